@@ -1,0 +1,61 @@
+# Shared build rules: every library is one shared target whose sources are the
+# .cpp files of its folder (tests excluded); the library's start-up unit, which
+# registers what the library offers, is linked last so that its static object
+# is constructed after every constant of the library.
+
+set(BRINDLE_WARNINGS -Wall -Wextra)
+
+function(brindle_add_library name)
+  cmake_parse_arguments(ARG "" "STARTUP" "LINKS;PRIVATE_LINKS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  list(FILTER sources EXCLUDE REGEX "/tests/")
+  if(ARG_STARTUP)
+    list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_STARTUP})
+    list(APPEND sources ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_STARTUP})
+  endif()
+  add_library(${name} SHARED ${sources})
+  add_library(brindle::${name} ALIAS ${name})
+  set_target_properties(${name} PROPERTIES AUTOMOC ON VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
+  target_compile_options(${name} PRIVATE ${BRINDLE_WARNINGS})
+  target_include_directories(${name} PUBLIC
+    $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
+    $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+  target_link_libraries(${name} PUBLIC ${ARG_LINKS} PRIVATE ${ARG_PRIVATE_LINKS})
+  install(TARGETS ${name} EXPORT brindleTargets
+          LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+          RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/${name}
+          FILES_MATCHING PATTERN "*.h" PATTERN "tests" EXCLUDE)
+  set_property(GLOBAL APPEND PROPERTY BRINDLE_LIBRARIES ${name})
+endfunction()
+
+# One GoogleTest executable per library from the .cpp files of its tests/ folder.
+function(brindle_add_tests name)
+  if(NOT BRINDLE_TESTS)
+    return()
+  endif()
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${name}Tests ${sources})
+  target_compile_options(${name}Tests PRIVATE ${BRINDLE_WARNINGS})
+  target_include_directories(${name}Tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+  target_link_libraries(${name}Tests PRIVATE ${name} GTest::gtest_main ${ARGN})
+  target_compile_definitions(${name}Tests PRIVATE
+    BRINDLE_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+  gtest_discover_tests(${name}Tests DISCOVERY_MODE PRE_TEST
+                       PROPERTIES ENVIRONMENT "TZ=UTC;LC_ALL=C.UTF-8")
+endfunction()
+
+function(brindle_install_package)
+  include(CMakePackageConfigHelpers)
+  install(EXPORT brindleTargets NAMESPACE brindle:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/brindle)
+  configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/brindleConfig.cmake.in
+    ${PROJECT_BINARY_DIR}/brindleConfig.cmake INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/brindle)
+  write_basic_package_version_file(${PROJECT_BINARY_DIR}/brindleConfigVersion.cmake
+    COMPATIBILITY SameMajorVersion)
+  install(FILES ${PROJECT_BINARY_DIR}/brindleConfig.cmake ${PROJECT_BINARY_DIR}/brindleConfigVersion.cmake
+          DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/brindle)
+endfunction()
