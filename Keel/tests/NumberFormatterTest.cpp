@@ -5,6 +5,8 @@
 
 #include "Trellis/Unicode.h"
 
+#include "QStringPrinter.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
