@@ -1,8 +1,10 @@
 #include "Keel/NumberFormat.h"
 
 #include "Keel/Exception.h"
+#include "Keel/NumberFormatter.h"
 #include "Keel/NumericFormat.h"
 
+#include "Trellis/LinearScale.h"
 #include "Trellis/Unicode.h"
 
 #include <algorithm>
@@ -109,6 +111,13 @@ QString ReplaceSpecialCharsInUnit(const QString& unit)
     text.replace(QLatin1String("^3"), Mv::Unicode::cube);
     text.replace(QLatin1String("^4"), Mv::Unicode::superscriptFour);
     return text;
+}
+
+QString AutoFormatValueWithUnit(double rawValue, const Mv::LinearScale& scale)
+{
+    const QString unit = ReplaceSpecialCharsInUnit(scale.getUnit());
+    return QStringLiteral("%1 %2")
+        .arg(NumberFormatter::DefaultFormatter().NumberToString(scale.getScaled(rawValue)), unit);
 }
 
 QString Format(double x)

@@ -4,6 +4,10 @@
 
 #include <string>
 
+namespace Mv {
+class LinearScale;
+}
+
 namespace Common {
 
 // ceil(log10(|x|)) - 1, plus 1 when x is a multiple of 10; 1 for 0.
@@ -14,6 +18,9 @@ int PrecisionNeeded(double a, double b);
 
 // "^2", "^3" and "^4" as superscript characters.
 QString ReplaceSpecialCharsInUnit(const QString& unit);
+
+// "<scaled value> <unit>", the value by the default number formatter.
+QString AutoFormatValueWithUnit(double rawValue, const Mv::LinearScale& scale);
 
 // Compact texts from a table of decimal exponents: "234.57", "0.050000", "1.2346e5".
 QString Format(double x);

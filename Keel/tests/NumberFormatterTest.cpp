@@ -3,6 +3,7 @@
 #include "Keel/NumberFormatter.h"
 #include "Keel/ScientificFormat.h"
 
+#include "Trellis/LinearScale.h"
 #include "Trellis/Unicode.h"
 
 #include "QStringPrinter.h"
@@ -153,6 +154,16 @@ TEST(NumberFormat, UnitSuperscripts)
               QStringLiteral("1/m") + Mv::Unicode::superscriptFour);
     EXPECT_EQ(Common::ReplaceSpecialCharsInUnit(QStringLiteral("m/s")), QStringLiteral("m/s"));
     EXPECT_EQ(Common::ReplaceSpecialCharsInUnit(QStringLiteral("x^5 ^")), QStringLiteral("x^5 ^"));
+}
+
+TEST(NumberFormat, ValueWithUnit)
+{
+    const Mv::LinearScale area(2.0, 0.0, QStringLiteral("m^2"));
+    EXPECT_EQ(Common::AutoFormatValueWithUnit(12.5, area), QStringLiteral("25 m") + Mv::Unicode::square);
+    const Mv::LinearScale shifted(1000.0, 0.5, QStringLiteral("%1 mm"));
+    EXPECT_EQ(Common::AutoFormatValueWithUnit(123.4565, shifted), QStringLiteral("1.235e5 %1 mm"));
+    const Mv::LinearScale unitless(1.0, -1.0);
+    EXPECT_EQ(Common::AutoFormatValueWithUnit(1.0, unitless), QStringLiteral("0 "));
 }
 
 struct FormatCase
