@@ -13,6 +13,12 @@
 
 namespace FS = RTE::FileSystem;
 
+// Readable failure output for Qt strings.
+static void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
 namespace {
 
 template <class E>
