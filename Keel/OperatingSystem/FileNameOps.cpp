@@ -4,7 +4,7 @@ namespace RTE::FileNameOps {
 
 namespace {
 
-const QString InvalidCharacters = QStringLiteral(":|><?*\\/\t\r\n");
+constexpr QLatin1String InvalidCharacters(":|><?*\\/\t\r\n");
 
 bool AlwaysReplaced(char16_t c)
 {
@@ -23,8 +23,8 @@ bool IsFileNameValid(const QString& name)
     const QString trimmed = name.trimmed();
     if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char('.')))
         return false;
-    for (const QChar c : InvalidCharacters) {
-        if (trimmed.contains(c))
+    for (const char c : InvalidCharacters) {
+        if (trimmed.contains(QLatin1Char(c)))
             return false;
     }
     return true;

@@ -23,7 +23,9 @@ const QString Slash = QStringLiteral("/");
 
 namespace {
 
-const QString DoubleSlash = QStringLiteral("//");
+// Literals rather than QString objects: FixPath may run before this unit's statics are built.
+constexpr QLatin1String DoubleSlash("//");
+constexpr QLatin1String Separator("/");
 
 struct DriveMappings
 {
@@ -76,8 +78,8 @@ QString FixPath(const QString& path)
     QString fixed = path;
     fixed.replace(QLatin1Char('\\'), QLatin1Char('/'));
     if (fixed.startsWith(DoubleSlash))
-        return DoubleSlash + fixed.mid(2).replace(DoubleSlash, Slash);
-    return fixed.replace(DoubleSlash, Slash);
+        return QString(DoubleSlash) + fixed.mid(2).replace(DoubleSlash, Separator);
+    return fixed.replace(DoubleSlash, Separator);
 }
 
 std::uint32_t getMaxPathLength()
