@@ -1,0 +1,49 @@
+#include "Keel/PugiXmlWriters.h"
+
+#include <QIODevice>
+
+namespace Storage::Private {
+
+PugiXmlWriterToQFile::PugiXmlWriterToQFile(QIODevice* device) : m_device(device) {}
+
+void PugiXmlWriterToQFile::write(const void* data, size_t size)
+{
+    if (!m_ok)
+        return;
+    const qint64 written = m_device->write(static_cast<const char*>(data), qint64(size));
+    m_ok = written == qint64(size);
+}
+
+PugiXmlWriterToQString::PugiXmlWriterToQString(const PugiXmlWriterToQString& other)
+    : pugi::xml_writer(), m_bytes(other.m_bytes)
+{
+}
+
+PugiXmlWriterToQString::PugiXmlWriterToQString(PugiXmlWriterToQString&& other) noexcept
+    : pugi::xml_writer(), m_bytes(std::move(other.m_bytes))
+{
+}
+
+PugiXmlWriterToQString& PugiXmlWriterToQString::operator=(const PugiXmlWriterToQString& other)
+{
+    m_bytes = other.m_bytes;
+    return *this;
+}
+
+PugiXmlWriterToQString& PugiXmlWriterToQString::operator=(PugiXmlWriterToQString&& other) noexcept
+{
+    m_bytes = std::move(other.m_bytes);
+    return *this;
+}
+
+void PugiXmlWriterToQString::write(const void* data, size_t size)
+{
+    m_bytes.append(static_cast<const char*>(data), qsizetype(size));
+}
+
+QString PugiXmlWriterToQString::text() const
+{
+    return QString::fromUtf8(m_bytes);
+}
+
+} // namespace Storage::Private
