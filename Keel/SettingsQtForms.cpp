@@ -329,6 +329,28 @@ void DeserializeFrom(const Settings& node, QStringList& value)
     }
 }
 
+Settings& SerializeTo(Settings& node, const Mv::LinearScale& value)
+{
+    node.SetClass(QStringLiteral("LinearScale"));
+    node.SetVersion(1);
+    node.Set(QStringLiteral("Offset"), value.getOffset());
+    node.Set(QStringLiteral("Factor"), value.getFactor());
+    node.Set(QStringLiteral("Unit"), value.getUnit());
+    node.Set(QStringLiteral("Description"), value.getDescription());
+    return node;
+}
+
+void DeserializeFrom(const Settings& node, Mv::LinearScale& value)
+{
+    if (!node.IsClass(QStringLiteral("LinearScale")) || !isSupportedVersion(node)) {
+        value.set(Mv::LinearScale(1.0, 0.0, QString(), QString()));
+        return;
+    }
+    value.set(Mv::LinearScale(node.Get(QStringLiteral("Factor"), 1.0), node.Get(QStringLiteral("Offset"), 0.0),
+                              node.Get(QStringLiteral("Unit"), QString()),
+                              node.Get(QStringLiteral("Description"), QString())));
+}
+
 void SerializeStringList(Settings& node, const QString& key, const QStringList& list)
 {
     node.Set(key, list);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Keel/Settings.h"
+#include "Trellis/LinearScale.h"
 
 #include <QByteArray>
 #include <QChar>
@@ -19,7 +20,7 @@
 #include <QUuid>
 #include <QVariant>
 
-// Settings forms of Qt's value types and of string lists. A reader never throws:
+// Settings forms of Qt's value types, linear scales and string lists. A reader never throws:
 // a node of another class or version gives the type's default.
 namespace Storage {
 
@@ -39,6 +40,7 @@ Settings& SerializeTo(Settings& node, const QString& value);
 Settings& SerializeTo(Settings& node, const QUuid& value);
 Settings& SerializeTo(Settings& node, const QVariant& value);
 Settings& SerializeTo(Settings& node, const QStringList& value);
+Settings& SerializeTo(Settings& node, const Mv::LinearScale& value);
 
 void DeserializeFrom(const Settings& node, QByteArray& value);
 void DeserializeFrom(const Settings& node, QChar& value);
@@ -56,6 +58,8 @@ void DeserializeFrom(const Settings& node, QString& value);
 void DeserializeFrom(const Settings& node, QUuid& value);
 void DeserializeFrom(const Settings& node, QVariant& value);
 void DeserializeFrom(const Settings& node, QStringList& value);
+// Assigns through LinearScale::set, so the scale's change callback runs once.
+void DeserializeFrom(const Settings& node, Mv::LinearScale& value);
 
 // The list under the key in the string-list form; a plain child of the key is replaced.
 void SerializeStringList(Settings& node, const QString& key, const QStringList& list);

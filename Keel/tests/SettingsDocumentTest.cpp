@@ -1,4 +1,5 @@
 #include "Keel/SettingsDocument.h"
+#include "Keel/SettingsQtForms.h"
 #include "Keel/SettingsSerializer.h"
 #include "Keel/SettingsStringBasedDocument.h"
 #include "Keel/StorageErrors.h"
@@ -366,6 +367,43 @@ TEST_F(SettingsDocumentFiles, SerializerWritesTheDocumentBehindANode)
     const auto node = doc.CreateNode(q("n"));
     EXPECT_FALSE(Storage::Private::SettingsSerializer(*node).SaveAs(file("none.xml")));
     EXPECT_FALSE(QFileInfo::exists(file("none.xml")));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SettingsDocumentFiles, ExampleFileForm)
+{
+    {
+        SettingsDocument doc(Storage::UserScope, q("Example"), Storage::LoadAndSave);
+        doc.Set(q("Scale"), Mv::LinearScale(0.5, 0, q("mm"), QString()));
+        doc.Set(q("Names"), QStringList({q("a"), q("b")}));
+    }
+    const QByteArray expected = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                "<root>\n"
+                                "\t<Scale class=\"LinearScale\" version=\"1\">\n"
+                                "\t\t<Offset class=\"double\" value=\"0\" />\n"
+                                "\t\t<Factor class=\"double\" value=\"0.5\" />\n"
+                                "\t\t<Unit class=\"string\" value=\"mm\" />\n"
+                                "\t\t<Description class=\"string\" value=\"\" />\n"
+                                "\t</Scale>\n"
+                                "\t<Names version=\"1\" class=\"list\">\n"
+                                "\t\t<item index=\"0\" class=\"string\" value=\"a\" />\n"
+                                "\t\t<item index=\"1\" class=\"string\" value=\"b\" />\n"
+                                "\t</Names>\n"
+                                "</root>\n";
+    const QString path = SettingsDocument::FilePathFor(Storage::UserScope, q("Example"));
+    EXPECT_EQ(QFileInfo(path).fileName(), q("Example.xml"));
+    EXPECT_EQ(readBytes(path), expected);
+
+    SettingsDocument reloaded(Storage::UserScope, q("Example"), Storage::LoadOnly);
+    EXPECT_EQ(reloaded.GetContent().toUtf8() + "\n", expected);
+    const Mv::LinearScale scale = reloaded.Get(q("Scale"), Mv::LinearScale());
+    EXPECT_EQ(scale.getFactor(), 0.5);
+    EXPECT_EQ(scale.getUnit(), q("mm"));
+    EXPECT_EQ(reloaded.Get(q("Names"), QStringList()), QStringList({q("a"), q("b")}));
+    EXPECT_FALSE(reloaded.HasReports());
 }
 
 } // namespace

@@ -168,3 +168,54 @@ TEST(SettingsQtForms, StringListFunctions)
 }
 
 } // namespace
+
+namespace {
+
+TEST(SettingsLinearScaleForm, WritesItsFourPartsInOrder)
+{
+    SettingsStringBasedDocument doc;
+    doc.Set(q("S"), Mv::LinearScale(2, 1, q("mm"), q("X")));
+    EXPECT_EQ(doc.GetNode(q("S"))->ToString(),
+              q("<S class=\"LinearScale\" version=\"1\">\n <Offset class=\"double\" value=\"1\" />\n"
+                " <Factor class=\"double\" value=\"2\" />\n <Unit class=\"string\" value=\"mm\" />\n"
+                " <Description class=\"string\" value=\"X\" />\n</S>"));
+    const Mv::LinearScale read = doc.Get(q("S"), Mv::LinearScale());
+    EXPECT_EQ(read.getFactor(), 2);
+    EXPECT_EQ(read.getOffset(), 1);
+    EXPECT_EQ(read.getUnit(), q("mm"));
+    EXPECT_EQ(read.getDescription(), q("X"));
+}
+
+TEST(SettingsLinearScaleForm, ReadsThroughSetAndRunsTheCallbackOnce)
+{
+    struct Case
+    {
+        const char* xml;
+        double factor;
+        double offset;
+        const char* unit;
+        bool reported;
+    };
+    const Case cases[] = {
+        {R"(<S class="LinearScale" version="1"><Unit class="string" value="s"/></S>)", 1, 0, "s", false},
+        {R"(<S class="LinearScale" version="3"><Factor class="double" value="5"/></S>)", 1, 0, "", true},
+        {R"(<S class="Scale" version="1"><Factor class="double" value="5"/></S>)", 1, 0, "", false},
+        {R"(<S class="LinearScale" version="1"><Factor class="double" value="-0.5"/><Offset class="double" value="3"/></S>)",
+         -0.5, 3, "", false},
+    };
+    for (const Case& c : cases) {
+        SettingsStringBasedDocument doc(q("<root>") + q(c.xml) + q("</root>"));
+        Mv::LinearScale scale(7, 7, q("old"), q("old"));
+        int calls = 0;
+        scale.setChangedCallback([&calls](const Mv::LinearScale&) { ++calls; });
+        doc.Get(q("S"), scale);
+        EXPECT_EQ(calls, 1) << c.xml;
+        EXPECT_EQ(scale.getFactor(), c.factor) << c.xml;
+        EXPECT_EQ(scale.getOffset(), c.offset) << c.xml;
+        EXPECT_EQ(scale.getUnit(), q(c.unit)) << c.xml;
+        EXPECT_EQ(scale.getDescription(), QString()) << c.xml;
+        EXPECT_EQ(doc.HasReports(), c.reported) << c.xml;
+    }
+}
+
+} // namespace
