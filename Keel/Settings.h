@@ -24,12 +24,18 @@ public:
     virtual void DeserializeFrom(const Settings& node) = 0;
 };
 
+// A type that writes and reads itself through members, with or without the interface.
+template <class T>
+concept MemberSettingsForm = requires(const T& value, T& target, Settings& node, const Settings& source) {
+    value.SerializeTo(node);
+    target.DeserializeFrom(source);
+};
+
 // A type with a settings form: a member pair or the free pair found beside Settings.
 // QString is left out: it is written and read as a typed value.
 template <class T>
 concept SettingsForm = !std::same_as<T, QString>
-    && (std::derived_from<T, I_SerializableSettings>
-        || requires(Settings& node, const T& value) { SerializeTo(node, value); });
+    && (MemberSettingsForm<T> || requires(Settings& node, const T& value) { SerializeTo(node, value); });
 
 // Letters, then letters, digits or underscores, not beginning with "xml" (any case).
 bool IsValidSettingsName(const QString& name);
@@ -173,7 +179,7 @@ private:
     template <class T>
     static void WriteForm(Settings& node, const T& object)
     {
-        if constexpr (std::derived_from<T, I_SerializableSettings>)
+        if constexpr (MemberSettingsForm<T>)
             object.SerializeTo(node);
         else
             SerializeTo(node, object);
@@ -182,7 +188,7 @@ private:
     template <class T>
     static void ReadForm(const Settings& node, T& object)
     {
-        if constexpr (std::derived_from<T, I_SerializableSettings>)
+        if constexpr (MemberSettingsForm<T>)
             object.DeserializeFrom(node);
         else
             DeserializeFrom(node, object);

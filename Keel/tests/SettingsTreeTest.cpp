@@ -349,3 +349,66 @@ TEST(SettingsTree, ReportsSetTheDocumentFlag)
 }
 
 } // namespace
+
+namespace {
+
+struct Range : Storage::I_SerializableSettings
+{
+    Range(int low = 0, int high = 0) : low(low), high(high) {}
+
+    Settings& SerializeTo(Settings& node) const override
+    {
+        node.SetClass(q("Range"));
+        node.Set(q("Low"), low);
+        node.Set(q("High"), high);
+        return node;
+    }
+    void DeserializeFrom(const Settings& node) override
+    {
+        if (!node.IsClass(q("Range")))
+            return;
+        low = node.Get(q("Low"), -1);
+        high = node.Get(q("High"), -1);
+    }
+
+    int low;
+    int high;
+};
+
+// Writes itself through members without the interface.
+struct Flag
+{
+    Settings& SerializeTo(Settings& node) const
+    {
+        node.Set(q("On"), on);
+        return node;
+    }
+    void DeserializeFrom(const Settings& node) { on = node.Get(q("On"), false); }
+
+    bool on = false;
+};
+
+TEST(SettingsTreeObjects, MemberFormsWriteAndRead)
+{
+    SettingsStringBasedDocument doc;
+    doc.Set(q("R"), Range(2, 9));
+    doc.Set(q("R"), Range(3, 4));
+    doc.Set(q("F"), Flag{true});
+    EXPECT_EQ(doc.Count(q("R")), 1u);
+
+    const Range read = doc.Get(q("R"), Range(7, 7));
+    EXPECT_EQ(read.low, 3);
+    EXPECT_EQ(read.high, 4);
+    EXPECT_TRUE(doc.Get(q("F"), Flag{}).on);
+
+    const Range fallback = doc.Get(q("Missing"), Range(7, 8));
+    EXPECT_EQ(fallback.low, 7);
+    EXPECT_FALSE(doc.HasReports());
+
+    Range inPlace(5, 6);
+    doc.Get(q("Min"), inPlace);
+    EXPECT_EQ(inPlace.low, 5);
+    EXPECT_TRUE(doc.HasReports());
+}
+
+} // namespace
