@@ -39,8 +39,6 @@ public:
 
     using Settings::GetClass;
 
-    const pugi::xml_node& element() const { return m_element; }
-
 private:
     pugi::xml_node Find(const QByteArray& key, bool isItem, unsigned long long index) const;
     void SetAttribute(const char* name, const QString& value);
