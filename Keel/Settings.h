@@ -89,6 +89,9 @@ public:
     void Set(const QString& key, bool value);
     // Keeps a text literal from taking the bool overload.
     void Set(const QString& key, const char* value) { Set(key, QString::fromUtf8(value)); }
+    // The fixed-width 64-bit types and sizes are long on this platform; they keep the 64-bit forms.
+    void Set(const QString& key, long value) { Set(key, static_cast<long long>(value)); }
+    void Set(const QString& key, unsigned long value) { Set(key, static_cast<unsigned long long>(value)); }
 
     void AppendCollectionItem(const QString& key, signed char value);
     void AppendCollectionItem(const QString& key, unsigned char value);
@@ -105,6 +108,14 @@ public:
     void AppendCollectionItem(const QString& key, const char* value)
     {
         AppendCollectionItem(key, QString::fromUtf8(value));
+    }
+    void AppendCollectionItem(const QString& key, long value)
+    {
+        AppendCollectionItem(key, static_cast<long long>(value));
+    }
+    void AppendCollectionItem(const QString& key, unsigned long value)
+    {
+        AppendCollectionItem(key, static_cast<unsigned long long>(value));
     }
 
     std::shared_ptr<Settings> AppendCollectionNode(const QString& key);
@@ -134,6 +145,14 @@ public:
     QString Get(const QString& key, const char* defaultValue) const
     {
         return GetTyped(key, QString::fromUtf8(defaultValue));
+    }
+    long Get(const QString& key, long defaultValue) const
+    {
+        return static_cast<long>(GetTyped(key, static_cast<long long>(defaultValue)));
+    }
+    unsigned long Get(const QString& key, unsigned long defaultValue) const
+    {
+        return static_cast<unsigned long>(GetTyped(key, static_cast<unsigned long long>(defaultValue)));
     }
 
     // Object write: replaces the plain child of the key by the object's settings form.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <limits>
 
@@ -72,6 +73,8 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"uint64", [](Settings& s) { s.Set(q("V"), std::numeric_limits<unsigned long long>::max()); },
                   R"(class="uint64" value="18446744073709551615")"},
         WriteCase{"bool", [](Settings& s) { s.Set(q("V"), true); }, R"(class="bool" value="true")"},
+        WriteCase{"fixedInt64", [](Settings& s) { s.Set(q("V"), std::int64_t{-2}); }, R"(class="int64" value="-2")"},
+        WriteCase{"size", [](Settings& s) { s.Set(q("V"), std::size_t{3}); }, R"(class="uint64" value="3")"},
         WriteCase{"overwrite",
                   [](Settings& s) {
                       s.Set(q("V"), 1);
@@ -127,6 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"float", "float", "0.1000000015", [](const Settings& s) { return QString::number(s.Get(q("V"), 0.f) == 0.1f); }, "1"},
         ReadCase{"int64", "int64", "-9223372036854775808", readAs<long long>(), "-9223372036854775808"},
         ReadCase{"uint64", "uint64", "18446744073709551615", readAs<unsigned long long>(), "18446744073709551615"},
+        ReadCase{"fixedUInt64", "uint64", "18446744073709551615", readAs<std::uint64_t>(), "18446744073709551615"},
         ReadCase{"boolTrue", "bool", "true", [](const Settings& s) { return QString::number(s.Get(q("V"), false)); }, "1"},
         ReadCase{"boolCapital", "bool", "True", [](const Settings& s) { return QString::number(s.Get(q("V"), true)); }, "0"},
         ReadCase{"boolOne", "bool", "1", [](const Settings& s) { return QString::number(s.Get(q("V"), true)); }, "0"},
