@@ -1,5 +1,6 @@
 #include "Keel/SettingsDocument.h"
 
+#include "Keel/OperatingSystem/FileSystem.h"
 #include "Keel/StorageErrors.h"
 
 #include <QCoreApplication>
@@ -75,7 +76,7 @@ SettingsDocument::~SettingsDocument()
 
 void SettingsDocument::CreateDocument()
 {
-    if ((m_autoSync == LoadAndSave || m_autoSync == LoadOnly) && QFileInfo::exists(GetFilePath()))
+    if ((m_autoSync == LoadAndSave || m_autoSync == LoadOnly) && RTE::FileSystem::Exists(GetFilePath()))
         Load();
 }
 
@@ -160,7 +161,7 @@ bool SettingsDocument::DocumentExists(Scope scope, const QString& context)
     if (scope == NoScope)
         return false;
     const QString path = FilePathFor(scope, context);
-    return !path.isEmpty() && QFileInfo::exists(path);
+    return !path.isEmpty() && RTE::FileSystem::Exists(path);
 }
 
 bool SettingsDocument::DeleteDocument(Scope scope, const QString& context)
@@ -170,7 +171,7 @@ bool SettingsDocument::DeleteDocument(Scope scope, const QString& context)
     if (isStoredScope(scope) && !staysInsideFolder(context))
         return false;
     const QString path = FilePathFor(scope, context);
-    if (!QFileInfo::exists(path))
+    if (!RTE::FileSystem::Exists(path))
         return true;
     // Log category "Core.Serialization": "File %1 could not be deleted." has no sink.
     return QFile::remove(path);

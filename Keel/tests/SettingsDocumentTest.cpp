@@ -127,6 +127,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SettingsDocumentFiles, FileScopeAcceptsAnyPath)
 {
     EXPECT_NO_THROW(SettingsDocument(Storage::FileScope, file("a:b*?.xml"), Storage::NoSync));
+    EXPECT_NO_THROW(SettingsDocument(QString(), Storage::LoadAndSave));
+    EXPECT_FALSE(SettingsDocument::DocumentExists(Storage::FileScope, QString()));
 }
 
 TEST_F(SettingsDocumentFiles, DeleteDocumentStaysInsideTheScopeFolder)
