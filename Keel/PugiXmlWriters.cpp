@@ -15,35 +15,30 @@ void PugiXmlWriterToQFile::write(const void* data, size_t size)
 }
 
 PugiXmlWriterToQString::PugiXmlWriterToQString(const PugiXmlWriterToQString& other)
-    : pugi::xml_writer(), m_bytes(other.m_bytes)
+    : pugi::xml_writer(), m_text(other.m_text)
 {
 }
 
 PugiXmlWriterToQString::PugiXmlWriterToQString(PugiXmlWriterToQString&& other) noexcept
-    : pugi::xml_writer(), m_bytes(std::move(other.m_bytes))
+    : pugi::xml_writer(), m_text(std::move(other.m_text))
 {
 }
 
 PugiXmlWriterToQString& PugiXmlWriterToQString::operator=(const PugiXmlWriterToQString& other)
 {
-    m_bytes = other.m_bytes;
+    m_text = other.m_text;
     return *this;
 }
 
 PugiXmlWriterToQString& PugiXmlWriterToQString::operator=(PugiXmlWriterToQString&& other) noexcept
 {
-    m_bytes = std::move(other.m_bytes);
+    m_text = std::move(other.m_text);
     return *this;
 }
 
 void PugiXmlWriterToQString::write(const void* data, size_t size)
 {
-    m_bytes.append(static_cast<const char*>(data), qsizetype(size));
-}
-
-QString PugiXmlWriterToQString::text() const
-{
-    return QString::fromUtf8(m_bytes);
+    m_text.append(QString::fromUtf8(static_cast<const char*>(data), qsizetype(size)));
 }
 
 } // namespace Storage::Private

@@ -24,7 +24,7 @@ private:
     bool m_ok = true;
 };
 
-// Collects pugixml's UTF-8 output as text; a character split between chunks stays whole.
+// Collects pugixml's UTF-8 output as text (pugixml never splits a character between chunks).
 class PugiXmlWriterToQString : public pugi::xml_writer
 {
 public:
@@ -36,10 +36,10 @@ public:
 
     void write(const void* data, size_t size) override;
 
-    QString text() const;
+    const QString& text() const { return m_text; }
 
 private:
-    QByteArray m_bytes;
+    QString m_text;
 };
 
 } // namespace Storage::Private
