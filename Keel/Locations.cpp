@@ -165,7 +165,7 @@ QString defaultTemporaryBase()
         return QDir::tempPath();
     const QString home = KnownFolders::home();
     if (home == QLatin1String("/root")) {
-        if (!state().resolved)
+        if (state().userSettingsPath.isEmpty())
             resolveFolderPaths();
         return state().userSettingsPath + QStringLiteral("tmp");
     }

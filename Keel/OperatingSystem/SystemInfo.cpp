@@ -20,11 +20,6 @@ QString C_SystemInfo::getUserName() const
     return name;
 }
 
-QString C_SystemInfo::GetDomainName() const
-{
-    return qEnvironmentVariable("USERDOMAIN");
-}
-
 QString C_SystemInfo::GetHostName() const
 {
     const QString name = qEnvironmentVariable("COMPUTERNAME");

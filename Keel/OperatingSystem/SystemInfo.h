@@ -12,8 +12,6 @@ public:
 
     // The logged-on user, else "USERNAME", else "unknown".
     QString getUserName() const;
-    // "USERDOMAIN"; empty when unset.
-    QString GetDomainName() const;
     // "COMPUTERNAME", else the machine's host name.
     QString GetHostName() const;
 

@@ -10,11 +10,6 @@ long long mainThreadId = 0;
 
 } // namespace
 
-long long GetProcessId()
-{
-    return static_cast<long long>(getpid());
-}
-
 long long GetThreadId()
 {
     return static_cast<long long>(gettid());

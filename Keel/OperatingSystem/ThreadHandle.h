@@ -2,7 +2,6 @@
 
 namespace RTE::ThreadHandle {
 
-long long GetProcessId();
 long long GetThreadId();
 // The thread that loaded the library.
 long long GetMainThreadId();

@@ -69,7 +69,7 @@ protected:
         qunsetenv("XDG_DATA_HOME");
         Locations::Private::reset();
         // A user name of this process alone: tests run in parallel beside the same executable.
-        user = QStringLiteral("lab%1").arg(RTE::ThreadHandle::GetProcessId());
+        user = QStringLiteral("lab%1").arg(QCoreApplication::applicationPid());
     }
 
     void TearDown() override
