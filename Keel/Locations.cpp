@@ -1,6 +1,7 @@
 #include "Keel/Locations.h"
 
 #include "Keel/Exception.h"
+#include "Keel/OperatingSystem/FileSystem.h"
 #include "Keel/OperatingSystem/KnownFolders.h"
 #include "Keel/OperatingSystem/OperatingSystem.h"
 #include "Keel/OperatingSystem/SystemInfo.h"
@@ -251,18 +252,6 @@ void resolve()
     s.resolved = true;
 }
 
-void copyMissing(const QDir& source, const QDir& target)
-{
-    QDir().mkpath(target.absolutePath());
-    for (const QFileInfo& file : source.entryInfoList(QDir::Files)) {
-        const QString destination = target.filePath(file.fileName());
-        if (!QFileInfo::exists(destination) && !QFileInfo(destination).isSymLink())
-            QFile::copy(file.absoluteFilePath(), destination);
-    }
-    for (const QFileInfo& folder : source.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks))
-        copyMissing(QDir(folder.absoluteFilePath()), QDir(target.filePath(folder.fileName())));
-}
-
 } // namespace
 
 QString getApplicationRootPath()
@@ -340,7 +329,7 @@ void initializeUserSettingsFromDefaults()
         return;
     const QDir defaults(s.programDataSettingsPath + QStringLiteral("DefaultUser/"));
     if (defaults.exists())
-        copyMissing(defaults, QDir(s.userSettingsPath));
+        FileSystem::LazyCopyFolderContent(defaults, QDir(s.userSettingsPath));
     s.userSettingsFresh = false;
 }
 
