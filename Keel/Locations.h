@@ -3,7 +3,7 @@
 #include <QString>
 
 // The application's folders, resolved once per process on first use. Every
-// folder text uses "/" and ends with "/".
+// folder text uses "/"; the settings folders end with "/", the temporary ones not.
 namespace RTE::Locations {
 
 struct TemporaryPathSettings
