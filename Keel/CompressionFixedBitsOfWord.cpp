@@ -42,6 +42,31 @@ void Take(const PluginParameters& parameters, const char* key, T& member)
         member = *value;
 }
 
+// Reduces words to the packed field. Held in locals: stores through byte pointers would otherwise make
+// the compiler reload the codec's members for every value.
+class Field
+{
+public:
+    Field(int start, bool wrapping, unsigned maximum)
+        // Starts outside 0 to 15 are never set by callers; keep the shift defined for them.
+        : m_shift(start <= 0 ? 0u : start >= 16 ? 16u : unsigned(start)), m_wrapping(wrapping), m_maximum(maximum)
+    {
+    }
+
+    unsigned Shifted(std::uint16_t word) const { return m_shift >= 16 ? 0u : unsigned(word) >> m_shift; }
+
+    unsigned Reduced(std::uint16_t word) const
+    {
+        const unsigned shifted = Shifted(word);
+        return m_wrapping ? (shifted & m_maximum) : std::min(shifted, m_maximum);
+    }
+
+private:
+    unsigned m_shift;
+    bool m_wrapping;
+    unsigned m_maximum;
+};
+
 } // namespace
 
 void C_FixedBitsOfWord::SetParameters(const PluginParameters& parameters)
@@ -94,20 +119,6 @@ std::size_t C_FixedBitsOfWord::GetMaxCompressedSize(std::size_t n) const
     }
 }
 
-unsigned C_FixedBitsOfWord::Shifted(std::uint16_t word) const
-{
-    // Starts outside 0 to 15 are never set by callers; keep the shift defined for them.
-    if (m_fixedStart >= 16)
-        return 0;
-    return m_fixedStart > 0 ? unsigned(word) >> m_fixedStart : word;
-}
-
-std::uint16_t C_FixedBitsOfWord::Reduce(std::uint16_t word, unsigned maximum) const
-{
-    const unsigned shifted = Shifted(word);
-    return static_cast<std::uint16_t>(m_fixedWrapping ? (shifted & maximum) : std::min(shifted, maximum));
-}
-
 int C_FixedBitsOfWord::Compress(const void* src, std::size_t n, void* dst, std::size_t* size)
 {
     if (!size)
@@ -140,25 +151,27 @@ int C_FixedBitsOfWord::Compress(const void* src, std::size_t n, void* dst, std::
         }
         else if (m_fixedBits == 8)
         {
+            const Field field(m_fixedStart, m_fixedWrapping, 0xFF);
             for (std::size_t i = 0; i < c; ++i)
-                packed[i] = static_cast<std::uint8_t>(Reduce(LoadWord(row + 2 * i), 0xFF));
+                packed[i] = static_cast<std::uint8_t>(field.Reduced(LoadWord(row + 2 * i)));
             if (c % 2 != 0)
                 packed[c] = 0;
         }
         else
         {
+            const Field field(m_fixedStart, m_fixedWrapping, 0xFFF);
             std::size_t i = 0;
             for (; i + 4 <= c; i += 4, packed += 6)
             {
                 std::uint64_t group = 0;
                 for (std::size_t k = 0; k < 4; ++k)
-                    group |= std::uint64_t(Reduce(LoadWord(row + 2 * (i + k)), 0xFFF)) << (12 * k);
+                    group |= std::uint64_t(field.Reduced(LoadWord(row + 2 * (i + k)))) << (12 * k);
                 for (std::size_t k = 0; k < 6; ++k)
                     packed[k] = static_cast<std::uint8_t>(group >> (8 * k));
             }
             // The tail of a row is kept as whole shifted words, neither clamped nor masked.
             for (; i < c; ++i, packed += 2)
-                StoreWord(packed, static_cast<std::uint16_t>(Shifted(LoadWord(row + 2 * i))));
+                StoreWord(packed, static_cast<std::uint16_t>(field.Shifted(LoadWord(row + 2 * i))));
         }
     }
     *size = rows * rowBytes;

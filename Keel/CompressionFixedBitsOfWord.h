@@ -32,9 +32,6 @@ public:
     std::string GetErrorText(int code) const override;
 
 private:
-    unsigned Shifted(std::uint16_t word) const;
-    std::uint16_t Reduce(std::uint16_t word, unsigned maximum) const;
-
     int m_fixedBits = 8;
     int m_fixedStart = 0;
     bool m_fixedWrapping = false;
