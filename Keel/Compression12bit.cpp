@@ -1,6 +1,6 @@
 #include "Keel/Compression12bit.h"
 
-#include "Keel/CompressionWords.h"
+#include "Keel/CompressionSupport.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #include "Keel/CompressionDEZ.h"
 
-#include "Keel/CompressionWords.h"
+#include "Keel/CompressionSupport.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -9,6 +9,7 @@
 namespace RTE {
 
 using Private::LoadWord;
+using Private::TakeParameter;
 using Private::StoreWord;
 
 namespace {
@@ -130,16 +131,6 @@ int SignedNibble(unsigned nibble)
     return nibble >= 8 ? int(nibble) - 16 : int(nibble);
 }
 
-template <class T>
-void Take(const PluginParameters& parameters, const char* key, T& member)
-{
-    const auto found = parameters.find(key);
-    if (found == parameters.end())
-        return;
-    if (const T* value = std::get_if<T>(&found->second))
-        member = *value;
-}
-
 } // namespace
 
 std::size_t C_DEZ::GetMaxCompressedSize(std::size_t n) const
@@ -149,10 +140,10 @@ std::size_t C_DEZ::GetMaxCompressedSize(std::size_t n) const
 
 void C_DEZ::SetParameters(const PluginParameters& parameters)
 {
-    Take(parameters, "Rows", m_rows);
-    Take(parameters, "Columns", m_columns);
-    Take(parameters, "Parallel", m_parallel);
-    Take(parameters, "ParallelAuto", m_parallelAuto);
+    TakeParameter(parameters, "Rows", m_rows);
+    TakeParameter(parameters, "Columns", m_columns);
+    TakeParameter(parameters, "Parallel", m_parallel);
+    TakeParameter(parameters, "ParallelAuto", m_parallelAuto);
 }
 
 PluginParameters C_DEZ::GetParameters() const

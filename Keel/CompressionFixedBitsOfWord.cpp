@@ -1,6 +1,6 @@
 #include "Keel/CompressionFixedBitsOfWord.h"
 
-#include "Keel/CompressionWords.h"
+#include "Keel/CompressionSupport.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -9,6 +9,7 @@
 namespace RTE {
 
 using Private::LoadWord;
+using Private::TakeParameter;
 using Private::StoreWord;
 
 namespace {
@@ -30,16 +31,6 @@ std::size_t PackedRowBytes(int bits, std::size_t c)
 bool IsPackedWidth(int bits)
 {
     return bits == 8 || bits == 12 || bits == 16;
-}
-
-template <class T>
-void Take(const PluginParameters& parameters, const char* key, T& member)
-{
-    const auto found = parameters.find(key);
-    if (found == parameters.end())
-        return;
-    if (const T* value = std::get_if<T>(&found->second))
-        member = *value;
 }
 
 // Reduces words to the packed field. Held in locals: stores through byte pointers would otherwise make
@@ -71,11 +62,11 @@ private:
 
 void C_FixedBitsOfWord::SetParameters(const PluginParameters& parameters)
 {
-    Take(parameters, "FixedBits", m_fixedBits);
-    Take(parameters, "FixedStart", m_fixedStart);
-    Take(parameters, "FixedWrapping", m_fixedWrapping);
-    Take(parameters, "Columns", m_columns);
-    Take(parameters, "Rows", m_rows);
+    TakeParameter(parameters, "FixedBits", m_fixedBits);
+    TakeParameter(parameters, "FixedStart", m_fixedStart);
+    TakeParameter(parameters, "FixedWrapping", m_fixedWrapping);
+    TakeParameter(parameters, "Columns", m_columns);
+    TakeParameter(parameters, "Rows", m_rows);
     m_columns = std::max(m_columns, 0);
     m_rows = std::max(m_rows, 1);
 }

@@ -157,6 +157,10 @@ TEST(FixedBitsOfWord, ParametersAreNormalised)
     EXPECT_EQ(std::get<int>(parameters.at("FixedStart")), 0);
     EXPECT_EQ(std::get<bool>(parameters.at("FixedWrapping")), false);
 
+    // A key holding another alternative than its own is left alone.
+    codec->SetParameters({{"Rows", std::string("5")}, {"FixedWrapping", 1}, {"Columns", 7ULL}});
+    EXPECT_EQ(codec->GetParameters(), parameters);
+
     // A width the codec does not pack: nothing is written in either direction.
     for (Direction direction : {Direction::Compress, Direction::Decompress})
     {

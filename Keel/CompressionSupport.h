@@ -1,8 +1,21 @@
 #pragma once
 
+#include "Keel/PluginParameters.h"
+
 #include <cstdint>
 
 namespace RTE::Private {
+
+// Takes a codec setting when the map holds the key with the setting's own alternative.
+template <class T>
+void TakeParameter(const PluginParameters& parameters, const char* key, T& member)
+{
+    const auto found = parameters.find(key);
+    if (found == parameters.end())
+        return;
+    if (const T* value = std::get_if<T>(&found->second))
+        member = *value;
+}
 
 // Packed blocks hold 16-bit words little-endian, whatever the machine's byte order.
 inline std::uint16_t LoadWord(const std::uint8_t* p)
