@@ -410,26 +410,21 @@ void C_Frame::Crop(int x0, int x1, int y0, int y1, int z0, int z1)
         || depth > std::numeric_limits<unsigned>::max())
         RTE_THROW(RTE::Exception, QStringLiteral("Not enough free memory available."));
 
-    // The new stacks are built aside first, so a failure leaves the frame as it was.
-    std::vector<std::vector<std::shared_ptr<I_PlaneBase>>> stacks;
-    stacks.reserve(m_components.size());
-    for (const C_Component* component : m_components) {
-        const auto& planes = component->GetPlanes();
+    // Kept planes are cropped in place, so plane objects that callers hold stay valid.
+    for (C_Component* component : m_components) {
+        const std::vector<std::shared_ptr<I_PlaneBase>> planes = component->GetPlanes();
         std::vector<std::shared_ptr<I_PlaneBase>> stack;
         stack.reserve(std::size_t(depth));
         for (std::int64_t z = z0; z <= z1; ++z) {
             if (z >= 0 && z < std::int64_t(planes.size())) {
-                std::shared_ptr<I_PlaneBase> plane(planes[std::size_t(z)]->Clone(true));
-                plane->Crop(x0, x1, y0, y1);
-                stack.push_back(std::move(plane));
+                planes[std::size_t(z)]->Crop(x0, x1, y0, y1);
+                stack.push_back(planes[std::size_t(z)]);
             } else if (!planes.empty()) {
                 stack.emplace_back(BlankPlaneLike(*planes.front(), unsigned(width), unsigned(height)));
             }
         }
-        stacks.push_back(std::move(stack));
+        component->SwapPlanes(stack);
     }
-    for (std::size_t k = 0; k < m_components.size(); ++k)
-        m_components[k]->SwapPlanes(stacks[k]);
     m_sizeX = unsigned(width);
     m_sizeY = unsigned(height);
     m_sizeZ = unsigned(depth);
@@ -448,23 +443,16 @@ void C_Frame::SetSize(unsigned x, unsigned y, unsigned z)
     if (x > unsigned(std::numeric_limits<int>::max()) || y > unsigned(std::numeric_limits<int>::max()))
         RTE_THROW(RTE::Exception, QStringLiteral("Not enough free memory available."));
 
-    std::vector<std::vector<std::shared_ptr<I_PlaneBase>>> stacks;
-    stacks.reserve(m_components.size());
-    for (const C_Component* component : m_components) {
-        const auto& planes = component->GetPlanes();
-        std::vector<std::shared_ptr<I_PlaneBase>> stack;
-        stack.reserve(z);
-        for (std::size_t i = 0; i < planes.size() && i < z; ++i) {
-            std::shared_ptr<I_PlaneBase> plane(planes[i]->Clone(true));
+    for (C_Component* component : m_components) {
+        std::vector<std::shared_ptr<I_PlaneBase>> stack = component->GetPlanes();
+        if (stack.size() > z)
+            stack.resize(z);
+        for (const auto& plane : stack)
             plane->Crop(0, int(x) - 1, 0, int(y) - 1);
-            stack.push_back(std::move(plane));
-        }
         while (stack.size() < z)
             stack.emplace_back(stack.front()->CreateSame());
-        stacks.push_back(std::move(stack));
+        component->SwapPlanes(stack);
     }
-    for (std::size_t k = 0; k < m_components.size(); ++k)
-        m_components[k]->SwapPlanes(stacks[k]);
     m_sizeX = x;
     m_sizeY = y;
     m_sizeZ = z;
