@@ -14,7 +14,7 @@ struct RgbQuad
 
 namespace BufferApi {
 
-enum E_DataType
+enum E_DataType : int
 {
     DT_UNKNOWN = 0,
     DT_BYTE = 1,

@@ -13,7 +13,7 @@ namespace BufferApi {
 
 class I_PlaneBase;
 
-enum E_AttributeType
+enum E_AttributeType : int
 {
     AT_DOUBLE = 1,
     AT_FLOAT = 2,
