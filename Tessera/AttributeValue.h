@@ -138,10 +138,8 @@ Settings& AttributeValue::SerializeTo(Settings& settings) const
 template <class Settings>
 void AttributeValue::DeserializeFrom(const Settings& settings)
 {
-    const QString typeKey = QStringLiteral("TypeId");
-    const QString valueKey = QStringLiteral("ValueId");
-    m_type = settings.Contains(typeKey) ? static_cast<Type>(settings.GetChild(typeKey)->template Get<int>()) : Null;
-    fromString(settings.Contains(valueKey) ? settings.GetChild(valueKey)->template Get<QString>() : QString());
+    m_type = static_cast<Type>(settings.Get(QStringLiteral("TypeId"), 0));
+    fromString(settings.Get(QStringLiteral("ValueId"), QString()));
 }
 
 extern template signed char AttributeValue::value<signed char>() const;

@@ -375,36 +375,22 @@ TEST(AttributeValueCopies, AreIndependent)
 class SettingsNode
 {
 public:
-    bool Contains(const QString& key) const { return m_entries.count(key) > 0; }
-    std::shared_ptr<SettingsNode> GetChild(const QString& key) const
-    {
-        auto child = std::make_shared<SettingsNode>();
-        child->m_text = m_entries.at(key).second;
-        return child;
-    }
-    void Set(const QString& key, const int& value) { m_entries[key] = {"int32", QString::number(value)}; }
+    void Set(const QString& key, int value) { m_entries[key] = {"int32", QString::number(value)}; }
     void Set(const QString& key, const QString& value) { m_entries[key] = {"string", value}; }
-    template <class T>
-    T Get() const;
+    int Get(const QString& key, int defaultValue) const
+    {
+        return m_entries.count(key) ? m_entries.at(key).second.toInt() : defaultValue;
+    }
+    QString Get(const QString& key, const QString& defaultValue) const
+    {
+        return m_entries.count(key) ? m_entries.at(key).second : defaultValue;
+    }
 
     QString entryType(const QString& key) const { return m_entries.at(key).first; }
 
 private:
     std::map<QString, std::pair<QString, QString>> m_entries;
-    QString m_text;
 };
-
-template <>
-int SettingsNode::Get<int>() const
-{
-    return m_text.toInt();
-}
-
-template <>
-QString SettingsNode::Get<QString>() const
-{
-    return m_text;
-}
 
 class SettingsRoundTrip : public ::testing::TestWithParam<Classification>
 {
