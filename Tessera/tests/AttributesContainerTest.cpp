@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 using DataObjects::Attribute;
@@ -178,6 +179,73 @@ INSTANTIATE_TEST_SUITE_P(
                       Merge{"overwrite across kinds", {{"A", 1}}, {{"A", "x"}}, true, "A=x"},
                       Merge{"names only in the target stay", {{"A", 1}, {"C", 3}}, {{"A", 2}}, true, "A=2 C=3"},
                       Merge{"empty source", {{"A", 1}}, {}, true, "A=1"}));
+
+// Another implementation of the interface that lists its values as given, Null
+// included, as a view onto outside attributes may.
+class ListedAttributes : public Attributes
+{
+public:
+    explicit ListedAttributes(std::vector<Attribute> list) : m_list(std::move(list)) {}
+
+    void setAttribute(const Attribute& attribute) override { setAV(attribute.name, attribute.value); }
+    AttributeValue attributeValue(const std::string& name) const override
+    {
+        for (const Attribute& a : m_list) {
+            if (a.name == name)
+                return a.value;
+        }
+        return AttributeValue();
+    }
+    Attribute attribute(const std::string& name) const override { return Attribute{name, attributeValue(name)}; }
+    void remove(const std::string& name) override
+    {
+        std::erase_if(m_list, [&name](const Attribute& a) { return a.name == name; });
+    }
+    bool contains(const std::string& name) const override
+    {
+        return std::any_of(m_list.begin(), m_list.end(), [&name](const Attribute& a) { return a.name == name; });
+    }
+    void clear() override { m_list.clear(); }
+    std::unique_ptr<Attributes> clone() const override { return std::make_unique<ListedAttributes>(*this); }
+    bool isEmpty() const override { return m_list.empty(); }
+    std::vector<Attribute> toStdVector() const override { return m_list; }
+
+protected:
+    void setAV(const std::string& name, const AttributeValue& value) override
+    {
+        remove(name);
+        m_list.push_back(Attribute{name, value});
+    }
+
+private:
+    std::vector<Attribute> m_list;
+};
+
+TEST(AttributesContainer, NullValuesOfAnotherSetRemoveOnlyWhenOverwriting)
+{
+    const ListedAttributes source({{"A", AttributeValue()}, {"B", AttributeValue()}, {"C", AttributeValue()}});
+    const std::vector<Attribute> start{{"A", 1}, {"A.z", 2}, {"B", 3}};
+
+    AttributesContainer overwritten(start);
+    overwritten.merge(source, true);
+    EXPECT_TRUE(overwritten.isEmpty()) << contentOf(overwritten);
+
+    AttributesContainer kept(start);
+    kept.merge(source, false);
+    EXPECT_EQ(contentOf(kept), "A=1 A.z=2 B=3");
+
+    const AttributesContainer copied(ListedAttributes({{"X", 1}, {"Y", AttributeValue()}}));
+    EXPECT_EQ(contentOf(copied), "X=1");
+}
+
+TEST(AttributesContainer, MergeWorksBetweenImplementations)
+{
+    ListedAttributes target({{"A", 1}});
+    target.merge(AttributesContainer({{"A", 5}, {"B", 2}}), false);
+    EXPECT_EQ(contentOf(target), "A=1 B=2");
+    target.merge(AttributesContainer({{"A", 5}}), true);
+    EXPECT_EQ(target.attributeValue("A").toStdString(), "5");
+}
 
 TEST(AttributesContainer, MergingIntoItselfChangesNothing)
 {
