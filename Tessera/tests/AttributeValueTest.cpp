@@ -392,7 +392,18 @@ private:
     std::map<QString, std::pair<QString, QString>> m_entries;
 };
 
-class SettingsRoundTrip : public ::testing::TestWithParam<Classification>
+struct Sample
+{
+    const char* label;
+    AttributeValue value;
+};
+
+void PrintTo(const Sample& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class SettingsRoundTrip : public ::testing::TestWithParam<Sample>
 {
 };
 
@@ -414,33 +425,23 @@ TEST_P(SettingsRoundTrip, KeepsKindAndText)
 INSTANTIATE_TEST_SUITE_P(
     Kinds, SettingsRoundTrip,
     ::testing::Values(
-        Classification{"null", AttributeValue(), AttributeValue::Null, false, false, false, 0},
-        Classification{"text", AttributeValue(std::string("a b,c")), AttributeValue::String, true, false, false, 1},
-        Classification{"int8", AttributeValue(static_cast<signed char>(-128)), AttributeValue::Int8, true, false,
-                       false, 1},
-        Classification{"int16", AttributeValue(short(-32768)), AttributeValue::Int16, true, false, false, 1},
-        Classification{"int32", AttributeValue(-2147483647 - 1), AttributeValue::Int32, true, false, false, 1},
-        Classification{"int64", AttributeValue(std::numeric_limits<long long>::min()), AttributeValue::Int64, true,
-                       false, false, 1},
-        Classification{"uint8", AttributeValue(static_cast<unsigned char>(255)), AttributeValue::UInt8, true, false,
-                       false, 1},
-        Classification{"uint16", AttributeValue(static_cast<unsigned short>(65535)), AttributeValue::UInt16, true,
-                       false, false, 1},
-        Classification{"uint32", AttributeValue(4294967295u), AttributeValue::UInt32, true, false, false, 1},
-        Classification{"uint64", AttributeValue(std::numeric_limits<unsigned long long>::max()),
-                       AttributeValue::UInt64, true, false, false, 1},
-        Classification{"float", AttributeValue(0.1f), AttributeValue::Float, true, false, true, 1},
-        Classification{"double", AttributeValue(-1e-300), AttributeValue::Double, true, false, true, 1},
-        Classification{"u16 list", AttributeValue(std::vector<unsigned short>{0, 65535}), AttributeValue::UInt16List,
-                       false, true, false, 2},
-        Classification{"int list", AttributeValue(std::vector<int>{-5, 7}), AttributeValue::Int32List, false, true,
-                       false, 2},
-        Classification{"empty int list", AttributeValue(std::vector<int>{}), AttributeValue::Int32List, false, true,
-                       false, 0},
-        Classification{"float list", AttributeValue(std::vector<float>{2.7f, 0.5f}), AttributeValue::FloatList,
-                       false, true, true, 2},
-        Classification{"double list", AttributeValue(std::vector<double>{1.5, 2, 0.125}), AttributeValue::DoubleList,
-                       false, true, true, 3}));
+        Sample{"null", AttributeValue()},
+        Sample{"text", AttributeValue(std::string("a b,c"))},
+        Sample{"int8", AttributeValue(static_cast<signed char>(-128))},
+        Sample{"int16", AttributeValue(short(-32768))},
+        Sample{"int32", AttributeValue(-2147483647 - 1)},
+        Sample{"int64", AttributeValue(std::numeric_limits<long long>::min())},
+        Sample{"uint8", AttributeValue(static_cast<unsigned char>(255))},
+        Sample{"uint16", AttributeValue(static_cast<unsigned short>(65535))},
+        Sample{"uint32", AttributeValue(4294967295u)},
+        Sample{"uint64", AttributeValue(std::numeric_limits<unsigned long long>::max())},
+        Sample{"float", AttributeValue(0.1f)},
+        Sample{"double", AttributeValue(-1e-300)},
+        Sample{"u16 list", AttributeValue(std::vector<unsigned short>{0, 65535})},
+        Sample{"int list", AttributeValue(std::vector<int>{-5, 7})},
+        Sample{"empty int list", AttributeValue(std::vector<int>{})},
+        Sample{"float list", AttributeValue(std::vector<float>{2.7f, 0.5f})},
+        Sample{"double list", AttributeValue(std::vector<double>{1.5, 2, 0.125})}));
 
 struct StoredForm
 {
