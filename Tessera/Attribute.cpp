@@ -1,16 +1,12 @@
 #include "Tessera/Attribute.h"
 
+#include "Keel/StringHelpers.h"
+
 #include <QByteArray>
 
 namespace DataObjects {
 
 namespace {
-
-bool endsWithDigit(const std::string& text)
-{
-    const QString trimmed = QString::fromLatin1(text.data(), qsizetype(text.size())).trimmed();
-    return !trimmed.isEmpty() && trimmed.back().isDigit();
-}
 
 bool isNameCharacter(char c)
 {
@@ -21,7 +17,7 @@ bool isNameCharacter(char c)
 
 bool Attribute::isNameValid(const std::string& name)
 {
-    if (endsWithDigit(name))
+    if (RTE::String::endsWithDigit(name))
         return false;
     for (const char c : name) {
         if (!isNameCharacter(c))
