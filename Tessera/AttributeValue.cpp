@@ -1,6 +1,7 @@
 #include "Tessera/AttributeValue.h"
 
 #include "Keel/Exception.h"
+#include "Keel/Settings.h"
 
 #include <boost/lexical_cast/try_lexical_convert.hpp>
 #include <boost/numeric/conversion/cast.hpp>
@@ -338,6 +339,19 @@ bool AttributeValue::operator==(const AttributeValue& other) const
 std::unique_ptr<AttributeValue> AttributeValue::Clone() const
 {
     return std::make_unique<AttributeValue>(*this);
+}
+
+Storage::Settings& AttributeValue::SerializeTo(Storage::Settings& settings) const
+{
+    settings.Set(QStringLiteral("TypeId"), static_cast<int>(m_type));
+    settings.Set(QStringLiteral("ValueId"), toString());
+    return settings;
+}
+
+void AttributeValue::DeserializeFrom(const Storage::Settings& settings)
+{
+    m_type = static_cast<Type>(settings.Get(QStringLiteral("TypeId"), 0));
+    fromString(settings.Get(QStringLiteral("ValueId"), QString()));
 }
 
 void AttributeValue::fromString(const QString& text)

@@ -15,6 +15,10 @@ Q_DECLARE_METATYPE(std::vector<int>)
 Q_DECLARE_METATYPE(std::vector<float>)
 Q_DECLARE_METATYPE(std::vector<double>)
 
+namespace Storage {
+class Settings;
+}
+
 namespace DataObjects {
 
 // One attribute value: a number, a text or a list of numbers, tagged with its kind.
@@ -91,10 +95,8 @@ public:
     std::unique_ptr<AttributeValue> Clone() const;
 
     // Settings form: "TypeId" (kind code) and "ValueId" (text) in a settings node.
-    template <class Settings>
-    Settings& SerializeTo(Settings& settings) const;
-    template <class Settings>
-    void DeserializeFrom(const Settings& settings);
+    Storage::Settings& SerializeTo(Storage::Settings& settings) const;
+    void DeserializeFrom(const Storage::Settings& settings);
 
 private:
     void fromString(const QString& text);
@@ -125,21 +127,6 @@ template <>
 inline bool AttributeValue::IsList<double>() const
 {
     return m_type == DoubleList;
-}
-
-template <class Settings>
-Settings& AttributeValue::SerializeTo(Settings& settings) const
-{
-    settings.Set(QStringLiteral("TypeId"), static_cast<int>(m_type));
-    settings.Set(QStringLiteral("ValueId"), toString());
-    return settings;
-}
-
-template <class Settings>
-void AttributeValue::DeserializeFrom(const Settings& settings)
-{
-    m_type = static_cast<Type>(settings.Get(QStringLiteral("TypeId"), 0));
-    fromString(settings.Get(QStringLiteral("ValueId"), QString()));
 }
 
 extern template signed char AttributeValue::value<signed char>() const;

@@ -1,6 +1,7 @@
 #include "Tessera/AttributeValue.h"
 
 #include "Keel/Exception.h"
+#include "Keel/SettingsStringBasedDocument.h"
 
 #include <boost/numeric/conversion/converter_policies.hpp>
 
@@ -8,7 +9,6 @@
 
 #include <cmath>
 #include <limits>
-#include <map>
 #include <sstream>
 #include <typeinfo>
 
@@ -371,25 +371,18 @@ TEST(AttributeValueCopies, AreIndependent)
     EXPECT_EQ(original.GetType(), AttributeValue::Double);
 }
 
-// A settings node as the settings documents offer it: typed entries by key.
-class SettingsNode
+// A fresh settings node of an in-memory document.
+struct SettingsNode
 {
-public:
-    void Set(const QString& key, int value) { m_entries[key] = {"int32", QString::number(value)}; }
-    void Set(const QString& key, const QString& value) { m_entries[key] = {"string", value}; }
-    int Get(const QString& key, int defaultValue) const
-    {
-        return m_entries.count(key) ? m_entries.at(key).second.toInt() : defaultValue;
-    }
-    QString Get(const QString& key, const QString& defaultValue) const
-    {
-        return m_entries.count(key) ? m_entries.at(key).second : defaultValue;
-    }
+    Storage::SettingsStringBasedDocument document;
+    std::shared_ptr<Storage::Settings> node = document.CreateNode(QStringLiteral("Value"));
 
-    QString entryType(const QString& key) const { return m_entries.at(key).first; }
-
-private:
-    std::map<QString, std::pair<QString, QString>> m_entries;
+    SettingsNode() = default;
+    SettingsNode(int typeId, const QString& text)
+    {
+        node->Set(QStringLiteral("TypeId"), typeId);
+        node->Set(QStringLiteral("ValueId"), text);
+    }
 };
 
 struct Sample
@@ -410,13 +403,15 @@ class SettingsRoundTrip : public ::testing::TestWithParam<Sample>
 TEST_P(SettingsRoundTrip, KeepsKindAndText)
 {
     const AttributeValue& original = GetParam().value;
-    SettingsNode node;
-    EXPECT_EQ(&original.SerializeTo(node), &node);
-    EXPECT_EQ(node.entryType(QStringLiteral("TypeId")), QStringLiteral("int32"));
-    EXPECT_EQ(node.entryType(QStringLiteral("ValueId")), QStringLiteral("string"));
+    SettingsNode written;
+    EXPECT_EQ(&original.SerializeTo(*written.node), written.node.get());
+    EXPECT_EQ(written.node->GetClass(QStringLiteral("TypeId")), QStringLiteral("int32"));
+    EXPECT_EQ(written.node->GetClass(QStringLiteral("ValueId")), QStringLiteral("string"));
 
+    // Through the document's XML text, as it is kept on disk.
+    const Storage::SettingsStringBasedDocument reread(written.document.GetContent());
     AttributeValue restored;
-    restored.DeserializeFrom(node);
+    restored.DeserializeFrom(*reread.GetNode(QStringLiteral("Value")));
     EXPECT_EQ(restored.GetType(), original.GetType());
     EXPECT_EQ(restored.toString(), original.toString());
     EXPECT_EQ(restored.Count(), original.Count());
@@ -463,11 +458,9 @@ class StoredForms : public ::testing::TestWithParam<StoredForm>
 
 TEST_P(StoredForms, ReadAccordingToTheKind)
 {
-    SettingsNode node;
-    node.Set(QStringLiteral("TypeId"), GetParam().typeId);
-    node.Set(QStringLiteral("ValueId"), QString::fromLatin1(GetParam().text));
+    const SettingsNode stored(GetParam().typeId, QString::fromLatin1(GetParam().text));
     AttributeValue value;
-    value.DeserializeFrom(node);
+    value.DeserializeFrom(*stored.node);
     EXPECT_EQ(value.GetType(), GetParam().type);
     EXPECT_EQ(value.toStdString(), GetParam().expectedText);
 }
@@ -493,44 +486,38 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(AttributeValueSettings, ListFromStoredFormHoldsTheNumbers)
 {
-    SettingsNode node;
-    node.Set(QStringLiteral("TypeId"), 12);
-    node.Set(QStringLiteral("ValueId"), QStringLiteral("70000"));
+    const SettingsNode stored(12, QStringLiteral("70000"));
     AttributeValue value;
-    value.DeserializeFrom(node);
+    value.DeserializeFrom(*stored.node);
     EXPECT_EQ(value.value<std::vector<unsigned short>>(), std::vector<unsigned short>{4464});
 }
 
 TEST(AttributeValueSettings, MissingKeysGiveNull)
 {
     AttributeValue value(5);
-    value.DeserializeFrom(SettingsNode());
+    value.DeserializeFrom(*SettingsNode().node);
     EXPECT_TRUE(value.IsNull());
     EXPECT_TRUE(value.toString().isNull());
 }
 
 TEST(AttributeValueSettings, UnreadableTextKeepsTheHeldValue)
 {
-    SettingsNode node;
-    node.Set(QStringLiteral("TypeId"), 4);
-    node.Set(QStringLiteral("ValueId"), QStringLiteral("x"));
+    const SettingsNode stored(4, QStringLiteral("x"));
     AttributeValue value(7);
-    value.DeserializeFrom(node);
+    value.DeserializeFrom(*stored.node);
     EXPECT_EQ(value.GetType(), AttributeValue::Int32);
     EXPECT_EQ(value.value<int>(), 7);
 
     AttributeValue fresh;
-    fresh.DeserializeFrom(node);
+    fresh.DeserializeFrom(*stored.node);
     EXPECT_EQ(fresh.value<int>(), 0);
 }
 
 TEST(AttributeValueSettings, UnknownKindBehavesAsAnEmptyList)
 {
-    SettingsNode node;
-    node.Set(QStringLiteral("TypeId"), 99);
-    node.Set(QStringLiteral("ValueId"), QStringLiteral("5"));
+    const SettingsNode stored(99, QStringLiteral("5"));
     AttributeValue value;
-    value.DeserializeFrom(node);
+    value.DeserializeFrom(*stored.node);
     EXPECT_EQ(int(value.GetType()), 99);
     EXPECT_TRUE(value.IsList());
     EXPECT_FALSE(value.IsScalar());
@@ -541,10 +528,10 @@ TEST(AttributeValueSettings, UnknownKindBehavesAsAnEmptyList)
         EXPECT_EQ(outcome(value, target), notList) << targetName(target);
     EXPECT_EQ(outcome(value, Target::DoubleVector), notConvertible);
 
-    SettingsNode stored;
-    value.SerializeTo(stored);
+    SettingsNode written;
+    value.SerializeTo(*written.node);
     AttributeValue again;
-    again.DeserializeFrom(stored);
+    again.DeserializeFrom(*written.node);
     EXPECT_EQ(int(again.GetType()), 99);
 }
 
