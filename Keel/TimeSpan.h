@@ -3,6 +3,7 @@
 #include <QMetaType>
 #include <QString>
 
+#include <compare>
 #include <cstdint>
 #include <ostream>
 
