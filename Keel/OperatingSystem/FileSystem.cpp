@@ -1,0 +1,417 @@
+#include "Keel/OperatingSystem/FileSystem.h"
+#include "Keel/OperatingSystem/FileSystemPlatform.h"
+
+#include "Keel/Exception.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
+namespace RTE::FileSystem {
+
+namespace {
+
+std::atomic<int> retryAttempts{Private::RetryPolicy().attempts};
+std::atomic<long long> retryPauseMs{Private::RetryPolicy().pause.count()};
+
+void Pause()
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(retryPauseMs.load()));
+}
+
+const QDir::Filters EntryFilter = QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot;
+
+// A name beside `target` in the same folder, free at the time of the call, for
+// writing a replacement before it takes the target's place.
+QString BesideName(const QString& target)
+{
+    const QFileInfo info(target);
+    return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QLatin1Char('.')
+           + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".part");
+}
+
+// Copies `source` over the existing file `target`; the target stays as it was
+// unless the whole copy succeeded. Returns an empty text or the error.
+QString CopyOver(const QString& source, const QString& target)
+{
+    const QString beside = BesideName(target);
+    QFile input(source);
+    if (!input.copy(beside)) {
+        QFile::remove(beside);
+        return input.errorString();
+    }
+    const QString error = Private::ReplaceFile(beside, target);
+    if (!error.isEmpty())
+        QFile::remove(beside);
+    return error;
+}
+
+void CreateFolder(const QString& fixed, const QString& message)
+{
+    const int attempts = std::max(1, retryAttempts.load());
+    for (int attempt = 1;; ++attempt) {
+        if (QDir().mkpath(fixed))
+            break;
+        if (attempt == attempts)
+            RTE_THROW(Exception, message + fixed);
+        Pause();
+    }
+}
+
+std::uint32_t Length(const QString& text)
+{
+    return std::uint32_t(text.size());
+}
+
+// The longest path that the folder `folder` reaches, its own path counted as `base`.
+std::uint32_t FolderPathLength(const QString& folder, const QString& base)
+{
+    std::uint32_t longest = Length(base);
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::Files))
+        longest = std::max(longest, Length(base + QLatin1Char('/') + name));
+    for (const QString& name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        longest = std::max(longest, FolderPathLength(dir.filePath(name), base + QLatin1Char('/') + name));
+    return longest;
+}
+
+} // namespace
+
+namespace Private {
+
+RetryPolicy SetRetryPolicy(const RetryPolicy& policy)
+{
+    const RetryPolicy previous = GetRetryPolicy();
+    retryAttempts = policy.attempts;
+    retryPauseMs = policy.pause.count();
+    return previous;
+}
+
+RetryPolicy GetRetryPolicy()
+{
+    return RetryPolicy{retryAttempts.load(), std::chrono::milliseconds(retryPauseMs.load())};
+}
+
+} // namespace Private
+
+bool Exists(const QString& path)
+{
+    return !path.isEmpty() && QFileInfo::exists(FixPath(path));
+}
+
+std::uint64_t GetSize(const QString& path)
+{
+    const QFileInfo info(FixPath(path));
+    RTE_VERIFY(info.exists(), QStringLiteral("File not found during 'GetSize': ") + path);
+    return std::uint64_t(info.size());
+}
+
+QDateTime GetModificationTime(const QString& path)
+{
+    const QFileInfo info(FixPath(path));
+    if (!info.exists())
+        return QDateTime();
+    return info.lastModified().toLocalTime();
+}
+
+bool HasWritePermissions(const QString& path)
+{
+    const QString fixed = FixPath(path);
+    const QFileInfo info(fixed);
+    if (!info.isDir())
+        return info.isWritable();
+    QFile probe(fixed + QStringLiteral("/WritePermissionTest")
+                + QString::number(QDateTime::currentMSecsSinceEpoch()));
+    const bool writable = probe.open(QIODevice::ReadWrite);
+    if (writable) {
+        probe.close();
+        probe.remove();
+    }
+    return writable;
+}
+
+void SetWritePermission(const QString& path)
+{
+    const QString fixed = FixPath(path);
+    const QFileInfo info(fixed);
+    if (info.isDir() && !info.isSymLink()) {
+        const QDir dir(fixed);
+        for (const QString& name : dir.entryList(EntryFilter))
+            SetWritePermission(fixed + Slash + name);
+        return;
+    }
+    if (!info.exists())
+        return;
+    // Only the owner's write bit is added; read and group bits stay as they are.
+    QFile::setPermissions(fixed, QFile::permissions(fixed) | QFileDevice::WriteOwner);
+}
+
+void CreateDirectory(const QString& path, const std::string& label)
+{
+    const QString fixed = FixPath(path);
+    CreateFolder(fixed, QStringLiteral("Unknown error during 'CreateDirectory' "));
+    WaitForAccess(fixed, label);
+}
+
+void CreateDirectoryHierarchy(const QString& path, const std::string& label)
+{
+    QString fixed = FixPath(path);
+    // The root itself keeps its separator.
+    while (fixed.size() > 1 && (fixed.endsWith(QLatin1Char('/')) || fixed.endsWith(QLatin1Char('\\'))))
+        fixed.chop(1);
+    CreateFolder(fixed, QStringLiteral("Unknown error during 'CreateDirectoryHierarchy' "));
+    WaitForAccess(fixed, label);
+}
+
+bool WaitForAccess(const QString& path, const std::string& /*label*/)
+{
+    if (Exists(path))
+        return true;
+    // Creating and removing a folder beside it makes a network file system refresh its view.
+    const QDir parent(QFileInfo(FixPath(path)).absolutePath());
+    const QString probe = QStringLiteral("NoRixFSCache-%1.tmp").arg(QUuid::createUuid().toString(QUuid::WithBraces));
+    if (parent.mkdir(probe))
+        parent.rmdir(probe);
+    const int attempts = std::max(1, retryAttempts.load());
+    for (int attempt = 1;; ++attempt) {
+        if (Exists(path))
+            return true;
+        if (attempt == attempts)
+            return false;
+        Pause();
+    }
+}
+
+void CopyFile(const QString& source, const QString& target, bool overwrite)
+{
+    RTE_VERIFY(Exists(source), QStringLiteral("Source file for 'CopyFile' doesn't exist: ") + source);
+    const QString from = FixPath(source);
+    const QString to = FixPath(target);
+    bool copied = false;
+    if (Exists(to)) {
+        if (!overwrite)
+            RTE_THROW(Exception, QStringLiteral("Target file of 'CopyFile' already exists: ") + target);
+        copied = CopyOver(from, to).isEmpty();
+    } else {
+        copied = QFile::copy(from, to);
+    }
+    if (copied) {
+        SetWritePermission(to);
+        return;
+    }
+    QFile readable(from);
+    if (readable.open(QIODevice::ReadOnly))
+        RTE_THROW(Exception, QStringLiteral("Unknown error during 'CopyFile' ") + source + QStringLiteral(" to ") + target);
+    RTE_THROW(VerificationFailed, QStringLiteral("Can't read source file for 'CopyFile' ") + source);
+}
+
+void MoveFile(const QString& source, const QString& target, bool overwrite)
+{
+    RTE_VERIFY(!QDir::isRelativePath(source) && !QDir::isRelativePath(target),
+               QStringLiteral("Paths of source and target files must be absolute paths."));
+    const QString from = FixPath(source);
+    const QString to = FixPath(target);
+    if (Exists(to)) {
+        RTE_VERIFY(overwrite, QStringLiteral("Target file exists already (and overwrite is off)."));
+        // The existing target is replaced in one step, never removed ahead of the move.
+        const QString error = Private::ReplaceFile(from, to);
+        if (error.isEmpty())
+            return;
+        QFile input(from);
+        if (!input.exists())
+            RTE_THROW(Exception, error);
+        const QString copyError = CopyOver(from, to);
+        if (!copyError.isEmpty())
+            RTE_THROW(Exception, copyError);
+        if (!input.remove())
+            RTE_THROW(Exception, input.errorString());
+        return;
+    }
+    QFile file(from);
+    if (!file.rename(to))
+        RTE_THROW(Exception, file.errorString());
+}
+
+void Rename(const QString& oldPath, const QString& newPath)
+{
+    if (!QFile::rename(FixPath(oldPath), FixPath(newPath)))
+        RTE_THROW(Exception, QStringLiteral("Unknown error during 'Rename'."));
+}
+
+void RemoveFile(const QString& path)
+{
+    const QString fixed = FixPath(path);
+    const QFileInfo info(fixed);
+    if (!info.exists() && !info.isSymLink())
+        return;
+    if (fixed.startsWith(QStringLiteral("//")) && RemoveFileNative(fixed))
+        return;
+    QFile file(fixed);
+    if (!info.isSymLink())
+        file.setPermissions(file.permissions() | QFileDevice::WriteOwner);
+    if (!file.remove())
+        RTE_THROW(Exception, file.errorString());
+}
+
+void RemoveFiles(const QString& folder, const QString& pattern)
+{
+    const QDir dir(FixPath(folder));
+    for (const QString& name : dir.entryList(QStringList{pattern}, QDir::Files))
+        QFile::remove(dir.filePath(name));
+}
+
+void CopyFolder(const QString& source, const QString& target)
+{
+    RTE_VERIFY(!QFileInfo::exists(target), QStringLiteral("The target folder must not exist."));
+    if (!QDir().mkpath(target))
+        RTE_THROW(Exception, QStringLiteral("Could not create the target folder: ") + target);
+    const QDir dir(source);
+    for (const QFileInfo& entry : dir.entryInfoList(EntryFilter, QDir::Unsorted)) {
+        const QString to = QDir::cleanPath(target + Slash + entry.fileName());
+        if (entry.isDir()) {
+            CopyFolder(QDir::cleanPath(source + Slash + entry.fileName()), to);
+        } else if (!QFile::copy(entry.absoluteFilePath(), to)) {
+            RTE_THROW(Exception, QStringLiteral("Could not copy file: ") + entry.absoluteFilePath());
+        }
+    }
+}
+
+void CopyOverwriteRecursive(const QString& source, const QString& target)
+{
+    if (!QDir().mkpath(target))
+        return;
+    const QDir dir(source);
+    for (const QFileInfo& entry : dir.entryInfoList(EntryFilter, QDir::Unsorted)) {
+        const QString to = QDir::cleanPath(target + Slash + entry.fileName());
+        if (entry.isDir())
+            CopyOverwriteRecursive(QDir::cleanPath(source + Slash + entry.fileName()), to);
+        else if (QFileInfo(to).isFile())
+            CopyOver(entry.absoluteFilePath(), to);
+        else
+            QFile::copy(entry.absoluteFilePath(), to);
+    }
+}
+
+void LazyCopyFolderContent(const QDir& source, const QDir& target)
+{
+    QDir().mkpath(target.path());
+    for (const QString& name : source.entryList(QDir::Files)) {
+        const QString to = target.filePath(name);
+        if (!QFileInfo::exists(to))
+            QFile::copy(source.filePath(name), to);
+    }
+    for (const QString& name : source.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        LazyCopyFolderContent(QDir(source.filePath(name)), QDir(target.filePath(name)));
+}
+
+void MoveFolder(const QString& source, const QString& target)
+{
+    RTE_VERIFY(!QDir::isRelativePath(source) && !QDir::isRelativePath(target),
+               QStringLiteral("Paths of source and target folders must be absolute paths."));
+    RTE_VERIFY(!QFileInfo::exists(target), QStringLiteral("The target folder must not exist."));
+    if (QDir().rename(source, QDir::cleanPath(target)))
+        return;
+    CopyFolder(source, target);
+    if (!QDir(source).removeRecursively())
+        RTE_THROW(Exception, QStringLiteral("Could not remove source folder."));
+}
+
+void RemoveDirectory(const QString& path)
+{
+    if (path.isEmpty())
+        RTE_THROW(Exception, QStringLiteral("No directory given to delete."));
+    if (!QDir(FixPath(path)).removeRecursively())
+        RTE_THROW(Exception, QStringLiteral("Unknown error during 'RemoveDirectory' :") + path);
+}
+
+void RemoveFolder(const QString& path, bool recursive)
+{
+    const QString fixed = FixPath(path);
+    if (!QFileInfo(fixed).isDir())
+        return;
+    const bool removed = recursive ? QDir(fixed).removeRecursively() : QDir().rmdir(fixed);
+    RTE_VERIFY(removed, QStringLiteral("Could not remove folder: ") + path);
+}
+
+QString ExtractExtension(const QString& path, bool withDot)
+{
+    const QString fixed = FixPath(path);
+    const QString element = fixed.mid(fixed.lastIndexOf(QLatin1Char('/')) + 1);
+    const qsizetype dot = element.lastIndexOf(QLatin1Char('.'));
+    const QString extension = dot < 0 ? QString() : element.mid(dot + 1);
+    return withDot ? QLatin1Char('.') + extension : extension;
+}
+
+QString ExtractFileName(const QString& path, bool withoutExtension)
+{
+    const QString fixed = FixPath(path);
+    QString name = fixed.mid(fixed.lastIndexOf(QLatin1Char('/')) + 1);
+    if (withoutExtension) {
+        // Only the final extension goes: "v1.2.2" keeps "v1.2".
+        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+        if (dot >= 0)
+            name.truncate(dot);
+    }
+    if (name.size() > 1 && name.at(1) == QLatin1Char(':'))
+        name.remove(0, 2);
+    return name;
+}
+
+QString ExtractPathName(const QString& path)
+{
+    if (path.isEmpty())
+        return QString();
+    QString folder = QFileInfo(FixPath(path)).path();
+    if (folder.size() > 1 && (folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\'))))
+        folder.chop(1);
+    return FixPath(folder);
+}
+
+QString GetFileNameWithoutExtension(const QString& path)
+{
+    // The dot must lie in the last element; a dot in a folder name is no extension.
+    const qsizetype separator = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    return dot > separator ? path.left(dot) : path;
+}
+
+bool IsDriveNameValid(const QString& drive)
+{
+    if (drive.size() != 2 || drive.at(1) != QLatin1Char(':'))
+        return false;
+    const char16_t letter = drive.at(0).unicode();
+    return (letter >= u'A' && letter <= u'Z') || (letter >= u'a' && letter <= u'z');
+}
+
+std::uint32_t PathLength(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.isFile())
+        return Length(info.absoluteFilePath());
+    QString given = path;
+    given.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return FolderPathLength(path, given);
+}
+
+bool PathLengthExceedsLimit(const QString& targetFolder, const std::vector<QString>& paths)
+{
+    std::uint32_t longest = 0;
+    for (const QString& path : paths) {
+        const QFileInfo info(path);
+        if (info.isFile()) {
+            const QString projected = QFileInfo(targetFolder).absoluteFilePath() + QLatin1Char('/') + info.fileName();
+            longest = std::max(longest, Length(projected));
+        } else {
+            const QString projected = targetFolder + QLatin1Char('/') + QDir(path).dirName();
+            longest = std::max(longest, FolderPathLength(path, projected));
+        }
+    }
+    return longest > getMaxPathLength();
+}
+
+} // namespace RTE::FileSystem

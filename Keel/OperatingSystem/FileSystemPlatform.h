@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdio>
+
+// The operating-system calls behind the portable file-system code; one
+// implementation per platform (FileSystem_linux.cpp).
+namespace RTE::FileSystem::Private {
+
+// Puts the file at `from` in place of `to` in one step, replacing an existing
+// file there. Returns an empty text on success, otherwise the system's error text.
+QString ReplaceFile(const QString& from, const QString& to);
+
+// A stream of its own on a duplicate of the open descriptor `handle`, positioned
+// where the descriptor is; null when none can be made.
+FILE* OpenStreamOnDuplicate(int handle, bool writing);
+
+} // namespace RTE::FileSystem::Private

@@ -1,0 +1,255 @@
+// The platform part of the file-system services on Linux: the path form, the
+// drive mapping, native deletion, stream positions and descriptor streams.
+#include "Keel/OperatingSystem/FileSystem.h"
+#include "Keel/OperatingSystem/FileSystemPlatform.h"
+
+#include "Keel/Exception.h"
+
+#include <QFile>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QStringList>
+#include <QTextStream>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <map>
+#include <unistd.h>
+
+namespace RTE::FileSystem {
+
+const QString Slash = QStringLiteral("/");
+
+namespace {
+
+// Literals rather than QString objects: FixPath may run before this unit's statics are built.
+constexpr QLatin1String DoubleSlash("//");
+constexpr QLatin1String Separator("/");
+
+struct DriveMappings
+{
+    QMutex mutex;
+    std::map<char, QString> drives;
+    // Keyed by the share in lower case: share names do not depend on case.
+    std::map<QString, std::pair<QString, QString>> shares;
+};
+
+DriveMappings& Mappings()
+{
+    static DriveMappings mappings;
+    return mappings;
+}
+
+char NormalisedDrive(char drive)
+{
+    return (drive >= 'a' && drive <= 'z') ? char(drive - 'a' + 'A') : drive;
+}
+
+bool IsSeparator(QChar c)
+{
+    return c == QLatin1Char('/') || c == QLatin1Char('\\');
+}
+
+// The target followed by the rest of a mapped path, with "/" between elements.
+QString Join(const QString& target, QString rest)
+{
+    rest.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    while (rest.startsWith(QLatin1Char('/')))
+        rest.remove(0, 1);
+    if (rest.isEmpty())
+        return target;
+    return target.endsWith(QLatin1Char('/')) ? target + rest : target + QLatin1Char('/') + rest;
+}
+
+// Whether `path` starts with `prefix` as whole elements (followed by its end or a separator).
+bool HasPrefix(const QString& path, const QString& prefix, Qt::CaseSensitivity cs)
+{
+    if (prefix.isEmpty() || !path.startsWith(prefix, cs))
+        return false;
+    return path.size() == prefix.size() || IsSeparator(path.at(prefix.size()))
+           || IsSeparator(prefix.back());
+}
+
+} // namespace
+
+QString FixPath(const QString& path)
+{
+    QString fixed = path;
+    fixed.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (fixed.startsWith(DoubleSlash))
+        return QString(DoubleSlash) + fixed.mid(2).replace(DoubleSlash, Separator);
+    return fixed.replace(DoubleSlash, Separator);
+}
+
+std::uint32_t getMaxPathLength()
+{
+    return 260;
+}
+
+bool RemoveFileNative(const QString& path)
+{
+    return ::unlink(QFile::encodeName(path).constData()) == 0;
+}
+
+bool MapLinuxDrive(QString& path)
+{
+    DriveMappings& mappings = Mappings();
+    QMutexLocker lock(&mappings.mutex);
+    if (path.size() >= 2 && path.at(1) == QLatin1Char(':') && path.at(0).unicode() < 128) {
+        const auto found = mappings.drives.find(NormalisedDrive(char(path.at(0).unicode())));
+        if (found == mappings.drives.end())
+            return false;
+        path = Join(found->second, path.mid(2));
+        return true;
+    }
+    QString candidate = path;
+    candidate.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (!candidate.startsWith(DoubleSlash))
+        return false;
+    // The longest configured share wins, so "//srv/a/b" beats "//srv/a".
+    const std::pair<QString, QString>* best = nullptr;
+    for (const auto& [key, share] : mappings.shares) {
+        if (HasPrefix(candidate, share.first, Qt::CaseInsensitive)
+            && (!best || share.first.size() > best->first.size()))
+            best = &share;
+    }
+    if (!best)
+        return false;
+    path = Join(best->second, candidate.mid(best->first.size()));
+    return true;
+}
+
+QString LinuxDriveMapping(const QString& path)
+{
+    QString mapped = path;
+    MapLinuxDrive(mapped);
+    return mapped;
+}
+
+QString UnmapLinuxDrive(const QString& path)
+{
+    DriveMappings& mappings = Mappings();
+    QMutexLocker lock(&mappings.mutex);
+    QString prefix;
+    qsizetype matched = -1;
+    for (const auto& [drive, target] : mappings.drives) {
+        if (HasPrefix(path, target, Qt::CaseSensitive) && target.size() > matched) {
+            matched = target.size();
+            prefix = QString(QLatin1Char(drive)) + QLatin1Char(':');
+        }
+    }
+    for (const auto& [key, share] : mappings.shares) {
+        if (HasPrefix(path, share.second, Qt::CaseSensitive) && share.second.size() > matched) {
+            matched = share.second.size();
+            prefix = share.first;
+        }
+    }
+    if (matched < 0)
+        return path;
+    QString rest = path.mid(matched);
+    if (!rest.isEmpty() && !rest.startsWith(QLatin1Char('/')))
+        rest.prepend(QLatin1Char('/'));
+    return prefix + rest;
+}
+
+QString GetLinuxDriveMapping(char drive)
+{
+    DriveMappings& mappings = Mappings();
+    QMutexLocker lock(&mappings.mutex);
+    const auto found = mappings.drives.find(NormalisedDrive(drive));
+    return found == mappings.drives.end() ? QString() : found->second;
+}
+
+void SetLinuxDriveMapping(char drive, const QString& target)
+{
+    DriveMappings& mappings = Mappings();
+    QMutexLocker lock(&mappings.mutex);
+    if (target.isEmpty())
+        mappings.drives.erase(NormalisedDrive(drive));
+    else
+        mappings.drives[NormalisedDrive(drive)] = target;
+}
+
+void SetLinuxShareMapping(const QString& share, const QString& target)
+{
+    QString normalised = share;
+    normalised.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    while (normalised.size() > 2 && normalised.endsWith(QLatin1Char('/')))
+        normalised.chop(1);
+    DriveMappings& mappings = Mappings();
+    QMutexLocker lock(&mappings.mutex);
+    if (target.isEmpty())
+        mappings.shares.erase(normalised.toLower());
+    else
+        mappings.shares[normalised.toLower()] = {normalised, target};
+}
+
+void ReadLinuxDriveMappingConfiguration(const QString& file)
+{
+    QFile input(file);
+    if (!input.open(QIODevice::ReadOnly | QIODevice::Text))
+        return;
+    QTextStream stream(&input);
+    QString line;
+    while (stream.readLineInto(&line)) {
+        const QStringList fields = line.split(QLatin1Char('\t'), Qt::KeepEmptyParts);
+        if (fields.size() != 2)
+            continue;
+        const QString& source = fields.at(0);
+        if (source.size() == 2 && source.at(1) == QLatin1Char(':'))
+            SetLinuxDriveMapping(source.toUtf8().at(0), fields.at(1));
+        else if (source.size() > 2 && source.startsWith(DoubleSlash))
+            SetLinuxShareMapping(source, fields.at(1));
+    }
+}
+
+std::int64_t GetPosition(FILE* stream)
+{
+    if (!stream)
+        return -1;
+    return std::int64_t(::ftello(stream));
+}
+
+void SetPosition(FILE* stream, std::uint64_t offset)
+{
+    if (!stream || offset > std::uint64_t(INT64_MAX) || ::fseeko(stream, off_t(offset), SEEK_SET) != 0)
+        RTE_THROW(Exception, QStringLiteral("Could not set the file position to ") + QString::number(offset));
+}
+
+std::uint64_t GetSize(FILE* stream)
+{
+    const std::int64_t position = GetPosition(stream);
+    if (position < 0 || ::fseeko(stream, 0, SEEK_END) != 0)
+        RTE_THROW(Exception, QStringLiteral("Could not determine the size of the file"));
+    const std::int64_t size = GetPosition(stream);
+    SetPosition(stream, std::uint64_t(position));
+    if (size < 0)
+        RTE_THROW(Exception, QStringLiteral("Could not determine the size of the file"));
+    return std::uint64_t(size);
+}
+
+namespace Private {
+
+QString ReplaceFile(const QString& from, const QString& to)
+{
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+        return QString();
+    return qt_error_string(errno);
+}
+
+FILE* OpenStreamOnDuplicate(int handle, bool writing)
+{
+    // Close-on-exec, so that a child process never inherits the open file.
+    const int duplicate = ::fcntl(handle, F_DUPFD_CLOEXEC, 0);
+    if (duplicate < 0)
+        return nullptr;
+    FILE* stream = ::fdopen(duplicate, writing ? "wb" : "rb");
+    if (!stream)
+        ::close(duplicate);
+    return stream;
+}
+
+} // namespace Private
+
+} // namespace RTE::FileSystem

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdio>
+
+namespace RTE {
+
+// A file named by a Qt path, opened through Qt and handed out as a runtime-library
+// stream on a descriptor of its own. Move-only: exactly one object closes a stream.
+class QFileAsFILE
+{
+public:
+    explicit QFileAsFILE(const QString& path);
+    QFileAsFILE(const QFileAsFILE&) = delete;
+    QFileAsFILE& operator=(const QFileAsFILE&) = delete;
+    QFileAsFILE(QFileAsFILE&& other) noexcept;
+    QFileAsFILE& operator=(QFileAsFILE&& other) noexcept;
+    ~QFileAsFILE();
+
+    void openForReading();
+    // Creates a missing file and empties an existing one.
+    void openForWriting();
+
+    FILE* get() const { return m_stream; }
+
+    void close();
+    // Someone else has closed the stream: this object must not close it again.
+    void alreadyClosed() { m_closingDuty = false; }
+
+private:
+    void open(bool writing);
+
+    QString m_path;
+    FILE* m_stream = nullptr;
+    bool m_closingDuty = false;
+};
+
+} // namespace RTE

@@ -1,0 +1,174 @@
+#include "Keel/OperatingSystem/FileSystem.h"
+#include "Keel/OperatingSystem/QFileAsFILE.h"
+
+#include "Keel/Exception.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <type_traits>
+#include <utility>
+
+namespace FS = RTE::FileSystem;
+
+// Readable failure output for Qt strings.
+static void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+static_assert(!std::is_copy_constructible_v<RTE::QFileAsFILE> && !std::is_copy_assignable_v<RTE::QFileAsFILE>);
+static_assert(std::is_nothrow_move_constructible_v<RTE::QFileAsFILE>);
+
+class QFileAsFILETest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
+
+    QString path(const char* name) const { return m_dir.path() + QLatin1Char('/') + QString::fromUtf8(name); }
+
+    static void write(const QString& file, const QByteArray& content)
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+
+    static QByteArray read(const QString& file)
+    {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+
+    template <class E>
+    static void expectFailure(RTE::QFileAsFILE& file, bool writing, const QString& message)
+    {
+        try {
+            writing ? file.openForWriting() : file.openForReading();
+            ADD_FAILURE() << "no exception";
+        } catch (const E& e) {
+            EXPECT_EQ(e.message(), message);
+        }
+    }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_F(QFileAsFILETest, NeverOpenedHoldsNothing)
+{
+    RTE::QFileAsFILE file(path("never"));
+    EXPECT_EQ(file.get(), nullptr);
+    file.close();
+    EXPECT_FALSE(QFile::exists(path("never")));
+}
+
+TEST_F(QFileAsFILETest, OpenFailuresQuoteThePath)
+{
+    RTE::QFileAsFILE missing(path("missing.im7"));
+    expectFailure<RTE::Exception>(missing, false, QStringLiteral("Unable to open file \"") + path("missing.im7") + '"');
+    EXPECT_EQ(missing.get(), nullptr);
+
+    RTE::QFileAsFILE noFolder(path("no/such.im7"));
+    expectFailure<RTE::Exception>(noFolder, true, QStringLiteral("Unable to create file \"") + path("no/such.im7") + '"');
+    EXPECT_EQ(noFolder.get(), nullptr);
+
+    RTE::QFileAsFILE folder(m_dir.path());
+    expectFailure<RTE::Exception>(folder, false, QStringLiteral("Unable to open file \"") + m_dir.path() + '"');
+}
+
+TEST_F(QFileAsFILETest, WritesThroughTheStreamAndClosesOnDestruction)
+{
+    write(path("a.im7"), "old content that is long");
+    {
+        RTE::QFileAsFILE file(path("a.im7"));
+        file.openForWriting();
+        EXPECT_EQ(QFileInfo(path("a.im7")).size(), 0);
+        ASSERT_NE(file.get(), nullptr);
+        EXPECT_EQ(std::fwrite("new", 1, 3, file.get()), 3u);
+    }
+    EXPECT_EQ(read(path("a.im7")), "new");
+}
+
+TEST_F(QFileAsFILETest, ReadsFromTheStartAndSizeKeepsThePosition)
+{
+    write(path("a.im7"), "0123456789");
+    RTE::QFileAsFILE file(path("a.im7"));
+    file.openForReading();
+    FILE* stream = file.get();
+    char head[4] = {};
+    ASSERT_EQ(std::fread(head, 1, 4, stream), 4u);
+    EXPECT_EQ(QByteArray(head, 4), "0123");
+    EXPECT_EQ(FS::GetPosition(stream), 4);
+    EXPECT_EQ(FS::GetSize(stream), 10u);
+    EXPECT_EQ(FS::GetPosition(stream), 4);
+    EXPECT_EQ(std::fgetc(stream), '4');
+
+    FS::SetPosition(stream, 8);
+    EXPECT_EQ(std::fgetc(stream), '8');
+    FS::SetPosition(stream, 100);
+    EXPECT_EQ(FS::GetPosition(stream), 100);
+}
+
+TEST_F(QFileAsFILETest, PositionFunctionsRefuseAMissingStream)
+{
+    FILE* none = nullptr;
+    EXPECT_EQ(FS::GetPosition(none), -1);
+    try {
+        FS::SetPosition(none, 5);
+        ADD_FAILURE() << "no exception";
+    } catch (const RTE::Exception& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Could not set the file position to 5"));
+    }
+    EXPECT_THROW(FS::GetSize(none), RTE::Exception);
+}
+
+TEST_F(QFileAsFILETest, SecondOpenNeedsAClose)
+{
+    write(path("a.im7"), "x");
+    RTE::QFileAsFILE file(path("a.im7"));
+    file.openForReading();
+    expectFailure<RTE::VerificationFailed>(file, false, QStringLiteral("File already open"));
+    file.close();
+    EXPECT_EQ(file.get(), nullptr);
+    file.openForReading();
+    EXPECT_EQ(std::fgetc(file.get()), 'x');
+}
+
+TEST_F(QFileAsFILETest, AlreadyClosedHandsTheStreamOver)
+{
+    RTE::QFileAsFILE file(path("a.im7"));
+    file.openForWriting();
+    FILE* stream = file.get();
+    std::fputs("done", stream);
+    std::fclose(stream);
+    file.alreadyClosed();
+    EXPECT_EQ(file.get(), stream);
+    expectFailure<RTE::VerificationFailed>(file, true, QStringLiteral("File already open"));
+    file.close();
+    EXPECT_EQ(read(path("a.im7")), "done");
+}
+
+TEST_F(QFileAsFILETest, MoveHandsOverTheClosingDuty)
+{
+    write(path("a.im7"), "ab");
+    RTE::QFileAsFILE first(path("a.im7"));
+    first.openForReading();
+    FILE* stream = first.get();
+    RTE::QFileAsFILE second(std::move(first));
+    EXPECT_EQ(first.get(), nullptr);
+    EXPECT_EQ(second.get(), stream);
+
+    RTE::QFileAsFILE third(path("other"));
+    third = std::move(second);
+    EXPECT_EQ(third.get(), stream);
+    EXPECT_EQ(std::fgetc(third.get()), 'a');
+    first.openForReading();
+    EXPECT_EQ(std::fgetc(first.get()), 'a');
+}
+
+} // namespace
