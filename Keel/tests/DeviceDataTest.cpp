@@ -3,18 +3,14 @@
 
 #include "Keel/Exception.h"
 
+#include "QStringPrinter.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
 #include <string>
 #include <utility>
 #include <vector>
-
-// Readable failure output for Qt texts.
-static void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

@@ -6,17 +6,13 @@
 #include <QTextStream>
 #include <QVariant>
 
+#include "QStringPrinter.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <sstream>
 #include <string>
-
-// Readable failure output for Qt texts.
-static void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

@@ -4,6 +4,8 @@
 
 #include <QLocale>
 
+#include "QStringPrinter.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -12,12 +14,6 @@
 #include <optional>
 #include <sstream>
 #include <string>
-
-// Readable failure output for Qt texts.
-static void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace {
 
