@@ -1,6 +1,7 @@
 // Load and unload steps of the foundation library; linked last so that every
 // constant of the library exists before these run.
 #include "Keel/TimeSpan.h"
+#include "Keel/XmlSettingsFormat.h"
 
 namespace {
 
@@ -9,6 +10,7 @@ struct KeelStartup
     KeelStartup()
     {
         qRegisterMetaType<RTE::TimeSpan>();
+        RTE::XmlSettingsFormat();
     }
 };
 

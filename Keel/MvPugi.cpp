@@ -1,0 +1,60 @@
+#include "Keel/MvPugi.h"
+
+#include "Keel/PugiXmlWriters.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QTextStream>
+
+namespace MvPugi {
+
+namespace {
+
+constexpr qint64 chunkCharacters = 10000000;
+
+pugi::xml_parse_result failed(pugi::xml_parse_status status)
+{
+    pugi::xml_parse_result result;
+    result.status = status;
+    return result;
+}
+
+} // namespace
+
+QString attributeAsQString(const pugi::xml_node& node, const char* name)
+{
+    const pugi::xml_attribute attribute = node.attribute(name);
+    return attribute ? QString::fromUtf8(attribute.value()) : QString();
+}
+
+pugi::xml_parse_result loadFromFile(pugi::xml_document& doc, const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return pugi::xml_parse_result();
+    QTextStream stream(&file);
+    QString text;
+    while (!stream.atEnd())
+        text += stream.read(chunkCharacters);
+    // A read that broke off would parse as a shorter, wrong document.
+    if (file.error() != QFileDevice::NoError || stream.status() != QTextStream::Ok)
+        return failed(pugi::status_io_error);
+    const QByteArray utf8 = text.toUtf8();
+    return doc.load_string(utf8.constData());
+}
+
+bool saveToFile(const pugi::xml_document& doc, const QString& path)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    Storage::Private::PugiXmlWriterToQFile writer(&file);
+    doc.save(writer, "\t", pugi::format_indent, pugi::encoding_auto);
+    if (!writer.ok()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+} // namespace MvPugi

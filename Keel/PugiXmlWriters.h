@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+
+#include <pugixml.hpp>
+
+class QIODevice;
+
+namespace Storage::Private {
+
+// Passes pugixml's output unchanged to a device and remembers whether every byte arrived.
+class PugiXmlWriterToQFile : public pugi::xml_writer
+{
+public:
+    explicit PugiXmlWriterToQFile(QIODevice* device);
+
+    void write(const void* data, size_t size) override;
+
+    // False once any write failed or came up short.
+    bool ok() const { return m_ok; }
+
+private:
+    QIODevice* m_device;
+    bool m_ok = true;
+};
+
+// Collects pugixml's UTF-8 output as text (pugixml never splits a character between chunks).
+class PugiXmlWriterToQString : public pugi::xml_writer
+{
+public:
+    PugiXmlWriterToQString() = default;
+    PugiXmlWriterToQString(const PugiXmlWriterToQString& other);
+    PugiXmlWriterToQString(PugiXmlWriterToQString&& other) noexcept;
+    PugiXmlWriterToQString& operator=(const PugiXmlWriterToQString& other);
+    PugiXmlWriterToQString& operator=(PugiXmlWriterToQString&& other) noexcept;
+
+    void write(const void* data, size_t size) override;
+
+    const QString& text() const { return m_text; }
+
+private:
+    QString m_text;
+};
+
+} // namespace Storage::Private

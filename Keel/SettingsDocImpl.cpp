@@ -1,0 +1,138 @@
+#include "Keel/SettingsDocImpl.h"
+
+#include "Keel/PugiXmlWriters.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <atomic>
+
+namespace Storage::Private {
+
+namespace {
+
+constexpr const char* rootName = "root";
+constexpr unsigned int parseOptions = pugi::parse_cdata | pugi::parse_escapes | pugi::parse_eol;
+
+std::atomic<bool> reportWriteFailures{true};
+
+// Log category "Core.Serialization": records are composed and have no sink.
+void logRecord(const QString& record)
+{
+    Q_UNUSED(record);
+}
+
+} // namespace
+
+SettingsDocImpl::SettingsDocImpl() : m_root(pugi::xml_node(), m_hasReports)
+{
+    CreateEmptyDocument();
+}
+
+SettingsDocImpl::~SettingsDocImpl() = default;
+
+void SettingsDocImpl::DisableExceptionOnWrite()
+{
+    reportWriteFailures = false;
+}
+
+void SettingsDocImpl::CreateEmptyDocument()
+{
+    m_document.reset();
+    SetXMLDeclaration();
+    m_root = SettingsDomElem(m_document.append_child(rootName), m_hasReports);
+}
+
+void SettingsDocImpl::SetXMLDeclaration()
+{
+    const pugi::xml_node first = m_document.first_child();
+    if (first && first.type() == pugi::node_declaration)
+        m_document.remove_child(first);
+    pugi::xml_node declaration = m_document.prepend_child(pugi::node_declaration);
+    declaration.append_attribute("version").set_value("1.0");
+    declaration.append_attribute("encoding").set_value("UTF-8");
+}
+
+bool SettingsDocImpl::Parse(const QByteArray& utf8, const QString& source)
+{
+    const pugi::xml_parse_result result =
+        m_document.load_buffer(utf8.constData(), size_t(utf8.size()), parseOptions, pugi::encoding_utf8);
+    if (!result) {
+        logRecord(QStringLiteral("Invalid XML-content, parse error is:\n") + QString::fromUtf8(result.description())
+                  + QLatin1Char(' ') + source);
+        CreateEmptyDocument();
+        return false;
+    }
+    const pugi::xml_node root = m_document.child(rootName);
+    if (!root) {
+        logRecord(QStringLiteral("XML content error: Root node not found. Content is: ###") + source
+                  + QStringLiteral("###"));
+        CreateEmptyDocument();
+        return false;
+    }
+    m_root = SettingsDomElem(root, m_hasReports);
+    SetXMLDeclaration();
+    return true;
+}
+
+bool SettingsDocImpl::Read(const QString& text)
+{
+    if (text.isEmpty()) {
+        CreateEmptyDocument();
+        return false;
+    }
+    return Parse(text.toUtf8(), text);
+}
+
+bool SettingsDocImpl::Read(QFile& file)
+{
+    if (!file.open(QIODevice::ReadOnly)) {
+        CreateEmptyDocument();
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    const bool complete = file.error() == QFileDevice::NoError;
+    file.close();
+    if (!complete || bytes.isEmpty()) {
+        CreateEmptyDocument();
+        return false;
+    }
+    return Parse(bytes, file.fileName());
+}
+
+bool SettingsDocImpl::WriteToFile(const QString& path) const
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (reportWriteFailures)
+            logRecord(QStringLiteral("File ") + path + QStringLiteral(" could not be opened for writing."));
+        return false;
+    }
+    PugiXmlWriterToQFile writer(&file);
+    m_document.save(writer, "\t", pugi::format_indent, pugi::encoding_auto);
+    if (!writer.ok()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+bool SettingsDocImpl::SaveAs(const QString& path) const
+{
+    if (path.isEmpty())
+        return false;
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
+    return WriteToFile(path);
+}
+
+QString SettingsDocImpl::ToString() const
+{
+    PugiXmlWriterToQString writer;
+    m_document.save(writer, "\t", pugi::format_indent, pugi::encoding_auto);
+    return writer.text().trimmed();
+}
+
+} // namespace Storage::Private

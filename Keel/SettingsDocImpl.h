@@ -1,0 +1,46 @@
+#pragma once
+
+#include "Keel/SettingsDomElem.h"
+
+#include <QString>
+
+#include <pugixml.hpp>
+
+class QFile;
+
+namespace Storage::Private {
+
+// The XML document behind a settings document: declaration plus one element "root".
+class SettingsDocImpl
+{
+public:
+    SettingsDocImpl();
+    SettingsDocImpl(const SettingsDocImpl&) = delete;
+    SettingsDocImpl& operator=(const SettingsDocImpl&) = delete;
+    virtual ~SettingsDocImpl();
+
+    bool Read(const QString& text);
+    bool Read(QFile& file);
+    // Writes beside the path and renames over it, so the old file survives any failure.
+    bool WriteToFile(const QString& path) const;
+    // Creates the folder of the path first.
+    bool SaveAs(const QString& path) const;
+    QString ToString() const;
+
+    const SettingsDomElem& GetRoot() const { return m_root; }
+    SettingsDomElem& GetRoot() { return m_root; }
+    bool HasReports() const { return m_hasReports; }
+
+    static void DisableExceptionOnWrite();
+
+private:
+    bool Parse(const QByteArray& utf8, const QString& source);
+    void CreateEmptyDocument();
+    void SetXMLDeclaration();
+
+    pugi::xml_document m_document;
+    bool m_hasReports = false;
+    SettingsDomElem m_root;
+};
+
+} // namespace Storage::Private
