@@ -1,6 +1,6 @@
 #include "Keel/AttributeNames.h"
 
-#include "Keel/Latin1String.h"
+#include "Keel/StringLatin1.h"
 
 namespace Attr {
 

@@ -1,7 +1,7 @@
 #include "Keel/TimeSpan.h"
 
 #include "Keel/Exception.h"
-#include "Keel/Latin1String.h"
+#include "Keel/StringLatin1.h"
 
 #include <QStringList>
 #include <QTextStream>

@@ -1,7 +1,7 @@
 #include "Keel/TimeStamp.h"
 
 #include "Keel/Exception.h"
-#include "Keel/Latin1String.h"
+#include "Keel/StringLatin1.h"
 
 namespace RTE {
 
