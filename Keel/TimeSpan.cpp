@@ -1,6 +1,7 @@
 #include "Keel/TimeSpan.h"
 
 #include "Keel/Exception.h"
+#include "Keel/Settings.h"
 #include "Keel/StringLatin1.h"
 
 #include <QStringList>
@@ -205,6 +206,27 @@ TimeSpan TimeSpan::FromString(const QString& text)
         return TimeSpan(Saturate(n, twoPow63, 1.0));
     RTE_THROW(Exception,
               QStringLiteral("Unknown unit - Don't know how to convert the given string '%1' into a TimeSpan.").arg(text));
+}
+
+Storage::Settings& TimeSpan::SerializeTo(Storage::Settings& node) const
+{
+    node.SetClass(TypeName);
+    node.SetVersion(1);
+    node.Set(Key, static_cast<long long>(m_ps));
+    return node;
+}
+
+void TimeSpan::DeserializeFrom(const Storage::Settings& node)
+{
+    m_ps = 0;
+    if (!node.IsClass(TypeName))
+        return;
+    const unsigned int version = node.GetVersion();
+    if (version != 1) {
+        node.Report(QStringLiteral("Not supported version (%0)").arg(version));
+        return;
+    }
+    m_ps = node.Get(Key, 0LL);
 }
 
 std::ostream& operator<<(std::ostream& stream, const TimeSpan& span)

@@ -9,6 +9,10 @@
 
 class QTextStream;
 
+namespace Storage {
+class Settings;
+}
+
 namespace RTE {
 
 // A signed duration in picoseconds. Integer arithmetic wraps around like the
@@ -63,6 +67,11 @@ public:
     QString ToString(int precision = -1) const;
     // "<number> <unit>" with exactly one space; out-of-range values saturate.
     static TimeSpan FromString(const QString& text);
+
+    // Class "RTE::TimeSpan", version 1, the count under "timespan".
+    Storage::Settings& SerializeTo(Storage::Settings& node) const;
+    // Another class, another version or no count gives zero; another version is reported.
+    void DeserializeFrom(const Storage::Settings& node);
 
 private:
     std::int64_t m_ps = 0;

@@ -1,6 +1,7 @@
 #include "Keel/TimeSpan.h"
 
 #include "Keel/Exception.h"
+#include "Keel/SettingsStringBasedDocument.h"
 
 #include <QMetaType>
 #include <QTextStream>
@@ -173,5 +174,57 @@ TEST(TimeSpan, TravelsInAVariantUnderItsQualifiedName)
     const QVariant value = QVariant::fromValue(RTE::TimeSpan(77));
     EXPECT_EQ(value.value<RTE::TimeSpan>().ToPicoSeconds(), 77);
 }
+
+TEST(TimeSpanSettings, WritesClassVersionAndCount)
+{
+    Storage::SettingsStringBasedDocument document;
+    RTE::TimeSpan(-5000000000000000000).SerializeTo(*document.CreateNode("Span"));
+    EXPECT_EQ(document.GetContent(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                     "<root>\n"
+                                     "\t<Span class=\"RTE::TimeSpan\" version=\"1\">\n"
+                                     "\t\t<timespan class=\"int64\" value=\"-5000000000000000000\" />\n"
+                                     "\t</Span>\n"
+                                     "</root>");
+
+    RTE::TimeSpan read(1);
+    read.DeserializeFrom(*document.GetNode("Span"));
+    EXPECT_EQ(read.ToPicoSeconds(), -5000000000000000000);
+    EXPECT_FALSE(document.HasReports());
+}
+
+struct ReadCase
+{
+    const char* name;
+    const char* node;
+    bool reported;
+};
+
+void PrintTo(const ReadCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class TimeSpanSettingsRead : public ::testing::TestWithParam<ReadCase>
+{
+};
+
+TEST_P(TimeSpanSettingsRead, AnyOtherFormReadsAsZero)
+{
+    Storage::SettingsStringBasedDocument document(QStringLiteral("<?xml version=\"1.0\"?><root>%1</root>")
+                                                      .arg(QString::fromLatin1(GetParam().node)));
+    RTE::TimeSpan span(42);
+    span.DeserializeFrom(*document.GetNode("Span"));
+    EXPECT_EQ(span.ToPicoSeconds(), 0);
+    EXPECT_EQ(document.HasReports(), GetParam().reported);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, TimeSpanSettingsRead,
+    ::testing::Values(
+        ReadCase{"OtherVersion",
+                 "<Span class=\"RTE::TimeSpan\" version=\"2\"><timespan class=\"int64\" value=\"7\"/></Span>", true},
+        ReadCase{"OtherClass", "<Span class=\"Frequency\" version=\"1\"><timespan class=\"int64\" value=\"7\"/></Span>",
+                 false},
+        ReadCase{"NoCount", "<Span class=\"RTE::TimeSpan\" version=\"1\"/>", false}));
 
 } // namespace
