@@ -1,6 +1,78 @@
 // Load and unload steps of the foundation library; linked last so that every
 // constant of the library exists before these run.
+#include "Keel/KeelStartup.h"
+
+#include "Keel/Compression12bit.h"
+#include "Keel/CompressionDEZ.h"
+#include "Keel/CompressionFixedBitsOfWord.h"
+#include "Keel/CompressionLZ4.h"
+#include "Keel/CompressionUncompressed.h"
+#include "Keel/CompressionZlib.h"
+#include "Keel/Locations.h"
+#include "Keel/OperatingSystem/ThreadHandle.h"
+#include "Keel/PluginRegistry.h"
 #include "Keel/XmlSettingsFormat.h"
+
+#include <array>
+#include <memory>
+
+namespace RTE::Private {
+
+namespace {
+
+template <class Codec>
+std::unique_ptr<I_Plugin> CreateCodec(I_CreationContext*)
+{
+    return std::make_unique<Codec>();
+}
+
+struct CodecEntry
+{
+    const char* name;
+    const char* description;
+    PluginCreator creator;
+};
+
+template <class Codec>
+constexpr CodecEntry Entry()
+{
+    return {Codec::Name, Codec::Description, &CreateCodec<Codec>};
+}
+
+// Registration order; deregistration runs backwards.
+constexpr std::array<CodecEntry, 6> Codecs = {Entry<C_12bit>(),   Entry<C_FixedBitsOfWord>(),
+                                              Entry<C_DEZ>(),     Entry<C_LZ4>(),
+                                              Entry<C_Uncompressed>(), Entry<C_Zlib>()};
+
+} // namespace
+
+void RegisterCompressionCodecs() noexcept
+{
+    for (const CodecEntry& codec : Codecs)
+    {
+        C_PluginRegistry::RunRegistration([&codec] {
+            C_PluginRegistry::GetInstance().RegisterPlugin(I_Compression::Category, codec.name,
+                                                           codec.description, codec.creator);
+        });
+    }
+}
+
+void DeregisterCompressionCodecs() noexcept
+{
+    for (auto codec = Codecs.rbegin(); codec != Codecs.rend(); ++codec)
+    {
+        try
+        {
+            C_PluginRegistry::GetInstance().DeregisterPlugin(I_Compression::Category, codec->name);
+        }
+        catch (...)
+        {
+            // An unload step never throws out of its step.
+        }
+    }
+}
+
+} // namespace RTE::Private
 
 namespace {
 
@@ -8,7 +80,17 @@ struct KeelStartup
 {
     KeelStartup()
     {
+        RTE::Private::RegisterCompressionCodecs();
         RTE::XmlSettingsFormat();
+        RTE::Locations::Private::load();
+        RTE::ThreadHandle::Private::recordMainThread();
+    }
+
+    // End steps in reverse order of the load: temporary folders first, then the codecs.
+    ~KeelStartup()
+    {
+        RTE::Locations::Private::unload();
+        RTE::Private::DeregisterCompressionCodecs();
     }
 };
 

@@ -3,6 +3,8 @@
 #include "Trellis/Locale.h"
 #include "Trellis/Path.h"
 
+#include <QCoreApplication>
+
 namespace {
 
 struct TrellisStartup
@@ -11,6 +13,9 @@ struct TrellisStartup
     {
         Mv::Private::registerPathMetaTypes();
         Mv::initLocale();
+        // Qt sets the runtime library's locale from the environment when the
+        // application object is made on Unix; fix the numbers again right after.
+        qAddPreRoutine(Mv::initLocale);
     }
 
     ~TrellisStartup() { Mv::Private::unregisterPathConversions(); }

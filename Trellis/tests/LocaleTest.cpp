@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QLocale>
 #include <QProcess>
@@ -11,7 +12,6 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <string>
 
 namespace {
@@ -23,32 +23,46 @@ std::string printed(double value)
     return text;
 }
 
-// Puts a numeric locale with a decimal comma into effect for the runtime library:
-// an installed German locale, or one compiled on the spot with only that category.
-bool useCommaLocale(std::unique_ptr<QTemporaryDir>& compiled)
+// A numeric locale with a decimal comma for the runtime library: an installed
+// German locale, or one compiled on the spot with only that category (then
+// LOCPATH points at it until the object goes).
+class CommaLocale
 {
-    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE"}) {
-        if (std::setlocale(LC_NUMERIC, name))
-            return true;
+public:
+    CommaLocale()
+    {
+        for (const char* candidate : {"de_DE.UTF-8", "de_DE.utf8", "de_DE"}) {
+            if (std::setlocale(LC_NUMERIC, candidate)) {
+                m_name = candidate;
+                return;
+            }
+        }
+        if (!m_folder.isValid())
+            return;
+        QFile source(m_folder.filePath("comma"));
+        if (!source.open(QIODevice::WriteOnly))
+            return;
+        source.write("LC_NUMERIC\ndecimal_point \",\"\nthousands_sep \".\"\ngrouping 3;3\nEND LC_NUMERIC\n");
+        source.close();
+        QProcess localedef;
+        localedef.start("localedef", {"-c", "--no-archive", "-i", source.fileName(), "-f", "UTF-8",
+                                      m_folder.filePath("xx_XX.UTF-8")});
+        if (!localedef.waitForFinished(60000))
+            return;
+        qputenv("LOCPATH", m_folder.path().toLocal8Bit());
+        if (std::setlocale(LC_NUMERIC, "xx_XX.UTF-8"))
+            m_name = "xx_XX.UTF-8";
     }
-    compiled = std::make_unique<QTemporaryDir>();
-    if (!compiled->isValid())
-        return false;
-    QFile source(compiled->filePath("comma"));
-    if (!source.open(QIODevice::WriteOnly))
-        return false;
-    source.write("LC_NUMERIC\ndecimal_point \",\"\nthousands_sep \".\"\ngrouping 3;3\nEND LC_NUMERIC\n");
-    source.close();
-    QProcess localedef;
-    localedef.start("localedef", {"-c", "--no-archive", "-i", source.fileName(), "-f", "UTF-8",
-                                  compiled->filePath("xx_XX.UTF-8")});
-    if (!localedef.waitForFinished(60000))
-        return false;
-    setenv("LOCPATH", compiled->path().toLocal8Bit().constData(), 1);
-    const bool ok = std::setlocale(LC_NUMERIC, "xx_XX.UTF-8") != nullptr;
-    unsetenv("LOCPATH");
-    return ok;
-}
+
+    ~CommaLocale() { qunsetenv("LOCPATH"); }
+
+    // Empty when no such locale can be set up here.
+    QByteArray name() const { return m_name; }
+
+private:
+    QTemporaryDir m_folder;
+    QByteArray m_name;
+};
 
 TEST(Locale, FixedWhenLibraryIsLoaded)
 {
@@ -75,8 +89,8 @@ TEST(Locale, InitAgainRestoresQtDefaultLocale)
 
 TEST(Locale, InitAgainRestoresRuntimeNumericLocale)
 {
-    std::unique_ptr<QTemporaryDir> compiled;
-    if (!useCommaLocale(compiled))
+    const CommaLocale comma;
+    if (comma.name().isEmpty())
         GTEST_SKIP() << "no numeric locale with a decimal comma can be set up here";
     ASSERT_EQ(printed(1.5), "1,5");
 
@@ -85,6 +99,29 @@ TEST(Locale, InitAgainRestoresRuntimeNumericLocale)
     EXPECT_EQ(printed(1.5), "1.5");
     EXPECT_EQ(std::strtod("2.25", nullptr), 2.25);
     EXPECT_EQ(std::stod("1e-05"), 1e-05);
+}
+
+TEST(Locale, StaysFixedWhenApplicationObjectIsMade)
+{
+    const CommaLocale comma;
+    if (comma.name().isEmpty())
+        GTEST_SKIP() << "no numeric locale with a decimal comma can be set up here";
+    Mv::initLocale();
+    const QByteArray savedAll = qgetenv("LC_ALL");
+    const QByteArray savedNumeric = qgetenv("LC_NUMERIC");
+    qunsetenv("LC_ALL");
+    qputenv("LC_NUMERIC", comma.name());
+    {
+        int argc = 1;
+        char name[] = "TrellisTests";
+        char* argv[] = {name, nullptr};
+        const QCoreApplication app(argc, argv);
+        EXPECT_EQ(printed(1.5), "1.5");
+        EXPECT_EQ(QLocale().toString(1234.5), "1234.5");
+    }
+    qputenv("LC_ALL", savedAll);
+    qputenv("LC_NUMERIC", savedNumeric);
+    Mv::initLocale();
 }
 
 TEST(AppDataPath, FollowsAppDataVariable)

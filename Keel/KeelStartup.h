@@ -1,0 +1,11 @@
+#pragma once
+
+namespace RTE::Private {
+
+// Load step: registers the six block codecs in the plug-in factory, in their fixed order.
+void RegisterCompressionCodecs() noexcept;
+
+// Unload step: deregisters them again, in the reverse order.
+void DeregisterCompressionCodecs() noexcept;
+
+} // namespace RTE::Private

@@ -1,0 +1,73 @@
+#include "Keel/OperatingSystem/KnownFolders.h"
+
+
+#include <QtGlobal>
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <vector>
+
+// The Windows variables are honoured when set; otherwise XDG places under the home folder.
+namespace RTE::KnownFolders {
+
+namespace {
+
+QString fromEnvironment(const char* name)
+{
+    QString value = qEnvironmentVariable(name);
+    value.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    while (value.length() > 1 && value.endsWith(QLatin1Char('/')))
+        value.chop(1);
+    return value;
+}
+
+QString passwordHome()
+{
+    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found || !found->pw_dir)
+        return QString();
+    return QString::fromLocal8Bit(found->pw_dir);
+}
+
+QString xdg(const char* variable, const char* underHome)
+{
+    const QString value = fromEnvironment(variable);
+    return value.startsWith(QLatin1Char('/')) ? value : home() + QLatin1Char('/') + QLatin1String(underHome);
+}
+
+} // namespace
+
+QString home()
+{
+    const QString value = fromEnvironment("HOME");
+    return value.isEmpty() ? passwordHome() : value;
+}
+
+QString userApplicationData()
+{
+    const QString value = fromEnvironment("APPDATA");
+    return value.isEmpty() ? xdg("XDG_CONFIG_HOME", ".config") : value;
+}
+
+QString machineApplicationData()
+{
+    const QString value = fromEnvironment("ALLUSERSPROFILE");
+    return value.isEmpty() ? xdg("XDG_DATA_HOME", ".local/share") : value;
+}
+
+QString publicFolder()
+{
+    const QString value = fromEnvironment("PUBLIC");
+    return value.isEmpty() ? xdg("XDG_DATA_HOME", ".local/share") : value;
+}
+
+QString allUsersProfile()
+{
+    return fromEnvironment("ALLUSERSPROFILE");
+}
+
+} // namespace RTE::KnownFolders
