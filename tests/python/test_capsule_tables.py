@@ -14,6 +14,21 @@ TABLES = {
     "brindle.io.scale": [
         ("encode_scale", "Mv::LinearScale (PyObject *)"),
         ("decode_scale", "PyObject *(Mv::LinearScale const &)"),
+        ("decode_frame_scales", "PyObject *(BufferApi::I_Frame const &)"),
+        ("encode_frame_scales", "void (BufferApi::I_Frame &, PyObject *)"),
+    ],
+    "brindle.io.grid": [
+        ("decode_grid", "PyObject *(BufferApi::I_FrameVector const &)"),
+        ("encode_grid", "void (BufferApi::I_FrameVector &, PyObject *)"),
+    ],
+    "brindle.io.component": [
+        ("decode_components", "PyObject *(BufferApi::I_Frame const &)"),
+        ("encode_components", "void (BufferApi::I_Frame &, PyObject *)"),
+        ("encode_component", "void (BufferApi::I_Frame &, std::string const &, PyObject *)"),
+    ],
+    "brindle.io.type_mapper": [
+        ("np_to_norix_type", "enum BufferApi::E_DataType (PyObject *)"),
+        ("is_convertible_to_norix_type", "int (PyObject *)"),
     ],
 }
 
@@ -66,4 +81,6 @@ def test_importing_a_module_imports_the_modules_it_binds_first():
         "print(sorted(m for m in sys.modules if m.startswith('brindle.io.')))\n"
     )
     assert result.returncode == 0, result.stderr
-    assert result.stdout.strip() == "['brindle.io.paths', 'brindle.io.scale']"
+    assert result.stdout.strip() == (
+        "['brindle.io.component', 'brindle.io.grid', 'brindle.io.paths', 'brindle.io.scale', 'brindle.io.type_mapper']"
+    )

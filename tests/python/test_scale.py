@@ -45,6 +45,7 @@ REFUSED = [
     pytest.param(None, AttributeError, id="no scale"),
     pytest.param(Scale(unit=b"mm"), TypeError, id="bytes unit"),
     pytest.param(Scale(description=3), TypeError, id="number description"),
+    pytest.param(Scale(unit=None), TypeError, id="no unit"),
     pytest.param(Scale(factor="x"), ValueError, id="text factor"),
     pytest.param(Scale(offset=None), TypeError, id="missing offset"),
     pytest.param(Scale(unit="\ud800"), UnicodeEncodeError, id="lone surrogate"),

@@ -16,6 +16,8 @@ cdef extern from "<QString>" nogil:
 
 
 cdef inline QString to_qstring(str text) except *:
+    if text is None:  # a str argument of a cdef function lets None through
+        raise TypeError("expected str, got NoneType")
     return QString.fromStdString(text.encode("utf-8"))
 
 
