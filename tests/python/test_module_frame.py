@@ -84,3 +84,33 @@ def test_importing_a_module_imports_the_modules_it_binds_first():
     assert result.stdout.strip() == (
         "['brindle.io.component', 'brindle.io.grid', 'brindle.io.paths', 'brindle.io.scale', 'brindle.io.type_mapper']"
     )
+
+
+def test_importing_again_after_removal_gives_the_same_module():
+    result = run_python(
+        "import sys\n"
+        "import brindle.io.component as first\n"
+        "del sys.modules['brindle.io.component']\n"
+        "import brindle.io.component as second\n"
+        "print(first is second, list(second.__pyx_capi__))\n"
+    )
+    assert result.returncode == 0, result.stderr
+    assert result.stdout.strip() == "True ['decode_components', 'encode_components', 'encode_component']"
+
+
+def test_a_second_interpreter_cannot_import_a_module_of_the_first():
+    result = run_python(
+        "import sys\n"
+        "import _xxsubinterpreters as interpreters\n"
+        "import brindle.io.scale\n"
+        "other = interpreters.create()\n"
+        "try:\n"
+        "    interpreters.run_string(other, f'import sys; sys.path[:0] = {sys.path!r}; import brindle.io.scale')\n"
+        "except Exception as e:\n"
+        "    print(e)\n"
+    )
+    assert result.returncode == 0, result.stderr
+    assert result.stdout.strip() == (
+        "<class 'ImportError'>: Interpreter change detected - this module can only be loaded into one interpreter "
+        "per process."
+    )
