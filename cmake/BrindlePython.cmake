@@ -16,6 +16,18 @@ set(BRINDLE_PYTHON_INSTALL_DIR ${CMAKE_INSTALL_LIBDIR}/python3/dist-packages
 # Every .pxd of the package: a module is translated again when any of them changes.
 file(GLOB_RECURSE BRINDLE_PXD_FILES CONFIGURE_DEPENDS ${BRINDLE_PYTHON_SOURCE_DIR}/*.pxd)
 
+# Native functions between the modules: a module's .pxd declares its cdef functions;
+# Cython publishes them in that order in the module's __pyx_capi__, each in a capsule
+# named by the function's C++ type as Cython prints it, which is the text importers
+# compare byte for byte. Cython 0.29 prints the texts the modules agree on as they
+# are, with nothing to rewrite: `const T&` gives "T const &", a C++ class template
+# result keeps a blank after its ">" ("std::unique_ptr<BufferApi::I_Buffer>  (PyObject *)"),
+# an enumeration declared `cdef enum` in a `cdef extern ... namespace` block gives
+# "enum BufferApi::E_DataType", `object` gives "PyObject *". An importer binds every
+# name of its `from brindle.io.<module> cimport ...` lines when it is imported:
+# modules in the order of their first such line, names in the order of the source's
+# .pxd (a name that is only cimported is bound too).
+
 # brindle_add_extension_module(<dotted name> [SOURCE <file.pyx>] [OUTPUT_DIR <dir>]
 #                              [LINKS <targets>...] [NO_INSTALL])
 # Translates the module's .pyx (by default src/<dotted name as path>.pyx) with
