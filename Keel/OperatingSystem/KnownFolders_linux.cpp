@@ -1,6 +1,6 @@
 #include "Keel/OperatingSystem/KnownFolders.h"
 
-
+#include <QFileInfo>
 #include <QtGlobal>
 
 #include <pwd.h>
@@ -68,6 +68,11 @@ QString publicFolder()
 QString allUsersProfile()
 {
     return fromEnvironment("ALLUSERSPROFILE");
+}
+
+QString executableFile()
+{
+    return QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
 }
 
 } // namespace RTE::KnownFolders
