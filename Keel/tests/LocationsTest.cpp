@@ -64,6 +64,10 @@ protected:
         qunsetenv("XDG_CONFIG_HOME");
         qunsetenv("XDG_DATA_HOME");
         Locations::Private::reset();
+        // Names set by an earlier test outlive its application object.
+        QCoreApplication::setApplicationName(QString());
+        QCoreApplication::setOrganizationName(QString());
+        QCoreApplication::setApplicationVersion(QString());
         // A user name of this process alone: tests run in parallel beside the same executable.
         user = QStringLiteral("lab%1").arg(QCoreApplication::applicationPid());
     }
