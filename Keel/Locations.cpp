@@ -251,7 +251,9 @@ void resolveFolderPaths()
     const QString root = getApplicationRootPath();
     const bool oneLevelUp = s.oneLevelUp;
     s.oneLevelUp = false;
-    s.useAppData = s.forcedAppData || appDataUsageConfigured();
+    // A process without an application object (a Python interpreter) has no application folder of
+    // its own to keep settings in, so it uses the per-user and machine-wide places.
+    s.useAppData = s.forcedAppData || appDataUsageConfigured() || !hasApplicationObject();
     s.oneLevelUp = oneLevelUp;
 
     resolveUserFolders();

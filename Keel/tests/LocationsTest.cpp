@@ -258,7 +258,10 @@ TEST_F(LocationsTest, WithoutApplicationObjectTheOperatingSystemNamesTheExecutab
     EXPECT_EQ(Locations::getApplicationRootPath(), executableRoot);
     EXPECT_FALSE(Locations::appDataUsageConfigured());
     Locations::forceUserName(user);
-    EXPECT_EQ(Locations::getUserSettingsPath(), executableRoot + "Users/" + user + "/");
+    // Without an application object nothing is kept beside the executable.
+    EXPECT_FALSE(Locations::applicationUsesPortableSettings());
+    EXPECT_TRUE(Locations::getUserSettingsPath().startsWith(scratch.filePath("appdata") + "/Unknown Organization/KeelTests"));
+    EXPECT_FALSE(Locations::getProgramDataSettingsPath().startsWith(executableRoot));
     Locations::forceAppDataUsage(true, true);
     EXPECT_EQ(Locations::getUserSettingsPath(), scratch.filePath("appdata") + "/Unknown Organization/KeelTests/");
     EXPECT_TRUE(QFileInfo(Locations::getTemporaryPath()).isDir());
