@@ -2,6 +2,7 @@
 #include "Tessera/BufferAttributes.h"
 
 #include "Keel/Exception.h"
+#include "Keel/SettingsStringBasedDocument.h"
 #include "Stratum/C_PlaneFactory.h"
 #include "Stratum/I_Attribute.h"
 #include "Stratum/I_Buffer.h"
@@ -233,6 +234,20 @@ INSTANTIATE_TEST_SUITE_P(
                 "Exception: Unsupported plane type", "Exception: Unsupported plane type"},
         Refusal{"TwoRowPlane", planeX(BufferApi::DT_DOUBLE, 3, 2), AttributeValue(std::vector<double>{1, 2, 3}),
                 "VerificationFailed: Invalid plane y-size", "none"}));
+
+TEST_F(BufferView, ValueOfAnUnknownKindCreatesNothing)
+{
+    Storage::SettingsStringBasedDocument document;
+    const std::shared_ptr<Storage::Settings> node = document.CreateNode(QStringLiteral("Value"));
+    node->Set(QStringLiteral("TypeId"), 99);
+    node->Set(QStringLiteral("ValueId"), QStringLiteral("1"));
+    AttributeValue unknown;
+    unknown.DeserializeFrom(*node);
+
+    BufferAttributes view(*buffer);
+    EXPECT_EQ(failureOf([&] { view.setAttributeValue("U", unknown); }), "Exception: Unknown AttributeValue::type");
+    EXPECT_TRUE(view.isEmpty());
+}
 
 TEST_F(BufferView, TwoRowPlaneReadsAsAnEmptyListOfItsKind)
 {
