@@ -46,7 +46,7 @@ public:
     }
     Bytes& Zeros(std::size_t count)
     {
-        m_data.insert(m_data.end(), count, 0);
+        m_data.resize(m_data.size() + count);
         return *this;
     }
     Bytes& Append(const Bytes& other)
@@ -150,19 +150,20 @@ inline Bytes ArrayName(const std::string& name)
 }
 
 // The extended header the writer emits for a buffer without attributes: default scales
-// of frame 0, the frame scales of every frame, empty comment, time and date, end tag.
+// of frame 0, the frame scales of every frame, the extra tags, empty comment, time and
+// date, end tag.
 inline Bytes DefaultExtendedHeader(int frames = 1, const Bytes& extraTags = Bytes())
 {
     Bytes b;
     for (int type = 1; type <= 3; ++type)
         b.Append(Tag(type, ScaleRecord("1 0", "pixel")));
     b.Append(Tag(4, ScaleRecord("1 0", "counts")));
-    b.Append(extraTags);
     for (int f = 0; f < frames; ++f) {
         for (const char* axis : {"X", "Y", "Z"})
             b.Append(StringTag(std::string("FrameScale") + axis + std::to_string(f), "1\n0\npixel\n"));
         b.Append(StringTag("FrameScaleI" + std::to_string(f), "1\n0\ncounts\n"));
     }
+    b.Append(extraTags);
     b.Append(Tag(5, Bytes())).Append(Tag(11, Bytes())).Append(Tag(12, Bytes())).Append(Tag(0, Bytes()));
     return b;
 }
