@@ -11,6 +11,7 @@
 #include "Keel/Locations.h"
 #include "Keel/OperatingSystem/ThreadHandle.h"
 #include "Keel/PluginRegistry.h"
+#include "Keel/TimeSpan.h"
 #include "Keel/XmlSettingsFormat.h"
 
 #include <array>
@@ -81,6 +82,7 @@ struct KeelStartup
     KeelStartup()
     {
         RTE::Private::RegisterCompressionCodecs();
+        qRegisterMetaType<RTE::TimeSpan>();
         RTE::XmlSettingsFormat();
         RTE::Locations::Private::load();
         RTE::ThreadHandle::Private::recordMainThread();

@@ -16,4 +16,11 @@ TEST(StringLatin1, WritesTheLatin1BytesWithoutTerminator)
     EXPECT_EQ(out.str(), std::string("a\xE4|?|x\0y", 8));
 }
 
+TEST(StringLatin1, EightBitStringEndsAtTheFirstNul)
+{
+    EXPECT_EQ(RTE::String::ToLatin1String(QString::fromUtf8("a\xC3\xA4\xE2\x82\xAC")), std::string("a\xE4?"));
+    EXPECT_EQ(RTE::String::ToLatin1String(QStringLiteral("x\0y")), "x");
+    EXPECT_EQ(RTE::String::ToLatin1String(QString()), "");
+}
+
 } // namespace

@@ -1,0 +1,7 @@
+#include "Tessera/Variant.h"
+
+namespace DataObjects {
+
+Variant::~Variant() = default;
+
+} // namespace DataObjects

@@ -1,0 +1,25 @@
+#include "Tessera/AttributeNames.h"
+#include "Tessera/SetTypeIds.h"
+#include "Tessera/TypeIds.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Copied while this executable is initialised, after the library has been loaded.
+const std::string missingAtLoad = DataObjects::missingAttributeName;
+const QString timeUnitAutoAtLoad = DataObjects::TimeUnitAutoId;
+
+TEST(NameTables, ExportedConstantsExistBeforeADependentStarts)
+{
+    EXPECT_EQ(missingAtLoad, "<missing>");
+    EXPECT_EQ(timeUnitAutoAtLoad, QStringLiteral("TimeUnitAuto"));
+}
+
+TEST(NameTables, TheTextAloneDoesNotTellAParticleFieldFromItsSet)
+{
+    EXPECT_EQ(DataObjects::TypeIds::ParticleField, DataObjects::SetTypeIds::ParticleField);
+    EXPECT_EQ(DataObjects::TypeIds::ParticleField, QStringLiteral("ParticleField"));
+}
+
+} // namespace
