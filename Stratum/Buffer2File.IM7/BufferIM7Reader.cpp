@@ -1,5 +1,6 @@
 #include "Stratum/Buffer2File.IM7/BufferIM7Reader.h"
 
+#include "Keel/AttributeNames.h"
 #include "Keel/Exception.h"
 #include "Stratum/Buffer2File.IM7/AttributeText.h"
 #include "Stratum/Buffer2File.IM7/ExtendedHeader.h"
@@ -25,7 +26,7 @@ namespace {
 using namespace IM7;
 
 const std::string ComponentIndex = "COMPONENT_INDEX";
-const std::string ReplaceByZero = "DisplayReplaceByZero";
+const std::string& ReplaceByZero = Attr::displayReplaceByZero;
 const QString Incomplete = QStringLiteral("File corrupt with incomplete data");
 
 std::uint64_t Multiply(std::uint64_t a, std::uint64_t b)
@@ -676,17 +677,17 @@ void Reader::ApplyValidComponent()
 
 void Reader::ConvertLegacyProfile()
 {
-    if (m_versioned && GetText(m_buffer, "ViewPlotMode").isEmpty())
+    if (m_versioned && GetText(m_buffer, Attr::viewPlotMode).isEmpty())
         return;
     if (m_buffer.GetNumberOfFrames() != 1)
         return;
     auto* image = dynamic_cast<I_FrameImage*>(m_buffer.GetFrame(0));
     if (!image || image->GetSizeY() <= 1)
         return;
-    if (GetText(m_buffer, "ViewWinType").isEmpty() && m_setLegacyProfile)
-        SetText(m_buffer, "ViewWinType", QStringLiteral("2"));
-    const QString plotMode = GetText(m_buffer, "ViewPlotMode");
-    if (GetText(m_buffer, "ViewWinType") != QLatin1String("2")
+    if (GetText(m_buffer, Attr::viewWinType).isEmpty() && m_setLegacyProfile)
+        SetText(m_buffer, Attr::viewWinType, QStringLiteral("2"));
+    const QString plotMode = GetText(m_buffer, Attr::viewPlotMode);
+    if (GetText(m_buffer, Attr::viewWinType) != QLatin1String("2")
         || (image->GetSizeY() == 2 && (plotMode == QLatin1String("1") || plotMode == QLatin1String("2"))))
         return;
     const unsigned width = image->GetSizeX();
@@ -715,11 +716,11 @@ void Reader::ConvertLegacyProfile()
 
 void Reader::Close()
 {
-    SetText(m_buffer, "_Header_PackType", QString::number(m_header.PackType));
+    SetText(m_buffer, Attr::headerPackType, QString::number(m_header.PackType));
     if (m_table[EntryPlaneTable] != 0)
-        SetText(m_buffer, "_Header_FrameTable", QStringLiteral("1"));
-    for (const char* name : {"SourceFileExp", "SourceSet", "SourceSetIndex"})
-        m_buffer.RemoveAttribute(name);
+        SetText(m_buffer, Attr::headerFrameTable, QStringLiteral("1"));
+    for (const Attr::Name* name : {&Attr::sourceFileExp, &Attr::sourceSet, &Attr::sourceSetIndex})
+        m_buffer.RemoveAttribute(*name);
     if (m_convertByteToWord)
         for (unsigned f = 0; f < m_buffer.GetNumberOfFrames(); ++f) {
             I_Frame* frame = m_buffer.GetFrame(f);
@@ -729,12 +730,12 @@ void Reader::Close()
                 frame->ChangeComponentDataType(I_FrameImage::COMPONENT_PIXEL, DT_WORD, true);
         }
     ConvertLegacyProfile();
-    if (m_buffer.GetAttribute("PreferredDisplayMode"))
+    if (m_buffer.GetAttribute(Attr::preferredDisplayMode))
         for (unsigned f = 0; f < m_buffer.GetNumberOfFrames(); ++f) {
             I_Frame* frame = m_buffer.GetFrame(f);
             if (!frame->GetAttribute("Title"))
                 continue;
-            SetText(*frame, "_Title", GetText(*frame, "Title"));
+            SetText(*frame, Attr::title, GetText(*frame, "Title"));
             frame->RemoveAttribute("Title");
         }
 }
@@ -796,7 +797,7 @@ void Reader::Read(IM7HeaderSizes& sizes)
     for (unsigned f = 0; f < m_buffer.GetNumberOfFrames(); ++f)
         m_buffer.GetFrame(f)->RemoveAttribute(ComponentIndex);
     if (m_versioned)
-        SetText(m_buffer, "_Header_MinimalVersion",
+        SetText(m_buffer, Attr::headerMinimalVersion,
                 QString::number(m_header.VersionMajor) + QLatin1Char('.') + QString::number(m_header.VersionMinor));
     Close();
 }

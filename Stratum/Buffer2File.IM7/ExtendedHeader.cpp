@@ -1,7 +1,9 @@
 #include "Stratum/Buffer2File.IM7/ExtendedHeader.h"
 
+#include "Keel/AttributeNames.h"
 #include "Keel/Exception.h"
 #include "Stratum/Buffer2File.IM7/AttributeText.h"
+#include "Stratum/BufferAndFrameAttributes.h"
 #include "Stratum/I_Buffer.h"
 #include "Stratum/I_Frame.h"
 #include "Stratum/I_FrameProfile.h"
@@ -57,7 +59,6 @@ private:
     void ApplyScale(std::int32_t type, const std::vector<char>& data);
     void ApplyArray(std::int32_t type, const std::vector<char>& data);
     void ApplyString(const std::string& name, const QString& value);
-    void SetAccessorString(const std::string& name, const QString& value);
     void ApplyComponentRule(const std::string& name, const QString& value);
 
     I_Buffer& m_buffer;
@@ -75,7 +76,7 @@ void TagReader::Apply(std::int32_t type, const std::vector<char>& data)
         ApplyScale(type, data);
         break;
     case TagComment:
-        SetText(m_buffer, "_Comment", QString::fromLatin1(TextUpToNul(data)));
+        SetText(m_buffer, Attr::comment, QString::fromLatin1(TextUpToNul(data)));
         break;
     case TagString:
     case TagStringUtf8: {
@@ -89,10 +90,10 @@ void TagReader::Apply(std::int32_t type, const std::vector<char>& data)
         break;
     }
     case TagTime:
-        SetText(m_buffer, "_Time", QString::fromUtf8(TextUpToNul(data)));
+        SetText(m_buffer, Attr::time, QString::fromUtf8(TextUpToNul(data)));
         break;
     case TagDate:
-        SetText(m_buffer, "_Date", QString::fromUtf8(TextUpToNul(data)));
+        SetText(m_buffer, Attr::date, QString::fromUtf8(TextUpToNul(data)));
         break;
     case TagFloatArray:
     case TagIntArray:
@@ -113,7 +114,7 @@ void TagReader::ApplyScale(std::int32_t type, const std::vector<char>& data)
 {
     ScaleForm::ApplyRecord(data.data(), data.size(), m_scale);
     if (type == TagFrameScale) {
-        SetText(m_buffer, "_FrameScale", ScaleForm::ToText(m_scale));
+        SetText(m_buffer, Attr::deprecatedFrameScale, ScaleForm::ToText(m_scale));
         return;
     }
     for (unsigned f = 0; f < m_buffer.GetNumberOfFrames(); ++f) {
@@ -182,7 +183,7 @@ void TagReader::ApplyArray(std::int32_t type, const std::vector<char>& data)
 
     std::string stripped;
     int frameIndex = -1;
-    SplitFrameIndex(name, stripped, frameIndex);
+    Attributes::GetFrameIndexAndName(name, stripped, frameIndex);
     I_AttributePlane* array = nullptr;
     if (frameIndex >= 0 && unsigned(frameIndex) < m_buffer.GetNumberOfFrames())
         array = m_buffer.GetFrame(unsigned(frameIndex))
@@ -227,19 +228,6 @@ void TagReader::ApplyArray(std::int32_t type, const std::vector<char>& data)
     }
 }
 
-// Stores text as the buffer-attribute accessor does: the frame-index rule decides the owner.
-void TagReader::SetAccessorString(const std::string& name, const QString& value)
-{
-    std::string stripped;
-    int frameIndex = -1;
-    if (!SplitFrameIndex(name, stripped, frameIndex))
-        return;
-    if (frameIndex < 0)
-        SetText(m_buffer, name, value);
-    else if (unsigned(frameIndex) < m_buffer.GetNumberOfFrames() && !stripped.empty())
-        SetText(*m_buffer.GetFrame(unsigned(frameIndex)), stripped, value);
-}
-
 void TagReader::ApplyComponentRule(const std::string& name, const QString& value)
 {
     std::size_t digits = name.size();
@@ -268,18 +256,18 @@ void TagReader::ApplyComponentRule(const std::string& name, const QString& value
 void TagReader::ApplyString(const std::string& name, const QString& value)
 {
     if (name.find('.') != std::string::npos) {
-        SetAccessorString(name, value);
+        C_BufferAttributes(&m_buffer).SetString(name, value);
         return;
     }
     std::string stripped;
     int frameIndex = -1;
-    SplitFrameIndex(name, stripped, frameIndex);
+    Attributes::GetFrameIndexAndName(name, stripped, frameIndex);
     if (name.empty() || StartsWith(name, "TS:") || (name.size() == 1 && IsDigit(name[0])))
         return;
     if (name == "Frame_RGB_MATRIX") {
         const long long n = value.trimmed().toLongLong();
         if (n >= 1 && n <= m_buffer.GetNumberOfFrames())
-            SetText(m_buffer, "RGBFrame", QStringLiteral("1"));
+            SetText(m_buffer, Attr::rgbFrame, QStringLiteral("1"));
         return;
     }
     if (StartsWith(name, "Component")) {
@@ -317,27 +305,6 @@ void TagReader::ApplyString(const std::string& name, const QString& value)
 }
 
 } // namespace
-
-bool SplitFrameIndex(const std::string& name, std::string& stripped, int& frameIndex)
-{
-    frameIndex = -1;
-    stripped = name;
-    if (name.empty() || StartsWith(name, "TS:"))
-        return false;
-    for (const char* prefix : {"DevData", "ExpPathValue_", "Component", "ProfileName", "Geo"})
-        if (StartsWith(name, prefix))
-            return true;
-    if (name.size() == 1)
-        return !IsDigit(name[0]);
-    if (!IsDigit(name.back()))
-        return true;
-    std::size_t digits = name.size();
-    while (digits > 0 && IsDigit(name[digits - 1]))
-        --digits;
-    frameIndex = DigitsValue(name.substr(digits));
-    stripped = name.substr(0, digits);
-    return true;
-}
 
 void ReadExtendedHeader(FileSource& source, I_Buffer& buffer)
 {
