@@ -129,6 +129,17 @@ void CopyIntoPlane(I_PlaneBase& plane, const std::uint8_t* source, E_DataType ty
         }
 }
 
+// Plane z of the component that a single-block slot of an image format fills.
+I_PlaneBase* SlotPlane(I_Frame& frame, unsigned slot, unsigned z)
+{
+    const std::string& name = slot == 0 ? I_FrameImage::COMPONENT_PIXEL : ExtraComponentName(int(slot - 1));
+    const int index = frame.GetComponentIndex(name);
+    I_PlaneBase* plane = index < 0 ? nullptr : frame.GetPlane(index, z);
+    if (!plane || !plane->GetData())
+        RTE_THROW(RTE::Exception, QStringLiteral("Invalid plane address."));
+    return plane;
+}
+
 class Reader
 {
 public:
@@ -148,6 +159,7 @@ public:
 private:
     void CheckHeader(IM7HeaderSizes& sizes);
     void CheckPlausibleSizes() const;
+    bool HasConsecutivePlanes() const;
     void CreateFrames(unsigned sizeX, unsigned sizeY, unsigned sizeZ);
     void ReadSingleBlock();
     void StreamImagePlanes();
@@ -225,8 +237,22 @@ void Reader::CheckPlausibleSizes() const
         RTE_THROW(RTE::VerificationFailed, Incomplete);
 }
 
+// One-plane image frames without added components share one block of consecutive planes,
+// which is then exactly the single data block.
+bool Reader::HasConsecutivePlanes() const
+{
+    return !m_format->vector && m_header.SizeZ == 1 && m_header.ExtraComponents == 0;
+}
+
 void Reader::CreateFrames(unsigned sizeX, unsigned sizeY, unsigned sizeZ)
 {
+    if (HasConsecutivePlanes() && sizeZ == 1) {
+        if (!m_buffer.CreateImageFrames(sizeX, sizeY, m_format->dataType, FrameCount()))
+            RTE_THROW(RTE::Exception, QStringLiteral("Out of memory."));
+        for (unsigned f = 0; f < FrameCount(); ++f)
+            SetText(*m_buffer.GetFrame(f), ComponentIndex, QString::number(m_buffer.GetFrame(f)->GetNumberOfComponents()));
+        return;
+    }
     const unsigned grid = unsigned(m_header.VectorGrid);
     for (unsigned f = 0; f < FrameCount(); ++f) {
         I_Frame* frame = nullptr;
@@ -269,6 +295,11 @@ void Reader::ReadSingleBlock()
         StreamImagePlanes();
         return;
     }
+    if (HasConsecutivePlanes()) {
+        ReadDataBlock(m_source, Framing(m_header.PackType, unsigned(m_header.SizeX), true),
+                      SlotPlane(*m_buffer.GetFrame(0), 0, 0)->GetData(), std::size_t(bytes));
+        return;
+    }
     if (bytes > m_source.Remaining() * MaxExpansion(m_header.PackType) + 16 && FindPackType(m_header.PackType))
         RTE_THROW(RTE::VerificationFailed, Incomplete);
     std::vector<std::uint8_t> block =
@@ -278,16 +309,6 @@ void Reader::ReadSingleBlock()
         FillVectorSlots(block);
     else
         FillImageSlots(block);
-}
-
-I_PlaneBase* SlotPlane(I_Frame& frame, unsigned slot, unsigned z)
-{
-    const std::string& name = slot == 0 ? I_FrameImage::COMPONENT_PIXEL : ExtraComponentName(int(slot - 1));
-    const int index = frame.GetComponentIndex(name);
-    I_PlaneBase* plane = index < 0 ? nullptr : frame.GetPlane(index, z);
-    if (!plane || !plane->GetData())
-        RTE_THROW(RTE::Exception, QStringLiteral("Invalid plane address."));
-    return plane;
 }
 
 void Reader::StreamImagePlanes()
