@@ -14,7 +14,11 @@
 #include "Stratum/I_PlaneBase.h"
 #include "Stratum/ScaleForm.h"
 
+#include <QStringList>
+
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -140,6 +144,38 @@ I_PlaneBase* SlotPlane(I_Frame& frame, unsigned slot, unsigned z)
     return plane;
 }
 
+// The decimal number at the start of a text, after white space; 0 when there is none.
+double LeadingNumber(const QString& text)
+{
+    const QByteArray bytes = text.toLatin1();
+    const char* begin = bytes.constData();
+    const char* const end = begin + bytes.size();
+    while (begin != end && (*begin == ' ' || *begin == '\t'))
+        ++begin;
+    if (begin != end && *begin == '+')
+        ++begin;
+    double value = 0.0;
+    if (std::from_chars(begin, end, value, std::chars_format::general).ec != std::errc())
+        return 0.0;
+    return value;
+}
+
+// The camera number of a frame as "CameraName" gives it (atoi of the text), -1 without one.
+int CameraOfFrame(const I_Frame& frame)
+{
+    const QString name = GetText(frame, Attr::cameraName);
+    return name.isEmpty() ? -1 : std::atoi(name.toLatin1().constData());
+}
+
+void SetDoubleArray(I_Frame& frame, const std::string& name, const std::vector<double>& values)
+{
+    frame.RemoveAttribute(name);
+    I_AttributePlane* array = frame.CreateAttributePlane(name, unsigned(values.size()), 1, DT_DOUBLE);
+    if (I_PlaneBase* plane = array ? array->GetPlane() : nullptr)
+        for (std::size_t i = 0; i < values.size(); ++i)
+            plane->SetValue(unsigned(i), 0, values[i]);
+}
+
 class Reader
 {
 public:
@@ -175,6 +211,7 @@ private:
     void ReadComponentTexts();
     void ApplyValidComponent();
     void Close();
+    void ConvertFrameTimes();
     void ConvertLegacyProfile();
 
     unsigned FrameCount() const { return unsigned(m_header.FrameCount); }
@@ -735,6 +772,55 @@ void Reader::ConvertLegacyProfile()
     m_buffer.RemoveFrame(0);
 }
 
+void Reader::ConvertFrameTimes()
+{
+    const unsigned count = std::min(m_buffer.GetNumberOfFrames(), 32u);
+    const auto* series = dynamic_cast<const I_Attribute<int>*>(m_buffer.GetAttribute(Attr::acqTimeSeries));
+    for (unsigned f = 0; f < count; ++f) {
+        I_Frame& frame = *m_buffer.GetFrame(f);
+        // An integer series value holds only the count: it is written as that count / 1000.
+        if (series)
+            SetText(frame, Attr::acqTimeSeries, QString::number(series->Get() / 1000));
+        else if (!frame.GetAttribute(Attr::acqTimeSeries))
+            SetText(frame, Attr::acqTimeSeries, QStringLiteral("no acquisition time series value"));
+    }
+
+    const QStringList frameTimes = GetText(m_buffer, "FrameTimes").split(QLatin1Char('\n'));
+    const bool hasPivDt = m_buffer.GetAttribute("PivDt") != nullptr;
+    const QString pivDt = GetText(m_buffer, "PivDt");
+    unsigned perCamera[10] = {};
+    for (unsigned f = 0; f < count; ++f) {
+        I_Frame& frame = *m_buffer.GetFrame(f);
+        int camera = CameraOfFrame(frame);
+        if (camera < 1 || camera > 9)
+            camera = 9;
+        const bool odd = perCamera[camera]++ % 2 == 1;
+        if (frame.GetAttribute(Attr::acqTimeDeprecated))
+            continue;
+        if (f < unsigned(frameTimes.size()) && !frameTimes[int(f)].isEmpty())
+            SetText(frame, Attr::acqTimeDeprecated, frameTimes[int(f)]);
+        else
+            SetText(frame, Attr::acqTimeDeprecated, hasPivDt && odd ? pivDt : QStringLiteral("0 us"));
+    }
+    m_buffer.RemoveAttribute("FrameTimes");
+    m_buffer.RemoveAttribute("PivDt");
+
+    for (unsigned f = 0; f < count; ++f) {
+        I_Frame& frame = *m_buffer.GetFrame(f);
+        if (dynamic_cast<const I_Attribute<QString>*>(frame.GetAttribute(Attr::acqTime)))
+            SetDoubleArray(frame, Attr::acqTime, {LeadingNumber(GetText(frame, Attr::acqTime))});
+        const QString acqTime = GetText(frame, Attr::acqTimeDeprecated);
+        if (!acqTime.isEmpty() && !frame.GetAttribute(Attr::acqTime)) {
+            const qsizetype colon = acqTime.indexOf(QLatin1Char(':'), 1);
+            if (colon < 0)
+                SetDoubleArray(frame, Attr::acqTime, {LeadingNumber(acqTime)});
+            else
+                SetDoubleArray(frame, Attr::acqTime, {LeadingNumber(acqTime), LeadingNumber(acqTime.mid(colon + 1))});
+        }
+        frame.RemoveAttribute(Attr::acqTimeDeprecated);
+    }
+}
+
 void Reader::Close()
 {
     SetText(m_buffer, Attr::headerPackType, QString::number(m_header.PackType));
@@ -742,6 +828,7 @@ void Reader::Close()
         SetText(m_buffer, Attr::headerFrameTable, QStringLiteral("1"));
     for (const Attr::Name* name : {&Attr::sourceFileExp, &Attr::sourceSet, &Attr::sourceSetIndex})
         m_buffer.RemoveAttribute(*name);
+    ConvertFrameTimes();
     if (m_convertByteToWord)
         for (unsigned f = 0; f < m_buffer.GetNumberOfFrames(); ++f) {
             I_Frame* frame = m_buffer.GetFrame(f);

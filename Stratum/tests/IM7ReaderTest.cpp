@@ -1006,3 +1006,54 @@ TEST(IM7Reader, AbsurdSizesAreRefusedBeforeAllocating)
 }
 
 } // namespace
+
+namespace {
+
+std::vector<double> DoubleArray(const I_Frame& frame, const std::string& name)
+{
+    std::vector<double> values;
+    const auto* array = dynamic_cast<const I_AttributePlane*>(frame.GetAttribute(name));
+    if (array && array->GetPlane())
+        for (unsigned x = 0; x < array->GetPlane()->GetWidth(); ++x)
+            values.push_back(array->GetPlane()->GetValue(x, 0));
+    return values;
+}
+
+TEST(IM7Reader, OlderFrameTimesBecomeAcquisitionTimeArrays)
+{
+    HeaderSpec h;
+    h.frames = 40;
+    h.sizeX = 1;
+    h.sizeY = 1;
+    QString times;
+    for (int f = 0; f < 40; ++f)
+        times += QString::number(f * 10) + (f == 1 ? ":350" : "") + "\n";
+    Bytes tags = StringTag("FrameTimes", times.toStdString());
+    tags.Append(StringTag("AcqTime3", "7 ms"));
+    const auto buffer = Read(SingleBlockFile(h, Words(std::vector<std::uint16_t>(40, 1)), tags));
+    EXPECT_EQ(DoubleArray(*buffer->GetFrame(0), "Acq.Time"), (std::vector<double>{0}));
+    EXPECT_EQ(DoubleArray(*buffer->GetFrame(1), "Acq.Time"), (std::vector<double>{10, 350}));
+    EXPECT_EQ(DoubleArray(*buffer->GetFrame(3), "Acq.Time"), (std::vector<double>{7}));
+    EXPECT_EQ(DoubleArray(*buffer->GetFrame(31), "Acq.Time"), (std::vector<double>{310}));
+    EXPECT_EQ(buffer->GetFrame(31)->GetAttribute("AcqTime"), nullptr);
+    EXPECT_EQ(Text(*buffer->GetFrame(31), "AcqTimeSeries"), "no acquisition time series value");
+    for (unsigned f = 32; f < 40; ++f) {
+        EXPECT_EQ(buffer->GetFrame(f)->GetAttribute("Acq.Time"), nullptr);
+        EXPECT_EQ(buffer->GetFrame(f)->GetAttribute("AcqTimeSeries"), nullptr);
+    }
+    EXPECT_EQ(buffer->GetAttribute("FrameTimes"), nullptr);
+
+    // Without frame times every second frame of each camera takes the PIV time step.
+    h.frames = 4;
+    Bytes piv = StringTag("PivDt", "250 us");
+    for (int f = 0; f < 4; ++f)
+        piv.Append(StringTag("CameraName" + std::to_string(f), f < 2 ? "1" : "2"));
+    const auto pairs = Read(SingleBlockFile(h, Words({1, 1, 1, 1}), piv));
+    std::vector<double> firsts;
+    for (unsigned f = 0; f < 4; ++f)
+        firsts.push_back(DoubleArray(*pairs->GetFrame(f), "Acq.Time").at(0));
+    EXPECT_EQ(firsts, (std::vector<double>{0, 250, 0, 250}));
+    EXPECT_EQ(pairs->GetAttribute("PivDt"), nullptr);
+}
+
+} // namespace
