@@ -639,7 +639,7 @@ void Reader::ReadScalarRecords(bool ownPackType)
                 fullName, unsigned(sizeX), unsigned(sizeY), unsigned(sizeZ), unsigned(volumes), format.dataType);
             if (!volume)
                 continue;
-            if (I_PlaneBase* plane = volume->GetPlane(); plane && plane->GetData()
+            if (I_PlaneBase* plane = volume->GetPlane(); bytes > 0 && plane && plane->GetData()
                 && std::uint64_t(plane->GetWidth()) * plane->GetHeight() * format.elementSize == bytes)
                 std::memcpy(plane->GetData(), data.data(), data.size());
             volume->SetScaleX(scales[0]);
