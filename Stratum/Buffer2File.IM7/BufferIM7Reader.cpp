@@ -5,6 +5,7 @@
 #include "Stratum/Buffer2File.IM7/AttributeText.h"
 #include "Stratum/Buffer2File.IM7/ExtendedHeader.h"
 #include "Stratum/Buffer2File.IM7/IM7Layout.h"
+#include "Stratum/C_Frame.h"
 #include "Stratum/I_Buffer.h"
 #include "Stratum/I_Component.h"
 #include "Stratum/I_FrameImage.h"
@@ -20,6 +21,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -133,11 +135,12 @@ void CopyIntoPlane(I_PlaneBase& plane, const std::uint8_t* source, E_DataType ty
         }
 }
 
-// Plane z of the component that a single-block slot of an image format fills.
+// Plane z of the component that a single-block slot of an image format fills: the pixels,
+// then the added components, which start at the frame's "COMPONENT_INDEX".
 I_PlaneBase* SlotPlane(I_Frame& frame, unsigned slot, unsigned z)
 {
-    const std::string& name = slot == 0 ? I_FrameImage::COMPONENT_PIXEL : ExtraComponentName(int(slot - 1));
-    const int index = frame.GetComponentIndex(name);
+    const int index = slot == 0 ? frame.GetComponentIndex(I_FrameImage::COMPONENT_PIXEL)
+                                : GetText(frame, ComponentIndex).toInt() + int(slot) - 1;
     I_PlaneBase* plane = index < 0 ? nullptr : frame.GetPlane(index, z);
     if (!plane || !plane->GetData())
         RTE_THROW(RTE::Exception, QStringLiteral("Invalid plane address."));
@@ -194,7 +197,7 @@ public:
 
 private:
     void CheckHeader(IM7HeaderSizes& sizes);
-    void CheckPlausibleSizes() const;
+    void CheckPlausibleSizes();
     bool HasConsecutivePlanes() const;
     void CreateFrames(unsigned sizeX, unsigned sizeY, unsigned sizeZ);
     void ReadSingleBlock();
@@ -263,14 +266,27 @@ void Reader::CheckHeader(IM7HeaderSizes& sizes)
 
 // The planes of every frame must be stored somewhere in the file; refuse sizes that the file
 // cannot hold before any frame is made.
-void Reader::CheckPlausibleSizes() const
+void Reader::CheckPlausibleSizes()
 {
     const std::uint64_t elements = Multiply(Multiply(Multiply(PlaneElements(), std::uint64_t(m_header.SizeZ)),
                                                      std::uint64_t(m_header.FrameCount)),
                                             Slots());
     const std::uint64_t bytes = Multiply(elements, m_format->elementSize);
     const std::uint64_t expansion = FindPackType(m_header.PackType) ? MaxExpansion(m_header.PackType) : 1;
-    if (bytes > Multiply(m_source.Size(), expansion))
+    std::uint64_t stored = m_source.Size();
+    if (m_table[EntryPlaneTable] != 0) {
+        // Every plane has its own position in the table.
+        if (Multiply(Multiply(FrameCount(), std::uint64_t(m_header.SizeZ)), sizeof(std::uint64_t)) > stored)
+            RTE_THROW(RTE::VerificationFailed, Incomplete);
+    } else if (m_header.PackType == 2 || m_header.PackType == 20) {
+        // The single block states its packed length: only that much can unpack into planes.
+        const std::uint64_t back = m_source.Position();
+        stored = m_header.PackType == 20 ? m_source.ReadU64() : m_source.ReadU32();
+        if (stored == 0 && m_header.PackType == 2)
+            stored = m_source.ReadU64();
+        m_source.Seek(back);
+    }
+    if (bytes > Multiply(std::min(stored, m_source.Size()), expansion))
         RTE_THROW(RTE::VerificationFailed, Incomplete);
 }
 
@@ -315,8 +331,13 @@ void Reader::CreateFrames(unsigned sizeX, unsigned sizeY, unsigned sizeZ)
         if (!frame)
             RTE_THROW(RTE::Exception, QStringLiteral("Out of memory."));
         SetText(*frame, ComponentIndex, QString::number(frame->GetNumberOfComponents()));
-        for (int k = 0; k < m_header.ExtraComponents; ++k)
-            frame->AddComponent(ExtraComponentName(k), m_format->dataType);
+        // The numbered names cannot clash, so they are appended without a search by name each.
+        auto* base = dynamic_cast<C_Frame*>(frame);
+        for (int k = 0; k < m_header.ExtraComponents && base; ++k) {
+            std::unique_ptr<C_Component> component(CreateComponent(frame, m_format->dataType, ExtraComponentName(k)));
+            base->AppendComponent(component.get());
+            component.release();
+        }
     }
 }
 
