@@ -950,6 +950,32 @@ std::vector<Bytes> Fixtures()
     v.sizeX = 2;
     v.sizeY = 1;
     files.push_back(SingleBlockFile(v, Floats(std::vector<float>(18, 2.0f))));
+
+    HeaderSpec t;
+    t.kind = 1;
+    t.packType = 20;
+    t.frames = 2;
+    t.scalarPack = 2;
+    FileAssembler table(Header(t));
+    Bytes planes;
+    for (int f = 0; f < 2; ++f)
+        planes.U64(table.Append(Block(20, Words({1, 2, 3, std::uint16_t(f)}), 2, false)));
+    table.AppendSection(1, planes);
+    table.AppendSection(0, DefaultExtendedHeader(2, StringTag("Gain", "1")));
+    Bytes masks;
+    for (int f = 0; f < 2; ++f) {
+        Bytes block;
+        block.I32(1).Append(MaskBlock(1, Bytes().U8(1).U8(0).U8(0).U8(1), 2));
+        masks.U64(table.Append(block));
+    }
+    table.AppendSection(7, masks);
+    Bytes records;
+    records.I32(1).Append(ScalarRecord(2, 2, 1, 2, 1, -3, "s", Floats({1, 2, 3, 4, 5, 6, 7, 8}), 2));
+    table.AppendSection(4, records);
+    Bytes scales;
+    scales.I32(1).I32(0).Append(ScalarScale("2 0", "u")).I32(0);
+    table.AppendSection(6, scales);
+    files.push_back(table.Finish());
     return files;
 }
 
@@ -1003,6 +1029,19 @@ TEST(IM7Reader, AbsurdSizesAreRefusedBeforeAllocating)
     huge.I32(1).I32(100000).I32(100000).I32(1000).I32(1).I32(1).I32(-4).I32(0x7FFFFFF0);
     records.AppendSection(3, huge);
     EXPECT_EQ(ReadFailure(records.Finish()), "File corrupt with incomplete data");
+
+    FileAssembler masks(Header(HeaderSpec{}));
+    masks.Append(Words({1, 2, 3, 4}));
+    masks.AppendSection(0, DefaultExtendedHeader());
+    masks.SetEntry(2, std::uint64_t(1) << 40);
+    EXPECT_EQ(ReadFailure(masks.Finish()), "File corrupt with incomplete data");
+
+    HeaderSpec zlib;
+    zlib.packType = 2;
+    zlib.flags = 4;
+    Bytes longStream = Header(zlib);
+    longStream.U32(0xFFFFFFF0u).Zeros(16);
+    EXPECT_EQ(ReadFailure(longStream), "File corrupt with incomplete data");
 }
 
 } // namespace
