@@ -353,16 +353,20 @@ TEST(IM7Reader, ImageFormatsKeepTheirElementTypes)
     for (std::uint32_t v : {0x00010203u, 0x00FFFFFFu, 0u, 0x00000080u})
         rgb.U32(v);
     for (const Case& c : {Case{-21, DT_INT32, ints}, Case{-3, DT_FLOAT, floats}, Case{-20, DT_FLOAT, floats},
-                          Case{-5, DT_DOUBLE, doubles}, Case{-11, DT_RGB, rgb}}) {
-        HeaderSpec h;
-        h.format = c.format;
-        const auto buffer = Read(SingleBlockFile(h, c.raw));
-        const I_Frame* frame = buffer->GetFrame(0);
-        EXPECT_EQ(frame->GetDataType(), c.type) << c.format;
-        const auto* image = dynamic_cast<const I_FrameImage*>(frame);
-        ASSERT_NE(image, nullptr);
-        EXPECT_EQ(std::memcmp(image->GetImagePlaneData(0), c.raw.data().data(), c.raw.size()), 0) << c.format;
-    }
+                          Case{-5, DT_DOUBLE, doubles}, Case{-11, DT_RGB, rgb}})
+        // DEZ sees the elements as 16-bit words: twice or four times as many rows as the image.
+        for (int pack : {0, 1, 20}) {
+            HeaderSpec h;
+            h.format = c.format;
+            h.packType = pack;
+            const auto buffer = Read(SingleBlockFile(h, c.raw));
+            const I_Frame* frame = buffer->GetFrame(0);
+            EXPECT_EQ(frame->GetDataType(), c.type) << c.format;
+            const auto* image = dynamic_cast<const I_FrameImage*>(frame);
+            ASSERT_NE(image, nullptr);
+            EXPECT_EQ(std::memcmp(image->GetImagePlaneData(0), c.raw.data().data(), c.raw.size()), 0)
+                << c.format << " in pack type " << pack;
+        }
 }
 
 TEST(IM7Reader, ExtraComponentsFollowThePixelsOfEachFrame)
