@@ -116,7 +116,7 @@ int main()
     std::filesystem::create_directories(folder);
     std::printf("%-8s %10s %10s %10s %8s %10s\n", "pack", "file MB", "fread ms", "read ms", "ratio", "peak/plane");
     for (int pack : {0, 1, 2, 3, 6, 14, 19, 20}) {
-        im7test::HeaderSpec header;
+        im7test::HeaderFields header;
         header.packType = pack;
         header.sizeX = Width;
         header.sizeY = Height;
