@@ -135,7 +135,7 @@ int main()
                     std::abort();
                 std::fclose(stream);
             },
-            7);
+            21);
         std::size_t worst = 0;
         const double read = Seconds(
             [&] {
@@ -147,7 +147,7 @@ int main()
                 std::fclose(stream);
                 worst = std::max(worst, peak - before);
             },
-            7);
+            21);
         std::printf("%-8d %10.2f %10.2f %10.2f %8.2f %10.2f\n", pack, file.size() / 1048576.0, plain * 1e3, read * 1e3,
                     read / plain, double(worst) / double(PlaneBytes));
     }

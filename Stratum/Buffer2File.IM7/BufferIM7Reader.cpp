@@ -6,6 +6,7 @@
 #include "Stratum/Buffer2File.IM7/ExtendedHeader.h"
 #include "Stratum/Buffer2File.IM7/IM7Layout.h"
 #include "Stratum/C_Frame.h"
+#include "Stratum/FrameCreation.h"
 #include "Stratum/I_Buffer.h"
 #include "Stratum/I_Component.h"
 #include "Stratum/I_FrameImage.h"
@@ -199,6 +200,8 @@ private:
     void CheckHeader(IM7HeaderSizes& sizes);
     void CheckPlausibleSizes();
     bool HasConsecutivePlanes() const;
+    void AppendExtraComponents(I_Frame& frame);
+    void ReadFramesOverStoredPlanes();
     void CreateFrames(unsigned sizeX, unsigned sizeY, unsigned sizeZ);
     void ReadSingleBlock();
     void StreamImagePlanes();
@@ -297,6 +300,52 @@ bool Reader::HasConsecutivePlanes() const
     return !m_format->vector && m_header.SizeZ == 1 && m_header.ExtraComponents == 0;
 }
 
+// The numbered names cannot clash, so they are appended without a search by name each.
+void Reader::AppendExtraComponents(I_Frame& frame)
+{
+    auto* base = dynamic_cast<C_Frame*>(&frame);
+    for (int k = 0; k < m_header.ExtraComponents && base; ++k) {
+        std::unique_ptr<C_Component> component(CreateComponent(&frame, m_format->dataType, ExtraComponentName(k)));
+        base->AppendComponent(component.get());
+        component.release();
+    }
+}
+
+// Uncompressed image planes are read into memory of their own that the frames then take
+// over, so that no plane is zero-filled first only to be overwritten.
+void Reader::ReadFramesOverStoredPlanes()
+{
+    const unsigned sizeX = unsigned(m_header.SizeX);
+    const unsigned sizeY = unsigned(m_header.SizeY);
+    const unsigned sizeZ = unsigned(m_header.SizeZ);
+    const std::size_t planeBytes = std::size_t(PlaneElements() * m_format->elementSize);
+    if (Multiply(Multiply(planeBytes, sizeZ), FrameCount()) > m_source.Remaining())
+        RTE_THROW(RTE::VerificationFailed, Incomplete);
+    for (unsigned f = 0; f < FrameCount(); ++f) {
+        std::vector<std::unique_ptr<unsigned char[]>> memory(sizeZ);
+        std::vector<void*> planes(sizeZ);
+        for (unsigned z = 0; z < sizeZ; ++z) {
+            memory[z].reset(new (std::nothrow) unsigned char[planeBytes]);
+            if (!memory[z])
+                RTE_THROW(RTE::Exception, QStringLiteral("Out of memory when reading the packed data."));
+            m_source.Read(memory[z].get(), planeBytes);
+            planes[z] = memory[z].get();
+        }
+        I_FrameImage* frame = CreateImageFrameWithPlaneMemory(m_format->dataType, sizeX, sizeY, planes);
+        // The memory is the frame's from here on, whether or not it was made.
+        for (auto& plane : memory)
+            plane.release();
+        if (!frame)
+            RTE_THROW(RTE::Exception, QStringLiteral("Out of memory."));
+        m_buffer.AddFrame(frame);
+        SetText(*frame, ComponentIndex, QString::number(frame->GetNumberOfComponents()));
+        AppendExtraComponents(*frame);
+        for (unsigned slot = 1; slot < Slots(); ++slot)
+            for (unsigned z = 0; z < sizeZ; ++z)
+                m_source.Read(SlotPlane(*frame, slot, z)->GetData(), planeBytes);
+    }
+}
+
 void Reader::CreateFrames(unsigned sizeX, unsigned sizeY, unsigned sizeZ)
 {
     if (HasConsecutivePlanes() && sizeZ == 1) {
@@ -331,13 +380,7 @@ void Reader::CreateFrames(unsigned sizeX, unsigned sizeY, unsigned sizeZ)
         if (!frame)
             RTE_THROW(RTE::Exception, QStringLiteral("Out of memory."));
         SetText(*frame, ComponentIndex, QString::number(frame->GetNumberOfComponents()));
-        // The numbered names cannot clash, so they are appended without a search by name each.
-        auto* base = dynamic_cast<C_Frame*>(frame);
-        for (int k = 0; k < m_header.ExtraComponents && base; ++k) {
-            std::unique_ptr<C_Component> component(CreateComponent(frame, m_format->dataType, ExtraComponentName(k)));
-            base->AppendComponent(component.get());
-            component.release();
-        }
+        AppendExtraComponents(*frame);
     }
 }
 
@@ -875,12 +918,16 @@ void Reader::Read(IM7HeaderSizes& sizes)
 
     const bool planesForHeader = !m_readPlaneData && m_readAttributes && m_table[EntryExtendedHeader] == 0;
     const bool readPlanes = m_readPlaneData || planesForHeader;
-    if (readPlanes)
+    const bool streamed = readPlanes && m_table[EntryPlaneTable] == 0 && m_header.PackType == 0 && !m_format->vector
+        && m_format->dataType != DT_RGB;
+    if (streamed)
+        ReadFramesOverStoredPlanes();
+    else if (readPlanes)
         CreateFrames(unsigned(m_header.SizeX), unsigned(m_header.SizeY), unsigned(m_header.SizeZ));
     else
         CreateFrames(1, 1, 1);
 
-    if (readPlanes) {
+    if (readPlanes && !streamed) {
         if (m_table[EntryPlaneTable] != 0)
             ReadPlaneTable();
         else
