@@ -1,0 +1,1019 @@
+#include "Stratum/Buffer2File.IM7/BufferIM7Reader.h"
+
+#include "Keel/AttributeNames.h"
+#include "Keel/Exception.h"
+#include "Stratum/Buffer2File.IM7/AttributeText.h"
+#include "Stratum/Buffer2File.IM7/ExtendedHeader.h"
+#include "Stratum/Buffer2File.IM7/IM7Layout.h"
+#include "Stratum/C_Frame.h"
+#include "Stratum/FrameCreation.h"
+#include "Stratum/I_Buffer.h"
+#include "Stratum/I_Component.h"
+#include "Stratum/I_FrameImage.h"
+#include "Stratum/I_FrameRGB32.h"
+#include "Stratum/I_FrameVector2C.h"
+#include "Stratum/I_FrameVector3C.h"
+#include "Stratum/I_PlaneBase.h"
+#include "Stratum/ScaleForm.h"
+
+#include <QStringList>
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace BufferApi {
+
+namespace {
+
+using namespace IM7;
+
+const std::string ComponentIndex = "COMPONENT_INDEX";
+const std::string& ReplaceByZero = Attr::displayReplaceByZero;
+const QString Incomplete = QStringLiteral("File corrupt with incomplete data");
+
+std::uint64_t Multiply(std::uint64_t a, std::uint64_t b)
+{
+    std::uint64_t product;
+    if (__builtin_mul_overflow(a, b, &product))
+        RTE_THROW(RTE::VerificationFailed, Incomplete);
+    return product;
+}
+
+std::vector<std::uint8_t> AllocateZeroed(std::uint64_t bytes, const QString& outOfMemory)
+{
+    try {
+        return std::vector<std::uint8_t>(std::size_t(bytes));
+    } catch (const std::bad_alloc&) {
+        RTE_THROW(RTE::Exception, outOfMemory);
+    }
+}
+
+std::string ExtraComponentName(int k)
+{
+    return "#" + std::to_string(k) + "#";
+}
+
+// Where a value scale comes from inside the typed-scalar sections: length, then the record and one byte.
+Mv::LinearScale ReadSectionScale(FileSource& source)
+{
+    Mv::LinearScale scale = ScaleForm::DefaultPixelScale();
+    const std::int32_t length = source.ReadI32();
+    if (length > 0) {
+        source.RequireRemaining(std::uint64_t(length) + 1, 1);
+        std::vector<char> record(std::size_t(length) + 1);
+        source.Read(record.data(), record.size());
+        ScaleForm::ApplyRecord(record.data(), std::size_t(length), scale);
+    }
+    return scale;
+}
+
+std::string ReadSectionName(FileSource& source)
+{
+    const std::int32_t length = source.ReadI32();
+    if (length < 0)
+        RTE_THROW(RTE::VerificationFailed, Incomplete);
+    source.RequireRemaining(std::uint64_t(length) + 1, 1);
+    std::string name(std::size_t(length) + 1, '\0');
+    source.Read(name.data(), name.size());
+    name.resize(::strnlen(name.data(), name.size()));
+    return name;
+}
+
+const FormatInfo& RequireFormat(int code)
+{
+    const FormatInfo* format = FindFormat(code);
+    if (!format)
+        RTE_THROW(RTE::Exception, QStringLiteral("Can't read this data format yet."));
+    return *format;
+}
+
+// Copies count elements of type from source into a plane, converting when the types differ.
+void CopyIntoPlane(I_PlaneBase& plane, const std::uint8_t* source, E_DataType type)
+{
+    const unsigned width = plane.GetWidth();
+    const unsigned height = plane.GetHeight();
+    if (plane.GetDataType() == type) {
+        std::memcpy(plane.GetData(), source, std::size_t(width) * height * GetDataTypeSize(type));
+        return;
+    }
+    const std::size_t size = GetDataTypeSize(type);
+    for (unsigned y = 0; y < height; ++y)
+        for (unsigned x = 0; x < width; ++x) {
+            const std::uint8_t* at = source + (std::size_t(y) * width + x) * size;
+            double value = 0.0;
+            switch (type) {
+            case DT_DOUBLE: {
+                double v;
+                std::memcpy(&v, at, sizeof v);
+                value = v;
+                break;
+            }
+            case DT_FLOAT: {
+                float v;
+                std::memcpy(&v, at, sizeof v);
+                value = v;
+                break;
+            }
+            case DT_INT32: {
+                std::int32_t v;
+                std::memcpy(&v, at, sizeof v);
+                value = v;
+                break;
+            }
+            default: {
+                std::uint16_t v;
+                std::memcpy(&v, at, sizeof v);
+                value = v;
+                break;
+            }
+            }
+            plane.SetValue(x, y, value);
+        }
+}
+
+// Plane z of the component that a single-block slot of an image format fills: the pixels,
+// then the added components, which start at the frame's "COMPONENT_INDEX".
+I_PlaneBase* SlotPlane(I_Frame& frame, unsigned slot, unsigned z)
+{
+    const int index = slot == 0 ? frame.GetComponentIndex(I_FrameImage::COMPONENT_PIXEL)
+                                : GetText(frame, ComponentIndex).toInt() + int(slot) - 1;
+    I_PlaneBase* plane = index < 0 ? nullptr : frame.GetPlane(index, z);
+    if (!plane || !plane->GetData())
+        RTE_THROW(RTE::Exception, QStringLiteral("Invalid plane address."));
+    return plane;
+}
+
+// The decimal number at the start of a text, after white space; 0 when there is none.
+double LeadingNumber(const QString& text)
+{
+    const QByteArray bytes = text.toLatin1();
+    const char* begin = bytes.constData();
+    const char* const end = begin + bytes.size();
+    while (begin != end && (*begin == ' ' || *begin == '\t'))
+        ++begin;
+    if (begin != end && *begin == '+')
+        ++begin;
+    double value = 0.0;
+    if (std::from_chars(begin, end, value, std::chars_format::general).ec != std::errc())
+        return 0.0;
+    return value;
+}
+
+// The camera number of a frame as "CameraName" gives it (atoi of the text), -1 without one.
+int CameraOfFrame(const I_Frame& frame)
+{
+    const QString name = GetText(frame, Attr::cameraName);
+    return name.isEmpty() ? -1 : std::atoi(name.toLatin1().constData());
+}
+
+void SetDoubleArray(I_Frame& frame, const std::string& name, const std::vector<double>& values)
+{
+    frame.RemoveAttribute(name);
+    I_AttributePlane* array = frame.CreateAttributePlane(name, unsigned(values.size()), 1, DT_DOUBLE);
+    if (I_PlaneBase* plane = array ? array->GetPlane() : nullptr)
+        for (std::size_t i = 0; i < values.size(); ++i)
+            plane->SetValue(unsigned(i), 0, values[i]);
+}
+
+class Reader
+{
+public:
+    Reader(I_Buffer& buffer, FILE* file, bool readPlaneData, bool readAttributes, bool convertByteToWord,
+           bool setLegacyProfile)
+        : m_buffer(buffer)
+        , m_source(file)
+        , m_readPlaneData(readPlaneData)
+        , m_readAttributes(readAttributes)
+        , m_convertByteToWord(convertByteToWord)
+        , m_setLegacyProfile(setLegacyProfile)
+    {
+    }
+
+    void Read(IM7HeaderSizes& sizes);
+
+private:
+    void CheckHeader(IM7HeaderSizes& sizes);
+    void CheckPlausibleSizes();
+    bool HasConsecutivePlanes() const;
+    void AppendExtraComponents(I_Frame& frame);
+    void ReadFramesOverStoredPlanes();
+    void CreateFrames(unsigned sizeX, unsigned sizeY, unsigned sizeZ);
+    void ReadSingleBlock();
+    void StreamImagePlanes();
+    void FillImageSlots(const std::vector<std::uint8_t>& block);
+    void FillVectorSlots(const std::vector<std::uint8_t>& block);
+    void ReadPlaneTable();
+    void ReadMasks();
+    void ApplyMaskBytes(const std::vector<std::uint8_t>& bytes);
+    void ApplyReplaceByZero();
+    void ReadFrameScalarTable();
+    void ReadScalarRecords(bool ownPackType);
+    void ReadComponentScales();
+    void ReadComponentTexts();
+    void ApplyValidComponent();
+    void Close();
+    void ConvertFrameTimes();
+    void ConvertLegacyProfile();
+
+    unsigned FrameCount() const { return unsigned(m_header.FrameCount); }
+    std::uint64_t PlaneElements() const { return std::uint64_t(m_header.SizeX) * std::uint64_t(m_header.SizeY); }
+    unsigned Slots() const { return m_format->planesPerVector + unsigned(m_header.ExtraComponents); }
+    BlockFraming Framing(BufferPackType_t packType, unsigned width, bool prefix, bool mask = false) const
+    {
+        return {packType, width, prefix, mask};
+    }
+
+    I_Buffer& m_buffer;
+    FileSource m_source;
+    bool m_readPlaneData;
+    bool m_readAttributes;
+    bool m_convertByteToWord;
+    bool m_setLegacyProfile;
+    IM7Header m_header{};
+    OffsetTable m_table{};
+    const FormatInfo* m_format = nullptr;
+    bool m_versioned = false;
+};
+
+void Reader::CheckHeader(IM7HeaderSizes& sizes)
+{
+    if (!ReadHeader(m_source, m_header))
+        RTE_THROW(RTE::Exception, QStringLiteral("Invalid header."));
+    if (m_header.HeaderKind >= KindOldFirst && m_header.HeaderKind <= KindOldLast)
+        RTE_THROW(RTE::NotImplemented, QStringLiteral("Files of the older DEZ family can't be read here."));
+    if (m_header.HeaderKind != KindSingleBlock && m_header.HeaderKind != KindPlaneTable)
+        RTE_THROW(RTE::Exception, QStringLiteral("File not of type IM7."));
+    if (m_header.Flags & FlagOffsetTablePresent)
+        RTE_VERIFY(ReadOffsetTable(m_source, m_table),
+                   QStringLiteral("IM7 seems to contain an offset table but it can't be read."));
+    m_versioned = HasVersion(m_header) && !m_setLegacyProfile;
+    if (m_versioned && m_readPlaneData)
+        CheckReadableVersion(GetVersion(m_header));
+    if (m_readPlaneData && m_table[EntryFrameSizeTable] != 0)
+        RTE_THROW(RTE::Exception, QStringLiteral("Can't read buffers with different frame sizes yet!"));
+    if (m_header.Sparse != 0)
+        RTE_THROW(RTE::Exception, QStringLiteral("Sparse buffers retired, please use NoRix 7!"));
+    m_format = &RequireFormat(m_header.BufferFormat);
+    sizes = {m_header.SizeX, m_header.SizeY, m_header.SizeZ, m_header.FrameCount};
+    // Negative sizes are as meaningless as zero ones.
+    if (m_header.SizeX <= 0 || m_header.SizeY <= 0 || m_header.SizeZ <= 0 || m_header.FrameCount <= 0
+        || m_header.ExtraComponents < 0)
+        RTE_THROW(RTE::Exception, QStringLiteral("Frame size invalid."));
+    CheckPlausibleSizes();
+}
+
+// The planes of every frame must be stored somewhere in the file; refuse sizes that the file
+// cannot hold before any frame is made.
+void Reader::CheckPlausibleSizes()
+{
+    const std::uint64_t elements = Multiply(Multiply(Multiply(PlaneElements(), std::uint64_t(m_header.SizeZ)),
+                                                     std::uint64_t(m_header.FrameCount)),
+                                            Slots());
+    const std::uint64_t bytes = Multiply(elements, m_format->elementSize);
+    const std::uint64_t expansion = FindPackType(m_header.PackType) ? MaxExpansion(m_header.PackType) : 1;
+    std::uint64_t stored = m_source.Size();
+    if (m_table[EntryPlaneTable] != 0) {
+        // Every plane has its own position in the table.
+        if (Multiply(Multiply(FrameCount(), std::uint64_t(m_header.SizeZ)), sizeof(std::uint64_t)) > stored)
+            RTE_THROW(RTE::VerificationFailed, Incomplete);
+    } else if (m_header.PackType == 2 || m_header.PackType == 20) {
+        // The single block states its packed length: only that much can unpack into planes.
+        const std::uint64_t back = m_source.Position();
+        stored = m_header.PackType == 20 ? m_source.ReadU64() : m_source.ReadU32();
+        if (stored == 0 && m_header.PackType == 2)
+            stored = m_source.ReadU64();
+        m_source.Seek(back);
+    }
+    if (bytes > Multiply(std::min(stored, m_source.Size()), expansion))
+        RTE_THROW(RTE::VerificationFailed, Incomplete);
+}
+
+// One-plane image frames without added components share one block of consecutive planes,
+// which is then exactly the single data block.
+bool Reader::HasConsecutivePlanes() const
+{
+    return !m_format->vector && m_header.SizeZ == 1 && m_header.ExtraComponents == 0;
+}
+
+// The numbered names cannot clash, so they are appended without a search by name each.
+void Reader::AppendExtraComponents(I_Frame& frame)
+{
+    auto* base = dynamic_cast<C_Frame*>(&frame);
+    for (int k = 0; k < m_header.ExtraComponents && base; ++k) {
+        std::unique_ptr<C_Component> component(CreateComponent(&frame, m_format->dataType, ExtraComponentName(k)));
+        base->AppendComponent(component.get());
+        component.release();
+    }
+}
+
+// Uncompressed image planes are read into memory of their own that the frames then take
+// over, so that no plane is zero-filled first only to be overwritten.
+void Reader::ReadFramesOverStoredPlanes()
+{
+    const unsigned sizeX = unsigned(m_header.SizeX);
+    const unsigned sizeY = unsigned(m_header.SizeY);
+    const unsigned sizeZ = unsigned(m_header.SizeZ);
+    const std::size_t planeBytes = std::size_t(PlaneElements() * m_format->elementSize);
+    if (Multiply(Multiply(planeBytes, sizeZ), FrameCount()) > m_source.Remaining())
+        RTE_THROW(RTE::VerificationFailed, Incomplete);
+    for (unsigned f = 0; f < FrameCount(); ++f) {
+        std::vector<std::unique_ptr<unsigned char[]>> memory(sizeZ);
+        std::vector<void*> planes(sizeZ);
+        for (unsigned z = 0; z < sizeZ; ++z) {
+            memory[z].reset(new (std::nothrow) unsigned char[planeBytes]);
+            if (!memory[z])
+                RTE_THROW(RTE::Exception, QStringLiteral("Out of memory when reading the packed data."));
+            m_source.Read(memory[z].get(), planeBytes);
+            planes[z] = memory[z].get();
+        }
+        I_FrameImage* frame = CreateImageFrameWithPlaneMemory(m_format->dataType, sizeX, sizeY, planes);
+        // The memory is the frame's from here on, whether or not it was made.
+        for (auto& plane : memory)
+            plane.release();
+        if (!frame)
+            RTE_THROW(RTE::Exception, QStringLiteral("Out of memory."));
+        m_buffer.AddFrame(frame);
+        SetText(*frame, ComponentIndex, QString::number(frame->GetNumberOfComponents()));
+        AppendExtraComponents(*frame);
+        for (unsigned slot = 1; slot < Slots(); ++slot)
+            for (unsigned z = 0; z < sizeZ; ++z)
+                m_source.Read(SlotPlane(*frame, slot, z)->GetData(), planeBytes);
+    }
+}
+
+void Reader::CreateFrames(unsigned sizeX, unsigned sizeY, unsigned sizeZ)
+{
+    if (HasConsecutivePlanes() && sizeZ == 1) {
+        if (!m_buffer.CreateImageFrames(sizeX, sizeY, m_format->dataType, FrameCount()))
+            RTE_THROW(RTE::Exception, QStringLiteral("Out of memory."));
+        for (unsigned f = 0; f < FrameCount(); ++f)
+            SetText(*m_buffer.GetFrame(f), ComponentIndex, QString::number(m_buffer.GetFrame(f)->GetNumberOfComponents()));
+        return;
+    }
+    const unsigned grid = unsigned(m_header.VectorGrid);
+    for (unsigned f = 0; f < FrameCount(); ++f) {
+        I_Frame* frame = nullptr;
+        if (!m_format->vector) {
+            frame = m_format->dataType == DT_RGB ? m_buffer.CreateRGBFrame(sizeX, sizeY, sizeZ)
+                                                 : m_buffer.CreateImageFrame(sizeX, sizeY, sizeZ, m_format->dataType);
+        } else {
+            I_FrameVector* vector = nullptr;
+            if (m_format->vectorComponents == 2)
+                vector = m_buffer.CreateVectorFrame2C(sizeX, sizeY, sizeZ, m_format->choices, DT_FLOAT, grid, grid, grid);
+            else
+                vector = m_buffer.CreateVectorFrame3C(sizeX, sizeY, sizeZ, m_format->choices, DT_FLOAT, grid, grid, grid);
+            if (vector) {
+                if (m_format->peakRatio)
+                    vector->AddComponent("TS:Peak ratio", DT_FLOAT);
+                if (m_header.Flags & FlagVectorGridYZ) {
+                    vector->SetGridY(unsigned(m_header.VectorGridY));
+                    vector->SetGridZ(unsigned(m_header.VectorGridZ));
+                }
+            }
+            frame = vector;
+        }
+        if (!frame)
+            RTE_THROW(RTE::Exception, QStringLiteral("Out of memory."));
+        SetText(*frame, ComponentIndex, QString::number(frame->GetNumberOfComponents()));
+        AppendExtraComponents(*frame);
+    }
+}
+
+void Reader::ReadSingleBlock()
+{
+    const std::uint64_t bytes =
+        Multiply(Multiply(Multiply(Multiply(PlaneElements(), m_header.SizeZ), Slots()), FrameCount()),
+                 m_format->elementSize);
+    if (bytes == 0)
+        RTE_THROW(RTE::Exception, QStringLiteral("Can't read buffer with empty size."));
+    // Uncompressed images are stored plane after plane: read them straight into the planes.
+    if (m_header.PackType == 0 && !m_format->vector) {
+        StreamImagePlanes();
+        return;
+    }
+    if (HasConsecutivePlanes()) {
+        ReadDataBlock(m_source, Framing(m_header.PackType, unsigned(m_header.SizeX), true),
+                      SlotPlane(*m_buffer.GetFrame(0), 0, 0)->GetData(), std::size_t(bytes));
+        return;
+    }
+    if (bytes > m_source.Remaining() * MaxExpansion(m_header.PackType) + 16 && FindPackType(m_header.PackType))
+        RTE_THROW(RTE::VerificationFailed, Incomplete);
+    std::vector<std::uint8_t> block =
+        AllocateZeroed(bytes, QStringLiteral("Out of memory when reading the packed data."));
+    ReadDataBlock(m_source, Framing(m_header.PackType, unsigned(m_header.SizeX), true), block.data(), block.size());
+    if (m_format->vector)
+        FillVectorSlots(block);
+    else
+        FillImageSlots(block);
+}
+
+void Reader::StreamImagePlanes()
+{
+    const std::size_t planeBytes = std::size_t(PlaneElements() * m_format->elementSize);
+    for (unsigned f = 0; f < FrameCount(); ++f)
+        for (unsigned slot = 0; slot < Slots(); ++slot)
+            for (unsigned z = 0; z < unsigned(m_header.SizeZ); ++z)
+                m_source.Read(SlotPlane(*m_buffer.GetFrame(f), slot, z)->GetData(), planeBytes);
+}
+
+void Reader::FillImageSlots(const std::vector<std::uint8_t>& block)
+{
+    const std::size_t planeBytes = std::size_t(PlaneElements() * m_format->elementSize);
+    const std::uint8_t* at = block.data();
+    for (unsigned f = 0; f < FrameCount(); ++f)
+        for (unsigned slot = 0; slot < Slots(); ++slot)
+            for (unsigned z = 0; z < unsigned(m_header.SizeZ); ++z, at += planeBytes)
+                std::memcpy(SlotPlane(*m_buffer.GetFrame(f), slot, z)->GetData(), at, planeBytes);
+}
+
+void Reader::FillVectorSlots(const std::vector<std::uint8_t>& block)
+{
+    const unsigned sizeX = unsigned(m_header.SizeX);
+    const unsigned sizeY = unsigned(m_header.SizeY);
+    const unsigned sizeZ = unsigned(m_header.SizeZ);
+    const unsigned n = m_format->vectorComponents;
+    const unsigned choices = m_format->choices;
+    const std::size_t slotElements = std::size_t(PlaneElements()) * sizeZ;
+    auto value = [&](unsigned f, unsigned slot, std::size_t element) {
+        float v;
+        std::memcpy(&v, block.data() + ((std::size_t(f) * Slots() + slot) * slotElements + element) * sizeof v,
+                    sizeof v);
+        return v;
+    };
+    for (unsigned f = 0; f < FrameCount(); ++f) {
+        I_Frame* frame = m_buffer.GetFrame(f);
+        auto* vector = dynamic_cast<I_FrameVector*>(frame);
+        auto* frame2 = dynamic_cast<I_FrameVector2C*>(frame);
+        auto* frame3 = dynamic_cast<I_FrameVector3C*>(frame);
+        const int peak = m_format->peakRatio ? frame->GetComponentIndex("TS:Peak ratio") : -1;
+        const int firstExtra = GetText(*frame, ComponentIndex).toInt();
+        for (unsigned z = 0; z < sizeZ; ++z)
+            for (unsigned y = 0; y < sizeY; ++y)
+                for (unsigned x = 0; x < sizeX; ++x) {
+                    const std::size_t element = (std::size_t(z) * sizeY + y) * sizeX + x;
+                    bool anyNonzero = false;
+                    for (unsigned c = 0; c < choices; ++c) {
+                        const unsigned first = choices == 4 ? 1 + c * n : 0;
+                        const float u = value(f, first, element);
+                        const float v = value(f, first + 1, element);
+                        const float w = n == 3 ? value(f, first + 2, element) : 0.0f;
+                        if (c == 0)
+                            anyNonzero = u != 0.0f || v != 0.0f || w != 0.0f;
+                        if (frame3)
+                            frame3->SetVector(x, y, z, u, v, w, c);
+                        else if (frame2)
+                            frame2->SetVector(x, y, z, u, v, c);
+                    }
+                    if (choices == 4) {
+                        const float active = value(f, 0, element);
+                        // NaN counts as "no choice"; huge values are clamped to an unused choice number.
+                        if (!(active >= 0.5f)) {
+                            vector->SetEnabled(int(x), int(y), int(z), false);
+                            vector->SetActiveChoice(int(x), int(y), int(z), 0);
+                        } else {
+                            vector->SetEnabled(int(x), int(y), int(z), true);
+                            const double whole = std::floor(std::min<double>(active, 1e6));
+                            vector->SetActiveChoice(int(x), int(y), int(z), int(whole) - 1);
+                        }
+                    } else {
+                        vector->SetEnabled(int(x), int(y), int(z), m_header.IsValidComponent != 0 || anyNonzero);
+                    }
+                    if (peak >= 0)
+                        frame->SetValue(peak, x, y, z, value(f, m_format->planesPerVector - 1, element));
+                    for (int k = 0; k < m_header.ExtraComponents; ++k)
+                        frame->SetValue(firstExtra + k, x, y, z,
+                                        value(f, m_format->planesPerVector + unsigned(k), element));
+                }
+    }
+}
+
+// Components of a vector frame kept in the plane table, in component order.
+std::vector<int> StoredComponents(const I_Frame& frame)
+{
+    std::vector<int> stored;
+    const auto* vector = dynamic_cast<const I_FrameVector*>(&frame);
+    for (unsigned i = 0; i < frame.GetNumberOfComponents(); ++i) {
+        const std::string name = frame.GetComponentName(int(i));
+        if (frame.IsComponentDeletable(int(i)) || name == I_Frame::COMPONENT_MASK)
+            continue;
+        if (name == I_FrameVector::COMPONENT_ACTIVE_CHOICE && vector && vector->GetNumberOfChoices() <= 1)
+            continue;
+        stored.push_back(int(i));
+    }
+    return stored;
+}
+
+void Reader::ReadPlaneTable()
+{
+    const unsigned sizeZ = unsigned(m_header.SizeZ);
+    const std::uint64_t perEntry = m_format->vector ? StoredComponents(*m_buffer.GetFrame(0)).size() : 1;
+    const std::vector<std::uint64_t> positions = ReadPositionTable(
+        m_source, m_table[EntryPlaneTable], Multiply(Multiply(FrameCount(), sizeZ), perEntry));
+    const unsigned width = unsigned(m_header.SizeX);
+    for (unsigned f = 0; f < FrameCount(); ++f) {
+        I_Frame* frame = m_buffer.GetFrame(f);
+        const std::vector<int> stored = m_format->vector ? StoredComponents(*frame) : std::vector<int>{};
+        for (unsigned z = 0; z < sizeZ; ++z) {
+            if (!m_format->vector) {
+                m_source.Seek(positions[PlaneTableIndex(f, z, 0, sizeZ, 1)]);
+                I_PlaneBase* plane = SlotPlane(*frame, 0, z);
+                ReadDataBlock(m_source, Framing(m_header.PackType, width, false), plane->GetData(),
+                              std::size_t(PlaneElements() * m_format->elementSize));
+                continue;
+            }
+            for (std::size_t k = 0; k < stored.size() && k < perEntry; ++k) {
+                m_source.Seek(positions[PlaneTableIndex(f, z, k, sizeZ, perEntry)]);
+                ComponentPlaneHead head;
+                m_source.Read(&head, sizeof head);
+                const std::string name(head.Name, ::strnlen(head.Name, sizeof head.Name));
+                const int index = frame->GetComponentIndex(name);
+                if (index < 0)
+                    RTE_THROW(RTE::Exception, QStringLiteral("Invalid plane wise vector component name"));
+                RTE_VERIFY(frame->GetComponentDataType(index) == E_DataType(head.DataType),
+                           QStringLiteral("Invalid plane wise vector component data type"));
+                I_PlaneBase* plane = frame->GetPlane(index, z);
+                if (!plane || !plane->GetData())
+                    RTE_THROW(RTE::Exception, QStringLiteral("Invalid plane address."));
+                ReadDataBlock(m_source, Framing(m_header.PackType, width, false), plane->GetData(),
+                              std::size_t(PlaneElements() * GetDataTypeSize(E_DataType(head.DataType))));
+            }
+        }
+    }
+}
+
+void Reader::ApplyMaskBytes(const std::vector<std::uint8_t>& bytes)
+{
+    const std::size_t planeBytes = std::size_t(PlaneElements());
+    for (unsigned f = 0; f < FrameCount(); ++f) {
+        I_Frame* frame = m_buffer.GetFrame(f);
+        frame->CreateMask();
+        const int mask = frame->GetComponentIndex(I_Frame::COMPONENT_MASK);
+        for (unsigned z = 0; z < unsigned(m_header.SizeZ); ++z) {
+            I_PlaneBase* plane = frame->GetPlane(mask, z);
+            auto* out = static_cast<std::uint8_t*>(plane->GetData());
+            const std::uint8_t* in = bytes.data() + (std::size_t(f) * unsigned(m_header.SizeZ) + z) * planeBytes;
+            for (std::size_t i = 0; i < planeBytes; ++i)
+                out[i] = in[i] != 0 ? 1 : 0;
+        }
+    }
+}
+
+void Reader::ReadMasks()
+{
+    const unsigned sizeZ = unsigned(m_header.SizeZ);
+    const std::size_t planeBytes = std::size_t(PlaneElements());
+    if (m_table[EntryMaskPlaneTable] != 0) {
+        const std::vector<std::uint64_t> positions =
+            ReadPositionTable(m_source, m_table[EntryMaskPlaneTable], Multiply(FrameCount(), sizeZ));
+        std::vector<std::uint8_t> bytes(planeBytes);
+        for (unsigned f = 0; f < FrameCount(); ++f) {
+            I_Frame* frame = m_buffer.GetFrame(f);
+            frame->CreateMask();
+            const int mask = frame->GetComponentIndex(I_Frame::COMPONENT_MASK);
+            for (unsigned z = 0; z < sizeZ; ++z) {
+                m_source.Seek(positions[std::size_t(f) * sizeZ + z]);
+                const std::int32_t packType = m_source.ReadI32();
+                std::fill(bytes.begin(), bytes.end(), std::uint8_t(0));
+                ReadDataBlock(m_source, Framing(packType, unsigned(m_header.SizeX), false, true), bytes.data(),
+                              bytes.size());
+                auto* out = static_cast<std::uint8_t*>(frame->GetPlane(mask, z)->GetData());
+                for (std::size_t i = 0; i < planeBytes; ++i)
+                    out[i] = bytes[i] != 0 ? 1 : 0;
+            }
+        }
+        return;
+    }
+    if (m_table[EntryRawMask] == 0 && m_table[EntryPackedMask] == 0) {
+        ApplyReplaceByZero();
+        return;
+    }
+    const std::uint64_t total = Multiply(Multiply(planeBytes, sizeZ), FrameCount());
+    std::vector<std::uint8_t> bytes = AllocateZeroed(total, QStringLiteral("Out of memory."));
+    if (m_table[EntryRawMask] != 0) {
+        m_source.Seek(m_table[EntryRawMask]);
+        m_source.Read(bytes.data(), bytes.size());
+    }
+    if (m_table[EntryPackedMask] != 0) {
+        m_source.Seek(m_table[EntryPackedMask]);
+        ReadPackedMaskBlock(m_source, bytes.data(), bytes.size());
+    }
+    ApplyMaskBytes(bytes);
+    m_buffer.RemoveAttribute(ReplaceByZero);
+    for (unsigned f = 0; f < FrameCount(); ++f)
+        m_buffer.GetFrame(f)->RemoveAttribute(ReplaceByZero);
+}
+
+void Reader::ApplyReplaceByZero()
+{
+    const QString global = GetText(m_buffer, ReplaceByZero);
+    const double globalValue = global.toDouble();
+    for (unsigned f = 0; f < m_buffer.GetNumberOfFrames(); ++f) {
+        I_Frame* frame = m_buffer.GetFrame(f);
+        auto* image = dynamic_cast<I_FrameImage*>(frame);
+        const QString own = GetText(*frame, ReplaceByZero);
+        if (image && (!own.isEmpty() || !global.isEmpty())) {
+            const double zero = frame->GetAttribute(ReplaceByZero) ? own.toDouble() : globalValue;
+            frame->CreateMask();
+            for (unsigned z = 0; z < frame->GetSizeZ(); ++z)
+                for (unsigned y = 0; y < frame->GetSizeY(); ++y)
+                    for (unsigned x = 0; x < frame->GetSizeX(); ++x)
+                        frame->SetValid(x, y, z, image->GetPixel(x, y, z) != zero);
+        }
+        frame->RemoveAttribute(ReplaceByZero);
+    }
+    m_buffer.RemoveAttribute(ReplaceByZero);
+}
+
+void Reader::ReadFrameScalarTable()
+{
+    m_source.Seek(m_table[EntryFrameScalarTable]);
+    const std::int32_t count = m_source.ReadI32();
+    if (count <= 0)
+        return;
+    const unsigned depth = m_buffer.GetFrame(0)->GetSizeZ();
+    const std::vector<std::uint64_t> positions = ReadPositionTable(
+        m_source, m_source.Position(), Multiply(Multiply(std::uint64_t(count), FrameCount()), depth));
+    for (std::uint64_t k = 0; k < std::uint64_t(count); ++k)
+        for (unsigned f = 0; f < FrameCount(); ++f) {
+            I_Frame* frame = m_buffer.GetFrame(f);
+            for (unsigned z = 0; z < depth; ++z) {
+                m_source.Seek(positions[std::size_t((k * FrameCount() + f) * depth + z)]);
+                const std::string name = "TS:" + ReadSectionName(m_source);
+                const Mv::LinearScale scale = ReadSectionScale(m_source);
+                const FormatInfo& format = RequireFormat(m_source.ReadI32());
+                const std::int32_t packType = m_source.ReadI32();
+                int index = frame->GetComponentIndex(name);
+                if (index < 0) {
+                    index = int(frame->AddComponent(name, format.dataType));
+                    frame->SetComponentScale(index, scale);
+                }
+                I_PlaneBase* plane = frame->GetPlane(index, z);
+                if (!plane)
+                    continue;
+                const std::uint64_t bytes = Multiply(std::uint64_t(frame->GetSizeX()) * frame->GetSizeY(),
+                                                     format.elementSize);
+                if (bytes > m_source.Remaining() * MaxExpansion(packType) + 16 && FindPackType(packType))
+                    RTE_THROW(RTE::VerificationFailed, Incomplete);
+                std::vector<std::uint8_t> data = AllocateZeroed(bytes, QStringLiteral("Out of memory."));
+                ReadDataBlock(m_source, Framing(packType, frame->GetSizeX(), false), data.data(), data.size());
+                CopyIntoPlane(*plane, data.data(), format.dataType);
+            }
+        }
+}
+
+void Reader::ReadScalarRecords(bool ownPackType)
+{
+    const std::int32_t count = m_source.ReadI32();
+    for (std::int32_t r = 0; r < count; ++r) {
+        std::int32_t head[6];
+        m_source.Read(head, sizeof head);
+        const std::int32_t sizeX = head[0], sizeY = head[1], sizeZ = head[2], volumes = head[3];
+        const bool frameBound = head[4] != 0;
+        const FormatInfo& format = RequireFormat(head[5]);
+        if (sizeX < 0 || sizeY < 0 || sizeZ < 0 || volumes < 0)
+            RTE_THROW(RTE::VerificationFailed, Incomplete);
+        const std::string name = ReadSectionName(m_source);
+        Mv::LinearScale scales[5];
+        for (Mv::LinearScale& scale : scales)
+            scale = ReadSectionScale(m_source);
+        const BufferPackType_t packType = ownPackType ? m_source.ReadI32() : 0;
+        const std::uint64_t elements = Multiply(
+            Multiply(Multiply(Multiply(std::uint64_t(sizeX), std::uint64_t(sizeY)), std::uint64_t(sizeZ)),
+                     std::uint64_t(volumes)),
+            format.planesPerVector);
+        const std::uint64_t bytes = Multiply(elements, format.elementSize);
+        if (frameBound && format.dataType != DT_DOUBLE && format.dataType != DT_FLOAT
+            && format.dataType != DT_INT32 && format.dataType != DT_WORD)
+            RTE_THROW(RTE::Exception,
+                      QStringLiteral("TypedScalar_ReadSingle: Can't read data type %1").arg(int(format.dataType)));
+        if (bytes > m_source.Remaining() * MaxExpansion(packType) + 16 && FindPackType(packType))
+            RTE_THROW(RTE::VerificationFailed, Incomplete);
+        std::vector<std::uint8_t> data = AllocateZeroed(
+            bytes, QStringLiteral("TypedScalar_ReadSingle: Out of memory when reading typed scalar data."));
+        if (bytes > 0)
+            ReadDataBlock(m_source, Framing(packType, unsigned(std::max(sizeX, 1)), true), data.data(), data.size());
+        const std::string fullName = "TS:" + name;
+        if (!frameBound) {
+            I_AttributeVolume* volume = m_buffer.CreateAttributeVolume(
+                fullName, unsigned(sizeX), unsigned(sizeY), unsigned(sizeZ), unsigned(volumes), format.dataType);
+            if (!volume)
+                continue;
+            if (I_PlaneBase* plane = volume->GetPlane(); bytes > 0 && plane && plane->GetData()
+                && std::uint64_t(plane->GetWidth()) * plane->GetHeight() * format.elementSize == bytes)
+                std::memcpy(plane->GetData(), data.data(), data.size());
+            volume->SetScaleX(scales[0]);
+            volume->SetScaleY(scales[1]);
+            volume->SetScaleZ(scales[2]);
+            volume->SetScaleI(scales[4]);
+            continue;
+        }
+        for (unsigned f = 0; f < FrameCount(); ++f) {
+            I_Frame* frame = m_buffer.GetFrame(f);
+            int index = frame->GetComponentIndex(fullName);
+            if (index < 0)
+                index = int(frame->AddComponent(fullName, format.dataType));
+            frame->SetComponentScale(index, scales[4]);
+            const std::uint64_t planeElements = std::uint64_t(frame->GetSizeX()) * frame->GetSizeY();
+            for (unsigned z = 0; z < frame->GetSizeZ(); ++z) {
+                const std::uint64_t first = (std::uint64_t(f) * frame->GetSizeZ() + z) * planeElements;
+                I_PlaneBase* plane = frame->GetPlane(index, z);
+                // A record smaller than the frames leaves the planes beyond its data as they are.
+                if (!plane || first + planeElements > elements)
+                    continue;
+                CopyIntoPlane(*plane, data.data() + first * format.elementSize, format.dataType);
+            }
+        }
+    }
+}
+
+void Reader::ReadComponentScales()
+{
+    m_source.Seek(m_table[EntryComponentScales]);
+    const std::int32_t count = m_source.ReadI32();
+    for (std::int32_t k = 0; k < count; ++k) {
+        const std::int32_t component = m_source.ReadI32();
+        for (unsigned f = 0; f < FrameCount(); ++f) {
+            const Mv::LinearScale scale = ReadSectionScale(m_source);
+            I_Frame* frame = m_buffer.GetFrame(f);
+            if (component >= 0 && unsigned(component) < frame->GetNumberOfComponents())
+                frame->SetComponentScale(component, scale);
+        }
+    }
+}
+
+void Reader::ReadComponentTexts()
+{
+    m_source.Seek(m_table[EntryComponentTexts]);
+    auto readText = [&] {
+        const std::int32_t length = m_source.ReadI32();
+        if (length <= 0)
+            return QString();
+        m_source.RequireRemaining(std::uint64_t(length), 1);
+        std::string bytes(std::size_t(length), '\0');
+        m_source.Read(bytes.data(), bytes.size());
+        return QString::fromUtf8(bytes);
+    };
+    const std::int32_t count = m_source.ReadI32();
+    for (std::int32_t k = 0; k < count; ++k) {
+        const std::int32_t component = m_source.ReadI32();
+        for (unsigned f = 0; f < FrameCount(); ++f) {
+            const QString unit = readText();
+            const QString description = readText();
+            I_Frame* frame = m_buffer.GetFrame(f);
+            if (component < 0 || unsigned(component) >= frame->GetNumberOfComponents())
+                continue;
+            Mv::LinearScale scale = frame->GetComponentScale(component);
+            scale.setUnit(unit);
+            scale.setDescription(description);
+            frame->SetComponentScale(component, scale);
+        }
+    }
+}
+
+void Reader::ApplyValidComponent()
+{
+    if (m_header.IsValidComponent == 0 || !m_format->vector || m_format->choices != 1)
+        return;
+    for (unsigned f = 0; f < m_buffer.GetNumberOfFrames(); ++f) {
+        I_Frame* frame = m_buffer.GetFrame(f);
+        auto* vector = dynamic_cast<I_FrameVector*>(frame);
+        const int index = frame->GetComponentIndex("TS:isValid");
+        if (!vector || index < 0)
+            continue;
+        for (unsigned z = 0; z < frame->GetSizeZ(); ++z) {
+            const I_PlaneBase* plane = frame->GetPlane(index, z);
+            if (!plane)
+                continue;
+            for (unsigned y = 0; y < std::min(plane->GetHeight(), frame->GetSizeY()); ++y)
+                for (unsigned x = 0; x < std::min(plane->GetWidth(), frame->GetSizeX()); ++x)
+                    vector->SetEnabled(int(x), int(y), int(z), plane->GetValueAsInt(x, y) != 0);
+        }
+        frame->RemoveComponentByName("TS:isValid");
+    }
+}
+
+void Reader::ConvertLegacyProfile()
+{
+    if (m_versioned && GetText(m_buffer, Attr::viewPlotMode).isEmpty())
+        return;
+    if (m_buffer.GetNumberOfFrames() != 1)
+        return;
+    auto* image = dynamic_cast<I_FrameImage*>(m_buffer.GetFrame(0));
+    if (!image || image->GetSizeY() <= 1)
+        return;
+    if (GetText(m_buffer, Attr::viewWinType).isEmpty() && m_setLegacyProfile)
+        SetText(m_buffer, Attr::viewWinType, QStringLiteral("2"));
+    const QString plotMode = GetText(m_buffer, Attr::viewPlotMode);
+    if (GetText(m_buffer, Attr::viewWinType) != QLatin1String("2")
+        || (image->GetSizeY() == 2 && (plotMode == QLatin1String("1") || plotMode == QLatin1String("2"))))
+        return;
+    const unsigned width = image->GetSizeX();
+    const unsigned height = image->GetSizeY();
+    const E_DataType type = image->GetDataType();
+    const std::size_t rowBytes = std::size_t(width) * GetDataTypeSize(type);
+    const int sourceMask = image->GetComponentIndex(I_Frame::COMPONENT_MASK);
+    for (unsigned y = 0; y < height; ++y) {
+        I_FrameImage* row = m_buffer.CreateImageFrame(width, 1, 1, type);
+        if (!row)
+            RTE_THROW(RTE::Exception, QStringLiteral("Out of memory."));
+        row->CopyScales(image);
+        row->CopyAttributes(image->GetAttributes());
+        std::memcpy(row->GetImagePlaneData(0),
+                    static_cast<const std::uint8_t*>(image->GetImagePlaneData(0)) + y * rowBytes, rowBytes);
+        if (sourceMask >= 0 && image->HasMask()) {
+            row->CreateMask();
+            const int mask = row->GetComponentIndex(I_Frame::COMPONENT_MASK);
+            std::memcpy(row->GetPlane(mask, 0)->GetData(),
+                        static_cast<const std::uint8_t*>(image->GetPlane(sourceMask, 0)->GetData()) + y * width,
+                        width);
+        }
+    }
+    m_buffer.RemoveFrame(0);
+}
+
+void Reader::ConvertFrameTimes()
+{
+    const unsigned count = std::min(m_buffer.GetNumberOfFrames(), 32u);
+    const auto* series = dynamic_cast<const I_Attribute<int>*>(m_buffer.GetAttribute(Attr::acqTimeSeries));
+    for (unsigned f = 0; f < count; ++f) {
+        I_Frame& frame = *m_buffer.GetFrame(f);
+        // An integer series value holds only the count: it is written as that count / 1000.
+        if (series)
+            SetText(frame, Attr::acqTimeSeries, QString::number(series->Get() / 1000));
+        else if (!frame.GetAttribute(Attr::acqTimeSeries))
+            SetText(frame, Attr::acqTimeSeries, QStringLiteral("no acquisition time series value"));
+    }
+
+    const QStringList frameTimes = GetText(m_buffer, "FrameTimes").split(QLatin1Char('\n'));
+    const bool hasPivDt = m_buffer.GetAttribute("PivDt") != nullptr;
+    const QString pivDt = GetText(m_buffer, "PivDt");
+    unsigned perCamera[10] = {};
+    for (unsigned f = 0; f < count; ++f) {
+        I_Frame& frame = *m_buffer.GetFrame(f);
+        int camera = CameraOfFrame(frame);
+        if (camera < 1 || camera > 9)
+            camera = 9;
+        const bool odd = perCamera[camera]++ % 2 == 1;
+        if (frame.GetAttribute(Attr::acqTimeDeprecated))
+            continue;
+        if (f < unsigned(frameTimes.size()) && !frameTimes[int(f)].isEmpty())
+            SetText(frame, Attr::acqTimeDeprecated, frameTimes[int(f)]);
+        else
+            SetText(frame, Attr::acqTimeDeprecated, hasPivDt && odd ? pivDt : QStringLiteral("0 us"));
+    }
+    m_buffer.RemoveAttribute("FrameTimes");
+    m_buffer.RemoveAttribute("PivDt");
+
+    for (unsigned f = 0; f < count; ++f) {
+        I_Frame& frame = *m_buffer.GetFrame(f);
+        if (dynamic_cast<const I_Attribute<QString>*>(frame.GetAttribute(Attr::acqTime)))
+            SetDoubleArray(frame, Attr::acqTime, {LeadingNumber(GetText(frame, Attr::acqTime))});
+        const QString acqTime = GetText(frame, Attr::acqTimeDeprecated);
+        if (!acqTime.isEmpty() && !frame.GetAttribute(Attr::acqTime)) {
+            const qsizetype colon = acqTime.indexOf(QLatin1Char(':'), 1);
+            if (colon < 0)
+                SetDoubleArray(frame, Attr::acqTime, {LeadingNumber(acqTime)});
+            else
+                SetDoubleArray(frame, Attr::acqTime, {LeadingNumber(acqTime), LeadingNumber(acqTime.mid(colon + 1))});
+        }
+        frame.RemoveAttribute(Attr::acqTimeDeprecated);
+    }
+}
+
+void Reader::Close()
+{
+    SetText(m_buffer, Attr::headerPackType, QString::number(m_header.PackType));
+    if (m_table[EntryPlaneTable] != 0)
+        SetText(m_buffer, Attr::headerFrameTable, QStringLiteral("1"));
+    for (const Attr::Name* name : {&Attr::sourceFileExp, &Attr::sourceSet, &Attr::sourceSetIndex})
+        m_buffer.RemoveAttribute(*name);
+    ConvertFrameTimes();
+    if (m_convertByteToWord)
+        for (unsigned f = 0; f < m_buffer.GetNumberOfFrames(); ++f) {
+            I_Frame* frame = m_buffer.GetFrame(f);
+            const int pixel = frame->GetComponentIndex(I_FrameImage::COMPONENT_PIXEL);
+            if (dynamic_cast<I_FrameImage*>(frame) && !dynamic_cast<I_FrameRGB32*>(frame) && pixel >= 0
+                && frame->GetComponentDataType(pixel) == DT_BYTE)
+                frame->ChangeComponentDataType(I_FrameImage::COMPONENT_PIXEL, DT_WORD, true);
+        }
+    ConvertLegacyProfile();
+    if (m_buffer.GetAttribute(Attr::preferredDisplayMode))
+        for (unsigned f = 0; f < m_buffer.GetNumberOfFrames(); ++f) {
+            I_Frame* frame = m_buffer.GetFrame(f);
+            if (!frame->GetAttribute("Title"))
+                continue;
+            SetText(*frame, Attr::title, GetText(*frame, "Title"));
+            frame->RemoveAttribute("Title");
+        }
+}
+
+void Reader::Read(IM7HeaderSizes& sizes)
+{
+    CheckHeader(sizes);
+
+    const bool planesForHeader = !m_readPlaneData && m_readAttributes && m_table[EntryExtendedHeader] == 0;
+    const bool readPlanes = m_readPlaneData || planesForHeader;
+    const bool streamed = readPlanes && m_table[EntryPlaneTable] == 0 && m_header.PackType == 0 && !m_format->vector
+        && m_format->dataType != DT_RGB;
+    if (streamed)
+        ReadFramesOverStoredPlanes();
+    else if (readPlanes)
+        CreateFrames(unsigned(m_header.SizeX), unsigned(m_header.SizeY), unsigned(m_header.SizeZ));
+    else
+        CreateFrames(1, 1, 1);
+
+    if (readPlanes && !streamed) {
+        if (m_table[EntryPlaneTable] != 0)
+            ReadPlaneTable();
+        else
+            ReadSingleBlock();
+    }
+
+    if (m_readAttributes) {
+        if (m_table[EntryExtendedHeader] != 0)
+            m_source.Seek(m_table[EntryExtendedHeader]);
+        ReadExtendedHeader(m_source, m_buffer);
+        if (planesForHeader)
+            for (unsigned f = 0; f < m_buffer.GetNumberOfFrames(); ++f)
+                m_buffer.GetFrame(f)->SetSize(1, 1, unsigned(m_header.SizeZ));
+    }
+
+    if (m_readPlaneData) {
+        ReadMasks();
+        if (m_table[EntryFrameScalarTable] != 0)
+            ReadFrameScalarTable();
+        if (m_table[EntryScalarRecords] != 0) {
+            m_source.Seek(m_table[EntryScalarRecords]);
+            ReadScalarRecords(false);
+        }
+        if (m_table[EntryPackedScalarRecords] != 0) {
+            m_source.Seek(m_table[EntryPackedScalarRecords]);
+            ReadScalarRecords(m_header.ScalarPackType != 0);
+        }
+        if (m_table[EntryComponentScales] != 0)
+            ReadComponentScales();
+        if (m_table[EntryComponentTexts] != 0)
+            ReadComponentTexts();
+    } else {
+        bool anyReplace = !GetText(m_buffer, ReplaceByZero).isEmpty();
+        for (unsigned f = 0; f < m_buffer.GetNumberOfFrames() && !anyReplace; ++f)
+            anyReplace = !GetText(*m_buffer.GetFrame(f), ReplaceByZero).isEmpty();
+        if (m_table[EntryRawMask] != 0 || m_table[EntryPackedMask] != 0 || anyReplace)
+            for (unsigned f = 0; f < m_buffer.GetNumberOfFrames(); ++f)
+                m_buffer.GetFrame(f)->CreateMask();
+    }
+
+    ApplyValidComponent();
+    m_buffer.RemoveAttribute(ComponentIndex);
+    for (unsigned f = 0; f < m_buffer.GetNumberOfFrames(); ++f)
+        m_buffer.GetFrame(f)->RemoveAttribute(ComponentIndex);
+    if (m_versioned)
+        SetText(m_buffer, Attr::headerMinimalVersion,
+                QString::number(m_header.VersionMajor) + QLatin1Char('.') + QString::number(m_header.VersionMinor));
+    Close();
+}
+
+bool BoolParameter(const RTE::PluginParameters& parameters, const char* key, bool absent)
+{
+    const auto found = parameters.find(key);
+    if (found == parameters.end())
+        return absent;
+    if (const bool* value = std::get_if<bool>(&found->second))
+        return *value;
+    if (const int* value = std::get_if<int>(&found->second))
+        return *value != 0;
+    return absent;
+}
+
+} // namespace
+
+void ReadBufferIM7(I_Buffer* buffer, FILE* file, bool readPlaneData, bool readAttributes, bool convertByteToWord,
+                   bool setLegacyProfile, IM7HeaderSizes& sizes)
+{
+    if (!buffer)
+        RTE_THROW(RTE::Exception, QStringLiteral("No buffer given."));
+    if (!file)
+        RTE_THROW(RTE::Exception, QStringLiteral("No file given."));
+    Reader(*buffer, file, readPlaneData, readAttributes, convertByteToWord, setLegacyProfile).Read(sizes);
+}
+
+void C_BufferIM7Reader::ReadBuffer(I_Buffer* buffer, FILE* file, const RTE::PluginParameters& parameters)
+{
+    IM7HeaderSizes sizes;
+    ReadBufferIM7(buffer, file, true, true, BoolParameter(parameters, "ConvertByteToWord", true),
+                  BoolParameter(parameters, "SetLegacyProfile", false), sizes);
+}
+
+IM7HeaderSizes C_BufferIM7Reader::ReadHeaderInformation(I_Buffer* buffer, FILE* file, bool readAttributes)
+{
+    IM7HeaderSizes sizes;
+    ReadBufferIM7(buffer, file, false, readAttributes, false, false, sizes);
+    return sizes;
+}
+
+} // namespace BufferApi

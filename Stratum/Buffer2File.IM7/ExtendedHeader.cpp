@@ -1,0 +1,343 @@
+#include "Stratum/Buffer2File.IM7/ExtendedHeader.h"
+
+#include "Keel/AttributeNames.h"
+#include "Keel/Exception.h"
+#include "Stratum/Buffer2File.IM7/AttributeText.h"
+#include "Stratum/BufferAndFrameAttributes.h"
+#include "Stratum/I_Buffer.h"
+#include "Stratum/I_Frame.h"
+#include "Stratum/I_FrameProfile.h"
+#include "Stratum/I_PlaneBase.h"
+#include "Stratum/ScaleForm.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <vector>
+
+namespace BufferApi::IM7 {
+
+namespace {
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+bool StartsWith(const std::string& text, const char* prefix)
+{
+    return text.compare(0, std::strlen(prefix), prefix) == 0;
+}
+
+// Decimal digits as a number, saturated so that absurd indexes address no frame.
+int DigitsValue(const std::string& digits)
+{
+    long long value = 0;
+    for (char c : digits) {
+        value = value * 10 + (c - '0');
+        if (value > INT_MAX)
+            return INT_MAX;
+    }
+    return int(value);
+}
+
+// The text of a tag up to its first NUL.
+std::string TextUpToNul(const std::vector<char>& data)
+{
+    return std::string(data.data(), ::strnlen(data.data(), data.size()));
+}
+
+class TagReader
+{
+public:
+    TagReader(I_Buffer& buffer) : m_buffer(buffer), m_scale(1.0, 0.0, QStringLiteral("pixel"), QString()) {}
+
+    void Apply(std::int32_t type, const std::vector<char>& data);
+
+private:
+    void ApplyScale(std::int32_t type, const std::vector<char>& data);
+    void ApplyArray(std::int32_t type, const std::vector<char>& data);
+    void ApplyString(const std::string& name, const QString& value);
+    void ApplyComponentRule(const std::string& name, const QString& value);
+
+    I_Buffer& m_buffer;
+    Mv::LinearScale m_scale;
+};
+
+void TagReader::Apply(std::int32_t type, const std::vector<char>& data)
+{
+    switch (type) {
+    case TagScaleX:
+    case TagScaleY:
+    case TagScaleZ:
+    case TagScaleI:
+    case TagFrameScale:
+        ApplyScale(type, data);
+        break;
+    case TagComment:
+        SetText(m_buffer, Attr::comment, QString::fromLatin1(TextUpToNul(data)));
+        break;
+    case TagString:
+    case TagStringUtf8: {
+        const std::string text = type == TagString ? TextUpToNul(data) : std::string(data.begin(), data.end());
+        const std::size_t equals = text.find('=');
+        if (equals == std::string::npos)
+            break;
+        const std::string value = text.substr(equals + 1);
+        ApplyString(text.substr(0, equals),
+                    type == TagString ? QString::fromLatin1(value) : QString::fromUtf8(value));
+        break;
+    }
+    case TagTime:
+        SetText(m_buffer, Attr::time, QString::fromUtf8(TextUpToNul(data)));
+        break;
+    case TagDate:
+        SetText(m_buffer, Attr::date, QString::fromUtf8(TextUpToNul(data)));
+        break;
+    case TagFloatArray:
+    case TagIntArray:
+    case TagWordArray:
+    case TagDoubleArray:
+    case TagFloatArray2D:
+    case TagIntArray2D:
+    case TagWordArray2D:
+    case TagDoubleArray2D:
+        ApplyArray(type, data);
+        break;
+    default:
+        break;
+    }
+}
+
+void TagReader::ApplyScale(std::int32_t type, const std::vector<char>& data)
+{
+    ScaleForm::ApplyRecord(data.data(), data.size(), m_scale);
+    if (type == TagFrameScale) {
+        SetText(m_buffer, Attr::deprecatedFrameScale, ScaleForm::ToText(m_scale));
+        return;
+    }
+    for (unsigned f = 0; f < m_buffer.GetNumberOfFrames(); ++f) {
+        I_Frame* frame = m_buffer.GetFrame(f);
+        switch (type) {
+        case TagScaleX:
+            frame->SetScaleX(m_scale);
+            break;
+        case TagScaleY:
+            frame->SetScaleY(m_scale);
+            break;
+        case TagScaleZ:
+            frame->SetScaleZ(m_scale);
+            break;
+        default:
+            if (!dynamic_cast<I_FrameProfile*>(frame))
+                frame->SetScaleI(m_scale);
+            break;
+        }
+    }
+}
+
+void TagReader::ApplyArray(std::int32_t type, const std::vector<char>& data)
+{
+    const std::size_t nameLength = ::strnlen(data.data(), data.size());
+    if (nameLength == data.size())
+        return;
+    const std::string name(data.data(), nameLength);
+    std::size_t start = 4 * ((nameLength + 1) / 4 + 1);
+    E_DataType elementType = DT_FLOAT;
+    switch (type) {
+    case TagIntArray:
+    case TagIntArray2D:
+        elementType = DT_INT32;
+        break;
+    case TagWordArray:
+    case TagWordArray2D:
+        elementType = DT_WORD;
+        break;
+    case TagDoubleArray:
+    case TagDoubleArray2D:
+        elementType = DT_DOUBLE;
+        break;
+    default:
+        break;
+    }
+    const std::size_t elementSize = GetDataTypeSize(elementType);
+    if (start > data.size())
+        return;
+    std::size_t width = (data.size() - start) / elementSize;
+    std::size_t height = 1;
+    if (type >= TagFloatArray2D) {
+        if (start + 8 > data.size())
+            return;
+        std::int32_t sizes[2];
+        std::memcpy(sizes, data.data() + start, sizeof sizes);
+        start += 8;
+        if (sizes[0] <= 0 || sizes[1] <= 0
+            || std::uint64_t(sizes[0]) * std::uint64_t(sizes[1]) > (data.size() - start) / elementSize)
+            return;
+        width = std::size_t(sizes[0]);
+        height = std::size_t(sizes[1]);
+    }
+    if (width == 0)
+        return;
+
+    std::string stripped;
+    int frameIndex = -1;
+    Attributes::GetFrameIndexAndName(name, stripped, frameIndex);
+    I_AttributePlane* array = nullptr;
+    if (frameIndex >= 0 && unsigned(frameIndex) < m_buffer.GetNumberOfFrames())
+        array = m_buffer.GetFrame(unsigned(frameIndex))
+                    ->CreateAttributePlane(stripped, unsigned(width), unsigned(height), elementType);
+    else
+        array = m_buffer.CreateAttributePlane(frameIndex >= 0 ? stripped : name, unsigned(width), unsigned(height),
+                                              elementType);
+    I_PlaneBase* plane = array ? array->GetPlane() : nullptr;
+    if (!plane)
+        return;
+    const char* values = data.data() + start;
+    for (std::size_t i = 0; i < width * height; ++i) {
+        const unsigned x = unsigned(i % width);
+        const unsigned y = unsigned(i / width);
+        const char* at = values + i * elementSize;
+        switch (elementType) {
+        case DT_FLOAT: {
+            float value;
+            std::memcpy(&value, at, sizeof value);
+            plane->SetValue(x, y, value);
+            break;
+        }
+        case DT_DOUBLE: {
+            double value;
+            std::memcpy(&value, at, sizeof value);
+            plane->SetValue(x, y, value);
+            break;
+        }
+        case DT_INT32: {
+            std::int32_t value;
+            std::memcpy(&value, at, sizeof value);
+            plane->SetValueFromInt(x, y, value);
+            break;
+        }
+        default: {
+            std::uint16_t value;
+            std::memcpy(&value, at, sizeof value);
+            plane->SetValueFromInt(x, y, value);
+            break;
+        }
+        }
+    }
+}
+
+void TagReader::ApplyComponentRule(const std::string& name, const QString& value)
+{
+    std::size_t digits = name.size();
+    while (digits > 0 && IsDigit(name[digits - 1]))
+        --digits;
+    const std::string key = name.substr(0, digits);
+    const int component = DigitsValue(name.substr(digits));
+    const bool rename = key == "ComponentName";
+    if (!rename && key != "ComponentScale")
+        return;
+    Mv::LinearScale scale = ScaleForm::DefaultPixelScale();
+    if (!rename)
+        ScaleForm::ApplyText(value, scale);
+    for (unsigned f = 0; f < m_buffer.GetNumberOfFrames(); ++f) {
+        I_Frame* frame = m_buffer.GetFrame(f);
+        const long long index = GetText(*frame, "COMPONENT_INDEX").toLongLong() + component;
+        if (index < 0 || index >= frame->GetNumberOfComponents())
+            continue;
+        if (rename)
+            frame->RenameComponent(int(index), "TS:" + value.toLatin1().toStdString());
+        else
+            frame->SetComponentScale(int(index), scale);
+    }
+}
+
+void TagReader::ApplyString(const std::string& name, const QString& value)
+{
+    if (name.find('.') != std::string::npos) {
+        C_BufferAttributes(&m_buffer).SetString(name, value);
+        return;
+    }
+    std::string stripped;
+    int frameIndex = -1;
+    Attributes::GetFrameIndexAndName(name, stripped, frameIndex);
+    if (name.empty() || StartsWith(name, "TS:") || (name.size() == 1 && IsDigit(name[0])))
+        return;
+    if (name == "Frame_RGB_MATRIX") {
+        const long long n = value.trimmed().toLongLong();
+        if (n >= 1 && n <= m_buffer.GetNumberOfFrames())
+            SetText(m_buffer, Attr::rgbFrame, QStringLiteral("1"));
+        return;
+    }
+    if (StartsWith(name, "Component")) {
+        ApplyComponentRule(name, value);
+        return;
+    }
+    if (frameIndex < 0) {
+        SetText(m_buffer, name, value);
+        return;
+    }
+    if (unsigned(frameIndex) >= m_buffer.GetNumberOfFrames())
+        return;
+    I_Frame* frame = m_buffer.GetFrame(unsigned(frameIndex));
+    const bool isScale = stripped.size() == 11 && StartsWith(stripped, "FrameScale");
+    if (!isScale || std::strchr("XYZI", stripped.back()) == nullptr) {
+        SetText(*frame, stripped, value);
+        return;
+    }
+    Mv::LinearScale scale = ScaleForm::DefaultPixelScale();
+    ScaleForm::ApplyText(value, scale);
+    switch (stripped.back()) {
+    case 'X':
+        frame->SetScaleX(scale);
+        break;
+    case 'Y':
+        frame->SetScaleY(scale);
+        break;
+    case 'Z':
+        frame->SetScaleZ(scale);
+        break;
+    default:
+        frame->SetScaleI(scale);
+        break;
+    }
+}
+
+} // namespace
+
+void ReadExtendedHeader(FileSource& source, I_Buffer& buffer)
+{
+    TagReader reader(buffer);
+    for (;;) {
+        TagHead head;
+        if (source.ReadSome(&head, sizeof head) != sizeof head)
+            return;
+        if (std::uint32_t(head.Type) > std::uint32_t(TagLast)) {
+            std::fputs("Warning: Tag error in extended header\n", stdout);
+            return;
+        }
+        std::vector<char> data;
+        if (head.Length > 0) {
+            const std::uint64_t remaining = source.Remaining();
+            if (remaining == 0)
+                RTE_THROW(RTE::Exception, QStringLiteral("Extended header: no tag data."));
+            // A tag that runs past the end of the file is cut short: it and the rest are dropped.
+            if (std::uint64_t(head.Length) > remaining)
+                return;
+            try {
+                data.resize(std::size_t(head.Length));
+            } catch (const std::bad_alloc&) {
+                std::fputs("Warning: Out of memory during loading of extended header\n", stdout);
+                return;
+            }
+            if (source.ReadSome(data.data(), std::size_t(head.Length)) != std::size_t(head.Length))
+                return;
+            reader.Apply(head.Type, data);
+        }
+        if (head.Type == TagEnd)
+            return;
+    }
+}
+
+} // namespace BufferApi::IM7

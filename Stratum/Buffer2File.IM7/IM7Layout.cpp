@@ -1,0 +1,313 @@
+#include "Stratum/Buffer2File.IM7/IM7Layout.h"
+
+#include "Keel/Exception.h"
+#include "Keel/I_Compression.h"
+#include "Keel/OperatingSystem/FileSystem.h"
+#include "Keel/PluginFactory.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+
+namespace BufferApi::IM7 {
+
+namespace {
+
+constexpr FormatInfo Formats[] = {
+    {0, DT_WORD, 2, false, 0, 0, false, 1},     {-4, DT_WORD, 2, false, 0, 0, false, 1},
+    {-10, DT_WORD, 2, false, 0, 0, false, 1},   {-2, DT_BYTE, 1, false, 0, 0, false, 1},
+    {-3, DT_FLOAT, 4, false, 0, 0, false, 1},   {-20, DT_FLOAT, 4, false, 0, 0, false, 1},
+    {-21, DT_INT32, 4, false, 0, 0, false, 1},  {-5, DT_DOUBLE, 8, false, 0, 0, false, 1},
+    {-11, DT_RGB, 4, false, 0, 0, false, 1},    {1, DT_FLOAT, 4, true, 2, 4, false, 9},
+    {2, DT_FLOAT, 4, true, 2, 1, false, 2},     {3, DT_FLOAT, 4, true, 2, 4, true, 10},
+    {4, DT_FLOAT, 4, true, 3, 1, false, 3},     {5, DT_FLOAT, 4, true, 3, 4, true, 14},
+    {6, DT_FLOAT, 4, true, 3, 4, false, 13},
+};
+
+constexpr PackTypeInfo PackTypes[MaxPackType + 1] = {
+    {"Uncompressed", 0, 0, false}, {"DEZ", 0, 0, false},           {"Zlib", 0, 0, false},
+    {"FixedBitsOfWord", 12, 0, false}, {"FixedBitsOfWord", 12, 2, false}, {"FixedBitsOfWord", 12, 4, false},
+    {"FixedBitsOfWord", 8, 0, false},  {"FixedBitsOfWord", 8, 2, false},  {"FixedBitsOfWord", 8, 4, false},
+    {"FixedBitsOfWord", 8, 6, false},  {"FixedBitsOfWord", 8, 8, false},  {"FixedBitsOfWord", 12, 0, true},
+    {"FixedBitsOfWord", 12, 2, true},  {"FixedBitsOfWord", 12, 4, true},  {"FixedBitsOfWord", 8, 0, true},
+    {"FixedBitsOfWord", 8, 2, true},   {"FixedBitsOfWord", 8, 4, true},   {"FixedBitsOfWord", 8, 6, true},
+    {"FixedBitsOfWord", 8, 8, true},   {"DEZ", 0, 0, false},           {"LZ4", 0, 0, false},
+};
+
+const QString Incomplete = QStringLiteral("File corrupt with incomplete data");
+
+std::unique_ptr<RTE::I_Compression> CreateCodec(const char* name)
+{
+    std::unique_ptr<RTE::I_Plugin> plugin =
+        RTE::C_PluginFactory::GetInstance().CreatePluginObjectPtr(RTE::I_Compression::Category, name);
+    if (auto* codec = dynamic_cast<RTE::I_Compression*>(plugin.get())) {
+        plugin.release();
+        return std::unique_ptr<RTE::I_Compression>(codec);
+    }
+    RTE_THROW(RTE::Exception, QStringLiteral("Missing compression plugin ") + QString::fromLatin1(name));
+}
+
+[[noreturn]] void ThrowCodecError(const RTE::I_Compression& codec, int code)
+{
+    RTE_THROW(RTE::Exception, QString::fromStdString(codec.GetErrorText(code)));
+}
+
+std::vector<std::uint8_t> Allocate(std::size_t bytes)
+{
+    try {
+        return std::vector<std::uint8_t>(bytes);
+    } catch (const std::bad_alloc&) {
+        RTE_THROW(RTE::Exception, QStringLiteral("Out of memory."));
+    }
+}
+
+// "Rows" and "Columns": the block seen as rows of 16-bit words of the frame's width.
+void RowsAndColumns(std::size_t bytes, unsigned width, bool maskRule, int& rows, int& columns)
+{
+    columns = int(width);
+    rows = int(std::min<std::size_t>(bytes / std::max(width, 1u) / 2, std::size_t(INT32_MAX)));
+    if (maskRule && rows == 0) {
+        rows = 1;
+        columns = int(width / 2);
+    }
+}
+
+// Reads a Zlib- or LZ4-framed stream and decodes it into exactly bytes bytes.
+void ReadLengthFramed(FileSource& source, RTE::I_Compression& codec, bool wideLengthOnly, void* destination,
+                      std::size_t bytes, BufferPackType_t packType)
+{
+    std::uint64_t length = wideLengthOnly ? source.ReadU64() : source.ReadU32();
+    if (!wideLengthOnly && length == 0)
+        length = source.ReadU64();
+    source.RequireRemaining(length, 1);
+    if (bytes > length * MaxExpansion(packType))
+        RTE_THROW(RTE::VerificationFailed, Incomplete);
+    std::vector<std::uint8_t> packed = Allocate(std::size_t(length));
+    source.Read(packed.data(), packed.size());
+    std::size_t size = bytes;
+    if (const int code = codec.Decompress(packed.data(), packed.size(), destination, &size))
+        ThrowCodecError(codec, code);
+    // A stream that ends early would leave the rest of the planes silently zero.
+    if (size != bytes)
+        RTE_THROW(RTE::VerificationFailed, Incomplete);
+}
+
+} // namespace
+
+const FormatInfo* FindFormat(int code)
+{
+    for (const FormatInfo& format : Formats)
+        if (format.code == code)
+            return &format;
+    return nullptr;
+}
+
+bool HasVersion(const IM7Header& header)
+{
+    return (header.Flags & FlagVersionPresent) != 0;
+}
+
+FormatVersion GetVersion(const IM7Header& header)
+{
+    return {header.VersionMajor, header.VersionMinor};
+}
+
+void CheckReadableVersion(const FormatVersion& version)
+{
+    if (version.major == 0 && version.minor == 0)
+        return;
+    if (version.major > ReadableVersionMajor
+        || (version.major == ReadableVersionMajor && version.minor > ReadableVersionMinor))
+        RTE_THROW(RTE::VersionConflict, version.major, version.minor);
+}
+
+const PackTypeInfo* FindPackType(BufferPackType_t packType)
+{
+    if (unsigned(packType) > unsigned(MaxPackType))
+        return nullptr;
+    return &PackTypes[packType];
+}
+
+bool IsDEZ(BufferPackType_t packType)
+{
+    return packType == 1 || packType == 19;
+}
+
+bool IsFixedBits(BufferPackType_t packType)
+{
+    return packType >= 3 && packType <= 18;
+}
+
+std::uint64_t MaxExpansion(BufferPackType_t packType)
+{
+    if (IsDEZ(packType))
+        return 4;
+    if (IsFixedBits(packType))
+        return 2;
+    if (packType == 2)
+        return 1032;
+    if (packType == 20)
+        return 255;
+    return 1;
+}
+
+FileSource::FileSource(FILE* file) : m_file(file), m_size(RTE::FileSystem::GetSize(file))
+{
+}
+
+std::uint64_t FileSource::Position() const
+{
+    return std::uint64_t(std::max<std::int64_t>(RTE::FileSystem::GetPosition(m_file), 0));
+}
+
+std::uint64_t FileSource::Remaining() const
+{
+    const std::uint64_t position = Position();
+    return position < m_size ? m_size - position : 0;
+}
+
+void FileSource::Seek(std::uint64_t position)
+{
+    RTE::FileSystem::SetPosition(m_file, position);
+}
+
+void FileSource::Skip(std::uint64_t count)
+{
+    Seek(Position() + count);
+}
+
+std::size_t FileSource::ReadSome(void* destination, std::size_t count)
+{
+    return count == 0 ? 0 : std::fread(destination, 1, count, m_file);
+}
+
+void FileSource::Read(void* destination, std::size_t count)
+{
+    if (ReadSome(destination, count) != count)
+        RTE_THROW(RTE::VerificationFailed, Incomplete);
+}
+
+std::int32_t FileSource::ReadI32()
+{
+    std::int32_t value;
+    Read(&value, sizeof value);
+    return value;
+}
+
+std::uint32_t FileSource::ReadU32()
+{
+    std::uint32_t value;
+    Read(&value, sizeof value);
+    return value;
+}
+
+std::uint64_t FileSource::ReadU64()
+{
+    std::uint64_t value;
+    Read(&value, sizeof value);
+    return value;
+}
+
+void FileSource::RequireRemaining(std::uint64_t count, std::uint64_t unitSize)
+{
+    const std::uint64_t remaining = Remaining();
+    if (unitSize != 0 && count > remaining / unitSize)
+        RTE_THROW(RTE::VerificationFailed, Incomplete);
+}
+
+bool ReadHeader(FileSource& source, IM7Header& header)
+{
+    return source.ReadSome(&header, sizeof header) == sizeof header;
+}
+
+bool ReadOffsetTable(FileSource& source, OffsetTable& table)
+{
+    if (source.Size() < OffsetTableSize)
+        return false;
+    const std::uint64_t back = source.Position();
+    source.Seek(source.Size() - OffsetTableSize);
+    const bool whole = source.ReadSome(table.data(), OffsetTableSize) == OffsetTableSize;
+    source.Seek(back);
+    return whole;
+}
+
+std::vector<std::uint64_t> ReadPositionTable(FileSource& source, std::uint64_t position, std::uint64_t count)
+{
+    source.Seek(position);
+    source.RequireRemaining(count, sizeof(std::uint64_t));
+    std::vector<std::uint64_t> positions(static_cast<std::size_t>(count));
+    source.Read(positions.data(), positions.size() * sizeof(std::uint64_t));
+    return positions;
+}
+
+void ReadDataBlock(FileSource& source, const BlockFraming& framing, void* destination, std::size_t bytes)
+{
+    const PackTypeInfo* info = FindPackType(framing.packType);
+    if (!info)
+        RTE_THROW(RTE::Exception, QStringLiteral("Can't decompress this format yet."));
+    const std::unique_ptr<RTE::I_Compression> codec = CreateCodec(info->codec);
+    if (bytes > source.Remaining() * MaxExpansion(framing.packType) + 16)
+        RTE_THROW(RTE::VerificationFailed, Incomplete);
+
+    if (framing.packType == 0) {
+        source.Read(destination, bytes);
+        return;
+    }
+    if (framing.packType == 2 || framing.packType == 20) {
+        ReadLengthFramed(source, *codec, framing.packType == 20, destination, bytes, framing.packType);
+        return;
+    }
+
+    int rows = 0;
+    int columns = 0;
+    RowsAndColumns(bytes, framing.width, framing.mask && IsDEZ(framing.packType), rows, columns);
+    if (IsDEZ(framing.packType)) {
+        if (framing.prefix) {
+            std::uint8_t ab[2];
+            source.Read(ab, sizeof ab);
+            source.Skip(std::uint64_t(ab[0]) * ab[1]);
+        }
+        const std::uint64_t start = source.Position();
+        codec->SetParameters({{"Columns", columns}, {"Rows", rows}});
+        const std::size_t most = std::size_t(std::min<std::uint64_t>(codec->GetMaxCompressedSize(bytes),
+                                                                     source.Remaining()));
+        std::vector<std::uint8_t> packed = Allocate(most);
+        const std::size_t got = source.ReadSome(packed.data(), most);
+        std::size_t size = bytes;
+        if (const int code = codec->Decompress(packed.data(), got, destination, &size))
+            ThrowCodecError(*codec, code);
+        const RTE::PluginParameters out = codec->GetParameters();
+        const auto used = out.find("Size");
+        const unsigned long long* consumed =
+            used == out.end() ? nullptr : std::get_if<unsigned long long>(&used->second);
+        source.Seek(start + (consumed ? *consumed : got));
+        if (framing.mask) {
+            const std::size_t covered = std::min(bytes, std::size_t(rows) * std::size_t(columns) * 2);
+            if (source.ReadSome(static_cast<std::uint8_t*>(destination) + covered, bytes - covered)
+                != bytes - covered)
+                RTE_THROW(RTE::Exception, QStringLiteral("Can't read data from IM7 file."));
+        }
+        return;
+    }
+
+    codec->SetParameters({{"Columns", columns}, {"Rows", rows}, {"FixedBits", info->fixedBits}});
+    const std::size_t most =
+        std::size_t(std::min<std::uint64_t>(codec->GetMaxCompressedSize(bytes), source.Remaining()));
+    std::vector<std::uint8_t> packed = Allocate(most + 1000);
+    const std::size_t got = source.ReadSome(packed.data(), most);
+    std::size_t size = bytes;
+    if (const int code = codec->Decompress(packed.data(), got, destination, &size))
+        ThrowCodecError(*codec, code);
+}
+
+void ReadPackedMaskBlock(FileSource& source, void* destination, std::size_t bytes)
+{
+    const std::int32_t code = source.ReadI32();
+    if (code != 2 && code != 20)
+        return;
+    const std::unique_ptr<RTE::I_Compression> codec = CreateCodec(code == 2 ? "Zlib" : "LZ4");
+    ReadLengthFramed(source, *codec, code == 20, destination, bytes, code);
+}
+
+} // namespace BufferApi::IM7

@@ -1,0 +1,247 @@
+#pragma once
+
+// The on-disk layout of IM7/VC7 buffer files: header, offset table, buffer formats, pack
+// types and their block framing, tag numbers, plane-table heads. Reader and writer of this
+// library and the data-object files of the set library all go through this one unit.
+
+#include "Stratum/DataType.h"
+
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace BufferApi {
+
+// The pack type of a file and of its blocks; it names the codec.
+using BufferPackType_t = int;
+
+namespace IM7 {
+
+static_assert(std::endian::native == std::endian::little, "the layout structs are read as little-endian memory");
+
+constexpr std::size_t HeaderSize = 256;
+constexpr std::size_t OffsetTableSize = 256;
+constexpr std::size_t OffsetTableEntries = 32;
+
+#pragma pack(push, 1)
+struct IM7Header
+{
+    std::int16_t HeaderKind;
+    std::int16_t PackType;
+    std::int16_t BufferFormat;
+    std::int16_t Sparse;
+    std::int32_t SizeX;
+    std::int32_t SizeY;
+    std::int32_t SizeZ;
+    std::int32_t FrameCount;
+    std::int16_t ExtraComponents;
+    std::int16_t VectorGrid;
+    std::int16_t Flags;
+    std::int16_t ScalarPackType;
+    std::int16_t VectorGridY;
+    std::int16_t VectorGridZ;
+    std::int16_t IsValidComponent;
+    std::int16_t VersionMajor;
+    std::int16_t VersionMinor;
+    std::uint8_t Reserved[214];
+};
+
+// Head in front of every vector component block of the plane-table layout.
+struct ComponentPlaneHead
+{
+    std::int16_t DataType;
+    char Name[14];
+};
+
+struct TagHead
+{
+    std::int32_t Type;
+    std::int32_t Length;
+};
+#pragma pack(pop)
+
+static_assert(sizeof(IM7Header) == HeaderSize);
+static_assert(offsetof(IM7Header, SizeX) == 8);
+static_assert(offsetof(IM7Header, FrameCount) == 20);
+static_assert(offsetof(IM7Header, ExtraComponents) == 24);
+static_assert(offsetof(IM7Header, Flags) == 28);
+static_assert(offsetof(IM7Header, IsValidComponent) == 36);
+static_assert(offsetof(IM7Header, VersionMinor) == 40);
+static_assert(offsetof(IM7Header, Reserved) == 42);
+static_assert(sizeof(ComponentPlaneHead) == 16);
+static_assert(sizeof(TagHead) == 8);
+
+constexpr std::size_t ComponentNameCapacity = sizeof(ComponentPlaneHead::Name) - 1;
+
+enum HeaderKind : std::int16_t
+{
+    KindSingleBlock = 0,
+    KindPlaneTable = 1,
+    KindOldFirst = 18,
+    KindOldLast = 23,
+};
+
+enum HeaderFlags : std::int16_t
+{
+    FlagOffsetTablePresent = 1,
+    FlagVectorGridYZ = 2,
+    FlagVersionPresent = 4,
+};
+
+enum OffsetEntry : std::size_t
+{
+    EntryExtendedHeader = 0,
+    EntryPlaneTable = 1,
+    EntryRawMask = 2,
+    EntryScalarRecords = 3,
+    EntryPackedScalarRecords = 4,
+    EntryPackedMask = 5,
+    EntryComponentScales = 6,
+    EntryMaskPlaneTable = 7,
+    EntryFrameScalarTable = 8,
+    EntryComponentTexts = 9,
+    EntryFrameSizeTable = 10,
+};
+
+using OffsetTable = std::array<std::uint64_t, OffsetTableEntries>;
+static_assert(sizeof(OffsetTable) == OffsetTableSize);
+
+enum TagType : std::int32_t
+{
+    TagEnd = 0,
+    TagScaleX = 1,
+    TagScaleY = 2,
+    TagScaleZ = 3,
+    TagScaleI = 4,
+    TagComment = 5,
+    TagString = 6,
+    TagFrameScale = 7,
+    TagFloatArray = 8,
+    TagIntArray = 9,
+    TagWordArray = 10,
+    TagTime = 11,
+    TagDate = 12,
+    TagDoubleArray = 13,
+    TagFloatArray2D = 14,
+    TagIntArray2D = 15,
+    TagWordArray2D = 16,
+    TagDoubleArray2D = 17,
+    TagStringUtf8 = 19,
+    TagLast = 19,
+};
+
+// What one BufferFormat code stands for.
+struct FormatInfo
+{
+    int code;
+    E_DataType dataType;
+    unsigned elementSize;
+    bool vector;
+    unsigned vectorComponents; // 2 or 3 for vector formats, 0 for images
+    unsigned choices;          // 1 or 4 for vector formats, 0 for images
+    bool peakRatio;
+    unsigned planesPerVector;
+};
+
+// Null for a code that is no buffer format.
+const FormatInfo* FindFormat(int code);
+
+// The newest format version this library reads; raise it here when the layout grows.
+constexpr int ReadableVersionMajor = 10;
+constexpr int ReadableVersionMinor = 2;
+
+struct FormatVersion
+{
+    int major = 0;
+    int minor = 0;
+};
+
+// The version a header carries, when its version flag is set.
+bool HasVersion(const IM7Header& header);
+FormatVersion GetVersion(const IM7Header& header);
+// Throws RTE::VersionConflict for a version above the readable one; 0.0 always passes.
+void CheckReadableVersion(const FormatVersion& version);
+
+constexpr int MaxPackType = 20;
+
+// Codec settings that a pack type implies.
+struct PackTypeInfo
+{
+    const char* codec;
+    int fixedBits;
+    int fixedStart;
+    bool fixedWrapping;
+};
+
+// Null for a pack type above 20 (taken as unsigned).
+const PackTypeInfo* FindPackType(BufferPackType_t packType);
+bool IsDEZ(BufferPackType_t packType);
+bool IsFixedBits(BufferPackType_t packType);
+
+// Upper bound of decoded bytes per stored byte of a block; used to refuse sizes that the
+// remaining file cannot hold before anything is allocated.
+std::uint64_t MaxExpansion(BufferPackType_t packType);
+
+// A file read with its length known, so that every size read from it can be checked first.
+class FileSource
+{
+public:
+    explicit FileSource(FILE* file);
+
+    FILE* File() const { return m_file; }
+    std::uint64_t Size() const { return m_size; }
+    std::uint64_t Position() const;
+    std::uint64_t Remaining() const;
+    void Seek(std::uint64_t position);
+    void Skip(std::uint64_t count);
+    // Reads up to count bytes; returns how many were read.
+    std::size_t ReadSome(void* destination, std::size_t count);
+    // Reads exactly count bytes or throws VerificationFailed "File corrupt with incomplete data".
+    void Read(void* destination, std::size_t count);
+    std::int32_t ReadI32();
+    std::uint32_t ReadU32();
+    std::uint64_t ReadU64();
+    // A count or length read from the file: refused when count * unitSize exceeds the rest of the file.
+    void RequireRemaining(std::uint64_t count, std::uint64_t unitSize);
+
+private:
+    FILE* m_file;
+    std::uint64_t m_size;
+};
+
+// Reads the header; false when fewer than 256 bytes are there.
+bool ReadHeader(FileSource& source, IM7Header& header);
+// Reads the table from the last 256 bytes and goes back to where it was; false when it
+// cannot be read whole.
+bool ReadOffsetTable(FileSource& source, OffsetTable& table);
+// count positions at position; the count is checked against the file's length first.
+std::vector<std::uint64_t> ReadPositionTable(FileSource& source, std::uint64_t position, std::uint64_t count);
+
+// Index of stored component k of frame f, plane z in the plane table.
+inline std::uint64_t PlaneTableIndex(std::uint64_t f, std::uint64_t z, std::uint64_t k, std::uint64_t sizeZ,
+                                     std::uint64_t planesPerEntry)
+{
+    return (f * sizeZ + z) * planesPerEntry + k;
+}
+
+// How a block is read.
+struct BlockFraming
+{
+    BufferPackType_t packType = 0;
+    unsigned width = 0;   // elements per row: the codecs' "Columns"
+    bool prefix = false;  // the single-block prefix of the DEZ pack types
+    bool mask = false;    // one byte per element, with the mask rule for rows and columns
+};
+
+// Reads one data block of bytes decoded bytes into destination, from the current position.
+void ReadDataBlock(FileSource& source, const BlockFraming& framing, void* destination, std::size_t bytes);
+
+// The mask block of all frames packed with the Zlib or LZ4 framing; other codes leave it unread.
+void ReadPackedMaskBlock(FileSource& source, void* destination, std::size_t bytes);
+
+} // namespace IM7
+} // namespace BufferApi

@@ -1,0 +1,138 @@
+#include "Stratum/ScaleForm.h"
+
+#include <QStringList>
+
+#include <charconv>
+#include <cstdio>
+#include <string>
+
+namespace ScaleForm {
+
+namespace {
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// Skips white space and takes the longest prefix that is a decimal number; false when there is none.
+bool TakeNumber(const char*& begin, const char* end, double& value)
+{
+    const char* p = begin;
+    while (p != end && IsBlank(*p))
+        ++p;
+    if (p != end && *p == '+' && p + 1 != end && *(p + 1) != '-')
+        ++p;
+    const auto [stop, error] = std::from_chars(p, end, value, std::chars_format::general);
+    if (error != std::errc())
+        return false;
+    begin = stop;
+    return true;
+}
+
+double NumberOrZero(const QString& text)
+{
+    const std::string bytes = text.toStdString();
+    const char* begin = bytes.data();
+    double value = 0.0;
+    return TakeNumber(begin, bytes.data() + bytes.size(), value) ? value : 0.0;
+}
+
+} // namespace
+
+Mv::LinearScale DefaultPixelScale()
+{
+    return Mv::LinearScale(1.0, 0.0, QStringLiteral("pixel"), QString());
+}
+
+void RemoveUnitBrackets(Mv::LinearScale& scale)
+{
+    QString unit = scale.getUnit();
+    unit.remove(QLatin1Char('[')).remove(QLatin1Char(']'));
+    scale.setUnit(unit);
+}
+
+QString ToText(const Mv::LinearScale& scale)
+{
+    return QString::number(scale.getFactor(), 'g', 6) + QLatin1Char('\n') + QString::number(scale.getOffset(), 'g', 6)
+        + QLatin1Char('\n') + scale.getUnit() + QLatin1Char('\n') + scale.getDescription();
+}
+
+int ToRecord(const Mv::LinearScale& scale, char* destination, int capacity)
+{
+    char numbers[64];
+    const int numberLength = std::snprintf(numbers, sizeof numbers, "%g %g", scale.getFactor(), scale.getOffset());
+    const QByteArray unit = scale.getUnit().toLatin1();
+    const QByteArray description = scale.getDescription().toLatin1();
+    const int length = numberLength + int(unit.size()) + int(description.size()) + 3;
+    if (!destination || capacity < length)
+        return -length;
+    std::string record(numbers, std::size_t(numberLength));
+    record.push_back('\0');
+    record.append(unit.constData(), std::size_t(unit.size()));
+    record.push_back('\0');
+    record.append(description.constData(), std::size_t(description.size()));
+    record.push_back('\0');
+    record.copy(destination, record.size());
+    return length;
+}
+
+void ApplyRecord(const char* record, std::size_t size, Mv::LinearScale& scale)
+{
+    if (size == 0 || record[0] == '\0')
+        return;
+    const char* const end = record + size;
+    // The number text ends at the first NUL, or at the second line feed of the older form.
+    const char* numbersEnd = record;
+    bool lineFeedSeen = false;
+    while (numbersEnd != end && *numbersEnd != '\0') {
+        if (*numbersEnd == '\n') {
+            if (lineFeedSeen)
+                break;
+            lineFeedSeen = true;
+        }
+        ++numbersEnd;
+    }
+    const char* p = record;
+    double factor = 0.0;
+    double offset = 0.0;
+    if (TakeNumber(p, numbersEnd, factor)) {
+        if (!TakeNumber(p, numbersEnd, offset))
+            offset = 0.0;
+    } else {
+        factor = 0.0;
+    }
+    auto nextString = [&](const char*& at) {
+        if (at == end)
+            return QString();
+        const char* stop = at;
+        while (stop != end && *stop != '\0' && *stop != '\n')
+            ++stop;
+        const QString text = QString::fromLatin1(at, stop - at);
+        at = stop == end ? end : stop + 1;
+        return text;
+    };
+    const char* at = numbersEnd == end ? end : numbersEnd + 1;
+    const QString unit = nextString(at);
+    const QString description = nextString(at);
+    scale.setFactor(factor);
+    scale.setOffset(offset);
+    scale.setUnit(unit);
+    scale.setDescription(description);
+    RemoveUnitBrackets(scale);
+}
+
+void ApplyText(const QString& text, Mv::LinearScale& scale)
+{
+    if (text.isEmpty())
+        return;
+    const QStringList parts = text.split(QLatin1Char('\n'));
+    auto part = [&](int i) { return i < parts.size() ? parts[i] : QString(); };
+    scale.setFactor(NumberOrZero(part(0)));
+    scale.setOffset(NumberOrZero(part(1)));
+    scale.setUnit(part(2));
+    scale.setDescription(part(3));
+    RemoveUnitBrackets(scale);
+}
+
+} // namespace ScaleForm

@@ -1,0 +1,345 @@
+#pragma once
+
+// Assembles IM7/VC7 files byte by byte from the format's layout tables, without the
+// library's own layout structs, so that fixtures and reader cannot share one mistake.
+
+#include "Keel/I_Compression.h"
+#include "Keel/PluginFactory.h"
+
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace im7test {
+
+class Bytes
+{
+public:
+    Bytes() = default;
+    Bytes(const std::string& text) : m_data(text.begin(), text.end()) {}
+
+    Bytes& I16(int value) { return Put(std::uint64_t(std::uint16_t(std::int16_t(value))), 2); }
+    Bytes& I32(std::int64_t value) { return Put(std::uint64_t(std::uint32_t(std::int32_t(value))), 4); }
+    Bytes& U32(std::uint32_t value) { return Put(value, 4); }
+    Bytes& U64(std::uint64_t value) { return Put(value, 8); }
+    Bytes& U8(unsigned value) { return Put(value & 0xFF, 1); }
+    Bytes& F32(float value)
+    {
+        std::uint32_t bits;
+        std::memcpy(&bits, &value, 4);
+        return Put(bits, 4);
+    }
+    Bytes& F64(double value)
+    {
+        std::uint64_t bits;
+        std::memcpy(&bits, &value, 8);
+        return Put(bits, 8);
+    }
+    Bytes& Text(const std::string& text)
+    {
+        m_data.insert(m_data.end(), text.begin(), text.end());
+        return *this;
+    }
+    Bytes& Zeros(std::size_t count)
+    {
+        m_data.resize(m_data.size() + count);
+        return *this;
+    }
+    Bytes& Append(const Bytes& other)
+    {
+        m_data.insert(m_data.end(), other.m_data.begin(), other.m_data.end());
+        return *this;
+    }
+    Bytes& Raw(const void* data, std::size_t count)
+    {
+        auto p = static_cast<const std::uint8_t*>(data);
+        m_data.insert(m_data.end(), p, p + count);
+        return *this;
+    }
+    // Overwrites little-endian bytes at an offset.
+    void Patch(std::size_t offset, std::uint64_t value, unsigned size)
+    {
+        for (unsigned i = 0; i < size; ++i)
+            m_data.at(offset + i) = std::uint8_t(value >> (8 * i));
+    }
+
+    std::size_t size() const { return m_data.size(); }
+    const std::vector<std::uint8_t>& data() const { return m_data; }
+    std::vector<std::uint8_t>& data() { return m_data; }
+
+private:
+    Bytes& Put(std::uint64_t value, unsigned size)
+    {
+        for (unsigned i = 0; i < size; ++i)
+            m_data.push_back(std::uint8_t(value >> (8 * i)));
+        return *this;
+    }
+
+    std::vector<std::uint8_t> m_data;
+};
+
+// Header field values; the defaults are those of the smallest file.
+struct HeaderFields
+{
+    int kind = 0;
+    int packType = 0;
+    int format = -4;
+    int sparse = 0;
+    std::int64_t sizeX = 2;
+    std::int64_t sizeY = 2;
+    std::int64_t sizeZ = 1;
+    std::int64_t frames = 1;
+    int extra = 0;
+    int grid = 1;
+    int flags = 5;
+    int scalarPack = 0;
+    int gridY = 0;
+    int gridZ = 0;
+    int isValid = 0;
+    int versionMajor = 0;
+    int versionMinor = 0;
+};
+
+// Header field offsets: 0 kind, 2 pack type, 4 format, 6 sparse, 8/12/16/20 sizes and
+// frames, 24 extra components, 26 grid, 28 flags, 30 scalar pack type, 32/34 grid Y/Z,
+// 36 isValid, 38/40 version, then 214 reserved bytes.
+inline Bytes Header(const HeaderFields& h)
+{
+    Bytes b;
+    b.I16(h.kind).I16(h.packType).I16(h.format).I16(h.sparse);
+    b.I32(h.sizeX).I32(h.sizeY).I32(h.sizeZ).I32(h.frames);
+    b.I16(h.extra).I16(h.grid).I16(h.flags).I16(h.scalarPack).I16(h.gridY).I16(h.gridZ).I16(h.isValid);
+    b.I16(h.versionMajor).I16(h.versionMinor);
+    b.Zeros(214);
+    if (b.size() != 256)
+        throw std::logic_error("header is not 256 bytes");
+    return b;
+}
+
+inline Bytes Tag(int type, const Bytes& data)
+{
+    Bytes b;
+    b.I32(type).I32(std::int64_t(data.size())).Append(data);
+    return b;
+}
+
+// "%g %g" NUL unit NUL description NUL.
+inline Bytes ScaleRecord(const std::string& numbers, const std::string& unit, const std::string& description = "")
+{
+    Bytes b;
+    b.Text(numbers).U8(0).Text(unit).U8(0).Text(description).U8(0);
+    return b;
+}
+
+inline Bytes StringTag(const std::string& name, const std::string& value, int type = 6)
+{
+    return Tag(type, Bytes(name + "=" + value));
+}
+
+// Array tag data: name, NUL, zero padding to 4 * (floor((n + 1) / 4) + 1), then the values.
+inline Bytes ArrayName(const std::string& name)
+{
+    Bytes b;
+    b.Text(name);
+    b.Zeros(4 * ((name.size() + 1) / 4 + 1) - name.size());
+    return b;
+}
+
+// The extended header the writer emits for a buffer without attributes: default scales
+// of frame 0, the frame scales of every frame, the extra tags, empty comment, time and
+// date, end tag.
+inline Bytes DefaultExtendedHeader(int frames = 1, const Bytes& extraTags = Bytes())
+{
+    Bytes b;
+    for (int type = 1; type <= 3; ++type)
+        b.Append(Tag(type, ScaleRecord("1 0", "pixel")));
+    b.Append(Tag(4, ScaleRecord("1 0", "counts")));
+    for (int f = 0; f < frames; ++f) {
+        for (const char* axis : {"X", "Y", "Z"})
+            b.Append(StringTag(std::string("FrameScale") + axis + std::to_string(f), "1\n0\npixel\n"));
+        b.Append(StringTag("FrameScaleI" + std::to_string(f), "1\n0\ncounts\n"));
+    }
+    b.Append(extraTags);
+    b.Append(Tag(5, Bytes())).Append(Tag(11, Bytes())).Append(Tag(12, Bytes())).Append(Tag(0, Bytes()));
+    return b;
+}
+
+inline std::unique_ptr<RTE::I_Compression> Codec(const std::string& name)
+{
+    std::unique_ptr<RTE::I_Plugin> plugin =
+        RTE::C_PluginFactory::GetInstance().CreatePluginObjectPtr("Morvane.Compression", name);
+    auto* codec = dynamic_cast<RTE::I_Compression*>(plugin.get());
+    if (!codec)
+        throw std::runtime_error("codec missing: " + name);
+    plugin.release();
+    return std::unique_ptr<RTE::I_Compression>(codec);
+}
+
+inline Bytes Compress(const std::string& codecName, const RTE::PluginParameters& settings, const Bytes& raw)
+{
+    auto codec = Codec(codecName);
+    codec->SetParameters(settings);
+    std::vector<std::uint8_t> out(codec->GetMaxCompressedSize(raw.size()) + 64);
+    std::size_t size = out.size();
+    if (codec->Compress(raw.data().data(), raw.size(), out.data(), &size) != 0)
+        throw std::runtime_error("compression failed");
+    Bytes b;
+    b.Raw(out.data(), size);
+    return b;
+}
+
+struct FixedBits
+{
+    int bits;
+    int start;
+    bool wrapping;
+};
+
+// Pack types 3 to 18.
+inline FixedBits FixedBitsOf(int packType)
+{
+    static const FixedBits table[] = {{12, 0, false}, {12, 2, false}, {12, 4, false}, {8, 0, false},
+                                      {8, 2, false},  {8, 4, false},  {8, 6, false},  {8, 8, false},
+                                      {12, 0, true},  {12, 2, true},  {12, 4, true},  {8, 0, true},
+                                      {8, 2, true},   {8, 4, true},   {8, 6, true},   {8, 8, true}};
+    return table[packType - 3];
+}
+
+enum class U32Form
+{
+    Short,
+    Wide
+};
+
+// One data block framed for its pack type; width is the frame width (the codecs' "Columns").
+inline Bytes Block(int packType, const Bytes& raw, int width, bool prefix, U32Form zlibForm = U32Form::Short)
+{
+    const int rows = int(raw.size() / std::size_t(width) / 2);
+    Bytes b;
+    switch (packType) {
+    case 0:
+        return raw;
+    case 1:
+    case 19:
+        if (prefix)
+            b.U8(1).U8(1).U8(0);
+        return b.Append(Compress("DEZ", {{"Columns", width}, {"Rows", rows}, {"Parallel", packType == 19}}, raw));
+    case 2: {
+        const Bytes packed = Compress("Zlib", {}, raw);
+        if (zlibForm == U32Form::Short)
+            b.U32(std::uint32_t(packed.size()));
+        else
+            b.U32(0).U64(packed.size());
+        return b.Append(packed);
+    }
+    case 20: {
+        const Bytes packed = Compress("LZ4", {}, raw);
+        return b.U64(packed.size()).Append(packed);
+    }
+    default: {
+        const FixedBits f = FixedBitsOf(packType);
+        return Compress("FixedBitsOfWord",
+                        {{"Columns", width}, {"Rows", rows}, {"FixedBits", f.bits}, {"FixedStart", f.start},
+                         {"FixedWrapping", f.wrapping}},
+                        raw);
+    }
+    }
+}
+
+// A mask block: "Rows" by the mask rule, the uncovered bytes appended unpacked.
+inline Bytes MaskBlock(int packType, const Bytes& raw, int width)
+{
+    int rows = int(raw.size() / std::size_t(width) / 2);
+    int columns = width;
+    if (rows == 0) {
+        rows = 1;
+        columns = width / 2;
+    }
+    const std::size_t covered = std::size_t(rows) * std::size_t(columns) * 2;
+    Bytes b;
+    if (packType == 1 || packType == 19) {
+        Bytes words;
+        words.Raw(raw.data().data(), covered);
+        b.Append(Compress("DEZ", {{"Columns", columns}, {"Rows", rows}}, words));
+    } else {
+        b.Append(Block(packType, raw, width, false));
+    }
+    b.Raw(raw.data().data() + covered, raw.size() - covered);
+    return b;
+}
+
+// Lays out header, sections and the closing offset table, recording positions.
+class FileAssembler
+{
+public:
+    explicit FileAssembler(const Bytes& header) { m_file.Append(header); }
+
+    std::uint64_t Position() const { return m_file.size(); }
+    std::uint64_t Append(const Bytes& bytes)
+    {
+        const std::uint64_t at = m_file.size();
+        m_file.Append(bytes);
+        return at;
+    }
+    std::uint64_t AppendSection(int entry, const Bytes& bytes)
+    {
+        const std::uint64_t at = Append(bytes);
+        m_entries[entry] = at;
+        return at;
+    }
+    void SetEntry(int entry, std::uint64_t position) { m_entries[entry] = position; }
+
+    Bytes Finish(bool offsetTable = true) const
+    {
+        Bytes file = m_file;
+        if (offsetTable)
+            for (int i = 0; i < 32; ++i) {
+                const auto found = m_entries.find(i);
+                file.U64(found == m_entries.end() ? 0 : found->second);
+            }
+        return file;
+    }
+
+private:
+    Bytes m_file;
+    std::map<int, std::uint64_t> m_entries;
+};
+
+// 16-bit little-endian words.
+inline Bytes Words(const std::vector<std::uint16_t>& values)
+{
+    Bytes b;
+    for (std::uint16_t v : values)
+        b.I16(v);
+    return b;
+}
+
+inline Bytes Floats(const std::vector<float>& values)
+{
+    Bytes b;
+    for (float v : values)
+        b.F32(v);
+    return b;
+}
+
+// A single-block file: header, one block, default extended header, offset table.
+inline Bytes SingleBlockFile(const HeaderFields& header, const Bytes& raw, const Bytes& extraTags = Bytes(),
+                             U32Form zlibForm = U32Form::Short)
+{
+    FileAssembler file(Header(header));
+    file.Append(Block(header.packType, raw, int(header.sizeX), true, zlibForm));
+    file.AppendSection(0, DefaultExtendedHeader(int(header.frames), extraTags));
+    return file.Finish((header.flags & 1) != 0);
+}
+
+// The smallest file: one 2 x 2 unsigned-short frame of the values 1, 2, 3, 4.
+inline Bytes SmallestFile()
+{
+    return SingleBlockFile(HeaderFields{}, Words({1, 2, 3, 4}));
+}
+
+} // namespace im7test
