@@ -24,3 +24,11 @@ fi
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPython3_EXECUTABLE=/usr/bin/python3 ${BRINDLE_CMAKE_ARGS:-}
 cmake --build build
+
+# Python environment: Debian's python3 (numpy, pytest) with the package's staging
+# tree build/python on its path, so that `import brindle.io.<module>` works.
+if ! grep -qx 'home = /usr/bin' .venv/pyvenv.cfg 2>/dev/null; then
+  /usr/bin/python3 -m venv --clear --system-site-packages --without-pip .venv
+fi
+site=$(.venv/bin/python -c 'import sysconfig; print(sysconfig.get_paths()["purelib"])')
+echo "$PWD/build/python" >"$site/brindle-build.pth"

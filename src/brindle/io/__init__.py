@@ -1,0 +1,1 @@
+"""Extension modules that convert between buffer files and Python objects."""

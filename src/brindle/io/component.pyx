@@ -1,0 +1,83 @@
+# The components of a frame as brindle.types.component objects: per component one
+# 2-D array per plane, copied, and the component's value scale. Component names are
+# Latin-1 texts.
+from libc.string cimport memcpy
+from libcpp.string cimport string
+
+from brindle.io.scale cimport decode_scale, encode_scale
+from brindle.io.stratum cimport I_Frame, I_PlaneBase
+from brindle.io.type_mapper cimport np_to_norix_type
+
+import warnings
+
+import numpy as np
+
+from brindle.types.component import Component, Components
+from brindle.types.dtype import plane_dtype
+
+
+cdef object decode_components(const I_Frame& frame):
+    components = Components()
+    cdef int index
+    cdef unsigned z
+    for index in range(<int>frame.GetNumberOfComponents()):
+        name = frame.GetComponentName(index).decode("latin-1")
+        data_type = frame.GetComponentDataType(index)
+        dtype = plane_dtype(data_type)
+        if dtype is None:
+            warnings.warn(f"component {name} of data type {data_type} has no array form and is left out",
+                          RuntimeWarning)
+            continue
+        planes = [decode_plane_copy(frame.GetPlane(index, z), dtype) for z in range(frame.GetSizeZ())]
+        components[name] = Component(planes, decode_scale(frame.GetComponentScale(index)))
+    return components
+
+
+cdef void encode_components(I_Frame& frame, object components) except *:
+    for name, component in components.items():
+        encode_component(frame, name.encode("latin-1"), np.stack(component.planes))
+        frame.SetComponentScale(frame.GetComponentIndex(name.encode("latin-1")), encode_scale(component.scale))
+
+
+cdef void encode_component(I_Frame& frame, const string& name, object array) except *:
+    """Fills the component, made with the array's element type when the frame lacks it,
+    from a 2-D or 3-D array of the frame's size, converted to the component's type."""
+    array = np.asarray(array)
+    if array.ndim == 2:
+        array = array[np.newaxis]
+    expected = (frame.GetSizeZ(), frame.GetSizeY(), frame.GetSizeX())
+    if array.shape != expected:
+        raise ValueError(f"component {name.decode('latin-1')} takes an array of shape {expected}, "
+                         f"got {array.shape}")
+    cdef int index = frame.GetComponentIndex(name)
+    if index < 0:
+        index = frame.AddComponent(name, np_to_norix_type(array.dtype))
+    dtype = plane_dtype(frame.GetComponentDataType(index))
+    if dtype is None or not np.can_cast(array.dtype, dtype, "same_kind"):
+        raise TypeError(f"component {name.decode('latin-1')} of data type {frame.GetComponentDataType(index)} "
+                        f"can't take elements of type {array.dtype}")
+    data = np.ascontiguousarray(array, dtype=dtype)
+    cdef unsigned z
+    for z in range(expected[0]):
+        encode_plane_copy(frame.GetPlane(index, z), data[z])
+
+
+cdef object decode_plane_copy(I_PlaneBase* plane, object dtype):
+    if plane == NULL:
+        raise RuntimeError("component without plane")
+    result = np.empty((plane.GetHeight(), plane.GetWidth()), dtype=dtype)
+    cdef unsigned char[::1] target = result.reshape(-1).view(np.uint8)
+    if target.shape[0]:
+        memcpy(&target[0], plane.GetData(), target.shape[0])
+    return result
+
+
+cdef void encode_plane_copy(I_PlaneBase* plane, object array) except *:
+    # array is C-contiguous and of the plane's element type.
+    if plane == NULL:
+        raise RuntimeError("component without plane")
+    if array.shape != (plane.GetHeight(), plane.GetWidth()):
+        raise ValueError(f"plane of {plane.GetWidth()} x {plane.GetHeight()} can't take an array of shape {array.shape}")
+    cdef const unsigned char[::1] source = array.reshape(-1).view(np.uint8)
+    if source.shape[0]:
+        memcpy(plane.GetData(), &source[0], source.shape[0])

@@ -1,0 +1,3 @@
+from brindle.io.qt cimport QString
+
+cdef QString sanitize_set_path(object path) except *

@@ -1,0 +1,8 @@
+# Importers bind these functions in the order declared here.
+from brindle.io.stratum cimport I_Frame
+from brindle.io.trellis cimport LinearScale
+
+cdef LinearScale encode_scale(object scale) except *
+cdef object decode_scale(const LinearScale& scale)
+cdef object decode_frame_scales(const I_Frame& frame)
+cdef void encode_frame_scales(I_Frame& frame, object scales) except *

@@ -1,0 +1,5 @@
+# Importers bind these functions in the order declared here.
+from brindle.io.stratum cimport E_DataType
+
+cdef E_DataType np_to_norix_type(object dtype) except *
+cdef int is_convertible_to_norix_type(object dtype) except -1

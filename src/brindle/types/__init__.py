@@ -1,0 +1,1 @@
+"""Python objects that buffer files are read into and written from."""

@@ -1,0 +1,1 @@
+"""Checks of the objects and arrays that are written as buffer files."""

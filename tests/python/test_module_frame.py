@@ -1,0 +1,116 @@
+"""The native functions that the package's outside modules publish for the buffer
+modules: names in publication order, each capsule named by its exact signature text."""
+
+import importlib
+
+import pytest
+
+from capsules import capsule_table, run_python
+
+TABLES = {
+    "brindle.io.paths": [
+        ("sanitize_set_path", "QString (PyObject *)"),
+    ],
+    "brindle.io.scale": [
+        ("encode_scale", "Mv::LinearScale (PyObject *)"),
+        ("decode_scale", "PyObject *(Mv::LinearScale const &)"),
+        ("decode_frame_scales", "PyObject *(BufferApi::I_Frame const &)"),
+        ("encode_frame_scales", "void (BufferApi::I_Frame &, PyObject *)"),
+    ],
+    "brindle.io.grid": [
+        ("decode_grid", "PyObject *(BufferApi::I_FrameVector const &)"),
+        ("encode_grid", "void (BufferApi::I_FrameVector &, PyObject *)"),
+    ],
+    "brindle.io.component": [
+        ("decode_components", "PyObject *(BufferApi::I_Frame const &)"),
+        ("encode_components", "void (BufferApi::I_Frame &, PyObject *)"),
+        ("encode_component", "void (BufferApi::I_Frame &, std::string const &, PyObject *)"),
+    ],
+    "brindle.io.type_mapper": [
+        ("np_to_norix_type", "enum BufferApi::E_DataType (PyObject *)"),
+        ("is_convertible_to_norix_type", "int (PyObject *)"),
+    ],
+}
+
+
+@pytest.mark.parametrize("module", sorted(TABLES))
+def test_capsule_table_names_functions_by_signature_text(module):
+    assert capsule_table(importlib.import_module(module)) == TABLES[module]
+
+
+BINDING_FAILURES = [
+    pytest.param(
+        "del capi['encode_scale']",
+        "ImportError: brindle.io.scale does not export expected C function encode_scale",
+        id="missing function",
+    ),
+    pytest.param(
+        "capi['decode_scale'] = capi['encode_scale']",
+        "TypeError: C function brindle.io.scale.decode_scale has wrong signature "
+        "(expected PyObject *(Mv::LinearScale const &), got Mv::LinearScale (PyObject *))",
+        id="wrong signature",
+    ),
+]
+
+
+@pytest.mark.parametrize("change, message", BINDING_FAILURES)
+def test_import_fails_until_the_source_module_exports_the_exact_function(change, message):
+    # The probe binds encode_scale and decode_scale as every importer of the scale module does.
+    result = run_python(
+        "import brindle.io.scale as m\n"
+        "capi = m.__pyx_capi__\n"
+        "original = dict(capi)\n"
+        f"{change}\n"
+        "try:\n"
+        "    import brindle_probe\n"
+        "except Exception as e:\n"
+        "    print(f'{type(e).__name__}: {e}')\n"
+        "capi.clear()\n"
+        "capi.update(original)\n"
+        "import brindle_probe\n"
+        "print('imported once the table is whole')\n"
+    )
+    assert result.returncode == 0, result.stderr
+    assert result.stdout.splitlines() == [message, "imported once the table is whole"]
+
+
+def test_importing_a_module_imports_the_modules_it_binds_first():
+    result = run_python(
+        "import sys\n"
+        "import brindle_probe\n"
+        "print(sorted(m for m in sys.modules if m.startswith('brindle.io.')))\n"
+    )
+    assert result.returncode == 0, result.stderr
+    assert result.stdout.strip() == (
+        "['brindle.io.component', 'brindle.io.grid', 'brindle.io.paths', 'brindle.io.scale', 'brindle.io.type_mapper']"
+    )
+
+
+def test_importing_again_after_removal_gives_the_same_module():
+    result = run_python(
+        "import sys\n"
+        "import brindle.io.component as first\n"
+        "del sys.modules['brindle.io.component']\n"
+        "import brindle.io.component as second\n"
+        "print(first is second, list(second.__pyx_capi__))\n"
+    )
+    assert result.returncode == 0, result.stderr
+    assert result.stdout.strip() == "True ['decode_components', 'encode_components', 'encode_component']"
+
+
+def test_a_second_interpreter_cannot_import_a_module_of_the_first():
+    result = run_python(
+        "import sys\n"
+        "import _xxsubinterpreters as interpreters\n"
+        "import brindle.io.scale\n"
+        "other = interpreters.create()\n"
+        "try:\n"
+        "    interpreters.run_string(other, f'import sys; sys.path[:0] = {sys.path!r}; import brindle.io.scale')\n"
+        "except Exception as e:\n"
+        "    print(e)\n"
+    )
+    assert result.returncode == 0, result.stderr
+    assert result.stdout.strip() == (
+        "<class 'ImportError'>: Interpreter change detected - this module can only be loaded into one interpreter "
+        "per process."
+    )
