@@ -122,7 +122,7 @@ OldHeader WriteOldHeader(const I_Buffer* buffer, bool img)
     StoreSize(header, AtRows, AtRowsWide, analysis.sizeY * planes);
     StoreSize(header, AtColumns, AtColumnsWide, analysis.sizeX);
     Store(header, AtFormat, std::int16_t(analysis.bufferFormat == -4 ? 0 : analysis.bufferFormat));
-    Store(header, AtComponentRows, std::int16_t(analysis.sizeZ * analysis.sizeY));
+    Store(header, AtComponentRows, std::int16_t(analysis.sizeY));
     Store(header, AtFrames, std::int16_t(analysis.frameCount));
     Store(header, AtGrid, std::int16_t(analysis.gridX));
     Store(header, AtDepth, std::int32_t(analysis.sizeZ));
