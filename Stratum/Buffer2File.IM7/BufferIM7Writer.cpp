@@ -774,6 +774,28 @@ void Writer::WriteComponentTexts()
     }
 }
 
+// Uncompressed image planes lie in the block exactly as in memory: write them without gathering.
+bool WriteImagePlanesAsTheyAre(const I_Buffer& buffer, FILE* file, unsigned frameCount, std::size_t planeBytes)
+{
+    for (unsigned m = 0; m < frameCount; ++m)
+        if (!dynamic_cast<const I_FrameImage*>(buffer.GetFrame(m)))
+            return false;
+    std::vector<std::uint8_t> zeros;
+    for (unsigned m = 0; m < frameCount; ++m) {
+        const auto* image = dynamic_cast<const I_FrameImage*>(buffer.GetFrame(m));
+        for (unsigned z = 0; z < image->GetSizeZ(); ++z) {
+            const void* data = image->GetImagePlaneData(z);
+            if (!data) {
+                zeros.resize(planeBytes);
+                data = zeros.data();
+            }
+            if (std::fwrite(data, 1, planeBytes, file) != planeBytes)
+                RTE_THROW(RTE::Exception, QStringLiteral("Can't write data to IM7 file."));
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 IM7Analysis AnalyseBufferForIM7(const I_Buffer* buffer)
@@ -944,6 +966,8 @@ void WriteSingleDataBlock(const I_Buffer* buffer, FILE* file, unsigned frameCoun
     const unsigned sizeY = first.GetSizeY();
     const unsigned sizeZ = first.GetSizeZ();
     const std::size_t planeBytes = std::size_t(elementBytes) * sizeX * sizeY;
+    if (packType == 0 && WriteImagePlanesAsTheyAre(*buffer, file, frameCount, planeBytes))
+        return;
     std::vector<std::uint8_t> block =
         Zeroed(planeBytes * frameCount * sizeZ, QStringLiteral("Out of memory during compression"));
     const std::size_t slot = std::size_t(sizeX) * sizeY * sizeZ;

@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 
 #include "Stratum/Buffer2File.IM7/BufferIM7Writer.h"
+#include "Keel/OperatingSystem/FileSystem.h"
 #include "Stratum/BufferImportExport.h"
 #include "Stratum/I_Attribute.h"
 #include "Stratum/I_FrameImage.h"
@@ -409,6 +410,38 @@ TEST(IM7Writer, AttributesAndScalesComeBack)
     EXPECT_EQ(text(*back, "Gain"), gain->Get());
     EXPECT_EQ(text(*back->GetFrame(1), "Note"), QStringLiteral("second"));
     EXPECT_EQ(back->GetFrame(1)->GetScaleX(), buffer->GetFrame(1)->GetScaleX());
+}
+
+TEST(IM7Writer, GlobalTypedScalarsComeBackInBothLayouts)
+{
+    for (bool planeTable : {false, true}) {
+        const auto buffer = ImageBuffer(2);
+        I_AttributeVolume* volume = buffer->CreateAttributeVolume("TS:field", 3, 2, 1, 2, DT_FLOAT);
+        ASSERT_NE(volume, nullptr);
+        I_PlaneBase* plane = volume->GetPlane();
+        for (unsigned y = 0; y < plane->GetHeight(); ++y)
+            for (unsigned x = 0; x < plane->GetWidth(); ++x)
+                plane->SetValue(x, y, x + 10.0 * y + 0.5);
+        Folder folder;
+        ExportBuffer(buffer.get(), folder.Path("g.im7"), {{"PlaneTable", planeTable}, {"PackType", 2}});
+        const auto back = Import(folder.Path("g.im7"));
+        const auto* read = dynamic_cast<const I_AttributeVolume*>(back->GetAttribute("TS:field"));
+        ASSERT_NE(read, nullptr) << planeTable;
+        ASSERT_TRUE(read->GetPlane()->IsSameSize(plane));
+        EXPECT_FALSE(read->GetPlane()->IsDifferent(plane)) << planeTable;
+    }
+}
+
+TEST(BufferFiles, DriveMappingAppliesToImportAndExport)
+{
+    Folder folder;
+    RTE::FileSystem::SetLinuxDriveMapping('Q', folder.Path(QString()));
+    const auto buffer = ImageBuffer(1);
+    ExportBuffer(buffer.get(), QStringLiteral("Q:/mapped.im7"), {});
+    EXPECT_TRUE(QFile::exists(folder.Path("mapped.im7")));
+    const auto back = Import(QStringLiteral("Q:/mapped.im7"));
+    EXPECT_EQ(back->GetNumberOfFrames(), 1u);
+    RTE::FileSystem::SetLinuxDriveMapping('Q', QString());
 }
 
 TEST(BufferFiles, OlderFormatsRoundTripAndCountStoredPlanes)
