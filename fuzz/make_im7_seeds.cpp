@@ -39,7 +39,7 @@ int main(int argc, char** argv)
     for (int i = 0; i < 4 * 3 * 2; ++i)
         values.push_back(std::uint16_t(i * 97));
     for (int pack : {1, 2, 3, 6, 14, 19, 20}) {
-        HeaderSpec h;
+        HeaderFields h;
         h.packType = pack;
         h.sizeX = 4;
         h.sizeY = 3;
@@ -47,7 +47,7 @@ int main(int argc, char** argv)
         Write(folder, "pack" + std::to_string(pack) + ".im7", SingleBlockFile(h, Words(values)));
     }
     {
-        HeaderSpec h;
+        HeaderFields h;
         h.packType = 2;
         h.sizeX = 4;
         h.sizeY = 3;
@@ -57,7 +57,7 @@ int main(int argc, char** argv)
 
     const unsigned slotCounts[] = {9, 2, 10, 3, 14, 13};
     for (int format = 1; format <= 6; ++format) {
-        HeaderSpec h;
+        HeaderFields h;
         h.format = format;
         h.sizeX = 2;
         h.sizeY = 2;
@@ -69,7 +69,7 @@ int main(int argc, char** argv)
     }
 
     {
-        HeaderSpec h;
+        HeaderFields h;
         h.kind = 1;
         h.packType = 20;
         h.sizeX = 2;
@@ -95,7 +95,7 @@ int main(int argc, char** argv)
         Write(folder, "planetable.im7", file.Finish());
     }
     {
-        HeaderSpec h;
+        HeaderFields h;
         h.kind = 1;
         h.format = 2;
         h.sizeX = 2;
@@ -119,13 +119,13 @@ int main(int argc, char** argv)
         Bytes grid = ArrayName("Grid");
         grid.I32(2).I32(1).F64(1).F64(2);
         tags.Append(Tag(17, grid)).Append(Tag(11, Bytes("10:00"))).Append(Tag(12, Bytes("2026")));
-        HeaderSpec h;
+        HeaderFields h;
         h.frames = 2;
         h.extra = 1;
         Write(folder, "extended.im7", SingleBlockFile(h, Words({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}), tags));
     }
     {
-        HeaderSpec h;
+        HeaderFields h;
         h.frames = 2;
         h.sizeX = 2;
         h.sizeY = 1;

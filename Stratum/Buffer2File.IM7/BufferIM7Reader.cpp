@@ -5,6 +5,8 @@
 #include "Stratum/Buffer2File.IM7/AttributeText.h"
 #include "Stratum/Buffer2File.IM7/ExtendedHeader.h"
 #include "Stratum/Buffer2File.IM7/IM7Layout.h"
+#include "Stratum/C_Frame.h"
+#include "Stratum/FrameCreation.h"
 #include "Stratum/I_Buffer.h"
 #include "Stratum/I_Component.h"
 #include "Stratum/I_FrameImage.h"
@@ -14,8 +16,13 @@
 #include "Stratum/I_PlaneBase.h"
 #include "Stratum/ScaleForm.h"
 
+#include <QStringList>
+
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -129,6 +136,50 @@ void CopyIntoPlane(I_PlaneBase& plane, const std::uint8_t* source, E_DataType ty
         }
 }
 
+// Plane z of the component that a single-block slot of an image format fills: the pixels,
+// then the added components, which start at the frame's "COMPONENT_INDEX".
+I_PlaneBase* SlotPlane(I_Frame& frame, unsigned slot, unsigned z)
+{
+    const int index = slot == 0 ? frame.GetComponentIndex(I_FrameImage::COMPONENT_PIXEL)
+                                : GetText(frame, ComponentIndex).toInt() + int(slot) - 1;
+    I_PlaneBase* plane = index < 0 ? nullptr : frame.GetPlane(index, z);
+    if (!plane || !plane->GetData())
+        RTE_THROW(RTE::Exception, QStringLiteral("Invalid plane address."));
+    return plane;
+}
+
+// The decimal number at the start of a text, after white space; 0 when there is none.
+double LeadingNumber(const QString& text)
+{
+    const QByteArray bytes = text.toLatin1();
+    const char* begin = bytes.constData();
+    const char* const end = begin + bytes.size();
+    while (begin != end && (*begin == ' ' || *begin == '\t'))
+        ++begin;
+    if (begin != end && *begin == '+')
+        ++begin;
+    double value = 0.0;
+    if (std::from_chars(begin, end, value, std::chars_format::general).ec != std::errc())
+        return 0.0;
+    return value;
+}
+
+// The camera number of a frame as "CameraName" gives it (atoi of the text), -1 without one.
+int CameraOfFrame(const I_Frame& frame)
+{
+    const QString name = GetText(frame, Attr::cameraName);
+    return name.isEmpty() ? -1 : std::atoi(name.toLatin1().constData());
+}
+
+void SetDoubleArray(I_Frame& frame, const std::string& name, const std::vector<double>& values)
+{
+    frame.RemoveAttribute(name);
+    I_AttributePlane* array = frame.CreateAttributePlane(name, unsigned(values.size()), 1, DT_DOUBLE);
+    if (I_PlaneBase* plane = array ? array->GetPlane() : nullptr)
+        for (std::size_t i = 0; i < values.size(); ++i)
+            plane->SetValue(unsigned(i), 0, values[i]);
+}
+
 class Reader
 {
 public:
@@ -147,7 +198,10 @@ public:
 
 private:
     void CheckHeader(IM7HeaderSizes& sizes);
-    void CheckPlausibleSizes() const;
+    void CheckPlausibleSizes();
+    bool HasConsecutivePlanes() const;
+    void AppendExtraComponents(I_Frame& frame);
+    void ReadFramesOverStoredPlanes();
     void CreateFrames(unsigned sizeX, unsigned sizeY, unsigned sizeZ);
     void ReadSingleBlock();
     void StreamImagePlanes();
@@ -163,6 +217,7 @@ private:
     void ReadComponentTexts();
     void ApplyValidComponent();
     void Close();
+    void ConvertFrameTimes();
     void ConvertLegacyProfile();
 
     unsigned FrameCount() const { return unsigned(m_header.FrameCount); }
@@ -214,19 +269,92 @@ void Reader::CheckHeader(IM7HeaderSizes& sizes)
 
 // The planes of every frame must be stored somewhere in the file; refuse sizes that the file
 // cannot hold before any frame is made.
-void Reader::CheckPlausibleSizes() const
+void Reader::CheckPlausibleSizes()
 {
     const std::uint64_t elements = Multiply(Multiply(Multiply(PlaneElements(), std::uint64_t(m_header.SizeZ)),
                                                      std::uint64_t(m_header.FrameCount)),
                                             Slots());
     const std::uint64_t bytes = Multiply(elements, m_format->elementSize);
     const std::uint64_t expansion = FindPackType(m_header.PackType) ? MaxExpansion(m_header.PackType) : 1;
-    if (bytes > Multiply(m_source.Size(), expansion))
+    std::uint64_t stored = m_source.Size();
+    if (m_table[EntryPlaneTable] != 0) {
+        // Every plane has its own position in the table.
+        if (Multiply(Multiply(FrameCount(), std::uint64_t(m_header.SizeZ)), sizeof(std::uint64_t)) > stored)
+            RTE_THROW(RTE::VerificationFailed, Incomplete);
+    } else if (m_header.PackType == 2 || m_header.PackType == 20) {
+        // The single block states its packed length: only that much can unpack into planes.
+        const std::uint64_t back = m_source.Position();
+        stored = m_header.PackType == 20 ? m_source.ReadU64() : m_source.ReadU32();
+        if (stored == 0 && m_header.PackType == 2)
+            stored = m_source.ReadU64();
+        m_source.Seek(back);
+    }
+    if (bytes > Multiply(std::min(stored, m_source.Size()), expansion))
         RTE_THROW(RTE::VerificationFailed, Incomplete);
+}
+
+// One-plane image frames without added components share one block of consecutive planes,
+// which is then exactly the single data block.
+bool Reader::HasConsecutivePlanes() const
+{
+    return !m_format->vector && m_header.SizeZ == 1 && m_header.ExtraComponents == 0;
+}
+
+// The numbered names cannot clash, so they are appended without a search by name each.
+void Reader::AppendExtraComponents(I_Frame& frame)
+{
+    auto* base = dynamic_cast<C_Frame*>(&frame);
+    for (int k = 0; k < m_header.ExtraComponents && base; ++k) {
+        std::unique_ptr<C_Component> component(CreateComponent(&frame, m_format->dataType, ExtraComponentName(k)));
+        base->AppendComponent(component.get());
+        component.release();
+    }
+}
+
+// Uncompressed image planes are read into memory of their own that the frames then take
+// over, so that no plane is zero-filled first only to be overwritten.
+void Reader::ReadFramesOverStoredPlanes()
+{
+    const unsigned sizeX = unsigned(m_header.SizeX);
+    const unsigned sizeY = unsigned(m_header.SizeY);
+    const unsigned sizeZ = unsigned(m_header.SizeZ);
+    const std::size_t planeBytes = std::size_t(PlaneElements() * m_format->elementSize);
+    if (Multiply(Multiply(planeBytes, sizeZ), FrameCount()) > m_source.Remaining())
+        RTE_THROW(RTE::VerificationFailed, Incomplete);
+    for (unsigned f = 0; f < FrameCount(); ++f) {
+        std::vector<std::unique_ptr<unsigned char[]>> memory(sizeZ);
+        std::vector<void*> planes(sizeZ);
+        for (unsigned z = 0; z < sizeZ; ++z) {
+            memory[z].reset(new (std::nothrow) unsigned char[planeBytes]);
+            if (!memory[z])
+                RTE_THROW(RTE::Exception, QStringLiteral("Out of memory when reading the packed data."));
+            m_source.Read(memory[z].get(), planeBytes);
+            planes[z] = memory[z].get();
+        }
+        I_FrameImage* frame = CreateImageFrameWithPlaneMemory(m_format->dataType, sizeX, sizeY, planes);
+        // The memory is the frame's from here on, whether or not it was made.
+        for (auto& plane : memory)
+            plane.release();
+        if (!frame)
+            RTE_THROW(RTE::Exception, QStringLiteral("Out of memory."));
+        m_buffer.AddFrame(frame);
+        SetText(*frame, ComponentIndex, QString::number(frame->GetNumberOfComponents()));
+        AppendExtraComponents(*frame);
+        for (unsigned slot = 1; slot < Slots(); ++slot)
+            for (unsigned z = 0; z < sizeZ; ++z)
+                m_source.Read(SlotPlane(*frame, slot, z)->GetData(), planeBytes);
+    }
 }
 
 void Reader::CreateFrames(unsigned sizeX, unsigned sizeY, unsigned sizeZ)
 {
+    if (HasConsecutivePlanes() && sizeZ == 1) {
+        if (!m_buffer.CreateImageFrames(sizeX, sizeY, m_format->dataType, FrameCount()))
+            RTE_THROW(RTE::Exception, QStringLiteral("Out of memory."));
+        for (unsigned f = 0; f < FrameCount(); ++f)
+            SetText(*m_buffer.GetFrame(f), ComponentIndex, QString::number(m_buffer.GetFrame(f)->GetNumberOfComponents()));
+        return;
+    }
     const unsigned grid = unsigned(m_header.VectorGrid);
     for (unsigned f = 0; f < FrameCount(); ++f) {
         I_Frame* frame = nullptr;
@@ -252,8 +380,7 @@ void Reader::CreateFrames(unsigned sizeX, unsigned sizeY, unsigned sizeZ)
         if (!frame)
             RTE_THROW(RTE::Exception, QStringLiteral("Out of memory."));
         SetText(*frame, ComponentIndex, QString::number(frame->GetNumberOfComponents()));
-        for (int k = 0; k < m_header.ExtraComponents; ++k)
-            frame->AddComponent(ExtraComponentName(k), m_format->dataType);
+        AppendExtraComponents(*frame);
     }
 }
 
@@ -269,6 +396,11 @@ void Reader::ReadSingleBlock()
         StreamImagePlanes();
         return;
     }
+    if (HasConsecutivePlanes()) {
+        ReadDataBlock(m_source, Framing(m_header.PackType, unsigned(m_header.SizeX), true),
+                      SlotPlane(*m_buffer.GetFrame(0), 0, 0)->GetData(), std::size_t(bytes));
+        return;
+    }
     if (bytes > m_source.Remaining() * MaxExpansion(m_header.PackType) + 16 && FindPackType(m_header.PackType))
         RTE_THROW(RTE::VerificationFailed, Incomplete);
     std::vector<std::uint8_t> block =
@@ -279,16 +411,6 @@ void Reader::ReadSingleBlock()
         FillVectorSlots(block);
     else
         FillImageSlots(block);
-}
-
-I_PlaneBase* SlotPlane(I_Frame& frame, unsigned slot, unsigned z)
-{
-    const std::string& name = slot == 0 ? I_FrameImage::COMPONENT_PIXEL : ExtraComponentName(int(slot - 1));
-    const int index = frame.GetComponentIndex(name);
-    I_PlaneBase* plane = index < 0 ? nullptr : frame.GetPlane(index, z);
-    if (!plane || !plane->GetData())
-        RTE_THROW(RTE::Exception, QStringLiteral("Invalid plane address."));
-    return plane;
 }
 
 void Reader::StreamImagePlanes()
@@ -583,7 +705,7 @@ void Reader::ReadScalarRecords(bool ownPackType)
                 fullName, unsigned(sizeX), unsigned(sizeY), unsigned(sizeZ), unsigned(volumes), format.dataType);
             if (!volume)
                 continue;
-            if (I_PlaneBase* plane = volume->GetPlane(); plane && plane->GetData()
+            if (I_PlaneBase* plane = volume->GetPlane(); bytes > 0 && plane && plane->GetData()
                 && std::uint64_t(plane->GetWidth()) * plane->GetHeight() * format.elementSize == bytes)
                 std::memcpy(plane->GetData(), data.data(), data.size());
             volume->SetScaleX(scales[0]);
@@ -716,6 +838,55 @@ void Reader::ConvertLegacyProfile()
     m_buffer.RemoveFrame(0);
 }
 
+void Reader::ConvertFrameTimes()
+{
+    const unsigned count = std::min(m_buffer.GetNumberOfFrames(), 32u);
+    const auto* series = dynamic_cast<const I_Attribute<int>*>(m_buffer.GetAttribute(Attr::acqTimeSeries));
+    for (unsigned f = 0; f < count; ++f) {
+        I_Frame& frame = *m_buffer.GetFrame(f);
+        // An integer series value holds only the count: it is written as that count / 1000.
+        if (series)
+            SetText(frame, Attr::acqTimeSeries, QString::number(series->Get() / 1000));
+        else if (!frame.GetAttribute(Attr::acqTimeSeries))
+            SetText(frame, Attr::acqTimeSeries, QStringLiteral("no acquisition time series value"));
+    }
+
+    const QStringList frameTimes = GetText(m_buffer, "FrameTimes").split(QLatin1Char('\n'));
+    const bool hasPivDt = m_buffer.GetAttribute("PivDt") != nullptr;
+    const QString pivDt = GetText(m_buffer, "PivDt");
+    unsigned perCamera[10] = {};
+    for (unsigned f = 0; f < count; ++f) {
+        I_Frame& frame = *m_buffer.GetFrame(f);
+        int camera = CameraOfFrame(frame);
+        if (camera < 1 || camera > 9)
+            camera = 9;
+        const bool odd = perCamera[camera]++ % 2 == 1;
+        if (frame.GetAttribute(Attr::acqTimeDeprecated))
+            continue;
+        if (f < unsigned(frameTimes.size()) && !frameTimes[int(f)].isEmpty())
+            SetText(frame, Attr::acqTimeDeprecated, frameTimes[int(f)]);
+        else
+            SetText(frame, Attr::acqTimeDeprecated, hasPivDt && odd ? pivDt : QStringLiteral("0 us"));
+    }
+    m_buffer.RemoveAttribute("FrameTimes");
+    m_buffer.RemoveAttribute("PivDt");
+
+    for (unsigned f = 0; f < count; ++f) {
+        I_Frame& frame = *m_buffer.GetFrame(f);
+        if (dynamic_cast<const I_Attribute<QString>*>(frame.GetAttribute(Attr::acqTime)))
+            SetDoubleArray(frame, Attr::acqTime, {LeadingNumber(GetText(frame, Attr::acqTime))});
+        const QString acqTime = GetText(frame, Attr::acqTimeDeprecated);
+        if (!acqTime.isEmpty() && !frame.GetAttribute(Attr::acqTime)) {
+            const qsizetype colon = acqTime.indexOf(QLatin1Char(':'), 1);
+            if (colon < 0)
+                SetDoubleArray(frame, Attr::acqTime, {LeadingNumber(acqTime)});
+            else
+                SetDoubleArray(frame, Attr::acqTime, {LeadingNumber(acqTime), LeadingNumber(acqTime.mid(colon + 1))});
+        }
+        frame.RemoveAttribute(Attr::acqTimeDeprecated);
+    }
+}
+
 void Reader::Close()
 {
     SetText(m_buffer, Attr::headerPackType, QString::number(m_header.PackType));
@@ -723,6 +894,7 @@ void Reader::Close()
         SetText(m_buffer, Attr::headerFrameTable, QStringLiteral("1"));
     for (const Attr::Name* name : {&Attr::sourceFileExp, &Attr::sourceSet, &Attr::sourceSetIndex})
         m_buffer.RemoveAttribute(*name);
+    ConvertFrameTimes();
     if (m_convertByteToWord)
         for (unsigned f = 0; f < m_buffer.GetNumberOfFrames(); ++f) {
             I_Frame* frame = m_buffer.GetFrame(f);
@@ -748,12 +920,16 @@ void Reader::Read(IM7HeaderSizes& sizes)
 
     const bool planesForHeader = !m_readPlaneData && m_readAttributes && m_table[EntryExtendedHeader] == 0;
     const bool readPlanes = m_readPlaneData || planesForHeader;
-    if (readPlanes)
+    const bool streamed = readPlanes && m_table[EntryPlaneTable] == 0 && m_header.PackType == 0 && !m_format->vector
+        && m_format->dataType != DT_RGB;
+    if (streamed)
+        ReadFramesOverStoredPlanes();
+    else if (readPlanes)
         CreateFrames(unsigned(m_header.SizeX), unsigned(m_header.SizeY), unsigned(m_header.SizeZ));
     else
         CreateFrames(1, 1, 1);
 
-    if (readPlanes) {
+    if (readPlanes && !streamed) {
         if (m_table[EntryPlaneTable] != 0)
             ReadPlaneTable();
         else

@@ -83,7 +83,7 @@ private:
 };
 
 // Header field values; the defaults are those of the smallest file.
-struct HeaderSpec
+struct HeaderFields
 {
     int kind = 0;
     int packType = 0;
@@ -107,7 +107,7 @@ struct HeaderSpec
 // Header field offsets: 0 kind, 2 pack type, 4 format, 6 sparse, 8/12/16/20 sizes and
 // frames, 24 extra components, 26 grid, 28 flags, 30 scalar pack type, 32/34 grid Y/Z,
 // 36 isValid, 38/40 version, then 214 reserved bytes.
-inline Bytes Header(const HeaderSpec& h)
+inline Bytes Header(const HeaderFields& h)
 {
     Bytes b;
     b.I16(h.kind).I16(h.packType).I16(h.format).I16(h.sparse);
@@ -327,7 +327,7 @@ inline Bytes Floats(const std::vector<float>& values)
 }
 
 // A single-block file: header, one block, default extended header, offset table.
-inline Bytes SingleBlockFile(const HeaderSpec& header, const Bytes& raw, const Bytes& extraTags = Bytes(),
+inline Bytes SingleBlockFile(const HeaderFields& header, const Bytes& raw, const Bytes& extraTags = Bytes(),
                              U32Form zlibForm = U32Form::Short)
 {
     FileAssembler file(Header(header));
@@ -339,7 +339,7 @@ inline Bytes SingleBlockFile(const HeaderSpec& header, const Bytes& raw, const B
 // The smallest file: one 2 x 2 unsigned-short frame of the values 1, 2, 3, 4.
 inline Bytes SmallestFile()
 {
-    return SingleBlockFile(HeaderSpec{}, Words({1, 2, 3, 4}));
+    return SingleBlockFile(HeaderFields{}, Words({1, 2, 3, 4}));
 }
 
 } // namespace im7test

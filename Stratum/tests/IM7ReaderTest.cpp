@@ -131,9 +131,9 @@ class IM7Refusal : public testing::TestWithParam<RefusalCase>
 {
 };
 
-Bytes WithHeader(const std::function<void(HeaderSpec&)>& change)
+Bytes WithHeader(const std::function<void(HeaderFields&)>& change)
 {
-    HeaderSpec h;
+    HeaderFields h;
     change(h);
     return SingleBlockFile(h, Words({1, 2, 3, 4}));
 }
@@ -148,11 +148,11 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         RefusalCase{"Empty", [] { return Bytes(); }, "Invalid header."},
         RefusalCase{"Short255", [] { Bytes b; b.Zeros(255); return b; }, "Invalid header."},
-        RefusalCase{"OtherKind", [] { return WithHeader([](HeaderSpec& h) { h.kind = 2; }); }, "File not of type IM7."},
-        RefusalCase{"NegativeKind", [] { return WithHeader([](HeaderSpec& h) { h.kind = -1; }); },
+        RefusalCase{"OtherKind", [] { return WithHeader([](HeaderFields& h) { h.kind = 2; }); }, "File not of type IM7."},
+        RefusalCase{"NegativeKind", [] { return WithHeader([](HeaderFields& h) { h.kind = -1; }); },
                     "File not of type IM7."},
         RefusalCase{"KindBeforeSparse",
-                    [] { return WithHeader([](HeaderSpec& h) { h.kind = 5; h.sparse = 1; }); },
+                    [] { return WithHeader([](HeaderFields& h) { h.kind = 5; h.sparse = 1; }); },
                     "File not of type IM7."},
         RefusalCase{"FrameSizeTable",
                     [] {
@@ -161,21 +161,21 @@ INSTANTIATE_TEST_SUITE_P(
                         return b;
                     },
                     "Can't read buffers with different frame sizes yet!"},
-        RefusalCase{"Sparse", [] { return WithHeader([](HeaderSpec& h) { h.sparse = 1; }); },
+        RefusalCase{"Sparse", [] { return WithHeader([](HeaderFields& h) { h.sparse = 1; }); },
                     "Sparse buffers retired, please use NoRix 7!"},
         RefusalCase{"SparseBeforeFormat",
-                    [] { return WithHeader([](HeaderSpec& h) { h.sparse = 1; h.format = 7; }); },
+                    [] { return WithHeader([](HeaderFields& h) { h.sparse = 1; h.format = 7; }); },
                     "Sparse buffers retired, please use NoRix 7!"},
-        RefusalCase{"UnknownFormat", [] { return WithHeader([](HeaderSpec& h) { h.format = 7; }); },
+        RefusalCase{"UnknownFormat", [] { return WithHeader([](HeaderFields& h) { h.format = 7; }); },
                     "Can't read this data format yet."},
         RefusalCase{"FormatBeforeSize",
-                    [] { return WithHeader([](HeaderSpec& h) { h.format = -1; h.sizeZ = 0; }); },
+                    [] { return WithHeader([](HeaderFields& h) { h.format = -1; h.sizeZ = 0; }); },
                     "Can't read this data format yet."},
-        RefusalCase{"ZeroDepth", [] { return WithHeader([](HeaderSpec& h) { h.sizeZ = 0; }); },
+        RefusalCase{"ZeroDepth", [] { return WithHeader([](HeaderFields& h) { h.sizeZ = 0; }); },
                     "Frame size invalid."},
-        RefusalCase{"ZeroFrames", [] { return WithHeader([](HeaderSpec& h) { h.frames = 0; }); },
+        RefusalCase{"ZeroFrames", [] { return WithHeader([](HeaderFields& h) { h.frames = 0; }); },
                     "Frame size invalid."},
-        RefusalCase{"NegativeWidth", [] { return WithHeader([](HeaderSpec& h) { h.sizeX = -2; }); },
+        RefusalCase{"NegativeWidth", [] { return WithHeader([](HeaderFields& h) { h.sizeX = -2; }); },
                     "Frame size invalid."},
         RefusalCase{"PackType21",
                     [] {
@@ -194,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"DataCut",
                     [] {
                         Bytes b;
-                        b.Append(Header(HeaderSpec{})).I16(1).I16(2);
+                        b.Append(Header(HeaderFields{})).I16(1).I16(2);
                         return b;
                     },
                     "File corrupt with incomplete data"}),
@@ -202,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(IM7Reader, ZeroSizeIsReportedBeforeTheRefusal)
 {
-    HeaderSpec h;
+    HeaderFields h;
     h.sizeX = 7;
     h.sizeY = 5;
     h.sizeZ = 0;
@@ -218,7 +218,7 @@ TEST(IM7Reader, ZeroSizeIsReportedBeforeTheRefusal)
 TEST(IM7Reader, VersionRule)
 {
     auto file = [](int flags, int major, int minor) {
-        HeaderSpec h;
+        HeaderFields h;
         h.flags = flags;
         h.versionMajor = major;
         h.versionMinor = minor;
@@ -245,7 +245,7 @@ TEST(IM7Reader, VersionRule)
 TEST(IM7Reader, KindsZeroAndOneAndWordFormatsReadAlike)
 {
     for (auto [kind, format] : {std::pair{1, -4}, std::pair{0, 0}, std::pair{0, -10}}) {
-        HeaderSpec h;
+        HeaderFields h;
         h.kind = kind;
         h.format = format;
         const auto buffer = Read(SingleBlockFile(h, Words({1, 2, 3, 4})));
@@ -274,7 +274,7 @@ class IM7PackType : public testing::TestWithParam<PackCase>
 TEST_P(IM7PackType, DecodesTheSamePlanes)
 {
     const PackCase& c = GetParam();
-    HeaderSpec h;
+    HeaderFields h;
     h.packType = c.packType;
     h.sizeX = 6;
     h.sizeY = 4;
@@ -311,7 +311,7 @@ INSTANTIATE_TEST_SUITE_P(All, IM7PackType,
 TEST(IM7Reader, DEZBlockEndsWhereTheStreamEnds)
 {
     // Without an offset table the extended header follows the block directly.
-    HeaderSpec h;
+    HeaderFields h;
     h.packType = 1;
     h.sizeX = 3;
     h.flags = 4;
@@ -322,7 +322,7 @@ TEST(IM7Reader, DEZBlockEndsWhereTheStreamEnds)
 
 TEST(IM7Reader, ByteImagesBecomeWordsUnlessAskedNotTo)
 {
-    HeaderSpec h;
+    HeaderFields h;
     h.format = -2;
     Bytes raw;
     raw.U8(0).U8(7).U8(200).U8(255);
@@ -353,21 +353,25 @@ TEST(IM7Reader, ImageFormatsKeepTheirElementTypes)
     for (std::uint32_t v : {0x00010203u, 0x00FFFFFFu, 0u, 0x00000080u})
         rgb.U32(v);
     for (const Case& c : {Case{-21, DT_INT32, ints}, Case{-3, DT_FLOAT, floats}, Case{-20, DT_FLOAT, floats},
-                          Case{-5, DT_DOUBLE, doubles}, Case{-11, DT_RGB, rgb}}) {
-        HeaderSpec h;
-        h.format = c.format;
-        const auto buffer = Read(SingleBlockFile(h, c.raw));
-        const I_Frame* frame = buffer->GetFrame(0);
-        EXPECT_EQ(frame->GetDataType(), c.type) << c.format;
-        const auto* image = dynamic_cast<const I_FrameImage*>(frame);
-        ASSERT_NE(image, nullptr);
-        EXPECT_EQ(std::memcmp(image->GetImagePlaneData(0), c.raw.data().data(), c.raw.size()), 0) << c.format;
-    }
+                          Case{-5, DT_DOUBLE, doubles}, Case{-11, DT_RGB, rgb}})
+        // DEZ sees the elements as 16-bit words: twice or four times as many rows as the image.
+        for (int pack : {0, 1, 20}) {
+            HeaderFields h;
+            h.format = c.format;
+            h.packType = pack;
+            const auto buffer = Read(SingleBlockFile(h, c.raw));
+            const I_Frame* frame = buffer->GetFrame(0);
+            EXPECT_EQ(frame->GetDataType(), c.type) << c.format;
+            const auto* image = dynamic_cast<const I_FrameImage*>(frame);
+            ASSERT_NE(image, nullptr);
+            EXPECT_EQ(std::memcmp(image->GetImagePlaneData(0), c.raw.data().data(), c.raw.size()), 0)
+                << c.format << " in pack type " << pack;
+        }
 }
 
 TEST(IM7Reader, ExtraComponentsFollowThePixelsOfEachFrame)
 {
-    HeaderSpec h;
+    HeaderFields h;
     h.extra = 2;
     h.frames = 2;
     std::vector<std::uint16_t> values;
@@ -410,7 +414,7 @@ class IM7VectorFormat : public testing::TestWithParam<VectorCase>
 TEST_P(IM7VectorFormat, FillsChoicesActiveChoiceAndPeakRatio)
 {
     const VectorCase& c = GetParam();
-    HeaderSpec h;
+    HeaderFields h;
     h.format = c.format;
     h.sizeX = 3;
     h.sizeY = 1;
@@ -474,7 +478,7 @@ TEST(IM7Reader, OneChoiceVectorsAreEnabledWhereAnyComponentIsNonzero)
     // U then V of three elements: zero, NaN in U, nonzero V.
     const Bytes uv = Floats({0, nan, 0, 0, 0, 5});
     for (int isValid : {0, 1}) {
-        HeaderSpec h;
+        HeaderFields h;
         h.format = 2;
         h.sizeX = 3;
         h.sizeY = 1;
@@ -489,7 +493,7 @@ TEST(IM7Reader, OneChoiceVectorsAreEnabledWhereAnyComponentIsNonzero)
 
 TEST(IM7Reader, PlaneTableImages)
 {
-    HeaderSpec h;
+    HeaderFields h;
     h.kind = 1;
     h.packType = 2;
     h.sizeX = 3;
@@ -533,7 +537,7 @@ Bytes ComponentHead(int type, const std::string& name)
 
 TEST(IM7Reader, PlaneTableVectorsFindComponentsByTheirHeads)
 {
-    HeaderSpec h;
+    HeaderFields h;
     h.kind = 1;
     h.format = 2;
     h.sizeX = 2;
@@ -586,7 +590,7 @@ TEST(IM7Reader, ExtendedHeaderNameRules)
     time.Text("12:00 \xc2\xb5s");
     date.Text("2026-12-16");
     tags.Append(Tag(11, time)).Append(Tag(12, date)).Append(Tag(18, Bytes("dropped")));
-    HeaderSpec h;
+    HeaderFields h;
     h.frames = 3;
     const auto three = Read(SingleBlockFile(h, Words(std::vector<std::uint16_t>(12, 0)), tags));
     EXPECT_EQ(Text(*three->GetFrame(2), "Title"), "third");
@@ -629,7 +633,7 @@ TEST(IM7Reader, ArrayTags)
     const Bytes tags =
         Tag(8, temp).Append(Tag(15, grid)).Append(Tag(16, wide)).Append(Tag(13, unnamed)).Append(Tag(5, Bytes("after")));
     for (unsigned frames : {1u, 2u}) {
-        HeaderSpec h;
+        HeaderFields h;
         h.frames = frames;
         const auto buffer = Read(SingleBlockFile(h, Words(std::vector<std::uint16_t>(4 * frames, 0)), tags));
         const I_AttributeBase* found =
@@ -653,14 +657,14 @@ TEST(IM7Reader, ArrayTags)
 TEST(IM7Reader, TagListStopsAtAnUnknownTypeAndAtTheFileEnd)
 {
     testing::internal::CaptureStdout();
-    const auto buffer = Read(SingleBlockFile(HeaderSpec{}, Words({1, 2, 3, 4}),
+    const auto buffer = Read(SingleBlockFile(HeaderFields{}, Words({1, 2, 3, 4}),
                                              Tag(5, Bytes("kept")).Append(Tag(20, Bytes())).Append(Tag(6, Bytes("Lost=1")))));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Warning: Tag error in extended header\n");
     EXPECT_EQ(Text(*buffer, "_Comment"), "kept");
     EXPECT_EQ(buffer->GetAttribute("Lost"), nullptr);
 
     // A tag longer than the rest of the file is dropped, never filled with stray memory.
-    HeaderSpec h;
+    HeaderFields h;
     h.flags = 4;
     Bytes file = Header(h);
     file.Append(Words({1, 2, 3, 4}));
@@ -679,7 +683,7 @@ TEST(IM7Reader, TagListStopsAtAnUnknownTypeAndAtTheFileEnd)
 // Single-block files with the masks and typed-scalar sections after the extended header.
 TEST(IM7Reader, MaskSections)
 {
-    HeaderSpec h;
+    HeaderFields h;
     h.frames = 2;
     h.sizeX = 3;
     h.sizeY = 1;
@@ -712,7 +716,7 @@ TEST(IM7Reader, MaskSections)
         expectMasks(*Read(file.Finish()));
     }
     for (int pack : {0, 1, 2, 20}) {
-        HeaderSpec table = h;
+        HeaderFields table = h;
         table.kind = 1;
         FileAssembler file(Header(table));
         Bytes planeTable;
@@ -735,7 +739,7 @@ TEST(IM7Reader, MaskSections)
 
 TEST(IM7Reader, ReplaceByZeroMasksTheGivenValue)
 {
-    HeaderSpec h;
+    HeaderFields h;
     const auto buffer =
         Read(SingleBlockFile(h, Words({0, 5, 0, 7}), StringTag("DisplayReplaceByZero", "0")));
     const I_Frame* frame = buffer->GetFrame(0);
@@ -775,7 +779,7 @@ Bytes ScalarRecord(int sizeX, int sizeY, int sizeZ, int count, int frameBound, i
 
 TEST(IM7Reader, TypedScalarSections)
 {
-    HeaderSpec h;
+    HeaderFields h;
     h.frames = 2;
     h.sizeX = 2;
     h.sizeY = 1;
@@ -828,7 +832,7 @@ TEST(IM7Reader, TypedScalarSections)
 
 TEST(IM7Reader, ValidComponentDecidesTheEnabledFlags)
 {
-    HeaderSpec h;
+    HeaderFields h;
     h.format = 2;
     h.sizeX = 2;
     h.sizeY = 1;
@@ -848,7 +852,7 @@ TEST(IM7Reader, ValidComponentDecidesTheEnabledFlags)
 
 TEST(IM7Reader, FrameTypedScalarTable)
 {
-    HeaderSpec h;
+    HeaderFields h;
     h.kind = 1;
     h.frames = 2;
     h.sizeX = 2;
@@ -879,7 +883,7 @@ TEST(IM7Reader, FrameTypedScalarTable)
 
 TEST(IM7Reader, HeaderInformation)
 {
-    HeaderSpec h;
+    HeaderFields h;
     h.flags = 4;
     h.sizeZ = 2;
     h.frames = 2;
@@ -901,7 +905,7 @@ TEST(IM7Reader, HeaderInformation)
 
 TEST(IM7Reader, LegacyProfilesSplitIntoRows)
 {
-    HeaderSpec h;
+    HeaderFields h;
     h.sizeX = 2;
     h.sizeY = 5;
     h.flags = 1;
@@ -928,7 +932,7 @@ TEST(IM7Reader, TitleMovesWhenAPreferredDisplayModeIsSet)
 {
     Bytes tags = StringTag("PreferredDisplayMode", "3");
     tags.Append(StringTag("Title0", "mine"));
-    const auto buffer = Read(SingleBlockFile(HeaderSpec{}, Words({1, 2, 3, 4}), tags));
+    const auto buffer = Read(SingleBlockFile(HeaderFields{}, Words({1, 2, 3, 4}), tags));
     EXPECT_EQ(Text(*buffer->GetFrame(0), "_Title"), "mine");
     EXPECT_EQ(buffer->GetFrame(0)->GetAttribute("Title"), nullptr);
 }
@@ -939,17 +943,43 @@ std::vector<Bytes> Fixtures()
     std::vector<Bytes> files;
     files.push_back(SmallestFile());
     for (int pack : {1, 2, 20, 3}) {
-        HeaderSpec h;
+        HeaderFields h;
         h.packType = pack;
         h.sizeX = 4;
         h.sizeY = 3;
         files.push_back(SingleBlockFile(h, Words({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}), Tag(5, Bytes("c"))));
     }
-    HeaderSpec v;
+    HeaderFields v;
     v.format = 1;
     v.sizeX = 2;
     v.sizeY = 1;
     files.push_back(SingleBlockFile(v, Floats(std::vector<float>(18, 2.0f))));
+
+    HeaderFields t;
+    t.kind = 1;
+    t.packType = 20;
+    t.frames = 2;
+    t.scalarPack = 2;
+    FileAssembler table(Header(t));
+    Bytes planes;
+    for (int f = 0; f < 2; ++f)
+        planes.U64(table.Append(Block(20, Words({1, 2, 3, std::uint16_t(f)}), 2, false)));
+    table.AppendSection(1, planes);
+    table.AppendSection(0, DefaultExtendedHeader(2, StringTag("Gain", "1")));
+    Bytes masks;
+    for (int f = 0; f < 2; ++f) {
+        Bytes block;
+        block.I32(1).Append(MaskBlock(1, Bytes().U8(1).U8(0).U8(0).U8(1), 2));
+        masks.U64(table.Append(block));
+    }
+    table.AppendSection(7, masks);
+    Bytes records;
+    records.I32(1).Append(ScalarRecord(2, 2, 1, 2, 1, -3, "s", Floats({1, 2, 3, 4, 5, 6, 7, 8}), 2));
+    table.AppendSection(4, records);
+    Bytes scales;
+    scales.I32(1).I32(0).Append(ScalarScale("2 0", "u")).I32(0);
+    table.AppendSection(6, scales);
+    files.push_back(table.Finish());
     return files;
 }
 
@@ -984,25 +1014,89 @@ TEST(IM7Reader, AbsurdSizesAreRefusedBeforeAllocating)
             Read(file);
         } catch (const RTE::Exception&) {
         }
-    HeaderSpec h;
+    HeaderFields h;
     h.packType = 2;
     h.sizeX = 60000;
     h.sizeY = 60000;
     EXPECT_EQ(ReadFailure(SingleBlockFile(h, Words({1, 2}))), "File corrupt with incomplete data");
 
     // Tables and counts that point past the end.
-    HeaderSpec t;
+    HeaderFields t;
     t.kind = 1;
     FileAssembler table(Header(t));
     table.SetEntry(1, 1u << 20);
     EXPECT_EQ(ReadFailure(table.Finish()), "File corrupt with incomplete data");
-    FileAssembler records(Header(HeaderSpec{}));
+    FileAssembler records(Header(HeaderFields{}));
     records.Append(Words({1, 2, 3, 4}));
     records.AppendSection(0, DefaultExtendedHeader());
     Bytes huge;
     huge.I32(1).I32(100000).I32(100000).I32(1000).I32(1).I32(1).I32(-4).I32(0x7FFFFFF0);
     records.AppendSection(3, huge);
     EXPECT_EQ(ReadFailure(records.Finish()), "File corrupt with incomplete data");
+
+    FileAssembler masks(Header(HeaderFields{}));
+    masks.Append(Words({1, 2, 3, 4}));
+    masks.AppendSection(0, DefaultExtendedHeader());
+    masks.SetEntry(2, std::uint64_t(1) << 40);
+    EXPECT_EQ(ReadFailure(masks.Finish()), "File corrupt with incomplete data");
+
+    HeaderFields zlib;
+    zlib.packType = 2;
+    zlib.flags = 4;
+    Bytes longStream = Header(zlib);
+    longStream.U32(0xFFFFFFF0u).Zeros(16);
+    EXPECT_EQ(ReadFailure(longStream), "File corrupt with incomplete data");
+}
+
+} // namespace
+
+namespace {
+
+std::vector<double> DoubleArray(const I_Frame& frame, const std::string& name)
+{
+    std::vector<double> values;
+    const auto* array = dynamic_cast<const I_AttributePlane*>(frame.GetAttribute(name));
+    if (array && array->GetPlane())
+        for (unsigned x = 0; x < array->GetPlane()->GetWidth(); ++x)
+            values.push_back(array->GetPlane()->GetValue(x, 0));
+    return values;
+}
+
+TEST(IM7Reader, OlderFrameTimesBecomeAcquisitionTimeArrays)
+{
+    HeaderFields h;
+    h.frames = 40;
+    h.sizeX = 1;
+    h.sizeY = 1;
+    QString times;
+    for (int f = 0; f < 40; ++f)
+        times += QString::number(f * 10) + (f == 1 ? ":350" : "") + "\n";
+    Bytes tags = StringTag("FrameTimes", times.toStdString());
+    tags.Append(StringTag("AcqTime3", "7 ms"));
+    const auto buffer = Read(SingleBlockFile(h, Words(std::vector<std::uint16_t>(40, 1)), tags));
+    EXPECT_EQ(DoubleArray(*buffer->GetFrame(0), "Acq.Time"), (std::vector<double>{0}));
+    EXPECT_EQ(DoubleArray(*buffer->GetFrame(1), "Acq.Time"), (std::vector<double>{10, 350}));
+    EXPECT_EQ(DoubleArray(*buffer->GetFrame(3), "Acq.Time"), (std::vector<double>{7}));
+    EXPECT_EQ(DoubleArray(*buffer->GetFrame(31), "Acq.Time"), (std::vector<double>{310}));
+    EXPECT_EQ(buffer->GetFrame(31)->GetAttribute("AcqTime"), nullptr);
+    EXPECT_EQ(Text(*buffer->GetFrame(31), "AcqTimeSeries"), "no acquisition time series value");
+    for (unsigned f = 32; f < 40; ++f) {
+        EXPECT_EQ(buffer->GetFrame(f)->GetAttribute("Acq.Time"), nullptr);
+        EXPECT_EQ(buffer->GetFrame(f)->GetAttribute("AcqTimeSeries"), nullptr);
+    }
+    EXPECT_EQ(buffer->GetAttribute("FrameTimes"), nullptr);
+
+    // Without frame times every second frame of each camera takes the PIV time step.
+    h.frames = 4;
+    Bytes piv = StringTag("PivDt", "250 us");
+    for (int f = 0; f < 4; ++f)
+        piv.Append(StringTag("CameraName" + std::to_string(f), f < 2 ? "1" : "2"));
+    const auto pairs = Read(SingleBlockFile(h, Words({1, 1, 1, 1}), piv));
+    std::vector<double> firsts;
+    for (unsigned f = 0; f < 4; ++f)
+        firsts.push_back(DoubleArray(*pairs->GetFrame(f), "Acq.Time").at(0));
+    EXPECT_EQ(firsts, (std::vector<double>{0, 250, 0, 250}));
+    EXPECT_EQ(pairs->GetAttribute("PivDt"), nullptr);
 }
 
 } // namespace

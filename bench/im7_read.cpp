@@ -1,0 +1,156 @@
+// Reads a 2048 x 2048 16-bit IM7 file in every pack type beside a plain fread of the same
+// bytes, and reports the time ratio and the peak heap use against the decoded plane. Run by hand.
+#include "IM7FileBuilder.h"
+
+#include "Stratum/Buffer2File.IM7/BufferIM7Reader.h"
+#include "Stratum/I_Buffer.h"
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <memory>
+#include <new>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Live and peak heap bytes of everything allocated through operator new.
+std::atomic<std::size_t> live{0};
+std::atomic<std::size_t> peak{0};
+
+void Count(void* p)
+{
+    const std::size_t now = live += malloc_usable_size(p);
+    std::size_t seen = peak;
+    while (now > seen && !peak.compare_exchange_weak(seen, now)) {
+    }
+}
+
+} // namespace
+
+void* operator new(std::size_t size)
+{
+    void* p = std::malloc(size ? size : 1);
+    if (!p)
+        throw std::bad_alloc();
+    Count(p);
+    return p;
+}
+
+void* operator new[](std::size_t size)
+{
+    return operator new(size);
+}
+
+void operator delete(void* p) noexcept
+{
+    if (p)
+        live -= malloc_usable_size(p);
+    std::free(p);
+}
+
+void operator delete[](void* p) noexcept
+{
+    operator delete(p);
+}
+
+void operator delete(void* p, std::size_t) noexcept
+{
+    operator delete(p);
+}
+
+void operator delete[](void* p, std::size_t) noexcept
+{
+    operator delete(p);
+}
+
+namespace {
+
+constexpr int Width = 2048;
+constexpr int Height = 2048;
+constexpr std::size_t PlaneBytes = std::size_t(Width) * Height * 2;
+
+// A smooth gradient with a bright blob and sensor noise, as a camera gives it.
+im7test::Bytes CameraImage()
+{
+    std::mt19937 random(2026);
+    std::normal_distribution<double> noise(0.0, 6.0);
+    std::vector<std::uint16_t> values(std::size_t(Width) * Height);
+    for (int y = 0; y < Height; ++y)
+        for (int x = 0; x < Width; ++x) {
+            const double dx = x - Width * 0.6, dy = y - Height * 0.4;
+            const double value =
+                400.0 + 0.8 * x + 0.5 * y + 2500.0 * std::exp(-(dx * dx + dy * dy) / 90000.0) + noise(random);
+            values[std::size_t(y) * Width + x] = std::uint16_t(std::clamp(value, 0.0, 4095.0));
+        }
+    return im7test::Words(values);
+}
+
+double Seconds(const std::function<void()>& run, int repeats)
+{
+    double best = 1e30;
+    for (int i = 0; i < repeats; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        run();
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    return best;
+}
+
+} // namespace
+
+int main()
+{
+    const im7test::Bytes image = CameraImage();
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "brindle_im7_bench";
+    std::filesystem::create_directories(folder);
+    std::printf("%-8s %10s %10s %10s %8s %10s\n", "pack", "file MB", "fread ms", "read ms", "ratio", "peak/plane");
+    for (int pack : {0, 1, 2, 3, 6, 14, 19, 20}) {
+        im7test::HeaderFields header;
+        header.packType = pack;
+        header.sizeX = Width;
+        header.sizeY = Height;
+        const im7test::Bytes file = im7test::SingleBlockFile(header, image);
+        const std::string path = (folder / ("pack" + std::to_string(pack) + ".im7")).string();
+        {
+            std::ofstream out(path, std::ios::binary);
+            out.write(reinterpret_cast<const char*>(file.data().data()), std::streamsize(file.size()));
+        }
+
+        const double plain = Seconds(
+            [&] {
+                FILE* stream = std::fopen(path.c_str(), "rb");
+                std::unique_ptr<std::uint8_t[]> bytes(new std::uint8_t[file.size()]);
+                if (std::fread(bytes.get(), 1, file.size(), stream) != file.size())
+                    std::abort();
+                std::fclose(stream);
+            },
+            21);
+        std::size_t worst = 0;
+        const double read = Seconds(
+            [&] {
+                const std::size_t before = live;
+                peak = before;
+                FILE* stream = std::fopen(path.c_str(), "rb");
+                std::unique_ptr<BufferApi::I_Buffer> buffer(BufferApi::CreateBuffer());
+                BufferApi::C_BufferIM7Reader::ReadBuffer(buffer.get(), stream, {});
+                std::fclose(stream);
+                worst = std::max(worst, peak - before);
+            },
+            21);
+        std::printf("%-8d %10.2f %10.2f %10.2f %8.2f %10.2f\n", pack, file.size() / 1048576.0, plain * 1e3, read * 1e3,
+                    read / plain, double(worst) / double(PlaneBytes));
+    }
+    std::filesystem::remove_all(folder);
+    return 0;
+}
