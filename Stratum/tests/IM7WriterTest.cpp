@@ -444,6 +444,34 @@ TEST(BufferFiles, DriveMappingAppliesToImportAndExport)
     RTE::FileSystem::SetLinuxDriveMapping('Q', QString());
 }
 
+TEST(BufferFiles, ImportInformationReportsTheWrittenVersion)
+{
+    const auto buffer = ImageBuffer(3, 4, 3);
+    Folder folder;
+    for (bool planeTable : {false, true}) {
+        ExportBuffer(buffer.get(), folder.Path("i.im7"), {{"PlaneTable", planeTable}});
+        unsigned x = 0, y = 0, z = 0, frames = 0;
+        QVersionNumber version;
+        std::unique_ptr<I_Buffer> info(GetImportInformation(folder.Path("i.im7"), x, y, z, frames, true, version));
+        EXPECT_EQ(x, 4u);
+        EXPECT_EQ(y, 3u);
+        EXPECT_EQ(frames, 3u);
+        EXPECT_EQ(version, planeTable ? QVersionNumber(10, 2) : QVersionNumber()) << planeTable;
+    }
+}
+
+TEST(BufferFiles, OlderTypesFallBackToIM7Content)
+{
+    const auto buffer = ImageBuffer(1, 3, 2);
+    dynamic_cast<I_FrameImage*>(buffer->GetFrame(0))->SetPixel(2, 1, 0, 42);
+    Folder folder;
+    ExportBuffer(buffer.get(), folder.Path("a.im7"), {});
+    ASSERT_TRUE(QFile::copy(folder.Path("a.im7"), folder.Path("a.img")));
+    const auto back = Import(folder.Path("a.img"));
+    ASSERT_EQ(back->GetNumberOfFrames(), 1u);
+    EXPECT_EQ(back->GetFrame(0)->GetValue(0, 2, 1, 0), 42.0);
+}
+
 TEST(BufferFiles, OlderFormatsRoundTripAndCountStoredPlanes)
 {
     const auto buffer = ImageBuffer(1, 3, 200);
