@@ -1,5 +1,6 @@
 // Load and unload steps of the buffer library; linked last so that every
 // constant of the library exists before these run.
+#include "Stratum/BufferImportExport.h"
 #include "Stratum/C_Attribute.h"
 #include "Stratum/C_AttributeFactory.h"
 #include "Stratum/C_FrameFactory.h"
@@ -71,12 +72,17 @@ struct StratumStartup
 {
     StratumStartup()
     {
+        RegisterFileTypes();
         RegisterAttributes();
         RegisterFrames();
         RegisterPlanes();
         RegisterMetaTypes();
     }
-    ~StratumStartup() { C_PlaneFactory::GetInstance()->Clear(); }
+    ~StratumStartup()
+    {
+        C_PlaneFactory::GetInstance()->Clear();
+        DeregisterFileTypes();
+    }
 };
 
 const StratumStartup startup;

@@ -405,7 +405,8 @@ void Reader::ReadSingleBlock()
         RTE_THROW(RTE::VerificationFailed, Incomplete);
     std::vector<std::uint8_t> block =
         AllocateZeroed(bytes, QStringLiteral("Out of memory when reading the packed data."));
-    ReadDataBlock(m_source, Framing(m_header.PackType, unsigned(m_header.SizeX), true), block.data(), block.size());
+    ReadDataBlock(m_source, Framing(m_header.PackType, unsigned(m_header.SizeX), true, m_format->elementSize == 1),
+                  block.data(), block.size());
     if (m_format->vector)
         FillVectorSlots(block);
     else
@@ -522,8 +523,8 @@ void Reader::ReadPlaneTable()
             if (!m_format->vector) {
                 m_source.Seek(positions[PlaneTableIndex(f, z, 0, sizeZ, 1)]);
                 I_PlaneBase* plane = SlotPlane(*frame, 0, z);
-                ReadDataBlock(m_source, Framing(m_header.PackType, width, false), plane->GetData(),
-                              std::size_t(PlaneElements() * m_format->elementSize));
+                ReadDataBlock(m_source, Framing(m_header.PackType, width, false, m_format->elementSize == 1),
+                              plane->GetData(), std::size_t(PlaneElements() * m_format->elementSize));
                 continue;
             }
             for (std::size_t k = 0; k < stored.size() && k < perEntry; ++k) {
@@ -539,8 +540,9 @@ void Reader::ReadPlaneTable()
                 I_PlaneBase* plane = frame->GetPlane(index, z);
                 if (!plane || !plane->GetData())
                     RTE_THROW(RTE::Exception, QStringLiteral("Invalid plane address."));
-                ReadDataBlock(m_source, Framing(m_header.PackType, width, false), plane->GetData(),
-                              std::size_t(PlaneElements() * GetDataTypeSize(E_DataType(head.DataType))));
+                const std::size_t elementSize = GetDataTypeSize(E_DataType(head.DataType));
+                ReadDataBlock(m_source, Framing(m_header.PackType, width, false, elementSize == 1), plane->GetData(),
+                              std::size_t(PlaneElements() * elementSize));
             }
         }
     }

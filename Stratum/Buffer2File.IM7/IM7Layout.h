@@ -245,3 +245,23 @@ void ReadPackedMaskBlock(FileSource& source, void* destination, std::size_t byte
 
 } // namespace IM7
 } // namespace BufferApi
+
+namespace BufferApi {
+class I_Frame;
+namespace IM7 {
+
+// Components of a vector frame that the plane-table layout stores, in component order.
+std::vector<int> StoredPlaneComponents(const I_Frame& frame);
+
+// "Rows", "Columns" and the unpacked tail of a block as the writer frames it; byte data
+// (masks, byte images) keeps the bytes that the rows of 16-bit words leave over as a tail.
+struct BlockSplit
+{
+    int rows = 0;
+    int columns = 0;
+    std::size_t tail = 0;
+};
+BlockSplit SplitBlock(std::size_t bytes, unsigned columns, bool byteData);
+
+} // namespace IM7
+} // namespace BufferApi

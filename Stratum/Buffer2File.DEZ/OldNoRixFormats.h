@@ -1,0 +1,56 @@
+#pragma once
+
+#include "Stratum/I_Buffer2File.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+namespace BufferApi {
+
+// The 256-byte header of the older IMG, DEZ and VEC files.
+using OldHeader = std::array<std::uint8_t, 256>;
+
+// Builds the older header for a buffer; refuses what IM7 refuses.
+OldHeader WriteOldHeader(const I_Buffer* buffer, bool img);
+
+// Reads an older file from its start into an empty buffer.
+void ReadOldBuffer(I_Buffer* buffer, FILE* file, bool vectorFile, bool convertByteToWord);
+
+// The IMG, DEZ and VEC file types: one implementation, three names.
+class C_OldNoRixFormats : public I_Buffer2File
+{
+public:
+    FileParameters GetExportParameters() const override;
+    void Export(const I_Buffer* buffer, FILE* file, FileParameters& parameters) override;
+    I_Buffer* ImportInformation(FILE* file, const QString& path, unsigned& sizeX, unsigned& sizeY, unsigned& sizeZ,
+                                unsigned& frameCount, bool withAttributes) override;
+    FileParameters GetImportParameters() const override;
+    I_Buffer* Import(FILE* file, FileParameters& parameters) override;
+};
+
+class C_IMG : public C_OldNoRixFormats
+{
+public:
+    std::string GetPluginType() const override { return "IMG"; }
+    std::string GetPluginDescription() const override { return "Morvane image file format IMG"; }
+    static std::unique_ptr<RTE::I_Plugin> Create(RTE::I_CreationContext* context);
+};
+
+class C_DEZ : public C_OldNoRixFormats
+{
+public:
+    std::string GetPluginType() const override { return "DEZ"; }
+    std::string GetPluginDescription() const override { return "Morvane image file format DEZ"; }
+    static std::unique_ptr<RTE::I_Plugin> Create(RTE::I_CreationContext* context);
+};
+
+class C_VEC : public C_OldNoRixFormats
+{
+public:
+    std::string GetPluginType() const override { return "VEC"; }
+    std::string GetPluginDescription() const override { return "Morvane vector file format VEC"; }
+    static std::unique_ptr<RTE::I_Plugin> Create(RTE::I_CreationContext* context);
+};
+
+} // namespace BufferApi

@@ -1,0 +1,1115 @@
+#include "Stratum/Buffer2File.IM7/BufferIM7Writer.h"
+
+#include "Keel/AttributeNames.h"
+#include "Keel/Exception.h"
+#include "Keel/I_Compression.h"
+#include "Keel/OperatingSystem/FileSystem.h"
+#include "Keel/PluginFactory.h"
+#include "Keel/SystemAttributes.h"
+#include "Stratum/I_Attribute.h"
+#include "Stratum/I_Buffer.h"
+#include "Stratum/I_FrameImage.h"
+#include "Stratum/I_FrameRGB32.h"
+#include "Stratum/I_FrameVector2C.h"
+#include "Stratum/I_FrameVector3C.h"
+#include "Stratum/I_PlaneBase.h"
+#include "Stratum/ScaleForm.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace BufferApi {
+
+namespace {
+
+using namespace IM7;
+
+const std::string TypedScalarPrefix = "TS:";
+const std::string IsValidName = "TS:isValid";
+const std::string PeakRatioName = "TS:Peak ratio";
+
+bool StartsWith(const std::string& text, const std::string& prefix)
+{
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+std::string StoredName(const std::string& name)
+{
+    return StartsWith(name, TypedScalarPrefix) ? name.substr(TypedScalarPrefix.size()) : name;
+}
+
+bool IsVectorFormat(int format)
+{
+    return format > 0;
+}
+
+bool IsFloatingFormat(int format)
+{
+    return IsVectorFormat(format) || format == -3 || format == -5;
+}
+
+std::uint64_t Position(FILE* file)
+{
+    return std::uint64_t(std::max<std::int64_t>(RTE::FileSystem::GetPosition(file), 0));
+}
+
+void Put(FILE* file, const void* data, std::size_t bytes)
+{
+    if (bytes)
+        std::fwrite(data, 1, bytes, file);
+}
+
+void PutI32(FILE* file, std::int32_t value)
+{
+    Put(file, &value, sizeof value);
+}
+
+void PutTag(FILE* file, std::int32_t type, const std::string& data)
+{
+    const TagHead head{type, std::int32_t(data.size())};
+    Put(file, &head, sizeof head);
+    Put(file, data.data(), data.size());
+}
+
+std::string ScaleRecordBytes(const Mv::LinearScale& scale)
+{
+    char record[1024];
+    const int length = ScaleForm::ToRecord(scale, record, int(sizeof record));
+    // A record that does not fit is stored empty: the reader keeps its default scale then.
+    return length > 0 ? std::string(record, std::size_t(length)) : std::string();
+}
+
+// A scale inside the typed-scalar sections: its length, the record and one byte 0.
+void PutSectionScale(FILE* file, const Mv::LinearScale& scale)
+{
+    const std::string record = ScaleRecordBytes(scale);
+    PutI32(file, std::int32_t(record.size()));
+    Put(file, record.data(), record.size());
+    const char zero = 0;
+    Put(file, &zero, 1);
+}
+
+void PutSectionName(FILE* file, const std::string& name)
+{
+    PutI32(file, std::int32_t(name.size()));
+    Put(file, name.c_str(), name.size() + 1);
+}
+
+// Buffer format and element bytes of a vector frame kind.
+struct VectorFormat
+{
+    int format;
+    unsigned bytes;
+};
+
+VectorFormat VectorFormatOf(const I_FrameVector& frame)
+{
+    const bool three = dynamic_cast<const I_FrameVector3C*>(&frame) != nullptr;
+    if (frame.GetNumberOfChoices() <= 1)
+        return three ? VectorFormat{4, 12} : VectorFormat{2, 8};
+    const bool peak = frame.GetComponentIndex(PeakRatioName) >= 0;
+    if (three)
+        return peak ? VectorFormat{5, 56} : VectorFormat{6, 52};
+    return peak ? VectorFormat{3, 40} : VectorFormat{1, 36};
+}
+
+unsigned DeletableComponents(const I_Frame& frame)
+{
+    unsigned count = 0;
+    for (unsigned c = 0; c < frame.GetNumberOfComponents(); ++c)
+        if (frame.IsComponentDeletable(int(c)))
+            ++count;
+    return count;
+}
+
+bool IsTypedScalarType(E_DataType type)
+{
+    return type == DT_BYTE || type == DT_DOUBLE || type == DT_FLOAT || type == DT_INT32 || type == DT_UINT32
+        || type == DT_WORD;
+}
+
+bool IsPlaneScalarType(E_DataType type)
+{
+    return type == DT_DOUBLE || type == DT_FLOAT || type == DT_INT32 || type == DT_WORD;
+}
+
+std::vector<std::string> TypedScalarComponents(const I_Frame& frame)
+{
+    std::vector<std::string> names;
+    for (unsigned c = 0; c < frame.GetNumberOfComponents(); ++c)
+        if (frame.IsComponentDeletable(int(c)) && IsTypedScalarType(frame.GetComponentDataType(int(c))))
+            names.push_back(frame.GetComponentName(int(c)));
+    return names;
+}
+
+std::vector<const I_AttributeVolume*> VolumeScalars(const I_Buffer& buffer)
+{
+    std::vector<const I_AttributeVolume*> volumes;
+    for (const auto& [name, attribute] : buffer.GetAttributes())
+        if (StartsWith(name, TypedScalarPrefix))
+            if (const auto* volume = dynamic_cast<const I_AttributeVolume*>(attribute); volume && volume->GetPlane())
+                volumes.push_back(volume);
+    return volumes;
+}
+
+std::int32_t ScalarCode(E_DataType type)
+{
+    switch (type) {
+    case DT_DOUBLE:
+        return -5;
+    case DT_FLOAT:
+        return -3;
+    case DT_INT32:
+        return -21;
+    default:
+        return -4;
+    }
+}
+
+// Appends the values of a plane in the record's element type; other types become unsigned
+// short, each value clamped to 0 ... 65535 by its own value.
+void AppendPlane(std::vector<std::uint8_t>& out, std::size_t offset, const I_PlaneBase& plane)
+{
+    const E_DataType type = plane.GetDataType();
+    const std::size_t count = std::size_t(plane.GetWidth()) * plane.GetHeight();
+    if (IsPlaneScalarType(type)) {
+        std::memcpy(out.data() + offset, const_cast<I_PlaneBase&>(plane).GetData(), count * GetDataTypeSize(type));
+        return;
+    }
+    for (unsigned y = 0; y < plane.GetHeight(); ++y)
+        for (unsigned x = 0; x < plane.GetWidth(); ++x) {
+            const double value = plane.GetValue(x, y);
+            const std::uint16_t word = value <= 0.0 ? 0 : value >= 65535.0 ? 65535 : std::uint16_t(value);
+            std::memcpy(out.data() + offset + (std::size_t(y) * plane.GetWidth() + x) * 2, &word, 2);
+        }
+}
+
+std::unique_ptr<RTE::I_Compression> CreateCodec(const char* name)
+{
+    std::unique_ptr<RTE::I_Plugin> plugin =
+        RTE::C_PluginFactory::GetInstance().CreatePluginObjectPtr(RTE::I_Compression::Category, name);
+    if (auto* codec = dynamic_cast<RTE::I_Compression*>(plugin.get())) {
+        plugin.release();
+        return std::unique_ptr<RTE::I_Compression>(codec);
+    }
+    RTE_THROW(RTE::Exception, QStringLiteral("Missing compression plugin ") + QString::fromLatin1(name));
+}
+
+std::vector<std::uint8_t> Zeroed(std::size_t bytes, const QString& outOfMemory)
+{
+    try {
+        return std::vector<std::uint8_t>(bytes);
+    } catch (const std::bad_alloc&) {
+        RTE_THROW(RTE::Exception, outOfMemory);
+    }
+}
+
+// Masks are kept exactly: a pack type that keeps only a field of each word becomes Zlib.
+BufferPackType_t MaskPackType(BufferPackType_t packType)
+{
+    return packType == 0 || IsFixedBits(packType) ? 2 : packType;
+}
+
+void CheckAttribute(const I_AttributeBase& attribute, const std::string& tagName)
+{
+    if (const auto* array = dynamic_cast<const I_AttributePlane*>(&attribute)) {
+        const I_PlaneBase* plane = array->GetPlane();
+        if (plane && IsPlaneScalarType(plane->GetDataType()))
+            return;
+    } else if (dynamic_cast<const I_Attribute<QString>*>(&attribute) || tagName.empty()) {
+        return;
+    }
+    RTE_THROW(RTE::Exception, QStringLiteral("Data type of attribute ") + QString::fromLatin1(tagName)
+                                  + QStringLiteral(" not allowed for IM7 export."));
+}
+
+bool SkippedBufferAttribute(const std::string& name)
+{
+    const std::string& comment = Attr::comment;
+    const std::string& date = Attr::date;
+    const std::string& time = Attr::time;
+    return name == comment || name == date || name == time || StartsWith(name, TypedScalarPrefix);
+}
+
+void WriteTextAttributeTag(FILE* file, const std::string& name, const QString& value)
+{
+    const QByteArray latin1 = value.toLatin1();
+    PutTag(file, TagString, name + "=" + latin1.toStdString());
+    if (QString::fromLatin1(latin1) != value)
+        PutTag(file, TagStringUtf8, name + "=" + value.toUtf8().toStdString());
+}
+
+void WriteAttributeTag(const I_AttributeBase& attribute, const std::string& suffix, FILE* file, bool olderForm)
+{
+    const std::string name = attribute.GetName();
+    if (suffix.empty() && SkippedBufferAttribute(name))
+        return;
+    const std::string tagName = name + suffix;
+    CheckAttribute(attribute, tagName);
+    if (const auto* array = dynamic_cast<const I_AttributePlane*>(&attribute)) {
+        I_PlaneBase* plane = array->GetPlane();
+        const unsigned width = plane->GetWidth();
+        const unsigned height = plane->GetHeight();
+        std::int32_t type = 0;
+        switch (plane->GetDataType()) {
+        case DT_WORD:
+            type = height == 1 ? TagWordArray : TagWordArray2D;
+            break;
+        case DT_FLOAT:
+            type = height == 1 ? TagFloatArray : TagFloatArray2D;
+            break;
+        case DT_INT32:
+            type = height == 1 ? TagIntArray : TagIntArray2D;
+            break;
+        default:
+            type = height == 1 ? TagDoubleArray : TagDoubleArray2D;
+            break;
+        }
+        if (olderForm && type >= TagDoubleArray)
+            return;
+        std::string data = tagName;
+        data.resize(4 * ((tagName.size() + 1) / 4 + 1), '\0');
+        if (height != 1) {
+            const std::int32_t sizes[2] = {std::int32_t(width), std::int32_t(height)};
+            data.append(reinterpret_cast<const char*>(sizes), sizeof sizes);
+        }
+        data.append(static_cast<const char*>(plane->GetData()),
+                    std::size_t(width) * height * GetDataTypeSize(plane->GetDataType()));
+        PutTag(file, type, data);
+        return;
+    }
+    if (const auto* text = dynamic_cast<const I_Attribute<QString>*>(&attribute))
+        WriteTextAttributeTag(file, tagName, text->Get());
+}
+
+void WriteFrameScaleTag(FILE* file, char letter, unsigned frame, const Mv::LinearScale& scale)
+{
+    WriteTextAttributeTag(file, "FrameScale" + std::string(1, letter) + std::to_string(frame),
+                          ScaleForm::ToText(scale));
+}
+
+QString BufferText(const I_Buffer& buffer, const std::string& name)
+{
+    const auto* text = dynamic_cast<const I_Attribute<QString>*>(buffer.GetAttribute(name));
+    return text ? text->Get() : QString();
+}
+
+// The component list that a reader rebuilds for every frame: the components of a new frame of
+// the stored kind, the mask when masks are stored, then the frame-bound typed scalars in
+// record order. The scale and text sections name components by their place in this list.
+std::vector<std::string> ReadBackComponents(int bufferFormat, bool masks, const std::vector<std::string>& records)
+{
+    std::vector<std::string> names;
+    std::unique_ptr<I_Buffer> scratch(CreateBuffer());
+    const FormatInfo* format = FindFormat(bufferFormat);
+    I_Frame* frame = nullptr;
+    if (!format->vector)
+        frame = format->dataType == DT_RGB ? static_cast<I_Frame*>(scratch->CreateRGBFrame(1, 1, 1))
+                                           : scratch->CreateImageFrame(1, 1, 1, format->dataType);
+    else if (format->vectorComponents == 2)
+        frame = scratch->CreateVectorFrame2C(1, 1, 1, format->choices, DT_FLOAT, 1, 1, 1);
+    else
+        frame = scratch->CreateVectorFrame3C(1, 1, 1, format->choices, DT_FLOAT, 1, 1, 1);
+    if (frame)
+        for (unsigned c = 0; c < frame->GetNumberOfComponents(); ++c)
+            names.push_back(frame->GetComponentName(int(c)));
+    auto add = [&](const std::string& name) {
+        if (std::find(names.begin(), names.end(), name) == names.end())
+            names.push_back(name);
+    };
+    if (format->peakRatio)
+        add(PeakRatioName);
+    if (masks)
+        add(I_Frame::COMPONENT_MASK);
+    for (const std::string& name : records)
+        add(name);
+    return names;
+}
+
+class Writer
+{
+public:
+    Writer(const I_Buffer& buffer, FILE* file, int requested, bool planeTable)
+        : m_buffer(buffer), m_file(file), m_requested(requested), m_planeTable(planeTable)
+    {
+    }
+
+    void Write();
+
+private:
+    I_Frame& Frame(unsigned f) const { return *m_buffer.GetFrame(f); }
+    bool AnyMask() const;
+    void WritePlaneTable();
+    void WriteVectorPlanes(unsigned f, unsigned z, std::vector<std::uint64_t>& table, std::size_t perEntry);
+    void WriteMasks();
+    void WriteTypedScalars();
+    void WriteScalarRecords(BufferPackType_t packType);
+    void WriteFrameScalarRecord(const std::string& name, BufferPackType_t packType);
+    void WriteVolumeRecord(const I_AttributeVolume& volume, BufferPackType_t packType);
+    void WriteIsValidRecord(BufferPackType_t packType);
+    void WriteFrameScalarTable(BufferPackType_t packType);
+    void WriteComponentScales();
+    void WriteComponentTexts();
+    std::vector<std::string> FrameRecords() const;
+    std::int32_t ReadBackIndex(const std::string& name) const;
+
+    const I_Buffer& m_buffer;
+    FILE* m_file;
+    int m_requested;
+    bool m_planeTable;
+    IM7Analysis m_analysis;
+    BufferPackType_t m_packType = 0;
+    BufferPackType_t m_scalarPackType = 0;
+    bool m_isValid = false;
+    bool m_masks = false;
+    OffsetTable m_table{};
+};
+
+bool Writer::AnyMask() const
+{
+    for (unsigned f = 0; f < m_buffer.GetNumberOfFrames(); ++f)
+        if (Frame(f).HasMask())
+            return true;
+    return false;
+}
+
+void Writer::Write()
+{
+    m_analysis = AnalyseBufferForIM7(&m_buffer);
+    ValidateBufferForIM7(&m_buffer, m_planeTable);
+    const int format = m_analysis.bufferFormat;
+    IM7Header header{};
+    header.HeaderKind = m_planeTable ? KindPlaneTable : KindSingleBlock;
+    header.BufferFormat = std::int16_t(format);
+    header.SizeX = std::int32_t(m_analysis.sizeX);
+    header.SizeY = std::int32_t(m_analysis.sizeY);
+    header.SizeZ = std::int32_t(m_analysis.sizeZ);
+    header.FrameCount = std::int32_t(m_analysis.frameCount);
+    header.VectorGrid = std::int16_t(m_analysis.gridX);
+    header.Flags = FlagOffsetTablePresent;
+    if (const auto* vector = dynamic_cast<const I_FrameVector*>(&Frame(0))) {
+        if (vector->GetGridY() != vector->GetGridX() || vector->GetGridZ() != vector->GetGridX()) {
+            header.VectorGridY = std::int16_t(vector->GetGridY());
+            header.VectorGridZ = std::int16_t(vector->GetGridZ());
+            header.Flags |= FlagVectorGridYZ;
+        }
+    }
+    // The enabled flags of one-choice vectors travel as the typed scalar isValid, built here
+    // on the side: the buffer handed in stays as it is.
+    m_isValid = (format == 2 || format == 4) && !m_planeTable;
+    header.IsValidComponent = m_isValid ? 1 : 0;
+    m_packType = EffectivePackType(m_requested, format);
+    const BufferPackType_t blockPackType = m_requested == 19 && m_packType == 1 ? 19 : m_packType;
+    m_scalarPackType = m_requested == 19 ? 19 : m_packType;
+    header.PackType = std::int16_t(m_packType);
+    header.ScalarPackType = std::int16_t(m_packType);
+    header.Flags |= FlagVersionPresent;
+    if (m_planeTable || m_requested == 20) {
+        header.VersionMajor = 10;
+        header.VersionMinor = 2;
+    }
+    if (std::fwrite(&header, 1, sizeof header, m_file) != sizeof header)
+        RTE_THROW(RTE::Exception, QStringLiteral("Can't write header."));
+
+    if (m_planeTable)
+        WritePlaneTable();
+    else
+        WriteSingleDataBlock(&m_buffer, m_file, m_analysis.frameCount, blockPackType, m_analysis.elementBytes);
+
+    m_table[EntryExtendedHeader] = Position(m_file);
+    WriteExtendedHeader(&m_buffer, m_file, false);
+    m_masks = AnyMask();
+    if (m_masks)
+        WriteMasks();
+    WriteTypedScalars();
+    if (std::fwrite(m_table.data(), 1, OffsetTableSize, m_file) != OffsetTableSize)
+        RTE_THROW(RTE::Exception, QStringLiteral("Can't write complete IM7 file. Maybe no space left on device."));
+}
+
+void Writer::WritePlaneTable()
+{
+    const unsigned sizeZ = m_analysis.sizeZ;
+    const bool vector = IsVectorFormat(m_analysis.bufferFormat);
+    const std::size_t perEntry = vector ? StoredPlaneComponents(Frame(0)).size() : 1;
+    std::vector<std::uint64_t> table(std::size_t(m_analysis.frameCount) * sizeZ * perEntry, 0);
+    const std::size_t planeBytes = std::size_t(m_analysis.sizeX) * m_analysis.sizeY * m_analysis.elementBytes;
+    for (unsigned f = 0; f < m_analysis.frameCount; ++f)
+        for (unsigned z = 0; z < sizeZ; ++z) {
+            if (vector) {
+                WriteVectorPlanes(f, z, table, perEntry);
+                continue;
+            }
+            table[PlaneTableIndex(f, z, 0, sizeZ, 1)] = Position(m_file);
+            const auto* image = dynamic_cast<const I_FrameImage*>(&Frame(f));
+            if (WriteDataBlock(m_file, image->GetImagePlaneData(z), planeBytes, m_packType, m_analysis.sizeX, false,
+                               m_analysis.elementBytes == 1)
+                != 0)
+                RTE_THROW(RTE::Exception, QStringLiteral("Can't write compressed image plane."));
+        }
+    m_table[EntryPlaneTable] = Position(m_file);
+    Put(m_file, table.data(), table.size() * sizeof(std::uint64_t));
+}
+
+void Writer::WriteVectorPlanes(unsigned f, unsigned z, std::vector<std::uint64_t>& table, std::size_t perEntry)
+{
+    const I_Frame& frame = Frame(f);
+    const std::vector<int> stored = StoredPlaneComponents(frame);
+    for (std::size_t k = 0; k < stored.size() && k < perEntry; ++k) {
+        table[PlaneTableIndex(f, z, k, m_analysis.sizeZ, perEntry)] = Position(m_file);
+        const int c = stored[k];
+        ComponentPlaneHead head{};
+        head.DataType = std::int16_t(frame.GetComponentDataType(c));
+        const std::string name = frame.GetComponentName(c);
+        std::memcpy(head.Name, name.data(), std::min(name.size(), ComponentNameCapacity));
+        Put(m_file, &head, sizeof head);
+        I_PlaneBase* plane = frame.GetPlane(c, z);
+        const std::size_t bytes =
+            std::size_t(m_analysis.sizeX) * m_analysis.sizeY * GetDataTypeSize(frame.GetComponentDataType(c));
+        if (WriteDataBlock(m_file, plane->GetData(), bytes, m_packType, m_analysis.sizeX, false,
+                           GetDataTypeSize(frame.GetComponentDataType(c)) == 1)
+            != 0)
+            RTE_THROW(RTE::Exception, QStringLiteral("Can't write compressed vector component."));
+    }
+}
+
+void Writer::WriteMasks()
+{
+    const unsigned sizeZ = m_analysis.sizeZ;
+    const std::size_t planeBytes = std::size_t(m_analysis.sizeX) * m_analysis.sizeY;
+    auto maskOf = [&](unsigned f, unsigned z, std::uint8_t* out) {
+        const I_Frame& frame = Frame(f);
+        const int mask = frame.GetComponentIndex(I_Frame::COMPONENT_MASK);
+        const I_PlaneBase* plane = mask >= 0 && frame.HasMask() ? frame.GetPlane(mask, z) : nullptr;
+        for (unsigned y = 0; y < m_analysis.sizeY; ++y)
+            for (unsigned x = 0; x < m_analysis.sizeX; ++x)
+                out[std::size_t(y) * m_analysis.sizeX + x] = !plane || plane->GetValue(x, y) != 0.0 ? 1 : 0;
+    };
+    if (m_planeTable) {
+        const BufferPackType_t packType = MaskPackType(m_packType);
+        std::vector<std::uint64_t> table(std::size_t(m_analysis.frameCount) * sizeZ, 0);
+        std::vector<std::uint8_t> bytes(planeBytes);
+        for (unsigned f = 0; f < m_analysis.frameCount; ++f)
+            for (unsigned z = 0; z < sizeZ; ++z) {
+                table[std::size_t(f) * sizeZ + z] = Position(m_file);
+                PutI32(m_file, packType);
+                maskOf(f, z, bytes.data());
+                if (WriteDataBlock(m_file, bytes.data(), planeBytes, packType, m_analysis.sizeX, false, true) != 0)
+                    RTE_THROW(RTE::Exception, QStringLiteral("Can't write compressed mask plane."));
+            }
+        m_table[EntryMaskPlaneTable] = Position(m_file);
+        Put(m_file, table.data(), table.size() * sizeof(std::uint64_t));
+        return;
+    }
+    std::vector<std::uint8_t> bytes =
+        Zeroed(planeBytes * sizeZ * m_analysis.frameCount, QStringLiteral("Out of memory during compression"));
+    for (unsigned f = 0; f < m_analysis.frameCount; ++f)
+        for (unsigned z = 0; z < sizeZ; ++z)
+            maskOf(f, z, bytes.data() + (std::size_t(f) * sizeZ + z) * planeBytes);
+    if (m_packType != 0) {
+        m_table[EntryPackedMask] = Position(m_file);
+        PutI32(m_file, 2);
+        if (WriteDataBlock(m_file, bytes.data(), bytes.size(), 2, m_analysis.sizeX, true, true) != 0)
+            RTE_THROW(RTE::Exception, QStringLiteral("Can't write compressed mask."));
+    } else {
+        m_table[EntryRawMask] = Position(m_file);
+        if (WriteDataBlock(m_file, bytes.data(), bytes.size(), 0, m_analysis.sizeX, true, true) != 0)
+            RTE_THROW(RTE::Exception, QStringLiteral("Can't write mask."));
+    }
+}
+
+std::vector<std::string> Writer::FrameRecords() const
+{
+    std::vector<std::string> names = TypedScalarComponents(Frame(0));
+    if (m_isValid) {
+        // The enabled flags replace a typed scalar of the same name.
+        names.erase(std::remove(names.begin(), names.end(), IsValidName), names.end());
+        names.push_back(IsValidName);
+    }
+    return names;
+}
+
+void Writer::WriteTypedScalars()
+{
+    const std::vector<std::string> records = FrameRecords();
+    const std::vector<const I_AttributeVolume*> volumes = VolumeScalars(m_buffer);
+    if (records.empty() && volumes.empty())
+        return;
+    if (m_planeTable) {
+        if (!records.empty())
+            WriteFrameScalarTable(m_scalarPackType);
+        // Buffer-wide typed scalars have no place in the plane tables: they go as records.
+        if (!volumes.empty()) {
+            m_table[EntryScalarRecords] = Position(m_file);
+            PutI32(m_file, std::int32_t(volumes.size()));
+            for (const I_AttributeVolume* volume : volumes)
+                WriteVolumeRecord(*volume, 0);
+        }
+        return;
+    }
+    const BufferPackType_t packType = m_packType == 0 ? 0 : m_scalarPackType;
+    m_table[m_packType == 0 ? EntryScalarRecords : EntryPackedScalarRecords] = Position(m_file);
+    WriteScalarRecords(packType);
+    WriteComponentScales();
+    WriteComponentTexts();
+}
+
+void Writer::WriteScalarRecords(BufferPackType_t packType)
+{
+    const std::vector<std::string> records = FrameRecords();
+    const std::vector<const I_AttributeVolume*> volumes = VolumeScalars(m_buffer);
+    PutI32(m_file, std::int32_t(records.size() + volumes.size()));
+    for (const std::string& name : records) {
+        if (m_isValid && name == IsValidName)
+            WriteIsValidRecord(packType);
+        else
+            WriteFrameScalarRecord(name, packType);
+    }
+    for (const I_AttributeVolume* volume : volumes)
+        WriteVolumeRecord(*volume, packType);
+}
+
+void WriteRecordHead(FILE* file, std::int32_t sizeX, std::int32_t sizeY, std::int32_t sizeZ, std::int32_t count,
+                     bool frameBound, std::int32_t code, const std::string& storedName,
+                     const Mv::LinearScale* axes, const Mv::LinearScale& value, BufferPackType_t packType)
+{
+    const std::int32_t head[6] = {sizeX, sizeY, sizeZ, count, frameBound ? 1 : 0, code};
+    Put(file, head, sizeof head);
+    PutSectionName(file, storedName);
+    for (int a = 0; a < 3; ++a)
+        PutSectionScale(file, axes[a]);
+    PutSectionScale(file, ScaleForm::DefaultPixelScale());
+    PutSectionScale(file, value);
+    if (packType != 0)
+        PutI32(file, packType);
+}
+
+void WriteRecordData(FILE* file, const std::vector<std::uint8_t>& data, BufferPackType_t packType, unsigned columns)
+{
+    if (WriteDataBlock(file, data.data(), data.size(), packType, std::max(columns, 1u), true, false) != 0)
+        RTE_THROW(RTE::Exception, QStringLiteral("Can't write data of typed scalar."));
+}
+
+void Writer::WriteFrameScalarRecord(const std::string& name, BufferPackType_t packType)
+{
+    const std::string stored = StoredName(name);
+    RTE_VERIFY(!stored.empty(), QStringLiteral("Can't store a scalarfield without name."));
+    const I_Frame& first = Frame(0);
+    const int index = first.GetComponentIndex(name);
+    const E_DataType type = first.GetComponentDataType(index);
+    const std::int32_t code = ScalarCode(type);
+    const std::size_t elementBytes = IsPlaneScalarType(type) ? GetDataTypeSize(type) : 2;
+    const Mv::LinearScale axes[3] = {first.GetScaleX(), first.GetScaleY(), first.GetScaleZ()};
+    WriteRecordHead(m_file, std::int32_t(m_analysis.sizeX), std::int32_t(m_analysis.sizeY),
+                    std::int32_t(m_analysis.sizeZ), std::int32_t(m_analysis.frameCount), true, code, stored, axes,
+                    first.GetComponentScale(index), packType);
+    const std::size_t planeElements = std::size_t(m_analysis.sizeX) * m_analysis.sizeY;
+    std::vector<std::uint8_t> data =
+        Zeroed(planeElements * m_analysis.sizeZ * m_analysis.frameCount * elementBytes,
+               QStringLiteral("Out of memory when writing typed scalar data."));
+    for (unsigned f = 0; f < m_analysis.frameCount; ++f) {
+        const I_Frame& frame = Frame(f);
+        const int c = frame.GetComponentIndex(name);
+        if (c < 0 || frame.GetComponentDataType(c) != type)
+            continue;
+        for (unsigned z = 0; z < m_analysis.sizeZ; ++z)
+            if (const I_PlaneBase* plane = frame.GetPlane(c, z))
+                AppendPlane(data, (std::size_t(f) * m_analysis.sizeZ + z) * planeElements * elementBytes, *plane);
+    }
+    WriteRecordData(m_file, data, packType, m_analysis.sizeX);
+}
+
+void Writer::WriteIsValidRecord(BufferPackType_t packType)
+{
+    const I_Frame& first = Frame(0);
+    const Mv::LinearScale axes[3] = {first.GetScaleX(), first.GetScaleY(), first.GetScaleZ()};
+    const Mv::LinearScale value(1.0, 0.0, QString(), QString());
+    WriteRecordHead(m_file, std::int32_t(m_analysis.sizeX), std::int32_t(m_analysis.sizeY),
+                    std::int32_t(m_analysis.sizeZ), std::int32_t(m_analysis.frameCount), true, -4,
+                    StoredName(IsValidName), axes, value, packType);
+    const std::size_t planeElements = std::size_t(m_analysis.sizeX) * m_analysis.sizeY;
+    std::vector<std::uint8_t> data = Zeroed(planeElements * m_analysis.sizeZ * m_analysis.frameCount * 2,
+                                            QStringLiteral("Out of memory when writing typed scalar data."));
+    for (unsigned f = 0; f < m_analysis.frameCount; ++f) {
+        const auto* vector = dynamic_cast<const I_FrameVector*>(&Frame(f));
+        for (unsigned z = 0; z < m_analysis.sizeZ; ++z)
+            for (unsigned y = 0; y < m_analysis.sizeY; ++y)
+                for (unsigned x = 0; x < m_analysis.sizeX; ++x) {
+                    const std::uint16_t enabled = vector->IsEnabled(int(x), int(y), int(z)) ? 1 : 0;
+                    std::memcpy(data.data()
+                                    + ((std::size_t(f) * m_analysis.sizeZ + z) * planeElements
+                                       + std::size_t(y) * m_analysis.sizeX + x)
+                                          * 2,
+                                &enabled, 2);
+                }
+    }
+    WriteRecordData(m_file, data, packType, m_analysis.sizeX);
+}
+
+void Writer::WriteVolumeRecord(const I_AttributeVolume& constVolume, BufferPackType_t packType)
+{
+    auto& volume = const_cast<I_AttributeVolume&>(constVolume);
+    const std::string stored = StoredName(volume.GetName());
+    RTE_VERIFY(!stored.empty(), QStringLiteral("Can't store a scalarfield without name."));
+    const I_PlaneBase* plane = volume.GetPlane();
+    const E_DataType type = plane->GetDataType();
+    const unsigned sizeZ = std::max(volume.GetSizeZ(), 1u);
+    const unsigned count = std::max(volume.GetNumberOfFrames(), 1u);
+    const unsigned sizeY = plane->GetHeight() / (sizeZ * count);
+    const Mv::LinearScale axes[3] = {volume.GetScaleX(), volume.GetScaleY(), volume.GetScaleZ()};
+    WriteRecordHead(m_file, std::int32_t(plane->GetWidth()), std::int32_t(sizeY), std::int32_t(sizeZ),
+                    std::int32_t(count), false, ScalarCode(type), stored, axes, volume.GetScaleI(), packType);
+    const std::size_t elementBytes = IsPlaneScalarType(type) ? GetDataTypeSize(type) : 2;
+    std::vector<std::uint8_t> data = Zeroed(std::size_t(plane->GetWidth()) * plane->GetHeight() * elementBytes,
+                                            QStringLiteral("Out of memory when writing typed scalar data."));
+    AppendPlane(data, 0, *plane);
+    WriteRecordData(m_file, data, packType, plane->GetWidth());
+}
+
+void Writer::WriteFrameScalarTable(BufferPackType_t packType)
+{
+    const std::vector<std::string> names = TypedScalarComponents(Frame(0));
+    const unsigned sizeZ = m_analysis.sizeZ;
+    const unsigned frames = m_analysis.frameCount;
+    std::vector<std::uint64_t> table(names.size() * frames * sizeZ, 0);
+    for (std::size_t k = 0; k < names.size(); ++k)
+        for (unsigned f = 0; f < frames; ++f)
+            for (unsigned z = 0; z < sizeZ; ++z) {
+                table[(k * frames + f) * sizeZ + z] = Position(m_file);
+                const I_Frame& frame = Frame(f);
+                const std::string stored = StoredName(names[k]);
+                const int c = frame.GetComponentIndex(names[k]);
+                const E_DataType type = frame.GetComponentDataType(c);
+                PutSectionName(m_file, stored);
+                PutSectionScale(m_file, frame.GetComponentScale(c));
+                PutI32(m_file, ScalarCode(type));
+                PutI32(m_file, packType);
+                const std::size_t bytes = std::size_t(frame.GetSizeX()) * frame.GetSizeY() * GetDataTypeSize(type);
+                if (WriteDataBlock(m_file, frame.GetPlane(c, z)->GetData(), bytes, packType, frame.GetSizeX(), false,
+                                   false)
+                    != 0)
+                    RTE_THROW(RTE::Exception, QStringLiteral("Can't write plane of typed scalar."));
+            }
+    m_table[EntryFrameScalarTable] = Position(m_file);
+    PutI32(m_file, std::int32_t(names.size()));
+    Put(m_file, table.data(), table.size() * sizeof(std::uint64_t));
+}
+
+std::int32_t Writer::ReadBackIndex(const std::string& name) const
+{
+    const std::vector<std::string> names = ReadBackComponents(m_analysis.bufferFormat, m_masks, FrameRecords());
+    return std::int32_t(std::find(names.begin(), names.end(), name) - names.begin());
+}
+
+void Writer::WriteComponentScales()
+{
+    std::vector<std::string> differing;
+    const I_Frame& first = Frame(0);
+    for (const std::string& name : TypedScalarComponents(first)) {
+        if (m_isValid && name == IsValidName)
+            continue;
+        const Mv::LinearScale& scale = first.GetComponentScale(first.GetComponentIndex(name));
+        for (unsigned f = 1; f < m_buffer.GetNumberOfFrames(); ++f) {
+            const int c = Frame(f).GetComponentIndex(name);
+            if (c >= 0 && Frame(f).GetComponentScale(c) != scale) {
+                differing.push_back(name);
+                break;
+            }
+        }
+    }
+    if (differing.empty())
+        return;
+    m_table[EntryComponentScales] = Position(m_file);
+    PutI32(m_file, std::int32_t(differing.size()));
+    for (const std::string& name : differing) {
+        PutI32(m_file, ReadBackIndex(name));
+        for (unsigned f = 0; f < m_analysis.frameCount; ++f) {
+            const int c = Frame(f).GetComponentIndex(name);
+            PutSectionScale(m_file, c >= 0 ? Frame(f).GetComponentScale(c) : first.GetComponentScale(
+                                                                                 first.GetComponentIndex(name)));
+        }
+    }
+}
+
+void Writer::WriteComponentTexts()
+{
+    auto survivesLatin1 = [](const QString& text) { return QString::fromLatin1(text.toLatin1()) == text; };
+    std::vector<std::string> chosen;
+    const I_Frame& first = Frame(0);
+    for (const std::string& name : TypedScalarComponents(first)) {
+        if (m_isValid && name == IsValidName)
+            continue;
+        for (unsigned f = 0; f < m_buffer.GetNumberOfFrames(); ++f) {
+            const int c = Frame(f).GetComponentIndex(name);
+            if (c < 0)
+                continue;
+            const Mv::LinearScale& scale = Frame(f).GetComponentScale(c);
+            if (!survivesLatin1(scale.getUnit()) || !survivesLatin1(scale.getDescription())) {
+                chosen.push_back(name);
+                break;
+            }
+        }
+    }
+    if (chosen.empty())
+        return;
+    auto putText = [&](const QString& text) {
+        const QByteArray utf8 = text.toUtf8();
+        PutI32(m_file, std::int32_t(utf8.size()));
+        Put(m_file, utf8.constData(), std::size_t(utf8.size()));
+    };
+    m_table[EntryComponentTexts] = Position(m_file);
+    PutI32(m_file, std::int32_t(chosen.size()));
+    for (const std::string& name : chosen) {
+        PutI32(m_file, ReadBackIndex(name));
+        for (unsigned f = 0; f < m_analysis.frameCount; ++f) {
+            const int c = Frame(f).GetComponentIndex(name);
+            const Mv::LinearScale scale =
+                c >= 0 ? Frame(f).GetComponentScale(c) : first.GetComponentScale(first.GetComponentIndex(name));
+            putText(scale.getUnit());
+            putText(scale.getDescription());
+        }
+    }
+}
+
+// Uncompressed image planes lie in the block exactly as in memory: write them without gathering.
+bool WriteImagePlanesAsTheyAre(const I_Buffer& buffer, FILE* file, unsigned frameCount, std::size_t planeBytes)
+{
+    for (unsigned m = 0; m < frameCount; ++m)
+        if (!dynamic_cast<const I_FrameImage*>(buffer.GetFrame(m)))
+            return false;
+    std::vector<std::uint8_t> zeros;
+    for (unsigned m = 0; m < frameCount; ++m) {
+        const auto* image = dynamic_cast<const I_FrameImage*>(buffer.GetFrame(m));
+        for (unsigned z = 0; z < image->GetSizeZ(); ++z) {
+            const void* data = image->GetImagePlaneData(z);
+            if (!data) {
+                zeros.resize(planeBytes);
+                data = zeros.data();
+            }
+            if (std::fwrite(data, 1, planeBytes, file) != planeBytes)
+                RTE_THROW(RTE::Exception, QStringLiteral("Can't write data to IM7 file."));
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+IM7Analysis AnalyseBufferForIM7(const I_Buffer* buffer)
+{
+    IM7Analysis result;
+    RTE_VERIFY(buffer && buffer->GetNumberOfFrames() > 0, QStringLiteral("Can't export buffer without frames to IM7."));
+    const I_Frame& first = *buffer->GetFrame(0);
+    first.GetSize(result.sizeX, result.sizeY, result.sizeZ);
+    RTE_VERIFY(result.sizeX != 0 && result.sizeY != 0 && result.sizeZ != 0,
+               QStringLiteral("Can't export empty frames to IM7."));
+    result.deletable = DeletableComponents(first);
+    auto sameShape = [&](const I_Frame& frame) {
+        return frame.GetSizeX() == result.sizeX && frame.GetSizeY() == result.sizeY
+            && frame.GetSizeZ() == result.sizeZ && DeletableComponents(frame) == result.deletable;
+    };
+    const unsigned frames = buffer->GetNumberOfFrames();
+    if (const auto* image = dynamic_cast<const I_FrameImage*>(&first)) {
+        const E_DataType type = image->GetDataType();
+        for (unsigned i = 1; i < frames; ++i) {
+            const auto* other = dynamic_cast<const I_FrameImage*>(buffer->GetFrame(i));
+            if (!other || other->GetDataType() != type || !sameShape(*other))
+                break;
+            result.frameCount = i + 1;
+        }
+        switch (type) {
+        case DT_BYTE:
+            result.bufferFormat = -2;
+            result.elementBytes = 1;
+            break;
+        case DT_RGB:
+            result.bufferFormat = -11;
+            result.elementBytes = 4;
+            break;
+        case DT_DOUBLE:
+            result.bufferFormat = -5;
+            result.elementBytes = 8;
+            break;
+        case DT_FLOAT:
+            result.bufferFormat = -3;
+            result.elementBytes = 4;
+            break;
+        case DT_INT32:
+            result.bufferFormat = -21;
+            result.elementBytes = 4;
+            break;
+        case DT_WORD:
+            result.bufferFormat = -4;
+            result.elementBytes = 2;
+            break;
+        default:
+            RTE_THROW(RTE::Exception, QStringLiteral("Can't export this data type to IM7."));
+        }
+        return result;
+    }
+    const auto* vector = dynamic_cast<const I_FrameVector*>(&first);
+    if (!vector)
+        RTE_THROW(RTE::Exception, QStringLiteral("Can't export this frame type to IM7."));
+    const bool three = dynamic_cast<const I_FrameVector3C*>(vector) != nullptr;
+    result.gridX = vector->GetGridX();
+    bool run = true;
+    for (unsigned i = 1; i < frames; ++i) {
+        const auto* other = dynamic_cast<const I_FrameVector*>(buffer->GetFrame(i));
+        // A frame of the other vector kind ends the run: its perVector differ.
+        const bool sameKind = other && (dynamic_cast<const I_FrameVector3C*>(other) != nullptr) == three;
+        run = run && sameKind && sameShape(*other);
+        if (run)
+            result.frameCount = i + 1;
+        if (!other)
+            continue;
+        if (other->GetGridX() != vector->GetGridX() || other->GetGridY() != vector->GetGridY()
+            || other->GetGridZ() != vector->GetGridZ())
+            RTE_THROW(RTE::Exception,
+                      QStringLiteral("Can't export vector fields in VC7 with different grid sizes in the frames."));
+        RTE_VERIFY(other->GetNumberOfChoices() == vector->GetNumberOfChoices(),
+                   QStringLiteral("Can't export vector fields in VC7 with different number of choices."));
+    }
+    const VectorFormat format = VectorFormatOf(*vector);
+    result.bufferFormat = format.format;
+    result.elementBytes = format.bytes;
+    return result;
+}
+
+BufferPackType_t EffectivePackType(int requested, int bufferFormat)
+{
+    const bool floating = IsFloatingFormat(bufferFormat);
+    switch (requested) {
+    case 4096:
+        return 0;
+    case 4097:
+        return floating || bufferFormat == -2 || bufferFormat == -11 ? 0 : bufferFormat == -4 ? 1 : requested;
+    case 4098:
+        return floating ? 2 : bufferFormat == -2 ? 0 : bufferFormat == -21 ? requested : 1;
+    case 0:
+    case 2:
+    case 20:
+        return requested;
+    case 19:
+        return floating ? 0 : 1;
+    default:
+        if (floating)
+            return 0;
+        // Byte images keep every byte: a pack type that keeps only a field of each word is not applied.
+        if (bufferFormat == -2 && IsFixedBits(requested))
+            return 0;
+        return requested;
+    }
+}
+
+void ValidateBufferForIM7(const I_Buffer* buffer, bool planeTable)
+{
+    const IM7Analysis analysis = AnalyseBufferForIM7(buffer);
+    for (const auto& [name, attribute] : buffer->GetAttributes())
+        if (!SkippedBufferAttribute(name))
+            CheckAttribute(*attribute, name);
+    for (unsigned f = 0; f < buffer->GetNumberOfFrames(); ++f)
+        for (const auto& [name, attribute] : buffer->GetFrame(f)->GetAttributes())
+            CheckAttribute(*attribute, name + std::to_string(f));
+    const I_Frame& first = *buffer->GetFrame(0);
+    for (const std::string& name : TypedScalarComponents(first)) {
+        const std::string stored = StoredName(name);
+        RTE_VERIFY(!stored.empty(), QStringLiteral("Can't store a scalarfield without name."));
+        if (!planeTable)
+            continue;
+        for (unsigned f = 0; f < analysis.frameCount; ++f) {
+            const I_Frame& frame = *buffer->GetFrame(f);
+            const int c = frame.GetComponentIndex(name);
+            if (c < 0)
+                RTE_THROW(RTE::Exception, QStringLiteral("Typed scalar of name ") + QString::fromLatin1(stored)
+                                              + QStringLiteral(" does not exist."));
+            if (!IsPlaneScalarType(frame.GetComponentDataType(c)))
+                RTE_THROW(RTE::Exception, QStringLiteral("Can't store typed scalar with name ")
+                                              + QString::fromLatin1(stored)
+                                              + QStringLiteral(" because of unsupported data type."));
+        }
+    }
+    for (const I_AttributeVolume* volume : VolumeScalars(*buffer))
+        RTE_VERIFY(!StoredName(volume->GetName()).empty(), QStringLiteral("Can't store a scalarfield without name."));
+    if (const auto* vector = dynamic_cast<const I_FrameVector*>(&first); vector && planeTable) {
+        // A reader makes frames of one or four choices and takes the table's layout from them.
+        const unsigned choices = vector->GetNumberOfChoices();
+        if (choices != 1 && choices != 4)
+            RTE_THROW(RTE::Exception,
+                      QStringLiteral("Can't export vector fields with %1 choices in the plane-table layout; "
+                                     "only one or four choices can be read back.")
+                          .arg(choices));
+        for (int c : StoredPlaneComponents(first))
+            if (first.GetComponentName(c).size() > ComponentNameCapacity)
+                RTE_THROW(RTE::Exception, QStringLiteral("Can't export vector component ")
+                                              + QString::fromLatin1(first.GetComponentName(c))
+                                              + QStringLiteral(": its name is too long for the plane table."));
+    }
+}
+
+void WriteBufferIM7(const I_Buffer* buffer, FILE* file, int requestedPackType, bool planeTable)
+{
+    if (!buffer)
+        RTE_THROW(RTE::Exception, QStringLiteral("No buffer given."));
+    if (!file)
+        RTE_THROW(RTE::Exception, QStringLiteral("No file given."));
+    Writer(*buffer, file, requestedPackType, planeTable).Write();
+}
+
+void WriteSingleDataBlock(const I_Buffer* buffer, FILE* file, unsigned frameCount, BufferPackType_t packType,
+                          unsigned elementBytes)
+{
+    const I_Frame& first = *buffer->GetFrame(0);
+    const unsigned sizeX = first.GetSizeX();
+    const unsigned sizeY = first.GetSizeY();
+    const unsigned sizeZ = first.GetSizeZ();
+    const std::size_t planeBytes = std::size_t(elementBytes) * sizeX * sizeY;
+    if (packType == 0 && WriteImagePlanesAsTheyAre(*buffer, file, frameCount, planeBytes))
+        return;
+    std::vector<std::uint8_t> block =
+        Zeroed(planeBytes * frameCount * sizeZ, QStringLiteral("Out of memory during compression"));
+    const std::size_t slot = std::size_t(sizeX) * sizeY * sizeZ;
+    for (unsigned m = 0; m < frameCount; ++m) {
+        const I_Frame* frame = buffer->GetFrame(m);
+        if (const auto* image = dynamic_cast<const I_FrameImage*>(frame)) {
+            for (unsigned z = 0; z < sizeZ; ++z)
+                if (const void* data = image->GetImagePlaneData(z))
+                    std::memcpy(block.data() + (std::size_t(m) * sizeZ + z) * planeBytes, data, planeBytes);
+            continue;
+        }
+        const auto* vector = dynamic_cast<const I_FrameVector*>(frame);
+        if (!vector)
+            RTE_THROW(RTE::Exception, QStringLiteral("Can't export this frame type"));
+        const auto* two = dynamic_cast<const I_FrameVector2C*>(frame);
+        const auto* three = dynamic_cast<const I_FrameVector3C*>(frame);
+        const unsigned n = three ? 3 : 2;
+        const unsigned choices = vector->GetNumberOfChoices();
+        const unsigned multi = choices > 1 ? 1 : 0;
+        const int peakIndex = multi ? frame->GetComponentIndex(PeakRatioName) : -1;
+        const unsigned perVector = elementBytes / 4;
+        const unsigned stored = multi ? std::min(choices, 4u) : std::min(choices, 1u);
+        auto* values = reinterpret_cast<float*>(block.data());
+        for (unsigned z = 0; z < sizeZ; ++z)
+            for (unsigned y = 0; y < sizeY; ++y)
+                for (unsigned x = 0; x < sizeX; ++x) {
+                    const std::size_t p =
+                        std::size_t(m) * perVector * slot + std::size_t(z) * sizeX * sizeY + std::size_t(y) * sizeX + x;
+                    for (unsigned c = 0; c < stored; ++c) {
+                        double u = 0, v = 0, w = 0;
+                        if (three)
+                            three->GetVector(x, y, z, u, v, w, c);
+                        else
+                            two->GetVector(x, y, z, u, v, c);
+                        values[p + (multi + n * c) * slot] = float(u);
+                        values[p + (multi + n * c + 1) * slot] = float(v);
+                        if (three)
+                            values[p + (multi + n * c + 2) * slot] = float(w);
+                    }
+                    if (peakIndex >= 0)
+                        values[p + (perVector - 1) * slot] = float(frame->GetValue(peakIndex, x, y, z));
+                    if (multi)
+                        values[p] = vector->IsEnabled(int(x), int(y), int(z))
+                                      ? float(vector->GetActiveChoice(int(x), int(y), int(z)) + 1)
+                                      : 0.0f;
+                }
+    }
+    const int result = WriteDataBlock(file, block.data(), block.size(), packType, sizeX, true, elementBytes == 1);
+    if (result == -2)
+        RTE_THROW(RTE::Exception, QStringLiteral("Compression format not implemented yet."));
+    if (result == -1)
+        RTE_THROW(RTE::Exception, QStringLiteral("Out of memory during compression"));
+}
+
+int WriteDataBlock(FILE* file, const void* data, std::size_t bytes, BufferPackType_t packType, unsigned columns,
+                   bool withPrefix, bool byteData)
+{
+    const PackTypeInfo* info = FindPackType(packType);
+    if (!info)
+        return -2;
+    const BlockSplit split = SplitBlock(bytes, columns, byteData);
+    if (packType == 0) {
+        if (std::fwrite(data, 1, bytes, file) != bytes)
+            RTE_THROW(RTE::Exception, QStringLiteral("Can't write data to IM7 file."));
+        return 0;
+    }
+    const std::unique_ptr<RTE::I_Compression> codec = CreateCodec(info->codec);
+    codec->SetParameters({{"Columns", split.columns},
+                          {"Rows", split.rows},
+                          {"Parallel", packType == 19},
+                          {"FixedBits", IsFixedBits(packType) ? info->fixedBits : 8},
+                          {"FixedStart", info->fixedStart},
+                          {"FixedWrapping", info->fixedWrapping}});
+    // The DEZ codec packs whole rows of words; the tail follows unpacked.
+    const std::size_t packed = IsDEZ(packType) ? bytes - split.tail : bytes;
+    const std::size_t most = codec->GetMaxCompressedSize(packed);
+    if (most == 0 && packed != 0)
+        RTE_THROW(RTE::DataSizeTooLargeForCompression, packType, info->codec, packed);
+    std::vector<std::uint8_t> out;
+    try {
+        out.resize(most);
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+    std::size_t size = out.size();
+    if (const int code = codec->Compress(data, packed, out.data(), &size))
+        RTE_THROW(RTE::Exception, QString::fromStdString(codec->GetErrorText(code)));
+    if (withPrefix && IsDEZ(packType)) {
+        const std::uint8_t prefix[3] = {1, 1, 0};
+        Put(file, prefix, sizeof prefix);
+    } else if (packType == 2) {
+        if (size < (std::uint64_t(1) << 32)) {
+            PutI32(file, std::int32_t(std::uint32_t(size)));
+        } else {
+            PutI32(file, 0);
+            const std::uint64_t wide = size;
+            Put(file, &wide, sizeof wide);
+        }
+    } else if (packType == 20) {
+        const std::uint64_t wide = size;
+        Put(file, &wide, sizeof wide);
+    }
+    if (std::fwrite(out.data(), 1, size, file) != size)
+        RTE_THROW(RTE::Exception, QStringLiteral("Can't write data to IM7 file."));
+    if (split.tail > 0
+        && std::fwrite(static_cast<const std::uint8_t*>(data) + bytes - split.tail, 1, split.tail, file)
+               != split.tail)
+        RTE_THROW(RTE::Exception, QStringLiteral("Can't write data to IM7 file."));
+    return 0;
+}
+
+void WriteExtendedHeader(const I_Buffer* buffer, FILE* file, bool olderForm)
+{
+    const I_Frame& first = *buffer->GetFrame(0);
+    PutTag(file, TagScaleX, ScaleRecordBytes(first.GetScaleX()));
+    PutTag(file, TagScaleY, ScaleRecordBytes(first.GetScaleY()));
+    PutTag(file, TagScaleZ, ScaleRecordBytes(first.GetScaleZ()));
+    PutTag(file, TagScaleI, ScaleRecordBytes(first.GetScaleI()));
+    if (olderForm && buffer->GetAttribute(Attr::deprecatedFrameScale)) {
+        Mv::LinearScale scale = ScaleForm::DefaultPixelScale();
+        ScaleForm::ApplyText(BufferText(*buffer, Attr::deprecatedFrameScale), scale);
+        PutTag(file, TagFrameScale, ScaleRecordBytes(scale));
+    }
+    for (const auto& entry : buffer->GetAttributes())
+        WriteAttributeTag(*entry.second, std::string(), file, olderForm);
+    for (unsigned f = 0; f < buffer->GetNumberOfFrames(); ++f) {
+        const I_Frame& frame = *buffer->GetFrame(f);
+        for (const auto& entry : frame.GetAttributes())
+            WriteAttributeTag(*entry.second, std::to_string(f), file, olderForm);
+        WriteFrameScaleTag(file, 'X', f, frame.GetScaleX());
+        WriteFrameScaleTag(file, 'Y', f, frame.GetScaleY());
+        WriteFrameScaleTag(file, 'Z', f, frame.GetScaleZ());
+        WriteFrameScaleTag(file, 'I', f, frame.GetScaleI());
+    }
+    PutTag(file, TagComment, BufferText(*buffer, Attr::comment).toLatin1().toStdString());
+    PutTag(file, TagTime, BufferText(*buffer, Attr::time).toLatin1().toStdString());
+    if (!olderForm) {
+        PutTag(file, TagDate, BufferText(*buffer, Attr::date).toLatin1().toStdString());
+        for (const auto& [name, value] : SetApi::SystemAttributes::Get())
+            WriteTextAttributeTag(file, name.toLatin1().toStdString(), value);
+    }
+    PutTag(file, TagEnd, std::string());
+}
+
+} // namespace BufferApi

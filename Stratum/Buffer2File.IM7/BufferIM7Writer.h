@@ -1,0 +1,47 @@
+#pragma once
+
+#include "Stratum/Buffer2File.IM7/IM7Layout.h"
+
+#include <cstdio>
+
+namespace BufferApi {
+
+class I_Buffer;
+
+// What the export analysis finds in a buffer; all taken from frame 0.
+struct IM7Analysis
+{
+    unsigned sizeX = 0;
+    unsigned sizeY = 0;
+    unsigned sizeZ = 0;
+    unsigned frameCount = 1;  // the leading run of frames like frame 0; only these are stored
+    unsigned deletable = 0;   // deletable components of frame 0
+    unsigned gridX = 1;
+    unsigned elementBytes = 0; // bytes of one grid point of one plane in the single data block
+    int bufferFormat = 0;
+};
+
+// Refuses what IM7 cannot hold, with the messages every buffer-file export shares.
+IM7Analysis AnalyseBufferForIM7(const I_Buffer* buffer);
+
+// The pack type stored for a requested one ("PackType") and a buffer format.
+BufferPackType_t EffectivePackType(int requested, int bufferFormat);
+
+// Checks everything a write could refuse, before anything is written.
+void ValidateBufferForIM7(const I_Buffer* buffer, bool planeTable);
+
+// Writes the whole file at the stream's position. The buffer is not changed.
+void WriteBufferIM7(const I_Buffer* buffer, FILE* file, int requestedPackType, bool planeTable);
+
+// All planes of the first frameCount frames as one data block.
+void WriteSingleDataBlock(const I_Buffer* buffer, FILE* file, unsigned frameCount, BufferPackType_t packType,
+                          unsigned elementBytes);
+
+// 0 when written, -2 for a pack type above 20 (nothing written), -1 when memory runs out.
+int WriteDataBlock(FILE* file, const void* data, std::size_t bytes, BufferPackType_t packType, unsigned columns,
+                   bool withPrefix, bool byteData);
+
+// The tag list; the older form is the one the older buffer files carry.
+void WriteExtendedHeader(const I_Buffer* buffer, FILE* file, bool olderForm);
+
+} // namespace BufferApi

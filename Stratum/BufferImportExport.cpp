@@ -1,0 +1,202 @@
+#include "Stratum/BufferImportExport.h"
+
+#include "Keel/AttributeNames.h"
+#include "Keel/Exception.h"
+#include "Keel/OperatingSystem/FileSystem.h"
+#include "Keel/OperatingSystem/QFileAsFILE.h"
+#include "Keel/PluginFactory.h"
+#include "Keel/PluginRegistry.h"
+#include "Stratum/Buffer2File.DEZ/OldNoRixFormats.h"
+#include "Stratum/Buffer2File.IM7/BufferIM7.h"
+#include "Stratum/Buffer2File.IM7/IM7Layout.h"
+#include "Stratum/BufferAndFrameAttributes.h"
+#include "Stratum/I_Buffer.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cstdio>
+#include <memory>
+
+namespace BufferApi {
+
+namespace {
+
+struct FileType
+{
+    const char* name;
+    const char* description;
+    RTE::PluginCreator creator;
+};
+
+const FileType FileTypes[] = {
+    {"IM7", "Morvane image file format IM7", &C_IM7::Create},
+    {"VC7", "Morvane file format VC7", &C_VC7::Create},
+    {"IMG", "Morvane image file format IMG", &C_IMG::Create},
+    {"DEZ", "Morvane image file format DEZ", &C_DEZ::Create},
+    {"VEC", "Morvane vector file format VEC", &C_VEC::Create},
+};
+
+std::string FileTypeOf(const QString& path)
+{
+    return RTE::FileSystem::ExtractExtension(path, false).toUpper().toLatin1().toStdString();
+}
+
+std::unique_ptr<I_Buffer2File> FindPlugin(const std::string& type, bool forWriting)
+{
+    std::unique_ptr<RTE::I_Plugin> plugin =
+        RTE::C_PluginFactory::GetInstance().CreatePluginObjectPtr(I_Buffer2File::Category, type);
+    if (auto* file = dynamic_cast<I_Buffer2File*>(plugin.get())) {
+        plugin.release();
+        return std::unique_ptr<I_Buffer2File>(file);
+    }
+    const QString quoted = QLatin1Char('\'') + QString::fromLatin1(type) + QLatin1Char('\'');
+    if (forWriting)
+        RTE_THROW(RTE::Exception, QStringLiteral("Can't write files of type ") + quoted);
+    RTE_THROW(RTE::Exception, QStringLiteral("Can't read files of type ") + quoted);
+}
+
+bool RefreshesLoadAttributes(const std::string& type)
+{
+    return type == "IMG" || type == "DEZ" || type == "VEC" || type == "IM7" || type == "VC7";
+}
+
+void RefreshLoadAttributes(I_Buffer& buffer, const QString& path)
+{
+    C_BufferAttributes attributes(&buffer);
+    attributes.Remove(Attr::loadSet);
+    attributes.Remove(Attr::loadSetIndex);
+    attributes.Remove(Attr::loadSetType);
+    const std::string& prefix = Attr::pathValuePrefix;
+    attributes.Remove(prefix + "*");
+    attributes.SetString(Attr::loadFile, path);
+}
+
+// A fresh name beside the target, in the same folder so that the final rename stays on one file system.
+QString TemporaryPathBeside(const QString& path)
+{
+    const QFileInfo target(path);
+    for (;;) {
+        const QString candidate = target.dir().filePath(
+            QStringLiteral(".%1.%2.part").arg(target.fileName()).arg(QRandomGenerator::global()->generate64(), 0, 16));
+        if (!QFileInfo::exists(candidate))
+            return candidate;
+    }
+}
+
+} // namespace
+
+I_Buffer* ImportBuffer(const QString& path, FileParameters parameters)
+{
+    const std::string type = FileTypeOf(path);
+    const QString mapped = RTE::FileSystem::LinuxDriveMapping(path);
+    std::unique_ptr<I_Buffer2File> plugin = FindPlugin(type, false);
+    RTE::QFileAsFILE file(mapped);
+    file.openForReading();
+    parameters["FileName"] = mapped;
+    std::unique_ptr<I_Buffer> buffer(plugin->Import(file.get(), parameters));
+    if (buffer && RefreshesLoadAttributes(type))
+        RefreshLoadAttributes(*buffer, mapped);
+    file.close();
+    return buffer.release();
+}
+
+void ExportBuffer(const I_Buffer* buffer, const QString& path, FileParameters parameters)
+{
+    const std::string type = FileTypeOf(path);
+    std::unique_ptr<I_Buffer2File> plugin = FindPlugin(type, true);
+    const QString mapped = RTE::FileSystem::LinuxDriveMapping(path);
+    const QString temporary = TemporaryPathBeside(mapped);
+    try {
+        RTE::QFileAsFILE file(temporary);
+        file.openForWriting();
+        parameters["FileName"] = mapped;
+        plugin->Export(buffer, file.get(), parameters);
+        const auto closed = parameters.find("ClosedFile");
+        if (closed != parameters.end() && std::holds_alternative<bool>(closed->second)
+            && std::get<bool>(closed->second))
+            file.alreadyClosed();
+        else
+            file.close();
+        if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(mapped).constData()) != 0)
+            RTE_THROW(RTE::Exception, QStringLiteral("Unable to create file \"") + mapped + QLatin1Char('"'));
+    } catch (...) {
+        QFile::remove(temporary);
+        throw;
+    }
+}
+
+I_Buffer* GetImportInformation(const QString& path, unsigned& sizeX, unsigned& sizeY, unsigned& sizeZ,
+                               unsigned& frameCount, bool withAttributes, QVersionNumber& version)
+{
+    sizeX = sizeY = sizeZ = frameCount = 0;
+    version = QVersionNumber();
+    const std::string type = FileTypeOf(path);
+    std::unique_ptr<I_Buffer2File> plugin = FindPlugin(type, false);
+    const QString mapped = RTE::FileSystem::LinuxDriveMapping(path);
+    RTE_VERIFY(RTE::FileSystem::Exists(mapped), QStringLiteral("File does not exist: ") + mapped);
+    RTE::QFileAsFILE file(mapped);
+    file.openForReading();
+    std::unique_ptr<I_Buffer> buffer(
+        plugin->ImportInformation(file.get(), mapped, sizeX, sizeY, sizeZ, frameCount, withAttributes));
+    if (withAttributes && buffer && RefreshesLoadAttributes(type))
+        RefreshLoadAttributes(*buffer, mapped);
+    if (type == "IM7" || type == "VC7") {
+        RTE::FileSystem::SetPosition(file.get(), 0);
+        IM7::IM7Header header{};
+        if (std::fread(&header, 1, sizeof header, file.get()) == sizeof header
+            && (header.Flags & IM7::FlagOffsetTablePresent) && (header.VersionMajor != 0 || header.VersionMinor != 0))
+            version = QVersionNumber(header.VersionMajor, header.VersionMinor);
+    }
+    file.close();
+    return buffer.release();
+}
+
+FileParameters GetImportParameters(const QString& path)
+{
+    return FindPlugin(FileTypeOf(path), false)->GetImportParameters();
+}
+
+FileParameters GetExportParameters(const QString& path)
+{
+    return FindPlugin(FileTypeOf(path), true)->GetExportParameters();
+}
+
+std::vector<std::pair<QString, QString>> GetListOfFiletypes()
+{
+    RTE::C_PluginFactory& factory = RTE::C_PluginFactory::GetInstance();
+    const std::vector<std::string> names = factory.GetListOfPluginTypes(I_Buffer2File::Category);
+    const std::vector<std::string> descriptions = factory.GetListOfPluginDescriptions(I_Buffer2File::Category);
+    std::vector<std::pair<QString, QString>> result;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        result.emplace_back(QString::fromLatin1(names[i]),
+                            i < descriptions.size() ? QString::fromLatin1(descriptions[i]) : QString());
+    return result;
+}
+
+bool IsFiletypeAvailable(const QString& fileType)
+{
+    const QString wanted = fileType.toUpper();
+    for (const std::string& name : RTE::C_PluginFactory::GetInstance().GetListOfPluginTypes(I_Buffer2File::Category))
+        if (QString::fromLatin1(name).toUpper() == wanted)
+            return true;
+    return false;
+}
+
+void RegisterFileTypes()
+{
+    for (const FileType& type : FileTypes)
+        RTE::C_PluginRegistry::RunRegistration([&type] {
+            RTE::C_PluginRegistry::GetInstance().RegisterPlugin(I_Buffer2File::Category, type.name, type.description,
+                                                                type.creator);
+        });
+}
+
+void DeregisterFileTypes()
+{
+    for (auto type = std::rbegin(FileTypes); type != std::rend(FileTypes); ++type)
+        RTE::C_PluginRegistry::GetInstance().DeregisterPlugin(I_Buffer2File::Category, type->name);
+}
+
+} // namespace BufferApi

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "Stratum/I_Buffer2File.h"
+
+#include <QString>
+#include <QVersionNumber>
+
+#include <utility>
+#include <vector>
+
+namespace BufferApi {
+
+I_Buffer* ImportBuffer(const QString& path, FileParameters parameters);
+// Writes beside the target and replaces it only when the whole file was written.
+void ExportBuffer(const I_Buffer* buffer, const QString& path, FileParameters parameters);
+I_Buffer* GetImportInformation(const QString& path, unsigned& sizeX, unsigned& sizeY, unsigned& sizeZ,
+                               unsigned& frameCount, bool withAttributes, QVersionNumber& version);
+FileParameters GetImportParameters(const QString& path);
+FileParameters GetExportParameters(const QString& path);
+std::vector<std::pair<QString, QString>> GetListOfFiletypes();
+bool IsFiletypeAvailable(const QString& fileType);
+
+// Registration of this library's file types; the library's load and unload run them.
+void RegisterFileTypes();
+void DeregisterFileTypes();
+
+} // namespace BufferApi

@@ -1,0 +1,532 @@
+#include "IM7FileBuilder.h"
+#include "TestSupport.h"
+
+#include "Stratum/Buffer2File.IM7/BufferIM7Writer.h"
+#include "Keel/OperatingSystem/FileSystem.h"
+#include "Stratum/BufferImportExport.h"
+#include "Stratum/I_Attribute.h"
+#include "Stratum/I_FrameImage.h"
+#include "Stratum/I_FrameVector2C.h"
+#include "Stratum/I_FrameVector3C.h"
+#include "Stratum/I_PlaneBase.h"
+#include "Trellis/LinearScale.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <ostream>
+
+using namespace BufferApi;
+using namespace im7test;
+
+namespace {
+
+std::vector<std::uint8_t> FileBytes(const QString& path)
+{
+    std::ifstream in(QFile::encodeName(path).toStdString(), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::unique_ptr<I_Buffer> Import(const QString& path, FileParameters parameters = {})
+{
+    return std::unique_ptr<I_Buffer>(ImportBuffer(path, std::move(parameters)));
+}
+
+// Values that differ per frame, plane and position and fit every element type.
+double Pattern(unsigned f, unsigned z, unsigned x, unsigned y)
+{
+    return double((f * 7 + z * 5 + x * 3 + y * 11) % 200);
+}
+
+std::vector<double> Values(const I_Frame& frame, const std::string& component, unsigned z)
+{
+    std::vector<double> values;
+    const int c = frame.GetComponentIndex(component);
+    if (c < 0)
+        return values;
+    for (unsigned y = 0; y < frame.GetSizeY(); ++y)
+        for (unsigned x = 0; x < frame.GetSizeX(); ++x)
+            values.push_back(frame.GetValue(c, x, y, z));
+    return values;
+}
+
+class Folder
+{
+public:
+    QString Path(const QString& name) const { return m_dir.filePath(name); }
+    QStringList Entries() const { return QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden); }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+TEST(IM7Writer, SmallestFileIsByteExact)
+{
+    const auto buffer = ImageBuffer(1);
+    auto* image = dynamic_cast<I_FrameImage*>(buffer->GetFrame(0));
+    for (unsigned i = 0; i < 4; ++i)
+        image->SetPixel(i % 2, i / 2, 0, i + 1);
+    Folder folder;
+    ExportBuffer(buffer.get(), folder.Path("small.im7"), {{"PackType", 0}});
+    EXPECT_EQ(FileBytes(folder.Path("small.im7")), SmallestFile().data());
+}
+
+TEST(IM7Writer, EffectivePackTypes)
+{
+    struct Case
+    {
+        int requested;
+        int format;
+        int stored;
+    };
+    const Case cases[] = {{4096, -4, 0},  {4097, -4, 1}, {4097, -2, 0}, {4097, -3, 0}, {4098, 1, 2},
+                          {4098, -11, 1}, {4098, -2, 0}, {19, -4, 1},   {19, -3, 0},   {1, -3, 0},
+                          {20, -3, 20},   {-1, -5, 0},   {21, -4, 21},  {5, -4, 5},    {5, -2, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(EffectivePackType(c.requested, c.format), c.stored) << c.requested << " " << c.format;
+}
+
+enum class Kind
+{
+    Word,
+    Byte,
+    Float,
+    Int,
+    Double,
+    Vector2,
+    Vector2Four,
+    Vector3
+};
+
+struct RoundTrip
+{
+    Kind kind;
+    int packType;
+    bool planeTable;
+    unsigned sizeY;
+};
+
+void PrintTo(const RoundTrip& c, std::ostream* os)
+{
+    *os << "kind" << int(c.kind) << "_pack" << c.packType << (c.planeTable ? "_table" : "_block") << "_rows"
+        << c.sizeY;
+}
+
+std::unique_ptr<I_Buffer> MakeBuffer(Kind kind, unsigned sizeY)
+{
+    std::unique_ptr<I_Buffer> buffer(CreateBuffer());
+    const unsigned sizeX = 5, sizeZ = 2;
+    for (unsigned f = 0; f < 2; ++f) {
+        I_Frame* frame = nullptr;
+        switch (kind) {
+        case Kind::Word:
+            frame = buffer->CreateImageFrame(sizeX, sizeY, sizeZ, DT_WORD);
+            break;
+        case Kind::Byte:
+            frame = buffer->CreateImageFrame(sizeX, sizeY, sizeZ, DT_BYTE);
+            break;
+        case Kind::Float:
+            frame = buffer->CreateImageFrame(sizeX, sizeY, sizeZ, DT_FLOAT);
+            break;
+        case Kind::Int:
+            frame = buffer->CreateImageFrame(sizeX, sizeY, sizeZ, DT_INT32);
+            break;
+        case Kind::Double:
+            frame = buffer->CreateImageFrame(sizeX, sizeY, sizeZ, DT_DOUBLE);
+            break;
+        case Kind::Vector2:
+            frame = buffer->CreateVectorFrame2C(sizeX, sizeY, sizeZ, 1, DT_FLOAT, 4, 4, 4);
+            break;
+        case Kind::Vector2Four:
+            frame = buffer->CreateVectorFrame2C(sizeX, sizeY, sizeZ, 4, DT_FLOAT, 4, 4, 4);
+            break;
+        case Kind::Vector3:
+            frame = buffer->CreateVectorFrame3C(sizeX, sizeY, sizeZ, 1, DT_FLOAT, 4, 4, 4);
+            break;
+        }
+        for (unsigned z = 0; z < sizeZ; ++z)
+            for (unsigned y = 0; y < sizeY; ++y)
+                for (unsigned x = 0; x < sizeX; ++x) {
+                    const double value = Pattern(f, z, x, y);
+                    if (auto* image = dynamic_cast<I_FrameImage*>(frame))
+                        image->SetPixel(x, y, z, value);
+                    else if (auto* two = dynamic_cast<I_FrameVector2C*>(frame))
+                        for (unsigned c = 0; c < two->GetNumberOfChoices(); ++c)
+                            two->SetVector(x, y, z, value + 1 + c, -value - c, c);
+                    else if (auto* three = dynamic_cast<I_FrameVector3C*>(frame))
+                        three->SetVector(x, y, z, value + 1, -value, value / 2 + 1, 0);
+                }
+        frame->CreateMask();
+        for (unsigned z = 0; z < sizeZ; ++z)
+            for (unsigned y = 0; y < sizeY; ++y)
+                for (unsigned x = 0; x < sizeX; ++x)
+                    frame->SetValid(x, y, z, (x + y + z + f) % 3 != 0);
+        const unsigned ts = frame->AddComponent("TS:height", DT_FLOAT);
+        frame->SetComponentScale(int(ts), Mv::LinearScale(2.0 + f, 1.0, QStringLiteral("mm"), QStringLiteral("h")));
+        for (unsigned z = 0; z < sizeZ; ++z)
+            for (unsigned y = 0; y < sizeY; ++y)
+                for (unsigned x = 0; x < sizeX; ++x)
+                    frame->SetValue(int(ts), x, y, z, Pattern(f, z, y, x) / 4);
+    }
+    return buffer;
+}
+
+class WriterRoundTrip : public ::testing::TestWithParam<RoundTrip>
+{
+};
+
+TEST_P(WriterRoundTrip, PlanesMasksAndTypedScalarsComeBack)
+{
+    const RoundTrip c = GetParam();
+    const auto buffer = MakeBuffer(c.kind, c.sizeY);
+    Folder folder;
+    const QString path = folder.Path("round.vc7");
+    ExportBuffer(buffer.get(), path, {{"PackType", c.packType}, {"PlaneTable", c.planeTable}});
+    const auto back = Import(path, {{"ConvertByteToWord", false}});
+    ASSERT_EQ(back->GetNumberOfFrames(), buffer->GetNumberOfFrames());
+    for (unsigned f = 0; f < buffer->GetNumberOfFrames(); ++f) {
+        const I_Frame& written = *buffer->GetFrame(f);
+        const I_Frame& read = *back->GetFrame(f);
+        ASSERT_EQ(read.GetSizeY(), c.sizeY);
+        for (unsigned z = 0; z < written.GetSizeZ(); ++z) {
+            for (unsigned y = 0; y < written.GetSizeY(); ++y)
+                for (unsigned x = 0; x < written.GetSizeX(); ++x)
+                    EXPECT_EQ(read.IsValid(x, y, z), written.IsValid(x, y, z)) << f << " " << x << y << z;
+            for (unsigned i = 0; i < written.GetNumberOfComponents(); ++i) {
+                const std::string name = written.GetComponentName(int(i));
+                if (name == I_Frame::COMPONENT_MASK || name == "TS:height")
+                    continue;
+                EXPECT_EQ(Values(read, name, z), Values(written, name, z)) << name;
+            }
+            EXPECT_EQ(Values(read, "TS:height", z), Values(written, "TS:height", z));
+        }
+        const int ts = read.GetComponentIndex("TS:height");
+        ASSERT_GE(ts, 0);
+        EXPECT_EQ(read.GetComponentScale(ts), written.GetComponentScale(written.GetComponentIndex("TS:height")));
+    }
+}
+
+std::vector<RoundTrip> RoundTrips()
+{
+    std::vector<RoundTrip> cases;
+    for (Kind kind : {Kind::Word, Kind::Byte, Kind::Float, Kind::Int, Kind::Double, Kind::Vector2, Kind::Vector2Four,
+                      Kind::Vector3})
+        for (int packType : {0, 1, 2, 19, 20})
+            for (bool planeTable : {false, true})
+                cases.push_back({kind, packType, planeTable, 3});
+    for (int packType : {0, 1, 2, 5, 19, 20})
+        for (bool planeTable : {false, true})
+            for (unsigned rows : {1u, 2u, 3u})
+                cases.push_back({Kind::Byte, packType, planeTable, rows});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WriterRoundTrip, ::testing::ValuesIn(RoundTrips()));
+
+struct Refusal
+{
+    const char* name;
+    std::function<std::unique_ptr<I_Buffer>()> make;
+    const char* file;
+    FileParameters parameters;
+    const char* message;
+};
+
+void PrintTo(const Refusal& r, std::ostream* os)
+{
+    *os << r.name;
+}
+
+class WriterRefusal : public ::testing::TestWithParam<Refusal>
+{
+};
+
+TEST_P(WriterRefusal, NamesTheCauseAndLeavesNoFile)
+{
+    const Refusal& r = GetParam();
+    const auto buffer = r.make();
+    Folder folder;
+    EXPECT_EQ(MessageOf([&] { ExportBuffer(buffer.get(), folder.Path(r.file), r.parameters); }),
+              QString::fromUtf8(r.message));
+    EXPECT_TRUE(folder.Entries().isEmpty()) << folder.Entries().join(' ').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WriterRefusal,
+    ::testing::Values(
+        Refusal{"NoFrames", [] { return ImageBuffer(0); }, "x.im7", {}, "Can't export buffer without frames to IM7."},
+        Refusal{"UnsignedImage", [] { return ImageBuffer(1, 2, 2, 1, DT_UINT32); }, "x.im7", {},
+                "Can't export this data type to IM7."},
+        Refusal{"DoubleAttribute",
+                [] {
+                    auto b = ImageBuffer(1);
+                    b->CreateAttribute("Gain", AT_DOUBLE);
+                    return b;
+                },
+                "x.im7", {}, "Data type of attribute Gain not allowed for IM7 export."},
+        Refusal{"ChoicesDiffer",
+                [] {
+                    std::unique_ptr<I_Buffer> b(CreateBuffer());
+                    b->CreateVectorFrame2C(2, 2, 1, 4, DT_FLOAT, 1, 1, 1);
+                    b->CreateVectorFrame2C(2, 2, 1, 1, DT_FLOAT, 1, 1, 1);
+                    return b;
+                },
+                "x.vc7", {}, "Can't export vector fields in VC7 with different number of choices."},
+        Refusal{"TwoChoicesInPlaneTable",
+                [] {
+                    std::unique_ptr<I_Buffer> b(CreateBuffer());
+                    b->CreateVectorFrame2C(2, 2, 1, 2, DT_FLOAT, 1, 1, 1);
+                    return b;
+                },
+                "x.vc7", {{"PlaneTable", true}},
+                "Can't export vector fields with 2 choices in the plane-table layout; only one or four choices can "
+                "be read back."},
+        Refusal{"UnsignedScalarInPlaneTable",
+                [] {
+                    auto b = ImageBuffer(1);
+                    b->GetFrame(0)->AddComponent("TS:count", DT_UINT32);
+                    return b;
+                },
+                "x.im7", {{"PlaneTable", true}},
+                "Can't store typed scalar with name count because of unsupported data type."},
+        Refusal{"PackTypeUnknown", [] { return ImageBuffer(1); }, "x.im7", {{"PackType", 21}},
+                "Compression format not implemented yet."},
+        Refusal{"UnknownType", [] { return ImageBuffer(1); }, "x.tif", {}, "Can't write files of type 'TIF'"}));
+
+TEST(IM7Writer, FailedExportKeepsTheExistingFile)
+{
+    Folder folder;
+    const QString path = folder.Path("keep.im7");
+    const auto good = ImageBuffer(1);
+    ExportBuffer(good.get(), path, {});
+    const std::vector<std::uint8_t> before = FileBytes(path);
+    const auto bad = ImageBuffer(1);
+    bad->CreateAttribute("Gain", AT_FLOAT);
+    EXPECT_THROW(ExportBuffer(bad.get(), path, {}), RTE::Exception);
+    EXPECT_THROW(ExportBuffer(good.get(), path, {{"PackType", 21}}), RTE::Exception);
+    EXPECT_EQ(FileBytes(path), before);
+    EXPECT_EQ(folder.Entries(), QStringList{QStringLiteral("keep.im7")});
+}
+
+TEST(IM7Writer, ExportLeavesTheBufferAsItWas)
+{
+    std::unique_ptr<I_Buffer> buffer(CreateBuffer());
+    auto* frame = buffer->CreateVectorFrame2C(3, 2, 1, 1, DT_FLOAT, 1, 1, 1);
+    frame->SetVector(1, 1, 0, 2.0, 3.0, 0);
+    frame->SetEnabled(1, 1, 0, true);
+    frame->SetEnabled(0, 0, 0, false);
+    const unsigned own = frame->AddComponent("TS:isValid", DT_WORD);
+    frame->SetValue(int(own), 2, 1, 0, 7);
+    const unsigned components = frame->GetNumberOfComponents();
+    Folder folder;
+    ExportBuffer(buffer.get(), folder.Path("v.vc7"), {});
+    ASSERT_EQ(frame->GetNumberOfComponents(), components);
+    EXPECT_EQ(frame->GetValue(frame->GetComponentIndex("TS:isValid"), 2, 1, 0), 7.0);
+    const auto back = Import(folder.Path("v.vc7"));
+    auto* read = dynamic_cast<I_FrameVector*>(back->GetFrame(0));
+    ASSERT_NE(read, nullptr);
+    EXPECT_FALSE(read->IsEnabled(0, 0, 0));
+    EXPECT_TRUE(read->IsEnabled(1, 1, 0));
+}
+
+TEST(IM7Writer, TypedScalarsClampByTheirOwnValue)
+{
+    const auto buffer = ImageBuffer(1, 3, 1);
+    I_Frame* frame = buffer->GetFrame(0);
+    const int c = int(frame->AddComponent("TS:count", DT_UINT32));
+    auto* plane = dynamic_cast<I_Plane<unsigned int>*>(frame->GetPlane(c, 0));
+    ASSERT_NE(plane, nullptr);
+    plane->Set(0, 0, 4294967295u);
+    plane->Set(1, 0, 70000u);
+    plane->Set(2, 0, 12u);
+    Folder folder;
+    ExportBuffer(buffer.get(), folder.Path("c.im7"), {});
+    const auto back = Import(folder.Path("c.im7"));
+    EXPECT_EQ(Values(*back->GetFrame(0), "TS:count", 0), (std::vector<double>{65535, 65535, 12}));
+}
+
+TEST(IM7Writer, ComponentScalesFollowTheReadBackOrder)
+{
+    // The mask is added after the typed scalars, so its place differs between writer and reader.
+    const auto buffer = ImageBuffer(2);
+    for (unsigned f = 0; f < 2; ++f) {
+        I_Frame* frame = buffer->GetFrame(f);
+        const int a = int(frame->AddComponent("TS:a", DT_FLOAT));
+        const int b = int(frame->AddComponent("TS:b", DT_WORD));
+        frame->CreateMask();
+        frame->SetComponentScale(a, Mv::LinearScale(1.0 + f, 0.0, QStringLiteral("m"), QString()));
+        frame->SetComponentScale(b, Mv::LinearScale(10.0 + f, 0.0, QStringLiteral("\u00b5s \u2192"), QString()));
+    }
+    Folder folder;
+    ExportBuffer(buffer.get(), folder.Path("s.im7"), {});
+    const auto back = Import(folder.Path("s.im7"));
+    for (unsigned f = 0; f < 2; ++f)
+        for (const char* name : {"TS:a", "TS:b"}) {
+            const I_Frame& w = *buffer->GetFrame(f);
+            const I_Frame& r = *back->GetFrame(f);
+            ASSERT_GE(r.GetComponentIndex(name), 0);
+            EXPECT_EQ(r.GetComponentScale(r.GetComponentIndex(name)), w.GetComponentScale(w.GetComponentIndex(name)))
+                << f << name;
+        }
+}
+
+TEST(IM7Writer, VectorRunEndsAtTheOtherKind)
+{
+    std::unique_ptr<I_Buffer> buffer(CreateBuffer());
+    buffer->CreateVectorFrame2C(2, 2, 1, 1, DT_FLOAT, 1, 1, 1)->SetVector(0, 0, 0, 1.0, 2.0, 0);
+    buffer->CreateVectorFrame3C(2, 2, 1, 1, DT_FLOAT, 1, 1, 1);
+    const IM7Analysis analysis = AnalyseBufferForIM7(buffer.get());
+    EXPECT_EQ(analysis.frameCount, 1u);
+    Folder folder;
+    ExportBuffer(buffer.get(), folder.Path("run.vc7"), {});
+    const auto back = Import(folder.Path("run.vc7"));
+    ASSERT_EQ(back->GetNumberOfFrames(), 1u);
+    double u = 0, v = 0;
+    dynamic_cast<I_FrameVector2C*>(back->GetFrame(0))->GetVector(0, 0, 0, u, v, 0);
+    EXPECT_EQ(u, 1.0);
+    EXPECT_EQ(v, 2.0);
+}
+
+TEST(IM7Writer, AttributesAndScalesComeBack)
+{
+    const auto buffer = ImageBuffer(2);
+    auto* gain = dynamic_cast<I_Attribute<QString>*>(buffer->CreateAttribute("Gain", AT_STRING));
+    gain->Set(QStringLiteral("5 \u2192 6"));
+    auto* note = dynamic_cast<I_Attribute<QString>*>(buffer->GetFrame(1)->CreateAttribute("Note", AT_STRING));
+    note->Set(QStringLiteral("second"));
+    buffer->GetFrame(1)->SetScaleX(Mv::LinearScale(0.5, 2.0, QStringLiteral("mm"), QStringLiteral("x")));
+    Folder folder;
+    ExportBuffer(buffer.get(), folder.Path("a.im7"), {{"PackType", 2}});
+    const auto back = Import(folder.Path("a.im7"));
+    auto text = [](const auto& holder, const std::string& name) {
+        const auto* a = dynamic_cast<const I_Attribute<QString>*>(holder.GetAttribute(name));
+        return a ? a->Get() : QString();
+    };
+    EXPECT_EQ(text(*back, "Gain"), gain->Get());
+    EXPECT_EQ(text(*back->GetFrame(1), "Note"), QStringLiteral("second"));
+    EXPECT_EQ(back->GetFrame(1)->GetScaleX(), buffer->GetFrame(1)->GetScaleX());
+}
+
+TEST(IM7Writer, GlobalTypedScalarsComeBackInBothLayouts)
+{
+    for (bool planeTable : {false, true}) {
+        const auto buffer = ImageBuffer(2);
+        I_AttributeVolume* volume = buffer->CreateAttributeVolume("TS:field", 3, 2, 1, 2, DT_FLOAT);
+        ASSERT_NE(volume, nullptr);
+        I_PlaneBase* plane = volume->GetPlane();
+        for (unsigned y = 0; y < plane->GetHeight(); ++y)
+            for (unsigned x = 0; x < plane->GetWidth(); ++x)
+                plane->SetValue(x, y, x + 10.0 * y + 0.5);
+        Folder folder;
+        ExportBuffer(buffer.get(), folder.Path("g.im7"), {{"PlaneTable", planeTable}, {"PackType", 2}});
+        const auto back = Import(folder.Path("g.im7"));
+        const auto* read = dynamic_cast<const I_AttributeVolume*>(back->GetAttribute("TS:field"));
+        ASSERT_NE(read, nullptr) << planeTable;
+        ASSERT_TRUE(read->GetPlane()->IsSameSize(plane));
+        EXPECT_FALSE(read->GetPlane()->IsDifferent(plane)) << planeTable;
+    }
+}
+
+TEST(BufferFiles, DriveMappingAppliesToImportAndExport)
+{
+    Folder folder;
+    RTE::FileSystem::SetLinuxDriveMapping('Q', folder.Path(QString()));
+    const auto buffer = ImageBuffer(1);
+    ExportBuffer(buffer.get(), QStringLiteral("Q:/mapped.im7"), {});
+    EXPECT_TRUE(QFile::exists(folder.Path("mapped.im7")));
+    const auto back = Import(QStringLiteral("Q:/mapped.im7"));
+    EXPECT_EQ(back->GetNumberOfFrames(), 1u);
+    RTE::FileSystem::SetLinuxDriveMapping('Q', QString());
+}
+
+TEST(BufferFiles, ImportInformationReportsTheWrittenVersion)
+{
+    const auto buffer = ImageBuffer(3, 4, 3);
+    Folder folder;
+    for (bool planeTable : {false, true}) {
+        ExportBuffer(buffer.get(), folder.Path("i.im7"), {{"PlaneTable", planeTable}});
+        unsigned x = 0, y = 0, z = 0, frames = 0;
+        QVersionNumber version;
+        std::unique_ptr<I_Buffer> info(GetImportInformation(folder.Path("i.im7"), x, y, z, frames, true, version));
+        EXPECT_EQ(x, 4u);
+        EXPECT_EQ(y, 3u);
+        EXPECT_EQ(frames, 3u);
+        EXPECT_EQ(version, planeTable ? QVersionNumber(10, 2) : QVersionNumber()) << planeTable;
+    }
+}
+
+TEST(BufferFiles, OlderTypesFallBackToIM7Content)
+{
+    const auto buffer = ImageBuffer(1, 3, 2);
+    dynamic_cast<I_FrameImage*>(buffer->GetFrame(0))->SetPixel(2, 1, 0, 42);
+    Folder folder;
+    ExportBuffer(buffer.get(), folder.Path("a.im7"), {});
+    ASSERT_TRUE(QFile::copy(folder.Path("a.im7"), folder.Path("a.img")));
+    const auto back = Import(folder.Path("a.img"));
+    ASSERT_EQ(back->GetNumberOfFrames(), 1u);
+    EXPECT_EQ(back->GetFrame(0)->GetValue(0, 2, 1, 0), 42.0);
+}
+
+TEST(BufferFiles, OlderFormatsRoundTripAndCountStoredPlanes)
+{
+    const auto buffer = ImageBuffer(1, 3, 200);
+    auto* image = dynamic_cast<I_FrameImage*>(buffer->GetFrame(0));
+    for (unsigned y = 0; y < 200; ++y)
+        image->SetPixel(1, y, 0, y * 3);
+    image->CreateMask();
+    Folder folder;
+    for (const char* name : {"o.img", "o.dez"}) {
+        for (bool img : {false, true}) {
+            ExportBuffer(buffer.get(), folder.Path(name), {{"IMG", img}});
+            const std::vector<std::uint8_t> bytes = FileBytes(folder.Path(name));
+            ASSERT_GE(bytes.size(), 256u);
+            EXPECT_EQ(bytes[0], img ? 18 : 19);
+            EXPECT_EQ(bytes[33], '7');
+            EXPECT_EQ(bytes[10] | bytes[11] << 8, 200);
+            EXPECT_EQ(bytes[16] | bytes[17] << 8, 200);
+            const auto back = Import(folder.Path(name));
+            ASSERT_EQ(back->GetNumberOfFrames(), 1u);
+            EXPECT_EQ(Values(*back->GetFrame(0), "PIXEL", 0), Values(*image, "PIXEL", 0));
+        }
+    }
+}
+
+TEST(BufferFiles, OlderVectorFileRoundTrip)
+{
+    const auto buffer = MakeBuffer(Kind::Vector2Four, 3);
+    Folder folder;
+    ExportBuffer(buffer.get(), folder.Path("v.vec"), {});
+    const auto back = Import(folder.Path("v.vec"));
+    ASSERT_EQ(back->GetNumberOfFrames(), 2u);
+    for (const char* name : {"U0", "V0", "U3", "V3", "ACTIVE_CHOICE"})
+        EXPECT_EQ(Values(*back->GetFrame(1), name, 1), Values(*buffer->GetFrame(1), name, 1)) << name;
+}
+
+TEST(BufferFiles, ImportRefusesUnknownTypes)
+{
+    EXPECT_EQ(MessageOf([] { Import(QStringLiteral("/nonexistent/noext")); }),
+              QStringLiteral("Can't read files of type ''"));
+    EXPECT_EQ(MessageOf([] { Import(QStringLiteral("/nonexistent/a.tif")); }),
+              QStringLiteral("Can't read files of type 'TIF'"));
+}
+
+TEST(BufferFiles, FileTypesAreListedUntilUnload)
+{
+    std::vector<QString> names;
+    for (const auto& [name, description] : GetListOfFiletypes())
+        names.push_back(name);
+    EXPECT_EQ(names, (std::vector<QString>{"IM7", "VC7", "IMG", "DEZ", "VEC"}));
+    EXPECT_TRUE(IsFiletypeAvailable(QStringLiteral("vc7")));
+    EXPECT_FALSE(IsFiletypeAvailable(QStringLiteral(".vc7")));
+    DeregisterFileTypes();
+    EXPECT_TRUE(GetListOfFiletypes().empty());
+    RegisterFileTypes();
+    EXPECT_EQ(GetListOfFiletypes().size(), 5u);
+}
+
+} // namespace
