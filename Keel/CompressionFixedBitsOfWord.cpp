@@ -28,6 +28,16 @@ std::size_t PackedRowBytes(int bits, std::size_t c)
     }
 }
 
+// Hands over the destination's capacity and starts its result size at 0; false without a destination.
+bool TakeDestination(const void* dst, std::size_t* size, std::size_t& capacity)
+{
+    if (!size)
+        return false;
+    capacity = *size;
+    *size = 0;
+    return dst != nullptr;
+}
+
 bool IsPackedWidth(int bits)
 {
     return bits == 8 || bits == 12 || bits == 16;
@@ -112,11 +122,8 @@ std::size_t C_FixedBitsOfWord::GetMaxCompressedSize(std::size_t n) const
 
 int C_FixedBitsOfWord::Compress(const void* src, std::size_t n, void* dst, std::size_t* size)
 {
-    if (!size)
-        return NoDestination;
-    const std::size_t capacity = *size;
-    *size = 0;
-    if (!dst)
+    std::size_t capacity = 0;
+    if (!TakeDestination(dst, size, capacity))
         return NoDestination;
     if (!IsPackedWidth(m_fixedBits))
         return Success;
@@ -171,11 +178,8 @@ int C_FixedBitsOfWord::Compress(const void* src, std::size_t n, void* dst, std::
 
 int C_FixedBitsOfWord::Decompress(const void* src, std::size_t n, void* dst, std::size_t* size)
 {
-    if (!size)
-        return NoDestination;
-    const std::size_t capacity = *size;
-    *size = 0;
-    if (!dst)
+    std::size_t capacity = 0;
+    if (!TakeDestination(dst, size, capacity))
         return NoDestination;
     if (!IsPackedWidth(m_fixedBits))
         return Success;

@@ -93,13 +93,35 @@ void removeFolder(const QString& path)
         QDir(path).removeRecursively();
 }
 
+bool hasApplicationObject()
+{
+    return QCoreApplication::instance() != nullptr;
+}
+
+// Without the Qt application object (a plain process such as Python) the executable
+// is what the operating system reports, as Qt itself would report it.
+QString executableFolder()
+{
+    if (hasApplicationObject())
+        return QCoreApplication::applicationDirPath();
+    return QFileInfo(KnownFolders::executableFile()).absolutePath();
+}
+
+QString applicationName()
+{
+    const QString name = QCoreApplication::applicationName();
+    if (!name.isEmpty() || hasApplicationObject())
+        return name;
+    return QFileInfo(KnownFolders::executableFile()).baseName();
+}
+
 // Organisation, application and (optionally) version, as Qt's settings store names its folders.
 QString settingsLevels(bool withVersion)
 {
     QString organisation = QCoreApplication::organizationName();
     if (organisation.isEmpty())
         organisation = QStringLiteral("Unknown Organization");
-    QString levels = organisation + QLatin1Char('/') + QCoreApplication::applicationName();
+    QString levels = organisation + QLatin1Char('/') + applicationName();
     if (withVersion)
         levels += QLatin1Char('/') + QCoreApplication::applicationVersion();
     return levels;
@@ -113,7 +135,7 @@ QString usersRoot()
         if (!s.useAppData) {
             root = getApplicationRootPath();
         } else {
-            QString name = QCoreApplication::applicationName();
+            QString name = applicationName();
             if (s.versionInNames)
                 name += QLatin1Char('/') + QCoreApplication::applicationVersion();
             root = withSlash(under(KnownFolders::publicFolder(), name));
@@ -178,7 +200,7 @@ QString defaultTemporaryBase()
 QString temporaryFolderUnder(const QString& base, bool create, bool& owned)
 {
     const State& s = state();
-    QString prefix = under(base, QCoreApplication::applicationName() + s.nameModifier + QLatin1Char('_'));
+    QString prefix = under(base, applicationName() + s.nameModifier + QLatin1Char('_'));
     const QString host = C_SystemInfo::GetInstance().GetHostName();
     if (OperatingSystem::GetInstance().IsLinux() && !host.isEmpty())
         prefix += QLatin1Char('_') + host;
@@ -222,14 +244,16 @@ void resolveTemporaryFolders()
     s.temporaryResolved = true;
 }
 
-// Every folder but the temporary ones; needs the Qt application object.
+// Every folder but the temporary ones.
 void resolveFolderPaths()
 {
     State& s = state();
     const QString root = getApplicationRootPath();
     const bool oneLevelUp = s.oneLevelUp;
     s.oneLevelUp = false;
-    s.useAppData = s.forcedAppData || appDataUsageConfigured();
+    // A process without an application object (a Python interpreter) has no application folder of
+    // its own to keep settings in, so it uses the per-user and machine-wide places.
+    s.useAppData = s.forcedAppData || appDataUsageConfigured() || !hasApplicationObject();
     s.oneLevelUp = oneLevelUp;
 
     resolveUserFolders();
@@ -249,17 +273,15 @@ void resolve()
     // The process keeps its temporary folder when the layout is resolved again.
     resolveTemporaryFolders();
     s.allUsersProfilePath = KnownFolders::allUsersProfile();
-    s.resolved = true;
+    // Names given to the application object later must still reach the folders.
+    s.resolved = hasApplicationObject();
 }
 
 } // namespace
 
 QString getApplicationRootPath()
 {
-    RTE_VERIFY(QCoreApplication::instance(),
-               QStringLiteral("QCoreApplication not initialized yet! Can't detect application path yet. Please "
-                              "move your code away from global static initialization."));
-    QDir folder(QCoreApplication::applicationDirPath());
+    QDir folder(executableFolder());
     if (state().oneLevelUp)
         folder.cdUp();
     return withSlash(folder.absolutePath());
@@ -267,7 +289,7 @@ QString getApplicationRootPath()
 
 bool areLocationsWorking()
 {
-    return QCoreApplication::instance() != nullptr;
+    return hasApplicationObject();
 }
 
 bool appDataUsageConfigured()

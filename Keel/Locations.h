@@ -12,7 +12,8 @@ struct TemporaryPathSettings
     bool useDefaultPath = true;
 };
 
-// These need the Qt application object (they depend on the executable's folder).
+// These depend on the executable's folder: the Qt application object's, or without one
+// the operating system's, so that a plain process finds its folders too.
 QString getApplicationRootPath();
 bool appDataUsageConfigured();
 bool applicationUsesPortableSettings();

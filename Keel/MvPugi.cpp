@@ -45,8 +45,15 @@ pugi::xml_parse_result loadFromFile(pugi::xml_document& doc, const QString& path
 
 bool saveToFile(const pugi::xml_document& doc, const QString& path)
 {
+    bool opened = false;
+    return saveToFile(doc, path, opened);
+}
+
+bool saveToFile(const pugi::xml_document& doc, const QString& path, bool& opened)
+{
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    opened = file.open(QIODevice::WriteOnly);
+    if (!opened)
         return false;
     Storage::Private::PugiXmlWriterToQFile writer(&file);
     doc.save(writer, "\t", pugi::format_indent, pugi::encoding_auto);

@@ -15,5 +15,7 @@ pugi::xml_parse_result loadFromFile(pugi::xml_document& doc, const QString& path
 
 // Writes beside the path and renames over it; false when anything failed, the old file then stays.
 bool saveToFile(const pugi::xml_document& doc, const QString& path);
+// The same; opened tells whether the file could be opened for writing at all.
+bool saveToFile(const pugi::xml_document& doc, const QString& path, bool& opened);
 
 } // namespace MvPugi

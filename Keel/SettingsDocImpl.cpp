@@ -1,11 +1,11 @@
 #include "Keel/SettingsDocImpl.h"
 
+#include "Keel/MvPugi.h"
 #include "Keel/PugiXmlWriters.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <atomic>
 
@@ -104,19 +104,11 @@ bool SettingsDocImpl::Read(QFile& file)
 
 bool SettingsDocImpl::WriteToFile(const QString& path) const
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (reportWriteFailures)
-            logRecord(QStringLiteral("File ") + path + QStringLiteral(" could not be opened for writing."));
-        return false;
-    }
-    PugiXmlWriterToQFile writer(&file);
-    m_document.save(writer, "\t", pugi::format_indent, pugi::encoding_auto);
-    if (!writer.ok()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    bool opened = false;
+    const bool written = MvPugi::saveToFile(m_document, path, opened);
+    if (!opened && reportWriteFailures)
+        logRecord(QStringLiteral("File ") + path + QStringLiteral(" could not be opened for writing."));
+    return written;
 }
 
 bool SettingsDocImpl::SaveAs(const QString& path) const

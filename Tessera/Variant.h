@@ -6,7 +6,7 @@
 
 namespace DataObjects {
 
-class GlobalAndFrameAttributes;
+struct GlobalAndFrameAttributes;
 
 // Root of every data object that can stand alone in a set: it tells its kind,
 // hands out all its attributes as one bundle and copies itself.

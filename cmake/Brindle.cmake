@@ -14,6 +14,13 @@ function(brindle_add_library name)
     list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_STARTUP})
     list(APPEND sources ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_STARTUP})
   endif()
+  # AUTOMOC under Ninja reruns only when a file it read before changes, so a new
+  # header with Q_OBJECT would never be seen. The source list, rewritten only when
+  # it changes and read as a list file, counts among those files.
+  string(REPLACE ";" "\n# " source_lines "${sources}")
+  set(source_list ${CMAKE_CURRENT_BINARY_DIR}/${name}Sources.cmake)
+  file(CONFIGURE OUTPUT ${source_list} CONTENT "# ${source_lines}\n")
+  include(${source_list})
   add_library(${name} SHARED ${sources})
   add_library(brindle::${name} ALIAS ${name})
   set_target_properties(${name} PROPERTIES AUTOMOC ON VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})

@@ -15,5 +15,7 @@ QString machineApplicationData();
 QString publicFolder();
 // The all-users profile; empty where the platform has none.
 QString allUsersProfile();
+// The running program's file as the operating system reports it; needs no Qt application object.
+QString executableFile();
 
 } // namespace RTE::KnownFolders

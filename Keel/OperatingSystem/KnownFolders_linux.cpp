@@ -1,12 +1,9 @@
 #include "Keel/OperatingSystem/KnownFolders.h"
 
+#include "Keel/OperatingSystem/SystemInfo.h"
 
+#include <QFileInfo>
 #include <QtGlobal>
-
-#include <pwd.h>
-#include <unistd.h>
-
-#include <vector>
 
 // The Windows variables are honoured when set; otherwise XDG places under the home folder.
 namespace RTE::KnownFolders {
@@ -22,17 +19,6 @@ QString fromEnvironment(const char* name)
     return value;
 }
 
-QString passwordHome()
-{
-    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found || !found->pw_dir)
-        return QString();
-    return QString::fromLocal8Bit(found->pw_dir);
-}
-
 QString xdg(const char* variable, const char* underHome)
 {
     const QString value = fromEnvironment(variable);
@@ -44,7 +30,7 @@ QString xdg(const char* variable, const char* underHome)
 QString home()
 {
     const QString value = fromEnvironment("HOME");
-    return value.isEmpty() ? passwordHome() : value;
+    return value.isEmpty() ? Private::loggedOnUserHome() : value;
 }
 
 QString userApplicationData()
@@ -68,6 +54,11 @@ QString publicFolder()
 QString allUsersProfile()
 {
     return fromEnvironment("ALLUSERSPROFILE");
+}
+
+QString executableFile()
+{
+    return QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
 }
 
 } // namespace RTE::KnownFolders

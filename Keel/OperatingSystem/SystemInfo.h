@@ -25,6 +25,7 @@ private:
 namespace Private {
 // What the operating system itself says; empty when it cannot tell.
 QString loggedOnUserName();
+QString loggedOnUserHome();
 QString machineHostName();
 } // namespace Private
 

@@ -2,6 +2,8 @@
 
 #include "Keel/Exception.h"
 
+#include "FileTestSupport.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -44,18 +46,8 @@ protected:
 
     QString path(const QString& relative) const { return m_dir.path() + QLatin1Char('/') + relative; }
 
-    static void write(const QString& file, const QByteArray& content)
-    {
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(content);
-    }
-
-    static QByteArray read(const QString& file)
-    {
-        QFile f(file);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-    }
+    static void write(const QString& file, const QByteArray& content) { FileTest::write(file, content); }
+    static QByteArray read(const QString& file) { return FileTest::read(file); }
 
     static mode_t mode(const QString& file)
     {

@@ -44,10 +44,6 @@ QString thrownMessage(F f)
     return QString();
 }
 
-const QString noApplication = QStringLiteral(
-    "QCoreApplication not initialized yet! Can't detect application path yet. Please move your code away from "
-    "global static initialization.");
-
 // Every place the folders depend on points into a fresh scratch folder; the
 // process-wide folder state starts over for each test.
 class LocationsTest : public testing::Test
@@ -68,6 +64,10 @@ protected:
         qunsetenv("XDG_CONFIG_HOME");
         qunsetenv("XDG_DATA_HOME");
         Locations::Private::reset();
+        // Names set by an earlier test outlive its application object.
+        QCoreApplication::setApplicationName(QString());
+        QCoreApplication::setOrganizationName(QString());
+        QCoreApplication::setApplicationVersion(QString());
         // A user name of this process alone: tests run in parallel beside the same executable.
         user = QStringLiteral("lab%1").arg(QCoreApplication::applicationPid());
     }
@@ -251,19 +251,25 @@ TEST_F(LocationsTest, UsedUserFolderIsNotFilledFromDefaults)
     EXPECT_FALSE(QFileInfo::exists(user + "a.xml"));
 }
 
-TEST_F(LocationsTest, ApplicationFoldersNeedTheApplicationObject)
+TEST_F(LocationsTest, WithoutApplicationObjectTheOperatingSystemNamesTheExecutable)
 {
     EXPECT_FALSE(Locations::areLocationsWorking());
-    EXPECT_EQ(thrownMessage<RTE::VerificationFailed>([] { Locations::getUserSettingsPath(); }), noApplication);
-    EXPECT_EQ(thrownMessage<RTE::VerificationFailed>([] { Locations::getApplicationRootPath(); }), noApplication);
-    EXPECT_EQ(thrownMessage<RTE::VerificationFailed>([] { Locations::appDataUsageConfigured(); }), noApplication);
-    // Folders that do not depend on the executable answer all the same.
+    const QString executableRoot = QFileInfo(QFileInfo("/proc/self/exe").symLinkTarget()).absolutePath() + "/";
+    EXPECT_EQ(Locations::getApplicationRootPath(), executableRoot);
+    EXPECT_FALSE(Locations::appDataUsageConfigured());
+    Locations::forceUserName(user);
+    // Without an application object nothing is kept beside the executable.
+    EXPECT_FALSE(Locations::applicationUsesPortableSettings());
+    EXPECT_TRUE(Locations::getUserSettingsPath().startsWith(scratch.filePath("appdata") + "/Unknown Organization/KeelTests"));
+    EXPECT_FALSE(Locations::getProgramDataSettingsPath().startsWith(executableRoot));
+    Locations::forceAppDataUsage(true, true);
+    EXPECT_EQ(Locations::getUserSettingsPath(), scratch.filePath("appdata") + "/Unknown Organization/KeelTests/");
     EXPECT_TRUE(QFileInfo(Locations::getTemporaryPath()).isDir());
     EXPECT_EQ(Locations::getAllUsersProfilePath(), scratch.filePath("programdata"));
 
+    // Names given to the application object afterwards still reach the folders.
     startApplication();
     EXPECT_TRUE(Locations::areLocationsWorking());
-    Locations::forceAppDataUsage(true, true);
     EXPECT_EQ(Locations::getUserSettingsPath(), scratch.filePath("appdata") + "/Morvane/Recorder/1.2/");
 }
 

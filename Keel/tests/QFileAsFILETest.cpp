@@ -3,6 +3,8 @@
 
 #include "Keel/Exception.h"
 
+#include "FileTestSupport.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -32,18 +34,8 @@ protected:
 
     QString path(const char* name) const { return m_dir.path() + QLatin1Char('/') + QString::fromUtf8(name); }
 
-    static void write(const QString& file, const QByteArray& content)
-    {
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(content);
-    }
-
-    static QByteArray read(const QString& file)
-    {
-        QFile f(file);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-    }
+    static void write(const QString& file, const QByteArray& content) { FileTest::write(file, content); }
+    static QByteArray read(const QString& file) { return FileTest::read(file); }
 
     template <class E>
     static void expectFailure(RTE::QFileAsFILE& file, bool writing, const QString& message)

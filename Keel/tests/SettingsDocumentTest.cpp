@@ -261,17 +261,21 @@ void PrintTo(const BrokenFile& c, std::ostream* os)
 class FilesThatDoNotLoad : public ::testing::TestWithParam<BrokenFile>
 {
 protected:
+    void SetUp() override
+    {
+        if (GetParam().unreadable && geteuid() == 0)
+            GTEST_SKIP() << "file permissions do not bind the super-user";
+        writeBytes(path, GetParam().bytes);
+        if (GetParam().unreadable)
+            QFile::setPermissions(path, QFileDevice::WriteOwner);
+    }
+
     ScopedSettingsFolders m_folders;
+    const QString path = m_folders.path() + q("/broken.xml");
 };
 
 TEST_P(FilesThatDoNotLoad, SurviveTheDocumentsDestruction)
 {
-    if (GetParam().unreadable && geteuid() == 0)
-        GTEST_SKIP() << "file permissions do not bind the super-user";
-    const QString path = m_folders.path() + q("/broken.xml");
-    writeBytes(path, GetParam().bytes);
-    if (GetParam().unreadable)
-        QFile::setPermissions(path, QFileDevice::WriteOwner);
     {
         SettingsDocument doc(path, Storage::LoadAndSave);
         EXPECT_EQ(doc.GetContent(), emptyContent);
@@ -283,12 +287,6 @@ TEST_P(FilesThatDoNotLoad, SurviveTheDocumentsDestruction)
 
 TEST_P(FilesThatDoNotLoad, AreReplacedOnlyByAnExplicitSave)
 {
-    if (GetParam().unreadable && geteuid() == 0)
-        GTEST_SKIP() << "file permissions do not bind the super-user";
-    const QString path = m_folders.path() + q("/broken.xml");
-    writeBytes(path, GetParam().bytes);
-    if (GetParam().unreadable)
-        QFile::setPermissions(path, QFileDevice::WriteOwner);
     {
         SettingsDocument doc(path, Storage::LoadAndSave);
         doc.Set(q("Added"), 1);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Keel/Locations.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -9,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <iterator>
+#include <vector>
 #include <sys/resource.h>
 
 namespace SettingsTest {
@@ -34,31 +38,31 @@ class ScopedSettingsFolders
 {
 public:
     ScopedSettingsFolders()
-        : m_appData(qgetenv("APPDATA")), m_allUsers(qgetenv("ALLUSERSPROFILE"))
     {
-        qputenv("APPDATA", (m_dir.path() + QStringLiteral("/user")).toUtf8());
-        qputenv("ALLUSERSPROFILE", (m_dir.path() + QStringLiteral("/all")).toUtf8());
+        for (const char* name : variables) {
+            m_saved.push_back(qgetenv(name));
+            qputenv(name, (m_dir.path() + QLatin1Char('/') + QLatin1String(name)).toUtf8());
+        }
+        RTE::Locations::forceAppDataUsage(true, true);
     }
     ~ScopedSettingsFolders()
     {
-        restore("APPDATA", m_appData);
-        restore("ALLUSERSPROFILE", m_allUsers);
+        for (std::size_t i = 0; i < std::size(variables); ++i) {
+            if (m_saved[i].isNull())
+                qunsetenv(variables[i]);
+            else
+                qputenv(variables[i], m_saved[i]);
+        }
+        RTE::Locations::forceAppDataUsage(false, true);
     }
 
     QString path() const { return m_dir.path(); }
 
 private:
-    static void restore(const char* name, const QByteArray& value)
-    {
-        if (value.isNull())
-            qunsetenv(name);
-        else
-            qputenv(name, value);
-    }
+    static constexpr const char* variables[] = {"APPDATA", "ALLUSERSPROFILE", "PUBLIC"};
 
     QTemporaryDir m_dir;
-    QByteArray m_appData;
-    QByteArray m_allUsers;
+    std::vector<QByteArray> m_saved;
 };
 
 // Makes every write past the given file size fail, as on a full disk, while it lives.
