@@ -1,5 +1,6 @@
 #include "Stratum/BufferAndFrameAttributes.h"
 
+#include "Keel/AttributeNames.h"
 #include "Keel/Exception.h"
 #include "Stratum/I_Buffer.h"
 #include "Stratum/I_Frame.h"
@@ -14,7 +15,6 @@ namespace BufferApi {
 namespace {
 
 const std::string typedScalarPrefix = "TS:";
-const std::string pathValuePrefix = "ExpPathValue_";
 
 bool StartsWith(const std::string& text, const std::string& prefix)
 {
@@ -29,7 +29,7 @@ bool IsDigit(char c)
 // Names of these families carry numbers of their own and always belong to the buffer.
 bool IsBufferLevelName(const std::string& name)
 {
-    static const std::string prefixes[] = {"DevData", pathValuePrefix, "Component", "ProfileName", "Geo"};
+    static const std::string prefixes[] = {"DevData", Attr::pathValuePrefix, "Component", "ProfileName", "Geo"};
     for (const std::string& prefix : prefixes)
         if (StartsWith(name, prefix))
             return true;

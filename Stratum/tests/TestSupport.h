@@ -5,8 +5,15 @@
 #include "Stratum/I_Frame.h"
 
 #include <functional>
+#include <ostream>
 #include <memory>
 #include <string>
+
+// Readable texts in failure reports.
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
 
 // The message of the library exception an action raises.
 inline QString MessageOf(const std::function<void()>& action)
