@@ -8,6 +8,19 @@ import pytest
 from capsules import capsule_table, run_python
 
 TABLES = {
+    "brindle.io.plane": [
+        ("owning_encode_plane", "BufferApi::I_PlaneBase *(PyObject *)"),
+        ("decode_plane", "PyObject *(BufferApi::I_PlaneBase &)"),
+        ("encode_plane", "void (BufferApi::I_PlaneBase &, PyObject *)"),
+    ],
+    "brindle.io.attribute": [
+        ("decode_buffer_attributes", "PyObject *(BufferApi::I_Buffer const &)"),
+        ("decode_frame_attributes", "PyObject *(BufferApi::I_Frame const &)"),
+        ("decode_new_attributes", "PyObject *(DataObjects::Attributes const &)"),
+        ("encode_buffer_attributes", "void (BufferApi::I_Buffer &, PyObject *)"),
+        ("encode_frame_attributes", "void (BufferApi::I_Frame &, PyObject *)"),
+        ("encode_new_attributes", "void (DataObjects::Attributes &, PyObject *)"),
+    ],
     "brindle.io.paths": [
         ("sanitize_set_path", "QString (PyObject *)"),
     ],
@@ -82,8 +95,67 @@ def test_importing_a_module_imports_the_modules_it_binds_first():
     )
     assert result.returncode == 0, result.stderr
     assert result.stdout.strip() == (
-        "['brindle.io.component', 'brindle.io.grid', 'brindle.io.paths', 'brindle.io.scale', 'brindle.io.type_mapper']"
+        "['brindle.io.attribute', 'brindle.io.component', 'brindle.io.grid', 'brindle.io.paths', 'brindle.io.plane', "
+        "'brindle.io.scale', 'brindle.io.type_mapper']"
     )
+
+
+@pytest.mark.parametrize("source, change, message", [
+    pytest.param(
+        "brindle.io.plane",
+        "del capi['encode_plane']",
+        "ImportError: brindle.io.plane does not export expected C function encode_plane",
+        id="missing plane function",
+    ),
+    pytest.param(
+        "brindle.io.plane",
+        "capi['encode_plane'] = capi['decode_plane']",
+        "TypeError: C function brindle.io.plane.encode_plane has wrong signature "
+        "(expected void (BufferApi::I_PlaneBase &, PyObject *), got PyObject *(BufferApi::I_PlaneBase &))",
+        id="wrong plane signature",
+    ),
+    pytest.param(
+        "brindle.io.scale",
+        "del capi['decode_scale']",
+        "ImportError: brindle.io.scale does not export expected C function decode_scale",
+        id="missing scale function",
+    ),
+])
+def test_attribute_module_binds_the_exact_functions_of_scale_and_plane(source, change, message):
+    result = run_python(
+        f"import {source} as m\n"
+        "capi = m.__pyx_capi__\n"
+        "original = dict(capi)\n"
+        f"{change}\n"
+        "try:\n"
+        "    import brindle.io.attribute\n"
+        "except Exception as e:\n"
+        "    print(f'{type(e).__name__}: {e}')\n"
+        "capi.clear()\n"
+        "capi.update(original)\n"
+        "import brindle.io.attribute as a\n"
+        "print(list(a.__pyx_capi__)[0])\n"
+    )
+    assert result.returncode == 0, result.stderr
+    assert result.stdout.splitlines() == [message, "decode_buffer_attributes"]
+
+
+def test_attribute_module_imports_scale_and_plane_and_its_python_names():
+    result = run_python(
+        "import sys\n"
+        "import brindle.io.attribute as a\n"
+        "print(sorted(m for m in sys.modules if m.startswith('brindle.io.')))\n"
+        "import numpy, warnings, brindle.types.scale\n"
+        "print(a.np is numpy, a.warnings is warnings, a.Scale is brindle.types.scale.Scale)\n"
+        "import brindle.io.plane as p\n"
+        "print(p.np is numpy, [n for n in vars(p) if not n.startswith('__')])\n"
+    )
+    assert result.returncode == 0, result.stderr
+    assert result.stdout.splitlines() == [
+        "['brindle.io.attribute', 'brindle.io.plane', 'brindle.io.scale']",
+        "True True True",
+        "True ['np']",
+    ]
 
 
 def test_importing_again_after_removal_gives_the_same_module():

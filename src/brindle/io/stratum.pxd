@@ -1,6 +1,7 @@
 # The buffer model of the buffer library, as the extension modules use it. Every
 # call is guarded by raise_library_error; frames and buffers made by the Create
 # functions belong to the caller, who deletes them (`del pointer`).
+from libcpp.map cimport map
 from libcpp.string cimport string
 
 from brindle.io.errors cimport raise_library_error
@@ -31,6 +32,53 @@ cdef extern from "Stratum/C_PlaneFactory.h" namespace "BufferApi":
     I_PlaneBase* CreatePlane(E_DataType type, unsigned width, unsigned height) except +raise_library_error
 
 
+cdef extern from "Stratum/I_Attribute.h" namespace "BufferApi":
+    cdef enum E_AttributeType:
+        AT_DOUBLE
+        AT_FLOAT
+        AT_INT
+        AT_STRING
+        AT_UINT
+        AT_WORD
+        AT_PLANE
+        AT_SCALE
+        AT_VOLUME
+
+    # Attribute objects; the kinds are reached by dynamic_cast from I_AttributeBase.
+    cppclass I_AttributeBase:
+        string GetName() except +raise_library_error const
+        E_AttributeType GetType() except +raise_library_error const
+
+    cppclass I_Attribute[T](I_AttributeBase):
+        T Get() except +raise_library_error const
+        void Set(T value) except +raise_library_error
+
+    cppclass I_AttributePlane(I_AttributeBase):
+        I_PlaneBase* GetPlane() except +raise_library_error const
+        # Takes a plane of the library and returns it; null leaves the plane with the caller.
+        I_PlaneBase* SetPlane(I_PlaneBase* plane) except +raise_library_error
+
+    cppclass I_AttributeScale(I_AttributeBase):
+        LinearScale& GetScale() except +raise_library_error
+        void SetScale(const LinearScale& scale) except +raise_library_error
+
+    ctypedef map[string, I_AttributeBase*] AttributeMap
+
+
+cdef extern from "Stratum/C_Attribute.h" namespace "BufferApi":
+    cppclass C_AttributeBaseParam:
+        C_AttributeBaseParam(const string& name) except +raise_library_error
+
+
+cdef extern from "Stratum/C_AttributeFactory.h" namespace "BufferApi":
+    cppclass C_AttributeFactory:
+        @staticmethod
+        C_AttributeFactory& GetInstance() except +raise_library_error
+        # A new attribute owned by the caller; null for a type without creator.
+        I_AttributeBase* CreateAttribute(const E_AttributeType& type,
+                                         const C_AttributeBaseParam& param) except +raise_library_error const
+
+
 cdef extern from "Stratum/I_Frame.h" namespace "BufferApi":
     cppclass I_Frame:
         unsigned AddComponent(const string& name, E_DataType type) except +raise_library_error
@@ -47,6 +95,9 @@ cdef extern from "Stratum/I_Frame.h" namespace "BufferApi":
         unsigned GetSizeY() except +raise_library_error const
         unsigned GetSizeZ() except +raise_library_error const
         bint HasMask() except +raise_library_error const
+        const AttributeMap& GetAttributes() except +raise_library_error const
+        void AddAttribute(I_AttributeBase* attribute) except +raise_library_error
+        void CopyAttributes(const AttributeMap& attributes) except +raise_library_error
         const LinearScale& GetScaleX() except +raise_library_error const
         const LinearScale& GetScaleY() except +raise_library_error const
         const LinearScale& GetScaleZ() except +raise_library_error const
@@ -98,6 +149,9 @@ cdef extern from "Stratum/I_Buffer.h" namespace "BufferApi":
         I_Frame* GetFrame(unsigned index) except +raise_library_error const
         unsigned GetNumberOfFrames() except +raise_library_error const
         bint IsVectorFrame(unsigned index) except +raise_library_error const
+        const AttributeMap& GetAttributes() except +raise_library_error const
+        void AddAttribute(I_AttributeBase* attribute) except +raise_library_error
+        void CopyAttributes(const AttributeMap& attributes) except +raise_library_error
 
     I_Buffer* CreateBuffer() except +raise_library_error
 

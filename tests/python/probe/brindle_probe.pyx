@@ -1,16 +1,26 @@
 # Python entry points onto the native functions of the package's extension
 # modules, bound through their capsule tables like any other importer. Every
 # library object made here is deleted before the call returns.
+from libc.string cimport memcpy, memset
 from libcpp.string cimport string
+from libcpp.vector cimport vector
 
+from brindle.io.attribute cimport (decode_buffer_attributes, decode_frame_attributes, decode_new_attributes,
+                                   encode_buffer_attributes, encode_frame_attributes, encode_new_attributes)
 from brindle.io.component cimport decode_components, encode_component, encode_components
 from brindle.io.errors cimport raise_library_error
 from brindle.io.grid cimport decode_grid, encode_grid
 from brindle.io.paths cimport sanitize_set_path
-from brindle.io.qt cimport from_qstring
+from brindle.io.plane cimport decode_plane, encode_plane, owning_encode_plane
+from brindle.io.qt cimport QString, from_qstring, to_qstring
 from brindle.io.scale cimport decode_frame_scales, decode_scale, encode_frame_scales, encode_scale
-from brindle.io.stratum cimport (CreateImageFrame, CreateVectorFrame2C, CreateVectorFrame3C, DT_WORD, E_DataType,
-                                 I_Frame, I_FrameImage, I_FrameVector)
+from brindle.io.stratum cimport (AT_DOUBLE, AT_FLOAT, AT_INT, AT_PLANE, AT_SCALE, AT_STRING, AT_UINT, AT_VOLUME,
+                                 AT_WORD, AttributeMap, C_AttributeBaseParam, C_AttributeFactory, CreateBuffer,
+                                 CreateImageFrame, CreatePlane, CreateVectorFrame2C, CreateVectorFrame3C, DT_WORD,
+                                 E_AttributeType, E_DataType, I_Attribute, I_AttributeBase, I_AttributePlane,
+                                 I_AttributeScale, I_Buffer, I_Frame, I_FrameImage, I_FrameVector, I_PlaneBase)
+from brindle.io.tessera cimport (AV_DOUBLE_LIST, AV_FLOAT_LIST, AV_INT32, AV_INT32_LIST, AV_STRING, AV_UINT16_LIST,
+                                 Attribute, AttributesContainer)
 from brindle.io.trellis cimport LinearScale
 from brindle.io.type_mapper cimport is_convertible_to_norix_type, np_to_norix_type
 
@@ -18,6 +28,29 @@ from brindle.io.type_mapper cimport is_convertible_to_norix_type, np_to_norix_ty
 cdef extern from "throwing.h" namespace "brindle::probe":
     void throw_exception "brindle::probe::throwException" (const string& kind, const string& message) \
         except +raise_library_error
+
+
+cdef extern from "foreign_plane.h" namespace "brindle::probe":
+    cppclass BoolPlane(I_PlaneBase):
+        BoolPlane(unsigned width, unsigned height)
+    cppclass BoolPlaneAttribute(I_AttributeBase):
+        BoolPlaneAttribute(const string& name, unsigned width, unsigned height)
+
+cdef extern from *:
+    T cross_cast "dynamic_cast"[T](I_AttributeBase* attribute)
+
+ctypedef I_Attribute[QString]* TextAttribute
+ctypedef I_Attribute[float]* FloatAttribute
+ctypedef I_Attribute[double]* DoubleAttribute
+ctypedef I_Attribute[int]* IntAttribute
+ctypedef I_Attribute[unsigned short]* WordAttribute
+ctypedef I_Attribute[unsigned int]* UnsignedAttribute
+ctypedef I_AttributePlane* PlaneAttribute
+ctypedef I_AttributeScale* ScaleAttribute
+ctypedef vector[double] DoubleList
+ctypedef vector[float] FloatList
+ctypedef vector[int] IntList
+ctypedef vector[unsigned short] WordList
 
 
 def library_failure(kind, message):
@@ -105,3 +138,201 @@ cdef fill_and_read(I_Frame& frame, components, scales, component):
     if component is not None:
         encode_component(frame, component[0].encode("latin-1"), component[1])
     return decode_components(frame), decode_frame_scales(frame)
+
+
+cdef bytes plane_bytes(I_PlaneBase& plane, size_t item_size):
+    return (<char*>plane.GetData())[:plane.GetWidth() * plane.GetHeight() * item_size]
+
+
+cdef I_PlaneBase* library_plane(int data_type, unsigned width, unsigned height, const unsigned char[:] raw) except NULL:
+    """A new plane of the library whose element block holds raw (or zeros)."""
+    cdef I_PlaneBase* plane = CreatePlane(<E_DataType>data_type, width, height)
+    if plane == NULL:
+        raise RuntimeError("no plane")
+    if raw is not None and raw.shape[0]:
+        memcpy(plane.GetData(), &raw[0], raw.shape[0])
+    return plane
+
+
+def plane_from_array(array, size_t item_size):
+    """(data type, width, height, element bytes) of the plane that the array becomes."""
+    cdef I_PlaneBase* plane = owning_encode_plane(array)
+    try:
+        return <int>plane.GetDataType(), plane.GetWidth(), plane.GetHeight(), plane_bytes(plane[0], item_size)
+    finally:
+        del plane
+
+
+def fill_plane(int data_type, unsigned width, unsigned height, array, size_t item_size):
+    """The element bytes of a new plane of that type and size after the array was written into it."""
+    cdef I_PlaneBase* plane = library_plane(data_type, width, height, None)
+    try:
+        encode_plane(plane[0], array)
+        return plane_bytes(plane[0], item_size)
+    finally:
+        del plane
+
+
+def array_from_plane(int data_type, unsigned width, unsigned height, raw=None):
+    """The array of a plane holding raw; the plane is zeroed and deleted before the return."""
+    cdef I_PlaneBase* plane = library_plane(data_type, width, height, raw)
+    try:
+        return decode_plane(plane[0])
+    finally:
+        memset(plane.GetData(), 0, len(raw or b""))
+        del plane
+
+
+def plane_after_array_write(int data_type, unsigned width, unsigned height, raw, size_t item_size):
+    """The element bytes of the plane after its decoded array was overwritten."""
+    cdef I_PlaneBase* plane = library_plane(data_type, width, height, raw)
+    try:
+        array = decode_plane(plane[0])
+        array[...] = 0
+        return plane_bytes(plane[0], item_size)
+    finally:
+        del plane
+
+
+def array_from_bool_plane(unsigned width, unsigned height):
+    cdef BoolPlane* plane = new BoolPlane(width, height)
+    try:
+        return decode_plane(plane[0])
+    finally:
+        del plane
+
+
+cdef I_AttributeBase* make_attribute(str name, str kind, value) except NULL:
+    """A new attribute object of the kind named, owned by the caller."""
+    cdef string key = name.encode("latin-1")
+    if kind == "bool plane":
+        return new BoolPlaneAttribute(key, value[0], value[1])
+    kinds = {"double": AT_DOUBLE, "float": AT_FLOAT, "int": AT_INT, "string": AT_STRING, "uint": AT_UINT,
+             "word": AT_WORD, "plane": AT_PLANE, "no plane": AT_PLANE, "scale": AT_SCALE, "volume": AT_VOLUME}
+    cdef E_AttributeType attribute_type = kinds[kind]
+    cdef C_AttributeBaseParam* param = new C_AttributeBaseParam(key)
+    cdef I_AttributeBase* attribute
+    try:
+        attribute = C_AttributeFactory.GetInstance().CreateAttribute(attribute_type, param[0])
+    finally:
+        del param
+    try:
+        if kind == "double":
+            cross_cast[DoubleAttribute](attribute).Set(value)
+        elif kind == "float":
+            cross_cast[FloatAttribute](attribute).Set(value)
+        elif kind == "int":
+            cross_cast[IntAttribute](attribute).Set(value)
+        elif kind == "uint":
+            cross_cast[UnsignedAttribute](attribute).Set(value)
+        elif kind == "word":
+            cross_cast[WordAttribute](attribute).Set(value)
+        elif kind == "string":
+            cross_cast[TextAttribute](attribute).Set(to_qstring(value))
+        elif kind == "scale":
+            cross_cast[ScaleAttribute](attribute).SetScale(encode_scale(value))
+        elif kind == "plane":
+            cross_cast[PlaneAttribute](attribute).SetPlane(library_plane(value[0], value[1], value[2], value[3]))
+    except BaseException:
+        del attribute
+        raise
+    return attribute
+
+
+cdef class ProbeBuffer:
+    """A buffer with one image frame, attribute objects made to order on either."""
+    cdef I_Buffer* buffer
+    cdef I_Frame* frame
+
+    def __cinit__(self, buffer_attributes=(), frame_attributes=()):
+        self.buffer = CreateBuffer()
+        cdef I_FrameImage* frame = CreateImageFrame(DT_WORD, 2, 2, 1)
+        if frame == NULL:
+            raise RuntimeError("no image frame")
+        self.buffer.AddFrame(frame)
+        self.frame = self.buffer.GetFrame(0)
+        for name, kind, value in buffer_attributes:
+            self.buffer.AddAttribute(make_attribute(name, kind, value))
+        for name, kind, value in frame_attributes:
+            self.frame.AddAttribute(make_attribute(name, kind, value))
+
+    def __dealloc__(self):
+        del self.buffer
+
+    def decode(self, frame=False):
+        return decode_frame_attributes(self.frame[0]) if frame else decode_buffer_attributes(self.buffer[0])
+
+    def encode(self, mapping, frame=False):
+        if frame:
+            encode_frame_attributes(self.frame[0], mapping)
+        else:
+            encode_buffer_attributes(self.buffer[0], mapping)
+
+    def kinds(self, frame=False):
+        """Attribute type code of every attribute, by name as stored (Latin-1)."""
+        cdef AttributeMap attributes = self.frame.GetAttributes() if frame else self.buffer.GetAttributes()
+        return {entry.first.decode("latin-1"): <int>entry.second.GetType() for entry in attributes}
+
+
+cdef class ProbeAttributeSet:
+    """A data-object attribute set filled with typed values."""
+    cdef AttributesContainer attributes
+
+    def __init__(self, entries=()):
+        cdef string key
+        cdef vector[double] doubles
+        cdef vector[float] singles
+        cdef vector[int] integers
+        cdef vector[unsigned short] words
+        for name, kind, value in entries:
+            key = name.encode("latin-1")
+            if kind == "string":
+                self.attributes.setAttributeValue(key, to_qstring(value))
+            elif kind == "int32":
+                self.attributes.setAttributeValue(key, <int>value)
+            elif kind == "double":
+                self.attributes.setAttributeValue(key, <double>value)
+            elif kind == "double list":
+                doubles = value
+                self.attributes.setAttributeValue(key, doubles)
+            elif kind == "float list":
+                singles = value
+                self.attributes.setAttributeValue(key, singles)
+            elif kind == "int32 list":
+                integers = value
+                self.attributes.setAttributeValue(key, integers)
+            elif kind == "uint16 list":
+                words = value
+                self.attributes.setAttributeValue(key, words)
+            else:
+                raise ValueError(kind)
+
+    def decode(self):
+        return decode_new_attributes(self.attributes)
+
+    def encode(self, mapping):
+        encode_new_attributes(self.attributes, mapping)
+
+    def entries(self):
+        """(name as Latin-1, type code, value) of every entry, read without the attribute module."""
+        cdef vector[Attribute] entries = self.attributes.toStdVector()
+        result = []
+        cdef size_t i
+        for i in range(entries.size()):
+            code = <int>entries[i].value.GetType()
+            if code == AV_STRING:
+                value = from_qstring(entries[i].value.value[QString]())
+            elif code == AV_INT32:
+                value = entries[i].value.value[int]()
+            elif code == AV_DOUBLE_LIST:
+                value = list(entries[i].value.value[DoubleList]())
+            elif code == AV_FLOAT_LIST:
+                value = list(entries[i].value.value[FloatList]())
+            elif code == AV_INT32_LIST:
+                value = list(entries[i].value.value[IntList]())
+            elif code == AV_UINT16_LIST:
+                value = list(entries[i].value.value[WordList]())
+            else:
+                value = None
+            result.append((entries[i].name.decode("latin-1"), code, value))
+        return result
