@@ -59,8 +59,22 @@ def test_keys_come_in_byte_order_and_each_level_keeps_its_own():
     assert buffer.decode(frame=True) == {"f": 5}
 
 
-def test_names_are_read_as_latin1():
-    assert list(ProbeBuffer([("Länge", "int", 1)]).decode()) == ["Länge"]
+# Names and texts outside ASCII, within Latin-1 and beyond it.
+UNICODE_TEXTS = ["Länge", "é", "€", "Größe µm €", "a.é.€"]
+
+
+@pytest.mark.parametrize("text", UNICODE_TEXTS)
+def test_names_and_texts_are_utf8_both_ways(on_frame, text):
+    stored = probe(on_frame, [(text, "string", text)])
+    assert stored.decode(on_frame) == {text: text}
+    written = ProbeBuffer()
+    written.encode({text: text}, on_frame)
+    assert written.kinds(on_frame) == {text: 4}
+    assert written.decode(on_frame) == {text: text}
+
+
+def test_names_that_are_not_utf8_are_read_as_latin1(on_frame):
+    assert probe(on_frame, [(b"L\xe4nge", "int", 1)]).decode(on_frame) == {"Länge": 1}
 
 
 # (attribute, warning, decoded value): the entry stays, as None, and the other attributes are read.
@@ -121,12 +135,6 @@ def test_other_values_are_skipped_with_a_warning(on_frame, value):
         buffer.encode({"n": value, "s": "x"}, on_frame)
     assert buffer.decode(on_frame) == {"s": "x"}
     assert [str(w.message) for w in caught] == [f"attribute n is of unsupported type {type(value)}" + REPORT]
-
-
-def test_names_are_written_as_utf8_and_read_as_latin1():
-    buffer = ProbeBuffer()
-    buffer.encode({"é": "x"})
-    assert buffer.decode() == {"Ã©": "x"}
 
 
 def warnings_as_errors(buffer, mapping, on_frame):
@@ -234,10 +242,17 @@ def test_set_values_are_written_by_kind():
     ]
 
 
-def test_set_names_are_latin1_with_escapes_beyond():
+@pytest.mark.parametrize("text", UNICODE_TEXTS)
+def test_set_names_and_texts_are_utf8_both_ways(text):
     attributes = ProbeAttributeSet()
-    attributes.encode({"é": "a", "€": "b"})
-    assert attributes.decode() == {"\\u20ac": "b", "é": "a"}
+    attributes.encode({text: text})
+    assert attributes.entries() == [(text, 1, text)]
+    assert attributes.decode() == {text: text}
+    assert ProbeAttributeSet([(text, "string", text)]).decode() == {text: text}
+
+
+def test_set_names_that_are_not_utf8_are_read_as_latin1():
+    assert ProbeAttributeSet([(b"\xe9", "string", "a")]).decode() == {"é": "a"}
 
 
 @pytest.mark.parametrize("value, message", [

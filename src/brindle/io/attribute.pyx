@@ -52,6 +52,15 @@ ctypedef fused list_element:
 cdef str CONTACT = "the brindle issue tracker"
 
 
+cdef str decode_name(const string& name):
+    # Names are UTF-8 both ways, as the libraries keep them; bytes that are not UTF-8
+    # (names from older files) are read as Latin-1 so that no attribute is lost.
+    try:
+        return name.decode("utf-8")
+    except UnicodeDecodeError:
+        return name.decode("latin-1")
+
+
 cdef object decode_buffer_attributes(const I_Buffer& buffer):
     return decode_attributes(buffer.GetAttributes())
 
@@ -64,7 +73,7 @@ cdef object decode_attributes(const AttributeMap& attributes):
     result = {}
     cdef map[string, I_AttributeBase*].const_iterator entry = attributes.const_begin()
     while entry != attributes.const_end():
-        result[dereference(entry).first.decode("latin-1")] = decode_attribute(dereference(entry).second)[1]
+        result[decode_name(dereference(entry).first)] = decode_attribute(dereference(entry).second)[1]
         preincrement(entry)
     return result
 
@@ -73,7 +82,7 @@ cdef tuple decode_attribute(I_AttributeBase* attribute):
     if attribute == NULL:
         warnings.warn("unable to read attribute, please report a bug to " + CONTACT, RuntimeWarning)
         return None, None
-    name = attribute.GetName().decode("latin-1")
+    name = decode_name(attribute.GetName())
     cdef TextAttribute text = cross_cast[TextAttribute](attribute)
     if text != NULL:
         return name, from_qstring(text.Get())
@@ -206,7 +215,7 @@ cdef object decode_new_attributes(const Attributes& attributes):
     result = {}
     cdef size_t i
     for i in range(entries.size()):
-        name = entries[i].name.decode("latin-1")
+        name = decode_name(entries[i].name)
         value_type = entries[i].value.GetType()
         if value_type == AV_STRING:
             result[name] = from_qstring(entries[i].value.value[QString]())
@@ -239,7 +248,7 @@ cdef object decode_list_attribute_t(list_element* elements, size_t count, object
 cdef void encode_new_attributes(Attributes& attributes, object mapping) except *:
     cdef string name
     for key, value in mapping.items():
-        name = key.encode("latin-1", "backslashreplace")
+        name = key.encode("utf-8")
         if isinstance(value, str):
             attributes.setAttributeValue(name, QString.fromStdString(value.encode("utf-8")))
         elif isinstance(value, np.ndarray):

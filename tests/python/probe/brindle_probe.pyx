@@ -202,9 +202,9 @@ def array_from_bool_plane(unsigned width, unsigned height):
         del plane
 
 
-cdef I_AttributeBase* make_attribute(str name, str kind, value) except NULL:
+cdef I_AttributeBase* make_attribute(object name, str kind, value) except NULL:
     """A new attribute object of the kind named, owned by the caller."""
-    cdef string key = name.encode("latin-1")
+    cdef string key = name if isinstance(name, bytes) else name.encode("utf-8")
     if kind == "bool plane":
         return new BoolPlaneAttribute(key, value[0], value[1])
     kinds = {"double": AT_DOUBLE, "float": AT_FLOAT, "int": AT_INT, "string": AT_STRING, "uint": AT_UINT,
@@ -269,9 +269,9 @@ cdef class ProbeBuffer:
             encode_buffer_attributes(self.buffer[0], mapping)
 
     def kinds(self, frame=False):
-        """Attribute type code of every attribute, by name as stored (Latin-1)."""
+        """Attribute type code of every attribute, by name as stored (UTF-8)."""
         cdef AttributeMap attributes = self.frame.GetAttributes() if frame else self.buffer.GetAttributes()
-        return {entry.first.decode("latin-1"): <int>entry.second.GetType() for entry in attributes}
+        return {entry.first.decode("utf-8"): <int>entry.second.GetType() for entry in attributes}
 
 
 cdef class ProbeAttributeSet:
@@ -285,7 +285,7 @@ cdef class ProbeAttributeSet:
         cdef vector[int] integers
         cdef vector[unsigned short] words
         for name, kind, value in entries:
-            key = name.encode("latin-1")
+            key = name if isinstance(name, bytes) else name.encode("utf-8")
             if kind == "string":
                 self.attributes.setAttributeValue(key, to_qstring(value))
             elif kind == "int32":
@@ -334,5 +334,5 @@ cdef class ProbeAttributeSet:
                 value = list(entries[i].value.value[WordList]())
             else:
                 value = None
-            result.append((entries[i].name.decode("latin-1"), code, value))
+            result.append((entries[i].name.decode("utf-8"), code, value))
         return result
