@@ -11,6 +11,7 @@
 #include "Stratum/Buffer2File.IM7/IM7Layout.h"
 #include "Stratum/BufferAndFrameAttributes.h"
 #include "Stratum/I_Buffer.h"
+#include "Stratum/PathValueAttributes.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -71,6 +72,7 @@ void RefreshLoadAttributes(I_Buffer& buffer, const QString& path)
     const std::string& prefix = Attr::pathValuePrefix;
     attributes.Remove(prefix + "*");
     attributes.SetString(Attr::loadFile, path);
+    CreateAttributesFromPathValues(&buffer, path, true);
 }
 
 // A fresh name beside the target, in the same folder so that the final rename stays on one file system.

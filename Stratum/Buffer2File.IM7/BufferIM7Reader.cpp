@@ -2,10 +2,12 @@
 
 #include "Keel/AttributeNames.h"
 #include "Keel/Exception.h"
+#include "Stratum/Buffer2File.DEZ/OldNoRixFormats.h"
 #include "Stratum/Buffer2File.IM7/AttributeText.h"
 #include "Stratum/Buffer2File.IM7/ExtendedHeader.h"
 #include "Stratum/Buffer2File.IM7/IM7Layout.h"
 #include "Stratum/C_Frame.h"
+#include "Stratum/CameraFrameMapping.h"
 #include "Stratum/FrameCreation.h"
 #include "Stratum/I_Buffer.h"
 #include "Stratum/I_Component.h"
@@ -20,7 +22,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -164,13 +165,6 @@ double LeadingNumber(const QString& text)
     return value;
 }
 
-// The camera number of a frame as "CameraName" gives it (atoi of the text), -1 without one.
-int CameraOfFrame(const I_Frame& frame)
-{
-    const QString name = GetText(frame, Attr::cameraName);
-    return name.isEmpty() ? -1 : std::atoi(name.toLatin1().constData());
-}
-
 void SetDoubleArray(I_Frame& frame, const std::string& name, const std::vector<double>& values)
 {
     frame.RemoveAttribute(name);
@@ -197,7 +191,8 @@ public:
     void Read(IM7HeaderSizes& sizes);
 
 private:
-    void CheckHeader(IM7HeaderSizes& sizes);
+    // False when the file was an older DEZ-family file and has been read whole already.
+    bool CheckHeader(IM7HeaderSizes& sizes);
     void CheckPlausibleSizes();
     bool HasConsecutivePlanes() const;
     void AppendExtraComponents(I_Frame& frame);
@@ -240,12 +235,15 @@ private:
     bool m_versioned = false;
 };
 
-void Reader::CheckHeader(IM7HeaderSizes& sizes)
+bool Reader::CheckHeader(IM7HeaderSizes& sizes)
 {
     if (!ReadHeader(m_source, m_header))
         RTE_THROW(RTE::Exception, QStringLiteral("Invalid header."));
-    if (m_header.HeaderKind >= KindOldFirst && m_header.HeaderKind <= KindOldLast)
-        RTE_THROW(RTE::NotImplemented, QStringLiteral("Files of the older DEZ family can't be read here."));
+    // An old file renamed to IM7 still opens, always whole, even for the header information.
+    if (m_header.HeaderKind >= KindOldFirst && m_header.HeaderKind <= KindOldLast) {
+        ReadOldBuffer(&m_buffer, m_source.File(), false, m_convertByteToWord);
+        return false;
+    }
     if (m_header.HeaderKind != KindSingleBlock && m_header.HeaderKind != KindPlaneTable)
         RTE_THROW(RTE::Exception, QStringLiteral("File not of type IM7."));
     if (m_header.Flags & FlagOffsetTablePresent)
@@ -265,6 +263,7 @@ void Reader::CheckHeader(IM7HeaderSizes& sizes)
         || m_header.ExtraComponents < 0)
         RTE_THROW(RTE::Exception, QStringLiteral("Frame size invalid."));
     CheckPlausibleSizes();
+    return true;
 }
 
 // The planes of every frame must be stored somewhere in the file; refuse sizes that the file
@@ -854,10 +853,11 @@ void Reader::ConvertFrameTimes()
     const QStringList frameTimes = GetText(m_buffer, "FrameTimes").split(QLatin1Char('\n'));
     const bool hasPivDt = m_buffer.GetAttribute("PivDt") != nullptr;
     const QString pivDt = GetText(m_buffer, "PivDt");
+    const C_CameraFrameMapping cameras(&m_buffer);
     unsigned perCamera[10] = {};
     for (unsigned f = 0; f < count; ++f) {
         I_Frame& frame = *m_buffer.GetFrame(f);
-        int camera = CameraOfFrame(frame);
+        int camera = cameras.GetCameraOfFrame(f);
         if (camera < 1 || camera > 9)
             camera = 9;
         const bool odd = perCamera[camera]++ % 2 == 1;
@@ -916,7 +916,8 @@ void Reader::Close()
 
 void Reader::Read(IM7HeaderSizes& sizes)
 {
-    CheckHeader(sizes);
+    if (!CheckHeader(sizes))
+        return;
 
     const bool planesForHeader = !m_readPlaneData && m_readAttributes && m_table[EntryExtendedHeader] == 0;
     const bool readPlanes = m_readPlaneData || planesForHeader;

@@ -1,4 +1,5 @@
 #include "IM7FileBuilder.h"
+#include "OldFileBuilder.h"
 
 #include "Keel/Exception.h"
 #include "Stratum/Buffer2File.IM7/BufferIM7Reader.h"
@@ -148,6 +149,14 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         RefusalCase{"Empty", [] { return Bytes(); }, "Invalid header."},
         RefusalCase{"Short255", [] { Bytes b; b.Zeros(255); return b; }, "Invalid header."},
+        RefusalCase{"OldSparse", [] {
+                        OldHeaderFields sparse;
+                        sparse.kind = 21;
+                        return OldFile(sparse, Words({1, 2, 3, 4}));
+                    },
+                    "IMG/DEZ/VEC Sparse buffers retired, please use NoRix 7!"},
+        RefusalCase{"OldTruncatedBlock", [] { return OldHeader({}).Append(Words({1, 2})); },
+                    "File corrupt with incomplete data"},
         RefusalCase{"OtherKind", [] { return WithHeader([](HeaderFields& h) { h.kind = 2; }); }, "File not of type IM7."},
         RefusalCase{"NegativeKind", [] { return WithHeader([](HeaderFields& h) { h.kind = -1; }); },
                     "File not of type IM7."},
@@ -1097,6 +1106,26 @@ TEST(IM7Reader, OlderFrameTimesBecomeAcquisitionTimeArrays)
         firsts.push_back(DoubleArray(*pairs->GetFrame(f), "Acq.Time").at(0));
     EXPECT_EQ(firsts, (std::vector<double>{0, 250, 0, 250}));
     EXPECT_EQ(pairs->GetAttribute("PivDt"), nullptr);
+}
+
+
+// An older IMG/DEZ header behind an IM7 name is read whole by the older-format reader.
+TEST(IM7Reader, OlderHeaderKindIsReadAsOldFile)
+{
+    const Bytes file = OldFile(OldHeaderFields(), Words({1, 2, 3, 4}), StringTag("Operator", "Jo"));
+    for (const bool headerOnly : {false, true}) {
+        SCOPED_TRACE(headerOnly);
+        IM7HeaderSizes sizes;
+        const auto buffer = headerOnly ? ReadInfo(file, false, sizes) : Read(file);
+        ASSERT_EQ(buffer->GetNumberOfFrames(), 1u);
+        const I_Frame* frame = buffer->GetFrame(0);
+        EXPECT_EQ(frame->GetDataType(), DT_WORD);
+        EXPECT_EQ(frame->GetSizeX(), 2u);
+        EXPECT_EQ(frame->GetSizeY(), 2u);
+        EXPECT_EQ(PlaneValues(*frame, "PIXEL"), (std::vector<double>{1, 2, 3, 4}));
+        EXPECT_EQ(Text(*buffer, "Operator"), QStringLiteral("Jo"));
+        EXPECT_EQ(sizes.sizeX, 0);
+    }
 }
 
 } // namespace

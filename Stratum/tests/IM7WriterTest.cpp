@@ -3,6 +3,7 @@
 
 #include "Stratum/Buffer2File.IM7/BufferIM7Writer.h"
 #include "Keel/OperatingSystem/FileSystem.h"
+#include "Stratum/BufferAndFrameAttributes.h"
 #include "Stratum/BufferImportExport.h"
 #include "Stratum/I_Attribute.h"
 #include "Stratum/I_FrameImage.h"
@@ -530,3 +531,41 @@ TEST(BufferFiles, FileTypesAreListedUntilUnload)
 }
 
 } // namespace
+
+// A read buffer describes the place it was read from: stale load and path-value attributes go,
+// the name=value parts of the new path come back; the header information does so only with attributes.
+TEST(BufferFiles, ImportRefreshesLoadAndPathValueAttributes)
+{
+    Folder folder;
+    ASSERT_TRUE(QDir().mkpath(folder.Path("Run_speed=5.2_T=300")));
+    const QString path = folder.Path("Run_speed=5.2_T=300/B00001.im7");
+    const auto buffer = ImageBuffer(1);
+    C_BufferAttributes written(buffer.get());
+    written.SetString("LoadSet", QStringLiteral("old set"));
+    written.SetString("ExpPathValue_speed", QStringLiteral("1"));
+    written.SetString("ExpPathValue_old", QStringLiteral("x"));
+    ExportBuffer(buffer.get(), path, {});
+
+    enum class Read { Import, InformationWithAttributes, InformationWithout };
+    for (const Read read : {Read::Import, Read::InformationWithAttributes, Read::InformationWithout}) {
+        SCOPED_TRACE(int(read));
+        std::unique_ptr<I_Buffer> back;
+        if (read == Read::Import) {
+            back = Import(path);
+        } else {
+            unsigned x = 0, y = 0, z = 0, frames = 0;
+            QVersionNumber version;
+            back.reset(GetImportInformation(path, x, y, z, frames, read == Read::InformationWithAttributes, version));
+        }
+        const C_BufferAttributes attributes(back.get());
+        if (read == Read::InformationWithout) {
+            EXPECT_EQ(attributes.Get("ExpPathValue_T"), nullptr);
+            continue;
+        }
+        EXPECT_EQ(attributes.Get("LoadSet"), nullptr);
+        EXPECT_EQ(attributes.Get("ExpPathValue_old"), nullptr);
+        EXPECT_EQ(attributes.GetString("ExpPathValue_speed"), QStringLiteral("5.2"));
+        EXPECT_EQ(attributes.GetString("ExpPathValue_T"), QStringLiteral("300"));
+        EXPECT_EQ(attributes.GetString("LoadFile"), path);
+    }
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "IM7FileBuilder.h"
+
+namespace im7test {
+
+// The fields of the 256-byte header of an IMG/DEZ/VEC file that the tests vary.
+struct OldHeaderFields
+{
+    int kind = 18;
+    int rows = 2;
+    int columns = 2;
+    int format = 0;
+    int frames = 1;
+    unsigned version = 64;
+    std::string comment;
+};
+
+inline Bytes OldHeader(const OldHeaderFields& h)
+{
+    Bytes b;
+    b.I16(h.kind).Zeros(8).I16(h.rows).I16(h.columns).I16(h.format).I16(0).I16(h.frames).I16(1);
+    b.Zeros(33 - b.size()).U8(h.version);
+    b.Zeros(148 - b.size()).Text(h.comment);
+    b.Zeros(236 - b.size()).I32(1).I16(0);
+    return b.Zeros(256 - b.size());
+}
+
+// An older single-block file: header, uncompressed data block, extended header.
+inline Bytes OldFile(const OldHeaderFields& header, const Bytes& raw, const Bytes& extraTags = Bytes())
+{
+    return OldHeader(header).Append(raw).Append(DefaultExtendedHeader(header.frames, extraTags));
+}
+
+} // namespace im7test
