@@ -44,22 +44,6 @@ bool SameSize(const I_PlaneBase* first, const I_PlaneBase* second)
     return first && second && first->GetWidth() == second->GetWidth() && first->GetHeight() == second->GetHeight();
 }
 
-// The "PIXEL" planes of an image frame, when it has sizeZ of them of sizeX x sizeY.
-const I_Component* PixelsOfSize(const I_Frame* frame, unsigned sizeX, unsigned sizeY, unsigned sizeZ)
-{
-    if (!dynamic_cast<const I_FrameImage*>(frame))
-        return nullptr;
-    const I_Component* pixels = Private::FindComponentExactly(frame, I_FrameImage::COMPONENT_PIXEL);
-    if (!pixels || pixels->GetNumberOfPlanes() < sizeZ)
-        return nullptr;
-    for (unsigned z = 0; z < sizeZ; ++z) {
-        const I_PlaneBase* plane = pixels->GetPlane(z);
-        if (!plane || plane->GetWidth() != sizeX || plane->GetHeight() != sizeY)
-            return nullptr;
-    }
-    return pixels;
-}
-
 } // namespace
 
 C_TypedScalarFrame CreateTypedScalarFrameBound(I_Buffer* buffer, const std::string& name, E_DataType type)
@@ -156,7 +140,7 @@ void C_TypedScalarFrame::ImportFromBuffer(const I_Buffer* source)
         const I_Frame* from = source->GetFrame(i);
         if (!dynamic_cast<const I_FrameImage*>(from))
             RTE_THROW(RTE::Exception, QStringLiteral("Source is no image!"));
-        pixels[i] = PixelsOfSize(from, sizeX, sizeY, sizeZ);
+        pixels[i] = Private::PixelsOfSize(from, sizeX, sizeY, sizeZ);
         if (!pixels[i] || target->GetSizeX() != sizeX || target->GetSizeY() != sizeY
             || target->GetSizeZ() != sizeZ)
             RTE_THROW(RTE::Exception,

@@ -39,22 +39,6 @@ void CopyRows(const I_PlaneBase* source, unsigned firstRow, unsigned rows, I_Pla
                     Bytes(const_cast<I_PlaneBase*>(source)) + std::size_t(firstRow) * rowBytes, rowBytes * rows);
 }
 
-// The "PIXEL" component of an image frame, when it has sizeZ planes of sizeX x sizeY.
-const I_Component* PixelsOfSize(const I_Frame* frame, unsigned sizeX, unsigned sizeY, unsigned sizeZ)
-{
-    if (!dynamic_cast<const I_FrameImage*>(frame))
-        return nullptr;
-    const I_Component* pixels = Private::FindComponentExactly(frame, I_FrameImage::COMPONENT_PIXEL);
-    if (!pixels || pixels->GetNumberOfPlanes() < sizeZ)
-        return nullptr;
-    for (unsigned z = 0; z < sizeZ; ++z) {
-        const I_PlaneBase* plane = pixels->GetPlane(z);
-        if (!plane || plane->GetWidth() != sizeX || plane->GetHeight() != sizeY)
-            return nullptr;
-    }
-    return pixels;
-}
-
 } // namespace
 
 C_TypedScalarGlobal CreateTypedScalarGlobal(I_Buffer* buffer, const std::string& name, E_DataType type,
@@ -137,7 +121,7 @@ void C_TypedScalarGlobal::ImportFromBuffer(const I_Buffer* source)
         const I_Frame* frame = source->GetFrame(i);
         if (!dynamic_cast<const I_FrameImage*>(frame))
             RTE_THROW(RTE::Exception, QStringLiteral("Source is no image!"));
-        pixels[i] = PixelsOfSize(frame, sizeX, sizeY, sizeZ);
+        pixels[i] = Private::PixelsOfSize(frame, sizeX, sizeY, sizeZ);
         if (!pixels[i])
             RTE_THROW(RTE::Exception, QStringLiteral("Source images differ in size!"));
     }

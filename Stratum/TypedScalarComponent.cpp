@@ -4,6 +4,8 @@
 #include "Stratum/I_Buffer.h"
 #include "Stratum/I_Component.h"
 #include "Stratum/I_Frame.h"
+#include "Stratum/I_FrameImage.h"
+#include "Stratum/I_PlaneBase.h"
 
 namespace BufferApi {
 
@@ -25,6 +27,21 @@ I_Component* FindComponentExactly(const I_Frame* frame, const std::string& name)
 bool IsTypedScalarName(const std::string& name)
 {
     return name.compare(0, TYPED_SCALAR_PREFIX.size(), TYPED_SCALAR_PREFIX) == 0;
+}
+
+const I_Component* PixelsOfSize(const I_Frame* frame, unsigned sizeX, unsigned sizeY, unsigned sizeZ)
+{
+    if (!dynamic_cast<const I_FrameImage*>(frame))
+        return nullptr;
+    const I_Component* pixels = FindComponentExactly(frame, I_FrameImage::COMPONENT_PIXEL);
+    if (!pixels || pixels->GetNumberOfPlanes() < sizeZ)
+        return nullptr;
+    for (unsigned z = 0; z < sizeZ; ++z) {
+        const I_PlaneBase* plane = pixels->GetPlane(z);
+        if (!plane || plane->GetWidth() != sizeX || plane->GetHeight() != sizeY)
+            return nullptr;
+    }
+    return pixels;
 }
 
 } // namespace Private

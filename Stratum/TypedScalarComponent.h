@@ -33,6 +33,8 @@ namespace Private {
 // to a vector component of choice 0.
 I_Component* FindComponentExactly(const I_Frame* frame, const std::string& name);
 bool IsTypedScalarName(const std::string& name);
+// The "PIXEL" component of an image frame, when it has sizeZ planes of sizeX x sizeY.
+const I_Component* PixelsOfSize(const I_Frame* frame, unsigned sizeX, unsigned sizeY, unsigned sizeZ);
 
 } // namespace Private
 

@@ -16,14 +16,6 @@ void Write(const std::string& folder, const std::string& name, const Bytes& byte
     out.write(reinterpret_cast<const char*>(bytes.data().data()), std::streamsize(bytes.size()));
 }
 
-Bytes Head(int type, const std::string& name)
-{
-    Bytes b;
-    b.I16(type).Text(name);
-    b.Zeros(14 - name.size());
-    return b;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -102,9 +94,9 @@ int main(int argc, char** argv)
         h.sizeY = 1;
         FileAssembler file(Header(h));
         Bytes table;
-        table.U64(file.Append(Head(4, "U0").Append(Floats({1, 2}))));
-        table.U64(file.Append(Head(4, "V0").Append(Floats({3, 4}))));
-        table.U64(file.Append(Head(1, "ENABLED").U8(1).U8(0)));
+        table.U64(file.Append(ComponentHead(4, "U0").Append(Floats({1, 2}))));
+        table.U64(file.Append(ComponentHead(4, "V0").Append(Floats({3, 4}))));
+        table.U64(file.Append(ComponentHead(1, "ENABLED").U8(1).U8(0)));
         file.AppendSection(1, table);
         file.AppendSection(0, DefaultExtendedHeader());
         Write(folder, "planetable-vector.vc7", file.Finish());
@@ -136,20 +128,14 @@ int main(int argc, char** argv)
         Bytes raw;
         raw.U8(1).U8(0).U8(0).U8(1);
         file.AppendSection(2, raw);
-        auto scale = [] {
-            Bytes record = ScaleRecord("1 0", "V");
-            Bytes b;
-            b.I32(std::int64_t(record.size())).Append(record).U8(0);
-            return b;
-        };
         Bytes records;
         records.I32(1).I32(2).I32(1).I32(1).I32(2).I32(1).I32(-3).I32(5).Text("speed").U8(0);
         for (int i = 0; i < 5; ++i)
-            records.Append(scale());
+            records.Append(ScalarScale("1 0", "V"));
         records.I32(2).Append(Block(2, Floats({1, 2, 3, 4}), 2, true));
         file.AppendSection(4, records);
         Bytes componentScales;
-        componentScales.I32(1).I32(0).Append(scale()).I32(0);
+        componentScales.I32(1).I32(0).Append(ScalarScale("1 0", "V")).I32(0);
         file.AppendSection(6, componentScales);
         Write(folder, "sections.im7", file.Finish());
     }

@@ -8,6 +8,7 @@
 #include "Stratum/I_FrameRGB32.h"
 #include "Stratum/I_FrameVector2C.h"
 #include "Stratum/I_FrameVector3C.h"
+#include "TestSupport.h"
 
 #include <QRegularExpression>
 
@@ -20,16 +21,6 @@
 using namespace BufferApi;
 
 namespace {
-
-QString MessageOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const RTE::Exception& e) {
-        return e.message();
-    }
-    return QStringLiteral("<no exception>");
-}
 
 // Frames named A, B, C ... in order.
 std::unique_ptr<I_Buffer> BufferOf(const std::string& names)

@@ -2,6 +2,7 @@
 #include "Stratum/C_Component.h"
 #include "Stratum/C_PlaneFactory.h"
 #include "TestFrame.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -10,16 +11,6 @@
 using namespace BufferApi;
 
 namespace {
-
-QString MessageOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const RTE::Exception& e) {
-        return e.message();
-    }
-    return QStringLiteral("<no exception>");
-}
 
 TEST(Component, MadeForAFrameHasZeroPlanesAndTheCountsScale)
 {

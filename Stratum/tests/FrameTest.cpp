@@ -2,6 +2,7 @@
 #include "Stratum/C_Attribute.h"
 #include "Stratum/I_Component.h"
 #include "TestFrame.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -11,16 +12,6 @@
 using namespace BufferApi;
 
 namespace {
-
-QString MessageOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const RTE::Exception& e) {
-        return e.message();
-    }
-    return QStringLiteral("<no exception>");
-}
 
 const QString boundaries = QStringLiteral("One of the lower end of the boundaries is larger than the upper end.");
 

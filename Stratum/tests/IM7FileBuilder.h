@@ -336,6 +336,24 @@ inline Bytes SingleBlockFile(const HeaderFields& header, const Bytes& raw, const
     return file.Finish((header.flags & 1) != 0);
 }
 
+// The head of a component stored in a plane table: its type and its name in 14 bytes.
+inline Bytes ComponentHead(int type, const std::string& name)
+{
+    Bytes b;
+    b.I16(type).Text(name);
+    b.Zeros(14 - name.size());
+    return b;
+}
+
+// A scale of a scalar record: its size, the scale record and a closing zero.
+inline Bytes ScalarScale(const std::string& numbers, const std::string& unit)
+{
+    const Bytes record = ScaleRecord(numbers, unit);
+    Bytes b;
+    b.I32(std::int64_t(record.size())).Append(record).U8(0);
+    return b;
+}
+
 // The smallest file: one 2 x 2 unsigned-short frame of the values 1, 2, 3, 4.
 inline Bytes SmallestFile()
 {

@@ -536,14 +536,6 @@ TEST(IM7Reader, PlaneTableImages)
     EXPECT_EQ(PlaneValues(*buffer->GetFrame(0), "PIXEL", 1), (std::vector<double>{100, 101, 102, 103, 104, 105}));
 }
 
-Bytes ComponentHead(int type, const std::string& name)
-{
-    Bytes b;
-    b.I16(type).Text(name);
-    b.Zeros(14 - name.size());
-    return b;
-}
-
 TEST(IM7Reader, PlaneTableVectorsFindComponentsByTheirHeads)
 {
     HeaderFields h;
@@ -762,14 +754,6 @@ TEST(IM7Reader, ReplaceByZeroMasksTheGivenValue)
     EXPECT_TRUE(own->GetFrame(0)->IsValid(0, 0, 0));
     EXPECT_FALSE(own->GetFrame(0)->IsValid(1, 0, 0));
     EXPECT_EQ(own->GetFrame(0)->GetAttribute("DisplayReplaceByZero"), nullptr);
-}
-
-Bytes ScalarScale(const std::string& numbers, const std::string& unit)
-{
-    const Bytes record = ScaleRecord(numbers, unit);
-    Bytes b;
-    b.I32(std::int64_t(record.size())).Append(record).U8(0);
-    return b;
 }
 
 Bytes ScalarRecord(int sizeX, int sizeY, int sizeZ, int count, int frameBound, int format, const std::string& name,

@@ -10,6 +10,7 @@
 #include "Stratum/I_FrameRGB32.h"
 #include "Stratum/I_FrameVector2C.h"
 #include "Stratum/I_FrameVector3C.h"
+#include "TestSupport.h"
 
 #include <QMetaType>
 
@@ -22,16 +23,6 @@
 using namespace BufferApi;
 
 namespace {
-
-QString MessageOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const RTE::Exception& e) {
-        return e.message();
-    }
-    return QStringLiteral("<no exception>");
-}
 
 std::string FrameType(const I_Frame* frame)
 {

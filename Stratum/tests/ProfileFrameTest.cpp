@@ -4,6 +4,7 @@
 #include "Stratum/I_Buffer.h"
 #include "Stratum/I_Component.h"
 #include "Stratum/I_PlaneBase.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -13,16 +14,6 @@
 using namespace BufferApi;
 
 namespace {
-
-QString MessageOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const RTE::Exception& e) {
-        return e.message();
-    }
-    return QStringLiteral("<no exception>");
-}
 
 // 5 points, 3 profiles: x value of point x is 10x, profile p at x holds 100p + x.
 class ProfileFrame : public ::testing::Test

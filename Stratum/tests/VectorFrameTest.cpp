@@ -5,6 +5,7 @@
 #include "Stratum/FrameCreation.h"
 #include "Stratum/I_Component.h"
 #include "Stratum/I_PlaneBase.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -14,16 +15,6 @@
 using namespace BufferApi;
 
 namespace {
-
-QString MessageOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const RTE::Exception& e) {
-        return e.message();
-    }
-    return QStringLiteral("<no exception>");
-}
 
 std::vector<std::string> Names(const I_Frame& frame)
 {
