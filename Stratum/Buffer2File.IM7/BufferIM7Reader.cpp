@@ -492,32 +492,16 @@ void Reader::FillVectorSlots(const std::vector<std::uint8_t>& block)
     }
 }
 
-// Components of a vector frame kept in the plane table, in component order.
-std::vector<int> StoredComponents(const I_Frame& frame)
-{
-    std::vector<int> stored;
-    const auto* vector = dynamic_cast<const I_FrameVector*>(&frame);
-    for (unsigned i = 0; i < frame.GetNumberOfComponents(); ++i) {
-        const std::string name = frame.GetComponentName(int(i));
-        if (frame.IsComponentDeletable(int(i)) || name == I_Frame::COMPONENT_MASK)
-            continue;
-        if (name == I_FrameVector::COMPONENT_ACTIVE_CHOICE && vector && vector->GetNumberOfChoices() <= 1)
-            continue;
-        stored.push_back(int(i));
-    }
-    return stored;
-}
-
 void Reader::ReadPlaneTable()
 {
     const unsigned sizeZ = unsigned(m_header.SizeZ);
-    const std::uint64_t perEntry = m_format->vector ? StoredComponents(*m_buffer.GetFrame(0)).size() : 1;
+    const std::uint64_t perEntry = m_format->vector ? StoredPlaneComponents(*m_buffer.GetFrame(0)).size() : 1;
     const std::vector<std::uint64_t> positions = ReadPositionTable(
         m_source, m_table[EntryPlaneTable], Multiply(Multiply(FrameCount(), sizeZ), perEntry));
     const unsigned width = unsigned(m_header.SizeX);
     for (unsigned f = 0; f < FrameCount(); ++f) {
         I_Frame* frame = m_buffer.GetFrame(f);
-        const std::vector<int> stored = m_format->vector ? StoredComponents(*frame) : std::vector<int>{};
+        const std::vector<int> stored = m_format->vector ? StoredPlaneComponents(*frame) : std::vector<int>{};
         for (unsigned z = 0; z < sizeZ; ++z) {
             if (!m_format->vector) {
                 m_source.Seek(positions[PlaneTableIndex(f, z, 0, sizeZ, 1)]);
