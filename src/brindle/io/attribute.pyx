@@ -14,33 +14,16 @@ from brindle.io.qt cimport QString, from_qstring
 from brindle.io.stratum cimport (AT_PLANE, AT_STRING, AttributeMap, C_AttributeBaseParam, C_AttributeFactory,
                                  DT_BYTE, DT_DOUBLE, DT_FLOAT, DT_INT32, DT_UINT32, DT_WORD, E_AttributeType,
                                  E_DataType, I_Attribute, I_AttributeBase, I_AttributePlane, I_AttributeScale,
-                                 I_Buffer, I_Frame, I_PlaneBase)
+                                 I_Buffer, I_Frame, I_PlaneBase, cross_cast, TextAttribute, FloatAttribute,
+                                 DoubleAttribute, IntAttribute, WordAttribute, UnsignedAttribute, PlaneAttribute,
+                                 ScaleAttribute)
 from brindle.io.tessera cimport (AV_DOUBLE_LIST, AV_FLOAT_LIST, AV_INT32_LIST, AV_STRING, AV_UINT16_LIST, Attribute,
-                                 Attributes)
+                                 Attributes, DoubleList, FloatList, IntList, WordList)
 
 from brindle.types.scale import Scale
 import numpy as np
 import warnings
 
-cdef extern from *:
-    # Attribute kinds are interfaces beside I_AttributeBase (virtual inheritance), so
-    # only a checked cross-cast reaches them.
-    T cross_cast "dynamic_cast"[T](I_AttributeBase* attribute)
-
-# Pointer types to cast to (a template argument can't be spelt with "*" here).
-ctypedef I_Attribute[QString]* TextAttribute
-ctypedef I_Attribute[float]* FloatAttribute
-ctypedef I_Attribute[double]* DoubleAttribute
-ctypedef I_Attribute[int]* IntAttribute
-ctypedef I_Attribute[unsigned short]* WordAttribute
-ctypedef I_Attribute[unsigned int]* UnsignedAttribute
-ctypedef I_AttributePlane* PlaneAttribute
-ctypedef I_AttributeScale* ScaleAttribute
-
-ctypedef vector[double] DoubleList
-ctypedef vector[float] FloatList
-ctypedef vector[int] IntList
-ctypedef vector[unsigned short] WordList
 
 # Element types of the number lists of data-object sets.
 ctypedef fused list_element:

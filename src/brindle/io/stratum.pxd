@@ -5,6 +5,7 @@ from libcpp.map cimport map
 from libcpp.string cimport string
 
 from brindle.io.errors cimport raise_library_error
+from brindle.io.qt cimport QString
 from brindle.io.trellis cimport LinearScale
 
 
@@ -63,6 +64,22 @@ cdef extern from "Stratum/I_Attribute.h" namespace "BufferApi":
         void SetScale(const LinearScale& scale) except +raise_library_error
 
     ctypedef map[string, I_AttributeBase*] AttributeMap
+
+
+cdef extern from *:
+    # Attribute kinds are interfaces beside I_AttributeBase (virtual inheritance), so
+    # only a checked cross-cast reaches them.
+    T cross_cast "dynamic_cast"[T](I_AttributeBase* attribute)
+
+# Pointer types to cast to (a template argument can't be spelt with "*" here).
+ctypedef I_Attribute[QString]* TextAttribute
+ctypedef I_Attribute[float]* FloatAttribute
+ctypedef I_Attribute[double]* DoubleAttribute
+ctypedef I_Attribute[int]* IntAttribute
+ctypedef I_Attribute[unsigned short]* WordAttribute
+ctypedef I_Attribute[unsigned int]* UnsignedAttribute
+ctypedef I_AttributePlane* PlaneAttribute
+ctypedef I_AttributeScale* ScaleAttribute
 
 
 cdef extern from "Stratum/C_Attribute.h" namespace "BufferApi":

@@ -6,6 +6,12 @@ from libcpp.vector cimport vector
 from brindle.io.errors cimport raise_library_error
 from brindle.io.qt cimport QString
 
+# Element types of the number lists of attribute values.
+ctypedef vector[double] DoubleList
+ctypedef vector[float] FloatList
+ctypedef vector[int] IntList
+ctypedef vector[unsigned short] WordList
+
 
 cdef extern from "Tessera/AttributeValue.h":
     cdef enum AttributeValueType "DataObjects::AttributeValue::Type":

@@ -18,9 +18,11 @@ from brindle.io.stratum cimport (AT_DOUBLE, AT_FLOAT, AT_INT, AT_PLANE, AT_SCALE
                                  AT_WORD, AttributeMap, C_AttributeBaseParam, C_AttributeFactory, CreateBuffer,
                                  CreateImageFrame, CreatePlane, CreateVectorFrame2C, CreateVectorFrame3C, DT_WORD,
                                  E_AttributeType, E_DataType, I_Attribute, I_AttributeBase, I_AttributePlane,
-                                 I_AttributeScale, I_Buffer, I_Frame, I_FrameImage, I_FrameVector, I_PlaneBase)
+                                 I_AttributeScale, I_Buffer, I_Frame, I_FrameImage, I_FrameVector, I_PlaneBase,
+                                 cross_cast, TextAttribute, FloatAttribute, DoubleAttribute, IntAttribute,
+                                 WordAttribute, UnsignedAttribute, PlaneAttribute, ScaleAttribute)
 from brindle.io.tessera cimport (AV_DOUBLE_LIST, AV_FLOAT_LIST, AV_INT32, AV_INT32_LIST, AV_STRING, AV_UINT16_LIST,
-                                 Attribute, AttributesContainer)
+                                 Attribute, AttributesContainer, DoubleList, FloatList, IntList, WordList)
 from brindle.io.trellis cimport LinearScale
 from brindle.io.type_mapper cimport is_convertible_to_norix_type, np_to_norix_type
 
@@ -36,21 +38,6 @@ cdef extern from "foreign_plane.h" namespace "brindle::probe":
     cppclass BoolPlaneAttribute(I_AttributeBase):
         BoolPlaneAttribute(const string& name, unsigned width, unsigned height)
 
-cdef extern from *:
-    T cross_cast "dynamic_cast"[T](I_AttributeBase* attribute)
-
-ctypedef I_Attribute[QString]* TextAttribute
-ctypedef I_Attribute[float]* FloatAttribute
-ctypedef I_Attribute[double]* DoubleAttribute
-ctypedef I_Attribute[int]* IntAttribute
-ctypedef I_Attribute[unsigned short]* WordAttribute
-ctypedef I_Attribute[unsigned int]* UnsignedAttribute
-ctypedef I_AttributePlane* PlaneAttribute
-ctypedef I_AttributeScale* ScaleAttribute
-ctypedef vector[double] DoubleList
-ctypedef vector[float] FloatList
-ctypedef vector[int] IntList
-ctypedef vector[unsigned short] WordList
 
 
 def library_failure(kind, message):
