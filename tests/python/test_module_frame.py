@@ -21,6 +21,12 @@ TABLES = {
         ("encode_frame_attributes", "void (BufferApi::I_Frame &, PyObject *)"),
         ("encode_new_attributes", "void (DataObjects::Attributes &, PyObject *)"),
     ],
+    "brindle.io.glean": [
+        ("decode_buffer", "PyObject *(BufferApi::I_Buffer const &)"),
+    ],
+    "brindle.io.inscribe": [
+        ("encode_any_buffer", "std::unique_ptr<BufferApi::I_Buffer>  (PyObject *)"),
+    ],
     "brindle.io.paths": [
         ("sanitize_set_path", "QString (PyObject *)"),
     ],
@@ -95,8 +101,8 @@ def test_importing_a_module_imports_the_modules_it_binds_first():
     )
     assert result.returncode == 0, result.stderr
     assert result.stdout.strip() == (
-        "['brindle.io.attribute', 'brindle.io.component', 'brindle.io.grid', 'brindle.io.paths', 'brindle.io.plane', "
-        "'brindle.io.scale', 'brindle.io.type_mapper']"
+        "['brindle.io.attribute', 'brindle.io.component', 'brindle.io.glean', 'brindle.io.grid', 'brindle.io.inscribe', "
+        "'brindle.io.paths', 'brindle.io.plane', 'brindle.io.scale', 'brindle.io.type_mapper']"
     )
 
 
@@ -186,3 +192,68 @@ def test_a_second_interpreter_cannot_import_a_module_of_the_first():
         "<class 'ImportError'>: Interpreter change detected - this module can only be loaded into one interpreter "
         "per process."
     )
+
+
+# Modules in the order in which they are first asked for when the module is imported
+# into a fresh interpreter: the sources of its native functions in binding order, each
+# followed by what it binds itself.
+IMPORT_ORDERS = {
+    "brindle.io.glean": [
+        "brindle.io.glean", "brindle.io.paths", "brindle.io.attribute", "brindle.io.scale", "brindle.io.plane",
+        "brindle.io.grid", "brindle.io.component", "brindle.io.type_mapper",
+    ],
+    "brindle.io.inscribe": [
+        "brindle.io.inscribe", "brindle.io.component", "brindle.io.scale", "brindle.io.type_mapper",
+        "brindle.io.attribute", "brindle.io.plane", "brindle.io.grid", "brindle.io.glean", "brindle.io.paths",
+    ],
+}
+
+
+@pytest.mark.parametrize("module", sorted(IMPORT_ORDERS))
+def test_buffer_modules_import_their_sources_in_binding_order(module):
+    result = run_python(
+        "import sys\n"
+        "asked = []\n"
+        "class Recorder:\n"
+        "    def find_spec(self, name, path=None, target=None):\n"
+        "        if name.startswith('brindle.io.') and name not in asked:\n"
+        "            asked.append(name)\n"
+        "sys.meta_path.insert(0, Recorder())\n"
+        f"import {module}\n"
+        "print(asked)\n"
+    )
+    assert result.returncode == 0, result.stderr
+    assert result.stdout.strip() == str(IMPORT_ORDERS[module])
+
+
+@pytest.mark.parametrize("importer, source, change, message", [
+    pytest.param(
+        "brindle.io.glean", "brindle.io.grid", "del capi['decode_grid']",
+        "ImportError: brindle.io.grid does not export expected C function decode_grid",
+        id="glean missing grid function",
+    ),
+    pytest.param(
+        "brindle.io.inscribe", "brindle.io.glean",
+        "import brindle.io.attribute as a; capi['decode_buffer'] = a.__pyx_capi__['decode_frame_attributes']",
+        "TypeError: C function brindle.io.glean.decode_buffer has wrong signature "
+        "(expected PyObject *(BufferApi::I_Buffer const &), got PyObject *(BufferApi::I_Frame const &))",
+        id="inscribe wrong glean capsule",
+    ),
+])
+def test_buffer_modules_bind_the_exact_functions_of_their_sources(importer, source, change, message):
+    result = run_python(
+        f"import {source} as m\n"
+        "capi = m.__pyx_capi__\n"
+        "original = dict(capi)\n"
+        f"{change}\n"
+        "try:\n"
+        f"    import {importer}\n"
+        "except Exception as e:\n"
+        "    print(f'{type(e).__name__}: {e}')\n"
+        "capi.clear()\n"
+        "capi.update(original)\n"
+        f"import {importer} as i\n"
+        "print(list(i.__pyx_capi__))\n"
+    )
+    assert result.returncode == 0, result.stderr
+    assert result.stdout.splitlines() == [message, str(list(dict(TABLES[importer])))]

@@ -10,6 +10,7 @@ from libcpp.vector cimport vector
 # though only decode_scale, decode_plane and owning_encode_plane are called here).
 from brindle.io.scale cimport decode_scale, encode_scale
 from brindle.io.plane cimport decode_plane, encode_plane, owning_encode_plane
+from brindle.io.contact cimport bug_report_contact
 from brindle.io.qt cimport QString, from_qstring
 from brindle.io.stratum cimport (AT_PLANE, AT_STRING, AttributeMap, C_AttributeBaseParam, C_AttributeFactory,
                                  DT_BYTE, DT_DOUBLE, DT_FLOAT, DT_INT32, DT_UINT32, DT_WORD, E_AttributeType,
@@ -32,7 +33,7 @@ ctypedef fused list_element:
     int
     unsigned short
 
-cdef str CONTACT = "the brindle issue tracker"
+cdef str CONTACT = bug_report_contact()
 
 
 cdef str decode_name(const string& name):

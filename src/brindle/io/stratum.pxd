@@ -141,6 +141,13 @@ cdef extern from "Stratum/I_FrameVector.h" namespace "BufferApi":
         void SetGridZ(unsigned grid) except +raise_library_error
 
 
+cdef extern from *:
+    # Frame kinds are virtual bases too: the vector view of a frame is a checked cast.
+    T frame_cast "dynamic_cast"[T](I_Frame* frame)
+
+ctypedef I_FrameVector* VectorFrameView
+
+
 cdef extern from "Stratum/I_FrameVector2C.h" namespace "BufferApi":
     cppclass I_FrameVector2C(I_FrameVector):
         pass
@@ -172,3 +179,20 @@ cdef extern from "Stratum/I_Buffer.h" namespace "BufferApi":
 
     I_Buffer* CreateBuffer() except +raise_library_error
 
+
+
+cdef extern from "Keel/PluginParameters.h" namespace "RTE":
+    cppclass PluginParameterValue:
+        PluginParameterValue() except +raise_library_error
+        PluginParameterValue(int value) except +raise_library_error
+
+
+cdef extern from "Stratum/I_Buffer2File.h" namespace "BufferApi":
+    ctypedef map[string, PluginParameterValue] FileParameters
+
+
+cdef extern from "Stratum/BufferImportExport.h" namespace "BufferApi":
+    # The file type follows from the path's extension; the caller owns the buffer read.
+    I_Buffer* ImportBuffer(const QString& path, FileParameters parameters) except +raise_library_error
+    void ExportBuffer(const I_Buffer* buffer, const QString& path,
+                      FileParameters parameters) except +raise_library_error

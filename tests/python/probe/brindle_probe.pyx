@@ -2,14 +2,18 @@
 # modules, bound through their capsule tables like any other importer. Every
 # library object made here is deleted before the call returns.
 from libc.string cimport memcpy, memset
+from libcpp.memory cimport unique_ptr
 from libcpp.string cimport string
+from libcpp.utility cimport move
 from libcpp.vector cimport vector
 
 from brindle.io.attribute cimport (decode_buffer_attributes, decode_frame_attributes, decode_new_attributes,
                                    encode_buffer_attributes, encode_frame_attributes, encode_new_attributes)
 from brindle.io.component cimport decode_components, encode_component, encode_components
 from brindle.io.errors cimport raise_library_error
+from brindle.io.glean cimport decode_buffer
 from brindle.io.grid cimport decode_grid, encode_grid
+from brindle.io.inscribe cimport encode_any_buffer
 from brindle.io.paths cimport sanitize_set_path
 from brindle.io.plane cimport decode_plane, encode_plane, owning_encode_plane
 from brindle.io.qt cimport QString, from_qstring, to_qstring
@@ -32,6 +36,11 @@ cdef extern from "throwing.h" namespace "brindle::probe":
         except +raise_library_error
 
 
+cdef extern from "gapped_buffer.h" namespace "brindle::probe":
+    cppclass GappedBuffer(I_Buffer):
+        GappedBuffer(int missing, int claimed_vector)
+
+
 cdef extern from "foreign_plane.h" namespace "brindle::probe":
     cppclass BoolPlane(I_PlaneBase):
         BoolPlane(unsigned width, unsigned height)
@@ -44,6 +53,31 @@ def library_failure(kind, message):
     """Lets a library call end with an exception of the kind named ("pending": with a
     Python KeyError set before the throw; anything unknown: an int)."""
     throw_exception(kind.encode(), message.encode())
+
+
+def decode_gapped_buffer(arrays, int missing, int claimed_vector=-1):
+    """The Buffer that decode_buffer makes of a buffer of one image frame per 2-D array
+    (as its PIXEL) whose frame at index missing is hidden and whose frame at index
+    claimed_vector is said to be a vector frame."""
+    cdef GappedBuffer* buffer = new GappedBuffer(missing, claimed_vector)
+    cdef I_FrameImage* frame
+    try:
+        for array in arrays:
+            frame = CreateImageFrame(DT_WORD, array.shape[1], array.shape[0], 1)
+            if frame == NULL:
+                raise RuntimeError("no image frame")
+            buffer.AddFrame(frame)
+            frame.CreateMask()
+            encode_component(frame[0], b"PIXEL", array)
+        return decode_buffer(buffer[0])
+    finally:
+        del buffer
+
+
+def any_buffer(input):
+    """The Buffer that decode_buffer makes of what encode_any_buffer encodes of input."""
+    cdef unique_ptr[I_Buffer] buffer = move(encode_any_buffer(input))
+    return decode_buffer(buffer.get()[0])
 
 
 def set_path(path):
@@ -254,6 +288,10 @@ cdef class ProbeBuffer:
             encode_frame_attributes(self.frame[0], mapping)
         else:
             encode_buffer_attributes(self.buffer[0], mapping)
+
+    def glean(self):
+        """The Buffer that decode_buffer makes of this buffer."""
+        return decode_buffer(self.buffer[0])
 
     def kinds(self, frame=False):
         """Attribute type code of every attribute, by name as stored (UTF-8)."""

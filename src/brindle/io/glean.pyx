@@ -1,0 +1,85 @@
+# cython: always_allow_keywords=True
+# Reading one buffer file into a Buffer of ImageFrame and VectorFrame objects. The
+# library buffer that the file is read into is deleted before glean returns.
+from libcpp.memory cimport unique_ptr
+
+# Bound in this order when the module is imported.
+from brindle.io.paths cimport sanitize_set_path
+from brindle.io.attribute cimport decode_buffer_attributes, decode_frame_attributes
+from brindle.io.scale cimport decode_frame_scales
+from brindle.io.grid cimport decode_grid
+from brindle.io.component cimport decode_components
+from brindle.io.contact cimport bug_report_contact
+from brindle.io.qt cimport QString
+from brindle.io.stratum cimport FileParameters, I_Buffer, I_Frame, I_FrameVector, ImportBuffer, VectorFrameView, frame_cast
+
+import warnings
+from os.path import isfile, isdir, splitext, dirname
+import numpy as np
+from brindle.types.component import Component, Components
+from brindle.types.frame import ImageFrame, VectorFrame
+from brindle.types.buffer import Buffer
+
+
+def glean(path):
+    """Load an image or vector buffer from the path and return it."""
+    if not isfile(path):
+        if isdir(path):
+            raise RuntimeError(f"{path} is a directory")
+        raise RuntimeError(f"file {path} doesn't exist")
+    if splitext(path)[1].lower() == ".ims":
+        parent = dirname(path)
+        if _is_set_path(parent):
+            raise RuntimeError(".ims files always belong to a stream set and can't be read separately.\n"
+                               f"Instead of glean({path}), use read_set({parent}).")
+        raise RuntimeError(".ims files always belong to a stream set and can't be read separately.\n"
+                           f"However, {parent} is not a set. Has the ims file been moved?")
+    cdef QString library_path = QString.fromStdString(path.encode())
+    cdef FileParameters parameters
+    cdef unique_ptr[I_Buffer] buffer = unique_ptr[I_Buffer](ImportBuffer(library_path, parameters))
+    if buffer.get() == NULL:
+        raise RuntimeError("unknown error, please report a bug to " + bug_report_contact())
+    return decode_buffer(buffer.get()[0])
+
+
+def _is_set_path(path):
+    try:
+        sanitize_set_path(path)
+    except RuntimeError:
+        return False
+    return True
+
+
+cdef object decode_buffer(const I_Buffer& buffer):
+    frames = decode_frames(buffer)
+    attributes = decode_buffer_attributes(buffer)
+    return Buffer(frames, attributes)
+
+
+cdef list decode_frames(const I_Buffer& buffer):
+    """Every frame of the buffer that can be read, in order; the others are left out
+    with a warning."""
+    cdef unsigned count = buffer.GetNumberOfFrames()
+    frames = []
+    cdef unsigned index
+    cdef I_Frame* frame
+    cdef I_FrameVector* vector
+    for index in range(count):
+        frame = buffer.GetFrame(index)
+        if frame == NULL:
+            warnings.warn(f"can't load frame {index}, please report a bug to " + bug_report_contact(),
+                          RuntimeWarning)
+            continue
+        scales = decode_frame_scales(frame[0])
+        attributes = decode_frame_attributes(frame[0])
+        components = decode_components(frame[0])
+        if buffer.IsVectorFrame(index):
+            vector = frame_cast[VectorFrameView](frame)
+            if vector == NULL:
+                warnings.warn(f"can't load frame {index}, malformed data")
+                continue
+            frames.append(VectorFrame(components, scales, attributes, decode_grid(vector[0]),
+                                      vector.GetNumberOfChoices()))
+        else:
+            frames.append(ImageFrame(components, scales, attributes))
+    return frames

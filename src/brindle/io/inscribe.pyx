@@ -1,0 +1,230 @@
+# cython: always_allow_keywords=True
+# Writing a Buffer, an array or a list of arrays as a buffer file: every array or
+# frame object becomes a frame of a new library buffer, and the path's file type
+# writes it. Frames and buffers under construction are held in owning pointers, so
+# a failure at any step deletes what was built; nothing is written before the export.
+from libc.stdint cimport uint32_t
+from libcpp.memory cimport unique_ptr
+from libcpp.utility cimport move
+
+# Bound in this order when the module is imported.
+from brindle.io.component cimport encode_components, encode_component
+from brindle.io.attribute cimport encode_buffer_attributes, encode_frame_attributes
+from brindle.io.scale cimport encode_frame_scales
+from brindle.io.grid cimport encode_grid
+from brindle.io.type_mapper cimport np_to_norix_type, is_convertible_to_norix_type
+from brindle.io.glean cimport decode_buffer
+from brindle.io.contact cimport bug_report_contact
+from brindle.io.qt cimport QString
+from brindle.io.stratum cimport (CreateBuffer, CreateImageFrame, CreateVectorFrame2C, CreateVectorFrame3C,
+                                 E_DataType, ExportBuffer, FileParameters, I_Buffer, I_Frame, I_FrameVector,
+                                 PluginParameterValue, VectorFrameView, frame_cast)
+
+from brindle.types.buffer import Buffer
+from brindle.validate.validate_buffer import validate_buffer
+from brindle.validate.validate_array import validate_array, validate_array_list
+from brindle.types.frame import vec2c, vec3c
+from brindle import __version__
+import numpy as np
+
+
+def inscribe(input, path, *, compress=True):
+    cdef QString library_path = QString.fromStdString(path.encode())
+    cdef unique_ptr[I_Buffer] buffer = move(encode_any_buffer(input))
+    cdef FileParameters parameters
+    parameters[b"PackType"] = PluginParameterValue(<int>(2 if compress else 0))
+    ExportBuffer(buffer.get(), library_path, parameters)
+
+
+def arrays_to_buffer(input):
+    cdef unique_ptr[I_Buffer] buffer = move(encode_array(input))
+    return decode_buffer(buffer.get()[0])
+
+
+def get_3d_shape(array):
+    """Returns a triple of depth, height, width"""
+    if array.ndim == 3:
+        return array.shape
+    if array.ndim == 2:
+        return (1,) + tuple(array.shape)
+    raise RuntimeError(unknown_error())
+
+
+cdef str unknown_error():
+    return "unknown error, please report a bug to " + bug_report_contact()
+
+
+cdef unique_ptr[I_Buffer] encode_any_buffer(object input) except *:
+    cdef unique_ptr[I_Buffer] buffer
+    if isinstance(input, Buffer):
+        buffer = move(encode_buffer(input))
+    elif isinstance(input, (np.ndarray, list)):
+        buffer = move(encode_array(input))
+    else:
+        raise TypeError(f"expected Buffer, np.ndarray or list[np.ndarray], got {type(input).__name__}")
+    # Set last, so that it replaces a tag that the input carries.
+    encode_buffer_attributes(buffer.get()[0], {"_brindleVersion": __version__})
+    return move(buffer)
+
+
+cdef unique_ptr[I_Buffer] encode_buffer(object buffer) except *:
+    validate_buffer(buffer)
+    cdef unique_ptr[I_Buffer] result = move(make_unique_nonempty_buffer())
+    encode_frames(result.get()[0], buffer.frames)
+    encode_buffer_attributes(result.get()[0], buffer.attributes)
+    return move(result)
+
+
+cdef unique_ptr[I_Buffer] make_unique_nonempty_buffer() except *:
+    cdef unique_ptr[I_Buffer] buffer = unique_ptr[I_Buffer](CreateBuffer())
+    if buffer.get() == NULL:
+        raise RuntimeError(unknown_error())
+    return move(buffer)
+
+
+cdef void add_frame(I_Buffer& buffer, unique_ptr[I_Frame]& frame) except *:
+    # The buffer owns the frame only once AddFrame has returned.
+    buffer.AddFrame(frame.get())
+    frame.release()
+
+
+cdef unique_ptr[I_Frame] owned_frame(I_Frame* frame) except *:
+    cdef unique_ptr[I_Frame] result = unique_ptr[I_Frame](frame)
+    if result.get() == NULL:
+        raise RuntimeError(unknown_error())
+    return move(result)
+
+
+cdef unique_ptr[I_Frame] new_image_frame(E_DataType data_type, uint32_t width, uint32_t height,
+                                         uint32_t depth) except *:
+    cdef unique_ptr[I_Frame] frame = move(owned_frame(CreateImageFrame(data_type, width, height, depth)))
+    frame.get().CreateMask()
+    return move(frame)
+
+
+cdef unique_ptr[I_Frame] new_empty_vector_frame(uint32_t width, uint32_t height, uint32_t depth, bint three,
+                                                uint32_t choices) except *:
+    cdef unique_ptr[I_Frame] frame
+    if three:
+        frame = move(owned_frame(CreateVectorFrame3C(width, height, depth, choices)))
+    else:
+        frame = move(owned_frame(CreateVectorFrame2C(width, height, depth, choices)))
+    frame.get().CreateMask()
+    return move(frame)
+
+
+cdef I_FrameVector* vector_view(I_Frame* frame) except NULL:
+    cdef I_FrameVector* vector = frame_cast[VectorFrameView](frame)
+    if vector == NULL:
+        raise RuntimeError(unknown_error())
+    return vector
+
+
+cdef void encode_frames(I_Buffer& buffer, object frames) except *:
+    cdef unique_ptr[I_Frame] frame
+    for frame_object in frames:
+        if frame_object.type_id == "VectorFrame":
+            frame = move(encode_vector_frame(frame_object))
+        else:
+            frame = move(encode_image_frame(frame_object))
+        add_frame(buffer, frame)
+
+
+cdef unique_ptr[I_Frame] encode_image_frame(object frame) except *:
+    depth = len(frame)
+    height, width = frame.shape
+    cdef E_DataType data_type = np_to_norix_type(frame.components["PIXEL"][0].dtype)
+    cdef unique_ptr[I_Frame] result = move(new_image_frame(data_type, width, height, depth))
+    encode_components(result.get()[0], frame.components)
+    encode_frame_attributes(result.get()[0], frame.attributes)
+    encode_frame_scales(result.get()[0], frame.scales)
+    return move(result)
+
+
+cdef unique_ptr[I_Frame] encode_vector_frame(object frame) except *:
+    depth = len(frame)
+    height, width = frame.shape
+    cdef bint three = frame.is_3c
+    choices = frame.choices
+    cdef unique_ptr[I_Frame] result = move(new_empty_vector_frame(width, height, depth, three, choices))
+    encode_components(result.get()[0], frame.components)
+    encode_grid(vector_view(result.get())[0], frame.grid)
+    encode_frame_attributes(result.get()[0], frame.attributes)
+    encode_frame_scales(result.get()[0], frame.scales)
+    return move(result)
+
+
+cdef unique_ptr[I_Buffer] encode_array(object input) except *:
+    cdef unique_ptr[I_Buffer] buffer
+    cdef unique_ptr[I_Frame] frame
+    if isinstance(input, np.ndarray):
+        buffer = move(make_unique_nonempty_buffer())
+        frame = move(encode_volume(input))
+        add_frame(buffer.get()[0], frame)
+        return move(buffer)
+    if isinstance(input, list):
+        return move(encode_multiframe(input))
+    raise TypeError(f"expected np.ndarray or list[np.ndarray], got {type(input).__name__}")
+
+
+cdef unique_ptr[I_Buffer] encode_multiframe(list arrays) except *:
+    validate_array_list(arrays)
+    cdef unique_ptr[I_Buffer] buffer = move(make_unique_nonempty_buffer())
+    cdef unique_ptr[I_Frame] frame
+    for array in arrays:
+        frame = move(encode_volume(array))
+        add_frame(buffer.get()[0], frame)
+    return move(buffer)
+
+
+cdef unique_ptr[I_Frame] encode_volume(object array) except *:
+    validate_array(array)
+    if array.dtype == vec2c or array.dtype == vec3c:
+        return move(encode_vector_volume(array))
+    if is_convertible_to_norix_type(array.dtype):
+        return move(encode_image_volume(array))
+    raise RuntimeError(unknown_error())
+
+
+cdef unique_ptr[I_Frame] encode_image_volume(object array) except *:
+    depth, height, width = get_3d_shape(array)
+    cdef E_DataType data_type = np_to_norix_type(array.dtype)
+    cdef unique_ptr[I_Frame] frame = move(new_image_frame(data_type, width, height, depth))
+    mask = np.ones(array.shape, dtype=np.uint8)
+    if isinstance(array, np.ma.core.MaskedArray):
+        data = array.data
+        if isinstance(array.mask, np.ndarray):
+            mask = np.logical_not(array.mask).astype(np.uint8)
+    else:
+        data = array
+    encode_component(frame.get()[0], b"PIXEL", data)
+    encode_component(frame.get()[0], b"MASK", mask)
+    return move(frame)
+
+
+cdef unique_ptr[I_Frame] encode_vector_volume(object array) except *:
+    depth, height, width = get_3d_shape(array)
+    cdef bint three = len(array.dtype) == 3
+    cdef unique_ptr[I_Frame] frame = move(new_empty_vector_frame(width, height, depth, three, 1))
+    mask = np.ones(array.shape, dtype=np.uint8)
+    if isinstance(array, np.ma.core.MaskedArray):
+        u = array["u"].data.astype(np.float32)
+        v = array["v"].data.astype(np.float32)
+        if three:
+            w = array["w"].data.astype(np.float32)
+        # A masked array without a mask has numpy's scalar nomask here, not an array.
+        field_mask = array["u"].mask
+        if isinstance(field_mask, np.ndarray):
+            mask = np.logical_not(field_mask).astype(np.uint8)
+    else:
+        u = array["u"].astype(np.float32)
+        v = array["v"].astype(np.float32)
+        if three:
+            w = array["w"].astype(np.float32)
+    encode_component(frame.get()[0], b"MASK", mask)
+    encode_component(frame.get()[0], b"ENABLED", mask)
+    encode_component(frame.get()[0], b"U0", u)
+    encode_component(frame.get()[0], b"V0", v)
+    if three:
+        encode_component(frame.get()[0], b"W0", w)
+    return move(frame)

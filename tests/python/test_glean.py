@@ -1,0 +1,203 @@
+"""Reading buffer files into Buffer objects with brindle.io.glean."""
+
+import warnings
+
+import numpy as np
+import pytest
+
+import brindle_probe
+from brindle.io.glean import _is_set_path, glean
+from brindle.io.inscribe import inscribe
+from brindle.types.buffer import Buffer
+from brindle.types.frame import ImageFrame, VectorFrame
+
+REPORT = ", please report a bug to the brindle issue tracker"
+IMS = ".ims files always belong to a stream set and can't be read separately.\n"
+
+
+@pytest.fixture
+def image_file(tmp_path):
+    path = str(tmp_path / "a.im7")
+    inscribe(np.arange(12, dtype=np.uint16).reshape(3, 4), path)
+    return path
+
+
+def make_set(folder):
+    folder.mkdir()
+    folder.with_name(folder.name + ".set").write_text("")
+    return folder
+
+
+def test_glean_reads_a_buffer_of_image_frames(image_file):
+    buffer = glean(image_file)
+    assert type(buffer) is Buffer
+    assert [type(frame) for frame in buffer.frames] == [ImageFrame]
+    np.testing.assert_array_equal(buffer.frames[0].components["PIXEL"][0], np.arange(12).reshape(3, 4))
+    assert buffer.attributes["LoadFile"] == image_file
+
+
+def test_glean_reads_vector_frames_with_grid_and_choices(tmp_path):
+    vectors = np.zeros((2, 3, 4), dtype=[("u", np.float32), ("v", np.float32)])
+    vectors["u"] = np.arange(24).reshape(2, 3, 4)
+    path = str(tmp_path / "v.vc7")
+    inscribe(vectors, path)
+    (frame,) = glean(path).frames
+    assert type(frame) is VectorFrame
+    assert (frame.choices, frame.grid, len(frame), frame.shape) == (1, (1, 1, 1), 2, (3, 4))
+    np.testing.assert_array_equal(np.stack(frame.components["U0"].planes), vectors["u"])
+
+
+def test_path_refusals(tmp_path, monkeypatch):
+    monkeypatch.chdir(tmp_path)
+    (tmp_path / "folder.ims").mkdir()
+    (tmp_path / "f.txt").write_text("text")
+    cases = [
+        ("nope.im7", "file nope.im7 doesn't exist"),
+        ("nope.ims", "file nope.ims doesn't exist"),
+        ("folder.ims", "folder.ims is a directory"),
+        (str(tmp_path), f"{tmp_path} is a directory"),
+        ("f.txt", "Can't read files of type 'TXT'"),
+    ]
+    for path, message in cases:
+        with pytest.raises(RuntimeError) as caught:
+            glean(path)
+        assert type(caught.value) is RuntimeError and str(caught.value) == message, path
+
+
+@pytest.mark.parametrize("name", ["s.ims", "s.IMS", "s.iMs"])
+def test_stream_files_are_refused_before_they_are_opened(tmp_path, name):
+    stream_set = make_set(tmp_path / "x")
+    inside = stream_set / name
+    inside.write_bytes(b"not read")
+    with pytest.raises(RuntimeError) as caught:
+        glean(str(inside))
+    assert str(caught.value) == IMS + f"Instead of glean({inside}), use read_set({stream_set})."
+
+    loose = tmp_path / "loose"
+    loose.mkdir()
+    (loose / name).write_bytes(b"not read")
+    with pytest.raises(RuntimeError) as caught:
+        glean(str(loose / name))
+    assert str(caught.value) == IMS + f"However, {loose} is not a set. Has the ims file been moved?"
+
+
+def test_is_set_path(tmp_path):
+    assert _is_set_path(str(make_set(tmp_path / "s"))) is True
+    assert _is_set_path(path=str(tmp_path)) is False
+    with pytest.raises(TypeError):
+        _is_set_path(5)
+
+
+def test_a_path_that_is_no_text_string_fails_on_its_encoding(image_file):
+    with pytest.raises(AttributeError):
+        glean(image_file.encode())
+
+
+@pytest.mark.parametrize("call, message", [
+    (lambda: glean(), "glean() takes exactly 1 positional argument (0 given)"),
+    (lambda: glean("a", "b"), "glean() takes exactly 1 positional argument (2 given)"),
+    (lambda: glean("a", file="b"), "glean() got an unexpected keyword argument 'file'"),
+    (lambda: glean("a", path="a"), "glean() got multiple values for keyword argument 'path'"),
+    (lambda: _is_set_path(), "_is_set_path() takes exactly 1 positional argument (0 given)"),
+], ids=["none", "two", "unknown keyword", "twice", "set path none"])
+def test_argument_errors(call, message):
+    with pytest.raises(TypeError) as caught:
+        call()
+    assert str(caught.value) == message
+
+
+def test_docstring():
+    assert glean.__doc__ == "Load an image or vector buffer from the path and return it."
+
+
+def test_module_imports_its_python_names():
+    import os.path
+    import warnings as warnings_module
+
+    import brindle.io.glean as module
+    import brindle.types.buffer
+    import brindle.types.component
+    import brindle.types.frame
+    assert module.warnings is warnings_module
+    assert (module.isfile, module.isdir, module.splitext, module.dirname) == (
+        os.path.isfile, os.path.isdir, os.path.splitext, os.path.dirname)
+    assert module.np is np
+    assert module.Component is brindle.types.component.Component
+    assert module.Components is brindle.types.component.Components
+    assert (module.ImageFrame, module.VectorFrame) == (ImageFrame, VectorFrame)
+    assert module.Buffer is brindle.types.buffer.Buffer
+
+
+def planes(count):
+    return [np.full((2, 3), index, dtype=np.uint16) for index in range(count)]
+
+
+def test_a_frame_that_is_missing_is_skipped_with_a_warning():
+    with pytest.warns(RuntimeWarning) as caught:
+        buffer = brindle_probe.decode_gapped_buffer(planes(4), 2)
+    assert [frame.components["PIXEL"][0][0, 0] for frame in buffer.frames] == [0, 1, 3]
+    assert [str(w.message) for w in caught] == ["can't load frame 2" + REPORT]
+
+
+def test_a_missing_frame_fails_the_decode_when_warnings_are_errors():
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        with pytest.raises(RuntimeWarning, match="can't load frame 0" + REPORT):
+            brindle_probe.decode_gapped_buffer(planes(2), 0)
+
+
+def test_a_vector_frame_without_vector_view_is_skipped_as_malformed():
+    with pytest.warns(UserWarning) as caught:
+        buffer = brindle_probe.decode_gapped_buffer(planes(3), -1, 1)
+    assert [frame.components["PIXEL"][0][0, 0] for frame in buffer.frames] == [0, 2]
+    assert [(w.category, str(w.message)) for w in caught] == [(UserWarning, "can't load frame 1, malformed data")]
+
+
+@pytest.mark.parametrize("attribute", [
+    pytest.param(("p", "plane", (2, 2, 2, None)), id="RGB plane"),
+    pytest.param(("p", "bool plane", (2, 2)), id="bool plane"),
+    pytest.param(("p", "plane", (7, 0, 1, None)), id="empty plane"),
+])
+def test_an_attribute_without_array_form_costs_only_itself(attribute):
+    # Such attributes used to fail the decode of the whole buffer.
+    probe = brindle_probe.ProbeBuffer(buffer_attributes=[attribute, ("s", "string", "kept")],
+                                      frame_attributes=[attribute, ("f", "string", "kept")])
+    with pytest.warns(RuntimeWarning, match="attribute p holds"):
+        buffer = probe.glean()
+    assert buffer.attributes == {"p": None, "s": "kept"}
+    assert [frame.attributes for frame in buffer.frames] == [{"p": None, "f": "kept"}]
+
+
+def test_a_failing_frame_constructor_fails_glean(image_file, monkeypatch):
+    import brindle.io.glean as module
+
+    def refuse(*args):
+        raise KeyError("refused")
+
+    monkeypatch.setattr(module, "ImageFrame", refuse)
+    with pytest.raises(KeyError, match="refused"):
+        glean(image_file)
+
+
+def corruptions(data):
+    """(name, bytes) of damaged copies of a valid file: cut inside the header, the plane
+    data and the offset table at its end, and header fields overwritten."""
+    for length in (0, 1, 2, 100, 255, 256, 270, len(data) - 256, len(data) - 100, len(data) - 1):
+        yield f"cut at {length}", data[:length]
+    for offset in (0, 1, 2, 3, 4, 6, 8, 12, 16, 20, 24):
+        damaged = bytearray(data)
+        damaged[offset] ^= 0xFF
+        yield f"byte {offset} flipped", bytes(damaged)
+
+
+@pytest.mark.parametrize("compress", [True, False], ids=["packed", "unpacked"])
+def test_damaged_files_raise(tmp_path, compress):
+    source = tmp_path / "a.im7"
+    inscribe(np.arange(12, dtype=np.uint16).reshape(3, 4), str(source), compress=compress)
+    target = tmp_path / "damaged.im7"
+    for name, data in corruptions(source.read_bytes()):
+        target.write_bytes(data)
+        with pytest.raises(Exception):
+            glean(str(target))
+            pytest.fail(f"{name} was read")
+
