@@ -167,7 +167,7 @@ cdef unique_ptr[I_Buffer] encode_array(object input) except *:
     raise TypeError(f"expected np.ndarray or list[np.ndarray], got {type(input).__name__}")
 
 
-cdef unique_ptr[I_Buffer] encode_multiframe(list arrays) except *:
+cdef unique_ptr[I_Buffer] encode_multiframe(object arrays) except *:
     validate_array_list(arrays)
     cdef unique_ptr[I_Buffer] buffer = move(make_unique_nonempty_buffer())
     cdef unique_ptr[I_Frame] frame

@@ -1,0 +1,278 @@
+"""Writing arrays and Buffer objects as buffer files with brindle.io.inscribe."""
+
+import pathlib
+import struct
+
+import numpy as np
+import pytest
+
+import brindle
+import brindle_probe
+from brindle.io.glean import glean
+from brindle.io.inscribe import arrays_to_buffer, get_3d_shape, inscribe
+from brindle.types.buffer import Buffer
+from brindle.types.component import Component
+from brindle.types.frame import ImageFrame, VectorFrame, vec2c, vec3c
+from brindle.types.scale import Scale
+
+UNKNOWN = "unknown error, please report a bug to the brindle issue tracker"
+
+
+def pack_type(path):
+    """The pack type of an IM7 file: the i16 at byte 2 of its header."""
+    with open(path, "rb") as file:
+        return struct.unpack_from("<h", file.read(4), 2)[0]
+
+
+def pixels(frame):
+    return np.stack(frame.components["PIXEL"].planes)
+
+
+def vectors(dtype, shape):
+    array = np.zeros(shape, dtype=dtype)
+    for index, field in enumerate(dtype.names):
+        array[field] = np.arange(np.prod(shape)).reshape(shape) + 100 * index
+    return array
+
+
+def test_an_array_is_written_as_one_image_frame_with_the_version_tag(tmp_path):
+    path = str(tmp_path / "a.im7")
+    array = np.arange(12, dtype=np.uint16).reshape(3, 4)
+    assert inscribe(array, path) is None
+    buffer = glean(path)
+    (frame,) = buffer.frames
+    assert type(frame) is ImageFrame and len(frame) == 1
+    np.testing.assert_array_equal(frame.components["PIXEL"][0], array)
+    assert frame.components["PIXEL"][0].dtype == np.uint16
+    np.testing.assert_array_equal(frame.components["MASK"][0], np.ones((3, 4)))
+    assert buffer.attributes["_brindleVersion"] == brindle.__version__
+
+
+@pytest.mark.parametrize("options, expected", [({}, 2), ({"compress": True}, 2), ({"compress": 1}, 2),
+                                               ({"compress": False}, 0), ({"compress": []}, 0)])
+def test_compress_chooses_the_pack_type(tmp_path, options, expected):
+    path = str(tmp_path / "a.im7")
+    array = np.arange(12, dtype=np.uint16).reshape(3, 4)
+    inscribe(array, path, **options)
+    assert pack_type(path) == expected
+    np.testing.assert_array_equal(glean(path).frames[0].components["PIXEL"][0], array)
+
+
+# Element types of planes, and the type that an IM7 file gives back (bytes come back as words).
+DTYPES = [(np.uint8, np.uint16), (np.uint16, np.uint16), (np.int32, np.int32), (np.float32, np.float32),
+          (np.float64, np.float64)]
+
+
+@pytest.mark.parametrize("shape", [(3, 4), (2, 3, 4)], ids=["2-D", "3-D"])
+@pytest.mark.parametrize("dtype, read", DTYPES, ids=[d.__name__ for d, _ in DTYPES])
+def test_every_plane_type_survives_a_file(tmp_path, dtype, read, shape):
+    path = str(tmp_path / "a.im7")
+    array = (np.arange(np.prod(shape)).reshape(shape) * 7 - (dtype in (np.int32, np.float32, np.float64)) * 30)
+    array = array.astype(dtype)
+    inscribe(array, path)
+    (frame,) = glean(path).frames
+    assert pixels(frame).dtype == read
+    np.testing.assert_array_equal(pixels(frame), array.reshape(get_3d_shape(array)))
+
+
+@pytest.mark.parametrize("dtype", [np.uint8, np.uint16, np.int32, np.uint32, np.float32, np.float64],
+                         ids=lambda d: d.__name__)
+def test_arrays_to_buffer_keeps_every_plane_type(dtype):
+    array = np.arange(24).reshape(2, 3, 4).astype(dtype)
+    buffer = arrays_to_buffer(array)
+    assert "_brindleVersion" not in buffer.attributes
+    assert pixels(buffer.frames[0]).dtype == dtype
+    np.testing.assert_array_equal(pixels(buffer.frames[0]), array)
+
+
+def test_a_type_that_the_file_type_cannot_store_writes_nothing(tmp_path):
+    path = tmp_path / "a.im7"
+    with pytest.raises(RuntimeError, match="^Can't export this data type to IM7.$"):
+        inscribe(np.ones((3, 4), dtype=np.uint32), str(path))
+    assert list(tmp_path.iterdir()) == []
+
+
+def test_a_masked_array_writes_its_data_and_the_negated_mask(tmp_path):
+    path = str(tmp_path / "a.im7")
+    data = np.arange(12, dtype=np.int32).reshape(3, 4)
+    mask = data % 5 == 0
+    inscribe(np.ma.array(data, mask=mask), path)
+    (frame,) = glean(path).frames
+    np.testing.assert_array_equal(frame.components["PIXEL"][0], data)
+    np.testing.assert_array_equal(frame.components["MASK"][0], np.where(mask, 0, 1))
+
+
+def test_a_masked_array_without_mask_is_all_valid():
+    frame = arrays_to_buffer(np.ma.array(np.arange(6.0).reshape(2, 3))).frames[0]
+    np.testing.assert_array_equal(frame.components["MASK"][0], np.ones((2, 3)))
+
+
+@pytest.mark.parametrize("dtype, names", [(vec2c, ["U0", "V0"]), (vec3c, ["U0", "V0", "W0"])], ids=["vec2c", "vec3c"])
+def test_vector_arrays_become_vector_frames_of_one_choice(tmp_path, dtype, names):
+    array = vectors(dtype, (2, 3, 4))
+    frame = brindle_probe.any_buffer(array).frames[0]
+    assert type(frame) is VectorFrame and frame.choices == 1 and frame.is_3c == (dtype == vec3c)
+    assert [name for name in frame.components if name in ("U0", "V0", "W0")] == names
+    np.testing.assert_array_equal(frame.components["MASK"].planes, frame.components["ENABLED"].planes)
+    np.testing.assert_array_equal(np.stack(frame.components["MASK"].planes), np.ones((2, 3, 4)))
+    for name, field in zip(names, dtype.names):
+        assert frame.components[name][0].dtype == np.float32
+        np.testing.assert_array_equal(np.stack(frame.components[name].planes), array[field])
+
+    path = str(tmp_path / "v.vc7")
+    inscribe(array, path)
+    read = glean(path).frames[0]
+    for name, field in zip(names, dtype.names):
+        np.testing.assert_array_equal(np.stack(read.components[name].planes), array[field])
+
+
+@pytest.mark.parametrize("dtype", [vec2c, vec3c], ids=["vec2c", "vec3c"])
+def test_a_masked_vector_array_writes_the_negated_mask_of_u_into_mask_and_enabled(dtype):
+    array = np.ma.array(vectors(dtype, (3, 4)))
+    array.mask["u"][1, 2] = True
+    array.mask["v"][0, 0] = True  # only the mask of u counts
+    frame = arrays_to_buffer(array).frames[0]
+    expected = np.ones((3, 4))
+    expected[1, 2] = 0
+    for name in ("MASK", "ENABLED"):
+        np.testing.assert_array_equal(frame.components[name][0], expected)
+    np.testing.assert_array_equal(frame.components["U0"][0], array["u"].data)
+
+
+def test_a_list_of_arrays_gives_one_frame_per_array_in_order(tmp_path):
+    path = str(tmp_path / "a.im7")
+    arrays = [np.full((3, 4), value, dtype=np.uint16) for value in (7, 1, 5)]
+    inscribe(arrays, path)
+    assert [frame.components["PIXEL"][0][0, 0] for frame in glean(path).frames] == [7, 1, 5]
+
+
+class Frames(list):
+    pass
+
+
+def test_a_list_subclass_is_a_list_of_arrays():
+    buffer = arrays_to_buffer(Frames([np.zeros((2, 2)), np.ones((2, 2))]))
+    assert [frame.components["PIXEL"][0][0, 0] for frame in buffer.frames] == [0, 1]
+
+
+def test_a_buffer_survives_a_file_with_its_scales_and_attributes(tmp_path):
+    first = str(tmp_path / "a.im7")
+    inscribe([np.arange(12, dtype=np.float32).reshape(3, 4)] * 2, first)
+    buffer = glean(first)
+    buffer.attributes["Comment"] = "second write"
+    buffer.attributes["_brindleVersion"] = "0.0.old"
+    buffer.frames[1].attributes["Exposure"] = "12 ms"
+    buffer.frames[1].scales.x = Scale(0.5, -3.0, "mm", "X")
+    buffer.frames[1].components["PIXEL"].planes[0][1, 1] = -8
+
+    second = str(tmp_path / "b.im7")
+    inscribe(buffer, second)
+    read = glean(second)
+    assert read.attributes["Comment"] == "second write"
+    assert read.attributes["_brindleVersion"] == brindle.__version__
+    assert read.frames[1].attributes["Exposure"] == "12 ms"
+    assert read.frames[1].scales.x == Scale(0.5, -3.0, "mm", "X")
+    assert read.frames[1].components["PIXEL"][0][1, 1] == -8
+    np.testing.assert_array_equal(pixels(read.frames[0]), pixels(buffer.frames[0]))
+
+
+def test_a_buffer_of_vector_frames_keeps_grid_and_choices():
+    frame = VectorFrame(brindle_probe.any_buffer(vectors(vec3c, (3, 4))).frames[0].components, grid=(4, 2, 1),
+                        choices=1)
+    (read,) = brindle_probe.any_buffer(Buffer([frame], {})).frames
+    assert (type(read), read.grid, read.choices, read.is_3c) == (VectorFrame, (4, 2, 1), 1, True)
+    np.testing.assert_array_equal(read.components["W0"][0], frame.components["W0"][0])
+
+
+def test_a_frame_of_another_type_id_is_written_as_an_image_frame():
+    class Tagged(ImageFrame):
+        type_id = "Tagged"
+
+    (read,) = brindle_probe.any_buffer(Buffer([Tagged({"PIXEL": Component([np.ones((2, 3), np.uint16)])})], {})).frames
+    assert type(read) is ImageFrame
+    np.testing.assert_array_equal(read.components["PIXEL"][0], np.ones((2, 3)))
+
+
+def test_the_version_tag_is_read_at_each_call(monkeypatch):
+    import brindle.io.inscribe as module
+
+    monkeypatch.setattr(module, "__version__", "9.9")
+    assert brindle_probe.any_buffer(np.zeros((2, 2))).attributes == {"_brindleVersion": "9.9"}
+
+
+@pytest.mark.parametrize("shape, expected", [((3, 4), (1, 3, 4)), ((2, 3, 4), (2, 3, 4))])
+def test_get_3d_shape(shape, expected):
+    assert get_3d_shape(np.zeros(shape)) == expected
+    assert get_3d_shape(array=np.zeros(shape)) == expected
+
+
+@pytest.mark.parametrize("shape", [(4,), (1, 2, 3, 4)], ids=["1-D", "4-D"])
+def test_get_3d_shape_of_other_dimensions(shape):
+    with pytest.raises(RuntimeError) as caught:
+        get_3d_shape(np.zeros(shape))
+    assert str(caught.value) == UNKNOWN
+
+
+def test_docstrings():
+    assert get_3d_shape.__doc__ == "Returns a triple of depth, height, width"
+
+
+def refusal_cases(tmp_path):
+    a = np.zeros((2, 2), np.uint16)
+    path = str(tmp_path / "a.im7")
+    return [
+        (lambda: inscribe((a, a), path), TypeError, "expected Buffer, np.ndarray or list[np.ndarray], got tuple"),
+        (lambda: inscribe("a", path), TypeError, "expected Buffer, np.ndarray or list[np.ndarray], got str"),
+        (lambda: arrays_to_buffer(Buffer([], {})), TypeError, "expected np.ndarray or list[np.ndarray], got Buffer"),
+        (lambda: arrays_to_buffer((a,)), TypeError, "expected np.ndarray or list[np.ndarray], got tuple"),
+        # The path is read first: a path object fails before the (invalid) input is looked at.
+        (lambda: inscribe((a,), pathlib.Path(path)), AttributeError, "'PosixPath' object has no attribute 'encode'"),
+        (lambda: inscribe(a, path, True), TypeError, "inscribe() takes exactly 2 positional arguments (3 given)"),
+        (lambda: inscribe(a), TypeError, "inscribe() takes exactly 2 positional arguments (1 given)"),
+        (lambda: inscribe(a, path, level=1), TypeError, "inscribe() got an unexpected keyword argument 'level'"),
+        (lambda: inscribe(a, path, input=a), TypeError, "inscribe() got multiple values for keyword argument 'input'"),
+        (lambda: arrays_to_buffer(a, a), TypeError, "arrays_to_buffer() takes exactly 1 positional argument (2 given)"),
+        (lambda: get_3d_shape(), TypeError, "get_3d_shape() takes exactly 1 positional argument (0 given)"),
+        # Validators speak for themselves.
+        (lambda: inscribe(np.zeros(4), path), ValueError, "expected a 2-D or 3-D array, got 1 dimensions"),
+        (lambda: inscribe([], path), ValueError, "expected at least one array"),
+        (lambda: inscribe(np.zeros((2, 2), np.int8), path), TypeError, "arrays of element type int8 can't be written"),
+        (lambda: inscribe(Buffer([ImageFrame({"MASK": Component([a])})], {}), path), ValueError, "frame 0 has no component PIXEL"),
+    ]
+
+
+def test_refusals(tmp_path):
+    for call, error, message in refusal_cases(tmp_path):
+        with pytest.raises(error) as caught:
+            call()
+        assert (type(caught.value), str(caught.value)) == (error, message)
+    assert list(tmp_path.iterdir()) == []
+
+
+def test_an_extension_without_file_type_fails_after_encoding_and_writes_nothing(tmp_path):
+    with pytest.raises(RuntimeError) as caught:
+        inscribe(np.zeros((2, 2), np.uint16), str(tmp_path / "o.xyz"))
+    assert str(caught.value) == "Can't write files of type 'XYZ'"
+    assert list(tmp_path.iterdir()) == []
+
+
+def test_a_failed_write_keeps_the_file_that_was_there(tmp_path):
+    path = str(tmp_path / "a.im7")
+    inscribe(np.full((2, 2), 3, np.uint16), path)
+    with pytest.raises(RuntimeError):
+        inscribe(np.full((2, 2), 4, np.uint32), path)
+    assert glean(path).frames[0].components["PIXEL"][0][0, 0] == 3
+    assert [p.name for p in tmp_path.iterdir()] == ["a.im7"]
+
+
+def test_module_imports_its_python_names():
+    import brindle.io.inscribe as module
+    import brindle.validate.validate_array as arrays
+    import brindle.validate.validate_buffer as buffers
+
+    assert module.Buffer is Buffer
+    assert module.validate_buffer is buffers.validate_buffer
+    assert (module.validate_array, module.validate_array_list) == (arrays.validate_array, arrays.validate_array_list)
+    assert (module.vec2c, module.vec3c) == (vec2c, vec3c)
+    assert module.__version__ == brindle.__version__
+    assert module.np is np
