@@ -1,5 +1,6 @@
 """Writing arrays and Buffer objects as buffer files with brindle.io.inscribe."""
 
+import os
 import pathlib
 import struct
 
@@ -276,3 +277,51 @@ def test_module_imports_its_python_names():
     assert (module.vec2c, module.vec3c) == (vec2c, vec3c)
     assert module.__version__ == brindle.__version__
     assert module.np is np
+
+
+def resident_bytes():
+    with open("/proc/self/statm") as statm:
+        return int(statm.read().split()[1]) * os.sysconf("SC_PAGE_SIZE")
+
+
+def test_failed_calls_leave_no_library_buffer_behind(tmp_path, monkeypatch):
+    # Each call fails after it built a library buffer of 8 MB (or after a complete first
+    # frame); a buffer or frame that outlived its call would make the process grow by
+    # that much every time.
+    import brindle.io.glean as glean_module
+
+    big = np.ones((2000, 2000), np.uint16)
+    big_file = str(tmp_path / "big.im7")
+    inscribe(big, big_file, compress=False)
+    good = ImageFrame({"PIXEL": Component([big])})
+    bad = ImageFrame({"PIXEL": Component([big])}, attributes={5: "no text name"})
+
+    def refuse(*args):
+        raise KeyError("refused")
+
+    def decoded_by_refusing_frames():
+        with monkeypatch.context() as patch:
+            patch.setattr(glean_module, "ImageFrame", refuse)
+            glean(big_file)
+
+    def decoded_by_refusing_buffers():
+        with monkeypatch.context() as patch:
+            patch.setattr(glean_module, "Buffer", refuse)
+            arrays_to_buffer([big, big])
+
+    calls = [
+        (lambda: inscribe(big, str(tmp_path / "o.xyz")), RuntimeError),
+        (lambda: inscribe(Buffer([good, bad], {}), str(tmp_path / "o.im7")), AttributeError),
+        (decoded_by_refusing_frames, KeyError),
+        (decoded_by_refusing_buffers, KeyError),
+    ]
+    for call, error in calls:
+        with pytest.raises(error):
+            call()
+    before = resident_bytes()
+    for _ in range(8):
+        for call, error in calls:
+            with pytest.raises(error):
+                call()
+    assert resident_bytes() - before < 32 * 2**20
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["big.im7"]
