@@ -325,3 +325,50 @@ def test_failed_calls_leave_no_library_buffer_behind(tmp_path, monkeypatch):
                 call()
     assert resident_bytes() - before < 32 * 2**20
     assert sorted(p.name for p in tmp_path.iterdir()) == ["big.im7"]
+
+
+class Lying(int):
+    """A count that passes the validator whatever its value."""
+
+    def __lt__(self, other):
+        return False
+
+
+class Size:
+    """A size equal to an int that has no integer conversion."""
+
+    def __init__(self, value):
+        self.value = value
+
+    def __eq__(self, other):
+        return other == self.value
+
+    __hash__ = None
+
+
+class Shaped(ImageFrame):
+    shape_given = None
+
+    @property
+    def shape(self):
+        return self.shape_given
+
+
+def test_sizes_are_handed_on_as_unsigned_32_bit_integers():
+    # Frame objects are the road on which sizes and counts come from outside.
+    components = brindle_probe.any_buffer(vectors(vec2c, (2, 3))).frames[0].components
+    with pytest.raises(OverflowError) as caught:
+        brindle_probe.any_buffer(Buffer([VectorFrame(components, choices=Lying(-1))], {}))
+    assert str(caught.value) == "can't convert negative value to uint32_t"
+    with pytest.raises(OverflowError):
+        brindle_probe.any_buffer(Buffer([VectorFrame(components, choices=Lying(2**32))], {}))
+
+    plane = np.arange(6, dtype=np.uint16).reshape(2, 3)
+    frame = Shaped({"PIXEL": Component([plane])})
+    frame.shape_given = (2.0, 3.0)  # converted through __int__
+    np.testing.assert_array_equal(brindle_probe.any_buffer(Buffer([frame], {})).frames[0].components["PIXEL"][0],
+                                  plane)
+    frame.shape_given = (Size(2), 3)
+    with pytest.raises(TypeError) as caught:
+        brindle_probe.any_buffer(Buffer([frame], {}))
+    assert str(caught.value) == "an integer is required"
