@@ -1,4 +1,5 @@
 # cython: always_allow_keywords=True
+# (so that functions of one argument take it by keyword too)
 # Reading one buffer file into a Buffer of ImageFrame and VectorFrame objects. The
 # library buffer that the file is read into is deleted before glean returns.
 from libcpp.memory cimport unique_ptr

@@ -1,4 +1,5 @@
 # cython: always_allow_keywords=True
+# (so that functions of one argument take it by keyword too)
 # Writing a Buffer, an array or a list of arrays as a buffer file: every array or
 # frame object becomes a frame of a new library buffer, and the path's file type
 # writes it. Frames and buffers under construction are held in owning pointers, so

@@ -180,7 +180,6 @@ cdef extern from "Stratum/I_Buffer.h" namespace "BufferApi":
     I_Buffer* CreateBuffer() except +raise_library_error
 
 
-
 cdef extern from "Keel/PluginParameters.h" namespace "RTE":
     cppclass PluginParameterValue:
         PluginParameterValue() except +raise_library_error
