@@ -47,6 +47,13 @@ def test_glean_reads_vector_frames_with_grid_and_choices(tmp_path):
     np.testing.assert_array_equal(np.stack(frame.components["U0"].planes), vectors["u"])
 
 
+def test_image_and_vector_frames_are_decoded_in_buffer_order():
+    vectors = brindle_probe.any_buffer(np.zeros((3, 4), dtype=[("u", np.float32), ("v", np.float32)])).frames[0]
+    image = brindle_probe.any_buffer(np.ones((3, 4), np.uint16)).frames[0]
+    decoded = brindle_probe.any_buffer(Buffer([image, vectors, image], {}))
+    assert [type(frame) for frame in decoded.frames] == [ImageFrame, VectorFrame, ImageFrame]
+
+
 def test_path_refusals(tmp_path, monkeypatch):
     monkeypatch.chdir(tmp_path)
     (tmp_path / "folder.ims").mkdir()
