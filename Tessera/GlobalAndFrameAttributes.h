@@ -5,7 +5,6 @@
 #include "Tessera/CustomImageTag.h"
 
 #include "Keel/DeviceData.h"
-
 #include "Keel/TimeStamp.h"
 #include "Trellis/LinearScale.h"
 
