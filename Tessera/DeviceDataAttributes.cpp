@@ -73,8 +73,12 @@ int GetNumberOfDevData(const Attributes& attributes)
         return 0;
     bool ok = false;
     const int count = text->toInt(&ok, 10);
-    // A damaged count must not turn into a huge number of signals.
-    return ok && count > 0 ? count : 0;
+    if (!ok || count <= 0)
+        return 0;
+    // Every stored signal brings several attributes of its own, so a count beyond the
+    // number of entries is damaged and must not turn into millions of empty signals.
+    const std::size_t entries = attributes.toStdVector().size();
+    return static_cast<std::size_t>(count) > entries ? static_cast<int>(entries) : count;
 }
 
 QString GetDevDataAlias(int index, const Attributes& attributes)
