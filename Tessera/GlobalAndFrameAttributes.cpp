@@ -1,10 +1,15 @@
 #include "Tessera/GlobalAndFrameAttributes.h"
 
+#include "Tessera/AttributeNames.h"
 #include "Tessera/BufferAttributes.h"
+#include "Tessera/DeviceDataAttributes.h"
 
 #include "Keel/AttributeNames.h"
+#include "Keel/OperatingSystem/FileNameOps.h"
 #include "Stratum/I_Buffer.h"
 #include "Stratum/I_Frame.h"
+
+#include <QRegularExpression>
 
 namespace DataObjects {
 
@@ -15,6 +20,20 @@ std::optional<Attribute> lookUp(const AttributesContainer& set, const std::strin
     if (name.empty() || !set.contains(name))
         return std::nullopt;
     return set.attribute(name);
+}
+
+// Tags and device signals have keys of their own.
+bool isTagOrDeviceData(const std::string& name)
+{
+    return name.find("CustomImageTag") != std::string::npos || name.find("DevData") != std::string::npos;
+}
+
+void addAttributeTexts(std::map<QString, QString>& table, const AttributesContainer& set)
+{
+    for (const Attribute& attribute : set.toStdVector()) {
+        if (!isTagOrDeviceData(attribute.name))
+            table[AttrPrefix + QString::fromStdString(attribute.name)] = attribute.value.value<QString>();
+    }
 }
 
 // Ellipse parameters are marked by this value of the cell orientation attribute.
@@ -62,6 +81,31 @@ GlobalAndFrameAttributes& GlobalAndFrameAttributes::operator=(GlobalAndFrameAttr
 
 GlobalAndFrameAttributes::~GlobalAndFrameAttributes() = default;
 
+bool GlobalAndFrameAttributes::contains(const std::string& name, AttributeScope scope) const
+{
+    return contains(QString::fromStdString(name), scope);
+}
+
+bool GlobalAndFrameAttributes::contains(const QString& name, AttributeScope scope) const
+{
+    switch (scope) {
+    case AttributeScope::Global:
+        return getGlobalAttribute(name).has_value();
+    case AttributeScope::Frame:
+        for (const std::optional<Attribute>& found : getFrameAttributes(name)) {
+            if (found)
+                return true;
+        }
+        return false;
+    case AttributeScope::DeviceData:
+        return getDeviceData(name).has_value();
+    case AttributeScope::CustomImageTag:
+        return getCustomImageTag(name).has_value();
+    default:
+        return false;
+    }
+}
+
 std::optional<Attribute> GlobalAndFrameAttributes::getGlobalAttribute(const QString& name) const
 {
     return lookUp(global, name.toStdString());
@@ -75,6 +119,25 @@ std::vector<std::optional<Attribute>> GlobalAndFrameAttributes::getFrameAttribut
     for (const AttributesContainer& frame : frames)
         found.push_back(lookUp(frame, key));
     return found;
+}
+
+std::optional<CustomImageTag> GlobalAndFrameAttributes::getCustomImageTag(const QString& name) const
+{
+    for (const CustomImageTag& tag : getCustomImageTags(global)) {
+        if (tag.name == name)
+            return tag;
+    }
+    return std::nullopt;
+}
+
+std::optional<RTE::DeviceDataT<double>> GlobalAndFrameAttributes::getDeviceData(const QString& name) const
+{
+    const QString signalName = name.split(QStringLiteral(" - ")).constFirst();
+    for (const RTE::DeviceDataT<double>& signal : GetAllDevData(global)) {
+        if (signal.getName() == signalName)
+            return signal;
+    }
+    return std::nullopt;
 }
 
 GlobalAndFrameAttributes GetBufferAttributes(const BufferApi::I_Buffer& buffer)
@@ -92,6 +155,45 @@ GlobalAndFrameAttributes GetBufferAttributes(const BufferApi::I_Buffer& buffer)
         bundle.scalesI.push_back(frame->GetScaleI());
     }
     return bundle;
+}
+
+std::map<QString, QString> GetKeyValuePairsFromAttributes(const GlobalAndFrameAttributes& attributes,
+                                                          bool withCustomImageTags, bool withDeviceData)
+{
+    std::map<QString, QString> table;
+    addAttributeTexts(table, attributes.global);
+    for (const AttributesContainer& frame : attributes.frames)
+        addAttributeTexts(table, frame);
+    if (withCustomImageTags) {
+        for (const CustomImageTag& tag : getCustomImageTags(attributes))
+            table[TagPrefix + tag.name] = tag.value;
+    }
+    if (withDeviceData) {
+        for (const RTE::DeviceDataT<double>& signal : GetAllDevData(attributes.global))
+            table[DevicePrefix + signal.getAlias()] = QString::number(signal.getAverage(), 'g', 6);
+    }
+    return table;
+}
+
+QString resolveAttributes(const QString& text, const GlobalAndFrameAttributes& attributes, bool asFileName)
+{
+    const std::map<QString, QString> table = GetKeyValuePairsFromAttributes(attributes, true, true);
+    QString result = text;
+    for (const QString& prefix : {AttrPrefix, DevicePrefix, TagPrefix}) {
+        // Empty look-aheads, so that overlapping references are all found; a reference ends on its line.
+        const QRegularExpression reference(
+            QStringLiteral("(?=(<(%1.*?)>))").arg(QRegularExpression::escape(prefix)),
+            QRegularExpression::CaseInsensitiveOption);
+        for (QRegularExpressionMatchIterator it = reference.globalMatch(text); it.hasNext();) {
+            const QRegularExpressionMatch match = it.next();
+            const auto entry = table.find(match.captured(2));
+            QString value = QStringLiteral("_");
+            if (entry != table.end())
+                value = asFileName ? RTE::FileNameOps::MakeValidFileName(entry->second, '_', true) : entry->second;
+            result.replace(match.captured(1), value);
+        }
+    }
+    return result;
 }
 
 bool containsAttribute(const GlobalAndFrameAttributes& attributes, const std::string& name)
