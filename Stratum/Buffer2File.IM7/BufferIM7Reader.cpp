@@ -922,8 +922,13 @@ void Reader::Read(IM7HeaderSizes& sizes)
     }
 
     if (m_readAttributes) {
-        if (m_table[EntryExtendedHeader] != 0)
+        if (m_table[EntryExtendedHeader] != 0) {
+            // The tag list may end with the file, so a position past it would read as no
+            // attributes at all rather than as the damage it is.
+            if (m_table[EntryExtendedHeader] >= m_source.Size())
+                RTE_THROW(RTE::VerificationFailed, Incomplete);
             m_source.Seek(m_table[EntryExtendedHeader]);
+        }
         ReadExtendedHeader(m_source, m_buffer);
         if (planesForHeader)
             for (unsigned f = 0; f < m_buffer.GetNumberOfFrames(); ++f)

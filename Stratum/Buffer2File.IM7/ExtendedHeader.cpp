@@ -311,8 +311,12 @@ void ReadExtendedHeader(FileSource& source, I_Buffer& buffer)
     TagReader reader(buffer);
     for (;;) {
         TagHead head;
-        if (source.ReadSome(&head, sizeof head) != sizeof head)
+        const std::size_t headBytes = source.ReadSome(&head, sizeof head);
+        // The list may end with the file, but never inside a tag: that file was cut short.
+        if (headBytes == 0)
             return;
+        if (headBytes != sizeof head)
+            RTE_THROW(RTE::Exception, QStringLiteral("Extended header: tag head cut short."));
         if (std::uint32_t(head.Type) > std::uint32_t(TagLast)) {
             std::fputs("Warning: Tag error in extended header\n", stdout);
             return;
@@ -322,9 +326,8 @@ void ReadExtendedHeader(FileSource& source, I_Buffer& buffer)
             const std::uint64_t remaining = source.Remaining();
             if (remaining == 0)
                 RTE_THROW(RTE::Exception, QStringLiteral("Extended header: no tag data."));
-            // A tag that runs past the end of the file is cut short: it and the rest are dropped.
             if (std::uint64_t(head.Length) > remaining)
-                return;
+                RTE_THROW(RTE::Exception, QStringLiteral("Extended header: tag data cut short."));
             try {
                 data.resize(std::size_t(head.Length));
             } catch (const std::bad_alloc&) {
@@ -332,7 +335,7 @@ void ReadExtendedHeader(FileSource& source, I_Buffer& buffer)
                 return;
             }
             if (source.ReadSome(data.data(), std::size_t(head.Length)) != std::size_t(head.Length))
-                return;
+                RTE_THROW(RTE::Exception, QStringLiteral("Extended header: tag data cut short."));
             reader.Apply(head.Type, data);
         }
         if (head.Type == TagEnd)

@@ -177,8 +177,16 @@ void FileSource::Skip(std::uint64_t count)
     Seek(Position() + count);
 }
 
+void FileSource::EndBefore(std::uint64_t trailingBytes)
+{
+    m_size = m_size > trailingBytes ? m_size - trailingBytes : 0;
+}
+
 std::size_t FileSource::ReadSome(void* destination, std::size_t count)
 {
+    const std::uint64_t remaining = Remaining();
+    if (count > remaining)
+        count = static_cast<std::size_t>(remaining);
     return count == 0 ? 0 : std::fread(destination, 1, count, m_file);
 }
 
@@ -229,6 +237,8 @@ bool ReadOffsetTable(FileSource& source, OffsetTable& table)
     source.Seek(source.Size() - OffsetTableSize);
     const bool whole = source.ReadSome(table.data(), OffsetTableSize) == OffsetTableSize;
     source.Seek(back);
+    if (whole)
+        source.EndBefore(OffsetTableSize);
     return whole;
 }
 

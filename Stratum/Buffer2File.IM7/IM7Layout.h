@@ -198,7 +198,10 @@ public:
     std::uint64_t Remaining() const;
     void Seek(std::uint64_t position);
     void Skip(std::uint64_t count);
-    // Reads up to count bytes; returns how many were read.
+    // The last bytes of the file (the offset table) hold no section: reads and the
+    // remaining length stop before them, so a file cut short cannot pass its table off as data.
+    void EndBefore(std::uint64_t trailingBytes);
+    // Reads up to count bytes, never past the end; returns how many were read.
     std::size_t ReadSome(void* destination, std::size_t count);
     // Reads exactly count bytes or throws VerificationFailed "File corrupt with incomplete data".
     void Read(void* destination, std::size_t count);
@@ -216,7 +219,7 @@ private:
 // Reads the header; false when fewer than 256 bytes are there.
 bool ReadHeader(FileSource& source, IM7Header& header);
 // Reads the table from the last 256 bytes and goes back to where it was; false when it
-// cannot be read whole.
+// cannot be read whole. Later reads stop before it.
 bool ReadOffsetTable(FileSource& source, OffsetTable& table);
 // count positions at position; the count is checked against the file's length first.
 std::vector<std::uint64_t> ReadPositionTable(FileSource& source, std::uint64_t position, std::uint64_t count);

@@ -655,7 +655,7 @@ TEST(IM7Reader, ArrayTags)
     }
 }
 
-TEST(IM7Reader, TagListStopsAtAnUnknownTypeAndAtTheFileEnd)
+TEST(IM7Reader, TagListStopsAtAnUnknownTypeAndAtTheFileEndButNotInsideATag)
 {
     testing::internal::CaptureStdout();
     const auto buffer = Read(SingleBlockFile(HeaderFields{}, Words({1, 2, 3, 4}),
@@ -664,21 +664,39 @@ TEST(IM7Reader, TagListStopsAtAnUnknownTypeAndAtTheFileEnd)
     EXPECT_EQ(Text(*buffer, "_Comment"), "kept");
     EXPECT_EQ(buffer->GetAttribute("Lost"), nullptr);
 
-    // A tag longer than the rest of the file is dropped, never filled with stray memory.
+    // The list may end with the file between two tags; a file cut inside a tag is refused.
     HeaderFields h;
     h.flags = 4;
     Bytes file = Header(h);
     file.Append(Words({1, 2, 3, 4}));
     file.Append(Tag(5, Bytes("first")));
+    EXPECT_EQ(Text(*Read(file), "_Comment"), "first");
+    Bytes cutHead = file;
+    cutHead.I32(6);
+    EXPECT_EQ(ReadFailure(cutHead), "Extended header: tag head cut short.");
     file.I32(6).I32(100).Text("Cut=abc");
-    const auto cut = Read(file);
-    EXPECT_EQ(Text(*cut, "_Comment"), "first");
-    EXPECT_EQ(cut->GetAttribute("Cut"), nullptr);
+    EXPECT_EQ(ReadFailure(file), "Extended header: tag data cut short.");
 
     // A tag head with data announced but none left is refused.
     Bytes empty = Header(h);
     empty.Append(Words({1, 2, 3, 4})).I32(5).I32(4);
     EXPECT_EQ(ReadFailure(empty), "Extended header: no tag data.");
+}
+
+// The offset table is the last 256 bytes: a file cut anywhere before its end must not
+// read the stray bytes where the table now seems to be as one, nor its sections from them.
+TEST(IM7Reader, FileWithOffsetTableCutShortIsRefused)
+{
+    HeaderFields h;
+    h.flags = 5;
+    const Bytes whole = SingleBlockFile(h, Words({1, 2, 3, 4}), Tag(5, Bytes("kept")));
+    EXPECT_EQ(Text(*Read(whole), "_Comment"), "kept");
+    for (std::size_t cut : {std::size_t(1), std::size_t(8), std::size_t(200), std::size_t(256), whole.size() - 512}) {
+        SCOPED_TRACE(cut);
+        Bytes shorter = whole;
+        shorter.data().resize(whole.size() - cut);
+        EXPECT_FALSE(ReadFailure(shorter).isEmpty());
+    }
 }
 
 // Single-block files with the masks and typed-scalar sections after the extended header.

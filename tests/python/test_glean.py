@@ -187,9 +187,9 @@ def test_a_failing_frame_constructor_fails_glean(image_file, monkeypatch):
 
 
 def corruptions(data):
-    """(name, bytes) of damaged copies of a valid file: cut inside the header, the plane
-    data and the offset table at its end, and header fields overwritten."""
-    for length in (0, 1, 2, 100, 255, 256, 270, len(data) - 256, len(data) - 100, len(data) - 1):
+    """(name, bytes) of damaged copies of a valid file: cut at every length, and header
+    fields overwritten."""
+    for length in range(len(data)):
         yield f"cut at {length}", data[:length]
     for offset in (0, 1, 2, 3, 4, 6, 8, 12, 16, 20, 24):
         damaged = bytearray(data)
