@@ -49,14 +49,19 @@ def timed(function, repeats):
 
 
 def peak_rss_added(statement, setup):
-    """Peak resident bytes that `statement` adds in a fresh interpreter after `setup`."""
+    """Peak resident bytes that `statement` adds in a fresh interpreter after `setup`.
+    The high-water mark is VmHWM, which starts anew with the program (ru_maxrss would
+    carry over the peak of this process, which forked it)."""
     program = f"""
-import resource, sys
+def high_water():
+    with open("/proc/self/status") as status:
+        for line in status:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1]) * 1024
 {setup}
-before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+before = high_water()
 result = {statement}
-after = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
-print((after - before) * 1024)
+print(high_water() - before)
 """
     output = subprocess.run([sys.executable, "-c", program], check=True, capture_output=True, text=True)
     return int(output.stdout.strip())

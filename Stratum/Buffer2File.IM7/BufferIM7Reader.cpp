@@ -531,6 +531,24 @@ void Reader::ReadPlaneTable()
     }
 }
 
+// Stored mask bytes are valid when nonzero; the mask planes hold exactly 1 or 0. Eight
+// bytes at a time: the high bit of each byte of (low seven bits + 0x7F) | byte is set
+// exactly when the byte is nonzero. in and out may be the same.
+void ToMaskValues(const std::uint8_t* in, std::uint8_t* out, std::size_t count)
+{
+    constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7FULL;
+    constexpr std::uint64_t high = 0x8080808080808080ULL;
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, in + i, 8);
+        word = ((((word & low7) + low7) | word) & high) >> 7;
+        std::memcpy(out + i, &word, 8);
+    }
+    for (; i < count; ++i)
+        out[i] = std::uint8_t(in[i] != 0);
+}
+
 void Reader::ApplyMaskBytes(const std::vector<std::uint8_t>& bytes)
 {
     const std::size_t planeBytes = std::size_t(PlaneElements());
@@ -542,8 +560,7 @@ void Reader::ApplyMaskBytes(const std::vector<std::uint8_t>& bytes)
             I_PlaneBase* plane = frame->GetPlane(mask, z);
             auto* out = static_cast<std::uint8_t*>(plane->GetData());
             const std::uint8_t* in = bytes.data() + (std::size_t(f) * unsigned(m_header.SizeZ) + z) * planeBytes;
-            for (std::size_t i = 0; i < planeBytes; ++i)
-                out[i] = in[i] != 0 ? 1 : 0;
+            ToMaskValues(in, out, planeBytes);
         }
     }
 }
@@ -567,8 +584,7 @@ void Reader::ReadMasks()
                 ReadDataBlock(m_source, Framing(packType, unsigned(m_header.SizeX), false, true), bytes.data(),
                               bytes.size());
                 auto* out = static_cast<std::uint8_t*>(frame->GetPlane(mask, z)->GetData());
-                for (std::size_t i = 0; i < planeBytes; ++i)
-                    out[i] = bytes[i] != 0 ? 1 : 0;
+                ToMaskValues(bytes.data(), out, planeBytes);
             }
         }
         return;
@@ -578,16 +594,30 @@ void Reader::ReadMasks()
         return;
     }
     const std::uint64_t total = Multiply(Multiply(planeBytes, sizeZ), FrameCount());
-    std::vector<std::uint8_t> bytes = AllocateZeroed(total, QStringLiteral("Out of memory."));
-    if (m_table[EntryRawMask] != 0) {
+    if (m_table[EntryPackedMask] == 0) {
+        // A raw mask alone is read plane by plane straight into the mask planes.
         m_source.Seek(m_table[EntryRawMask]);
-        m_source.Read(bytes.data(), bytes.size());
-    }
-    if (m_table[EntryPackedMask] != 0) {
+        m_source.RequireRemaining(total, 1);
+        for (unsigned f = 0; f < FrameCount(); ++f) {
+            I_Frame* frame = m_buffer.GetFrame(f);
+            frame->CreateMask();
+            const int mask = frame->GetComponentIndex(I_Frame::COMPONENT_MASK);
+            for (unsigned z = 0; z < sizeZ; ++z) {
+                auto* out = static_cast<std::uint8_t*>(frame->GetPlane(mask, z)->GetData());
+                m_source.Read(out, planeBytes);
+                ToMaskValues(out, out, planeBytes);
+            }
+        }
+    } else {
+        std::vector<std::uint8_t> bytes = AllocateZeroed(total, QStringLiteral("Out of memory."));
+        if (m_table[EntryRawMask] != 0) {
+            m_source.Seek(m_table[EntryRawMask]);
+            m_source.Read(bytes.data(), bytes.size());
+        }
         m_source.Seek(m_table[EntryPackedMask]);
         ReadPackedMaskBlock(m_source, bytes.data(), bytes.size());
+        ApplyMaskBytes(bytes);
     }
-    ApplyMaskBytes(bytes);
     m_buffer.RemoveAttribute(ReplaceByZero);
     for (unsigned f = 0; f < FrameCount(); ++f)
         m_buffer.GetFrame(f)->RemoveAttribute(ReplaceByZero);

@@ -700,6 +700,31 @@ TEST(IM7Reader, FileWithOffsetTableCutShortIsRefused)
 }
 
 // Single-block files with the masks and typed-scalar sections after the extended header.
+// Any nonzero stored byte is a valid position, whatever its bits, in whole words and in the rest.
+TEST(IM7Reader, RawMaskBytesBecomeOneOrZero)
+{
+    HeaderFields h;
+    h.frames = 2;
+    h.sizeX = 11;
+    h.sizeY = 1;
+    const std::vector<unsigned> stored = {0x00, 0x01, 0x7F, 0x80, 0xFF, 0x00, 0x02, 0x40, 0x00, 0x81, 0x00,
+                                          0xFE, 0x00, 0x00, 0x10, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00, 0x03};
+    Bytes maskBytes;
+    for (unsigned v : stored)
+        maskBytes.U8(v);
+    FileAssembler file(Header(h));
+    file.Append(Words(std::vector<std::uint16_t>(stored.size(), 5)));
+    file.AppendSection(0, DefaultExtendedHeader(2));
+    file.AppendSection(2, maskBytes);
+    const auto buffer = Read(file.Finish());
+    for (unsigned f = 0; f < 2; ++f) {
+        std::vector<double> expected;
+        for (unsigned i = 0; i < 11; ++i)
+            expected.push_back(stored[f * 11 + i] != 0 ? 1 : 0);
+        EXPECT_EQ(PlaneValues(*buffer->GetFrame(f), "MASK"), expected) << f;
+    }
+}
+
 TEST(IM7Reader, MaskSections)
 {
     HeaderFields h;
