@@ -121,9 +121,9 @@ def small_files(folder, repeats):
     im7_paths = [os.path.join(folder, f"small{i}.im7") for i in range(SMALL_COUNT)]
     npy_paths = [os.path.join(folder, f"small{i}.npy") for i in range(SMALL_COUNT)]
 
-    def brindle_round_trip():
+    def brindle_round_trip(compress=True):
         for image, path in zip(images, im7_paths):
-            inscribe(image, path)
+            inscribe(image, path, compress=compress)
         return [glean(path) for path in im7_paths]
 
     def numpy_round_trip():
@@ -135,6 +135,7 @@ def small_files(folder, repeats):
     reference = timed(numpy_round_trip, repeats)
     report("numpy.save + numpy.load", reference)
     report("inscribe + glean", timed(brindle_round_trip, repeats), reference)
+    report("inscribe + glean, uncompressed", timed(lambda: brindle_round_trip(False), repeats), reference)
 
 
 def main():
