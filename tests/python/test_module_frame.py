@@ -106,46 +106,6 @@ def test_importing_a_module_imports_the_modules_it_binds_first():
     )
 
 
-@pytest.mark.parametrize("source, change, message", [
-    pytest.param(
-        "brindle.io.plane",
-        "del capi['encode_plane']",
-        "ImportError: brindle.io.plane does not export expected C function encode_plane",
-        id="missing plane function",
-    ),
-    pytest.param(
-        "brindle.io.plane",
-        "capi['encode_plane'] = capi['decode_plane']",
-        "TypeError: C function brindle.io.plane.encode_plane has wrong signature "
-        "(expected void (BufferApi::I_PlaneBase &, PyObject *), got PyObject *(BufferApi::I_PlaneBase &))",
-        id="wrong plane signature",
-    ),
-    pytest.param(
-        "brindle.io.scale",
-        "del capi['decode_scale']",
-        "ImportError: brindle.io.scale does not export expected C function decode_scale",
-        id="missing scale function",
-    ),
-])
-def test_attribute_module_binds_the_exact_functions_of_scale_and_plane(source, change, message):
-    result = run_python(
-        f"import {source} as m\n"
-        "capi = m.__pyx_capi__\n"
-        "original = dict(capi)\n"
-        f"{change}\n"
-        "try:\n"
-        "    import brindle.io.attribute\n"
-        "except Exception as e:\n"
-        "    print(f'{type(e).__name__}: {e}')\n"
-        "capi.clear()\n"
-        "capi.update(original)\n"
-        "import brindle.io.attribute as a\n"
-        "print(list(a.__pyx_capi__)[0])\n"
-    )
-    assert result.returncode == 0, result.stderr
-    assert result.stdout.splitlines() == [message, "decode_buffer_attributes"]
-
-
 def test_attribute_module_imports_scale_and_plane_and_its_python_names():
     result = run_python(
         "import sys\n"
@@ -228,6 +188,25 @@ def test_buffer_modules_import_their_sources_in_binding_order(module):
 
 @pytest.mark.parametrize("importer, source, change, message", [
     pytest.param(
+        "brindle.io.attribute", "brindle.io.plane",
+        "del capi['encode_plane']",
+        "ImportError: brindle.io.plane does not export expected C function encode_plane",
+        id="missing plane function",
+    ),
+    pytest.param(
+        "brindle.io.attribute", "brindle.io.plane",
+        "capi['encode_plane'] = capi['decode_plane']",
+        "TypeError: C function brindle.io.plane.encode_plane has wrong signature "
+        "(expected void (BufferApi::I_PlaneBase &, PyObject *), got PyObject *(BufferApi::I_PlaneBase &))",
+        id="wrong plane signature",
+    ),
+    pytest.param(
+        "brindle.io.attribute", "brindle.io.scale",
+        "del capi['decode_scale']",
+        "ImportError: brindle.io.scale does not export expected C function decode_scale",
+        id="missing scale function",
+    ),
+    pytest.param(
         "brindle.io.glean", "brindle.io.grid", "del capi['decode_grid']",
         "ImportError: brindle.io.grid does not export expected C function decode_grid",
         id="glean missing grid function",
@@ -240,7 +219,7 @@ def test_buffer_modules_import_their_sources_in_binding_order(module):
         id="inscribe wrong glean capsule",
     ),
 ])
-def test_buffer_modules_bind_the_exact_functions_of_their_sources(importer, source, change, message):
+def test_modules_bind_the_exact_functions_of_their_sources(importer, source, change, message):
     result = run_python(
         f"import {source} as m\n"
         "capi = m.__pyx_capi__\n"
