@@ -400,7 +400,7 @@ void Reader::ReadSingleBlock()
                       SlotPlane(*m_buffer.GetFrame(0), 0, 0)->GetData(), std::size_t(bytes));
         return;
     }
-    if (bytes > m_source.Remaining() * MaxExpansion(m_header.PackType) + 16 && FindPackType(m_header.PackType))
+    if (bytes > m_source.Remaining() * MaxExpansion(m_header.PackType) + 16)
         RTE_THROW(RTE::VerificationFailed, Incomplete);
     std::vector<std::uint8_t> block =
         AllocateZeroed(bytes, QStringLiteral("Out of memory when reading the packed data."));
@@ -672,7 +672,7 @@ void Reader::ReadFrameScalarTable()
                     continue;
                 const std::uint64_t bytes = Multiply(std::uint64_t(frame->GetSizeX()) * frame->GetSizeY(),
                                                      format.elementSize);
-                if (bytes > m_source.Remaining() * MaxExpansion(packType) + 16 && FindPackType(packType))
+                if (bytes > m_source.Remaining() * MaxExpansion(packType) + 16)
                     RTE_THROW(RTE::VerificationFailed, Incomplete);
                 std::vector<std::uint8_t> data = AllocateZeroed(bytes, QStringLiteral("Out of memory."));
                 ReadDataBlock(m_source, Framing(packType, frame->GetSizeX(), false), data.data(), data.size());
@@ -706,7 +706,7 @@ void Reader::ReadScalarRecords(bool ownPackType)
             && format.dataType != DT_INT32 && format.dataType != DT_WORD)
             RTE_THROW(RTE::Exception,
                       QStringLiteral("TypedScalar_ReadSingle: Can't read data type %1").arg(int(format.dataType)));
-        if (bytes > m_source.Remaining() * MaxExpansion(packType) + 16 && FindPackType(packType))
+        if (bytes > m_source.Remaining() * MaxExpansion(packType) + 16)
             RTE_THROW(RTE::VerificationFailed, Incomplete);
         std::vector<std::uint8_t> data = AllocateZeroed(
             bytes, QStringLiteral("TypedScalar_ReadSingle: Out of memory when reading typed scalar data."));
