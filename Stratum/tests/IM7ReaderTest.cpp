@@ -1069,6 +1069,19 @@ TEST(IM7Reader, AbsurdSizesAreRefusedBeforeAllocating)
     huge.I32(1).I32(100000).I32(100000).I32(1000).I32(1).I32(1).I32(-4).I32(0x7FFFFFF0);
     records.AppendSection(3, huge);
     EXPECT_EQ(ReadFailure(records.Finish()), "File corrupt with incomplete data");
+    // Also when the record's own pack type is one no reader knows.
+    HeaderFields ownPack;
+    ownPack.scalarPack = 77;
+    FileAssembler unknownPack(Header(ownPack));
+    unknownPack.Append(Words({1, 2, 3, 4}));
+    unknownPack.AppendSection(0, DefaultExtendedHeader());
+    Bytes bigRecord;
+    bigRecord.I32(1).I32(100000).I32(100000).I32(1).I32(1).I32(0).I32(-3).I32(3).Text("big").U8(0);
+    for (int i = 0; i < 5; ++i)
+        bigRecord.Append(ScalarScale("1 0", "px"));
+    bigRecord.I32(77);
+    unknownPack.AppendSection(4, bigRecord);
+    EXPECT_EQ(ReadFailure(unknownPack.Finish()), "File corrupt with incomplete data");
 
     FileAssembler masks(Header(HeaderFields{}));
     masks.Append(Words({1, 2, 3, 4}));
