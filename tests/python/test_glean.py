@@ -139,6 +139,12 @@ def planes(count):
     return [np.full((2, 3), index, dtype=np.uint16) for index in range(count)]
 
 
+def test_a_buffer_without_frames_still_gives_its_attributes():
+    buffer = brindle_probe.decode_gapped_buffer([], -1, attributes={"Title": "empty"})
+    assert buffer.frames == []
+    assert buffer.attributes == {"Title": "empty"}
+
+
 def test_a_frame_that_is_missing_is_skipped_with_a_warning():
     with pytest.warns(RuntimeWarning) as caught:
         buffer = brindle_probe.decode_gapped_buffer(planes(4), 2)

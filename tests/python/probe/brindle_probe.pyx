@@ -55,13 +55,15 @@ def library_failure(kind, message):
     throw_exception(kind.encode(), message.encode())
 
 
-def decode_gapped_buffer(arrays, int missing, int claimed_vector=-1):
+def decode_gapped_buffer(arrays, int missing, int claimed_vector=-1, attributes=None):
     """The Buffer that decode_buffer makes of a buffer of one image frame per 2-D array
     (as its PIXEL) whose frame at index missing is hidden and whose frame at index
-    claimed_vector is said to be a vector frame."""
+    claimed_vector is said to be a vector frame, with the given buffer attributes."""
     cdef GappedBuffer* buffer = new GappedBuffer(missing, claimed_vector)
     cdef I_FrameImage* frame
     try:
+        if attributes:
+            encode_buffer_attributes(buffer[0], attributes)
         for array in arrays:
             frame = CreateImageFrame(DT_WORD, array.shape[1], array.shape[0], 1)
             if frame == NULL:
