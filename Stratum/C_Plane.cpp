@@ -2,12 +2,14 @@
 
 #include "Keel/Exception.h"
 #include "Stratum/C_PlaneFactory.h"
+#include "Stratum/LargeBlockAdvice.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <new>
+#include <type_traits>
 
 namespace BufferApi {
 
@@ -76,14 +78,17 @@ T* AllocatePlaneMemory(unsigned width, unsigned height)
     const std::uint64_t count = std::uint64_t(width) * height;
     if (count > std::numeric_limits<std::size_t>::max() / sizeof(T))
         ThrowOutOfMemory();
+    static_assert(std::is_trivial_v<T>);
     T* memory = nullptr;
     try {
-        memory = new (std::nothrow) T[count]();
+        memory = new (std::nothrow) T[count];
     } catch (...) {
         memory = nullptr;
     }
     if (!memory)
         ThrowOutOfMemory();
+    AdviseLargeBlock(memory, std::size_t(count) * sizeof(T));
+    std::memset(static_cast<void*>(memory), 0, std::size_t(count) * sizeof(T));
     return memory;
 }
 
@@ -108,12 +113,14 @@ C_ConsecutivePlaneMemory::C_ConsecutivePlaneMemory(unsigned width, unsigned heig
     // One byte at least, so that an empty block is still a valid allocation.
     const std::size_t bytes = std::max<std::size_t>(std::size_t(planes * m_planeSize), 1);
     try {
-        m_block = new (std::nothrow) unsigned char[bytes]();
+        m_block = new (std::nothrow) unsigned char[bytes];
     } catch (...) {
         m_block = nullptr;
     }
     if (!m_block)
         ThrowOutOfMemory();
+    Private::AdviseLargeBlock(m_block, bytes);
+    std::memset(m_block, 0, bytes);
 }
 
 C_ConsecutivePlaneMemory::~C_ConsecutivePlaneMemory()

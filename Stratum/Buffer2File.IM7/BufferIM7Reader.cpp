@@ -5,6 +5,7 @@
 #include "Stratum/Buffer2File.DEZ/OldNoRixFormats.h"
 #include "Stratum/Buffer2File.IM7/AttributeText.h"
 #include "Stratum/Buffer2File.IM7/ExtendedHeader.h"
+#include "Stratum/LargeBlockAdvice.h"
 #include "Stratum/Buffer2File.IM7/IM7Layout.h"
 #include "Stratum/C_Frame.h"
 #include "Stratum/CameraFrameMapping.h"
@@ -327,6 +328,7 @@ void Reader::ReadFramesOverStoredPlanes()
             memory[z].reset(new (std::nothrow) unsigned char[planeBytes]);
             if (!memory[z])
                 RTE_THROW(RTE::Exception, QStringLiteral("Out of memory when reading the packed data."));
+            Private::AdviseLargeBlock(memory[z].get(), planeBytes);
             m_source.Read(memory[z].get(), planeBytes);
             planes[z] = memory[z].get();
         }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -368,3 +369,25 @@ TEST(PlaneRGB, CreateSameIgnoresTheFillValueButCloneKeepsIt)
 }
 
 } // namespace
+
+// Large planes take memory that the allocator may hand out again after a release; they
+// still start as zeros, whatever the memory held before.
+TEST(PlaneMemory, LargePlanesStartAsZerosAfterMemoryWasReleased)
+{
+    constexpr unsigned side = 2048;
+    for (int round = 0; round < 3; ++round) {
+        auto plane = MakePlane(DT_WORD, side, side);
+        ASSERT_NE(plane, nullptr);
+        const auto* data = static_cast<const unsigned char*>(plane->GetData());
+        const std::size_t bytes = std::size_t(side) * side * sizeof(unsigned short);
+        EXPECT_EQ(std::count(data, data + bytes, 0), std::ptrdiff_t(bytes)) << round;
+        std::memset(plane->GetData(), 0xFF, bytes);
+    }
+    for (int round = 0; round < 3; ++round) {
+        C_ConsecutivePlaneMemory block(side, side, DT_WORD, 2);
+        const auto* data = static_cast<const unsigned char*>(block.GetPlaneMemory(1));
+        const std::size_t bytes = std::size_t(side) * side * sizeof(unsigned short);
+        EXPECT_EQ(std::count(data, data + bytes, 0), std::ptrdiff_t(bytes)) << round;
+        std::memset(block.GetPlaneMemory(0), 0xFF, 2 * bytes);
+    }
+}
