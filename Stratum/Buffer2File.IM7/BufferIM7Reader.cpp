@@ -205,7 +205,9 @@ private:
     void FillVectorSlots(const std::vector<std::uint8_t>& block);
     void ReadPlaneTable();
     void ReadMasks();
-    void ApplyMaskBytes(const std::vector<std::uint8_t>& bytes);
+    // Gives every frame its mask and hands each mask plane to fill(plane bytes, frame, plane index).
+    template <class Fill>
+    void FillMaskPlanes(Fill fill);
     void ApplyReplaceByZero();
     void ReadFrameScalarTable();
     void ReadScalarRecords(bool ownPackType);
@@ -551,19 +553,15 @@ void ToMaskValues(const std::uint8_t* in, std::uint8_t* out, std::size_t count)
         out[i] = std::uint8_t(in[i] != 0);
 }
 
-void Reader::ApplyMaskBytes(const std::vector<std::uint8_t>& bytes)
+template <class Fill>
+void Reader::FillMaskPlanes(Fill fill)
 {
-    const std::size_t planeBytes = std::size_t(PlaneElements());
     for (unsigned f = 0; f < FrameCount(); ++f) {
         I_Frame* frame = m_buffer.GetFrame(f);
         frame->CreateMask();
         const int mask = frame->GetComponentIndex(I_Frame::COMPONENT_MASK);
-        for (unsigned z = 0; z < unsigned(m_header.SizeZ); ++z) {
-            I_PlaneBase* plane = frame->GetPlane(mask, z);
-            auto* out = static_cast<std::uint8_t*>(plane->GetData());
-            const std::uint8_t* in = bytes.data() + (std::size_t(f) * unsigned(m_header.SizeZ) + z) * planeBytes;
-            ToMaskValues(in, out, planeBytes);
-        }
+        for (unsigned z = 0; z < unsigned(m_header.SizeZ); ++z)
+            fill(static_cast<std::uint8_t*>(frame->GetPlane(mask, z)->GetData()), f, z);
     }
 }
 
@@ -575,20 +573,14 @@ void Reader::ReadMasks()
         const std::vector<std::uint64_t> positions =
             ReadPositionTable(m_source, m_table[EntryMaskPlaneTable], Multiply(FrameCount(), sizeZ));
         std::vector<std::uint8_t> bytes(planeBytes);
-        for (unsigned f = 0; f < FrameCount(); ++f) {
-            I_Frame* frame = m_buffer.GetFrame(f);
-            frame->CreateMask();
-            const int mask = frame->GetComponentIndex(I_Frame::COMPONENT_MASK);
-            for (unsigned z = 0; z < sizeZ; ++z) {
-                m_source.Seek(positions[std::size_t(f) * sizeZ + z]);
-                const std::int32_t packType = m_source.ReadI32();
-                std::fill(bytes.begin(), bytes.end(), std::uint8_t(0));
-                ReadDataBlock(m_source, Framing(packType, unsigned(m_header.SizeX), false, true), bytes.data(),
-                              bytes.size());
-                auto* out = static_cast<std::uint8_t*>(frame->GetPlane(mask, z)->GetData());
-                ToMaskValues(bytes.data(), out, planeBytes);
-            }
-        }
+        FillMaskPlanes([&](std::uint8_t* out, unsigned f, unsigned z) {
+            m_source.Seek(positions[std::size_t(f) * sizeZ + z]);
+            const std::int32_t packType = m_source.ReadI32();
+            std::fill(bytes.begin(), bytes.end(), std::uint8_t(0));
+            ReadDataBlock(m_source, Framing(packType, unsigned(m_header.SizeX), false, true), bytes.data(),
+                          bytes.size());
+            ToMaskValues(bytes.data(), out, planeBytes);
+        });
         return;
     }
     if (m_table[EntryRawMask] == 0 && m_table[EntryPackedMask] == 0) {
@@ -600,16 +592,10 @@ void Reader::ReadMasks()
         // A raw mask alone is read plane by plane straight into the mask planes.
         m_source.Seek(m_table[EntryRawMask]);
         m_source.RequireRemaining(total, 1);
-        for (unsigned f = 0; f < FrameCount(); ++f) {
-            I_Frame* frame = m_buffer.GetFrame(f);
-            frame->CreateMask();
-            const int mask = frame->GetComponentIndex(I_Frame::COMPONENT_MASK);
-            for (unsigned z = 0; z < sizeZ; ++z) {
-                auto* out = static_cast<std::uint8_t*>(frame->GetPlane(mask, z)->GetData());
-                m_source.Read(out, planeBytes);
-                ToMaskValues(out, out, planeBytes);
-            }
-        }
+        FillMaskPlanes([&](std::uint8_t* out, unsigned, unsigned) {
+            m_source.Read(out, planeBytes);
+            ToMaskValues(out, out, planeBytes);
+        });
     } else {
         std::vector<std::uint8_t> bytes = AllocateZeroed(total, QStringLiteral("Out of memory."));
         if (m_table[EntryRawMask] != 0) {
@@ -618,7 +604,9 @@ void Reader::ReadMasks()
         }
         m_source.Seek(m_table[EntryPackedMask]);
         ReadPackedMaskBlock(m_source, bytes.data(), bytes.size());
-        ApplyMaskBytes(bytes);
+        FillMaskPlanes([&](std::uint8_t* out, unsigned f, unsigned z) {
+            ToMaskValues(bytes.data() + (std::size_t(f) * sizeZ + z) * planeBytes, out, planeBytes);
+        });
     }
     m_buffer.RemoveAttribute(ReplaceByZero);
     for (unsigned f = 0; f < FrameCount(); ++f)
