@@ -2,6 +2,8 @@
 
 #include "Tessera/Attributes.h"
 
+#include "Stratum/ScaleForm.h"
+
 #include <QStringList>
 
 #include <limits>
@@ -38,9 +40,9 @@ Mv::LinearScale scaleOf(const Attributes& attributes, const std::string& name)
     const QStringList parts = text->split(QLatin1Char('\n'));
     if (parts.size() != 4)
         return Mv::LinearScale();
-    QString unit = parts[2];
-    unit.remove(QLatin1Char('[')).remove(QLatin1Char(']'));
-    return Mv::LinearScale(parts[0].toDouble(), parts[1].toDouble(), unit, parts[3]);
+    Mv::LinearScale scale(parts[0].toDouble(), parts[1].toDouble(), parts[2], parts[3]);
+    ScaleForm::RemoveUnitBrackets(scale);
+    return scale;
 }
 
 template <class T>
