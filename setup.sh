@@ -6,9 +6,10 @@ cd "$(dirname "$0")"
 
 packages=(
   build-essential cmake ninja-build pkg-config ccache clang
-  qt6-base-dev libpugixml-dev zlib1g-dev liblz4-dev libfmt-dev libboost-dev
+  qt6-base-dev libpugixml-dev zlib1g-dev libdeflate-dev liblz4-dev libfmt-dev libboost-dev
   libnanoflann-dev libgtest-dev
   python3-dev python3-numpy python3-venv cython3 python3-pytest
+  python3-tifffile python3-h5py
 )
 missing=()
 for p in "${packages[@]}"; do
