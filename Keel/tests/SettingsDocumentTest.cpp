@@ -347,6 +347,23 @@ TEST_F(SettingsDocumentFiles, FailedWritesAreReportedAndKeepTheOldFile)
     EXPECT_EQ(folderEntries(m_folders.path()), QStringList({q("big.xml")}));
 }
 
+TEST_F(SettingsDocumentFiles, AShortDocumentCutByAFullDiskIsNotSaved)
+{
+    const QString path = file("small.xml");
+    {
+        SettingsDocument doc(path, Storage::NoSync);
+        doc.Set(q("Old"), 1);
+        ASSERT_TRUE(doc.Save());
+    }
+    const QByteArray old = readBytes(path);
+    SettingsDocument doc(path, Storage::NoSync);
+    for (int i = 0; i < 20; ++i)
+        doc.AppendCollectionItem(q("item"), i);
+    const ScopedFileSizeLimit limit(old.size());
+    EXPECT_FALSE(doc.Save());
+    EXPECT_EQ(readBytes(path), old);
+}
+
 TEST_F(SettingsDocumentFiles, UnwritablePathsFail)
 {
     writeBytes(file("plain"), "x");
