@@ -370,9 +370,10 @@ void CycleTimestamps::store(const QString& folder) const
     const QByteArray bytes = Serialized(*this);
     const QString path = InFolder(folder, Format::FileName);
     QFile file(FileSystem::FixPath(path));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    // Unbuffered, so that a write the disk cuts short shows in the count written.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
         RTE_THROW(InvalidRequest, QStringLiteral("Cannot open '%1'").arg(path));
-    const bool written = file.write(bytes) == bytes.size() && file.flush();
+    const bool written = file.write(bytes) == bytes.size();
     file.close();
     if (!written || file.error() != QFileDevice::NoError) {
         file.remove();

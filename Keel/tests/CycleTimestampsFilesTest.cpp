@@ -5,6 +5,7 @@
 #include "CycleTimestampsFileBuilder.h"
 #include "FileTestSupport.h"
 #include "QStringPrinter.h"
+#include "SettingsTestSupport.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -361,6 +362,16 @@ TEST(TimestampsFolder, AFailedStoreLeavesNoFile)
     settings.pprSteps = {Mv::Interval<RTE::CrankAngle>()};
     const CycleTimestamps unwritable(settings, {}, {});
     EXPECT_THROW(unwritable.store(dir.path()), std::bad_optional_access);
+    EXPECT_FALSE(QFile::exists(dir.path() + "/Timestamps.bin"));
+    {
+        SettingsTest::ScopedFileSizeLimit limit(100);
+        try {
+            PprCycle().store(dir.path());
+            ADD_FAILURE() << "no exception";
+        } catch (const RTE::InvalidRequest& e) {
+            EXPECT_EQ(e.message(), "Cannot write to output device");
+        }
+    }
     EXPECT_FALSE(QFile::exists(dir.path() + "/Timestamps.bin"));
 }
 
