@@ -35,12 +35,19 @@ std::optional<qint64> Remaining(const QIODevice& device)
     return std::max<qint64>(0, device.size() - device.pos());
 }
 
-// The minimal PPR distance of the older forms: one exposure's share of the cycle, at
-// least 5 degrees, kept inside the crank-angle range for recordings of one or two exposures.
-CrankAngle LegacyMinimalPprDistance(double degreesPerCycle, std::size_t exposures)
+// The older forms hold a cycle with the end missing and without PPR steps. Its minimal PPR
+// distance is one exposure's share of the cycle, at least 5 degrees, kept inside the
+// crank-angle range for recordings of one or two exposures.
+CycleTimestamps LegacyCycle(double degrees, const TimeSpan& start, const std::vector<TimeSpan>& cdms,
+                            const std::vector<TimeSpan>& exposures)
 {
-    const double share = std::max(5.0, degreesPerCycle / static_cast<double>(exposures));
-    return CrankAngle(std::min(share, std::nextafter(degreesPerCycle / 2.0, 0.0)), degreesPerCycle);
+    CycleTimestamps::Settings settings;
+    settings.degreesPerCycle = degrees;
+    settings.cdmsPerCycle = static_cast<unsigned int>(cdms.size());
+    settings.start = start;
+    const double share = std::max(5.0, degrees / static_cast<double>(exposures.size()));
+    settings.minimalPprDistance = CrankAngle(std::min(share, std::nextafter(degrees / 2.0, 0.0)), degrees);
+    return CycleTimestamps(settings, cdms, exposures);
 }
 
 // The current form, read piece by piece; every failure names "Timestamps.bin".
@@ -122,6 +129,15 @@ private:
     RTE_THROW(FileReadError, QStringLiteral("Corrupt data for hypersampling timestamps"));
 }
 
+// Exactly size bytes of an older form, else its data are corrupt.
+QByteArray LegacyRead(QIODevice& device, qint64 size)
+{
+    QByteArray bytes = device.read(size);
+    if (bytes.size() != size)
+        LegacyCorrupt();
+    return bytes;
+}
+
 template <typename T>
 T LittleEndianAt(const QByteArray& bytes, std::size_t offset)
 {
@@ -136,9 +152,7 @@ std::vector<TimeSpan> LegacyTimes(QIODevice& device, qint64 position, qint32 cou
     const std::optional<qint64> remaining = Remaining(device);
     if (!remaining || count > *remaining / 8)
         LegacyCorrupt();
-    const QByteArray bytes = device.read(qint64(count) * 8);
-    if (bytes.size() != qint64(count) * 8)
-        LegacyCorrupt();
+    const QByteArray bytes = LegacyRead(device, qint64(count) * 8);
     std::vector<TimeSpan> times;
     times.reserve(std::size_t(count));
     for (qint32 i = 0; i < count; ++i)
@@ -238,9 +252,7 @@ CycleTimestamps CycleTimestamps::loadLegacyFormat(QIODevice& device)
 {
     namespace Layout = Format::Legacy;
     OpenForReading(device);
-    const QByteArray header = device.read(Layout::HeaderSize);
-    if (std::size_t(header.size()) < Layout::HeaderSize)
-        LegacyCorrupt();
+    const QByteArray header = LegacyRead(device, Layout::HeaderSize);
 
     const QByteArray unitField = header.mid(Layout::Unit, Layout::UnitSize);
     const QString unit = QString::fromLatin1(unitField.left(unitField.indexOf('\0')));
@@ -258,24 +270,19 @@ CycleTimestamps CycleTimestamps::loadLegacyFormat(QIODevice& device)
         LegacyTimes(device, LittleEndianAt<qint64>(header, Layout::ExposurePosition), exposureCount);
     const std::vector<TimeSpan> cdms = LegacyTimes(device, LittleEndianAt<qint64>(header, Layout::CdmPosition), cdmCount);
 
-    Settings settings;
-    settings.degreesPerCycle = LittleEndianAt<qint32>(header, Layout::Version) < 2
-                                   ? 720.0
-                                   : double(LittleEndianAt<quint32>(header, Layout::DegreesPerCycle));
-    settings.cdmsPerCycle = static_cast<unsigned int>(cdmCount);
+    const double degrees = LittleEndianAt<qint32>(header, Layout::Version) < 2
+                               ? 720.0
+                               : double(LittleEndianAt<quint32>(header, Layout::DegreesPerCycle));
     // Saturates beyond the picosecond range, as time spans do.
-    settings.start = TimeSpan(1000000) * LittleEndianAt<double>(header, Layout::StartMicroseconds);
-    settings.minimalPprDistance = LegacyMinimalPprDistance(settings.degreesPerCycle, exposures.size());
-    return CycleTimestamps(settings, cdms, exposures);
+    const TimeSpan start = TimeSpan(1000000) * LittleEndianAt<double>(header, Layout::StartMicroseconds);
+    return LegacyCycle(degrees, start, cdms, exposures);
 }
 
 CycleTimestamps CycleTimestamps::loadOldLegacyFormat(QIODevice& device)
 {
     namespace Layout = Format::OldLegacy;
     OpenForReading(device);
-    const QByteArray lead = device.read(Layout::LeadSize);
-    if (std::size_t(lead.size()) < Layout::LeadSize)
-        LegacyCorrupt();
+    const QByteArray lead = LegacyRead(device, Layout::LeadSize);
     const auto signatureAt = [&lead](std::size_t offset) {
         return lead.mid(offset, Layout::SignatureSize) == QByteArray(Layout::Signature);
     };
@@ -289,21 +296,16 @@ CycleTimestamps CycleTimestamps::loadOldLegacyFormat(QIODevice& device)
     } else {
         LegacyCorrupt();
     }
-    if (!device.seek(qint64(dataStart)) || device.read(Layout::UnusedSize).size() != qint64(Layout::UnusedSize))
+    if (!device.seek(qint64(dataStart)))
         LegacyCorrupt();
-    const QByteArray startTicks = device.read(4);
-    if (startTicks.size() != 4)
-        LegacyCorrupt();
+    LegacyRead(device, Layout::UnusedSize);
+    const QByteArray startTicks = LegacyRead(device, 4);
 
     const std::vector<TimeSpan> exposures = OldLegacyTicks(device, wideCounts);
     const std::vector<TimeSpan> cdms = OldLegacyTicks(device, wideCounts);
 
-    Settings settings;
-    settings.degreesPerCycle = 720.0;
-    settings.cdmsPerCycle = static_cast<unsigned int>(cdms.size());
-    settings.start = TimeSpan(qint64(LittleEndianAt<qint32>(startTicks, 0)) * Layout::PicosecondsPerTick);
-    settings.minimalPprDistance = LegacyMinimalPprDistance(settings.degreesPerCycle, exposures.size());
-    return CycleTimestamps(settings, cdms, exposures);
+    const TimeSpan start(qint64(LittleEndianAt<qint32>(startTicks, 0)) * Layout::PicosecondsPerTick);
+    return LegacyCycle(720.0, start, cdms, exposures);
 }
 
 CycleTimestamps CycleTimestamps::load(const QString& folder)

@@ -228,14 +228,8 @@ Storage::Settings& Frequency::SerializeTo(Storage::Settings& node) const
 void Frequency::DeserializeFrom(const Storage::Settings& node)
 {
     m_period = 0;
-    if (!node.IsClass(TypeName))
-        return;
-    const unsigned int version = node.GetVersion();
-    if (version != 1) {
-        node.Report(QStringLiteral("Not supported version (%0)").arg(version));
-        return;
-    }
-    m_period = node.Get(PeriodKey, 0ULL);
+    if (node.IsClass(TypeName) && Storage::IsSupportedVersion(node))
+        m_period = node.Get(PeriodKey, 0ULL);
 }
 
 std::ostream& operator<<(std::ostream& stream, const Frequency& frequency)

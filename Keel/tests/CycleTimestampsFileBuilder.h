@@ -185,4 +185,47 @@ inline QByteArray Assemble(const OldLegacyForm& f)
     return b.data();
 }
 
+// The examples of the tests and seeds. A full 720-degree cycle of 0 to 1000 µs, CDMs every
+// 250 µs, two PPR steps.
+inline CurrentForm PprExample()
+{
+    constexpr std::int64_t us = 1000000;
+    CurrentForm f;
+    f.degrees = 720;
+    f.cdmsPerCycle = 4;
+    f.steps = {{-360, 720, -180, 720}, {0, 720, 180, 720}};
+    f.start = 0;
+    f.nextStart = 1000 * us;
+    f.absoluteCycle = 7;
+    f.minimalDistance = 5;
+    f.minimalDistanceDegrees = 720;
+    f.cdms = {0, 250 * us, 500 * us, 750 * us};
+    f.exposures = {100 * us, 600 * us};
+    f.recordedCycle = 9;
+    return f;
+}
+
+// Four exposures and four CDMs of a 360-degree cycle that starts at 10 µs.
+inline LegacyForm LegacyExample()
+{
+    constexpr std::int64_t us = 1000000;
+    LegacyForm f;
+    f.version = 2;
+    f.startMicroseconds = 10;
+    f.degrees = 360;
+    f.exposures = {20 * us, 30 * us, 60 * us, 110 * us};
+    f.cdms = {10 * us, 40 * us, 70 * us, 100 * us};
+    return f;
+}
+
+inline OldLegacyForm OldLegacyExample(bool wideCounts)
+{
+    OldLegacyForm f;
+    f.wideCounts = wideCounts;
+    f.startTicks = 5;
+    f.exposures = {10, 20, 30};
+    f.cdms = {5, 25};
+    return f;
+}
+
 } // namespace cycletest

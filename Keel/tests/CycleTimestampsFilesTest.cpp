@@ -43,24 +43,6 @@ QByteArray Stored(const CycleTimestamps& cycle)
     return buffer.data();
 }
 
-// A full 720-degree cycle of 0 to 1000 µs with two PPR steps.
-CurrentForm PprForm()
-{
-    CurrentForm f;
-    f.degrees = 720;
-    f.cdmsPerCycle = 4;
-    f.steps = {{-360, 720, -180, 720}, {0, 720, 180, 720}};
-    f.start = 0;
-    f.nextStart = 1000 * us;
-    f.absoluteCycle = 7;
-    f.minimalDistance = 5;
-    f.minimalDistanceDegrees = 720;
-    f.cdms = {0, 250 * us, 500 * us, 750 * us};
-    f.exposures = {100 * us, 600 * us};
-    f.recordedCycle = 9;
-    return f;
-}
-
 CycleTimestamps PprCycle()
 {
     CycleTimestamps::Settings settings;
@@ -102,12 +84,12 @@ TEST(TimestampsFile, IsWrittenAsTheLayoutSays)
 {
     const QByteArray written = Stored(PprCycle());
     EXPECT_EQ(written.left(8).toHex(' '), "11 53 9a ce e1 1d 4f da");
-    EXPECT_EQ(written, Assemble(PprForm()));
+    EXPECT_EQ(written, Assemble(PprExample()));
 }
 
 TEST(TimestampsFile, ReadsEverySettingBack)
 {
-    const CycleTimestamps cycle = Load(Assemble(PprForm()));
+    const CycleTimestamps cycle = Load(Assemble(PprExample()));
     ExpectSameCycle(cycle, PprCycle());
     EXPECT_EQ(cycle.cycle(), 9u);
     EXPECT_EQ(cycle.absoluteCycle(), 7u);
@@ -132,7 +114,7 @@ class TimestampsFileForms : public ::testing::TestWithParam<FormCase>
 
 TEST_P(TimestampsFileForms, Load)
 {
-    CurrentForm form = PprForm();
+    CurrentForm form = PprExample();
     GetParam().change(form);
     GetParam().check(Load(Assemble(form)));
 }
@@ -197,7 +179,7 @@ class TimestampsFileBroken : public ::testing::TestWithParam<BrokenCase>
 
 TEST_P(TimestampsFileBroken, IsRefusedWithItsReason)
 {
-    CurrentForm form = PprForm();
+    CurrentForm form = PprExample();
     GetParam().change(form);
     try {
         Load(Assemble(form));
@@ -237,8 +219,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(TimestampsFile, EveryCutShortFileIsRefused)
 {
-    const QByteArray whole = Assemble(PprForm());
-    CurrentForm withoutRecordedCycle = PprForm();
+    const QByteArray whole = Assemble(PprExample());
+    CurrentForm withoutRecordedCycle = PprExample();
     withoutRecordedCycle.recordedCycle.reset();
     const qsizetype optionalPartStart = Assemble(withoutRecordedCycle).size();
     for (qsizetype size = 0; size < whole.size(); ++size) {
@@ -252,7 +234,7 @@ TEST(TimestampsFile, EveryCutShortFileIsRefused)
 
 TEST(TimestampsFile, AHugeNameLengthIsNeverAllocated)
 {
-    QByteArray bytes = Assemble(PprForm());
+    QByteArray bytes = Assemble(PprExample());
     bytes[16] = char(0x7F); // the byte count of "FormatVersion"
     EXPECT_THROW(Load(bytes), RTE::FileError);
 }
@@ -288,21 +270,21 @@ private:
 
 TEST(TimestampsFile, ACountBeyondASequentialStreamEndsAtItsEnd)
 {
-    CurrentForm form = PprForm();
+    CurrentForm form = PprExample();
     form.cdmCount = std::int64_t(1) << 62;
     SequentialBuffer device;
     device.setData(Assemble(form));
     EXPECT_THROW(CycleTimestamps::load(device), RTE::FileError);
 
     SequentialBuffer whole;
-    whole.setData(Assemble(PprForm()));
+    whole.setData(Assemble(PprExample()));
     ExpectSameCycle(CycleTimestamps::load(whole), PprCycle());
 }
 
 TEST(TimestampsFile, DevicesAreOpenedForReadingOrMustBeWritable)
 {
     QBuffer closed;
-    closed.setData(Assemble(PprForm()));
+    closed.setData(Assemble(PprExample()));
     EXPECT_EQ(CycleTimestamps::load(closed).cycle(), 9u);
     EXPECT_TRUE(closed.isOpen());
 
@@ -342,7 +324,7 @@ TEST(TimestampsFolder, StoreThenLoadGivesTheSameCycleAndNeverOverwrites)
 
     const QString path = dir.path() + "/Timestamps.bin";
     const QByteArray before = FileTest::read(path);
-    CurrentForm other = PprForm();
+    CurrentForm other = PprExample();
     other.absoluteCycle = 8;
     try {
         Load(Assemble(other)).store(dir.path() + "/");
@@ -375,20 +357,9 @@ TEST(TimestampsFolder, AFailedStoreLeavesNoFile)
     EXPECT_FALSE(QFile::exists(dir.path() + "/Timestamps.bin"));
 }
 
-LegacyForm FourByFour()
-{
-    LegacyForm f;
-    f.version = 2;
-    f.startMicroseconds = 10;
-    f.degrees = 360;
-    f.exposures = {20 * us, 30 * us, 60 * us, 110 * us};
-    f.cdms = {10 * us, 40 * us, 70 * us, 100 * us};
-    return f;
-}
-
 TEST(LegacyTimestampsFile, LoadsAsACycleWithTheEndMissing)
 {
-    const QByteArray bytes = Assemble(FourByFour());
+    const QByteArray bytes = Assemble(LegacyExample());
     ASSERT_EQ(bytes.size(), 324 + 8 * 8);
     const CycleTimestamps cycle = Load(bytes, &CycleTimestamps::loadLegacyFormat);
     EXPECT_TRUE(cycle.isEndMissing());
@@ -403,7 +374,7 @@ TEST(LegacyTimestampsFile, LoadsAsACycleWithTheEndMissing)
     EXPECT_EQ(double(*cycle.crankAngleAt(3)), 90.0);
     EXPECT_EQ(cycle.exposureTimeAt(3), TimeSpan(110 * us));
 
-    LegacyForm old = FourByFour();
+    LegacyForm old = LegacyExample();
     old.version = 1;
     EXPECT_EQ(Load(Assemble(old), &CycleTimestamps::loadLegacyFormat).degreesPerCycle(), RTE::DegreesPerCycle(720));
 }
@@ -411,7 +382,7 @@ TEST(LegacyTimestampsFile, LoadsAsACycleWithTheEndMissing)
 TEST(LegacyTimestampsFile, OneOrTwoExposuresKeepTheMinimalDistanceInsideTheCycle)
 {
     for (const std::vector<std::int64_t>& exposures : {std::vector<std::int64_t>{20 * us}, {20 * us, 30 * us}}) {
-        LegacyForm form = FourByFour();
+        LegacyForm form = LegacyExample();
         form.degrees = 720;
         form.exposures = exposures;
         const RTE::CrankAngle distance =
@@ -423,7 +394,7 @@ TEST(LegacyTimestampsFile, OneOrTwoExposuresKeepTheMinimalDistanceInsideTheCycle
 
 TEST(LegacyTimestampsFile, AStartBeyondTheRangeSaturates)
 {
-    LegacyForm form = FourByFour();
+    LegacyForm form = LegacyExample();
     form.startMicroseconds = -1e20;
     EXPECT_EQ(Load(Assemble(form), &CycleTimestamps::loadLegacyFormat).start(), TimeSpan::Minimum());
     form.startMicroseconds = std::numeric_limits<double>::quiet_NaN();
@@ -458,7 +429,7 @@ TEST_P(LegacyTimestampsFileBroken, IsAReadError)
 
 LegacyForm Changed(const std::function<void(LegacyForm&)>& change)
 {
-    LegacyForm form = FourByFour();
+    LegacyForm form = LegacyExample();
     change(form);
     return form;
 }
@@ -476,29 +447,19 @@ INSTANTIATE_TEST_SUITE_P(
                          "Exposure timestamps are missing"},
         LegacyBrokenCase{"NoCdms", [] { return Assemble(Changed([](LegacyForm& f) { f.cdmCount = -4; })); },
                          "CDM timestamps are missing"},
-        LegacyBrokenCase{"ShortHeader", [] { return Assemble(FourByFour()).left(323); }, corrupt},
+        LegacyBrokenCase{"ShortHeader", [] { return Assemble(LegacyExample()).left(323); }, corrupt},
         LegacyBrokenCase{"PositionPastTheEnd",
                          [] { return Assemble(Changed([](LegacyForm& f) { f.cdmPosition = 100000; })); }, corrupt},
         LegacyBrokenCase{"NegativePosition",
                          [] { return Assemble(Changed([](LegacyForm& f) { f.cdmPosition = -8; })); }, corrupt},
         LegacyBrokenCase{"CountPastTheEnd",
                          [] { return Assemble(Changed([](LegacyForm& f) { f.cdmCount = 0x7FFFFFFF; })); }, corrupt},
-        LegacyBrokenCase{"LastValueCut", [] { return Assemble(FourByFour()).chopped(1); }, corrupt}));
-
-OldLegacyForm OldForm(bool wide)
-{
-    OldLegacyForm f;
-    f.wideCounts = wide;
-    f.startTicks = 5;
-    f.exposures = {10, 20, 30};
-    f.cdms = {5, 25};
-    return f;
-}
+        LegacyBrokenCase{"LastValueCut", [] { return Assemble(LegacyExample()).chopped(1); }, corrupt}));
 
 TEST(OldLegacyTimestampsFile, ReadsBothCountWidthsInTicksOf200ns)
 {
     for (bool wide : {true, false}) {
-        const CycleTimestamps cycle = Load(Assemble(OldForm(wide)), &CycleTimestamps::loadOldLegacyFormat);
+        const CycleTimestamps cycle = Load(Assemble(OldLegacyExample(wide)), &CycleTimestamps::loadOldLegacyFormat);
         EXPECT_EQ(cycle.degreesPerCycle(), RTE::DegreesPerCycle(720)) << wide;
         EXPECT_EQ(cycle.start(), TimeSpan(5 * 200000)) << wide;
         EXPECT_EQ(cycle.cdmsPerCycle(), 2u) << wide;
@@ -511,7 +472,7 @@ TEST(OldLegacyTimestampsFile, ReadsBothCountWidthsInTicksOf200ns)
 
 TEST(OldLegacyTimestampsFile, BlocksThatCannotBeReadAreEmpty)
 {
-    OldLegacyForm negative = OldForm(true);
+    OldLegacyForm negative = OldLegacyExample(true);
     negative.exposures.clear();
     negative.exposureCount = -3;
     const CycleTimestamps cycle = Load(Assemble(negative), &CycleTimestamps::loadOldLegacyFormat);
@@ -519,16 +480,16 @@ TEST(OldLegacyTimestampsFile, BlocksThatCannotBeReadAreEmpty)
     EXPECT_EQ(cycle.cdmCount(), 2u);
 
     // A count past the end empties both blocks, and a cycle needs CDMs.
-    OldLegacyForm huge = OldForm(false);
+    OldLegacyForm huge = OldLegacyExample(false);
     huge.exposureCount = 0x7FFFFFFF;
     EXPECT_THROW(Load(Assemble(huge), &CycleTimestamps::loadOldLegacyFormat), RTE::InvalidArgumentError);
 }
 
 TEST(OldLegacyTimestampsFile, AFileWithoutSignatureOrStartIsCorrupt)
 {
-    QByteArray unsigned_ = Assemble(OldForm(true));
+    QByteArray unsigned_ = Assemble(OldLegacyExample(true));
     unsigned_[8] = 'S';
-    for (const QByteArray& bytes : {unsigned_, Assemble(OldForm(true)).left(39), Assemble(OldForm(true)).left(51)}) {
+    for (const QByteArray& bytes : {unsigned_, Assemble(OldLegacyExample(true)).left(39), Assemble(OldLegacyExample(true)).left(51)}) {
         try {
             Load(bytes, &CycleTimestamps::loadOldLegacyFormat);
             ADD_FAILURE() << "no exception for " << bytes.size() << " bytes";
@@ -548,9 +509,9 @@ TEST(TimestampsFolder, PrefersTheCurrentFormThenTheOldestThenTheOlder)
         EXPECT_EQ(e.message(), "Hypersampling timestamp data is missing");
     }
 
-    FileTest::write(dir.path() + "/HyperSamplingTimeStamps.bin", Assemble(FourByFour()));
+    FileTest::write(dir.path() + "/HyperSamplingTimeStamps.bin", Assemble(LegacyExample()));
     EXPECT_EQ(CycleTimestamps::load(dir.path()).cdmsPerCycle(), 4u);
-    FileTest::write(dir.path() + "/HyperSamplingData.bin", Assemble(OldForm(true)));
+    FileTest::write(dir.path() + "/HyperSamplingData.bin", Assemble(OldLegacyExample(true)));
     EXPECT_EQ(CycleTimestamps::load(dir.path()).cdmsPerCycle(), 2u);
     PprCycle().store(dir.path());
     EXPECT_EQ(CycleTimestamps::load(dir.path()).cycle(), 9u);
