@@ -107,11 +107,12 @@ void Store(const Storage::SettingsDocument& document, const QString& path)
         RTE_THROW(FileWriteError, path);
 }
 
-// A recipe folder and everything in it; a link is removed, never what it points to.
+// A recipe folder and everything in it; a link or a file in its place is removed itself,
+// never what a link points to.
 bool RemoveFolder(const QString& path)
 {
     const QFileInfo info(path);
-    if (info.isSymLink())
+    if (info.isSymLink() || info.isFile())
         return QFile::remove(path);
     return !info.exists() || QDir(path).removeRecursively();
 }

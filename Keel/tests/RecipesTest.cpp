@@ -17,6 +17,9 @@
 
 #include <functional>
 #include <memory>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace {
@@ -488,14 +491,18 @@ TEST_F(RecipesTest, RemoveDeletesOnlyAChildOfTheRecipesFolder)
     FileTest::write(outside.path() + "/keep.txt", "precious");
     const QUuid escaping = QUuid::createUuid();
     const QUuid linked = QUuid::createUuid();
+    const QUuid plain = QUuid::createUuid();
     const QString toc = QString("<?xml version=\"1.0\"?><root>"
                                 "<Recipes index=\"0\"><Id class=\"string\" value=\"%1\"/>"
-                                "<FolderName class=\"string\" value=\"../%3\"/></Recipes>"
+                                "<FolderName class=\"string\" value=\"../%4\"/></Recipes>"
                                 "<Recipes index=\"1\"><Id class=\"string\" value=\"%2\"/>"
-                                "<FolderName class=\"string\" value=\"Linked\"/></Recipes></root>")
-                            .arg(Braced(escaping), Braced(linked), QFileInfo(outside.path()).fileName());
+                                "<FolderName class=\"string\" value=\"Linked\"/></Recipes>"
+                                "<Recipes index=\"2\"><Id class=\"string\" value=\"%3\"/>"
+                                "<FolderName class=\"string\" value=\"Plain\"/></Recipes></root>")
+                            .arg(Braced(escaping), Braced(linked), Braced(plain), QFileInfo(outside.path()).fileName());
     FileTest::write(Path("toc.xml"), toc.toUtf8());
     ASSERT_TRUE(QFile::link(outside.path(), Path("Linked")));
+    FileTest::write(Path("Plain"), "a file where the folder belongs");
 
     Recipes recipes(dir.path());
     EXPECT_THROW(recipes.remove(escaping), RTE::InvalidArgumentError);
@@ -504,20 +511,71 @@ TEST_F(RecipesTest, RemoveDeletesOnlyAChildOfTheRecipesFolder)
     EXPECT_FALSE(QFileInfo(Path("Linked")).isSymLink());
     EXPECT_EQ(FileTest::read(outside.path() + "/keep.txt"), "precious");
     EXPECT_FALSE(Recipes(dir.path()).hasRecipe(linked, Recipes::All));
+    recipes.remove(plain);
+    EXPECT_FALSE(QFileInfo::exists(Path("Plain")));
+    EXPECT_EQ(Recipes(dir.path()).allRecipes(Recipes::All), std::vector<QUuid>{escaping});
 }
+
+// Makes a file undeletable while it lives: immutable where the file system and the rights
+// allow it, else read-only in a read-only folder (which the superuser ignores).
+class ScopedUndeletable
+{
+public:
+    explicit ScopedUndeletable(const QString& file) : m_file(file), m_folder(QFileInfo(file).absolutePath())
+    {
+        if (SetImmutable(true)) {
+            m_immutable = true;
+            m_works = true;
+        } else if (::geteuid() != 0) {
+            m_works = QFile::setPermissions(m_folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        }
+    }
+    ~ScopedUndeletable()
+    {
+        if (m_immutable)
+            SetImmutable(false);
+        else
+            QFile::setPermissions(m_folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    bool works() const { return m_works; }
+
+private:
+    bool SetImmutable(bool on) const
+    {
+        const int fd = ::open(QFile::encodeName(m_file).constData(), O_RDONLY);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        ::close(fd);
+        return done;
+    }
+
+    QString m_file;
+    QString m_folder;
+    bool m_immutable = false;
+    bool m_works = false;
+};
 
 TEST_F(RecipesTest, RemoveKeepsTheEntryWhenTheFolderCannotBeDeleted)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "file modes do not stop the superuser";
     Recipes recipes(dir.path());
     const Recipe record = Record("r", "Stuck");
     recipes.save(record, {});
+    QDir().mkpath(Path("Stuck/inner"));
     FileTest::write(Path("Stuck/inner/file.txt"), "x");
-    QFile(Path("Stuck/inner")).setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    ExpectMessage([&] { recipes.remove(record.id); }, "Bad Recipes::remove(): Failed to remove directory");
-    QFile(Path("Stuck/inner")).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    {
+        const ScopedUndeletable undeletable(Path("Stuck/inner/file.txt"));
+        if (!undeletable.works())
+            GTEST_SKIP() << "no way to make a file undeletable here";
+        ExpectMessage([&] { recipes.remove(record.id); }, "Bad Recipes::remove(): Failed to remove directory");
+    }
+    EXPECT_TRUE(recipes.hasRecipe(record.id, Recipes::Active));
     EXPECT_TRUE(Recipes(dir.path()).hasRecipe(record.id, Recipes::Active));
+    recipes.remove(record.id);
+    EXPECT_FALSE(QFileInfo::exists(Path("Stuck")));
 }
 
 TEST_F(RecipesTest, ArchivedRecipesStayListedButCannotChange)
