@@ -21,6 +21,8 @@ namespace Format = CycleTimestampsFormat;
 
 namespace {
 
+const QString CorruptData = QStringLiteral("Corrupt data for hypersampling timestamps");
+
 void OpenForReading(QIODevice& device)
 {
     if (!device.isOpen() && !device.open(QIODevice::ReadOnly))
@@ -64,7 +66,7 @@ public:
         RTE_THROW(FileError, message, Format::FileName);
     }
 
-    [[noreturn]] static void Corrupt() { Fail(QStringLiteral("Corrupt data for hypersampling timestamps")); }
+    [[noreturn]] static void Corrupt() { Fail(CorruptData); }
 
     template <typename T>
     T Read()
@@ -126,7 +128,7 @@ private:
 
 [[noreturn]] void LegacyCorrupt()
 {
-    RTE_THROW(FileReadError, QStringLiteral("Corrupt data for hypersampling timestamps"));
+    RTE_THROW(FileReadError, CorruptData);
 }
 
 // Exactly size bytes of an older form, else its data are corrupt.

@@ -146,6 +146,16 @@ RecipeContext::Selection SelectionFor(const Recipes::Selections& selections, con
     return {};
 }
 
+// The context's folder inside a recipe folder, created with its parents when missing.
+QString CreatedContextFolder(const QString& recipeFolder, const RecipeContext& context)
+{
+    const QString folder = Join(recipeFolder, context.name());
+    if (!QDir().mkpath(folder))
+        RTE_THROW(Exception,
+                  QStringLiteral("Can't create directory '%1' for context '%2'").arg(folder, context.displayName()));
+    return folder;
+}
+
 bool Passes(const Recipe& recipe, Recipes::WhichRecipe which)
 {
     switch (which) {
@@ -305,11 +315,7 @@ QList<QString> Recipes::saveSelectedContexts(const QString& recipeFolder, const 
         });
         if (chosen == selections.end())
             continue;
-        const QString folder = Join(recipeFolder, name);
-        if (!QDir().mkpath(folder))
-            RTE_THROW(Exception, QStringLiteral("Can't create directory '%1' for context '%2'")
-                                     .arg(folder, context->displayName()));
-        warnings += context->save(folder, chosen->selection);
+        warnings += context->save(CreatedContextFolder(recipeFolder, *context), chosen->selection);
     }
     return warnings;
 }
@@ -320,11 +326,7 @@ QList<QString> Recipes::save(const Recipe& recipe, const Selections& selections)
     const QString folder = folderOf(recipe);
     QList<QString> warnings;
     for (RecipeContext* context : RegisteredContexts()) {
-        const QString contextFolder = Join(folder, context->name());
-        if (!QDir().mkpath(contextFolder))
-            RTE_THROW(Exception, QStringLiteral("Can't create directory '%1' for context '%2'")
-                                     .arg(contextFolder, context->displayName()));
-        warnings += context->save(contextFolder, SelectionFor(selections, context->name()));
+        warnings += context->save(CreatedContextFolder(folder, *context), SelectionFor(selections, context->name()));
     }
 
     // A record with a folder name of its own replaces the active entry of its identifier;
