@@ -77,9 +77,7 @@ std::shared_ptr<C_Action> CreateAction(const QString& name, const QString& label
                                        E_AccessMode accessMode, const QString& editor)
 {
     auto node = std::make_shared<C_Action>(true);
-    node->SetName(name);
-    node->SetLabel(label);
-    node->SetDescription(description);
+    Private::SetTexts(*node, name, label, description);
     node->SetAccessMode(accessMode);
     node->SetPreferredEditor(editor);
     return node;

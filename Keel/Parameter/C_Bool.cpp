@@ -79,9 +79,7 @@ std::shared_ptr<C_Bool> CreateBool(const QString& name, const QString& label, co
                                    E_AccessMode accessMode, bool value, const QString& editor)
 {
     auto node = std::make_shared<C_Bool>();
-    node->SetName(name);
-    node->SetLabel(label);
-    node->SetDescription(description);
+    Private::SetTexts(*node, name, label, description);
     node->SetAccessMode(accessMode);
     node->SetValue(value);
     node->SetPreferredEditor(editor);

@@ -188,9 +188,7 @@ QList<QString> C_Category::missingNodesIn(const C_Category& other, const QString
 std::shared_ptr<C_Category> CreateCategory(const QString& name, const QString& label, const QString& description)
 {
     auto category = std::make_shared<C_Category>();
-    category->SetName(name);
-    category->SetLabel(label);
-    category->SetDescription(description);
+    Private::SetTexts(*category, name, label, description);
     category->SetAccessMode(ReadWrite);
     return category;
 }

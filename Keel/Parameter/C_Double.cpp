@@ -71,14 +71,7 @@ std::shared_ptr<C_Double> CreateDouble(const QString& name, const QString& label
                                        E_AccessMode accessMode, double value, double min, double max,
                                        const QString& editor, unsigned int precision)
 {
-    auto node = std::make_shared<C_Double>();
-    node->SetName(name);
-    node->SetLabel(label);
-    node->SetDescription(description);
-    node->SetRange(min, max);
-    node->SetValue(value);
-    node->SetAccessMode(accessMode);
-    node->SetPreferredEditor(editor);
+    auto node = Private::CreateNumber<C_Double>(name, label, description, accessMode, value, min, max, editor);
     node->SetPrecision(precision);
     return node;
 }

@@ -2,7 +2,6 @@
 
 #include "Keel/Parameter/HelperMethods.h"
 
-#include <algorithm>
 
 namespace RTE::Parameter {
 
@@ -63,14 +62,8 @@ std::shared_ptr<C_DoubleList> CreateDoubleList(const QString& name, std::size_t 
                                                double min, double max, const QString& editor,
                                                unsigned int precision)
 {
-    auto node = std::make_shared<C_DoubleList>();
-    node->SetName(name);
-    node->SetLabel(label);
-    node->SetDescription(description);
-    node->SetRange(RTE::RangeT<double>(std::min(min, max), std::max(min, max)));
-    node->SetSize(size, value);
-    node->SetAccessMode(accessMode);
-    node->SetPreferredEditor(editor);
+    auto node = Private::CreateNumberList<C_DoubleList>(name, size, label, description, accessMode, value, min, max,
+                                                        editor);
     node->SetPrecision(precision);
     return node;
 }

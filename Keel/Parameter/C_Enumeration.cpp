@@ -57,7 +57,7 @@ void C_Enumeration::AddEntry(std::shared_ptr<C_EnumerationEntry> entry)
 {
     RTE_VERIFY(entry, QStringLiteral("Cannot add an empty enumeration entry."));
     for (const auto& existing : m_entries) {
-        if (*existing == *entry || existing->GetValue() == entry->GetValue()
+        if (existing->operator==(*entry) || existing->GetValue() == entry->GetValue()
             || existing->GetName() == entry->GetName())
             RTE_THROW(RTE::Exception, QStringLiteral("Enumeration entry not unique: %1 equals to %2")
                                           .arg(entry->GetName(), existing->GetName()));
@@ -193,9 +193,7 @@ std::shared_ptr<C_Enumeration> CreateEnumeration(const QString& name, const QStr
                                                  const QString& description, const QString& editor)
 {
     auto node = std::make_shared<C_Enumeration>();
-    node->SetName(name);
-    node->SetLabel(label);
-    node->SetDescription(description);
+    Private::SetTexts(*node, name, label, description);
     node->SetAccessMode(ReadWrite);
     node->SetPreferredEditor(editor);
     return node;

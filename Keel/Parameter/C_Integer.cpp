@@ -67,15 +67,7 @@ std::shared_ptr<C_Integer> CreateInteger(const QString& name, const QString& lab
                                          E_AccessMode accessMode, long long value, long long min, long long max,
                                          const QString& editor)
 {
-    auto node = std::make_shared<C_Integer>();
-    node->SetName(name);
-    node->SetLabel(label);
-    node->SetDescription(description);
-    node->SetRange(min, max);
-    node->SetValue(value);
-    node->SetAccessMode(accessMode);
-    node->SetPreferredEditor(editor);
-    return node;
+    return Private::CreateNumber<C_Integer>(name, label, description, accessMode, value, min, max, editor);
 }
 
 std::shared_ptr<C_Integer> CreateInteger(const QString& name, long long value)

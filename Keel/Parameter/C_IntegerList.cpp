@@ -2,7 +2,6 @@
 
 #include "Keel/Parameter/HelperMethods.h"
 
-#include <algorithm>
 
 namespace RTE::Parameter {
 
@@ -59,15 +58,8 @@ std::shared_ptr<C_IntegerList> CreateIntegerList(const QString& name, std::size_
                                                  long long value, long long min, long long max,
                                                  const QString& editor)
 {
-    auto node = std::make_shared<C_IntegerList>();
-    node->SetName(name);
-    node->SetLabel(label);
-    node->SetDescription(description);
-    node->SetRange(RTE::RangeT<long long>(std::min(min, max), std::max(min, max)));
-    node->SetSize(size, value);
-    node->SetAccessMode(accessMode);
-    node->SetPreferredEditor(editor);
-    return node;
+    return Private::CreateNumberList<C_IntegerList>(name, size, label, description, accessMode, value, min, max,
+                                                    editor);
 }
 
 std::shared_ptr<C_IntegerList> CastToIntegerList(std::shared_ptr<C_Node> node)

@@ -126,9 +126,7 @@ std::shared_ptr<C_List> CreateList(const QString& name, const QString& label, co
                                    C_List::Allocator allocator, const QString& editor)
 {
     auto node = std::make_shared<C_List>(std::move(allocator));
-    node->SetName(name);
-    node->SetLabel(label);
-    node->SetDescription(description);
+    Private::SetTexts(*node, name, label, description);
     node->SetPreferredEditor(editor);
     return node;
 }

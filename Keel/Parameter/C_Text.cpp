@@ -93,9 +93,7 @@ std::shared_ptr<C_Text> CreateText(const QString& name, const QString& label, co
                                    E_AccessMode accessMode, const QString& value, const QString& editor)
 {
     auto node = std::make_shared<C_Text>();
-    node->SetName(name);
-    node->SetLabel(label);
-    node->SetDescription(description);
+    Private::SetTexts(*node, name, label, description);
     node->SetValue(value);
     node->SetAccessMode(accessMode);
     node->SetPreferredEditor(editor);

@@ -126,9 +126,7 @@ std::shared_ptr<C_TextList> CreateTextList(const QString& name, std::size_t size
                                            const QString& value, const QString& editor)
 {
     auto node = std::make_shared<C_TextList>();
-    node->SetName(name);
-    node->SetLabel(label);
-    node->SetDescription(description);
+    Private::SetTexts(*node, name, label, description);
     node->SetSize(size, value);
     node->SetAccessMode(accessMode);
     node->SetPreferredEditor(editor);

@@ -170,7 +170,7 @@ std::shared_ptr<C_Category> C_Tree::GetRootCategory() const
 bool C_Tree::operator==(const C_Tree& other) const
 {
     const Lock lock(m_data->mutex);
-    return *m_data->root == *other.m_data->root;
+    return m_data->root->operator==(*other.m_data->root);
 }
 
 bool C_Tree::operator!=(const C_Tree& other) const

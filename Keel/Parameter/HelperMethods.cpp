@@ -18,6 +18,13 @@ void VerifyNumberInRange(const T& value, const RTE::RangeT<T>& range)
 
 } // namespace
 
+void SetTexts(C_Node& node, const QString& name, const QString& label, const QString& description)
+{
+    node.SetName(name);
+    node.SetLabel(label);
+    node.SetDescription(description);
+}
+
 QString DumpText(const C_Node* node)
 {
     if (!node)

@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 
@@ -20,6 +21,39 @@ std::shared_ptr<K> CastTo(const std::shared_ptr<C_Node>& node)
         return typed;
     RTE_THROW(E, QStringLiteral("Cannot cast %1 to %2.")
                      .arg(node ? node->GetTypeName() : QString(), K::GetStaticTypeName()));
+}
+
+// SetName, SetLabel and SetDescription, in the order every creator calls them.
+void SetTexts(C_Node& node, const QString& name, const QString& label, const QString& description);
+
+// The steps that the creators of both number kinds share: texts, the range from the smaller to
+// the larger bound, the value (checked against that range), access mode, editor.
+template <class K, class T>
+std::shared_ptr<K> CreateNumber(const QString& name, const QString& label, const QString& description,
+                                E_AccessMode accessMode, T value, T min, T max, const QString& editor)
+{
+    auto node = std::make_shared<K>();
+    SetTexts(*node, name, label, description);
+    node->SetRange(min, max);
+    node->SetValue(value);
+    node->SetAccessMode(accessMode);
+    node->SetPreferredEditor(editor);
+    return node;
+}
+
+// The same for the number lists: size copies of value, never tested against the range.
+template <class K, class T>
+std::shared_ptr<K> CreateNumberList(const QString& name, std::size_t size, const QString& label,
+                                    const QString& description, E_AccessMode accessMode, T value, T min, T max,
+                                    const QString& editor)
+{
+    auto node = std::make_shared<K>();
+    SetTexts(*node, name, label, description);
+    node->SetRange(RTE::RangeT<T>(std::min(min, max), std::max(min, max)));
+    node->SetSize(size, value);
+    node->SetAccessMode(accessMode);
+    node->SetPreferredEditor(editor);
+    return node;
 }
 
 // The node's dump for messages; empty for no node.

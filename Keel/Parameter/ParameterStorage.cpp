@@ -154,12 +154,24 @@ std::shared_ptr<Settings> CreateListEntry(Settings& entry, const QString& key)
     return list;
 }
 
-template <class T>
-void WriteNumberList(Settings& entry, const QString& key, const C_NumericValueListT<T>& node)
+// The node form, then the kind's entries.
+template <class K, class WriteKind>
+Settings& WriteNode(Settings& entry, const std::shared_ptr<K>& node, WriteKind writeKind)
 {
-    auto list = CreateListEntry(entry, key);
+    VerifyNotEmpty(node);
+    WriteNodeForm(entry, *node);
+    writeKind(entry, *node);
+    return entry;
+}
+
+template <class T>
+void WriteNumberList(Settings& entry, const C_NumericValueListT<T>& node)
+{
+    auto list = CreateListEntry(entry, keyValues);
     for (std::size_t i = 0; i < node.GetSize(); ++i)
         list->AppendCollectionItem(keyItem, node.GetValue(i));
+    entry.Set(keyMin, node.GetRange().min);
+    entry.Set(keyMax, node.GetRange().max);
 }
 
 // Writes every node of the range with the writer; a node that finds "item" taken by a plain
@@ -334,109 +346,78 @@ const double doubleDefaultMax = 9223372036854775808.0;
 
 Settings& SerializeTo(Settings& entry, const std::shared_ptr<C_Action>& node)
 {
-    VerifyNotEmpty(node);
-    WriteNodeForm(entry, *node);
-    return entry;
+    return WriteNode(entry, node, [](Settings&, const C_Action&) {});
 }
 
 Settings& SerializeTo(Settings& entry, const std::shared_ptr<C_Bool>& node)
 {
-    VerifyNotEmpty(node);
-    WriteNodeForm(entry, *node);
-    entry.Set(keyValue, node->GetValue());
-    return entry;
+    return WriteNode(entry, node, [](Settings& e, const C_Bool& n) { e.Set(keyValue, n.GetValue()); });
 }
 
 Settings& SerializeTo(Settings& entry, const std::shared_ptr<C_Category>& node)
 {
-    VerifyNotEmpty(node);
-    WriteNodeForm(entry, *node);
-    WriteNodeList(entry, keyChildList, node->GetChildList(), WriteAnyNode);
-    return entry;
+    return WriteNode(entry, node, [](Settings& e, const C_Category& n) {
+        WriteNodeList(e, keyChildList, n.GetChildList(), WriteAnyNode);
+    });
 }
 
 Settings& SerializeTo(Settings& entry, const std::shared_ptr<C_Double>& node)
 {
-    VerifyNotEmpty(node);
-    WriteNodeForm(entry, *node);
-    WriteNumber(entry, *node);
-    return entry;
+    return WriteNode(entry, node, WriteNumber<double>);
 }
 
 Settings& SerializeTo(Settings& entry, const std::shared_ptr<C_DoubleList>& node)
 {
-    VerifyNotEmpty(node);
-    WriteNodeForm(entry, *node);
-    WriteNumberList(entry, keyValues, *node);
-    entry.Set(keyMin, node->GetRange().min);
-    entry.Set(keyMax, node->GetRange().max);
-    return entry;
+    return WriteNode(entry, node, WriteNumberList<double>);
 }
 
 Settings& SerializeTo(Settings& entry, const std::shared_ptr<C_Enumeration>& node)
 {
-    VerifyNotEmpty(node);
-    WriteNodeForm(entry, *node);
-    WriteNodeList(entry, keyEntries, node->GetEntries(),
-                  [](Settings& item, const std::shared_ptr<C_EnumerationEntry>& entryNode) {
-                      SerializeTo(item, entryNode);
-                  });
-    entry.Set(keyCurrentEntry, node->GetCurrentEntry()->GetName());
-    return entry;
+    return WriteNode(entry, node, [](Settings& e, const C_Enumeration& n) {
+        WriteNodeList(e, keyEntries, n.GetEntries(),
+                      [](Settings& item, const std::shared_ptr<C_EnumerationEntry>& entryNode) {
+                          SerializeTo(item, entryNode);
+                      });
+        e.Set(keyCurrentEntry, n.GetCurrentEntry()->GetName());
+    });
 }
 
 Settings& SerializeTo(Settings& entry, const std::shared_ptr<C_EnumerationEntry>& node)
 {
-    VerifyNotEmpty(node);
-    WriteNodeForm(entry, *node);
-    entry.Set(keyValue, node->GetValue());
-    return entry;
+    return WriteNode(entry, node, [](Settings& e, const C_EnumerationEntry& n) { e.Set(keyValue, n.GetValue()); });
 }
 
 Settings& SerializeTo(Settings& entry, const std::shared_ptr<C_Integer>& node)
 {
-    VerifyNotEmpty(node);
-    WriteNodeForm(entry, *node);
-    WriteNumber(entry, *node);
-    return entry;
+    return WriteNode(entry, node, WriteNumber<long long>);
 }
 
 Settings& SerializeTo(Settings& entry, const std::shared_ptr<C_IntegerList>& node)
 {
-    VerifyNotEmpty(node);
-    WriteNodeForm(entry, *node);
-    WriteNumberList(entry, keyValues, *node);
-    entry.Set(keyMin, node->GetRange().min);
-    entry.Set(keyMax, node->GetRange().max);
-    return entry;
+    return WriteNode(entry, node, WriteNumberList<long long>);
 }
 
 Settings& SerializeTo(Settings& entry, const std::shared_ptr<C_List>& node)
 {
-    VerifyNotEmpty(node);
-    WriteNodeForm(entry, *node);
-    std::vector<std::shared_ptr<C_Node>> items;
-    for (unsigned int i = 0; i < node->GetLength(); ++i)
-        items.push_back(node->GetAt(i));
-    WriteNodeList(entry, keyItems, items, WriteAnyNode);
-    return entry;
+    return WriteNode(entry, node, [](Settings& e, const C_List& n) {
+        std::vector<std::shared_ptr<C_Node>> items;
+        for (unsigned int i = 0; i < n.GetLength(); ++i)
+            items.push_back(n.GetAt(i));
+        WriteNodeList(e, keyItems, items, WriteAnyNode);
+    });
 }
 
 Settings& SerializeTo(Settings& entry, const std::shared_ptr<C_Text>& node)
 {
-    VerifyNotEmpty(node);
-    WriteNodeForm(entry, *node);
-    entry.Set(keyValue, node->GetValue());
-    return entry;
+    return WriteNode(entry, node, [](Settings& e, const C_Text& n) { e.Set(keyValue, n.GetValue()); });
 }
 
 Settings& SerializeTo(Settings& entry, const std::shared_ptr<C_TextList>& node)
 {
-    VerifyNotEmpty(node);
-    WriteNodeForm(entry, *node);
-    const std::vector<QString> values = node->GetValues();
-    SerializeStringList(entry, keyValues, QStringList(values.begin(), values.end()));
-    return entry;
+    return WriteNode(entry, node, [](Settings& e, const C_TextList& n) {
+        const std::vector<QString> values = n.GetValues();
+        SerializeStringList(e, keyValues, QStringList(values.begin(), values.end()));
+    });
 }
 
 Settings& SerializeTo(Settings& entry, const std::shared_ptr<C_Tree>& tree)

@@ -32,11 +32,12 @@ protected:
     void NotifyValueChangedWithValue() override {}
 };
 
-template <class T>
-std::string Text(const T& value)
+// What the stream operator of the enumeration writes for the number.
+template <class E>
+std::string TextForm(int value)
 {
     std::ostringstream stream;
-    stream << value;
+    stream << static_cast<E>(value);
     return stream.str();
 }
 
@@ -69,14 +70,14 @@ TEST(ParameterNode, EnumerationTextForms)
         {1, "ReadOnly"}, {2, "ReadWrite"}, {3, "UndefinedAccesMode"}, {0, "E_AccessMode: I am confused!"},
         {7, "E_AccessMode: I am confused!"}};
     for (const auto& [value, text] : modes)
-        EXPECT_EQ(Text(static_cast<E_AccessMode>(value)), text) << value;
+        EXPECT_EQ(TextForm<E_AccessMode>(value), text) << value;
     const std::pair<int, const char*> levels[] = {{0, "Visible4Customer"},
                                                   {1, "Visible4Service"},
                                                   {2, "Visible4Developer"},
                                                   {3, "E_VisibilityLevel: I am confused!"},
                                                   {-1, "E_VisibilityLevel: I am confused!"}};
     for (const auto& [value, text] : levels)
-        EXPECT_EQ(Text(static_cast<E_VisibilityLevel>(value)), text) << value;
+        EXPECT_EQ(TextForm<E_VisibilityLevel>(value), text) << value;
 }
 
 TEST(ParameterNode, AccessModeChangeEmitsValueSignalsFirst)
