@@ -8,9 +8,12 @@
 #include "Keel/CompressionLZ4.h"
 #include "Keel/CompressionUncompressed.h"
 #include "Keel/CompressionZlib.h"
+#include "Keel/InstructionSet.h"
 #include "Keel/Locations.h"
+#include "Keel/OperatingSystem/SystemInfo.h"
 #include "Keel/OperatingSystem/ThreadHandle.h"
 #include "Keel/PluginRegistry.h"
+#include "Keel/ThreadExceptionReport.h"
 #include "Keel/TimeSpan.h"
 #include "Keel/XmlSettingsFormat.h"
 
@@ -83,15 +86,19 @@ struct KeelStartup
     {
         RTE::Private::RegisterCompressionCodecs();
         qRegisterMetaType<RTE::TimeSpan>();
+        Common::Private::DetectInstructionSet(&Common::Private::NativeCpuid);
         RTE::XmlSettingsFormat();
         RTE::Locations::Private::load();
+        // The thread-report table exists, empty, from the load on.
+        RTE::ThreadExceptionReport::Clean();
         RTE::ThreadHandle::Private::recordMainThread();
     }
 
-    // End steps in reverse order of the load: temporary folders first, then the codecs.
+    // End steps in reverse order of the load: temporary folders, the load sampler, the codecs.
     ~KeelStartup()
     {
         RTE::Locations::Private::unload();
+        RTE::C_SystemInfo::GetInstance().StopCPUThread();
         RTE::Private::DeregisterCompressionCodecs();
     }
 };
