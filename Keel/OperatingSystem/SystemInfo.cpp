@@ -19,6 +19,16 @@ namespace {
 // How long a killed program may take to be reaped.
 constexpr int reapTimeoutMs = 30000;
 
+// A value read once and kept; 0 counts as not read, so it is read again next time.
+unsigned int cachedUnlessZero(std::atomic<unsigned int>& cache, unsigned int (*read)())
+{
+    if (const unsigned int cached = cache.load())
+        return cached;
+    const unsigned int value = read();
+    cache = value;
+    return value;
+}
+
 } // namespace
 
 C_SystemInfo::C_SystemInfo() = default;
@@ -106,20 +116,12 @@ std::uint64_t C_SystemInfo::GetMemoryProcess() const
 
 unsigned int C_SystemInfo::GetProcessorNumber() const
 {
-    if (const unsigned int cached = m_processorCount.load())
-        return cached;
-    const unsigned int count = Private::processorCount();
-    m_processorCount = count;
-    return count;
+    return cachedUnlessZero(m_processorCount, &Private::processorCount);
 }
 
 unsigned int C_SystemInfo::GetProcessorSpeedMHz() const
 {
-    if (const unsigned int cached = m_processorSpeed.load())
-        return cached;
-    const unsigned int speed = Private::processorSpeedMHz();
-    m_processorSpeed = speed;
-    return speed;
+    return cachedUnlessZero(m_processorSpeed, &Private::processorSpeedMHz);
 }
 
 QString C_SystemInfo::getUserName() const

@@ -187,20 +187,10 @@ TEST_F(Installations, AnotherProcessOfTheSameInstallationIsNoUniqueProcess)
     EXPECT_TRUE(RTE::Private::isUniqueProcessOf(m_running.processId(), program("a")));
 }
 
-// The state of a process ('Z' for one that ended and waits to be collected); 0 when gone.
-char processState(long long processId)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(processId));
-    if (!stat.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray text = stat.readAll();
-    const qsizetype close = text.lastIndexOf(')');
-    return close >= 0 && close + 2 < text.size() ? text[close + 2] : 0;
-}
-
+// Gone, or ended and waiting to be collected.
 bool ended(long long processId)
 {
-    const char state = processState(processId);
+    const char state = schedulerState(QStringLiteral("/proc/%1/stat").arg(processId));
     return state == 0 || state == 'Z' || state == 'X';
 }
 
