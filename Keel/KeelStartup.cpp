@@ -12,6 +12,19 @@
 #include "Keel/Locations.h"
 #include "Keel/OperatingSystem/SystemInfo.h"
 #include "Keel/OperatingSystem/ThreadHandle.h"
+#include "Keel/Parameter/C_Action.h"
+#include "Keel/Parameter/C_Bool.h"
+#include "Keel/Parameter/C_Category.h"
+#include "Keel/Parameter/C_Double.h"
+#include "Keel/Parameter/C_DoubleList.h"
+#include "Keel/Parameter/C_Enumeration.h"
+#include "Keel/Parameter/C_EnumerationEntry.h"
+#include "Keel/Parameter/C_Integer.h"
+#include "Keel/Parameter/C_IntegerList.h"
+#include "Keel/Parameter/C_List.h"
+#include "Keel/Parameter/C_Text.h"
+#include "Keel/Parameter/C_TextList.h"
+#include "Keel/Parameter/ParameterStorage.h"
 #include "Keel/PluginRegistry.h"
 #include "Keel/ThreadExceptionReport.h"
 #include "Keel/TimeSpan.h"
@@ -80,6 +93,24 @@ void DeregisterCompressionCodecs() noexcept
 
 namespace {
 
+// The writers and readers of parameter-tree storage, kind by kind.
+void RegisterParameterNodeKinds()
+{
+    using namespace RTE::Parameter;
+    RegisterNodeTypeForStorageSerialization<C_Action>();
+    RegisterNodeTypeForStorageSerialization<C_Bool>();
+    RegisterNodeTypeForStorageSerialization<C_Category>();
+    RegisterNodeTypeForStorageSerialization<C_Double>();
+    RegisterNodeTypeForStorageSerialization<C_DoubleList>();
+    RegisterNodeTypeForStorageSerialization<C_Enumeration>();
+    RegisterNodeTypeForStorageSerialization<C_EnumerationEntry>();
+    RegisterNodeTypeForStorageSerialization<C_Integer>();
+    RegisterNodeTypeForStorageSerialization<C_IntegerList>();
+    RegisterNodeTypeForStorageSerialization<C_List>();
+    RegisterNodeTypeForStorageSerialization<C_Text>();
+    RegisterNodeTypeForStorageSerialization<C_TextList>();
+}
+
 struct KeelStartup
 {
     KeelStartup()
@@ -89,6 +120,7 @@ struct KeelStartup
         Common::Private::DetectInstructionSet(&Common::Private::NativeCpuid);
         RTE::XmlSettingsFormat();
         RTE::Locations::Private::load();
+        RegisterParameterNodeKinds();
         // The thread-report table exists, empty, from the load on.
         RTE::ThreadExceptionReport::Clean();
         RTE::ThreadHandle::Private::recordMainThread();
