@@ -19,8 +19,7 @@ public:
         : filewatch::FileWatch<std::string>(path.toStdString(),
                                             std::regex(pattern.toStdString(), std::regex::ECMAScript),
                                             [callback](const std::string& name, filewatch::Event event) {
-                                                callback(QString::fromStdString(name),
-                                                         static_cast<FileWatcher::Event>(event));
+                                                callback(QString::fromStdString(name), event);
                                             })
     {
     }
@@ -30,8 +29,6 @@ public:
     {
     }
 };
-
-static_assert(static_cast<int>(filewatch::Event::renamed_new) == static_cast<int>(FileWatcher::Event::renamed_new));
 
 } // namespace
 

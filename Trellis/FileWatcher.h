@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Trellis/filewatch/Event.h"
+
 #include <QObject>
 #include <QString>
 
@@ -14,14 +16,8 @@ class FileWatcher : public QObject
     Q_OBJECT
 
 public:
-    enum class Event
-    {
-        added,
-        removed,
-        modified,
-        renamed_old,
-        renamed_new
-    };
+    // The kind of a change, as the watch engine reports it.
+    using Event = filewatch::Event;
 
     // Reports "<path>/<name>" for every changed entry whose name matches the pattern as a
     // whole. A pattern that is no valid regular expression leaves an invalid watcher that

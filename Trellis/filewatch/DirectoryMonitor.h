@@ -1,20 +1,12 @@
 #pragma once
 
+#include "Trellis/filewatch/Event.h"
+
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace filewatch {
-
-// The kind of a change.
-enum class Event
-{
-    added,
-    removed,
-    modified,
-    renamed_old,
-    renamed_new
-};
 
 namespace Private {
 
