@@ -2,6 +2,8 @@
 
 #include "Keel/MemoryDumpManager.h"
 
+#include <QByteArray>
+
 #include <cstddef>
 
 // The platform's crash reports; everything here but installHandlers is async-signal-safe.
