@@ -31,11 +31,12 @@ void writeFile(const QString& path, const QByteArray& content = "x")
     file.write(content);
 }
 
-// Every signal of a watcher as one line, in the order of emission.
+// Every signal of a watcher as one line, in the order of emission. Made before the watcher,
+// so that the watcher, whose threads emit, is gone first.
 class Recorder
 {
 public:
-    explicit Recorder(Mv::FileWatcher& watcher)
+    void listen(Mv::FileWatcher& watcher)
     {
         QObject::connect(
             &watcher, &Mv::FileWatcher::changed, &watcher,
@@ -94,8 +95,9 @@ protected:
 
 TEST_F(FileWatcherTest, AnInvalidPatternGivesAWatcherThatNeverSignals)
 {
+    Recorder recorder;
     Mv::FileWatcher watcher(dir(), QStringLiteral("("));
-    Recorder recorder(watcher);
+    recorder.listen(watcher);
     EXPECT_FALSE(watcher.isValid());
     writeFile(dir() + "/a.txt");
     std::this_thread::sleep_for(200ms);
@@ -106,9 +108,10 @@ TEST_F(FileWatcherTest, ReportsEachKindOfChangeWithTheEntrysPath)
 {
     writeFile(dir() + "/old.txt");
     writeFile(dir() + "/gone.txt");
+    Recorder recorder;
     Mv::FileWatcher watcher(dir(), QStringLiteral(".*"));
     ASSERT_TRUE(watcher.isValid());
-    Recorder recorder(watcher);
+    recorder.listen(watcher);
 
     writeFile(dir() + "/a.txt", QByteArray());
     EXPECT_EQ(recorder.waitFor(changed(dir() + "/a.txt", Event::added)).value(0),
@@ -134,8 +137,9 @@ TEST_F(FileWatcherTest, ReportsEachKindOfChangeWithTheEntrysPath)
 TEST_F(FileWatcherTest, NamesBelowSubfoldersUseSlashesAlsoInNewFolders)
 {
     ASSERT_TRUE(QDir(dir()).mkdir("sub"));
+    Recorder recorder;
     Mv::FileWatcher watcher(dir(), QStringLiteral(".*"));
-    Recorder recorder(watcher);
+    recorder.listen(watcher);
 
     writeFile(dir() + "/sub/b.txt");
     EXPECT_TRUE(recorder.waitFor(changed(dir() + "/sub/b.txt", Event::added))
@@ -153,8 +157,9 @@ TEST_F(FileWatcherTest, NamesBelowSubfoldersUseSlashesAlsoInNewFolders)
 
 TEST_F(FileWatcherTest, ThePatternMustMatchTheWholeName)
 {
+    Recorder recorder;
     Mv::FileWatcher watcher(dir(), QStringLiteral(".*\\.txt"));
-    Recorder recorder(watcher);
+    recorder.listen(watcher);
     writeFile(dir() + "/a.txt.bak");
     writeFile(dir() + "/a.txt");
     const QStringList lines = recorder.waitFor(changed(dir() + "/a.txt", Event::added));
@@ -169,11 +174,13 @@ TEST_F(FileWatcherTest, AWatchedFileIsFollowedThroughItsFolderAndBelow)
     const QString file = dir() + "/f.txt";
 
     // Built with a pattern: the pattern plays no part, the name is appended.
+    Recorder namedRecorder;
     Mv::FileWatcher named(file, QStringLiteral("nothing matches this"));
-    Recorder namedRecorder(named);
+    namedRecorder.listen(named);
     // Built without one: the path itself is reported.
+    Recorder wholeRecorder;
     Mv::FileWatcher whole(file);
-    Recorder wholeRecorder(whole);
+    wholeRecorder.listen(whole);
 
     writeFile(dir() + "/g.txt");
     writeFile(dir() + "/sub/f.txt");
@@ -187,8 +194,9 @@ TEST_F(FileWatcherTest, AWatchedFileIsFollowedThroughItsFolderAndBelow)
 
 TEST_F(FileWatcherTest, AWatchedFolderWithoutPatternReportsItself)
 {
+    Recorder recorder;
     Mv::FileWatcher watcher(dir());
-    Recorder recorder(watcher);
+    recorder.listen(watcher);
     writeFile(dir() + "/a.txt");
     EXPECT_EQ(recorder.waitFor(changed(dir(), Event::added)).value(0), changed(dir(), Event::added));
 }
