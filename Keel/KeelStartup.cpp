@@ -8,6 +8,9 @@
 #include "Keel/CompressionLZ4.h"
 #include "Keel/CompressionUncompressed.h"
 #include "Keel/CompressionZlib.h"
+#include "Keel/CrankAngle.h"
+#include "Keel/DegreesPerCycle.h"
+#include "Keel/Frequency.h"
 #include "Keel/Locations.h"
 #include "Keel/OperatingSystem/ThreadHandle.h"
 #include "Keel/Parameter/C_Action.h"
@@ -23,7 +26,9 @@
 #include "Keel/Parameter/C_Text.h"
 #include "Keel/Parameter/C_TextList.h"
 #include "Keel/Parameter/ParameterStorage.h"
+#include "Keel/Percentage.h"
 #include "Keel/PluginRegistry.h"
+#include "Keel/Rpm.h"
 #include "Keel/TimeSpan.h"
 #include "Keel/XmlSettingsFormat.h"
 
@@ -113,6 +118,11 @@ struct KeelStartup
     KeelStartup()
     {
         RTE::Private::RegisterCompressionCodecs();
+        qRegisterMetaType<RTE::CrankAngle>();
+        qRegisterMetaType<RTE::DegreesPerCycle>();
+        qRegisterMetaType<RTE::Frequency>();
+        qRegisterMetaType<RTE::Percentage>();
+        qRegisterMetaType<RTE::Rpm>();
         qRegisterMetaType<RTE::TimeSpan>();
         RTE::XmlSettingsFormat();
         RTE::Locations::Private::load();
