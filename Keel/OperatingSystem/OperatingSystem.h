@@ -4,6 +4,9 @@
 
 #include <mutex>
 #include <string>
+#include "Keel/OperatingSystem/SystemEventCallbacks.h"
+
+#include <functional>
 
 namespace RTE {
 
@@ -86,6 +89,19 @@ public:
     bool Shutdown(bool restart);
     // The system's text for the calling thread's last error.
     std::string GetLastErrorText() const;
+    // System events, for the host application. Installs the crash reports and the session-end
+    // handlers once per process, then hooks the main thread's Qt event dispatcher; throws
+    // VerificationFailed off the main thread and Exception when there is no dispatcher yet.
+    void registerSystemEvents();
+    // A second non-empty callback of one kind throws VerificationFailed; an empty one clears it.
+    void registerForApplicationCrash(std::function<void(void*)> callback);
+    void registerForShutdownSignal(std::function<void()> callback);
+    void registerForResumeSignal(std::function<void()> callback);
+    void registerForSuspendSignal(std::function<void()> callback);
+    void callSignalApplicationCrash(void* crashInfo);
+    void callSignalShutdown();
+    void callSignalResume();
+    void callSignalSuspend();
 
 private:
     OperatingSystem() = default;
@@ -100,6 +116,7 @@ private:
     mutable std::once_flag m_windows11Decided;
     mutable Private::OperatingSystemFacts m_facts;
     bool m_sleepPrevented = false;
+    Private::SystemEventCallbacks m_events;
 };
 
 namespace Private {
