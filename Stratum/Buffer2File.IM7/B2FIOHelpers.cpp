@@ -229,9 +229,10 @@ BufferApi::I_Buffer* CreateBufferFromBitmap(const tagBITMAPINFOHEADER* bitmap, R
             values->Set(x, y, grey(entry.rgbRed, entry.rgbGreen, entry.rgbBlue));
     };
 
-    // Other depths are not decoded; the frame keeps its zeros.
+    // Other depths are not decoded; the frame keeps its zeros. Rows of no pixels hold
+    // nothing to decode either, however many there are.
     const std::uint16_t bits = bitmap->bitCount;
-    if (bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
+    if ((bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) || width == 0)
         return buffer.release();
     for (unsigned y = 0; y < height; ++y) {
         // Positive heights store the rows bottom-up.

@@ -304,6 +304,22 @@ TEST(Bitmap, BlocksWithUnsupportedCompressionOrHeaderAreRefused)
     EXPECT_EQ(MessageOf([] { CreateBufferFromBitmap(nullptr, RgbColorMode_Sum); }), QStringLiteral("No bitmap given."));
 }
 
+// The fuzzing seeds span depths, pixel forms, header sizes and row orders; each is a
+// bitmap the reader takes in every mode.
+TEST(Bitmap, SeedFilesDecode)
+{
+    for (const auto& [name, bytes] : bmptest::SeedBitmaps()) {
+        Block block = Read(bytes);
+        ASSERT_TRUE(block) << name;
+        for (RgbColorMode_t mode : {RgbColorMode_Sum, RgbColorMode_Luminance, RgbColorMode_RGB, RgbColorMode_Index}) {
+            std::unique_ptr<I_Buffer> buffer(CreateBufferFromBitmap(block.get(), mode));
+            ASSERT_EQ(buffer->GetNumberOfFrames(), 1u) << name;
+            EXPECT_EQ(buffer->GetFrame(0)->GetSizeX(), 5u) << name;
+            EXPECT_EQ(buffer->GetFrame(0)->GetSizeY(), 3u) << name;
+        }
+    }
+}
+
 TEST(Bitmap, ExportChecks)
 {
     std::uint32_t x = 0, y = 0, z = 0, frames = 0, rows = 0;
