@@ -28,6 +28,36 @@ const char* const destinationPlaneOut = "The destination frame's plane index mus
 const char* const notInSource = "The component does not exist in the source frame.";
 const char* const missingPlane = "The component has fewer planes than its frame.";
 
+// The checks of a copy between two frames, in their order.
+void CheckCopy(const I_Frame* source, std::uint32_t sourcePlane, const I_Frame* destination,
+               std::uint32_t destinationPlane)
+{
+    if (!source || !destination)
+        Fail(bothNull);
+    if (sourcePlane >= source->GetSizeZ())
+        Fail(sourcePlaneOut);
+    if (destinationPlane >= destination->GetSizeZ())
+        Fail(destinationPlaneOut);
+}
+
+// The name of the component of that index, for the operations that go on by name.
+std::string NameOf(const I_Frame* frame, std::uint32_t component, const char* noFrame, const char* noComponent)
+{
+    if (!frame)
+        Fail(noFrame);
+    if (component >= frame->GetNumberOfComponents())
+        Fail(noComponent);
+    return frame->GetComponentName(int(component));
+}
+
+int SourceComponent(const I_Frame* source, const std::string& name)
+{
+    const int index = source->GetComponentIndex(name);
+    if (index < 0)
+        Fail(notInSource);
+    return index;
+}
+
 // A component's plane z; a component with fewer planes than its frame is refused.
 I_PlaneBase* PlaneOf(const I_Frame* frame, int component, unsigned z)
 {
@@ -136,25 +166,15 @@ void FillImagePlane(I_FrameImage* frame, std::uint32_t component, std::uint32_t 
 void C_ComponentOp::CopyComponent(const I_Frame* source, std::uint32_t component, std::uint32_t sourcePlane,
                                   I_Frame* destination, std::uint32_t destinationPlane)
 {
-    if (!source)
-        Fail("The source frame must not be NULL.");
-    if (component >= source->GetNumberOfComponents())
-        Fail(notInSource);
-    CopyComponent(source, source->GetComponentName(int(component)), sourcePlane, destination, destinationPlane);
+    CopyComponent(source, NameOf(source, component, "The source frame must not be NULL.", notInSource), sourcePlane,
+                  destination, destinationPlane);
 }
 
 void C_ComponentOp::CopyComponent(const I_Frame* source, std::string name, std::uint32_t sourcePlane,
                                   I_Frame* destination, std::uint32_t destinationPlane)
 {
-    if (!source || !destination)
-        Fail(bothNull);
-    if (sourcePlane >= source->GetSizeZ())
-        Fail(sourcePlaneOut);
-    if (destinationPlane >= destination->GetSizeZ())
-        Fail(destinationPlaneOut);
-    const int from = source->GetComponentIndex(name);
-    if (from < 0)
-        Fail(notInSource);
+    CheckCopy(source, sourcePlane, destination, destinationPlane);
+    const int from = SourceComponent(source, name);
     const I_PlaneBase* sourceData = PlaneOf(source, from, sourcePlane);
     int to = destination->GetComponentIndex(name);
     if (to < 0)
@@ -166,11 +186,7 @@ I_FrameImage* C_ComponentOp::CopyComponentToImage(const I_Frame* source, std::ui
                                                   std::uint32_t sourcePlane, I_FrameImage* destination,
                                                   std::uint32_t destinationPlane)
 {
-    if (!source)
-        Fail(bothNull);
-    if (component >= source->GetNumberOfComponents())
-        Fail(notInSource);
-    return CopyComponentToImage(source, source->GetComponentName(int(component)), sourcePlane, destination,
+    return CopyComponentToImage(source, NameOf(source, component, bothNull, notInSource), sourcePlane, destination,
                                 destinationPlane);
 }
 
@@ -182,9 +198,7 @@ I_FrameImage* C_ComponentOp::CopyComponentToImage(const I_Frame* source, std::st
         Fail(bothNull);
     if (sourcePlane >= source->GetSizeZ())
         Fail(sourcePlaneOut);
-    const int from = source->GetComponentIndex(name);
-    if (from < 0)
-        Fail(notInSource);
+    const int from = SourceComponent(source, name);
     const I_PlaneBase* sourceData = PlaneOf(source, from, sourcePlane);
 
     std::unique_ptr<I_FrameImage> created;
@@ -212,23 +226,16 @@ I_Frame* C_ComponentOp::CopyImageToComponent(const I_FrameImage* source, std::ui
                                              I_Frame* destination, std::uint32_t component,
                                              std::uint32_t destinationPlane)
 {
-    if (!destination)
-        Fail("The destination frame must not be NULL.");
-    if (component >= destination->GetNumberOfComponents())
-        Fail("The component does not exist in the destination frame.");
-    return CopyImageToComponent(source, sourcePlane, destination, destination->GetComponentName(int(component)),
+    return CopyImageToComponent(source, sourcePlane, destination,
+                                NameOf(destination, component, "The destination frame must not be NULL.",
+                                       "The component does not exist in the destination frame."),
                                 destinationPlane);
 }
 
 I_Frame* C_ComponentOp::CopyImageToComponent(const I_FrameImage* source, std::uint32_t sourcePlane,
                                              I_Frame* destination, std::string name, std::uint32_t destinationPlane)
 {
-    if (!source || !destination)
-        Fail(bothNull);
-    if (sourcePlane >= source->GetSizeZ())
-        Fail(sourcePlaneOut);
-    if (destinationPlane >= destination->GetSizeZ())
-        Fail(destinationPlaneOut);
+    CheckCopy(source, sourcePlane, destination, destinationPlane);
     const I_PlaneBase* sourceData = source->GetImagePlane(sourcePlane);
     if (!sourceData)
         Fail(missingPlane);
@@ -242,12 +249,7 @@ I_Frame* C_ComponentOp::CopyImageToComponent(const I_FrameImage* source, std::ui
 void C_ComponentOp::CopyNonDataComponents(const I_Frame* source, std::uint32_t sourcePlane, I_Frame* destination,
                                           std::uint32_t destinationPlane)
 {
-    if (!source || !destination)
-        Fail(bothNull);
-    if (sourcePlane >= source->GetSizeZ())
-        Fail(sourcePlaneOut);
-    if (destinationPlane >= destination->GetSizeZ())
-        Fail(destinationPlaneOut);
+    CheckCopy(source, sourcePlane, destination, destinationPlane);
 
     // Every pair is found and checked before the first value is written.
     std::vector<std::pair<const I_PlaneBase*, I_PlaneBase*>> pairs;

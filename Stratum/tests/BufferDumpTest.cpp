@@ -1,3 +1,4 @@
+#include "Keel/tests/ProcessLocale.h"
 #include "Stratum/C_BufferDump.h"
 #include "Stratum/I_Buffer.h"
 #include "Stratum/I_FrameImage.h"
@@ -7,30 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include <locale>
-
 using namespace BufferApi;
 
 namespace {
-
-// Number punctuation of many European locales: decimal comma, grouping by dots.
-class GroupingPunctuation : public std::numpunct<char>
-{
-protected:
-    char do_decimal_point() const override { return ','; }
-    char do_thousands_sep() const override { return '.'; }
-    std::string do_grouping() const override { return "\3"; }
-};
-
-class GlobalLocale
-{
-public:
-    explicit GlobalLocale(const std::locale& locale) : m_previous(std::locale::global(locale)) {}
-    ~GlobalLocale() { std::locale::global(m_previous); }
-
-private:
-    std::locale m_previous;
-};
 
 void SetText(I_Buffer& buffer, const std::string& name, const QString& value)
 {
@@ -102,7 +82,7 @@ TEST(BufferDump, AttributesFramesScalesAndPixels)
     EXPECT_EQ(C_BufferDump(buffer.get()).ToString(), expected);
 
     // The same text under a locale with decimal comma and digit grouping.
-    const GlobalLocale european(std::locale(std::locale::classic(), new GroupingPunctuation));
+    const GlobalLocaleGuard german(std::locale(std::locale::classic(), new GermanPunctuation));
     EXPECT_EQ(C_BufferDump(buffer.get()).ToString(), expected);
 }
 
