@@ -65,8 +65,13 @@ void ParticleSnapshot::AddParticle(const Particle& particle, const std::vector<f
         for (unsigned int k = 0; k < m_scalarCount; ++k)
             m_scalars[k].push_back(scalars[k]);
     }
+    // Shape slots exist for all particles or for none; a snapshot without shapes gets
+    // them with its first shape.
+    if (shape && m_shapes.empty())
+        m_shapes.resize(m_particles.size());
     m_particles.push_back(particle);
-    m_shapes.push_back(std::move(shape));
+    if (!m_shapes.empty())
+        m_shapes.push_back(std::move(shape));
 }
 
 float ParticleSnapshot::GetScalar(unsigned int particleIndex, unsigned int scalarIndex) const

@@ -40,7 +40,8 @@ public:
     ParticleWithScalars GetParticleWithScalars(unsigned int i) const;
 
     // No values append 0.0 to every column; another count than the scalar count is refused
-    // before anything changes. The particle's track id and links are kept as given.
+    // before anything changes. The particle's track id and links are kept as given. Shape
+    // slots are added only once the snapshot has a shape.
     void AddParticle(const Particle& particle, const std::vector<float>& scalars,
                      std::shared_ptr<I_ParticleShape> shape);
 
@@ -55,7 +56,11 @@ public:
     std::vector<float>& dataScalars(unsigned int k);
     const std::vector<float>& dataScalars(unsigned int k) const;
 
-    std::shared_ptr<I_ParticleShape> GetShape(unsigned int i) const { return m_shapes[i]; }
+    // Empty also for a snapshot without shape slots.
+    std::shared_ptr<I_ParticleShape> GetShape(unsigned int i) const
+    {
+        return i < m_shapes.size() ? m_shapes[i] : nullptr;
+    }
     bool HasShape(unsigned int i) const { return i < m_shapes.size() && m_shapes[i] != nullptr; }
     void SetShape(unsigned int i, std::shared_ptr<I_ParticleShape> shape);
 

@@ -133,6 +133,21 @@ TEST(ParticleSnapshot, Shapes)
     EXPECT_FALSE(snapshot.HasShape(9));
     EXPECT_EQ(snapshot.GetShape(2), shape);
     EXPECT_EQ(snapshot.GetShape(4), nullptr);
+
+    // Added particles take shape slots only once one of them has a shape.
+    ParticleSnapshot added(1);
+    added.AddParticle(Particle(), {}, nullptr);
+    added.AddParticle(Particle(), {}, nullptr);
+    EXPECT_EQ(added.GetShape(1), nullptr);
+    added.AddParticle(Particle(), {}, shape);
+    added.AddParticle(Particle(), {}, nullptr);
+    for (unsigned int i = 0; i < 4; ++i)
+        EXPECT_EQ(added.HasShape(i), i == 2) << i;
+    EXPECT_EQ(added.GetShape(2), shape);
+    EXPECT_EQ(added.GetShape(3), nullptr);
+    added.SetShape(0, shape);
+    EXPECT_TRUE(added.HasShape(0));
+    EXPECT_FALSE(added.HasShape(1));
 }
 
 TEST(ParticleSnapshot, TimeFromSeconds)
