@@ -196,9 +196,14 @@ void ParticleFieldMemoryManager::SetMinimalNumberOfLoadedSnapshots(unsigned int 
     ManageMemoryRemoveOldestSnapshot(*this, 0, 0);
 }
 
+bool ParticleFieldMemoryManager::CountsItself(unsigned int i) const
+{
+    return m_records.empty() || m_records[i].loaded;
+}
+
 std::uint64_t ParticleFieldMemoryManager::ChargeOf(unsigned int i) const
 {
-    return m_records.empty() ? m_snapshots[i].GetSizeOfData() : m_records[i].chargedMemory;
+    return CountsItself(i) ? m_snapshots[i].GetSizeOfData() : m_records[i].chargedMemory;
 }
 
 std::uint64_t ParticleFieldMemoryManager::GetMaxDataSize() const
@@ -230,7 +235,7 @@ std::vector<unsigned int> ParticleFieldMemoryManager::ParticleCountPerSnapshot()
     std::vector<unsigned int> counts;
     counts.reserve(m_snapshots.size());
     for (unsigned int i = 0; i < RawSnapshotCount(); ++i)
-        counts.push_back(m_records.empty() ? m_snapshots[i].GetParticleCount() : m_records[i].particleCount);
+        counts.push_back(CountsItself(i) ? m_snapshots[i].GetParticleCount() : m_records[i].particleCount);
     return counts;
 }
 

@@ -114,6 +114,9 @@ private:
                                                          std::uint64_t reserve, std::uint64_t added);
     // Under the lock.
     static void Unload(const ParticleFieldMemoryManager& manager, unsigned int i);
+    // A snapshot in memory reports its own content, also when particles were added to it
+    // after its load; one that is not reports its record.
+    bool CountsItself(unsigned int i) const;
     std::uint64_t ChargeOf(unsigned int i) const;
     void VerifyRemovable(unsigned int first, unsigned int end) const;
 

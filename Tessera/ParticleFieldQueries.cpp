@@ -23,6 +23,21 @@ SnapshotRange Unclipped(unsigned int snapshotsPerBlock, unsigned int firstBlock,
             std::uint64_t(lastBlock) * snapshotsPerBlock + lastSnapshot};
 }
 
+// Every particle of every snapshot of the range, snapshot by snapshot; the range must
+// lie inside the field.
+template <class Visit>
+void VisitParticles(const ParticleFieldMemoryManager& memory, const SnapshotRange& range, const Visit& visit)
+{
+    if (range.first > range.last)
+        return;
+    RTE_VERIFY(range.last < memory.RawSnapshotCount(), QStringLiteral("Snapshot index out of range"));
+    for (auto g = static_cast<unsigned int>(range.first); g <= range.last; ++g) {
+        const ParticleSnapshot& snapshot = memory.GetSnapshot(g);
+        for (unsigned int p = 0; p < snapshot.GetParticleCount(); ++p)
+            visit(snapshot, p);
+    }
+}
+
 } // namespace
 
 std::pair<unsigned int, unsigned int> ParticleField::ClippedRange(unsigned int firstBlock, unsigned int lastBlock,
@@ -87,16 +102,11 @@ ParticleField::ParticleRefs ParticleField::GetParticles(std::uint64_t trackId, u
 ParticleField::ParticleRefs ParticleField::GetParticles(unsigned int firstBlock, unsigned int lastBlock,
                                                         unsigned int firstSnapshot, unsigned int lastSnapshot) const
 {
-    const SnapshotRange range = Unclipped(m_snapshotsPerBlock, firstBlock, lastBlock, firstSnapshot, lastSnapshot);
     ParticleRefs particles;
-    if (range.first > range.last)
-        return particles;
-    RTE_VERIFY(range.last < SnapshotCount(), QStringLiteral("Snapshot index out of range"));
-    for (auto g = static_cast<unsigned int>(range.first); g <= range.last; ++g) {
-        const ParticleSnapshot& snapshot = m_memory.GetSnapshot(g);
-        for (unsigned int p = 0; p < snapshot.GetParticleCount(); ++p)
-            particles.push_back(std::cref(snapshot.GetParticle(p)));
-    }
+    VisitParticles(m_memory, Unclipped(m_snapshotsPerBlock, firstBlock, lastBlock, firstSnapshot, lastSnapshot),
+                   [&](const ParticleSnapshot& snapshot, unsigned int p) {
+                       particles.push_back(std::cref(snapshot.GetParticle(p)));
+                   });
     return particles;
 }
 
@@ -151,16 +161,11 @@ std::vector<float> ParticleField::GetParticleScalars(unsigned int scalarIndex, u
                                                      unsigned int lastBlock, unsigned int firstSnapshot,
                                                      unsigned int lastSnapshot) const
 {
-    const SnapshotRange range = Unclipped(m_snapshotsPerBlock, firstBlock, lastBlock, firstSnapshot, lastSnapshot);
     std::vector<float> values;
-    if (range.first > range.last)
-        return values;
-    RTE_VERIFY(range.last < SnapshotCount(), QStringLiteral("Snapshot index out of range"));
-    for (auto g = static_cast<unsigned int>(range.first); g <= range.last; ++g) {
-        const ParticleSnapshot& snapshot = m_memory.GetSnapshot(g);
-        for (unsigned int p = 0; p < snapshot.GetParticleCount(); ++p)
-            values.push_back(Scaled(scalarIndex, snapshot.GetScalar(p, scalarIndex)));
-    }
+    VisitParticles(m_memory, Unclipped(m_snapshotsPerBlock, firstBlock, lastBlock, firstSnapshot, lastSnapshot),
+                   [&](const ParticleSnapshot& snapshot, unsigned int p) {
+                       values.push_back(Scaled(scalarIndex, snapshot.GetScalar(p, scalarIndex)));
+                   });
     return values;
 }
 

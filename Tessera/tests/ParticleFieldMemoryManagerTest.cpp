@@ -382,7 +382,11 @@ TEST_F(ManagerTest, AppendedSnapshotsOfAManagerInUseStayInMemory)
     manager.GetSnapshot(2).AddParticle(Particle(1, 2, 3, 4), {}, nullptr);
     EXPECT_EQ(manager.GetSnapshot(2).GetParticleCount(), 1u);
     EXPECT_TRUE(loader.calls.empty());
-    EXPECT_EQ(manager.ParticleCountPerSnapshot(), (std::vector<unsigned int>{2, 0, 0}));
+    EXPECT_EQ(manager.ParticleCountPerSnapshot(), (std::vector<unsigned int>{2, 0, 1}));
+    EXPECT_EQ(manager.GetMaxDataSize(), 2u * 8 * 4 + 8 * 4);
+    // It holds data now, so it cannot be removed.
+    EXPECT_EQ(thrownMessage<RTE::VerificationFailed>([&] { manager.RemoveSnapshots(1); }),
+              "Can't remove snapshot #2");
     manager.ClearSnapshots();
     EXPECT_EQ(ParticleFieldMemoryManager::GetMemoryUsage(), 0u);
 }

@@ -109,6 +109,13 @@ struct TimeResolved
         for (unsigned int i = 0; i < 3; ++i)
             EXPECT_EQ(field.AppendParticleToTrack(track, float(i), 0, 0, 1, {float(i)}), i);
     }
+
+    // The particles with their links, without the tracks.
+    void CopySnapshotsTo(ParticleField& copy) const
+    {
+        for (unsigned int b = 0; b < 4; ++b)
+            copy.GetDirectSnapshotAccess(b, 0) = field.GetSnapshot(b, 0);
+    }
 };
 
 TEST(ParticleField, TracksBuiltByAppending)
@@ -149,8 +156,7 @@ TEST(ParticleField, TrackInfoRebuildsTheTracksFromTheLinks)
     source.AppendThree();
 
     ParticleField copy(4, 1, 1);
-    for (unsigned int b = 0; b < 4; ++b)
-        copy.GetDirectSnapshotAccess(b, 0) = source.field.GetSnapshot(b, 0);
+    source.CopySnapshotsTo(copy);
     copy.SetTrackInfo(source.field.GetTrackInfo(), RTE::DummyActivityControl());
     ASSERT_EQ(copy.TrackCount(), 1u);
     EXPECT_EQ(copy.GetTrack(0).GetParticleIndex(1), Invalid);
@@ -172,8 +178,7 @@ TEST(ParticleField, ResolutionWalksBothWays)
 
     // Only the last entry known: the walk follows the previous links.
     ParticleField backwards(4, 1, 1);
-    for (unsigned int b = 0; b < 4; ++b)
-        backwards.GetDirectSnapshotAccess(b, 0) = source.field.GetSnapshot(b, 0);
+    source.CopySnapshotsTo(backwards);
     backwards.SetTrack(0, 0, {Invalid, Invalid, 0});
     EXPECT_EQ(backwards.GetParticle(std::uint64_t(0), 0).GetX(), 0.0f);
     EXPECT_EQ(backwards.GetTrack(0).GetParticleIndex(1), 1u);
@@ -204,8 +209,7 @@ TEST(ParticleField, DamagedTrackInfoIsRefused)
     };
     for (const Case& c : cases) {
         ParticleField copy(4, 1, 1);
-        for (unsigned int b = 0; b < 4; ++b)
-            copy.GetDirectSnapshotAccess(b, 0) = source.field.GetSnapshot(b, 0);
+        source.CopySnapshotsTo(copy);
         if (c.damage)
             c.damage(copy);
         copy.SetTrackInfo({c.info}, RTE::DummyActivityControl());
