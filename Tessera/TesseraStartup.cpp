@@ -3,6 +3,7 @@
 #include "Tessera/I_ParticleShape.h"
 #include "Tessera/Particle.h"
 #include "Tessera/ParticleFieldMemoryManager.h"
+#include "Tessera/TrackFilter.h"
 
 #include "Keel/OperatingSystem/SystemInfo.h"
 
@@ -24,6 +25,20 @@ struct TesseraStartup
 const TesseraStartup startup;
 
 } // namespace
+
+// Track-filter labels, copies of the quantity names as translated at load.
+const std::map<DataObjects::TrackFilter::Type, QString> DataObjects::TrackFilter::typeLabels = [] {
+    namespace Names = DataObjects::ParticleQuantityNames;
+    const QString* const labels[] = {&Names::trackLength,   &Names::positionX,     &Names::positionY,
+                                     &Names::positionZ,     &Names::velocityU,     &Names::velocityV,
+                                     &Names::velocityW,     &Names::velocityNorm,  &Names::accelerationX,
+                                     &Names::accelerationY, &Names::accelerationZ, &Names::accelerationNorm,
+                                     &Names::intensity,     &Names::scalarField};
+    std::map<DataObjects::TrackFilter::Type, QString> map;
+    for (int type = 0; type < 14; ++type)
+        map.emplace(static_cast<DataObjects::TrackFilter::Type>(type), *labels[type]);
+    return map;
+}();
 
 // Scalar names of particles, empty until a reader or the host maps them.
 std::map<QString, unsigned int> DataObjects::ParticleWithScalars::scalarMap;

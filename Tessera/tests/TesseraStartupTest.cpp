@@ -1,6 +1,7 @@
 #include "Tessera/I_ParticleShape.h"
 #include "Tessera/Particle.h"
 #include "Tessera/ParticleFieldMemoryManager.h"
+#include "Tessera/TrackFilter.h"
 
 #include "Keel/Exception.h"
 #include "Keel/OperatingSystem/SystemInfo.h"
@@ -30,6 +31,24 @@ TEST(TesseraLoad, ParticleRegistriesAndMemoryLimit)
     EXPECT_EQ(Manager::GetMinimalNumberOfLoadedSnapshotsPerParticleField(), 13u);
     EXPECT_EQ(Manager::GetMemoryUsage(), 0u);
     EXPECT_EQ(Manager::m_queuedMaximumMemoryOfSnapshots, 0u);
+}
+
+TEST(TesseraLoad, TrackFilterLabelsInTypeOrder)
+{
+    using namespace DataObjects::TrackFilter;
+    const QStringList expected{"Track length",   "x-position",     "y-position",     "z-position",
+                               "Velocity u",     "Velocity v",     "Velocity w",     "Velocity |V|",
+                               "Acceleration x", "Acceleration y", "Acceleration z", "Acceleration |A|",
+                               "Intensity",      "Scalar field"};
+    QStringList labels;
+    for (const auto& [type, text] : typeLabels)
+        labels << QString::number(type) + ' ' + text;
+    QStringList numbered;
+    for (int type = 0; type < expected.size(); ++type)
+        numbered << QString::number(type) + ' ' + expected[type];
+    EXPECT_EQ(labels, numbered);
+    EXPECT_EQ(label(ScalarField), QStringLiteral("Scalar field"));
+    EXPECT_EQ(label(static_cast<Type>(14)), std::nullopt);
 }
 
 } // namespace
