@@ -38,23 +38,20 @@ SparseVectorField fieldAt(const std::vector<std::pair<float, float>>& positions)
     return field;
 }
 
-// The smallest squared distance from the query to any entry, as a plain scan finds it.
-double nearestByScan(const SparseVectorField& field, const QPointF& query)
-{
-    double best = std::numeric_limits<double>::infinity();
-    for (const VectorData& entry : field) {
-        const double dx = double(entry.position.x) - query.x();
-        const double dy = double(entry.position.y) - query.y();
-        best = std::min(best, dx * dx + dy * dy);
-    }
-    return best;
-}
-
 double squaredDistance(const VectorData& entry, const QPointF& query)
 {
     const double dx = double(entry.position.x) - query.x();
     const double dy = double(entry.position.y) - query.y();
     return dx * dx + dy * dy;
+}
+
+// The smallest squared distance from the query to any entry, as a plain scan finds it.
+double nearestByScan(const SparseVectorField& field, const QPointF& query)
+{
+    double best = std::numeric_limits<double>::infinity();
+    for (const VectorData& entry : field)
+        best = std::min(best, squaredDistance(entry, query));
+    return best;
 }
 
 struct Rect
