@@ -8,7 +8,12 @@
 #include "Keel/CompressionLZ4.h"
 #include "Keel/CompressionUncompressed.h"
 #include "Keel/CompressionZlib.h"
+#include "Keel/CrankAngle.h"
+#include "Keel/DegreesPerCycle.h"
+#include "Keel/Frequency.h"
+#include "Keel/InstructionSet.h"
 #include "Keel/Locations.h"
+#include "Keel/OperatingSystem/SystemInfo.h"
 #include "Keel/OperatingSystem/ThreadHandle.h"
 #include "Keel/Parameter/C_Action.h"
 #include "Keel/Parameter/C_Bool.h"
@@ -23,7 +28,10 @@
 #include "Keel/Parameter/C_Text.h"
 #include "Keel/Parameter/C_TextList.h"
 #include "Keel/Parameter/ParameterStorage.h"
+#include "Keel/Percentage.h"
 #include "Keel/PluginRegistry.h"
+#include "Keel/Rpm.h"
+#include "Keel/ThreadExceptionReport.h"
 #include "Keel/TimeSpan.h"
 #include "Keel/XmlSettingsFormat.h"
 
@@ -113,17 +121,26 @@ struct KeelStartup
     KeelStartup()
     {
         RTE::Private::RegisterCompressionCodecs();
+        qRegisterMetaType<RTE::CrankAngle>();
+        qRegisterMetaType<RTE::DegreesPerCycle>();
+        qRegisterMetaType<RTE::Frequency>();
+        qRegisterMetaType<RTE::Percentage>();
+        qRegisterMetaType<RTE::Rpm>();
         qRegisterMetaType<RTE::TimeSpan>();
+        Common::Private::DetectInstructionSet(&Common::Private::NativeCpuid);
         RTE::XmlSettingsFormat();
         RTE::Locations::Private::load();
         RegisterParameterNodeKinds();
+        // The thread-report table exists, empty, from the load on.
+        RTE::ThreadExceptionReport::Clean();
         RTE::ThreadHandle::Private::recordMainThread();
     }
 
-    // End steps in reverse order of the load: temporary folders first, then the codecs.
+    // End steps in reverse order of the load: temporary folders, the load sampler, the codecs.
     ~KeelStartup()
     {
         RTE::Locations::Private::unload();
+        RTE::C_SystemInfo::GetInstance().StopCPUThread();
         RTE::Private::DeregisterCompressionCodecs();
     }
 };
