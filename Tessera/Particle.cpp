@@ -20,19 +20,6 @@ struct ParticleRecordLayout
     static_assert(offsetof(Particle, m_nextParticleIndex) == 28);
 };
 
-Particle::Particle() : Particle(Math::Point3T<float>(0.0f, 0.0f, 0.0f), 0.0f) {}
-
-Particle::Particle(const Math::Point3T<float>& position, float intensity)
-    : m_trackId(InvalidTrackId),
-      m_position(position),
-      m_intensity(intensity),
-      m_previousParticleIndex(InvalidParticleIndex),
-      m_nextParticleIndex(InvalidParticleIndex)
-{
-}
-
-Particle::Particle(float x, float y, float z, float intensity) : Particle(Math::Point3T<float>(x, y, z), intensity) {}
-
 bool Particle::operator==(const Particle& other) const
 {
     return m_position == other.m_position && m_intensity == other.m_intensity;

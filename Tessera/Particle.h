@@ -21,9 +21,17 @@ public:
     static constexpr std::uint32_t InvalidParticleIndex = 0xFFFFFFFFu;
     static constexpr std::uint64_t InvalidTrackId = 0xFFFFFFFFFFFFFFFFull;
 
-    Particle();
-    Particle(const Math::Point3T<float>& position, float intensity);
-    Particle(float x, float y, float z, float intensity);
+    // Inline: loaders make snapshots of many default particles before they fill them.
+    Particle() : Particle(Math::Point3T<float>(0.0f, 0.0f, 0.0f), 0.0f) {}
+    Particle(const Math::Point3T<float>& position, float intensity)
+        : m_trackId(InvalidTrackId),
+          m_position(position),
+          m_intensity(intensity),
+          m_previousParticleIndex(InvalidParticleIndex),
+          m_nextParticleIndex(InvalidParticleIndex)
+    {
+    }
+    Particle(float x, float y, float z, float intensity) : Particle(Math::Point3T<float>(x, y, z), intensity) {}
 
     float GetX() const { return m_position.x; }
     float GetY() const { return m_position.y; }

@@ -284,6 +284,21 @@ TEST_F(ManagerTest, LoaderNeedsOneCountPerSnapshot)
     EXPECT_EQ(manager.ParticleCount(), 0u);
 }
 
+TEST_F(ManagerTest, ALoaderInstalledAgainKeepsTheChargeOfLoadedSnapshots)
+{
+    ParticleFieldMemoryManager manager(2, 2);
+    CountingLoader loader{{tenParticles, tenParticles}, 2, {}};
+    manager.SetSnapshotLoader(loader.Bind(), loader.counts);
+    manager.GetSnapshot(0);
+    EXPECT_EQ(ParticleFieldMemoryManager::GetMemoryUsage(), 400u);
+    manager.SetSnapshotLoader(loader.Bind(), {1, 1});
+    EXPECT_EQ(manager.ParticleCountPerSnapshot(), (std::vector<unsigned int>{tenParticles, 1}));
+    manager.ClearSnapshot(0);
+    EXPECT_EQ(ParticleFieldMemoryManager::GetMemoryUsage(), 0u);
+    EXPECT_EQ(manager.ParticleCountPerSnapshot(), (std::vector<unsigned int>{tenParticles, 1}));
+    manager.ClearSnapshots();
+}
+
 TEST_F(ManagerTest, ScalarsAndShapesAreLoadedWhenActivated)
 {
     ParticleFieldMemoryManager manager(3, 2);
