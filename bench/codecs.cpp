@@ -1,5 +1,7 @@
 // Packs and unpacks a camera-like 16-bit image with every block codec and with the zlib and LZ4
 // libraries called directly, so that the cost of the codec wrappers shows. Run by hand.
+#include "BestTime.h"
+
 #include "Keel/I_Compression.h"
 #include "Keel/PluginFactory.h"
 
@@ -46,22 +48,6 @@ Bytes CameraImage()
         }
     }
     return image;
-}
-
-// Best time of repeated runs, in seconds.
-double BestTime(const std::function<void()>& work)
-{
-    double best = 1e30;
-    double total = 0;
-    for (int run = 0; run < 3 || (total < 1.0 && run < 50); ++run)
-    {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        best = std::min(best, seconds);
-        total += seconds;
-    }
-    return best;
 }
 
 double MBps(double seconds)
