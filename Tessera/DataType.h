@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Stratum/DataType.h"
+
 #include <type_traits>
 
 namespace DataObjects {
@@ -19,20 +21,10 @@ enum E_DataType : int
 template <class T>
 constexpr E_DataType PixelTypeOf()
 {
-    if constexpr (std::is_same_v<T, unsigned char>)
-        return DT_BYTE;
-    else if constexpr (std::is_same_v<T, unsigned short>)
-        return DT_WORD;
-    else if constexpr (std::is_same_v<T, int>)
-        return DT_INT32;
-    else if constexpr (std::is_same_v<T, unsigned int>)
-        return DT_UINT32;
-    else if constexpr (std::is_same_v<T, float>)
-        return DT_FLOAT;
-    else {
-        static_assert(std::is_same_v<T, double>, "not a pixel type");
-        return DT_DOUBLE;
-    }
+    static_assert(std::is_same_v<T, unsigned char> || std::is_same_v<T, unsigned short> || std::is_same_v<T, int> ||
+                      std::is_same_v<T, unsigned int> || std::is_same_v<T, float> || std::is_same_v<T, double>,
+                  "not a pixel type");
+    return E_DataType(BufferApi::GetDataType<T>());
 }
 
 } // namespace DataObjects

@@ -40,8 +40,9 @@ void DivideByZero(T* pixels, std::uint64_t count)
     }
 }
 
-template <Operation operation>
-double Apply(double p, double x)
+// p op x in the precision of V.
+template <Operation operation, class V>
+V Apply(V p, V x)
 {
     if constexpr (operation == Operation::Multiply)
         return p * x;
@@ -51,17 +52,6 @@ double Apply(double p, double x)
         return p - x;
     else
         return p / x;
-}
-
-template <Operation operation>
-float ApplyFloat(float p, float x)
-{
-    if constexpr (operation == Operation::Multiply)
-        return p * x;
-    else if constexpr (operation == Operation::Add)
-        return p + x;
-    else
-        return p - x;
 }
 
 template <class T, Operation operation>
@@ -76,7 +66,7 @@ void Arithmetic(T* pixels, std::uint64_t count, double x)
     }
     if constexpr (std::is_same_v<T, double>) {
         for (std::uint64_t i = 0; i < count; ++i)
-            pixels[i] = Apply<operation>(pixels[i], x);
+            pixels[i] = Apply<operation, double>(pixels[i], x);
     } else if constexpr (std::is_same_v<T, float>) {
         if constexpr (operation == Operation::Divide) {
             for (std::uint64_t i = 0; i < count; ++i)
@@ -84,25 +74,25 @@ void Arithmetic(T* pixels, std::uint64_t count, double x)
         } else {
             const float operand = Private::NearestFloat(x);
             for (std::uint64_t i = 0; i < count; ++i)
-                pixels[i] = ApplyFloat<operation>(pixels[i], operand);
+                pixels[i] = Apply<operation, float>(pixels[i], operand);
         }
     } else if constexpr (std::is_same_v<T, unsigned short>) {
         if constexpr (operation == Operation::Multiply || operation == Operation::Divide) {
             // Products and quotients to the nearest integer, halves up; NaN gives 0.
             for (std::uint64_t i = 0; i < count; ++i) {
-                const double r = Apply<operation>(pixels[i], x);
+                const double r = Apply<operation, double>(pixels[i], x);
                 pixels[i] = ConvertValue<double, T>(r > 0 ? r + 0.5 : 0.0);
             }
         } else {
             // The operand to the nearest integer first, halves away from zero.
             const double operand = std::round(x);
             for (std::uint64_t i = 0; i < count; ++i)
-                pixels[i] = ConvertValue<double, T>(Apply<operation>(pixels[i], operand));
+                pixels[i] = ConvertValue<double, T>(Apply<operation, double>(pixels[i], operand));
         }
     } else {
         // Saturated and truncated by the value rule; a NaN result gives the lowest value.
         for (std::uint64_t i = 0; i < count; ++i)
-            pixels[i] = ConvertValue<double, T>(Apply<operation>(pixels[i], x));
+            pixels[i] = ConvertValue<double, T>(Apply<operation, double>(pixels[i], x));
     }
 }
 

@@ -22,23 +22,41 @@ inline float NearestFloat(double v)
     return static_cast<float>(v);
 }
 
+// Whether S holds the lowest and largest value of the integer type T exactly (float does
+// not hold the largest int and unsigned int).
+template <class T, class S>
+constexpr bool HoldsBoundsOf()
+{
+    return std::uint64_t(S(std::numeric_limits<T>::max())) == std::uint64_t(std::numeric_limits<T>::max());
+}
+
+// v clamped to the range of the integer type T, in S; NaN gives the lowest value. Written
+// as selects that become vector minimum and maximum.
+template <class T, class S>
+S ClampToRangeOf(S v)
+{
+    static_assert(HoldsBoundsOf<T, S>());
+    constexpr S lowest = S(std::numeric_limits<T>::lowest());
+    constexpr S largest = S(std::numeric_limits<T>::max());
+    const S clamped = v > lowest ? v : lowest; // NaN fails the comparison
+    return clamped < largest ? clamped : largest;
+}
+
 // Floating-point to integer: at or below the lowest value the lowest, at or above the
 // largest the largest, NaN the lowest (0 for the unsigned types), else truncated.
 template <class T, class S>
 T SaturateToInteger(S v)
 {
-    constexpr S lowest = S(std::numeric_limits<T>::lowest());
-    constexpr S largest = S(std::numeric_limits<T>::max());
-    // Written as selects so that the loops over them vectorise; NaN fails v > lowest.
-    S clamped = v > lowest ? v : lowest;
-    if constexpr (std::uint64_t(largest) == std::uint64_t(std::numeric_limits<T>::max())) {
-        clamped = clamped < largest ? clamped : largest;
-        return static_cast<T>(clamped);
+    if constexpr (HoldsBoundsOf<T, S>()) {
+        return static_cast<T>(ClampToRangeOf<T>(v));
     } else {
         // A float bound rounds up to the next power of two (2^31, 2^32), which the type
         // cannot hold: clamp to the float below it and select the largest value apart.
         static_assert(std::is_same_v<S, float>);
+        constexpr S lowest = S(std::numeric_limits<T>::lowest());
+        constexpr S largest = S(std::numeric_limits<T>::max());
         constexpr S below = largest - largest * (std::numeric_limits<S>::epsilon() / 2);
+        S clamped = v > lowest ? v : lowest;
         clamped = clamped < below ? clamped : below;
         const T truncated = static_cast<T>(clamped);
         return v >= largest ? std::numeric_limits<T>::max() : truncated;

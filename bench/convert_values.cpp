@@ -52,21 +52,30 @@ int main()
     std::vector<float> floats(Count);
     std::vector<float> copied(Count);
 
-    const double convert = BestTime([&] {
+    const auto convert = [&] {
         DataObjects::Private::convertValues(source.data(), words.data(), std::uint64_t(Count));
-    });
-    const double plain = BestTime([&] {
+    };
+    const auto plain = [&] {
         for (std::size_t i = 0; i < Count; ++i)
             plainWords[i] = static_cast<unsigned short>(std::clamp(source[i], 0.0f, 65535.0f));
-    });
-    const double same = BestTime([&] {
+    };
+    const auto same = [&] {
         DataObjects::Private::convertValues(source.data(), floats.data(), std::uint64_t(Count));
-    });
-    const double memcpyTime = BestTime([&] { std::memcpy(copied.data(), source.data(), Count * sizeof(float)); });
+    };
+    const auto copy = [&] { std::memcpy(copied.data(), source.data(), Count * sizeof(float)); };
+
+    // Rounds alternate between each routine and its peer, so that a busy machine slows both alike.
+    double convertTime = 1e30, plainTime = 1e30, sameTime = 1e30, copyTime = 1e30;
+    for (int round = 0; round < 5; ++round) {
+        convertTime = std::min(convertTime, BestTime(convert));
+        plainTime = std::min(plainTime, BestTime(plain));
+        sameTime = std::min(sameTime, BestTime(same));
+        copyTime = std::min(copyTime, BestTime(copy));
+    }
 
     std::printf("4096 x 4096 values, best of repeated runs\n");
-    Report("convertValues float -> ushort", convert, "plain clamping loop", plain);
-    Report("convertValues float -> float", same, "memcpy", memcpyTime);
+    Report("convertValues float -> ushort", convertTime, "plain clamping loop", plainTime);
+    Report("convertValues float -> float", sameTime, "memcpy", copyTime);
     if (words != plainWords || floats != copied)
         std::printf("results differ from the peers'\n");
     std::printf("checksums %llu %llu\n", static_cast<unsigned long long>(Checksum(words)),
