@@ -21,13 +21,12 @@ void VerifyPlaneIndex(const BufferApi::I_Frame& frame, unsigned int z)
     RTE_VERIFY(z < frame.GetSizeZ(), QStringLiteral("Z is out of range"));
 }
 
+// Plane z of the mask component; z must be below the frame's number of planes.
 BufferApi::I_PlaneBase& MaskPlane(const BufferApi::I_Frame& frame, unsigned int z)
 {
     const int component = frame.GetComponentIndex(BufferApi::I_Frame::COMPONENT_MASK);
     RTE_VERIFY(component != -1, QStringLiteral("Frame has no mask"));
-    BufferApi::I_PlaneBase* plane = frame.GetPlane(component, z);
-    RTE_VERIFY(plane, QStringLiteral("Frame has no mask"));
-    return *plane;
+    return *frame.GetPlane(component, z);
 }
 
 // The frame's mask plane z, after the checks of a frame that has a mask.
