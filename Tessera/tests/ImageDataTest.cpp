@@ -1,13 +1,11 @@
 #include "PixelTestSupport.h"
 
-#include "Tessera/ElementMemory.h"
 #include "Tessera/ImageData.h"
 #include "Tessera/PixelTypeDispatch.h"
 
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <limits>
 #include <memory>
 #include <vector>
