@@ -1,6 +1,6 @@
 // Converts 4096 x 4096 floats to unsigned short by the pixel value rule, and copies them float
 // to float through the same routine, beside a plain saturating loop and memcpy. Run by hand.
-#include "BestTime.h"
+#include "BenchSupport.h"
 
 #include "Tessera/ConvertValues.h"
 
@@ -66,11 +66,11 @@ int main()
 
     // Rounds alternate between each routine and its peer, so that a busy machine slows both alike.
     double convertTime = 1e30, plainTime = 1e30, sameTime = 1e30, copyTime = 1e30;
-    for (int round = 0; round < 5; ++round) {
-        convertTime = std::min(convertTime, BestTime(convert));
-        plainTime = std::min(plainTime, BestTime(plain));
-        sameTime = std::min(sameTime, BestTime(same));
-        copyTime = std::min(copyTime, BestTime(copy));
+    for (int round = 0; round < 6; ++round) {
+        convertTime = std::min(convertTime, bench::Seconds(convert, 5));
+        plainTime = std::min(plainTime, bench::Seconds(plain, 5));
+        sameTime = std::min(sameTime, bench::Seconds(same, 5));
+        copyTime = std::min(copyTime, bench::Seconds(copy, 5));
     }
 
     std::printf("4096 x 4096 values, best of repeated runs\n");
