@@ -3,7 +3,6 @@
 #include "Tessera/ImageData.h"
 #include "Tessera/PixelTypeDispatch.h"
 
-
 #include <gtest/gtest.h>
 
 #include <limits>
