@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 #include <type_traits>
 
 namespace DataObjects::Private {
@@ -16,17 +17,15 @@ void convertValues(const S* source, T* target, std::uint64_t count)
         if (count != 0 && source != target)
             std::memmove(target, source, std::size_t(count) * sizeof(T));
     } else if constexpr (std::is_floating_point_v<S> && std::is_integral_v<T> && HoldsBoundsOf<T, S>()) {
-        // Clamped in S first, a block at a time, then converted: a clamp written into the
-        // conversion is optimised into selects among converted values, which vectorise badly.
-        constexpr std::uint64_t block = 1024;
-        S clamped[block];
-        for (std::uint64_t start = 0; start < count; start += block) {
-            const std::uint64_t n = std::min(block, count - start);
-            for (std::uint64_t i = 0; i < n; ++i)
-                clamped[i] = ClampToRangeOf<T>(source[start + i]);
-            for (std::uint64_t i = 0; i < n; ++i)
-                target[start + i] = static_cast<T>(clamped[i]);
-        }
+        // The clamp of ClampToRangeOf, written out in the loop: so the optimiser keeps it in
+        // S (vector minimum and maximum, NaN to the lowest value) ahead of one vector
+        // conversion, which it does not for the inlined call. Types narrower than int pass
+        // through int, which the vector conversion gives directly.
+        using Truncated = std::conditional_t<(sizeof(T) < sizeof(int)), int, T>;
+        constexpr S lowest = S(std::numeric_limits<T>::lowest());
+        constexpr S largest = S(std::numeric_limits<T>::max());
+        for (std::uint64_t i = 0; i < count; ++i)
+            target[i] = static_cast<T>(static_cast<Truncated>(std::min(std::max(lowest, source[i]), largest)));
     } else {
         for (std::uint64_t i = 0; i < count; ++i)
             target[i] = ConvertValue<S, T>(source[i]);

@@ -67,13 +67,13 @@ int main()
     // Rounds alternate between each routine and its peer, so that a busy machine slows both alike.
     double convertTime = 1e30, plainTime = 1e30, sameTime = 1e30, copyTime = 1e30;
     for (int round = 0; round < 6; ++round) {
-        convertTime = std::min(convertTime, bench::Seconds(convert, 5));
-        plainTime = std::min(plainTime, bench::Seconds(plain, 5));
-        sameTime = std::min(sameTime, bench::Seconds(same, 5));
-        copyTime = std::min(copyTime, bench::Seconds(copy, 5));
+        convertTime = std::min(convertTime, bench::ThreadSeconds(convert, 5));
+        plainTime = std::min(plainTime, bench::ThreadSeconds(plain, 5));
+        sameTime = std::min(sameTime, bench::ThreadSeconds(same, 5));
+        copyTime = std::min(copyTime, bench::ThreadSeconds(copy, 5));
     }
 
-    std::printf("4096 x 4096 values, best of repeated runs\n");
+    std::printf("4096 x 4096 values, best thread processor time of repeated runs\n");
     Report("convertValues float -> ushort", convertTime, "plain clamping loop", plainTime);
     Report("convertValues float -> float", sameTime, "memcpy", copyTime);
     if (words != plainWords || floats != copied)
