@@ -207,6 +207,21 @@ Image<T>::Image(Image&& other) noexcept
 }
 
 template <class T>
+template <class S>
+Image<T>::Image(const Image<S>& source, bool copyData, bool copyMask)
+    : Image(std::make_shared<ImageData<T>>(source.GetSize()),
+            std::make_unique<InstantMask>(source.GetWidth(), source.GetHeight(), !copyMask))
+{
+    if (copyData)
+        m_data->CopyFrom(*source.m_data);
+    if (copyMask)
+        CopyMaskFrom(source);
+    CopyScalesFrom(source);
+    m_attributes->merge(*source.m_attributes, true);
+    m_scalarFields->DeepCopyFrom(*source.m_scalarFields);
+}
+
+template <class T>
 Image<T>::~Image() = default;
 
 template <class T>
@@ -488,7 +503,9 @@ Image<T> Image<T>::operator/(const Image& divisor) const
     return result;
 }
 
-#define BRINDLE_IMAGE_COPY_FROM(T, S) template void Image<T>::CopyFrom<S>(const Image<S>&);
+#define BRINDLE_IMAGE_COPY_FROM(T, S)                                               \
+    template void Image<T>::CopyFrom<S>(const Image<S>&);                           \
+    template Image<T>::Image(const Image<S>&, bool, bool);
 
 #define BRINDLE_IMAGE(T)                                                            \
     template class Image<T>;                                                        \

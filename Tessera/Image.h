@@ -57,6 +57,11 @@ public:
     Image(const Image& other);
     // Takes every part; other holds nothing afterwards and may only be destroyed.
     Image(Image&& other) noexcept;
+    // A free-standing copy of an image of any pixel type: own pixels (values converted to T
+    // with copyData, else not set), an instant mask (the source's with copyMask, else all
+    // valid), new scales, attributes and scalar fields holding the source's.
+    template <class S>
+    Image(const Image<S>& source, bool copyData, bool copyMask);
     ~Image() override;
 
     Image& operator=(const Image& other);
