@@ -40,21 +40,6 @@ std::vector<double> Convert(E_DataType from, const std::vector<double>& values, 
     });
 }
 
-struct ConversionCase
-{
-    E_DataType from;
-    std::vector<double> values;
-    E_DataType to;
-    std::vector<double> expected;
-};
-
-void PrintTo(const ConversionCase& c, std::ostream* os)
-{
-    *os << "type " << int(c.from) << " -> type " << int(c.to) << ':';
-    for (double v : c.values)
-        *os << ' ' << v;
-}
-
 class ValueRule : public ::testing::TestWithParam<ConversionCase>
 {
 };

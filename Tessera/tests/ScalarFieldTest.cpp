@@ -46,26 +46,13 @@ public:
     E_DataType GetDataType() const override { return E_DataType(2); }
 };
 
-struct FieldConversion
-{
-    E_DataType from;
-    std::vector<double> values;
-    E_DataType to;
-    std::vector<double> expected;
-};
-
-void PrintTo(const FieldConversion& c, std::ostream* os)
-{
-    *os << "type " << int(c.from) << " -> type " << int(c.to);
-}
-
-class ScalarFieldConversion : public ::testing::TestWithParam<FieldConversion>
+class ScalarFieldConversion : public ::testing::TestWithParam<ConversionCase>
 {
 };
 
 TEST_P(ScalarFieldConversion, ConvertsValuesAndCopiesTheScale)
 {
-    const FieldConversion& c = GetParam();
+    const ConversionCase& c = GetParam();
     DataObjects::Private::DispatchPixelType(c.from, QString(), [&](auto source) {
         using S = typename decltype(source)::type;
         const ScalarField<S> field = FieldOf<S>(c.values);
@@ -83,14 +70,14 @@ TEST_P(ScalarFieldConversion, ConvertsValuesAndCopiesTheScale)
 INSTANTIATE_TEST_SUITE_P(
     ScalarField, ScalarFieldConversion,
     ::testing::Values(
-        FieldConversion{DataObjects::DT_FLOAT, {-3.7, 0.5, 254.9, 300}, DataObjects::DT_BYTE, {0, 0, 254, 255}},
-        FieldConversion{DataObjects::DT_INT32, {-5, 70000}, DataObjects::DT_WORD, {0, 65535}},
-        FieldConversion{DataObjects::DT_UINT32, {4000000000}, DataObjects::DT_INT32, {2147483647}},
-        FieldConversion{DataObjects::DT_DOUBLE, {1e40, -1e40}, DataObjects::DT_FLOAT,
+        ConversionCase{DataObjects::DT_FLOAT, {-3.7, 0.5, 254.9, 300}, DataObjects::DT_BYTE, {0, 0, 254, 255}},
+        ConversionCase{DataObjects::DT_INT32, {-5, 70000}, DataObjects::DT_WORD, {0, 65535}},
+        ConversionCase{DataObjects::DT_UINT32, {4000000000}, DataObjects::DT_INT32, {2147483647}},
+        ConversionCase{DataObjects::DT_DOUBLE, {1e40, -1e40}, DataObjects::DT_FLOAT,
                         {3.4028234663852886e+38, -3.4028234663852886e+38}},
-        FieldConversion{DataObjects::DT_DOUBLE, {-1, 4294967296.0}, DataObjects::DT_UINT32, {0, 4294967295}},
-        FieldConversion{DataObjects::DT_WORD, {65535}, DataObjects::DT_DOUBLE, {65535}},
-        FieldConversion{DataObjects::DT_FLOAT, {1.5}, DataObjects::DT_FLOAT, {1.5}}));
+        ConversionCase{DataObjects::DT_DOUBLE, {-1, 4294967296.0}, DataObjects::DT_UINT32, {0, 4294967295}},
+        ConversionCase{DataObjects::DT_WORD, {65535}, DataObjects::DT_DOUBLE, {65535}},
+        ConversionCase{DataObjects::DT_FLOAT, {1.5}, DataObjects::DT_FLOAT, {1.5}}));
 
 TEST(ScalarField, AssignBetweenPixelTypesIsRefused)
 {
