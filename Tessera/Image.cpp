@@ -149,7 +149,7 @@ Image<T>::Image(ImageData<T>&& data, Mask&& mask)
 }
 
 template <class T>
-Image<T>::Image(ImageDataVariant&& data, Mask&& mask) : Image(ImageDataCast<T>(data), std::move(mask))
+Image<T>::Image(ImageDataVariant&& data, Mask&& mask) : Image(std::move(ImageDataCast<T>(data)), std::move(mask))
 {
 }
 

@@ -159,6 +159,16 @@ TEST(Image, MovedInDataMustHaveThePixelType)
     EXPECT_EQ(taken.GetRawPointer(), pixels);
     EXPECT_TRUE(taken.IsMaskValid(1, 0));
 
+    ImageData<float> more(2, 1, 1.0f);
+    const float* morePixels = more.GetRawPointer();
+    Mask mask(2, 1, false);
+    const bool* maskElements = mask.GetRawPointer();
+    DataObjects::ImageDataVariant& erased = more;
+    const Image<float> both(std::move(erased), std::move(mask));
+    EXPECT_EQ(both.GetRawPointer(), morePixels);
+    EXPECT_EQ(both.GetMask().GetRawPointer(), maskElements);
+    EXPECT_EQ(more.GetWidth(), 0u);
+
     EXPECT_EQ(RaisedBy<RTE::VerificationFailed>([] { Image<int> image(nullptr, 2, 2, false, true); }),
               "data-pointer is null");
     int pixel = 0;
