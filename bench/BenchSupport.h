@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <random>
 #include <vector>
@@ -38,6 +39,22 @@ inline double Seconds(const std::function<void()>& run, int repeats)
         const auto start = std::chrono::steady_clock::now();
         run();
         best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    return best;
+}
+
+// Best processor time of the calling thread over repeated runs, in seconds: for
+// single-threaded routines on a machine that other work keeps busy, where waiting for a
+// processor would swamp the wall-clock time.
+inline double ThreadSeconds(const std::function<void()>& run, int repeats)
+{
+    double best = 1e30;
+    for (int i = 0; i < repeats; ++i) {
+        timespec start{}, stop{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+        run();
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &stop);
+        best = std::min(best, double(stop.tv_sec - start.tv_sec) + double(stop.tv_nsec - start.tv_nsec) * 1e-9);
     }
     return best;
 }

@@ -1,0 +1,7 @@
+#include "Tessera/ImageDataVariant.h"
+
+namespace DataObjects {
+
+ImageDataVariant::~ImageDataVariant() = default;
+
+} // namespace DataObjects

@@ -1,0 +1,7 @@
+#include "Tessera/ImageVariant.h"
+
+namespace DataObjects {
+
+ImageVariant::~ImageVariant() = default;
+
+} // namespace DataObjects

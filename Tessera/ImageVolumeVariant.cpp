@@ -1,0 +1,7 @@
+#include "Tessera/ImageVolumeVariant.h"
+
+namespace DataObjects {
+
+ImageVolumeVariant::~ImageVolumeVariant() = default;
+
+} // namespace DataObjects

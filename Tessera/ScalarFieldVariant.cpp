@@ -1,0 +1,7 @@
+#include "Tessera/ScalarFieldVariant.h"
+
+namespace DataObjects {
+
+ScalarFieldVariant::~ScalarFieldVariant() = default;
+
+} // namespace DataObjects
