@@ -21,6 +21,13 @@ float NegativeNaN()
     return -std::numeric_limits<float>::quiet_NaN();
 }
 
+// The scaled value rounded to single precision. Out of line: GCC 12's vectoriser drops the
+// rounding when it merges the coordinates of a point.
+[[gnu::noinline]] double ScaledInSinglePrecision(const Mv::LinearScale& scale, double raw)
+{
+    return static_cast<float>(scale.getScaled(raw));
+}
+
 Mv::LinearScale PlainScale()
 {
     return Mv::LinearScale(1.0, 0.0);
@@ -94,10 +101,8 @@ bool ParticleTrackCollection::isTimeResolved() const
 Math::BoundingBoxT<double> ParticleTrackCollection::GetScaledVolumeBounds() const
 {
     const auto scaled = [this](const Math::Point3T<double>& p) {
-        const auto single = [](const Mv::LinearScale& scale, double raw) {
-            return double(static_cast<float>(scale.getScaled(raw)));
-        };
-        return Math::Point3T<double>(single(m_scaleX, p.x), single(m_scaleY, p.y), single(m_scaleZ, p.z));
+        return Math::Point3T<double>(ScaledInSinglePrecision(m_scaleX, p.x), ScaledInSinglePrecision(m_scaleY, p.y),
+                                     ScaledInSinglePrecision(m_scaleZ, p.z));
     };
     return Math::BoundingBoxT<double>(scaled(m_volumeBounds.GetMin()), scaled(m_volumeBounds.GetMax()));
 }

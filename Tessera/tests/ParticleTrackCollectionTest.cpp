@@ -156,11 +156,15 @@ TEST_F(TrackCollection, ScaledVolumeBoundsStayOrdered)
     auto field = std::make_shared<ParticleField>(1, 1, 0);
     field->SetScaleX(Mv::LinearScale(-1.0, 0.0));
     field->SetScaleY(Mv::LinearScale(0.1, 0.0));
+    field->SetScaleZ(Mv::LinearScale(0.1, 0.0));
     ParticleTrackCollection mirrored(field, QString(), false);
-    mirrored.SetVolumeBounds(Math::BoundingBoxT<double>(1, 4, 1, 1, 0, 0));
+    mirrored.SetVolumeBounds(Math::BoundingBoxT<double>(1, 4, 1, 1, 1, 1));
     const Math::BoundingBoxT<double> box = mirrored.GetScaledVolumeBounds();
     EXPECT_EQ(box.GetRangeX(), RTE::RangeT<double>(-4.0, -1.0));
+    // Every coordinate passes through single precision, whatever axis it is on.
     EXPECT_EQ(box.GetMin().y, double(0.1f));
+    EXPECT_EQ(box.GetMax().y, double(0.1f));
+    EXPECT_EQ(box.GetMin().z, double(0.1f));
 }
 
 TEST_F(TrackCollection, CopiesShareParticlesAndMovesEmptyTheSource)
