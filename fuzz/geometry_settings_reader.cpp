@@ -1,5 +1,6 @@
 // libFuzzer target: every input is read as a settings document, and each of its children as
-// every geometry value; what was read is written again.
+// every geometry value; what was read is written again. A child that the settings tree refuses
+// (an indexed entry where a plain key is read) throws its storage error.
 #include "Keel/BoundingBoxT.h"
 #include "Keel/Euclidean.h"
 #include "Keel/Exception.h"
@@ -18,7 +19,11 @@ template <class T>
 void ReadAndWrite(const Storage::Settings& node)
 {
     T value;
-    value.DeserializeFrom(node);
+    try {
+        value.DeserializeFrom(node);
+    } catch (const RTE::Exception&) {
+        return;
+    }
     Storage::SettingsStringBasedDocument copy;
     value.SerializeTo(*copy.CreateNode(QStringLiteral("Value")));
 }
