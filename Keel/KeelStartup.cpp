@@ -11,7 +11,9 @@
 #include "Keel/CrankAngle.h"
 #include "Keel/DegreesPerCycle.h"
 #include "Keel/Frequency.h"
+#include "Keel/InstructionSet.h"
 #include "Keel/Locations.h"
+#include "Keel/OperatingSystem/SystemInfo.h"
 #include "Keel/OperatingSystem/ThreadHandle.h"
 #include "Keel/Parameter/C_Action.h"
 #include "Keel/Parameter/C_Bool.h"
@@ -29,6 +31,7 @@
 #include "Keel/Percentage.h"
 #include "Keel/PluginRegistry.h"
 #include "Keel/Rpm.h"
+#include "Keel/ThreadExceptionReport.h"
 #include "Keel/TimeSpan.h"
 #include "Keel/XmlSettingsFormat.h"
 
@@ -124,16 +127,20 @@ struct KeelStartup
         qRegisterMetaType<RTE::Percentage>();
         qRegisterMetaType<RTE::Rpm>();
         qRegisterMetaType<RTE::TimeSpan>();
+        Common::Private::DetectInstructionSet(&Common::Private::NativeCpuid);
         RTE::XmlSettingsFormat();
         RTE::Locations::Private::load();
         RegisterParameterNodeKinds();
+        // The thread-report table exists, empty, from the load on.
+        RTE::ThreadExceptionReport::Clean();
         RTE::ThreadHandle::Private::recordMainThread();
     }
 
-    // End steps in reverse order of the load: temporary folders first, then the codecs.
+    // End steps in reverse order of the load: temporary folders, the load sampler, the codecs.
     ~KeelStartup()
     {
         RTE::Locations::Private::unload();
+        RTE::C_SystemInfo::GetInstance().StopCPUThread();
         RTE::Private::DeregisterCompressionCodecs();
     }
 };

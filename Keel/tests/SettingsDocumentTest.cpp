@@ -4,6 +4,7 @@
 #include "Keel/SettingsStringBasedDocument.h"
 #include "Keel/StorageErrors.h"
 
+#include "OutputCapture.h"
 #include "SettingsTestSupport.h"
 
 #include <QDir>
@@ -304,6 +305,16 @@ TEST_P(FilesThatDoNotLoad, AreReplacedOnlyByAnExplicitSave)
     }
     SettingsDocument reloaded(path, Storage::LoadOnly);
     EXPECT_EQ(reloaded.Get(q("Later"), 0), 2);
+}
+
+TEST_P(FilesThatDoNotLoad, LeaveNoTraceOnTheConsole)
+{
+    OutputCapture capture;
+    {
+        SettingsDocument doc(path, Storage::LoadAndSave);
+        EXPECT_FALSE(doc.Load());
+    }
+    EXPECT_EQ(capture.text().toStdString(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
