@@ -3,6 +3,7 @@
 #include "Keel/Exception.h"
 #include "Stratum/C_PlaneFactory.h"
 #include "Stratum/LargeBlockAdvice.h"
+#include "Stratum/PlaneMemory.h"
 
 #include <algorithm>
 #include <cmath>
@@ -75,20 +76,8 @@ namespace Private {
 template <class T>
 T* AllocatePlaneMemory(unsigned width, unsigned height)
 {
-    const std::uint64_t count = std::uint64_t(width) * height;
-    if (count > std::numeric_limits<std::size_t>::max() / sizeof(T))
-        ThrowOutOfMemory();
-    static_assert(std::is_trivial_v<T>);
-    T* memory = nullptr;
-    try {
-        memory = new (std::nothrow) T[count];
-    } catch (...) {
-        memory = nullptr;
-    }
-    if (!memory)
-        ThrowOutOfMemory();
-    AdviseLargeBlock(memory, std::size_t(count) * sizeof(T));
-    std::memset(static_cast<void*>(memory), 0, std::size_t(count) * sizeof(T));
+    T* memory = AllocateUnfilledPlaneMemory<T>(width, height);
+    std::memset(static_cast<void*>(memory), 0, std::size_t(width) * height * sizeof(T));
     return memory;
 }
 

@@ -5,7 +5,6 @@
 #include "Stratum/Buffer2File.DEZ/OldNoRixFormats.h"
 #include "Stratum/Buffer2File.IM7/AttributeText.h"
 #include "Stratum/Buffer2File.IM7/ExtendedHeader.h"
-#include "Stratum/LargeBlockAdvice.h"
 #include "Stratum/Buffer2File.IM7/IM7Layout.h"
 #include "Stratum/C_Frame.h"
 #include "Stratum/CameraFrameMapping.h"
@@ -17,6 +16,7 @@
 #include "Stratum/I_FrameVector2C.h"
 #include "Stratum/I_FrameVector3C.h"
 #include "Stratum/I_PlaneBase.h"
+#include "Stratum/PlaneMemory.h"
 #include "Stratum/ScaleForm.h"
 
 #include <QStringList>
@@ -24,6 +24,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
 #include <vector>
@@ -53,6 +54,19 @@ std::vector<std::uint8_t> AllocateZeroed(std::uint64_t bytes, const QString& out
     } catch (const std::bad_alloc&) {
         RTE_THROW(RTE::Exception, outOfMemory);
     }
+}
+
+using UnfilledBytes = std::unique_ptr<std::uint8_t[]>;
+
+// A block that a read fills completely, so not zero-filled first.
+UnfilledBytes AllocateUnfilled(std::uint64_t bytes, const QString& outOfMemory)
+{
+    UnfilledBytes block;
+    if (bytes <= std::numeric_limits<std::size_t>::max())
+        block.reset(new (std::nothrow) std::uint8_t[std::size_t(bytes)]);
+    if (!block)
+        RTE_THROW(RTE::Exception, outOfMemory);
+    return block;
 }
 
 std::string ExtraComponentName(int k)
@@ -195,17 +209,18 @@ private:
     // False when the file was an older DEZ-family file and has been read whole already.
     bool CheckHeader(IM7HeaderSizes& sizes);
     void CheckPlausibleSizes();
-    bool HasConsecutivePlanes() const;
+    unsigned StoredPlanes() const { return FrameCount() * unsigned(m_header.SizeZ) * Slots(); }
     void AppendExtraComponents(I_Frame& frame);
-    void ReadFramesOverStoredPlanes();
+    void CreateUnfilledImageFrames();
     void CreateFrames(unsigned sizeX, unsigned sizeY, unsigned sizeZ);
     void ReadSingleBlock();
     void StreamImagePlanes();
-    void FillImageSlots(const std::vector<std::uint8_t>& block);
-    void FillVectorSlots(const std::vector<std::uint8_t>& block);
+    void FillImageSlots(const std::uint8_t* block);
+    void FillVectorSlots(const std::uint8_t* block);
     void ReadPlaneTable();
     void ReadMasks();
-    // Gives every frame its mask and hands each mask plane to fill(plane bytes, frame, plane index).
+    // Gives every frame its mask and hands each mask plane to fill(plane bytes, frame, plane index),
+    // which sets every byte.
     template <class Fill>
     void FillMaskPlanes(Fill fill);
     void ApplyReplaceByZero();
@@ -295,13 +310,6 @@ void Reader::CheckPlausibleSizes()
         RTE_THROW(RTE::VerificationFailed, Incomplete);
 }
 
-// One-plane image frames without added components share one block of consecutive planes,
-// which is then exactly the single data block.
-bool Reader::HasConsecutivePlanes() const
-{
-    return !m_format->vector && m_header.SizeZ == 1 && m_header.ExtraComponents == 0;
-}
-
 // The numbered names cannot clash, so they are appended without a search by name each.
 void Reader::AppendExtraComponents(I_Frame& frame)
 {
@@ -313,51 +321,36 @@ void Reader::AppendExtraComponents(I_Frame& frame)
     }
 }
 
-// Uncompressed image planes are read into memory of their own that the frames then take
-// over, so that no plane is zero-filled first only to be overwritten.
-void Reader::ReadFramesOverStoredPlanes()
+// Image frames whose pixel planes are allocated but not zero-filled, since the read
+// overwrites every element; each plane has a block of its own, which glean hands on.
+void Reader::CreateUnfilledImageFrames()
 {
     const unsigned sizeX = unsigned(m_header.SizeX);
     const unsigned sizeY = unsigned(m_header.SizeY);
     const unsigned sizeZ = unsigned(m_header.SizeZ);
-    const std::size_t planeBytes = std::size_t(PlaneElements() * m_format->elementSize);
-    if (Multiply(Multiply(planeBytes, sizeZ), FrameCount()) > m_source.Remaining())
-        RTE_THROW(RTE::VerificationFailed, Incomplete);
     for (unsigned f = 0; f < FrameCount(); ++f) {
-        std::vector<std::unique_ptr<unsigned char[]>> memory(sizeZ);
-        std::vector<void*> planes(sizeZ);
+        std::vector<Private::PlaneMemory> memory;
+        std::vector<void*> planes;
         for (unsigned z = 0; z < sizeZ; ++z) {
-            memory[z].reset(new (std::nothrow) unsigned char[planeBytes]);
-            if (!memory[z])
-                RTE_THROW(RTE::Exception, QStringLiteral("Out of memory when reading the packed data."));
-            Private::AdviseLargeBlock(memory[z].get(), planeBytes);
-            m_source.Read(memory[z].get(), planeBytes);
-            planes[z] = memory[z].get();
+            memory.emplace_back(m_format->dataType, sizeX, sizeY);
+            planes.push_back(memory.back().Get());
         }
-        I_FrameImage* frame = CreateImageFrameWithPlaneMemory(m_format->dataType, sizeX, sizeY, planes);
-        // The memory is the frame's from here on, whether or not it was made.
-        for (auto& plane : memory)
-            plane.release();
+        // The planes take the memory over as they are made.
+        for (Private::PlaneMemory& plane : memory)
+            plane.Release();
+        std::unique_ptr<I_FrameImage> frame(
+            CreateImageFrameWithPlaneMemory(m_format->dataType, sizeX, sizeY, planes));
         if (!frame)
             RTE_THROW(RTE::Exception, QStringLiteral("Out of memory."));
-        m_buffer.AddFrame(frame);
-        SetText(*frame, ComponentIndex, QString::number(frame->GetNumberOfComponents()));
-        AppendExtraComponents(*frame);
-        for (unsigned slot = 1; slot < Slots(); ++slot)
-            for (unsigned z = 0; z < sizeZ; ++z)
-                m_source.Read(SlotPlane(*frame, slot, z)->GetData(), planeBytes);
+        m_buffer.AddFrame(frame.get());
+        I_FrameImage& added = *frame.release();
+        SetText(added, ComponentIndex, QString::number(added.GetNumberOfComponents()));
+        AppendExtraComponents(added);
     }
 }
 
 void Reader::CreateFrames(unsigned sizeX, unsigned sizeY, unsigned sizeZ)
 {
-    if (HasConsecutivePlanes() && sizeZ == 1) {
-        if (!m_buffer.CreateImageFrames(sizeX, sizeY, m_format->dataType, FrameCount()))
-            RTE_THROW(RTE::Exception, QStringLiteral("Out of memory."));
-        for (unsigned f = 0; f < FrameCount(); ++f)
-            SetText(*m_buffer.GetFrame(f), ComponentIndex, QString::number(m_buffer.GetFrame(f)->GetNumberOfComponents()));
-        return;
-    }
     const unsigned grid = unsigned(m_header.VectorGrid);
     for (unsigned f = 0; f < FrameCount(); ++f) {
         I_Frame* frame = nullptr;
@@ -394,26 +387,30 @@ void Reader::ReadSingleBlock()
                  m_format->elementSize);
     if (bytes == 0)
         RTE_THROW(RTE::Exception, QStringLiteral("Can't read buffer with empty size."));
-    // Uncompressed images are stored plane after plane: read them straight into the planes.
-    if (m_header.PackType == 0 && !m_format->vector) {
-        StreamImagePlanes();
-        return;
-    }
-    if (HasConsecutivePlanes()) {
-        ReadDataBlock(m_source, Framing(m_header.PackType, unsigned(m_header.SizeX), true),
-                      SlotPlane(*m_buffer.GetFrame(0), 0, 0)->GetData(), std::size_t(bytes));
-        return;
+    const bool byteData = m_format->elementSize == 1;
+    if (!m_format->vector) {
+        // Uncompressed images are stored plane after plane: read them straight into the planes,
+        // as a block of a single plane is unpacked.
+        if (m_header.PackType == 0) {
+            m_source.RequireRemaining(bytes, 1);
+            StreamImagePlanes();
+            return;
+        }
+        if (StoredPlanes() == 1) {
+            ReadDataBlock(m_source, Framing(m_header.PackType, unsigned(m_header.SizeX), true, byteData),
+                          SlotPlane(*m_buffer.GetFrame(0), 0, 0)->GetData(), std::size_t(bytes));
+            return;
+        }
     }
     if (bytes > m_source.Remaining() * MaxExpansion(m_header.PackType) + 16)
         RTE_THROW(RTE::VerificationFailed, Incomplete);
-    std::vector<std::uint8_t> block =
-        AllocateZeroed(bytes, QStringLiteral("Out of memory when reading the packed data."));
-    ReadDataBlock(m_source, Framing(m_header.PackType, unsigned(m_header.SizeX), true, m_format->elementSize == 1),
-                  block.data(), block.size());
+    UnfilledBytes block = AllocateUnfilled(bytes, QStringLiteral("Out of memory when reading the packed data."));
+    ReadDataBlock(m_source, Framing(m_header.PackType, unsigned(m_header.SizeX), true, byteData), block.get(),
+                  std::size_t(bytes));
     if (m_format->vector)
-        FillVectorSlots(block);
+        FillVectorSlots(block.get());
     else
-        FillImageSlots(block);
+        FillImageSlots(block.get());
 }
 
 void Reader::StreamImagePlanes()
@@ -425,17 +422,17 @@ void Reader::StreamImagePlanes()
                 m_source.Read(SlotPlane(*m_buffer.GetFrame(f), slot, z)->GetData(), planeBytes);
 }
 
-void Reader::FillImageSlots(const std::vector<std::uint8_t>& block)
+void Reader::FillImageSlots(const std::uint8_t* block)
 {
     const std::size_t planeBytes = std::size_t(PlaneElements() * m_format->elementSize);
-    const std::uint8_t* at = block.data();
+    const std::uint8_t* at = block;
     for (unsigned f = 0; f < FrameCount(); ++f)
         for (unsigned slot = 0; slot < Slots(); ++slot)
             for (unsigned z = 0; z < unsigned(m_header.SizeZ); ++z, at += planeBytes)
                 std::memcpy(SlotPlane(*m_buffer.GetFrame(f), slot, z)->GetData(), at, planeBytes);
 }
 
-void Reader::FillVectorSlots(const std::vector<std::uint8_t>& block)
+void Reader::FillVectorSlots(const std::uint8_t* block)
 {
     const unsigned sizeX = unsigned(m_header.SizeX);
     const unsigned sizeY = unsigned(m_header.SizeY);
@@ -445,7 +442,7 @@ void Reader::FillVectorSlots(const std::vector<std::uint8_t>& block)
     const std::size_t slotElements = std::size_t(PlaneElements()) * sizeZ;
     auto value = [&](unsigned f, unsigned slot, std::size_t element) {
         float v;
-        std::memcpy(&v, block.data() + ((std::size_t(f) * Slots() + slot) * slotElements + element) * sizeof v,
+        std::memcpy(&v, block + ((std::size_t(f) * Slots() + slot) * slotElements + element) * sizeof v,
                     sizeof v);
         return v;
     };
@@ -553,15 +550,34 @@ void ToMaskValues(const std::uint8_t* in, std::uint8_t* out, std::size_t count)
         out[i] = std::uint8_t(in[i] != 0);
 }
 
+// The mask planes are allocated but not filled: every reader of a mask section fills them whole.
 template <class Fill>
 void Reader::FillMaskPlanes(Fill fill)
 {
+    const unsigned sizeX = unsigned(m_header.SizeX);
+    const unsigned sizeY = unsigned(m_header.SizeY);
+    const unsigned sizeZ = unsigned(m_header.SizeZ);
     for (unsigned f = 0; f < FrameCount(); ++f) {
         I_Frame* frame = m_buffer.GetFrame(f);
-        frame->CreateMask();
+        if (!frame->HasMask()) {
+            std::vector<Private::PlaneMemory> memory;
+            std::vector<void*> planes;
+            for (unsigned z = 0; z < sizeZ; ++z) {
+                memory.emplace_back(DT_BYTE, sizeX, sizeY);
+                planes.push_back(memory.back().Get());
+            }
+            for (Private::PlaneMemory& plane : memory)
+                plane.Release();
+            if (!frame->AddMaskComponent(planes))
+                RTE_THROW(RTE::Exception, QStringLiteral("Out of memory."));
+        }
         const int mask = frame->GetComponentIndex(I_Frame::COMPONENT_MASK);
-        for (unsigned z = 0; z < unsigned(m_header.SizeZ); ++z)
-            fill(static_cast<std::uint8_t*>(frame->GetPlane(mask, z)->GetData()), f, z);
+        for (unsigned z = 0; z < sizeZ; ++z) {
+            I_PlaneBase* plane = frame->GetPlane(mask, z);
+            // As a mask made by CreateMask: what a plane grows by is valid.
+            plane->SetFillValue(1.0);
+            fill(static_cast<std::uint8_t*>(plane->GetData()), f, z);
+        }
     }
 }
 
@@ -572,14 +588,14 @@ void Reader::ReadMasks()
     if (m_table[EntryMaskPlaneTable] != 0) {
         const std::vector<std::uint64_t> positions =
             ReadPositionTable(m_source, m_table[EntryMaskPlaneTable], Multiply(FrameCount(), sizeZ));
-        std::vector<std::uint8_t> bytes(planeBytes);
         FillMaskPlanes([&](std::uint8_t* out, unsigned f, unsigned z) {
             m_source.Seek(positions[std::size_t(f) * sizeZ + z]);
             const std::int32_t packType = m_source.ReadI32();
-            std::fill(bytes.begin(), bytes.end(), std::uint8_t(0));
-            ReadDataBlock(m_source, Framing(packType, unsigned(m_header.SizeX), false, true), bytes.data(),
-                          bytes.size());
-            ToMaskValues(bytes.data(), out, planeBytes);
+            // The fixed-bits codecs unpack whole rows of words only; the bytes after them stay invalid.
+            if (IsFixedBits(packType))
+                std::memset(out, 0, planeBytes);
+            ReadDataBlock(m_source, Framing(packType, unsigned(m_header.SizeX), false, true), out, planeBytes);
+            ToMaskValues(out, out, planeBytes);
         });
         return;
     }
@@ -594,6 +610,14 @@ void Reader::ReadMasks()
         m_source.RequireRemaining(total, 1);
         FillMaskPlanes([&](std::uint8_t* out, unsigned, unsigned) {
             m_source.Read(out, planeBytes);
+            ToMaskValues(out, out, planeBytes);
+        });
+    } else if (m_table[EntryRawMask] == 0 && total == planeBytes) {
+        // The packed mask of a single plane unpacks straight into it.
+        FillMaskPlanes([&](std::uint8_t* out, unsigned, unsigned) {
+            m_source.Seek(m_table[EntryPackedMask]);
+            if (!ReadPackedMaskBlock(m_source, out, planeBytes))
+                std::memset(out, 0, planeBytes);
             ToMaskValues(out, out, planeBytes);
         });
     } else {
@@ -925,16 +949,14 @@ void Reader::Read(IM7HeaderSizes& sizes)
 
     const bool planesForHeader = !m_readPlaneData && m_readAttributes && m_table[EntryExtendedHeader] == 0;
     const bool readPlanes = m_readPlaneData || planesForHeader;
-    const bool streamed = readPlanes && m_table[EntryPlaneTable] == 0 && m_header.PackType == 0 && !m_format->vector
-        && m_format->dataType != DT_RGB;
-    if (streamed)
-        ReadFramesOverStoredPlanes();
+    if (readPlanes && !m_format->vector)
+        CreateUnfilledImageFrames();
     else if (readPlanes)
         CreateFrames(unsigned(m_header.SizeX), unsigned(m_header.SizeY), unsigned(m_header.SizeZ));
     else
         CreateFrames(1, 1, 1);
 
-    if (readPlanes && !streamed) {
+    if (readPlanes) {
         if (m_table[EntryPlaneTable] != 0)
             ReadPlaneTable();
         else

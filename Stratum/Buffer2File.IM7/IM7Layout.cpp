@@ -83,10 +83,13 @@ void ReadLengthFramed(FileSource& source, RTE::I_Compression& codec, bool wideLe
     source.RequireRemaining(length, 1);
     if (bytes > length * MaxExpansion(packType))
         RTE_THROW(RTE::VerificationFailed, Incomplete);
-    std::vector<std::uint8_t> packed = Allocate(std::size_t(length));
-    source.Read(packed.data(), packed.size());
+    // Read whole, so not zero-filled first.
+    const std::unique_ptr<std::uint8_t[]> packed(new (std::nothrow) std::uint8_t[std::size_t(length)]);
+    if (!packed)
+        RTE_THROW(RTE::Exception, QStringLiteral("Out of memory."));
+    source.Read(packed.get(), std::size_t(length));
     std::size_t size = bytes;
-    if (const int code = codec.Decompress(packed.data(), packed.size(), destination, &size))
+    if (const int code = codec.Decompress(packed.get(), std::size_t(length), destination, &size))
         ThrowCodecError(codec, code);
     // A stream that ends early would leave the rest of the planes silently zero.
     if (size != bytes)
@@ -311,13 +314,14 @@ void ReadDataBlock(FileSource& source, const BlockFraming& framing, void* destin
         ThrowCodecError(*codec, code);
 }
 
-void ReadPackedMaskBlock(FileSource& source, void* destination, std::size_t bytes)
+bool ReadPackedMaskBlock(FileSource& source, void* destination, std::size_t bytes)
 {
     const std::int32_t code = source.ReadI32();
     if (code != 2 && code != 20)
-        return;
+        return false;
     const std::unique_ptr<RTE::I_Compression> codec = CreateCodec(code == 2 ? "Zlib" : "LZ4");
     ReadLengthFramed(source, *codec, code == 20, destination, bytes, code);
+    return true;
 }
 
 } // namespace BufferApi::IM7

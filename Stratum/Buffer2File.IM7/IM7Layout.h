@@ -243,8 +243,9 @@ struct BlockFraming
 // Reads one data block of bytes decoded bytes into destination, from the current position.
 void ReadDataBlock(FileSource& source, const BlockFraming& framing, void* destination, std::size_t bytes);
 
-// The mask block of all frames packed with the Zlib or LZ4 framing; other codes leave it unread.
-void ReadPackedMaskBlock(FileSource& source, void* destination, std::size_t bytes);
+// The mask block of all frames packed with the Zlib or LZ4 framing; other codes leave it
+// unread, and the destination as it was (the result is false then).
+bool ReadPackedMaskBlock(FileSource& source, void* destination, std::size_t bytes);
 
 } // namespace IM7
 } // namespace BufferApi

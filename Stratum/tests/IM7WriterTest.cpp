@@ -110,19 +110,22 @@ struct RoundTrip
     int packType;
     bool planeTable;
     unsigned sizeY;
+    // One frame of one plane: its blocks unpack straight into the planes.
+    bool singlePlane = false;
 };
 
 void PrintTo(const RoundTrip& c, std::ostream* os)
 {
     *os << "kind" << int(c.kind) << "_pack" << c.packType << (c.planeTable ? "_table" : "_block") << "_rows"
-        << c.sizeY;
+        << c.sizeY << (c.singlePlane ? "_single" : "");
 }
 
-std::unique_ptr<I_Buffer> MakeBuffer(Kind kind, unsigned sizeY)
+std::unique_ptr<I_Buffer> MakeBuffer(Kind kind, unsigned sizeY, bool singlePlane = false)
 {
     std::unique_ptr<I_Buffer> buffer(CreateBuffer());
-    const unsigned sizeX = 5, sizeZ = 2;
-    for (unsigned f = 0; f < 2; ++f) {
+    const unsigned sizeX = 5;
+    const unsigned sizeZ = singlePlane ? 1 : 2;
+    for (unsigned f = 0; f < (singlePlane ? 1u : 2u); ++f) {
         I_Frame* frame = nullptr;
         switch (kind) {
         case Kind::Word:
@@ -184,7 +187,7 @@ class WriterRoundTrip : public ::testing::TestWithParam<RoundTrip>
 TEST_P(WriterRoundTrip, PlanesMasksAndTypedScalarsComeBack)
 {
     const RoundTrip c = GetParam();
-    const auto buffer = MakeBuffer(c.kind, c.sizeY);
+    const auto buffer = MakeBuffer(c.kind, c.sizeY, c.singlePlane);
     Folder folder;
     const QString path = folder.Path("round.vc7");
     ExportBuffer(buffer.get(), path, {{"PackType", c.packType}, {"PlaneTable", c.planeTable}});
@@ -224,6 +227,9 @@ std::vector<RoundTrip> RoundTrips()
         for (bool planeTable : {false, true})
             for (unsigned rows : {1u, 2u, 3u})
                 cases.push_back({Kind::Byte, packType, planeTable, rows});
+    for (Kind kind : {Kind::Word, Kind::Byte, Kind::Float, Kind::Double, Kind::Vector2})
+        for (int packType : {0, 1, 2, 19, 20})
+            cases.push_back({kind, packType, false, 3, true});
     return cases;
 }
 
