@@ -591,9 +591,6 @@ void Reader::ReadMasks()
         FillMaskPlanes([&](std::uint8_t* out, unsigned f, unsigned z) {
             m_source.Seek(positions[std::size_t(f) * sizeZ + z]);
             const std::int32_t packType = m_source.ReadI32();
-            // The fixed-bits codecs unpack whole rows of words only; the bytes after them stay invalid.
-            if (IsFixedBits(packType))
-                std::memset(out, 0, planeBytes);
             ReadDataBlock(m_source, Framing(packType, unsigned(m_header.SizeX), false, true), out, planeBytes);
             ToMaskValues(out, out, planeBytes);
         });

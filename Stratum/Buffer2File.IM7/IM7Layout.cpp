@@ -73,6 +73,14 @@ void RowsAndColumns(std::size_t bytes, unsigned width, bool maskRule, int& rows,
     }
 }
 
+// The row codecs unpack whole rows of words; what their rows leave over of a destination
+// (which need not have been zero-filled) reads as 0.
+void ZeroUncovered(void* destination, std::size_t decoded, std::size_t end)
+{
+    if (decoded < end)
+        std::memset(static_cast<std::uint8_t*>(destination) + decoded, 0, end - decoded);
+}
+
 // Reads a Zlib- or LZ4-framed stream and decodes it into exactly bytes bytes.
 void ReadLengthFramed(FileSource& source, RTE::I_Compression& codec, bool wideLengthOnly, void* destination,
                       std::size_t bytes, BufferPackType_t packType)
@@ -295,12 +303,14 @@ void ReadDataBlock(FileSource& source, const BlockFraming& framing, void* destin
         const unsigned long long* consumed =
             used == out.end() ? nullptr : std::get_if<unsigned long long>(&used->second);
         source.Seek(start + (consumed ? *consumed : got));
-        if (framing.mask) {
-            const std::size_t covered = std::min(bytes, std::size_t(rows) * std::size_t(columns) * 2);
-            if (source.ReadSome(static_cast<std::uint8_t*>(destination) + covered, bytes - covered)
-                != bytes - covered)
-                RTE_THROW(RTE::Exception, QStringLiteral("Can't read data from IM7 file."));
+        if (!framing.mask) {
+            ZeroUncovered(destination, size, bytes);
+            return;
         }
+        const std::size_t covered = std::min(bytes, std::size_t(rows) * std::size_t(columns) * 2);
+        ZeroUncovered(destination, size, covered);
+        if (source.ReadSome(static_cast<std::uint8_t*>(destination) + covered, bytes - covered) != bytes - covered)
+            RTE_THROW(RTE::Exception, QStringLiteral("Can't read data from IM7 file."));
         return;
     }
 
@@ -312,6 +322,7 @@ void ReadDataBlock(FileSource& source, const BlockFraming& framing, void* destin
     std::size_t size = bytes;
     if (const int code = codec->Decompress(packed.data(), got, destination, &size))
         ThrowCodecError(*codec, code);
+    ZeroUncovered(destination, size, bytes);
 }
 
 bool ReadPackedMaskBlock(FileSource& source, void* destination, std::size_t bytes)

@@ -241,6 +241,7 @@ struct BlockFraming
 };
 
 // Reads one data block of bytes decoded bytes into destination, from the current position.
+// Every byte of destination is set: what a row codec's rows do not cover is 0.
 void ReadDataBlock(FileSource& source, const BlockFraming& framing, void* destination, std::size_t bytes);
 
 // The mask block of all frames packed with the Zlib or LZ4 framing; other codes leave it

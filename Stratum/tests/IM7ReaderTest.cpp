@@ -283,26 +283,64 @@ class IM7PackType : public testing::TestWithParam<PackCase>
 TEST_P(IM7PackType, DecodesTheSamePlanes)
 {
     const PackCase& c = GetParam();
+    // Several planes in one block, and a block of a single plane, which unpacks straight into it.
+    for (const auto& [frames, depth] : {std::pair{3, 2}, std::pair{1, 1}}) {
+        SCOPED_TRACE(frames);
+        HeaderFields h;
+        h.packType = c.packType;
+        h.sizeX = 6;
+        h.sizeY = 4;
+        h.sizeZ = depth;
+        h.frames = frames;
+        std::vector<std::uint16_t> values;
+        for (int i = 0; i < 6 * 4 * depth * frames; ++i)
+            values.push_back(std::uint16_t((i * 37 + 11) & c.mask));
+        const auto buffer = Read(SingleBlockFile(h, Words(values), Bytes(), c.form));
+        ASSERT_EQ(buffer->GetNumberOfFrames(), unsigned(frames));
+        std::vector<double> read;
+        for (unsigned f = 0; f < unsigned(frames); ++f)
+            for (unsigned z = 0; z < unsigned(depth); ++z)
+                for (double v : PlaneValues(*buffer->GetFrame(f), "PIXEL", z))
+                    read.push_back(v);
+        EXPECT_EQ(read, std::vector<double>(values.begin(), values.end()));
+        EXPECT_EQ(Text(*buffer, "_Header_PackType"), QString::number(c.packType));
+        // The extended header after the block was found through the offset table.
+        EXPECT_EQ(buffer->GetFrame(unsigned(frames) - 1)->GetScaleI().getUnit(), "counts");
+    }
+}
+
+// Planes are not zero-filled before a read: the bytes that the rows of a fixed-bits block
+// leave over must still read as 0, whichever way the block reaches the planes.
+TEST(IM7Reader, BytesThatAFixedBitsBlockDoesNotCoverAreZero)
+{
+    // 12 bits from bit 0 keep these pairs of bytes whole.
+    const Bytes raw = Bytes().U8(5).U8(1).U8(7).U8(2).U8(9).U8(3).U8(11).U8(12).U8(13);
+    const std::vector<double> kept = {5, 1, 7, 2, 9, 3, 0, 0, 0};
     HeaderFields h;
-    h.packType = c.packType;
-    h.sizeX = 6;
-    h.sizeY = 4;
-    h.sizeZ = 2;
+    h.format = -2;
+    h.packType = 3;
+    h.sizeX = 3;
+    h.sizeY = 3;
+    const RTE::PluginParameters asBytes = {{"ConvertByteToWord", false}};
+    EXPECT_EQ(PlaneValues(*Read(SingleBlockFile(h, raw), asBytes)->GetFrame(0), "PIXEL"), kept);
+
+    h.sizeY = 1;
     h.frames = 3;
-    std::vector<std::uint16_t> values;
-    for (int i = 0; i < 6 * 4 * 2 * 3; ++i)
-        values.push_back(std::uint16_t((i * 37 + 11) & c.mask));
-    const auto buffer = Read(SingleBlockFile(h, Words(values), Bytes(), c.form));
-    ASSERT_EQ(buffer->GetNumberOfFrames(), 3u);
-    std::vector<double> read;
+    const auto frames = Read(SingleBlockFile(h, raw), asBytes);
     for (unsigned f = 0; f < 3; ++f)
-        for (unsigned z = 0; z < 2; ++z)
-            for (double v : PlaneValues(*buffer->GetFrame(f), "PIXEL", z))
-                read.push_back(v);
-    EXPECT_EQ(read, std::vector<double>(values.begin(), values.end()));
-    EXPECT_EQ(Text(*buffer, "_Header_PackType"), QString::number(c.packType));
-    // The extended header after the block was found through the offset table.
-    EXPECT_EQ(buffer->GetFrame(2)->GetScaleI().getUnit(), "counts");
+        EXPECT_EQ(PlaneValues(*frames->GetFrame(f), "PIXEL"),
+                  std::vector<double>(kept.begin() + 3 * f, kept.begin() + 3 * f + 3));
+
+    h.kind = 1;
+    h.sizeY = 3;
+    h.frames = 1;
+    h.versionMajor = 10;
+    h.versionMinor = 2;
+    FileAssembler table(Header(h));
+    const std::uint64_t at = table.Append(Block(3, raw, 3, false));
+    table.AppendSection(1, Bytes().U64(at));
+    table.AppendSection(0, DefaultExtendedHeader());
+    EXPECT_EQ(PlaneValues(*Read(table.Finish(), asBytes)->GetFrame(0), "PIXEL"), kept);
 }
 
 INSTANTIATE_TEST_SUITE_P(All, IM7PackType,
