@@ -25,8 +25,14 @@ cdef extern from "Stratum/I_PlaneBase.h" namespace "BufferApi":
     cppclass I_PlaneBase:
         E_DataType GetDataType() except +raise_library_error const
         void* GetData() except +raise_library_error
+        # Hands the element block to the caller, who frees it with FreePlaneMemory.
+        void* ReleaseData() except +raise_library_error
         unsigned GetWidth() except +raise_library_error const
         unsigned GetHeight() except +raise_library_error const
+
+
+cdef extern from "Stratum/PlaneMemory.h" namespace "BufferApi":
+    void FreePlaneMemory(E_DataType type, void* memory)
 
 
 cdef extern from "Stratum/C_PlaneFactory.h" namespace "BufferApi":
