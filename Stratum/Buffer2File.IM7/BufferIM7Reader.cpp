@@ -532,24 +532,6 @@ void Reader::ReadPlaneTable()
     }
 }
 
-// Stored mask bytes are valid when nonzero; the mask planes hold exactly 1 or 0. Eight
-// bytes at a time: the high bit of each byte of (low seven bits + 0x7F) | byte is set
-// exactly when the byte is nonzero. in and out may be the same.
-void ToMaskValues(const std::uint8_t* in, std::uint8_t* out, std::size_t count)
-{
-    constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7FULL;
-    constexpr std::uint64_t high = 0x8080808080808080ULL;
-    std::size_t i = 0;
-    for (; i + 8 <= count; i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, in + i, 8);
-        word = ((((word & low7) + low7) | word) & high) >> 7;
-        std::memcpy(out + i, &word, 8);
-    }
-    for (; i < count; ++i)
-        out[i] = std::uint8_t(in[i] != 0);
-}
-
 // The mask planes are allocated but not filled: every reader of a mask section fills them whole.
 template <class Fill>
 void Reader::FillMaskPlanes(Fill fill)

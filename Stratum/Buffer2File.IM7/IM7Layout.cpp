@@ -6,6 +6,9 @@
 #include "Keel/PluginFactory.h"
 
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cstring>
 #include <memory>
 #include <new>
@@ -323,6 +326,22 @@ void ReadDataBlock(FileSource& source, const BlockFraming& framing, void* destin
     if (const int code = codec->Decompress(packed.data(), got, destination, &size))
         ThrowCodecError(*codec, code);
     ZeroUncovered(destination, size, bytes);
+}
+
+void ToMaskValues(const std::uint8_t* in, std::uint8_t* out, std::size_t count)
+{
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: a byte equal to 0 gives 0xFF, and that negated and kept to bit 0 is the value.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i one = _mm_set1_epi8(1);
+    for (; i + 16 <= count; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_andnot_si128(_mm_cmpeq_epi8(bytes, zero), one));
+    }
+#endif
+    for (; i < count; ++i)
+        out[i] = std::uint8_t(in[i] != 0);
 }
 
 bool ReadPackedMaskBlock(FileSource& source, void* destination, std::size_t bytes)

@@ -244,6 +244,10 @@ struct BlockFraming
 // Every byte of destination is set: what a row codec's rows do not cover is 0.
 void ReadDataBlock(FileSource& source, const BlockFraming& framing, void* destination, std::size_t bytes);
 
+// Stored mask bytes are valid when nonzero; mask planes hold exactly 1 or 0. in and out
+// may be the same.
+void ToMaskValues(const std::uint8_t* in, std::uint8_t* out, std::size_t count);
+
 // The mask block of all frames packed with the Zlib or LZ4 framing; other codes leave it
 // unread, and the destination as it was (the result is false then).
 bool ReadPackedMaskBlock(FileSource& source, void* destination, std::size_t bytes);
