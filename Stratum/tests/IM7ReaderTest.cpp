@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -761,6 +763,66 @@ TEST(IM7Reader, RawMaskBytesBecomeOneOrZero)
             expected.push_back(stored[f * 11 + i] != 0 ? 1 : 0);
         EXPECT_EQ(PlaneValues(*buffer->GetFrame(f), "MASK"), expected) << f;
     }
+}
+
+// A block as zlib's own one-shot function packs it, with the 32-bit length in front.
+Bytes ZlibItselfBlock(const Bytes& raw)
+{
+    std::vector<std::uint8_t> packed(compressBound(raw.size()));
+    uLongf size = packed.size();
+    if (compress(packed.data(), &size, raw.data().data(), raw.size()) != Z_OK)
+        throw std::runtime_error("zlib failed");
+    Bytes b;
+    return b.U32(std::uint32_t(size)).Raw(packed.data(), size);
+}
+
+// Files packed by zlib itself, as older writers packed them: pixels or vectors and the
+// mask, of one plane (unpacked straight into it) and of several.
+TEST(IM7Reader, BlocksPackedByZlibItselfAreRead)
+{
+    for (bool vector : {false, true})
+        for (int frames : {1, 2}) {
+            SCOPED_TRACE(std::to_string(vector) + " " + std::to_string(frames));
+            HeaderFields h;
+            h.packType = 2;
+            h.format = vector ? 2 : -4;
+            h.sizeX = 3;
+            h.sizeY = 2;
+            h.frames = frames;
+            Bytes raw;
+            std::vector<std::uint8_t> maskValues;
+            for (int f = 0; f < frames; ++f)
+                for (int slot = 0; slot < (vector ? 2 : 1); ++slot)
+                    for (int i = 0; i < 6; ++i) {
+                        if (vector)
+                            raw.F32(float(100 * f + 10 * slot + i) + 0.5f);
+                        else
+                            raw.I16(100 * f + i);
+                        if (slot == 0)
+                            maskValues.push_back(std::uint8_t(i % 3 == 1 ? 0 : 1 + 40 * i));
+                    }
+            Bytes maskBytes;
+            maskBytes.Raw(maskValues.data(), maskValues.size());
+            FileAssembler file(Header(h));
+            file.Append(ZlibItselfBlock(raw));
+            file.AppendSection(0, DefaultExtendedHeader(frames));
+            file.AppendSection(5, Bytes().I32(2).Append(ZlibItselfBlock(maskBytes)));
+            const auto buffer = Read(file.Finish());
+            ASSERT_EQ(buffer->GetNumberOfFrames(), unsigned(frames));
+            for (int f = 0; f < frames; ++f) {
+                const I_Frame& frame = *buffer->GetFrame(unsigned(f));
+                std::vector<double> mask, first, second;
+                for (int i = 0; i < 6; ++i) {
+                    mask.push_back(maskValues[std::size_t(6 * f + i)] != 0 ? 1 : 0);
+                    first.push_back(vector ? 100 * f + i + 0.5 : 100 * f + i);
+                    second.push_back(100 * f + 10 + i + 0.5);
+                }
+                EXPECT_EQ(PlaneValues(frame, "MASK"), mask);
+                EXPECT_EQ(PlaneValues(frame, vector ? "U0" : "PIXEL"), first);
+                if (vector)
+                    EXPECT_EQ(PlaneValues(frame, "V0"), second);
+            }
+        }
 }
 
 TEST(IM7Reader, MaskSections)

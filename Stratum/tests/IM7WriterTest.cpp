@@ -18,6 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <ostream>
@@ -101,7 +104,9 @@ enum class Kind
     Double,
     Vector2,
     Vector2Four,
-    Vector3
+    Vector3,
+    // Vector components of another type than float are gathered element by element.
+    Vector2Double
 };
 
 struct RoundTrip
@@ -152,6 +157,9 @@ std::unique_ptr<I_Buffer> MakeBuffer(Kind kind, unsigned sizeY, bool singlePlane
         case Kind::Vector3:
             frame = buffer->CreateVectorFrame3C(sizeX, sizeY, sizeZ, 1, DT_FLOAT, 4, 4, 4);
             break;
+        case Kind::Vector2Double:
+            frame = buffer->CreateVectorFrame2C(sizeX, sizeY, sizeZ, 1, DT_DOUBLE, 4, 4, 4);
+            break;
         }
         for (unsigned z = 0; z < sizeZ; ++z)
             for (unsigned y = 0; y < sizeY; ++y)
@@ -166,10 +174,12 @@ std::unique_ptr<I_Buffer> MakeBuffer(Kind kind, unsigned sizeY, bool singlePlane
                         three->SetVector(x, y, z, value + 1, -value, value / 2 + 1, 0);
                 }
         frame->CreateMask();
+        // Any mask value but 0 is valid, and is stored as 1.
+        const int mask = frame->GetComponentIndex(I_Frame::COMPONENT_MASK);
         for (unsigned z = 0; z < sizeZ; ++z)
             for (unsigned y = 0; y < sizeY; ++y)
                 for (unsigned x = 0; x < sizeX; ++x)
-                    frame->SetValid(x, y, z, (x + y + z + f) % 3 != 0);
+                    frame->GetPlane(mask, z)->SetValue(x, y, (x + y + z + f) % 3 != 0 ? 1 + (x * 37 + y) % 200 : 0);
         const unsigned ts = frame->AddComponent("TS:height", DT_FLOAT);
         frame->SetComponentScale(int(ts), Mv::LinearScale(2.0 + f, 1.0, QStringLiteral("mm"), QStringLiteral("h")));
         for (unsigned z = 0; z < sizeZ; ++z)
@@ -205,6 +215,8 @@ TEST_P(WriterRoundTrip, PlanesMasksAndTypedScalarsComeBack)
                 const std::string name = written.GetComponentName(int(i));
                 if (name == I_Frame::COMPONENT_MASK || name == "TS:height")
                     continue;
+                if (c.kind == Kind::Vector2Double && (name == "U0" || name == "V0"))
+                    EXPECT_EQ(read.GetComponentDataType(int(i)), DT_FLOAT);
                 EXPECT_EQ(Values(read, name, z), Values(written, name, z)) << name;
             }
             EXPECT_EQ(Values(read, "TS:height", z), Values(written, "TS:height", z));
@@ -223,6 +235,9 @@ std::vector<RoundTrip> RoundTrips()
         for (int packType : {0, 1, 2, 19, 20})
             for (bool planeTable : {false, true})
                 cases.push_back({kind, packType, planeTable, 3});
+    // The plane-table layout keeps the components' own type, which a reader of float vectors refuses.
+    for (int packType : {0, 2})
+        cases.push_back({Kind::Vector2Double, packType, false, 3});
     for (int packType : {0, 1, 2, 5, 19, 20})
         for (bool planeTable : {false, true})
             for (unsigned rows : {1u, 2u, 3u})
@@ -304,6 +319,89 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"PackTypeUnknown", [] { return ImageBuffer(1); }, "x.im7", {{"PackType", 21}},
                 "Compression format not implemented yet."},
         Refusal{"UnknownType", [] { return ImageBuffer(1); }, "x.tif", {}, "Can't write files of type 'TIF'"}));
+
+// What the mask sections hold, found through the offset table: 1 for every nonzero mask
+// value, 0 for 0, raw without compression and Zlib-packed with it.
+TEST(IM7Writer, MasksAreStoredAsOneAndZero)
+{
+    std::unique_ptr<I_Buffer> buffer(CreateBuffer());
+    I_Frame* frame = buffer->CreateImageFrame(6, 1, 1, DT_WORD);
+    frame->CreateMask();
+    I_PlaneBase* mask = frame->GetPlane(frame->GetComponentIndex(I_Frame::COMPONENT_MASK), 0);
+    const std::uint8_t values[6] = {0, 1, 37, 255, 0, 2};
+    std::memcpy(mask->GetData(), values, sizeof values);
+    const std::vector<std::uint8_t> stored = {0, 1, 1, 1, 0, 1};
+    Folder folder;
+    for (int packType : {0, 2}) {
+        SCOPED_TRACE(packType);
+        const QString path = folder.Path(QStringLiteral("mask%1.im7").arg(packType));
+        ExportBuffer(buffer.get(), path, {{"PackType", packType}});
+        const std::vector<std::uint8_t> file = FileBytes(path);
+        std::uint64_t table[32];
+        std::memcpy(table, file.data() + file.size() - sizeof table, sizeof table);
+        std::vector<std::uint8_t> section(stored.size());
+        if (packType == 0) {
+            ASSERT_NE(table[2], 0u);
+            std::memcpy(section.data(), file.data() + table[2], section.size());
+        } else {
+            ASSERT_NE(table[5], 0u);
+            std::int32_t code;
+            std::uint32_t length;
+            std::memcpy(&code, file.data() + table[5], 4);
+            std::memcpy(&length, file.data() + table[5] + 4, 4);
+            EXPECT_EQ(code, 2);
+            uLongf size = section.size();
+            ASSERT_EQ(uncompress(section.data(), &size, file.data() + table[5] + 8, length), Z_OK);
+            EXPECT_EQ(size, section.size());
+        }
+        EXPECT_EQ(section, stored);
+    }
+}
+
+// Zlib-packed data blocks of images and vectors are zlib streams that zlib itself reads, of
+// one plane (packed straight from the plane) and of several.
+TEST(IM7Writer, PackedBlocksReadWithZlibItself)
+{
+    Folder folder;
+    for (bool vector : {false, true})
+        for (unsigned frames : {1u, 2u}) {
+            SCOPED_TRACE(std::to_string(vector) + " " + std::to_string(frames));
+            std::unique_ptr<I_Buffer> buffer(CreateBuffer());
+            std::vector<std::uint8_t> expected;
+            auto append = [&](const void* data, std::size_t bytes) {
+                const auto* at = static_cast<const std::uint8_t*>(data);
+                expected.insert(expected.end(), at, at + bytes);
+            };
+            for (unsigned f = 0; f < frames; ++f) {
+                if (vector) {
+                    auto* frame = buffer->CreateVectorFrame2C(3, 2, 1, 1, DT_FLOAT, 1, 1, 1);
+                    std::vector<float> u, v;
+                    for (unsigned i = 0; i < 6; ++i) {
+                        frame->SetVector(i % 3, i / 3, 0, 10.0 * f + i + 0.25, -double(i) - 0.5, 0);
+                        u.push_back(float(10.0 * f + i + 0.25));
+                        v.push_back(float(-double(i) - 0.5));
+                    }
+                    append(u.data(), u.size() * sizeof(float));
+                    append(v.data(), v.size() * sizeof(float));
+                } else {
+                    auto* frame = buffer->CreateImageFrame(3, 2, 1, DT_WORD);
+                    for (unsigned i = 0; i < 6; ++i)
+                        frame->SetPixel(i % 3, i / 3, 0, 1000.0 * f + 7 * i);
+                    append(frame->GetImagePlaneData(0), 12);
+                }
+            }
+            const QString path = folder.Path(QStringLiteral("zlib%1%2.vc7").arg(vector).arg(frames));
+            ExportBuffer(buffer.get(), path, {{"PackType", 2}});
+            const std::vector<std::uint8_t> file = FileBytes(path);
+            std::uint32_t length;
+            std::memcpy(&length, file.data() + 256, 4);
+            std::vector<std::uint8_t> block(expected.size());
+            uLongf size = block.size();
+            ASSERT_EQ(uncompress(block.data(), &size, file.data() + 260, length), Z_OK);
+            EXPECT_EQ(size, block.size());
+            EXPECT_EQ(block, expected);
+        }
+}
 
 TEST(IM7Writer, FailedExportKeepsTheExistingFile)
 {
