@@ -81,6 +81,11 @@ T* AllocatePlaneMemory(unsigned width, unsigned height)
     return memory;
 }
 
+std::shared_ptr<const void> KeepNothing(const void* memory)
+{
+    return std::shared_ptr<const void>(memory, [](const void*) {});
+}
+
 template unsigned char* AllocatePlaneMemory<unsigned char>(unsigned, unsigned);
 template unsigned short* AllocatePlaneMemory<unsigned short>(unsigned, unsigned);
 template int* AllocatePlaneMemory<int>(unsigned, unsigned);
@@ -143,11 +148,10 @@ C_Plane<T>::C_Plane(unsigned width, unsigned height, T* memory)
 }
 
 template <class T>
-C_Plane<T>::C_Plane(unsigned width, unsigned height, T* memory,
-                    std::shared_ptr<C_ConsecutivePlaneMemory> block)
+C_Plane<T>::C_Plane(unsigned width, unsigned height, T* memory, std::shared_ptr<const void> keeper)
     : C_PlaneBase(width, height)
     , m_data(memory)
-    , m_block(std::move(block))
+    , m_keeper(keeper ? std::move(keeper) : Private::KeepNothing(memory))
 {
 }
 
@@ -160,8 +164,8 @@ C_Plane<T>::~C_Plane()
 template <class T>
 void C_Plane<T>::FreeData()
 {
-    if (m_block)
-        m_block.reset();
+    if (m_keeper)
+        m_keeper.reset();
     else
         delete[] m_data;
     m_data = nullptr;
@@ -198,10 +202,10 @@ template <class T>
 void* C_Plane<T>::ReleaseData()
 {
     T* result = m_data;
-    if (m_block) {
+    if (m_keeper) {
         result = Private::AllocatePlaneMemory<T>(m_width, m_height);
         std::copy_n(m_data, std::size_t(m_width) * m_height, result);
-        m_block.reset();
+        m_keeper.reset();
     }
     m_data = nullptr;
     return result;

@@ -74,6 +74,24 @@ I_FrameImage* CreateImageFrameWithPlaneMemory(E_DataType type, unsigned sizeX, u
     return CreateImageFrameWithPlaneMemory(type, sizeX, sizeY, std::vector<void*>{planeMemory});
 }
 
+I_FrameImage* CreateImageFrameOnMemory(E_DataType type, unsigned sizeX, unsigned sizeY,
+                                       const std::vector<void*>& planeMemory, std::shared_ptr<const void> keeper)
+{
+    if (sizeX == 0)
+        RTE_THROW(RTE::VerificationFailed, QStringLiteral("Image frame: width is 0."));
+    if (sizeY == 0)
+        RTE_THROW(RTE::VerificationFailed, QStringLiteral("Image frame: height is 0."));
+    if (planeMemory.empty())
+        RTE_THROW(RTE::VerificationFailed, QStringLiteral("Image frame: Number of z planes is 0."));
+    for (const void* memory : planeMemory)
+        if (!memory)
+            RTE_THROW(RTE::VerificationFailed, QStringLiteral("Plane memory must not be null."));
+    C_FrameImageParam param(sizeX, sizeY, unsigned(planeMemory.size()), type);
+    param.blockShare = std::move(keeper);
+    param.blockPlanes = planeMemory;
+    return CreateImage(param);
+}
+
 I_FrameVector2C* CreateVectorFrame2C(unsigned sizeX, unsigned sizeY, unsigned planes, unsigned choices)
 {
     return CreateVector<I_FrameVector2C>(I_FrameVector2C::FT_VECTOR_2C, sizeX, sizeY, planes, choices);
