@@ -164,6 +164,16 @@ I_PlaneBase* SlotPlane(I_Frame& frame, unsigned slot, unsigned z)
     return plane;
 }
 
+// The elements of plane z of a component that this reader made with the element type T.
+template <class T>
+T* OwnPlane(I_Frame& frame, int component, unsigned z)
+{
+    I_PlaneBase* plane = component < 0 ? nullptr : frame.GetPlane(component, z);
+    if (!plane || !plane->GetData() || plane->GetDataType() != GetDataType<T>())
+        RTE_THROW(RTE::Exception, QStringLiteral("Invalid plane address."));
+    return static_cast<T*>(plane->GetData());
+}
+
 // The decimal number at the start of a text, after white space; 0 when there is none.
 double LeadingNumber(const QString& text)
 {
@@ -432,64 +442,63 @@ void Reader::FillImageSlots(const std::uint8_t* block)
                 std::memcpy(SlotPlane(*m_buffer.GetFrame(f), slot, z)->GetData(), at, planeBytes);
 }
 
+// The slots of a vector frame go to its float planes whole; the enabled flags and active
+// choices follow from the slots element by element, into the planes' memory.
 void Reader::FillVectorSlots(const std::uint8_t* block)
 {
-    const unsigned sizeX = unsigned(m_header.SizeX);
-    const unsigned sizeY = unsigned(m_header.SizeY);
     const unsigned sizeZ = unsigned(m_header.SizeZ);
     const unsigned n = m_format->vectorComponents;
     const unsigned choices = m_format->choices;
-    const std::size_t slotElements = std::size_t(PlaneElements()) * sizeZ;
-    auto value = [&](unsigned f, unsigned slot, std::size_t element) {
+    const std::size_t planeElements = std::size_t(PlaneElements());
+    const std::size_t planeBytes = planeElements * sizeof(float);
+    auto slotPlane = [&](unsigned f, unsigned slot, unsigned z) {
+        return block + ((std::size_t(f) * Slots() + slot) * sizeZ + z) * planeBytes;
+    };
+    auto at = [](const std::uint8_t* plane, std::size_t i) {
         float v;
-        std::memcpy(&v, block + ((std::size_t(f) * Slots() + slot) * slotElements + element) * sizeof v,
-                    sizeof v);
+        std::memcpy(&v, plane + i * sizeof v, sizeof v);
         return v;
     };
+    static const std::string* const names[3] = {&I_FrameVector::COMPONENT_U, &I_FrameVector::COMPONENT_V,
+                                                 &I_FrameVector::COMPONENT_W};
     for (unsigned f = 0; f < FrameCount(); ++f) {
-        I_Frame* frame = m_buffer.GetFrame(f);
-        auto* vector = dynamic_cast<I_FrameVector*>(frame);
-        auto* frame2 = dynamic_cast<I_FrameVector2C*>(frame);
-        auto* frame3 = dynamic_cast<I_FrameVector3C*>(frame);
-        const int peak = m_format->peakRatio ? frame->GetComponentIndex("TS:Peak ratio") : -1;
-        const int firstExtra = GetText(*frame, ComponentIndex).toInt();
-        for (unsigned z = 0; z < sizeZ; ++z)
-            for (unsigned y = 0; y < sizeY; ++y)
-                for (unsigned x = 0; x < sizeX; ++x) {
-                    const std::size_t element = (std::size_t(z) * sizeY + y) * sizeX + x;
-                    bool anyNonzero = false;
-                    for (unsigned c = 0; c < choices; ++c) {
-                        const unsigned first = choices == 4 ? 1 + c * n : 0;
-                        const float u = value(f, first, element);
-                        const float v = value(f, first + 1, element);
-                        const float w = n == 3 ? value(f, first + 2, element) : 0.0f;
-                        if (c == 0)
-                            anyNonzero = u != 0.0f || v != 0.0f || w != 0.0f;
-                        if (frame3)
-                            frame3->SetVector(x, y, z, u, v, w, c);
-                        else if (frame2)
-                            frame2->SetVector(x, y, z, u, v, c);
-                    }
-                    if (choices == 4) {
-                        const float active = value(f, 0, element);
-                        // NaN counts as "no choice"; huge values are clamped to an unused choice number.
-                        if (!(active >= 0.5f)) {
-                            vector->SetEnabled(int(x), int(y), int(z), false);
-                            vector->SetActiveChoice(int(x), int(y), int(z), 0);
-                        } else {
-                            vector->SetEnabled(int(x), int(y), int(z), true);
-                            const double whole = std::floor(std::min<double>(active, 1e6));
-                            vector->SetActiveChoice(int(x), int(y), int(z), int(whole) - 1);
-                        }
-                    } else {
-                        vector->SetEnabled(int(x), int(y), int(z), m_header.IsValidComponent != 0 || anyNonzero);
-                    }
-                    if (peak >= 0)
-                        frame->SetValue(peak, x, y, z, value(f, m_format->planesPerVector - 1, element));
-                    for (int k = 0; k < m_header.ExtraComponents; ++k)
-                        frame->SetValue(firstExtra + k, x, y, z,
-                                        value(f, m_format->planesPerVector + unsigned(k), element));
+        I_Frame& frame = *m_buffer.GetFrame(f);
+        const int enabled = frame.GetComponentIndex(I_FrameVector::COMPONENT_ENABLED);
+        const int active = frame.GetComponentIndex(I_FrameVector::COMPONENT_ACTIVE_CHOICE);
+        const int peak = m_format->peakRatio ? frame.GetComponentIndex("TS:Peak ratio") : -1;
+        const int firstExtra = GetText(frame, ComponentIndex).toInt();
+        for (unsigned z = 0; z < sizeZ; ++z) {
+            for (unsigned c = 0; c < choices; ++c) {
+                const unsigned first = choices == 4 ? 1 + c * n : 0;
+                for (unsigned k = 0; k < n; ++k)
+                    std::memcpy(OwnPlane<float>(frame, frame.GetComponentIndex(*names[k] + std::to_string(c)), z),
+                                slotPlane(f, first + k, z), planeBytes);
+            }
+            std::uint8_t* on = OwnPlane<std::uint8_t>(frame, enabled, z);
+            if (choices == 4) {
+                int* choice = OwnPlane<int>(frame, active, z);
+                const std::uint8_t* chosen = slotPlane(f, 0, z);
+                for (std::size_t i = 0; i < planeElements; ++i) {
+                    const float value = at(chosen, i);
+                    // NaN counts as "no choice"; huge values are clamped to an unused choice number.
+                    on[i] = value >= 0.5f ? 1 : 0;
+                    choice[i] = value >= 0.5f ? int(std::floor(std::min<double>(value, 1e6))) - 1 : 0;
                 }
+            } else {
+                const std::uint8_t* u = slotPlane(f, 0, z);
+                const std::uint8_t* v = slotPlane(f, 1, z);
+                const std::uint8_t* w = n == 3 ? slotPlane(f, 2, z) : nullptr;
+                const bool valid = m_header.IsValidComponent != 0;
+                for (std::size_t i = 0; i < planeElements; ++i)
+                    on[i] = valid || at(u, i) != 0.0f || at(v, i) != 0.0f || (w && at(w, i) != 0.0f) ? 1 : 0;
+            }
+            if (peak >= 0)
+                std::memcpy(OwnPlane<float>(frame, peak, z), slotPlane(f, m_format->planesPerVector - 1, z),
+                            planeBytes);
+            for (int k = 0; k < m_header.ExtraComponents; ++k)
+                std::memcpy(OwnPlane<float>(frame, firstExtra + k, z),
+                            slotPlane(f, m_format->planesPerVector + unsigned(k), z), planeBytes);
+        }
     }
 }
 

@@ -467,48 +467,65 @@ TEST_P(IM7VectorFormat, FillsChoicesActiveChoiceAndPeakRatio)
     h.format = c.format;
     h.sizeX = 3;
     h.sizeY = 1;
+    h.sizeZ = 2;
+    h.frames = 2;
+    h.extra = 1;
     h.grid = 8;
-    // Slot s of element x holds 10 * s + x + 1; the active slot of four-choice formats
+    // Slot s of element x in plane z of frame f holds 1000 f + 100 z + 10 s + x + 1, the
+    // added component following the vector's slots; the active slot of four-choice formats
     // holds 2.7 (choice 1), 0.3 (disabled) and 4.0 (choice 3).
     const float active[3] = {2.7f, 0.3f, 4.0f};
+    auto stored = [&](unsigned f, unsigned z, unsigned s, unsigned x) {
+        return c.choices == 4 && s == 0 ? active[x] : float(1000 * f + 100 * z + 10 * s + x + 1);
+    };
     std::vector<float> values;
-    for (unsigned s = 0; s < c.slotCount; ++s)
-        for (unsigned x = 0; x < 3; ++x)
-            values.push_back(c.choices == 4 && s == 0 ? active[x] : float(10 * s + x + 1));
+    for (unsigned f = 0; f < 2; ++f)
+        for (unsigned s = 0; s <= c.slotCount; ++s)
+            for (unsigned z = 0; z < 2; ++z)
+                for (unsigned x = 0; x < 3; ++x)
+                    values.push_back(stored(f, z, s, x));
     const auto buffer = Read(SingleBlockFile(h, Floats(values)));
-    const I_Frame* frame = buffer->GetFrame(0);
-    const auto* vector = dynamic_cast<const I_FrameVector*>(frame);
-    ASSERT_NE(vector, nullptr);
-    EXPECT_EQ(vector->GetNumberOfChoices(), c.choices);
-    EXPECT_EQ(vector->GetGridX(), 8u);
-    EXPECT_EQ(vector->GetGridZ(), 8u);
-    for (unsigned choice = 0; choice < c.choices; ++choice)
-        for (unsigned x = 0; x < 3; ++x) {
-            const unsigned first = c.choices == 4 ? 1 + choice * c.components : 0;
-            double u, v, w = 0;
-            if (c.components == 3)
-                dynamic_cast<const I_FrameVector3C*>(frame)->GetVector(x, 0, 0, u, v, w, choice);
-            else
-                dynamic_cast<const I_FrameVector2C*>(frame)->GetVector(x, 0, 0, u, v, choice);
-            EXPECT_EQ(u, 10.0 * first + x + 1);
-            EXPECT_EQ(v, 10.0 * (first + 1) + x + 1);
-            if (c.components == 3) {
-                EXPECT_EQ(w, 10.0 * (first + 2) + x + 1);
+    ASSERT_EQ(buffer->GetNumberOfFrames(), 2u);
+    for (unsigned f = 0; f < 2; ++f) {
+        const I_Frame* frame = buffer->GetFrame(f);
+        const auto* vector = dynamic_cast<const I_FrameVector*>(frame);
+        ASSERT_NE(vector, nullptr);
+        EXPECT_EQ(vector->GetNumberOfChoices(), c.choices);
+        EXPECT_EQ(vector->GetGridX(), 8u);
+        EXPECT_EQ(vector->GetGridZ(), 8u);
+        const int peak = frame->GetComponentIndex("TS:Peak ratio");
+        EXPECT_EQ(peak >= 0, c.peak);
+        const int extra = frame->GetComponentIndex("#0#");
+        ASSERT_GE(extra, 0);
+        for (unsigned z = 0; z < 2; ++z) {
+            for (unsigned choice = 0; choice < c.choices; ++choice)
+                for (unsigned x = 0; x < 3; ++x) {
+                    const unsigned first = c.choices == 4 ? 1 + choice * c.components : 0;
+                    double u, v, w = 0;
+                    if (c.components == 3)
+                        dynamic_cast<const I_FrameVector3C*>(frame)->GetVector(x, 0, z, u, v, w, choice);
+                    else
+                        dynamic_cast<const I_FrameVector2C*>(frame)->GetVector(x, 0, z, u, v, choice);
+                    EXPECT_EQ(u, stored(f, z, first, x));
+                    EXPECT_EQ(v, stored(f, z, first + 1, x));
+                    if (c.components == 3) {
+                        EXPECT_EQ(w, stored(f, z, first + 2, x));
+                    }
+                }
+            if (c.choices == 4) {
+                EXPECT_TRUE(vector->IsEnabled(0, 0, int(z)));
+                EXPECT_EQ(vector->GetActiveChoice(0, 0, int(z)), 1);
+                EXPECT_FALSE(vector->IsEnabled(1, 0, int(z)));
+                EXPECT_EQ(vector->GetActiveChoice(1, 0, int(z)), 0);
+                EXPECT_EQ(vector->GetActiveChoice(2, 0, int(z)), 3);
+            } else {
+                EXPECT_TRUE(vector->IsEnabled(0, 0, int(z)));
             }
+            if (c.peak) {
+                EXPECT_EQ(frame->GetValue(peak, 1, 0, z), stored(f, z, c.slotCount - 1, 1));
+            }
+            EXPECT_EQ(frame->GetValue(extra, 2, 0, z), stored(f, z, c.slotCount, 2));
         }
-    if (c.choices == 4) {
-        EXPECT_TRUE(vector->IsEnabled(0, 0, 0));
-        EXPECT_EQ(vector->GetActiveChoice(0, 0, 0), 1);
-        EXPECT_FALSE(vector->IsEnabled(1, 0, 0));
-        EXPECT_EQ(vector->GetActiveChoice(1, 0, 0), 0);
-        EXPECT_EQ(vector->GetActiveChoice(2, 0, 0), 3);
-    } else {
-        EXPECT_TRUE(vector->IsEnabled(0, 0, 0));
-    }
-    const int peak = frame->GetComponentIndex("TS:Peak ratio");
-    EXPECT_EQ(peak >= 0, c.peak);
-    if (c.peak) {
-        EXPECT_EQ(frame->GetValue(peak, 1, 0, 0), 10.0 * (c.slotCount - 1) + 2);
     }
 }
 
