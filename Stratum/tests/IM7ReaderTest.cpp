@@ -541,12 +541,13 @@ INSTANTIATE_TEST_SUITE_P(AllFormats, IM7VectorFormat,
 TEST(IM7Reader, OneChoiceVectorsAreEnabledWhereAnyComponentIsNonzero)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    // U then V of three elements: zero, NaN in U, nonzero V.
-    const Bytes uv = Floats({0, nan, 0, 0, 0, 5});
+    const float infinity = std::numeric_limits<float>::infinity();
+    // U then V of four elements: zero, NaN in U, nonzero V, infinite U; the values are kept as stored.
+    const Bytes uv = Floats({0, nan, 0, -infinity, 0, 0, 5, 0});
     for (int isValid : {0, 1}) {
         HeaderFields h;
         h.format = 2;
-        h.sizeX = 3;
+        h.sizeX = 4;
         h.sizeY = 1;
         h.isValid = isValid;
         const auto buffer = Read(SingleBlockFile(h, uv));
@@ -554,6 +555,11 @@ TEST(IM7Reader, OneChoiceVectorsAreEnabledWhereAnyComponentIsNonzero)
         EXPECT_EQ(vector->IsEnabled(0, 0, 0), isValid != 0);
         EXPECT_TRUE(vector->IsEnabled(1, 0, 0));
         EXPECT_TRUE(vector->IsEnabled(2, 0, 0));
+        EXPECT_TRUE(vector->IsEnabled(3, 0, 0));
+        const std::vector<double> u = PlaneValues(*buffer->GetFrame(0), "U0");
+        EXPECT_TRUE(std::isnan(u[1]));
+        EXPECT_EQ(u[3], -double(infinity));
+        EXPECT_EQ(PlaneValues(*buffer->GetFrame(0), "V0"), (std::vector<double>{0, 0, 5, 0}));
     }
 }
 
