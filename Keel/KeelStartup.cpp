@@ -8,9 +8,30 @@
 #include "Keel/CompressionLZ4.h"
 #include "Keel/CompressionUncompressed.h"
 #include "Keel/CompressionZlib.h"
+#include "Keel/CrankAngle.h"
+#include "Keel/DegreesPerCycle.h"
+#include "Keel/Frequency.h"
+#include "Keel/InstructionSet.h"
 #include "Keel/Locations.h"
+#include "Keel/OperatingSystem/SystemInfo.h"
 #include "Keel/OperatingSystem/ThreadHandle.h"
+#include "Keel/Parameter/C_Action.h"
+#include "Keel/Parameter/C_Bool.h"
+#include "Keel/Parameter/C_Category.h"
+#include "Keel/Parameter/C_Double.h"
+#include "Keel/Parameter/C_DoubleList.h"
+#include "Keel/Parameter/C_Enumeration.h"
+#include "Keel/Parameter/C_EnumerationEntry.h"
+#include "Keel/Parameter/C_Integer.h"
+#include "Keel/Parameter/C_IntegerList.h"
+#include "Keel/Parameter/C_List.h"
+#include "Keel/Parameter/C_Text.h"
+#include "Keel/Parameter/C_TextList.h"
+#include "Keel/Parameter/ParameterStorage.h"
+#include "Keel/Percentage.h"
 #include "Keel/PluginRegistry.h"
+#include "Keel/Rpm.h"
+#include "Keel/ThreadExceptionReport.h"
 #include "Keel/TimeSpan.h"
 #include "Keel/XmlSettingsFormat.h"
 
@@ -77,21 +98,49 @@ void DeregisterCompressionCodecs() noexcept
 
 namespace {
 
+// The writers and readers of parameter-tree storage, kind by kind.
+void RegisterParameterNodeKinds()
+{
+    using namespace RTE::Parameter;
+    RegisterNodeTypeForStorageSerialization<C_Action>();
+    RegisterNodeTypeForStorageSerialization<C_Bool>();
+    RegisterNodeTypeForStorageSerialization<C_Category>();
+    RegisterNodeTypeForStorageSerialization<C_Double>();
+    RegisterNodeTypeForStorageSerialization<C_DoubleList>();
+    RegisterNodeTypeForStorageSerialization<C_Enumeration>();
+    RegisterNodeTypeForStorageSerialization<C_EnumerationEntry>();
+    RegisterNodeTypeForStorageSerialization<C_Integer>();
+    RegisterNodeTypeForStorageSerialization<C_IntegerList>();
+    RegisterNodeTypeForStorageSerialization<C_List>();
+    RegisterNodeTypeForStorageSerialization<C_Text>();
+    RegisterNodeTypeForStorageSerialization<C_TextList>();
+}
+
 struct KeelStartup
 {
     KeelStartup()
     {
         RTE::Private::RegisterCompressionCodecs();
+        qRegisterMetaType<RTE::CrankAngle>();
+        qRegisterMetaType<RTE::DegreesPerCycle>();
+        qRegisterMetaType<RTE::Frequency>();
+        qRegisterMetaType<RTE::Percentage>();
+        qRegisterMetaType<RTE::Rpm>();
         qRegisterMetaType<RTE::TimeSpan>();
+        Common::Private::DetectInstructionSet(&Common::Private::NativeCpuid);
         RTE::XmlSettingsFormat();
         RTE::Locations::Private::load();
+        RegisterParameterNodeKinds();
+        // The thread-report table exists, empty, from the load on.
+        RTE::ThreadExceptionReport::Clean();
         RTE::ThreadHandle::Private::recordMainThread();
     }
 
-    // End steps in reverse order of the load: temporary folders first, then the codecs.
+    // End steps in reverse order of the load: temporary folders, the load sampler, the codecs.
     ~KeelStartup()
     {
         RTE::Locations::Private::unload();
+        RTE::C_SystemInfo::GetInstance().StopCPUThread();
         RTE::Private::DeregisterCompressionCodecs();
     }
 };

@@ -52,7 +52,8 @@ bool saveToFile(const pugi::xml_document& doc, const QString& path)
 bool saveToFile(const pugi::xml_document& doc, const QString& path, bool& opened)
 {
     QSaveFile file(path);
-    opened = file.open(QIODevice::WriteOnly);
+    // Unbuffered: a buffered write that the disk cuts short would still commit as success.
+    opened = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
     if (!opened)
         return false;
     Storage::Private::PugiXmlWriterToQFile writer(&file);

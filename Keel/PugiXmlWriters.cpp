@@ -14,6 +14,11 @@ void PugiXmlWriterToQFile::write(const void* data, size_t size)
     m_ok = written == qint64(size);
 }
 
+void PugiXmlWriterToQByteArray::write(const void* data, size_t size)
+{
+    m_bytes.append(static_cast<const char*>(data), qsizetype(size));
+}
+
 PugiXmlWriterToQString::PugiXmlWriterToQString(const PugiXmlWriterToQString& other)
     : pugi::xml_writer(), m_text(other.m_text)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <pugixml.hpp>
@@ -22,6 +23,18 @@ public:
 private:
     QIODevice* m_device;
     bool m_ok = true;
+};
+
+// Collects pugixml's output bytes unchanged.
+class PugiXmlWriterToQByteArray : public pugi::xml_writer
+{
+public:
+    void write(const void* data, size_t size) override;
+
+    const QByteArray& bytes() const { return m_bytes; }
+
+private:
+    QByteArray m_bytes;
 };
 
 // Collects pugixml's UTF-8 output as text (pugixml never splits a character between chunks).

@@ -62,6 +62,15 @@ bool IsValidSettingsName(const QString& name)
     return !lower.startsWith(reservedNamePrefix);
 }
 
+bool IsSupportedVersion(const Settings& node)
+{
+    const unsigned int version = node.GetVersion();
+    if (version == 1)
+        return true;
+    node.Report(QStringLiteral("Not supported version (%0)").arg(version));
+    return false;
+}
+
 Settings::~Settings() = default;
 
 void Settings::Set(const QString& key, signed char value)

@@ -228,4 +228,7 @@ template <> long long Settings::Get<long long>() const;
 template <> unsigned long long Settings::Get<unsigned long long>() const;
 template <> bool Settings::Get<bool>() const;
 
+// Whether a versioned form is of version 1; any other version is reported on the node.
+bool IsSupportedVersion(const Settings& node);
+
 } // namespace Storage

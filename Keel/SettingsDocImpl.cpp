@@ -18,12 +18,6 @@ constexpr unsigned int parseOptions = pugi::parse_cdata | pugi::parse_escapes | 
 
 std::atomic<bool> reportWriteFailures{true};
 
-// Log category "Core.Serialization": records are composed and have no sink.
-void logRecord(const QString& record)
-{
-    Q_UNUSED(record);
-}
-
 } // namespace
 
 SettingsDocImpl::SettingsDocImpl() : m_root(pugi::xml_node(), m_hasReports)
@@ -60,15 +54,15 @@ bool SettingsDocImpl::Parse(const QByteArray& utf8, const QString& source)
     const pugi::xml_parse_result result =
         m_document.load_buffer(utf8.constData(), size_t(utf8.size()), parseOptions, pugi::encoding_utf8);
     if (!result) {
-        logRecord(QStringLiteral("Invalid XML-content, parse error is:\n") + QString::fromUtf8(result.description())
-                  + QLatin1Char(' ') + source);
+        qCWarning(m_log).noquote() << QStringLiteral("Invalid XML-content, parse error is:\n")
+                                          + QString::fromUtf8(result.description()) + QLatin1Char(' ') + source;
         CreateEmptyDocument();
         return false;
     }
     const pugi::xml_node root = m_document.child(rootName);
     if (!root) {
-        logRecord(QStringLiteral("XML content error: Root node not found. Content is: ###") + source
-                  + QStringLiteral("###"));
+        qCWarning(m_log).noquote() << QStringLiteral("XML content error: Root node not found. Content is: ###")
+                                          + source + QStringLiteral("###");
         CreateEmptyDocument();
         return false;
     }
@@ -107,7 +101,7 @@ bool SettingsDocImpl::WriteToFile(const QString& path) const
     bool opened = false;
     const bool written = MvPugi::saveToFile(m_document, path, opened);
     if (!opened && reportWriteFailures)
-        logRecord(QStringLiteral("File ") + path + QStringLiteral(" could not be opened for writing."));
+        qCWarning(m_log).noquote() << QStringLiteral("File ") + path + QStringLiteral(" could not be opened for writing.");
     return written;
 }
 

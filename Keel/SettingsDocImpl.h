@@ -2,6 +2,7 @@
 
 #include "Keel/SettingsDomElem.h"
 
+#include <QLoggingCategory>
 #include <QString>
 
 #include <pugixml.hpp>
@@ -9,6 +10,11 @@
 class QFile;
 
 namespace Storage::Private {
+
+// The log category of the settings documents. Its records are off unless Qt's logging rules
+// turn them on: a category is enabled from the given level up, and fatal records are never written.
+inline constexpr const char* SerializationLogCategory = "Core.Serialization";
+inline constexpr QtMsgType SerializationLogLevel = QtFatalMsg;
 
 // The XML document behind a settings document: declaration plus one element "root".
 class SettingsDocImpl
@@ -38,6 +44,7 @@ private:
     void CreateEmptyDocument();
     void SetXMLDeclaration();
 
+    QLoggingCategory m_log{SerializationLogCategory, SerializationLogLevel};
     pugi::xml_document m_document;
     bool m_hasReports = false;
     SettingsDomElem m_root;

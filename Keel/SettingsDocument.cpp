@@ -71,7 +71,8 @@ SettingsDocument::~SettingsDocument()
     // A file that failed to load is kept as it is rather than replaced by what is in memory.
     if (m_fileUnreadable)
         return;
-    Save();
+    if (!Save())
+        qCWarning(m_log).noquote() << QStringLiteral("File %1 could not be saved.").arg(GetFilePath());
 }
 
 void SettingsDocument::CreateDocument()
@@ -173,8 +174,12 @@ bool SettingsDocument::DeleteDocument(Scope scope, const QString& context)
     const QString path = FilePathFor(scope, context);
     if (!RTE::FileSystem::Exists(path))
         return true;
-    // Log category "Core.Serialization": "File %1 could not be deleted." has no sink.
-    return QFile::remove(path);
+    if (QFile::remove(path))
+        return true;
+    // A static function has no document's logger; this one has the same category.
+    static const QLoggingCategory log(Private::SerializationLogCategory, Private::SerializationLogLevel);
+    qCWarning(log).noquote() << QStringLiteral("File %1 could not be deleted.").arg(path);
+    return false;
 }
 
 } // namespace Storage

@@ -3,6 +3,7 @@
 #include "Keel/SettingsDocumentBase.h"
 #include "Keel/SettingsScope.h"
 
+#include <QLoggingCategory>
 #include <QString>
 
 namespace Storage {
@@ -42,6 +43,7 @@ private:
     AutoSync m_autoSync;
     // Set while the file on disk could not be read back; its content must not be replaced unasked.
     mutable bool m_fileUnreadable = false;
+    QLoggingCategory m_log{Private::SerializationLogCategory, Private::SerializationLogLevel};
 };
 
 } // namespace Storage

@@ -1,5 +1,6 @@
 #include "Keel/SettingsDomElem.h"
 
+#include "Keel/PugiXmlWriters.h"
 #include "Keel/StorageErrors.h"
 
 #include <cstring>
@@ -41,19 +42,6 @@ bool isElementName(const QString& key)
     }
     return true;
 }
-
-class StringWriter : public pugi::xml_writer
-{
-public:
-    void write(const void* data, size_t size) override
-    {
-        m_bytes.append(static_cast<const char*>(data), qsizetype(size));
-    }
-    const QByteArray& bytes() const { return m_bytes; }
-
-private:
-    QByteArray m_bytes;
-};
 
 } // namespace
 
@@ -177,7 +165,7 @@ void SettingsDomElem::Clear()
 
 QString SettingsDomElem::ToString() const
 {
-    StringWriter writer;
+    PugiXmlWriterToQByteArray writer;
     m_element.print(writer, " ", pugi::format_indent, pugi::encoding_utf8);
     return QString::fromUtf8(writer.bytes()).trimmed();
 }

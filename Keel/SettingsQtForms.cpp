@@ -11,16 +11,6 @@ namespace {
 
 constexpr int variantStreamVersion = 17;
 
-// A versioned form other than 1 is reported on the node and read as the default.
-bool isSupportedVersion(const Settings& node)
-{
-    const unsigned int version = node.GetVersion();
-    if (version == 1)
-        return true;
-    node.Report(QStringLiteral("Not supported version (%0)").arg(version));
-    return false;
-}
-
 QPoint readPoint(const Settings& node, const QString& key)
 {
     return node.Get(key, QPoint());
@@ -74,7 +64,7 @@ Settings& SerializeTo(Settings& node, const QDateTime& value)
 void DeserializeFrom(const Settings& node, QDateTime& value)
 {
     value = QDateTime();
-    if (!node.IsClass(QStringLiteral("datetime")) || !isSupportedVersion(node))
+    if (!node.IsClass(QStringLiteral("datetime")) || !IsSupportedVersion(node))
         return;
     const auto ms = static_cast<qint64>(node.Get(QStringLiteral("msSinceEpoch"), 0ull));
     value = QDateTime::fromMSecsSinceEpoch(ms);
@@ -107,7 +97,7 @@ Settings& SerializeTo(Settings& node, const QLine& value)
 void DeserializeFrom(const Settings& node, QLine& value)
 {
     value = QLine();
-    if (!node.IsClass(QStringLiteral("line")) || !isSupportedVersion(node))
+    if (!node.IsClass(QStringLiteral("line")) || !IsSupportedVersion(node))
         return;
     value = QLine(readPoint(node, QStringLiteral("Point1")), readPoint(node, QStringLiteral("Point2")));
 }
@@ -124,7 +114,7 @@ Settings& SerializeTo(Settings& node, const QLineF& value)
 void DeserializeFrom(const Settings& node, QLineF& value)
 {
     value = QLineF();
-    if (!node.IsClass(QStringLiteral("linef")) || !isSupportedVersion(node))
+    if (!node.IsClass(QStringLiteral("linef")) || !IsSupportedVersion(node))
         return;
     value = QLineF(readPointF(node, QStringLiteral("PointF1")), readPointF(node, QStringLiteral("PointF2")));
 }
@@ -157,7 +147,7 @@ Settings& SerializeTo(Settings& node, const QPointF& value)
 void DeserializeFrom(const Settings& node, QPointF& value)
 {
     value = QPointF();
-    if (!node.IsClass(QStringLiteral("point2DF")) || !isSupportedVersion(node))
+    if (!node.IsClass(QStringLiteral("point2DF")) || !IsSupportedVersion(node))
         return;
     value = QPointF(node.Get(QStringLiteral("x"), 0.0), node.Get(QStringLiteral("y"), 0.0));
 }
@@ -265,7 +255,7 @@ Settings& SerializeTo(Settings& node, const QUuid& value)
 void DeserializeFrom(const Settings& node, QUuid& value)
 {
     value = QUuid();
-    if (!node.IsClass(QStringLiteral("uuid")) || !isSupportedVersion(node))
+    if (!node.IsClass(QStringLiteral("uuid")) || !IsSupportedVersion(node))
         return;
     value = QUuid::fromString(node.Get(QStringLiteral("value"), QUuid().toString(QUuid::WithBraces)));
 }
@@ -287,7 +277,7 @@ Settings& SerializeTo(Settings& node, const QVariant& value)
 void DeserializeFrom(const Settings& node, QVariant& value)
 {
     value = QVariant();
-    if (!node.IsClass(QStringLiteral("variant")) || !isSupportedVersion(node))
+    if (!node.IsClass(QStringLiteral("variant")) || !IsSupportedVersion(node))
         return;
     const QByteArray bytes = node.Get(QStringLiteral("variant"), QByteArray());
     if (bytes.isEmpty())
@@ -342,7 +332,7 @@ Settings& SerializeTo(Settings& node, const Mv::LinearScale& value)
 
 void DeserializeFrom(const Settings& node, Mv::LinearScale& value)
 {
-    if (!node.IsClass(QStringLiteral("LinearScale")) || !isSupportedVersion(node)) {
+    if (!node.IsClass(QStringLiteral("LinearScale")) || !IsSupportedVersion(node)) {
         value.set(Mv::LinearScale(1.0, 0.0, QString(), QString()));
         return;
     }

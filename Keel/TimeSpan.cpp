@@ -219,14 +219,8 @@ Storage::Settings& TimeSpan::SerializeTo(Storage::Settings& node) const
 void TimeSpan::DeserializeFrom(const Storage::Settings& node)
 {
     m_ps = 0;
-    if (!node.IsClass(TypeName))
-        return;
-    const unsigned int version = node.GetVersion();
-    if (version != 1) {
-        node.Report(QStringLiteral("Not supported version (%0)").arg(version));
-        return;
-    }
-    m_ps = node.Get(Key, 0LL);
+    if (node.IsClass(TypeName) && Storage::IsSupportedVersion(node))
+        m_ps = node.Get(Key, 0LL);
 }
 
 std::ostream& operator<<(std::ostream& stream, const TimeSpan& span)

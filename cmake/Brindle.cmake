@@ -24,7 +24,9 @@ function(brindle_add_library name)
   add_library(${name} SHARED ${sources})
   add_library(brindle::${name} ALIAS ${name})
   set_target_properties(${name} PROPERTIES AUTOMOC ON VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
-  target_compile_options(${name} PRIVATE ${BRINDLE_WARNINGS})
+  # Unique symbols (statics of inline functions and templates) would pin a library in the
+  # process, so that its unload steps never ran when it is unloaded.
+  target_compile_options(${name} PRIVATE ${BRINDLE_WARNINGS} $<$<CXX_COMPILER_ID:GNU>:-fno-gnu-unique>)
   target_include_directories(${name} PUBLIC
     $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
     $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)

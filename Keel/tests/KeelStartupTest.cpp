@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QMap>
+#include <QProcess>
+#include <QTemporaryDir>
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -79,6 +84,31 @@ TEST(KeelUnload, DeregistersExactlyItsOwnCodecs)
     Factory().DeregisterPlugin("Morvane.Compression", "Foreign");
     RTE::Private::RegisterCompressionCodecs();
     EXPECT_EQ(Factory().GetListOfPluginTypes("Morvane.Compression"), CodecNames);
+}
+
+// The library loaded into and unloaded from a process of its own, which links nothing of the system.
+TEST(KeelUnload, AProcessThatLoadsAndUnloadsTheLibraryKeepsNoTemporaryFolder)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOME", home.path());
+    QProcess harness;
+    harness.setProcessEnvironment(environment);
+    harness.start(KEEL_LOAD_HARNESS, {KEEL_LIBRARY, KEEL_LOAD_PROBE});
+    ASSERT_TRUE(harness.waitForFinished(60000));
+    const QString output = QString::fromUtf8(harness.readAllStandardOutput());
+    ASSERT_EQ(harness.exitCode(), 0) << output.toStdString() << harness.readAllStandardError().toStdString();
+
+    QMap<QString, QString> report;
+    for (const QString& line : output.split('\n', Qt::SkipEmptyParts))
+        report.insert(line.section('=', 0, 0), line.section('=', 1));
+    EXPECT_EQ(report.value("title"), "Morvane App");
+    EXPECT_EQ(report.value("codecs"), "6");
+    EXPECT_TRUE(report.value("temporary").startsWith(home.path() + "/tmp/")) << output.toStdString();
+    EXPECT_EQ(report.value("temporaryWhileLoaded"), "1");
+    EXPECT_EQ(report.value("keelLoadedAfterClose"), "0");
+    EXPECT_EQ(report.value("temporaryAfterClose"), "0");
 }
 
 } // namespace

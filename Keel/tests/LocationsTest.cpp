@@ -5,6 +5,8 @@
 #include "Keel/OperatingSystem/ThreadHandle.h"
 #include "Keel/TempFolder.h"
 
+#include "ExceptionTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -30,18 +32,6 @@ void touch(const QString& path)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("x");
-}
-
-// Message of the RTE exception that calling f throws; empty when it throws none.
-template <class E, class F>
-QString thrownMessage(F f)
-{
-    try {
-        f();
-    } catch (const E& e) {
-        return e.message();
-    }
-    return QString();
 }
 
 // Every place the folders depend on points into a fresh scratch folder; the

@@ -4,6 +4,7 @@
 #include "Keel/SettingsStringBasedDocument.h"
 #include "Keel/StorageErrors.h"
 
+#include "OutputCapture.h"
 #include "SettingsTestSupport.h"
 
 #include <QDir>
@@ -30,6 +31,15 @@ class SettingsDocumentFiles : public ::testing::Test
 {
 protected:
     QString file(const char* name) const { return m_folders.path() + QLatin1Char('/') + q(name); }
+
+    // Saves a document of one value at the path; its bytes.
+    static QByteArray saveOneValue(const QString& path)
+    {
+        SettingsDocument doc(path, Storage::NoSync);
+        doc.Set(q("Old"), 1);
+        EXPECT_TRUE(doc.Save());
+        return readBytes(path);
+    }
 
     ScopedSettingsFolders m_folders;
 };
@@ -297,6 +307,16 @@ TEST_P(FilesThatDoNotLoad, AreReplacedOnlyByAnExplicitSave)
     EXPECT_EQ(reloaded.Get(q("Later"), 0), 2);
 }
 
+TEST_P(FilesThatDoNotLoad, LeaveNoTraceOnTheConsole)
+{
+    OutputCapture capture;
+    {
+        SettingsDocument doc(path, Storage::LoadAndSave);
+        EXPECT_FALSE(doc.Load());
+    }
+    EXPECT_EQ(capture.text().toStdString(), "");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, FilesThatDoNotLoad,
     ::testing::Values(BrokenFile{"unclosed", "<root><a class=\"int32\" value=\"1\">", false},
@@ -321,20 +341,16 @@ QStringList folderEntries(const QString& folder)
 TEST_F(SettingsDocumentFiles, FailedWritesAreReportedAndKeepTheOldFile)
 {
     const QString path = file("big.xml");
-    {
+    const QByteArray old = saveOneValue(path);
+    // Documents larger than a write buffer, and a short one that a buffer would hide.
+    for (const auto& [items, size] : {std::pair<int, rlim_t>{2000, 4096}, {20, rlim_t(old.size())}}) {
         SettingsDocument doc(path, Storage::NoSync);
-        doc.Set(q("Old"), 1);
-        ASSERT_TRUE(doc.Save());
-    }
-    const QByteArray old = readBytes(path);
-    {
-        SettingsDocument doc(path, Storage::NoSync);
-        for (int i = 0; i < 2000; ++i)
+        for (int i = 0; i < items; ++i)
             doc.AppendCollectionItem(q("item"), i);
-        const ScopedFileSizeLimit limit(4096);
-        EXPECT_FALSE(doc.Save());
-        EXPECT_FALSE(doc.SaveAs(path));
-        EXPECT_FALSE(Storage::Private::SettingsSerializer(doc).SaveAs(path));
+        const ScopedFileSizeLimit limit(size);
+        EXPECT_FALSE(doc.Save()) << items;
+        EXPECT_FALSE(doc.SaveAs(path)) << items;
+        EXPECT_FALSE(Storage::Private::SettingsSerializer(doc).SaveAs(path)) << items;
     }
     EXPECT_EQ(readBytes(path), old);
     {

@@ -2,6 +2,7 @@
 #include "Keel/QtGeometryStreams.h"
 #include "Keel/StringHelpers.h"
 
+#include "EnvironmentTestSupport.h"
 #include "QStringPrinter.h"
 
 #include <gtest/gtest.h>
@@ -279,31 +280,6 @@ TEST(StringHelpers, EndsWithDigit)
     }
     EXPECT_TRUE(RTE::String::endsWithDigit(QStringLiteral("x\u0663"))); // Arabic-Indic three
 }
-
-// Sets (or, with no value, removes) an environment variable for one test.
-class ScopedVariable
-{
-public:
-    ScopedVariable(const char* name, std::optional<std::string> value) : m_name(name)
-    {
-        if (const char* old = std::getenv(name))
-            m_old = old;
-        Apply(value);
-    }
-    ~ScopedVariable() { Apply(m_old); }
-
-private:
-    void Apply(const std::optional<std::string>& value)
-    {
-        if (value)
-            setenv(m_name, value->c_str(), 1);
-        else
-            unsetenv(m_name);
-    }
-
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
 
 TEST(StringHelpers, ReplaceEnvironmentVariables)
 {

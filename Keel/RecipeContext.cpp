@@ -1,0 +1,7 @@
+#include "Keel/RecipeContext.h"
+
+namespace RTE {
+
+RecipeContext::~RecipeContext() = default;
+
+} // namespace RTE
