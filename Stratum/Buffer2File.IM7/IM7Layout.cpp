@@ -6,8 +6,8 @@
 #include "Keel/PluginFactory.h"
 
 #include <algorithm>
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 #include <cstring>
 #include <memory>
@@ -328,17 +328,48 @@ void ReadDataBlock(FileSource& source, const BlockFraming& framing, void* destin
     ZeroUncovered(destination, size, bytes);
 }
 
-void ToMaskValues(const std::uint8_t* in, std::uint8_t* out, std::size_t count)
+#if defined(__x86_64__)
+namespace {
+
+// A byte equal to 0 compares to 0xFF; that negated and kept to bit 0 is the mask value.
+// Returns how many leading bytes were converted.
+__attribute__((target("avx2"))) std::size_t ToMaskValues32(const std::uint8_t* in, std::uint8_t* out,
+                                                           std::size_t count)
 {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i one = _mm256_set1_epi8(1);
     std::size_t i = 0;
-#if defined(__SSE2__)
-    // Sixteen bytes at a time: a byte equal to 0 gives 0xFF, and that negated and kept to bit 0 is the value.
+    for (; i + 32 <= count; i += 32) {
+        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                            _mm256_andnot_si256(_mm256_cmpeq_epi8(bytes, zero), one));
+    }
+    return i;
+}
+
+std::size_t ToMaskValues16(const std::uint8_t* in, std::uint8_t* out, std::size_t count)
+{
     const __m128i zero = _mm_setzero_si128();
     const __m128i one = _mm_set1_epi8(1);
+    std::size_t i = 0;
     for (; i + 16 <= count; i += 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_andnot_si128(_mm_cmpeq_epi8(bytes, zero), one));
     }
+    return i;
+}
+
+} // namespace
+#endif
+
+void ToMaskValues(const std::uint8_t* in, std::uint8_t* out, std::size_t count)
+{
+    std::size_t i = 0;
+#if defined(__x86_64__)
+    // Masks are as large as images: the widest vectors the processor has, 32 or 16 bytes at a time.
+    static const bool wide = __builtin_cpu_supports("avx2");
+    i = wide ? ToMaskValues32(in, out, count) : 0;
+    i += ToMaskValues16(in + i, out + i, count - i);
 #endif
     for (; i < count; ++i)
         out[i] = std::uint8_t(in[i] != 0);

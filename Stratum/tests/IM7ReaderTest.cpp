@@ -763,15 +763,18 @@ TEST(IM7Reader, FileWithOffsetTableCutShortIsRefused)
 }
 
 // Single-block files with the masks and typed-scalar sections after the extended header.
-// Any nonzero stored byte is a valid position, whatever its bits, in whole words and in the rest.
+// Any nonzero stored byte is a valid position, whatever its bits, in whole words and in the
+// rest: rows of 61 bytes pass through the 32- and 16-byte steps of the conversion and its tail.
 TEST(IM7Reader, RawMaskBytesBecomeOneOrZero)
 {
     HeaderFields h;
     h.frames = 2;
-    h.sizeX = 11;
+    h.sizeX = 61;
     h.sizeY = 1;
-    const std::vector<unsigned> stored = {0x00, 0x01, 0x7F, 0x80, 0xFF, 0x00, 0x02, 0x40, 0x00, 0x81, 0x00,
-                                          0xFE, 0x00, 0x00, 0x10, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00, 0x03};
+    std::vector<unsigned> stored = {0x00, 0x01, 0x7F, 0x80, 0xFF, 0x00, 0x02, 0x40, 0x00, 0x81, 0x00,
+                                    0xFE, 0x00, 0x00, 0x10, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00, 0x03};
+    for (unsigned i = unsigned(stored.size()); i < 2 * 61; ++i)
+        stored.push_back(i % 3 == 0 ? 0 : (i * 53) & 0xFF);
     Bytes maskBytes;
     for (unsigned v : stored)
         maskBytes.U8(v);
@@ -782,8 +785,8 @@ TEST(IM7Reader, RawMaskBytesBecomeOneOrZero)
     const auto buffer = Read(file.Finish());
     for (unsigned f = 0; f < 2; ++f) {
         std::vector<double> expected;
-        for (unsigned i = 0; i < 11; ++i)
-            expected.push_back(stored[f * 11 + i] != 0 ? 1 : 0);
+        for (unsigned i = 0; i < 61; ++i)
+            expected.push_back(stored[f * 61 + i] != 0 ? 1 : 0);
         EXPECT_EQ(PlaneValues(*buffer->GetFrame(f), "MASK"), expected) << f;
     }
 }
@@ -842,8 +845,9 @@ TEST(IM7Reader, BlocksPackedByZlibItselfAreRead)
                 }
                 EXPECT_EQ(PlaneValues(frame, "MASK"), mask);
                 EXPECT_EQ(PlaneValues(frame, vector ? "U0" : "PIXEL"), first);
-                if (vector)
+                if (vector) {
                     EXPECT_EQ(PlaneValues(frame, "V0"), second);
+                }
             }
         }
 }

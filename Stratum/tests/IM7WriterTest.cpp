@@ -215,8 +215,9 @@ TEST_P(WriterRoundTrip, PlanesMasksAndTypedScalarsComeBack)
                 const std::string name = written.GetComponentName(int(i));
                 if (name == I_Frame::COMPONENT_MASK || name == "TS:height")
                     continue;
-                if (c.kind == Kind::Vector2Double && (name == "U0" || name == "V0"))
+                if (c.kind == Kind::Vector2Double && (name == "U0" || name == "V0")) {
                     EXPECT_EQ(read.GetComponentDataType(int(i)), DT_FLOAT);
+                }
                 EXPECT_EQ(Values(read, name, z), Values(written, name, z)) << name;
             }
             EXPECT_EQ(Values(read, "TS:height", z), Values(written, "TS:height", z));
