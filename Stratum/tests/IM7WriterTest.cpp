@@ -321,42 +321,83 @@ INSTANTIATE_TEST_SUITE_P(
                 "Compression format not implemented yet."},
         Refusal{"UnknownType", [] { return ImageBuffer(1); }, "x.tif", {}, "Can't write files of type 'TIF'"}));
 
-// What the mask sections hold, found through the offset table: 1 for every nonzero mask
-// value, 0 for 0, raw without compression and Zlib-packed with it.
+// What the mask sections hold in every layout, found through the offset table: 1 for every
+// nonzero mask value, 0 for 0, and 1 throughout for a frame without a mask; the block raw
+// without compression and Zlib-packed with it, the planes of a table always Zlib-packed.
+// Planes of 700 x 401 bytes cross a slice of the raw write and pass every step of the
+// conversion (32 and 16 bytes at a time, and the rest).
 TEST(IM7Writer, MasksAreStoredAsOneAndZero)
 {
+    const unsigned sizeX = 700, sizeY = 401, sizeZ = 2;
+    const std::size_t planeBytes = std::size_t(sizeX) * sizeY;
     std::unique_ptr<I_Buffer> buffer(CreateBuffer());
-    I_Frame* frame = buffer->CreateImageFrame(6, 1, 1, DT_WORD);
-    frame->CreateMask();
-    I_PlaneBase* mask = frame->GetPlane(frame->GetComponentIndex(I_Frame::COMPONENT_MASK), 0);
-    const std::uint8_t values[6] = {0, 1, 37, 255, 0, 2};
-    std::memcpy(mask->GetData(), values, sizeof values);
-    const std::vector<std::uint8_t> stored = {0, 1, 1, 1, 0, 1};
-    Folder folder;
-    for (int packType : {0, 2}) {
-        SCOPED_TRACE(packType);
-        const QString path = folder.Path(QStringLiteral("mask%1.im7").arg(packType));
-        ExportBuffer(buffer.get(), path, {{"PackType", packType}});
-        const std::vector<std::uint8_t> file = FileBytes(path);
-        std::uint64_t table[32];
-        std::memcpy(table, file.data() + file.size() - sizeof table, sizeof table);
-        std::vector<std::uint8_t> section(stored.size());
-        if (packType == 0) {
-            ASSERT_NE(table[2], 0u);
-            std::memcpy(section.data(), file.data() + table[2], section.size());
-        } else {
-            ASSERT_NE(table[5], 0u);
-            std::int32_t code;
-            std::uint32_t length;
-            std::memcpy(&code, file.data() + table[5], 4);
-            std::memcpy(&length, file.data() + table[5] + 4, 4);
-            EXPECT_EQ(code, 2);
-            uLongf size = section.size();
-            ASSERT_EQ(uncompress(section.data(), &size, file.data() + table[5] + 8, length), Z_OK);
-            EXPECT_EQ(size, section.size());
+    std::vector<std::uint8_t> stored;
+    for (unsigned f = 0; f < 3; ++f) {
+        I_Frame* frame = buffer->CreateImageFrame(sizeX, sizeY, sizeZ, DT_WORD);
+        if (f == 2) {
+            stored.insert(stored.end(), planeBytes * sizeZ, 1);
+            continue;
         }
-        EXPECT_EQ(section, stored);
+        frame->CreateMask();
+        for (unsigned z = 0; z < sizeZ; ++z) {
+            auto* values =
+                static_cast<std::uint8_t*>(frame->GetPlane(frame->GetComponentIndex(I_Frame::COMPONENT_MASK), z)->GetData());
+            for (std::size_t i = 0; i < planeBytes; ++i) {
+                values[i] = (i + f + z) % 3 == 0 ? 0 : std::uint8_t(1 + (i * 37 + 11 * f + 5 * z) % 255);
+                stored.push_back(values[i] != 0);
+            }
+        }
     }
+    // A packed block: the 32-bit length (0: a 64-bit one follows) and a zlib stream.
+    auto unpack = [](const std::vector<std::uint8_t>& file, std::size_t at, std::size_t bytes) {
+        std::uint64_t length = 0;
+        std::memcpy(&length, file.data() + at, 4);
+        at += 4;
+        if (length == 0) {
+            std::memcpy(&length, file.data() + at, 8);
+            at += 8;
+        }
+        std::vector<std::uint8_t> plain(bytes);
+        uLongf size = plain.size();
+        EXPECT_EQ(uncompress(plain.data(), &size, file.data() + at, uLong(length)), Z_OK);
+        EXPECT_EQ(size, plain.size());
+        return plain;
+    };
+    Folder folder;
+    for (bool planeTable : {false, true})
+        for (int packType : {0, 2}) {
+            SCOPED_TRACE(std::to_string(packType) + (planeTable ? " planes" : " block"));
+            const QString path = folder.Path(QStringLiteral("mask%1%2.im7").arg(packType).arg(planeTable));
+            ExportBuffer(buffer.get(), path, {{"PackType", packType}, {"PlaneTable", planeTable}});
+            const std::vector<std::uint8_t> file = FileBytes(path);
+            std::uint64_t table[32];
+            std::memcpy(table, file.data() + file.size() - sizeof table, sizeof table);
+            std::vector<std::uint8_t> sections;
+            if (planeTable) {
+                ASSERT_NE(table[7], 0u);
+                for (unsigned i = 0; i < 3 * sizeZ; ++i) {
+                    std::uint64_t at;
+                    std::memcpy(&at, file.data() + table[7] + i * sizeof at, sizeof at);
+                    // Mask planes of the table are packed with Zlib, with or without compression.
+                    std::int32_t code;
+                    std::memcpy(&code, file.data() + at, 4);
+                    ASSERT_EQ(code, 2);
+                    const std::vector<std::uint8_t> plane = unpack(file, std::size_t(at + 4), planeBytes);
+                    sections.insert(sections.end(), plane.begin(), plane.end());
+                }
+            } else if (packType == 0) {
+                ASSERT_NE(table[2], 0u);
+                sections.assign(file.begin() + std::ptrdiff_t(table[2]),
+                                file.begin() + std::ptrdiff_t(table[2] + stored.size()));
+            } else {
+                ASSERT_NE(table[5], 0u);
+                std::int32_t code;
+                std::memcpy(&code, file.data() + table[5], 4);
+                EXPECT_EQ(code, 2);
+                sections = unpack(file, std::size_t(table[5] + 4), stored.size());
+            }
+            EXPECT_TRUE(sections == stored);
+        }
 }
 
 // Zlib-packed data blocks of images and vectors are zlib streams that zlib itself reads, of
