@@ -27,6 +27,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <set>
 #include <vector>
 
 namespace BufferApi {
@@ -248,7 +249,18 @@ private:
     unsigned Slots() const { return m_format->planesPerVector + unsigned(m_header.ExtraComponents); }
     BlockFraming Framing(BufferPackType_t packType, unsigned width, bool prefix, bool mask = false) const
     {
-        return {packType, width, prefix, mask};
+        return {packType, width, prefix, mask, false, BlockEnd()};
+    }
+    // A block of image or component elements of elementBytes each at the current position.
+    BlockFraming ElementFraming(BufferPackType_t packType, unsigned width, bool prefix, std::size_t elementBytes) const
+    {
+        return {packType, width, prefix, elementBytes == 1, elementBytes == 1, BlockEnd()};
+    }
+    // The first known section position after the current one: no block reaches past it.
+    std::uint64_t BlockEnd() const
+    {
+        const auto next = m_sections.upper_bound(m_source.Position());
+        return next == m_sections.end() ? 0 : *next;
     }
 
     I_Buffer& m_buffer;
@@ -261,6 +273,8 @@ private:
     OffsetTable m_table{};
     const FormatInfo* m_format = nullptr;
     bool m_versioned = false;
+    // Where sections start (offset-table entries, plane positions, the offset table itself).
+    std::set<std::uint64_t> m_sections;
 };
 
 bool Reader::CheckHeader(IM7HeaderSizes& sizes)
@@ -274,9 +288,13 @@ bool Reader::CheckHeader(IM7HeaderSizes& sizes)
     }
     if (m_header.HeaderKind != KindSingleBlock && m_header.HeaderKind != KindPlaneTable)
         RTE_THROW(RTE::Exception, QStringLiteral("File not of type IM7."));
-    if (m_header.Flags & FlagOffsetTablePresent)
+    if (m_header.Flags & FlagOffsetTablePresent) {
         RTE_VERIFY(ReadOffsetTable(m_source, m_table),
                    QStringLiteral("IM7 seems to contain an offset table but it can't be read."));
+        m_sections.insert(m_table.begin(), m_table.end());
+        m_sections.erase(0);
+        m_sections.insert(m_source.Size());
+    }
     m_versioned = HasVersion(m_header) && !m_setLegacyProfile;
     if (m_versioned && m_readPlaneData)
         CheckReadableVersion(GetVersion(m_header));
@@ -397,7 +415,8 @@ void Reader::ReadSingleBlock()
                  m_format->elementSize);
     if (bytes == 0)
         RTE_THROW(RTE::Exception, QStringLiteral("Can't read buffer with empty size."));
-    const bool byteData = m_format->elementSize == 1;
+    const BlockFraming framing =
+        ElementFraming(m_header.PackType, unsigned(m_header.SizeX), true, m_format->elementSize);
     if (!m_format->vector) {
         // Uncompressed images are stored plane after plane: read them straight into the planes,
         // as a block of a single plane is unpacked.
@@ -407,16 +426,14 @@ void Reader::ReadSingleBlock()
             return;
         }
         if (StoredPlanes() == 1) {
-            ReadDataBlock(m_source, Framing(m_header.PackType, unsigned(m_header.SizeX), true, byteData),
-                          SlotPlane(*m_buffer.GetFrame(0), 0, 0)->GetData(), std::size_t(bytes));
+            ReadDataBlock(m_source, framing, SlotPlane(*m_buffer.GetFrame(0), 0, 0)->GetData(), std::size_t(bytes));
             return;
         }
     }
     if (bytes > m_source.Remaining() * MaxExpansion(m_header.PackType) + 16)
         RTE_THROW(RTE::VerificationFailed, Incomplete);
     UnfilledBytes block = AllocateUnfilled(bytes, QStringLiteral("Out of memory when reading the packed data."));
-    ReadDataBlock(m_source, Framing(m_header.PackType, unsigned(m_header.SizeX), true, byteData), block.get(),
-                  std::size_t(bytes));
+    ReadDataBlock(m_source, framing, block.get(), std::size_t(bytes));
     if (m_format->vector)
         FillVectorSlots(block.get());
     else
@@ -508,6 +525,7 @@ void Reader::ReadPlaneTable()
     const std::uint64_t perEntry = m_format->vector ? StoredPlaneComponents(*m_buffer.GetFrame(0)).size() : 1;
     const std::vector<std::uint64_t> positions = ReadPositionTable(
         m_source, m_table[EntryPlaneTable], Multiply(Multiply(FrameCount(), sizeZ), perEntry));
+    m_sections.insert(positions.begin(), positions.end());
     const unsigned width = unsigned(m_header.SizeX);
     for (unsigned f = 0; f < FrameCount(); ++f) {
         I_Frame* frame = m_buffer.GetFrame(f);
@@ -516,7 +534,7 @@ void Reader::ReadPlaneTable()
             if (!m_format->vector) {
                 m_source.Seek(positions[PlaneTableIndex(f, z, 0, sizeZ, 1)]);
                 I_PlaneBase* plane = SlotPlane(*frame, 0, z);
-                ReadDataBlock(m_source, Framing(m_header.PackType, width, false, m_format->elementSize == 1),
+                ReadDataBlock(m_source, ElementFraming(m_header.PackType, width, false, m_format->elementSize),
                               plane->GetData(), std::size_t(PlaneElements() * m_format->elementSize));
                 continue;
             }
@@ -534,7 +552,7 @@ void Reader::ReadPlaneTable()
                 if (!plane || !plane->GetData())
                     RTE_THROW(RTE::Exception, QStringLiteral("Invalid plane address."));
                 const std::size_t elementSize = GetDataTypeSize(E_DataType(head.DataType));
-                ReadDataBlock(m_source, Framing(m_header.PackType, width, false, elementSize == 1), plane->GetData(),
+                ReadDataBlock(m_source, ElementFraming(m_header.PackType, width, false, elementSize), plane->GetData(),
                               std::size_t(PlaneElements() * elementSize));
             }
         }
@@ -579,6 +597,7 @@ void Reader::ReadMasks()
     if (m_table[EntryMaskPlaneTable] != 0) {
         const std::vector<std::uint64_t> positions =
             ReadPositionTable(m_source, m_table[EntryMaskPlaneTable], Multiply(FrameCount(), sizeZ));
+        m_sections.insert(positions.begin(), positions.end());
         FillMaskPlanes([&](std::uint8_t* out, unsigned f, unsigned z) {
             m_source.Seek(positions[std::size_t(f) * sizeZ + z]);
             const std::int32_t packType = m_source.ReadI32();

@@ -490,7 +490,7 @@ void Writer::WritePlaneTable()
             table[PlaneTableIndex(f, z, 0, sizeZ, 1)] = Position(m_file);
             const auto* image = dynamic_cast<const I_FrameImage*>(&Frame(f));
             if (WriteDataBlock(m_file, image->GetImagePlaneData(z), planeBytes, m_packType, m_analysis.sizeX, false,
-                               m_analysis.elementBytes == 1)
+                               ByteElements(m_analysis.elementBytes, m_packType))
                 != 0)
                 RTE_THROW(RTE::Exception, QStringLiteral("Can't write compressed image plane."));
         }
@@ -514,7 +514,7 @@ void Writer::WriteVectorPlanes(unsigned f, unsigned z, std::vector<std::uint64_t
         const std::size_t bytes =
             std::size_t(m_analysis.sizeX) * m_analysis.sizeY * GetDataTypeSize(frame.GetComponentDataType(c));
         if (WriteDataBlock(m_file, plane->GetData(), bytes, m_packType, m_analysis.sizeX, false,
-                           GetDataTypeSize(frame.GetComponentDataType(c)) == 1)
+                           ByteElements(GetDataTypeSize(frame.GetComponentDataType(c)), m_packType))
             != 0)
             RTE_THROW(RTE::Exception, QStringLiteral("Can't write compressed vector component."));
     }
@@ -568,14 +568,21 @@ void Writer::WriteMasks()
         constexpr std::size_t slice = std::size_t(1) << 18;
         const UnfilledBytes bytes = AllocateUnfilled(std::min(planeBytes, slice));
         m_table[EntryRawMask] = Position(m_file);
+        auto put = [&](unsigned f, unsigned z, std::size_t first, std::size_t count) {
+            MaskValues(f, z, first, count, bytes.get());
+            if (std::fwrite(bytes.get(), 1, count, m_file) != count)
+                RTE_THROW(RTE::Exception, QStringLiteral("Can't write mask."));
+        };
         for (unsigned f = 0; f < m_analysis.frameCount; ++f)
             for (unsigned z = 0; z < sizeZ; ++z)
-                for (std::size_t first = 0; first < planeBytes; first += slice) {
-                    const std::size_t count = std::min(slice, planeBytes - first);
-                    MaskValues(f, z, first, count, bytes.get());
-                    if (std::fwrite(bytes.get(), 1, count, m_file) != count)
-                        RTE_THROW(RTE::Exception, QStringLiteral("Can't write mask."));
-                }
+                for (std::size_t first = 0; first < planeBytes; first += slice)
+                    put(f, z, first, std::min(slice, planeBytes - first));
+        // As every mask block, the raw one ends with the bytes that its rows of words leave
+        // over once more; they are at most one row, so they lie in the last plane.
+        const std::size_t tail =
+            SplitBlock(planeBytes * sizeZ * m_analysis.frameCount, m_analysis.sizeX, true).tail;
+        if (tail > 0)
+            put(m_analysis.frameCount - 1, sizeZ - 1, planeBytes - tail, tail);
         return;
     }
     const std::size_t total = planeBytes * sizeZ * m_analysis.frameCount;
@@ -694,7 +701,8 @@ void Writer::WriteIsValidRecord(BufferPackType_t packType)
 {
     const I_Frame& first = Frame(0);
     const Mv::LinearScale axes[3] = {first.GetScaleX(), first.GetScaleY(), first.GetScaleZ()};
-    const Mv::LinearScale value(1.0, 0.0, QString(), QString());
+    // The scale of the component that holds the flags: the value scale of every new component.
+    const Mv::LinearScale value(1.0, 0.0, QStringLiteral("counts"), QString());
     WriteRecordHead(m_file, std::int32_t(m_analysis.sizeX), std::int32_t(m_analysis.sizeY),
                     std::int32_t(m_analysis.sizeZ), std::int32_t(m_analysis.frameCount), true, -4,
                     StoredName(IsValidName), axes, value, packType);
@@ -1116,7 +1124,8 @@ void WriteSingleDataBlock(const I_Buffer* buffer, FILE* file, unsigned frameCoun
     const auto* image = dynamic_cast<const I_FrameImage*>(&first);
     // A single image plane is packed straight from its memory.
     if (image && frameCount * sizeZ == 1 && image->GetImagePlaneData(0)) {
-        check(WriteDataBlock(file, image->GetImagePlaneData(0), bytes, packType, sizeX, true, elementBytes == 1));
+        check(WriteDataBlock(file, image->GetImagePlaneData(0), bytes, packType, sizeX, true,
+                             ByteElements(elementBytes, packType)));
         return;
     }
     // Image planes fill the block whole; vectors of two or three choices leave slots empty.
@@ -1142,7 +1151,7 @@ void WriteSingleDataBlock(const I_Buffer* buffer, FILE* file, unsigned frameCoun
         GatherVectorSlots(*vector, reinterpret_cast<float*>(block.get()) + std::size_t(m) * (elementBytes / 4) * slot,
                           elementBytes / 4);
     }
-    check(WriteDataBlock(file, block.get(), bytes, packType, sizeX, true, elementBytes == 1));
+    check(WriteDataBlock(file, block.get(), bytes, packType, sizeX, true, ByteElements(elementBytes, packType)));
 }
 
 int WriteDataBlock(FILE* file, const void* data, std::size_t bytes, BufferPackType_t packType, unsigned columns,
@@ -1152,9 +1161,16 @@ int WriteDataBlock(FILE* file, const void* data, std::size_t bytes, BufferPackTy
     if (!info)
         return -2;
     const BlockSplit split = SplitBlock(bytes, columns, byteData);
+    auto writeTail = [&] {
+        if (split.tail > 0
+            && std::fwrite(static_cast<const std::uint8_t*>(data) + bytes - split.tail, 1, split.tail, file)
+                   != split.tail)
+            RTE_THROW(RTE::Exception, QStringLiteral("Can't write data to IM7 file."));
+    };
     if (packType == 0) {
         if (std::fwrite(data, 1, bytes, file) != bytes)
             RTE_THROW(RTE::Exception, QStringLiteral("Can't write data to IM7 file."));
+        writeTail();
         return 0;
     }
     const std::unique_ptr<RTE::I_Compression> codec = CreateCodec(info->codec);
@@ -1193,10 +1209,7 @@ int WriteDataBlock(FILE* file, const void* data, std::size_t bytes, BufferPackTy
     }
     if (std::fwrite(out.get(), 1, size, file) != size)
         RTE_THROW(RTE::Exception, QStringLiteral("Can't write data to IM7 file."));
-    if (split.tail > 0
-        && std::fwrite(static_cast<const std::uint8_t*>(data) + bytes - split.tail, 1, split.tail, file)
-               != split.tail)
-        RTE_THROW(RTE::Exception, QStringLiteral("Can't write data to IM7 file."));
+    writeTail();
     return 0;
 }
 

@@ -84,6 +84,16 @@ void ZeroUncovered(void* destination, std::size_t decoded, std::size_t end)
         std::memset(static_cast<std::uint8_t*>(destination) + decoded, 0, end - decoded);
 }
 
+// The bytes from the current position up to the block's end, or to the end of the file's
+// data when that is not known.
+std::uint64_t Room(const FileSource& source, const BlockFraming& framing)
+{
+    const std::uint64_t position = source.Position();
+    if (framing.end == 0)
+        return source.Remaining();
+    return framing.end > position ? std::min(framing.end - position, source.Remaining()) : 0;
+}
+
 // Reads a Zlib- or LZ4-framed stream and decodes it into exactly bytes bytes.
 void ReadLengthFramed(FileSource& source, RTE::I_Compression& codec, bool wideLengthOnly, void* destination,
                       std::size_t bytes, BufferPackType_t packType)
@@ -294,8 +304,8 @@ void ReadDataBlock(FileSource& source, const BlockFraming& framing, void* destin
         }
         const std::uint64_t start = source.Position();
         codec->SetParameters({{"Columns", columns}, {"Rows", rows}});
-        const std::size_t most = std::size_t(std::min<std::uint64_t>(codec->GetMaxCompressedSize(bytes),
-                                                                     source.Remaining()));
+        const std::size_t most =
+            std::size_t(std::min<std::uint64_t>(codec->GetMaxCompressedSize(bytes), Room(source, framing)));
         std::vector<std::uint8_t> packed = Allocate(most);
         const std::size_t got = source.ReadSome(packed.data(), most);
         std::size_t size = bytes;
@@ -312,14 +322,20 @@ void ReadDataBlock(FileSource& source, const BlockFraming& framing, void* destin
         }
         const std::size_t covered = std::min(bytes, std::size_t(rows) * std::size_t(columns) * 2);
         ZeroUncovered(destination, size, covered);
-        if (source.ReadSome(static_cast<std::uint8_t*>(destination) + covered, bytes - covered) != bytes - covered)
+        const std::size_t tail = bytes - covered;
+        if (framing.optionalTail && (framing.end == 0 || Room(source, framing) < tail)) {
+            ZeroUncovered(destination, covered, bytes);
+            return;
+        }
+        if (Room(source, framing) < tail
+            || source.ReadSome(static_cast<std::uint8_t*>(destination) + covered, tail) != tail)
             RTE_THROW(RTE::Exception, QStringLiteral("Can't read data from IM7 file."));
         return;
     }
 
     codec->SetParameters({{"Columns", columns}, {"Rows", rows}, {"FixedBits", info->fixedBits}});
     const std::size_t most =
-        std::size_t(std::min<std::uint64_t>(codec->GetMaxCompressedSize(bytes), source.Remaining()));
+        std::size_t(std::min<std::uint64_t>(codec->GetMaxCompressedSize(bytes), Room(source, framing)));
     std::vector<std::uint8_t> packed = Allocate(most + 1000);
     const std::size_t got = source.ReadSome(packed.data(), most);
     std::size_t size = bytes;

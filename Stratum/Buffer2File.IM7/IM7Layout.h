@@ -238,6 +238,11 @@ struct BlockFraming
     unsigned width = 0;   // elements per row: the codecs' "Columns"
     bool prefix = false;  // the single-block prefix of the DEZ pack types
     bool mask = false;    // one byte per element, with the mask rule for rows and columns
+    // Byte elements of an image or component: the bytes that the rows of words leave over
+    // follow only where the block has room for them before end; otherwise they are 0.
+    bool optionalTail = false;
+    // The position of the next section, which the block cannot reach; 0 when not known.
+    std::uint64_t end = 0;
 };
 
 // Reads one data block of bytes decoded bytes into destination, from the current position.
@@ -263,7 +268,7 @@ namespace IM7 {
 std::vector<int> StoredPlaneComponents(const I_Frame& frame);
 
 // "Rows", "Columns" and the unpacked tail of a block as the writer frames it; byte data
-// (masks, byte images) keeps the bytes that the rows of 16-bit words leave over as a tail.
+// keeps the bytes that the rows of 16-bit words leave over as a tail.
 struct BlockSplit
 {
     int rows = 0;
@@ -271,6 +276,16 @@ struct BlockSplit
     std::size_t tail = 0;
 };
 BlockSplit SplitBlock(std::size_t bytes, unsigned columns, bool byteData);
+
+// Whether a block of image or component elements of elementBytes each is written as byte
+// data: masks always are; one-byte elements are only in the row codecs (pack types 1 and
+// 19), which pack whole rows of words and would lose the last row of an odd count. Other
+// writers store these blocks without the tail, so a reader takes it only where the block
+// has room for it.
+inline bool ByteElements(unsigned elementBytes, BufferPackType_t packType)
+{
+    return elementBytes == 1 && IsDEZ(packType);
+}
 
 } // namespace IM7
 } // namespace BufferApi
