@@ -400,6 +400,148 @@ TEST(IM7Writer, MasksAreStoredAsOneAndZero)
         }
 }
 
+// Reads the block at position at of a file as the fixture builder frames it and returns
+// its bytes unpacked; at moves past the block. The row codecs' streams must be the
+// builder's byte for byte; Zlib and LZ4 streams need only unpack (their bytes depend on
+// the room given). tail: the bytes that the rows of words leave over follow, unpacked.
+Bytes Next(const std::vector<std::uint8_t>& file, std::uint64_t& at, int packType, const Bytes& raw, bool prefix,
+           bool tail, int width)
+{
+    const Bytes expected = tail ? MaskBlock(packType, raw, width, prefix) : Block(packType, raw, width, prefix);
+    Bytes got;
+    if (packType != 2 && packType != 20) {
+        if (at + expected.size() <= file.size() && std::equal(expected.data().begin(), expected.data().end(),
+                                                               file.begin() + std::ptrdiff_t(at)))
+            got = raw;
+        at += expected.size();
+        return got;
+    }
+    std::uint64_t length = 0;
+    const std::size_t head = packType == 20 ? 8 : 4;
+    std::memcpy(&length, file.data() + at, head);
+    auto codec = Codec(packType == 2 ? "Zlib" : "LZ4");
+    std::vector<std::uint8_t> plain(raw.size());
+    std::size_t size = plain.size();
+    if (at + head + length <= file.size()
+        && codec->Decompress(file.data() + at + head, std::size_t(length), plain.data(), &size) == 0
+        && size == plain.size())
+        got.Raw(plain.data(), plain.size());
+    at += head + length;
+    // The uncovered bytes once more, unpacked.
+    if (tail) {
+        const std::size_t extra = MaskBlock(0, raw, width).size() - raw.size();
+        if (at + extra > file.size()
+            || !std::equal(raw.data().end() - std::ptrdiff_t(extra), raw.data().end(),
+                           file.begin() + std::ptrdiff_t(at)))
+            got = Bytes();
+        at += extra;
+    }
+    return got;
+}
+
+// Byte and word images with masks of every row count, through export and import, in every
+// pack type that keeps them whole and in both layouts. Every block is also compared with its
+// form from the fixture builder: the blocks as other writers write them, and for byte data in
+// the row codecs the rows of words and then the bytes they leave over; masks always so.
+TEST(IM7Writer, ByteAndWordImagesOfEveryHeightComeBackExactly)
+{
+    const unsigned sizeX = 9;
+    Folder folder;
+    for (E_DataType type : {DT_BYTE, DT_WORD})
+        for (unsigned sizeY : {1u, 4u, 5u})
+            for (unsigned sizeZ : {1u, 2u, 3u})
+                for (unsigned frames : {1u, 3u}) {
+                    std::unique_ptr<I_Buffer> buffer(CreateBuffer());
+                    std::vector<Bytes> planes, masks;
+                    Bytes pixels, maskBytes;
+                    for (unsigned f = 0; f < frames; ++f) {
+                        I_Frame* frame = buffer->CreateImageFrame(sizeX, sizeY, sizeZ, type);
+                        frame->CreateMask();
+                        for (unsigned z = 0; z < sizeZ; ++z) {
+                            Bytes plane, mask;
+                            for (unsigned y = 0; y < sizeY; ++y)
+                                for (unsigned x = 0; x < sizeX; ++x) {
+                                    const unsigned value = 1 + (f * 53 + z * 31 + y * 17 + x * 7) % 250;
+                                    frame->SetValue(frame->GetComponentIndex(I_FrameImage::COMPONENT_PIXEL), x, y, z,
+                                                    value);
+                                    type == DT_BYTE ? plane.U8(value) : plane.I16(int(value));
+                                    frame->SetValid(x, y, z, (x + y + z + f) % 4 != 0);
+                                    mask.U8((x + y + z + f) % 4 != 0 ? 1 : 0);
+                                }
+                            planes.push_back(plane);
+                            masks.push_back(mask);
+                            pixels.Append(plane);
+                            maskBytes.Append(mask);
+                        }
+                    }
+                    for (int packType : {0, 1, 2, 19, 20})
+                        for (bool planeTable : {false, true}) {
+                            SCOPED_TRACE(testing::Message() << (type == DT_BYTE ? "byte " : "word ") << sizeX << "x"
+                                                            << sizeY << "x" << sizeZ << " frames " << frames
+                                                            << " pack " << packType
+                                                            << (planeTable ? " table" : " block"));
+                            const QString path = folder.Path("rows.im7");
+                            ExportBuffer(buffer.get(), path, {{"PackType", packType}, {"PlaneTable", planeTable}});
+                            const auto back = Import(path, {{"ConvertByteToWord", false}});
+                            ASSERT_EQ(back->GetNumberOfFrames(), frames);
+                            for (unsigned f = 0; f < frames; ++f)
+                                for (unsigned z = 0; z < sizeZ; ++z) {
+                                    const I_Frame& written = *buffer->GetFrame(f);
+                                    const I_Frame& read = *back->GetFrame(f);
+                                    ASSERT_EQ(read.GetComponentDataType(read.GetComponentIndex(I_FrameImage::COMPONENT_PIXEL)),
+                                              type);
+                                    EXPECT_EQ(Values(read, I_FrameImage::COMPONENT_PIXEL, z),
+                                              Values(written, I_FrameImage::COMPONENT_PIXEL, z));
+                                    EXPECT_EQ(Values(read, I_Frame::COMPONENT_MASK, z),
+                                              Values(written, I_Frame::COMPONENT_MASK, z));
+                                }
+
+                            const std::vector<std::uint8_t> file = FileBytes(path);
+                            std::uint64_t table[32];
+                            std::memcpy(table, file.data() + file.size() - sizeof table, sizeof table);
+                            // 19 asks for the parallel row codec in the single block; the
+                            // per-plane blocks and the header keep 1.
+                            const int pack = planeTable && packType == 19 ? 1 : packType;
+                            const bool byteRows = type == DT_BYTE && (pack == 1 || pack == 19);
+                            std::uint64_t at = 256;
+                            auto expect = [&](int blockPack, const Bytes& raw, bool prefix, bool tail) {
+                                const Bytes got = Next(file, at, blockPack, raw, prefix, tail, int(sizeX));
+                                EXPECT_TRUE(got.data() == raw.data()) << "block at " << at;
+                            };
+                            if (planeTable) {
+                                for (const Bytes& plane : planes)
+                                    expect(pack, plane, false, byteRows);
+                                EXPECT_EQ(at, table[1]);
+                                for (std::size_t i = 0; i < masks.size(); ++i) {
+                                    std::uint64_t position = 0, next = table[7];
+                                    std::memcpy(&position, file.data() + table[7] + i * 8, 8);
+                                    if (i + 1 < masks.size())
+                                        std::memcpy(&next, file.data() + table[7] + (i + 1) * 8, 8);
+                                    std::int32_t code = 0;
+                                    std::memcpy(&code, file.data() + position, 4);
+                                    EXPECT_EQ(code, pack == 0 ? 2 : pack);
+                                    at = position + 4;
+                                    expect(code, masks[i], false, true);
+                                    // Each mask block ends where the next one (or the table) starts.
+                                    EXPECT_EQ(at, next);
+                                }
+                            } else {
+                                expect(packType, pixels, true, byteRows);
+                                EXPECT_EQ(at, table[0]);
+                                at = table[packType == 0 ? 2 : 5];
+                                if (packType != 0) {
+                                    std::int32_t code = 0;
+                                    std::memcpy(&code, file.data() + at, 4);
+                                    EXPECT_EQ(code, 2);
+                                    at += 4;
+                                }
+                                expect(packType == 0 ? 0 : 2, maskBytes, false, true);
+                                EXPECT_EQ(at, file.size() - sizeof table);
+                            }
+                        }
+                }
+}
+
 // Zlib-packed data blocks of images and vectors are zlib streams that zlib itself reads, of
 // one plane (packed straight from the plane) and of several.
 TEST(IM7Writer, PackedBlocksReadWithZlibItself)
