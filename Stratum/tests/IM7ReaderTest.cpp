@@ -762,6 +762,82 @@ TEST(IM7Reader, FileWithOffsetTableCutShortIsRefused)
     }
 }
 
+// Byte images in the row codecs as other writers store them: the rows of 16-bit words only,
+// with the next section right behind the stream. The bytes that the rows leave over read as
+// 0, never as bytes of the next section (the extended header, the next plane's block, the
+// plane table); where they follow the stream (as our writer adds them) they are read.
+TEST(IM7Reader, ByteImageRowsLeftOverByTheRowCodecAreZeroUnlessTheBlockHoldsThem)
+{
+    const RTE::PluginParameters asBytes = {{"ConvertByteToWord", false}};
+    struct Case
+    {
+        bool planeTable;
+        int packType;
+        int sizeY;
+        int frames;
+    };
+    // (A block of a single row of bytes has no row of words; the row codec refuses to pack it.)
+    const Case cases[] = {{false, 1, 5, 1}, {false, 1, 5, 3}, {false, 19, 3, 1}, {false, 19, 1, 3},
+                          {false, 1, 4, 1}, {true, 1, 5, 1},  {true, 1, 3, 2}};
+    const int sizeX = 9;
+    for (const Case& c : cases)
+        for (bool tail : {false, true}) {
+            SCOPED_TRACE(testing::Message() << (c.planeTable ? "table" : "block") << " pack " << c.packType << " 9x"
+                                            << c.sizeY << " frames " << c.frames << (tail ? " with" : " without")
+                                            << " tail");
+            HeaderFields h;
+            h.format = -2;
+            h.packType = c.packType;
+            h.sizeX = sizeX;
+            h.sizeY = c.sizeY;
+            h.frames = c.frames;
+            const std::size_t planeBytes = std::size_t(sizeX) * std::size_t(c.sizeY);
+            Bytes raw;
+            std::vector<double> expected;
+            for (std::size_t i = 0; i < planeBytes * std::size_t(c.frames); ++i) {
+                raw.U8(1 + unsigned(i * 7) % 250);
+                expected.push_back(1 + double(i * 7 % 250));
+            }
+            // What the rows of words cover: of the whole block, or of each plane.
+            const std::size_t unit = c.planeTable ? planeBytes : raw.size();
+            const std::size_t covered = std::max<std::size_t>(unit / sizeX / 2, 1) * 2 * sizeX;
+            if (!tail)
+                for (std::size_t i = 0; i < expected.size(); ++i)
+                    if (i % unit >= std::min(covered, unit))
+                        expected[i] = 0;
+            auto block = [&](const Bytes& bytes, bool prefix) {
+                return tail ? MaskBlock(c.packType, bytes, sizeX, prefix) : Block(c.packType, bytes, sizeX, prefix);
+            };
+            Bytes file;
+            if (c.planeTable) {
+                h.kind = 1;
+                h.versionMajor = 10;
+                h.versionMinor = 2;
+                FileAssembler assembler(Header(h));
+                Bytes positions;
+                for (int f = 0; f < c.frames; ++f) {
+                    Bytes plane;
+                    plane.Raw(raw.data().data() + std::size_t(f) * planeBytes, planeBytes);
+                    positions.U64(assembler.Append(block(plane, false)));
+                }
+                assembler.AppendSection(1, positions);
+                assembler.AppendSection(0, DefaultExtendedHeader(c.frames));
+                file = assembler.Finish();
+            } else {
+                FileAssembler assembler(Header(h));
+                assembler.Append(block(raw, true));
+                assembler.AppendSection(0, DefaultExtendedHeader(c.frames));
+                file = assembler.Finish();
+            }
+            const auto buffer = Read(file, asBytes);
+            std::vector<double> read;
+            for (int f = 0; f < c.frames; ++f)
+                for (double v : PlaneValues(*buffer->GetFrame(unsigned(f)), "PIXEL"))
+                    read.push_back(v);
+            EXPECT_EQ(read, expected);
+        }
+}
+
 // Single-block files with the masks and typed-scalar sections after the extended header.
 // Any nonzero stored byte is a valid position, whatever its bits, in whole words and in the
 // rest: rows of 61 bytes pass through the 32- and 16-byte steps of the conversion and its tail.
