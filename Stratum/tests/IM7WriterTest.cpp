@@ -623,6 +623,40 @@ TEST(IM7Writer, ExportLeavesTheBufferAsItWas)
     EXPECT_TRUE(read->IsEnabled(1, 1, 0));
 }
 
+// The enabled flags of one-choice vector frames go out as the typed-scalar record "isValid",
+// whose value scale is that of every new component: factor 1, offset 0, unit "counts".
+TEST(IM7Writer, TheValidityRecordCountsInCounts)
+{
+    std::unique_ptr<I_Buffer> buffer(CreateBuffer());
+    buffer->CreateVectorFrame2C(3, 2, 1, 1, DT_FLOAT, 1, 1, 1)->SetVector(1, 1, 0, 2.0, 3.0, 0);
+    Folder folder;
+    ExportBuffer(buffer.get(), folder.Path("v.vc7"), {{"PackType", 0}});
+    const std::vector<std::uint8_t> file = FileBytes(folder.Path("v.vc7"));
+    std::uint64_t table[32];
+    std::memcpy(table, file.data() + file.size() - sizeof table, sizeof table);
+    ASSERT_NE(table[3], 0u);
+    std::size_t at = std::size_t(table[3]);
+    auto i32 = [&] {
+        std::int32_t value = 0;
+        std::memcpy(&value, file.data() + at, 4);
+        at += 4;
+        return value;
+    };
+    ASSERT_EQ(i32(), 1);
+    at += 5 * 4; // sizes X, Y, Z, count, frame-bound
+    EXPECT_EQ(i32(), -4);
+    const std::int32_t length = i32();
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.data() + at), std::size_t(length)), "isValid");
+    at += std::size_t(length) + 1;
+    for (int scale = 0; scale < 4; ++scale)
+        at += std::size_t(i32()) + 1;
+    const std::int32_t size = i32();
+    ASSERT_GT(size, 0);
+    // The record: factor and offset as text, the unit and the description, each ended by NUL.
+    const char* record = reinterpret_cast<const char*>(file.data() + at);
+    EXPECT_STREQ(record + std::strlen(record) + 1, "counts");
+}
+
 TEST(IM7Writer, TypedScalarsClampByTheirOwnValue)
 {
     const auto buffer = ImageBuffer(1, 3, 1);
