@@ -80,6 +80,35 @@ TEST(IM7Writer, SmallestFileIsByteExact)
     EXPECT_EQ(FileBytes(folder.Path("small.im7")), SmallestFile().data());
 }
 
+// A masked 7 x 5 image without compression: the raw mask block ends with the bytes that its
+// rows of words leave over (the last row, once more), as every mask block does.
+TEST(IM7Writer, MaskedFileIsByteExact)
+{
+    const auto buffer = ImageBuffer(1, 7, 5);
+    I_Frame* frame = buffer->GetFrame(0);
+    frame->CreateMask();
+    std::vector<std::uint16_t> words;
+    Bytes mask;
+    for (unsigned i = 0; i < 35; ++i) {
+        frame->SetValue(frame->GetComponentIndex(I_FrameImage::COMPONENT_PIXEL), i % 7, i / 7, 0, 100 + i);
+        frame->SetValid(i % 7, i / 7, 0, i % 3 != 0);
+        words.push_back(std::uint16_t(100 + i));
+        mask.U8(i % 3 != 0 ? 1 : 0);
+    }
+    Folder folder;
+    ExportBuffer(buffer.get(), folder.Path("masked.im7"), {{"PackType", 0}});
+    HeaderFields h;
+    h.sizeX = 7;
+    h.sizeY = 5;
+    FileAssembler file(Header(h));
+    file.Append(Words(words));
+    file.AppendSection(0, DefaultExtendedHeader());
+    const Bytes section = MaskBlock(0, mask, 7);
+    EXPECT_EQ(section.size(), 35u + 7u);
+    file.AppendSection(2, section);
+    EXPECT_EQ(FileBytes(folder.Path("masked.im7")), file.Finish().data());
+}
+
 TEST(IM7Writer, EffectivePackTypes)
 {
     struct Case
