@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -88,6 +89,13 @@ TEST(ImageVolume, PlanesGivenMustAgree)
     cases2[1]->GetScalarFields().Add(QStringLiteral("a"));
     EXPECT_EQ(RaisedBy<RTE::VerificationFailed>([&] { ImageVolume<float> volume(cases2); }),
               "scalar field names are different.");
+
+    // A NaN factor equals no factor, not even its own.
+    std::vector<Image<float>> notANumber;
+    notANumber.emplace_back(2, 2, 1.0f, true);
+    notANumber.front().SetScaleX(LinearScale(std::nan("")));
+    EXPECT_EQ(RaisedBy<RTE::VerificationFailed>([&] { ImageVolume<float> volume(std::move(notANumber)); }),
+              "x axis has different scaling.");
 
     std::vector<std::unique_ptr<Image<float>>> withNull;
     withNull.push_back(std::make_unique<Image<float>>(2, 2, true));
