@@ -3,6 +3,7 @@
 #include "Tessera/ParticleField.h"
 #include "Tessera/SettingsKeys.h"
 
+#include "Keel/LengthUnits.h"
 #include "Keel/ParticleScalarNames.h"
 #include "Trellis/Unicode.h"
 
@@ -191,7 +192,7 @@ std::vector<Mv::LinearScale> Parameter::getLinearScalesForType(const ParticleFie
     const QString description = label(m_type).value();
     const double dt = field.GetDifferentialTime(0, 0);
     // Lengths of a 3-D field are counted in voxels.
-    const QString pixelUnit = field.is3D() ? QStringLiteral("voxel") : QStringLiteral("pixel");
+    const QString& pixelUnit = field.is3D() ? RTE::LengthUnits::Voxel : RTE::LengthUnits::Pixel;
     const QString& micro = Mv::Unicode::micro;
     const QString& square = Mv::Unicode::square;
     const auto scale = [&description](double factor, const QString& unit) {
