@@ -13,7 +13,9 @@
 
 #include <boost/lexical_cast.hpp>
 
+#include <charconv>
 #include <regex>
+#include <typeinfo>
 #include <set>
 #include <unordered_set>
 
@@ -52,6 +54,19 @@ std::optional<int> cameraNumberOf(const Attribute& attribute)
     } catch (const boost::bad_lexical_cast&) {
         return std::nullopt;
     }
+}
+
+// A match of the pixel-size pattern as the lexical conversion reads it (one sign at most,
+// boost::bad_lexical_cast otherwise), with a point as decimal separator whatever the process
+// locale: the conversion itself follows the global locale.
+double pixelSizeOf(const std::string& match)
+{
+    const bool negative = !match.empty() && match[0] == '-';
+    if (negative && match.size() > 1 && match[1] == '-')
+        throw boost::bad_lexical_cast(typeid(std::string), typeid(double));
+    double value = 0.0;
+    std::from_chars(match.data() + (negative ? 1 : 0), match.data() + match.size(), value);
+    return negative ? -value : value;
 }
 
 Attribute attributeOrNone(const Attributes& attributes, const std::string& name)
@@ -289,7 +304,7 @@ double GetCameraPixelSizeInMm(const Attribute& attribute, double defaultValue)
     const std::optional<std::string> match = firstMatch(attribute.value.value<std::string>(), pixelSizePattern());
     if (!match)
         return defaultValue;
-    return boost::lexical_cast<double>(*match) / 1000.0;
+    return pixelSizeOf(*match) / 1000.0;
 }
 
 double GetCameraPixelSizeInMm(const Attributes& attributes, double defaultValue)

@@ -22,8 +22,6 @@ namespace DataObjects {
 
 namespace {
 
-using RTE::DeviceData;
-
 std::string numbered(const std::string& key, int index)
 {
     return key + std::to_string(index);
@@ -103,7 +101,7 @@ const QString zPositionSuffix = QStringLiteral("z-position");
 
 int GetNumberOfDevData(const Attributes& attributes)
 {
-    const std::optional<QString> text = textOf(attributes, DeviceData::DEVDATASOURCE);
+    const std::optional<QString> text = textOf(attributes, RTE::DeviceData::DEVDATASOURCE);
     if (!text)
         return 0;
     bool ok = false;
@@ -124,10 +122,10 @@ int GetNumberOfMeasuredDevData(const Attributes& attributes)
 
 QString GetDevDataAlias(int index, const Attributes& attributes)
 {
-    const std::optional<QString> alias = textOf(attributes, numbered(DeviceData::DEVDATAALIAS, index));
+    const std::optional<QString> alias = textOf(attributes, numbered(RTE::DeviceData::DEVDATAALIAS, index));
     if (alias && !alias->isEmpty())
         return *alias;
-    return textOf(attributes, numbered(DeviceData::DEVDATANAME, index)).value_or(QString());
+    return textOf(attributes, numbered(RTE::DeviceData::DEVDATANAME, index)).value_or(QString());
 }
 
 std::vector<RTE::DeviceDataT<double>> GetAllDevData(const Attributes& attributes)
@@ -261,22 +259,22 @@ RTE::DeviceDataT<double> decodeDevData(const Attributes& attributes, int index)
     auto properties = std::make_shared<RTE::DeviceDataStatic>();
 
     bool ok = false;
-    const int classId = textOf(attributes, numbered(DeviceData::DEVDATACLASS, index)).value_or(QString()).toInt(&ok, 10);
+    const int classId = textOf(attributes, numbered(RTE::DeviceData::DEVDATACLASS, index)).value_or(QString()).toInt(&ok, 10);
     properties->classId = static_cast<unsigned int>(ok ? classId : 1);
-    properties->name = textOf(attributes, numbered(DeviceData::DEVDATANAME, index)).value_or(QString());
+    properties->name = textOf(attributes, numbered(RTE::DeviceData::DEVDATANAME, index)).value_or(QString());
     properties->alias = GetDevDataAlias(index, attributes);
-    properties->scaleX = scaleOf(attributes, numbered(DeviceData::DEVDATASCALEX, index));
-    properties->scaleI = scaleOf(attributes, numbered(DeviceData::DEVDATASCALEI, index));
+    properties->scaleX = scaleOf(attributes, numbered(RTE::DeviceData::DEVDATASCALEX, index));
+    properties->scaleI = scaleOf(attributes, numbered(RTE::DeviceData::DEVDATASCALEI, index));
     const unsigned int channel =
-        textOf(attributes, numbered(DeviceData::DEVDATACHANNEL, index)).value_or(QString()).toUInt(&ok, 10);
+        textOf(attributes, numbered(RTE::DeviceData::DEVDATACHANNEL, index)).value_or(QString()).toUInt(&ok, 10);
     properties->channel = ok ? channel : std::numeric_limits<unsigned int>::max();
 
-    RTE::DeviceDataT<double> signal(properties, samplesOf(attributes, numbered(DeviceData::DEVDATATRACE, index)));
+    RTE::DeviceDataT<double> signal(properties, samplesOf(attributes, numbered(RTE::DeviceData::DEVDATATRACE, index)));
 
-    if (const std::optional<QString> namedValue = textOf(attributes, numbered(DeviceData::DEVDATANAMEDVALUE, index)))
+    if (const std::optional<QString> namedValue = textOf(attributes, numbered(RTE::DeviceData::DEVDATANAMEDVALUE, index)))
         signal.setNamedValue(*namedValue);
 
-    const AttributeValue reference = attributes.attributeValue(numbered(DeviceData::DEVDATAREFERENCE, index));
+    const AttributeValue reference = attributes.attributeValue(numbered(RTE::DeviceData::DEVDATAREFERENCE, index));
     if (properties->classId == 0 && !reference.IsNull()) {
         signal.setReference(reference.value<double>());
         if (signal.empty())

@@ -168,9 +168,9 @@ TEST(AcqTimes, IntervalRefusesSetsWithoutTimes)
     const AttributesContainer a = acquired({0, 50}, 1000);
     AttributesContainer noTime;
     DataObjects::SetAcqTimeSeries(noTime, 3);
-    AttributesContainer emptyList = acquired({}, 1000);
-    for (const auto& [first, second] : {std::pair{&a, &noTime}, std::pair{&noTime, &a}, std::pair{&emptyList, &a},
-                                        std::pair{&a, &emptyList}}) {
+    const AttributesContainer emptyList = acquired({}, 1000);
+    using Pair = std::pair<const AttributesContainer*, const AttributesContainer*>;
+    for (const auto& [first, second] : {Pair{&a, &noTime}, Pair{&noTime, &a}, Pair{&emptyList, &a}, Pair{&a, &emptyList}}) {
         try {
             DataObjects::GetDtFromAttributesInMicroSeconds(*first, *second);
             FAIL() << "an interval without acquisition times";
