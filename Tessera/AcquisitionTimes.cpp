@@ -5,6 +5,7 @@
 #include "Tessera/GetTimeValueFromAttributes.h"
 
 #include "Keel/AttributeNames.h"
+#include "Keel/StringHelpers.h"
 #include "Stratum/CNumberText.h"
 #include "Trellis/Unicode.h"
 
@@ -34,19 +35,13 @@ const AttributeValue& invalidSeriesMarker()
 // (and so an empty text) gives nothing.
 std::vector<double> colonSeparatedTimes(const std::string& text)
 {
+    std::vector<std::string> pieces = RTE::String::Split(text, ":");
+    if (!pieces.empty() && pieces.back().empty())
+        pieces.pop_back();
     std::vector<double> times;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t colon = text.find(':', start);
-        const std::string piece = text.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
-        if (colon == std::string::npos) {
-            if (!piece.empty())
-                times.push_back(BufferApi::Private::ReadNumber(QByteArray::fromStdString(piece)));
-            return times;
-        }
+    for (const std::string& piece : pieces)
         times.push_back(BufferApi::Private::ReadNumber(QByteArray::fromStdString(piece)));
-        start = colon + 1;
-    }
+    return times;
 }
 
 template <class T>

@@ -6,6 +6,7 @@
 #include "Tessera/GlobalAndFrameAttributes.h"
 
 #include "Keel/AttributeNames.h"
+#include "Keel/StringHelpers.h"
 #include "Stratum/CNumberText.h"
 
 #include <QByteArray>
@@ -190,15 +191,9 @@ std::vector<int> GetCameraNumbers(const Attributes& attributes)
     const std::string& name = Attr::cameraName;
     if (!attributes.contains(name))
         return numbers;
-    const std::string text = attributes.attributeValue(name).value<std::string>();
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t colon = text.find(':', start);
-        collectNumbers(text.substr(start, colon == std::string::npos ? std::string::npos : colon - start), numbers);
-        if (colon == std::string::npos)
-            return numbers;
-        start = colon + 1;
-    }
+    for (const std::string& piece : RTE::String::Split(attributes.attributeValue(name).value<std::string>(), ":"))
+        collectNumbers(piece, numbers);
+    return numbers;
 }
 
 std::vector<int> GetCameraNumbers(const FrameAttributesList& frames)
