@@ -64,11 +64,15 @@ bool IsValidSettingsName(const QString& name)
 
 bool IsSupportedVersion(const Settings& node)
 {
-    const unsigned int version = node.GetVersion();
-    if (version == 1)
+    if (node.GetVersion() == 1)
         return true;
-    node.Report(QStringLiteral("Not supported version (%0)").arg(version));
+    ReportUnsupportedVersion(node);
     return false;
+}
+
+void ReportUnsupportedVersion(const Settings& node)
+{
+    node.Report(QStringLiteral("Not supported version (%0)").arg(node.GetVersion()));
 }
 
 Settings::~Settings() = default;

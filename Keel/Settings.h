@@ -230,5 +230,7 @@ template <> bool Settings::Get<bool>() const;
 
 // Whether a versioned form is of version 1; any other version is reported on the node.
 bool IsSupportedVersion(const Settings& node);
+// Reports "Not supported version (<the node's version>)" on the node.
+void ReportUnsupportedVersion(const Settings& node);
 
 } // namespace Storage
