@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Keel/OperatingSystem/FileSystem.h"
+
 #include <QString>
 
 #include <cstdio>
@@ -15,5 +17,8 @@ QString ReplaceFile(const QString& from, const QString& to);
 // A stream of its own on a duplicate of the open descriptor `handle`, positioned
 // where the descriptor is; null when none can be made.
 FILE* OpenStreamOnDuplicate(int handle, bool writing);
+
+// The type of the drive whose root is given ("X:/", "//server/share/" or a local folder).
+E_DriveType DriveType(const QString& root);
 
 } // namespace RTE::FileSystem::Private

@@ -5,9 +5,12 @@
 
 #include "Keel/Exception.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QStorageInfo>
 #include <QStringList>
 #include <QTextStream>
 
@@ -236,6 +239,34 @@ QString ReplaceFile(const QString& from, const QString& to)
     if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
         return QString();
     return qt_error_string(errno);
+}
+
+E_DriveType DriveType(const QString& root)
+{
+    const QString path = LinuxDriveMapping(root);
+    if (!QFileInfo::exists(path))
+        return DriveNoRootDirectory;
+    const QStorageInfo volume(path);
+    const QByteArray type = volume.fileSystemType();
+    static const QList<QByteArray> network = {"nfs", "nfs4", "cifs", "smb3", "smbfs", "ncpfs", "9p", "afs",
+                                              "ceph", "glusterfs", "fuse.sshfs", "fuse.glusterfs"};
+    if (network.contains(type))
+        return DriveRemote;
+    if (type == "tmpfs" || type == "ramfs")
+        return DriveRamDisk;
+    if (type == "iso9660" || type == "udf")
+        return DriveOptical;
+    // The block device's own flag, or that of the disk a partition lies on.
+    const QString device = QFileInfo(QString::fromLocal8Bit(volume.device())).fileName();
+    if (!device.isEmpty()) {
+        const QString block = QStringLiteral("/sys/class/block/") + device;
+        for (const QString& flag : {block + QStringLiteral("/removable"), block + QStringLiteral("/../removable")}) {
+            QFile removable(flag);
+            if (removable.open(QIODevice::ReadOnly))
+                return removable.readAll().trimmed() == "1" ? DriveRemovable : DriveFixed;
+        }
+    }
+    return DriveFixed;
 }
 
 FILE* OpenStreamOnDuplicate(int handle, bool writing)
