@@ -3,8 +3,6 @@
 #include "Keel/Exception.h"
 #include "Stratum/C_FrameFactory.h"
 
-#include <cmath>
-#include <limits>
 #include <memory>
 
 namespace BufferApi {
@@ -186,10 +184,7 @@ double C_FrameImage::GetPixel(unsigned x, unsigned y, unsigned z) const
 
 int C_FrameImage::GetPixelAsInt(unsigned x, unsigned y, unsigned z) const
 {
-    const double truncated = std::trunc(GetPixel(x, y, z));
-    if (!(truncated >= -2147483648.0 && truncated <= 2147483647.0))
-        return std::numeric_limits<int>::min();
-    return int(truncated);
+    return TruncateToInt(GetPixel(x, y, z));
 }
 
 I_PlaneBase* C_FrameImage::GetImagePlane(unsigned z) const

@@ -51,10 +51,7 @@ template <class T>
 int ToInt(T value)
 {
     if constexpr (std::is_floating_point_v<T>) {
-        const double truncated = std::trunc(double(value));
-        if (!(truncated >= -2147483648.0 && truncated <= 2147483647.0))
-            return std::numeric_limits<int>::min();
-        return static_cast<int>(truncated);
+        return TruncateToInt(double(value));
     } else {
         // unsigned int keeps its 32 bits: 2147483648 and more come out negative
         return static_cast<int>(value);

@@ -1,5 +1,8 @@
 #include "Stratum/DataType.h"
 
+#include <cmath>
+#include <limits>
+
 namespace BufferApi {
 
 std::size_t GetDataTypeSize(E_DataType type)
@@ -19,6 +22,14 @@ std::size_t GetDataTypeSize(E_DataType type)
     default:
         return 0;
     }
+}
+
+int TruncateToInt(double value)
+{
+    const double truncated = std::trunc(value);
+    if (!(truncated >= -2147483648.0 && truncated <= 2147483647.0))
+        return std::numeric_limits<int>::min();
+    return static_cast<int>(truncated);
 }
 
 } // namespace BufferApi

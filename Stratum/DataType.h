@@ -50,4 +50,8 @@ constexpr E_DataType GetDataType()
 // Bytes per element; 0 for DT_UNKNOWN and values outside the enumeration.
 std::size_t GetDataTypeSize(E_DataType type);
 
+// The value truncated toward zero; NaN and values outside the int range give
+// -2147483648, as the processor's conversion does.
+int TruncateToInt(double value);
+
 } // namespace BufferApi

@@ -1,5 +1,6 @@
 // Packs and unpacks a camera-like 16-bit image with every block codec and with the zlib and LZ4
 // libraries called directly, so that the cost of the codec wrappers shows. Run by hand.
+#include "BenchSupport.h"
 #include "Keel/I_Compression.h"
 #include "Keel/PluginFactory.h"
 
@@ -8,13 +9,11 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -26,24 +25,15 @@ constexpr std::size_t ImageBytes = std::size_t(Width) * Height * 2;
 
 using Bytes = std::vector<std::uint8_t>;
 
-// A smooth illumination gradient with a bright blob and sensor noise, as a camera gives it.
+// The camera image as little-endian bytes.
 Bytes CameraImage()
 {
-    std::mt19937 random(2026);
-    std::normal_distribution<double> noise(0.0, 6.0);
-    Bytes image(ImageBytes);
-    for (int y = 0; y < Height; ++y)
+    Bytes image;
+    image.reserve(ImageBytes);
+    for (const std::uint16_t word : bench::CameraImage(Width, Height))
     {
-        for (int x = 0; x < Width; ++x)
-        {
-            const double dx = x - Width * 0.6, dy = y - Height * 0.4;
-            const double value = 400.0 + 0.8 * x + 0.5 * y + 2500.0 * std::exp(-(dx * dx + dy * dy) / 90000.0) +
-                                 noise(random);
-            const auto word = static_cast<std::uint16_t>(std::clamp(value, 0.0, 4095.0));
-            const std::size_t i = 2 * (std::size_t(y) * Width + std::size_t(x));
-            image[i] = static_cast<std::uint8_t>(word);
-            image[i + 1] = static_cast<std::uint8_t>(word >> 8);
-        }
+        image.push_back(static_cast<std::uint8_t>(word));
+        image.push_back(static_cast<std::uint8_t>(word >> 8));
     }
     return image;
 }

@@ -1,5 +1,6 @@
 // Reads a 2048 x 2048 16-bit IM7 file in every pack type beside a plain fread of the same
 // bytes, and reports the time ratio and the peak heap use against the decoded plane. Run by hand.
+#include "BenchSupport.h"
 #include "IM7FileBuilder.h"
 
 #include "Stratum/Buffer2File.IM7/BufferIM7Reader.h"
@@ -9,16 +10,12 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <fstream>
 #include <memory>
 #include <new>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -80,38 +77,11 @@ constexpr int Width = 2048;
 constexpr int Height = 2048;
 constexpr std::size_t PlaneBytes = std::size_t(Width) * Height * 2;
 
-// A smooth gradient with a bright blob and sensor noise, as a camera gives it.
-im7test::Bytes CameraImage()
-{
-    std::mt19937 random(2026);
-    std::normal_distribution<double> noise(0.0, 6.0);
-    std::vector<std::uint16_t> values(std::size_t(Width) * Height);
-    for (int y = 0; y < Height; ++y)
-        for (int x = 0; x < Width; ++x) {
-            const double dx = x - Width * 0.6, dy = y - Height * 0.4;
-            const double value =
-                400.0 + 0.8 * x + 0.5 * y + 2500.0 * std::exp(-(dx * dx + dy * dy) / 90000.0) + noise(random);
-            values[std::size_t(y) * Width + x] = std::uint16_t(std::clamp(value, 0.0, 4095.0));
-        }
-    return im7test::Words(values);
-}
-
-double Seconds(const std::function<void()>& run, int repeats)
-{
-    double best = 1e30;
-    for (int i = 0; i < repeats; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        run();
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    return best;
-}
-
 } // namespace
 
 int main()
 {
-    const im7test::Bytes image = CameraImage();
+    const im7test::Bytes image = im7test::Words(bench::CameraImage(Width, Height));
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "brindle_im7_bench";
     std::filesystem::create_directories(folder);
     std::printf("%-8s %10s %10s %10s %8s %10s\n", "pack", "file MB", "fread ms", "read ms", "ratio", "peak/plane");
@@ -127,7 +97,7 @@ int main()
             out.write(reinterpret_cast<const char*>(file.data().data()), std::streamsize(file.size()));
         }
 
-        const double plain = Seconds(
+        const double plain = bench::Seconds(
             [&] {
                 FILE* stream = std::fopen(path.c_str(), "rb");
                 std::unique_ptr<std::uint8_t[]> bytes(new std::uint8_t[file.size()]);
@@ -137,7 +107,7 @@ int main()
             },
             21);
         std::size_t worst = 0;
-        const double read = Seconds(
+        const double read = bench::Seconds(
             [&] {
                 const std::size_t before = live;
                 peak = before;

@@ -1,12 +1,12 @@
 #pragma once
 
-#include <QString>
-
-#include <mutex>
-#include <string>
 #include "Keel/OperatingSystem/SystemEventCallbacks.h"
 
+#include <QString>
+
 #include <functional>
+#include <mutex>
+#include <string>
 
 namespace RTE {
 

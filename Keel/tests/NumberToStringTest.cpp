@@ -1,5 +1,6 @@
 #include "Keel/FloatConverter.h"
 #include "Keel/NumberToString.h"
+#include "ProcessLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -124,25 +125,6 @@ TEST(NumberToString, ConverterKeepsItsLocaleWhenMoved)
     assigned = std::move(moved);
     EXPECT_EQ(assigned.toString(1.25), "1,25");
 }
-
-// German-style punctuation: decimal comma and grouped thousands.
-class GermanPunctuation : public std::numpunct<char>
-{
-protected:
-    char do_decimal_point() const override { return ','; }
-    char do_thousands_sep() const override { return '.'; }
-    std::string do_grouping() const override { return "\3"; }
-};
-
-class GlobalLocaleGuard
-{
-public:
-    explicit GlobalLocaleGuard(const std::locale& locale) : m_before(std::locale::global(locale)) {}
-    ~GlobalLocaleGuard() { std::locale::global(m_before); }
-
-private:
-    std::locale m_before;
-};
 
 // A process locale with other punctuation must not leak into the texts.
 TEST(NumberToString, IndependentOfProcessLocale)

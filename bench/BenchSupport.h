@@ -1,0 +1,45 @@
+#pragma once
+
+// What the benchmarks share: the test image and the timing rule.
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <random>
+#include <vector>
+
+namespace bench {
+
+// A 16-bit camera image, row by row: a smooth illumination gradient with a bright blob and
+// sensor noise, 12 bits deep.
+inline std::vector<std::uint16_t> CameraImage(int width, int height)
+{
+    std::mt19937 random(2026);
+    std::normal_distribution<double> noise(0.0, 6.0);
+    std::vector<std::uint16_t> values(std::size_t(width) * std::size_t(height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const double dx = x - width * 0.6, dy = y - height * 0.4;
+            const double value =
+                400.0 + 0.8 * x + 0.5 * y + 2500.0 * std::exp(-(dx * dx + dy * dy) / 90000.0) + noise(random);
+            values[std::size_t(y) * std::size_t(width) + std::size_t(x)] =
+                static_cast<std::uint16_t>(std::clamp(value, 0.0, 4095.0));
+        }
+    return values;
+}
+
+// Best time of repeated runs, in seconds.
+inline double Seconds(const std::function<void()>& run, int repeats)
+{
+    double best = 1e30;
+    for (int i = 0; i < repeats; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        run();
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    return best;
+}
+
+} // namespace bench
