@@ -92,12 +92,15 @@ void CopyFolder(const QString& source, const QString& target, const I_ActivityCo
     const QDir sourceDir(from);
     const double total = double(work.folders.size() + work.files.size());
     double counter = 0;
+    const auto report = [&feedback](const QString& relative, double progress) {
+        feedback.reportProgress(progress);
+        feedback.reportMessage(ProgressMessage(relative, progress));
+    };
     for (const QString& folder : std::as_const(work.folders)) {
         const QString relative = sourceDir.relativeFilePath(folder);
         counter += 1;
         const double progress = counter * 100 / total;
-        feedback.reportProgress(progress);
-        feedback.reportMessage(ProgressMessage(relative, progress));
+        report(relative, progress);
         if (!QDir().mkpath(to + QLatin1Char('/') + relative)) {
             RemoveUnlessMayExist(to, targetMayExist);
             RTE_THROW(LogicError, QStringLiteral("The folder \"%1\" could not be created in the target folder.").arg(relative));
@@ -111,14 +114,11 @@ void CopyFolder(const QString& source, const QString& target, const I_ActivityCo
         const QString relative = sourceDir.relativeFilePath(file);
         counter += 1;
         const double progress = counter * 100 / total;
-        feedback.reportProgress(progress);
-        feedback.reportMessage(ProgressMessage(relative, progress));
+        report(relative, progress);
         // The share of the rest that this file's pieces advance; with one entry in all there is no rest.
         const double rest = total > 1 ? (total - counter) / (total - 1) : 0.0;
         const auto pieceProgress = [&](std::uint32_t piece, std::uint32_t pieces) {
-            const double value = progress + double(piece) / double(pieces) * (100.0 / total) * rest;
-            feedback.reportProgress(value);
-            feedback.reportMessage(ProgressMessage(relative, value));
+            report(relative, progress + double(piece) / double(pieces) * (100.0 / total) * rest);
         };
         const auto cancel = [&control] { return control.isCanceled(); };
         if (!CopyFileInPieces(file, to + QLatin1Char('/') + relative, pieceProgress, cancel, overwrite)) {
