@@ -159,21 +159,17 @@ bool CopyFileInPieces(const QString& source, const QString& target,
     std::uint32_t piece = 1;
     const std::unique_ptr<char[]> buffer(new char[PieceSize]);
     for (;;) {
-        const qint64 read = input.read(buffer.get(), PieceSize);
-        if (read < 0)
+        const qint64 copied = Private::CopyPiece(input.handle(), output.handle(), PieceSize, buffer.get());
+        if (copied < 0)
             return fail();
-        if (read == 0)
+        if (copied == 0)
             break;
-        if (output.write(buffer.get(), read) != read)
-            return fail();
         if (pieces > 1 && progress)
             progress(piece++, pieces);
         if (cancel && cancel())
             return fail();
     }
     input.close();
-    if (!output.flush())
-        return fail();
     output.close();
     if (!Private::ReplaceFile(beside, to).isEmpty()) {
         QFile::remove(beside);

@@ -269,6 +269,61 @@ E_DriveType DriveType(const QString& root)
     return DriveFixed;
 }
 
+namespace {
+
+// Writes all of the bytes; false on failure.
+bool WriteAll(int to, const char* bytes, qint64 size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(to, bytes, std::size_t(size));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        bytes += written;
+        size -= written;
+    }
+    return true;
+}
+
+// Whether the kernel cannot copy between these two descriptors at all.
+bool KernelCopyUnavailable(int error)
+{
+    return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == EPERM;
+}
+
+} // namespace
+
+qint64 CopyPiece(int from, int to, qint64 size, char* buffer)
+{
+    qint64 copied = 0;
+    bool inKernel = true;
+    while (copied < size) {
+        const auto wanted = std::size_t(size - copied);
+        ssize_t done = 0;
+        if (inKernel) {
+            done = ::copy_file_range(from, nullptr, to, nullptr, wanted, 0);
+            // Some file systems answer 0 before their end: a read tells.
+            if (done == 0 || (done < 0 && KernelCopyUnavailable(errno))) {
+                inKernel = false;
+                continue;
+            }
+        } else {
+            done = ::read(from, buffer, wanted);
+            if (done > 0 && !WriteAll(to, buffer, done))
+                return -1;
+        }
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done < 0)
+            return -1;
+        if (done == 0)
+            break;
+        copied += done;
+    }
+    return copied;
+}
+
 FILE* OpenStreamOnDuplicate(int handle, bool writing)
 {
     // Close-on-exec, so that a child process never inherits the open file.

@@ -202,6 +202,18 @@ TEST_F(FolderCopyTest, LargeFilesReportTheirPieces)
     }
 }
 
+// The kernel copies nothing out of /proc, whose files also report no size: the bytes go through
+// the buffer, all of them.
+TEST_F(FolderCopyTest, CopiesWhatTheKernelCannotCopyThroughTheBuffer)
+{
+    QFile version("/proc/version");
+    ASSERT_TRUE(version.open(QIODevice::ReadOnly));
+    const QByteArray content = version.readAll();
+    ASSERT_FALSE(content.isEmpty());
+    EXPECT_TRUE(FS::CopyFileInPieces("/proc/version", scratch.filePath("version"), {}, {}, false));
+    EXPECT_EQ(FileTest::read(scratch.filePath("version")), content);
+}
+
 // The copy takes the target's place only when complete: a cancel or a failure leaves an
 // existing target as it was, and nothing beside it.
 TEST_F(FolderCopyTest, AnInterruptedCopyLeavesAnExistingTargetWhole)
