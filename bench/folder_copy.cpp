@@ -62,18 +62,30 @@ int main(int argc, char** argv)
     RTE::ActivityFeedback feedback;
     double ours = 1e30;
     double standard = 1e30;
-    for (int round = 0; round < 3; ++round) {
-        const fs::path target = root / "target";
+    const fs::path target = root / "target";
+    const auto standardCopy = [&] {
         standard = std::min(standard, Seconds([&] { fs::copy(source, target, fs::copy_options::recursive); }));
         fs::remove_all(target);
+    };
+    const auto ourCopy = [&] {
         ours = std::min(ours, Seconds([&] {
                             RTE::FileSystem::CopyFolder(QString::fromStdString(source.string()),
                                                         QString::fromStdString(target.string()), control, feedback,
                                                         false, true, {}, false);
                         }));
         fs::remove_all(target);
+    };
+    // Each goes first in every other round, so that neither always meets the other's clean-up.
+    for (int round = 0; round < 6; ++round) {
+        if (round % 2 == 0) {
+            standardCopy();
+            ourCopy();
+        } else {
+            ourCopy();
+            standardCopy();
+        }
     }
-    std::printf("folder of 64 x 16 MiB and 1000 small files, best of 3\n");
+    std::printf("folder of 64 x 16 MiB and 1000 small files, best of 6\n");
     std::printf("std::filesystem::copy  %8.3f s\n", standard);
     std::printf("CopyFolder             %8.3f s   ratio %.2f\n", ours, ours / standard);
     return 0;

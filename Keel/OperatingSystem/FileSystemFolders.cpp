@@ -168,14 +168,18 @@ bool CopyFileInPieces(const QString& source, const QString& target,
             progress(piece++, pieces);
         if (cancel && cancel())
             return fail();
+        // A short piece ends at the end of the source.
+        if (copied < PieceSize)
+            break;
     }
     input.close();
+    // The copy is writable for its owner, as SetWritePermission would make it in place.
+    Private::AddOwnerWritePermission(output.handle());
     output.close();
     if (!Private::ReplaceFile(beside, to).isEmpty()) {
         QFile::remove(beside);
         return false;
     }
-    SetWritePermission(to);
     return true;
 }
 

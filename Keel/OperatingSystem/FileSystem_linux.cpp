@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <map>
 #include <unistd.h>
 
@@ -322,6 +323,13 @@ qint64 CopyPiece(int from, int to, qint64 size, char* buffer)
         copied += done;
     }
     return copied;
+}
+
+void AddOwnerWritePermission(int handle)
+{
+    struct stat status {};
+    if (::fstat(handle, &status) == 0 && (status.st_mode & S_IWUSR) == 0)
+        ::fchmod(handle, (status.st_mode & 07777) | S_IWUSR);
 }
 
 FILE* OpenStreamOnDuplicate(int handle, bool writing)

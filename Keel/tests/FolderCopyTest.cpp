@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <sys/stat.h>
 #include <utility>
 
 namespace {
@@ -212,6 +213,17 @@ TEST_F(FolderCopyTest, CopiesWhatTheKernelCannotCopyThroughTheBuffer)
     ASSERT_FALSE(content.isEmpty());
     EXPECT_TRUE(FS::CopyFileInPieces("/proc/version", scratch.filePath("version"), {}, {}, false));
     EXPECT_EQ(FileTest::read(scratch.filePath("version")), content);
+}
+
+// Even under a mask that takes the owner's write permission away, the copy is writable for its owner.
+TEST_F(FolderCopyTest, TheCopyIsWritableForItsOwner)
+{
+    const mode_t previous = ::umask(0277);
+    const bool copied = FS::CopyFileInPieces(source + "/a.txt", scratch.filePath("copy.txt"), {}, {}, false);
+    ::umask(previous);
+    ASSERT_TRUE(copied);
+    EXPECT_EQ(QFile::permissions(scratch.filePath("copy.txt")) & (QFileDevice::ReadOwner | QFileDevice::WriteOwner),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 // The copy takes the target's place only when complete: a cancel or a failure leaves an
