@@ -1,11 +1,15 @@
-// libFuzzer target: every input is an INI file, read and asked for each of its sections.
+// libFuzzer target: every input is an INI file, read and asked for each of its sections. An
+// input without "@" and without backslashes, which cannot name a binary object, is also read
+// by Qt's settings store: the two must agree, else the run stops.
 #include "Keel/IniConfigReader.h"
 
 #include <QFile>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -23,5 +27,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             __builtin_trap();
         (void)reader.getKeyValuesOfSection(section).size();
     }
+    if (std::memchr(data, '@', size) || std::memchr(data, '\\', size))
+        return 0;
+    QSettings store(path, QSettings::IniFormat);
+    std::vector<QString> groups;
+    for (const QString& group : store.childGroups()) {
+        groups.push_back(group);
+        store.beginGroup(group);
+        std::map<QString, QString> pairs;
+        for (const QString& key : store.childKeys())
+            pairs[key] = key.isEmpty() ? QString() : store.value(key).toString();
+        store.endGroup();
+        if (reader.getKeyValuesOfSection(group) != pairs)
+            __builtin_trap();
+    }
+    if (groups != reader.getSections())
+        __builtin_trap();
     return 0;
 }
