@@ -151,7 +151,8 @@ TEST_F(FolderListingTest, SpaceIsEnoughOnlyBeyondWhatIsRequired)
     std::uint64_t required = 0;
     const bool enough = FS::IsEnoughSpaceAvailable(root, {root + "/notes.txt", root + "/run.im7s"}, available, required);
     EXPECT_EQ(required, 8u);
-    EXPECT_EQ(available, std::uint64_t(QStorageInfo(root).bytesAvailable()));
+    // Other processes write to the same volume meanwhile.
+    EXPECT_NEAR(double(available), double(QStorageInfo(root).bytesAvailable()), 256.0 * 1048576);
     EXPECT_EQ(enough, required < available);
     EXPECT_EQ(thrownMessage<RTE::VerificationFailed>([] { FS::AvailableDriveSpace(""); }), "drive must not be empty");
     EXPECT_THROW(FS::IsEnoughSpaceAvailable("", {}), RTE::VerificationFailed);
