@@ -185,9 +185,8 @@ TEST_F(DeviceTypeTest, MapsDrivesAndSharesAndAsksTheirFileSystem)
         EXPECT_EQ(FS::GetDeviceType("//server/share"), FS::DriveRamDisk);
         EXPECT_EQ(FS::GetDeviceType("/dev/shm"), FS::DriveRamDisk);
     }
-    for (const QString& invalid : {"", "\\\\server", "//srv", "xy", "1:"})
-        EXPECT_EQ(thrownMessage<RTE::Exception>([&] { FS::GetDeviceType(invalid); }), "Invalid drive.")
-            << invalid.toStdString();
+    for (const char* invalid : {"", "\\\\server", "//srv", "xy", "1:"})
+        EXPECT_EQ(thrownMessage<RTE::Exception>([&] { FS::GetDeviceType(invalid); }), "Invalid drive.") << invalid;
 }
 
 TEST(ProgramPath, IsTheFolderOfTheRunningProgram)
