@@ -317,6 +317,15 @@ void IniConfigReader::readData()
         if (!rest.contains(QLatin1Char('/')))
             pairs[rest] = rest.isEmpty() ? QString() : value;
     }
+    // A group without a name (from "[]" or a key that begins with "/") is the top level itself
+    // to the store: its keys are those outside every group.
+    if (const auto unnamed = groups.find(QString()); unnamed != groups.end()) {
+        unnamed->second.clear();
+        for (const auto& [key, value] : values) {
+            if (!key.contains(QLatin1Char('/')))
+                unnamed->second[key] = value;
+        }
+    }
     for (auto& [name, pairs] : groups)
         m_sections.emplace_back(name, std::move(pairs));
 }
