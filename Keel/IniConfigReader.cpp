@@ -297,8 +297,6 @@ void IniConfigReader::readData()
             continue;
         // An empty key in a section stays, as the store keeps it.
         const QString key = section + UnescapedKey(text.first(line.equals - line.start).trimmed());
-        if (key.isEmpty())
-            continue;
         QString value;
         QStringList list;
         // A list has no text form.
@@ -323,7 +321,7 @@ void IniConfigReader::readData()
         unnamed->second.clear();
         for (const auto& [key, value] : values) {
             if (!key.contains(QLatin1Char('/')))
-                unnamed->second[key] = value;
+                unnamed->second[key] = key.isEmpty() ? QString() : value;
         }
     }
     for (auto& [name, pairs] : groups)
