@@ -14,7 +14,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static QTemporaryDir folder;
-    const QString path = folder.path() + "/config.ini";
+    // A name of its own per input: the settings store keeps what it read of a file by its path.
+    static unsigned long long count = 0;
+    const QString path = folder.path() + QStringLiteral("/config%1.ini").arg(++count);
     {
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly))
@@ -27,8 +29,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             __builtin_trap();
         (void)reader.getKeyValuesOfSection(section).size();
     }
-    if (std::memchr(data, '@', size) || std::memchr(data, '\\', size))
+    const auto done = [&] {
+        QFile::remove(path);
         return 0;
+    };
+    if (std::memchr(data, '@', size) || std::memchr(data, '\\', size))
+        return done();
     QSettings store(path, QSettings::IniFormat);
     std::vector<QString> groups;
     for (const QString& group : store.childGroups()) {
@@ -43,5 +49,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (groups != reader.getSections())
         __builtin_trap();
-    return 0;
+    return done();
 }

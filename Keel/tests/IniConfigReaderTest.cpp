@@ -16,14 +16,16 @@ using Pairs = std::map<QString, QString>;
 class IniConfigReaderTest : public ::testing::Test
 {
 protected:
+    // A new name each time: the settings store keeps what it read of a file by its path.
     QString file(const QByteArray& content)
     {
-        const QString path = folder.filePath("config.ini");
+        const QString path = folder.filePath(QStringLiteral("config%1.ini").arg(++files));
         FileTest::write(path, content);
         return path;
     }
 
     QTemporaryDir folder;
+    int files = 0;
 };
 
 TEST_F(IniConfigReaderTest, KeepsSectionsWithTheirPairs)
