@@ -13,9 +13,10 @@ namespace {
 // written as "@Variant(...)" or "@DateTime(...)" into an object of any type through its binary
 // stream, with sizes taken from the file; such values read as empty texts here instead.
 
+// Between lines only these count as blank; form feeds and vertical tabs belong to a line.
 bool IsSpace(char ch)
 {
-    return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r' || ch == '\f' || ch == '\v';
+    return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r';
 }
 
 bool IsHexDigit(char ch)
