@@ -90,37 +90,40 @@ bool NextLine(QByteArrayView data, qsizetype& position, Line& line)
     return line.length > 0;
 }
 
-// A key or section name: "%XX" and "%UXXXX" give that character, "\" separates groups.
+// A key or section name: "%XX" and "%UXXXX" give that character (the digits read as the store
+// reads them, Qt's number parsing in base 16), "\" separates groups.
 QString UnescapedKey(QByteArrayView key)
 {
     QString result;
     qsizetype i = 0;
-    while (i < key.size()) {
+    const qsizetype size = key.size();
+    while (i < size) {
         const char ch = key[i];
         if (ch == '\\') {
             result += QLatin1Char('/');
             ++i;
             continue;
         }
-        if (ch == '%' && i + 1 < key.size()) {
-            const bool wide = key[i + 1] == 'U';
-            const qsizetype first = wide ? i + 2 : i + 1;
-            const qsizetype digits = wide ? 4 : 2;
-            if (first + digits <= key.size()
-                && std::all_of(key.begin() + first, key.begin() + first + digits, IsHexDigit)) {
-                char16_t value = 0;
-                for (qsizetype d = first; d < first + digits; ++d)
-                    value = char16_t(value * 16 + HexValue(key[d]));
-                result += QChar(value);
-                i = first + digits;
-                continue;
-            }
+        if (ch != '%' || i == size - 1) {
+            qsizetype j = i + 1;
+            while (j < size && key[j] != '%' && key[j] != '\\')
+                ++j;
+            result += QString::fromUtf8(key.sliced(i, j - i));
+            i = j;
+            continue;
         }
-        qsizetype j = i + 1;
-        while (j < key.size() && key[j] != '\\' && key[j] != '%')
-            ++j;
-        result += QString::fromUtf8(key.sliced(i, j - i));
-        i = j;
+        const bool wide = key[i + 1] == 'U';
+        const qsizetype first = wide ? i + 2 : i + 1;
+        const qsizetype digits = wide ? 4 : 2;
+        bool ok = false;
+        const int value = first + digits <= size ? key.sliced(first, digits).toByteArray().toInt(&ok, 16) : 0;
+        if (!ok) {
+            result += QLatin1Char('%');
+            ++i;
+            continue;
+        }
+        result += QChar(char16_t(value));
+        i = first + digits;
     }
     return result;
 }
