@@ -122,7 +122,7 @@ bool C_Buffer::CreateImageFrames(unsigned sizeX, unsigned sizeY, E_DataType type
     for (unsigned i = 0; i < count; ++i) {
         C_FrameImageParam param(sizeX, sizeY, 1, type);
         param.blockShare = block;
-        param.blockPlane = block->GetPlaneMemory(i);
+        param.blockPlanes = {block->GetPlaneMemory(i)};
         if (!AppendCreated<I_FrameImage>(C_FrameFactory::GetInstance()->CreateFrame(frameType, &param)))
             return false;
     }

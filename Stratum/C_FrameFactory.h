@@ -32,9 +32,11 @@ public:
     }
 
     E_DataType dataType;
-    // The share of a block of consecutive planes for a one-plane frame, and its plane there.
-    std::shared_ptr<C_ConsecutivePlaneMemory> blockShare;
-    void* blockPlane = nullptr;
+    // Planes on memory that another owner keeps, one per z (a frame's share of a block of
+    // consecutive planes, or memory of the caller's): the planes never free it and hold
+    // blockShare (when set) as long as they live.
+    std::shared_ptr<const void> blockShare;
+    std::vector<void*> blockPlanes;
 };
 
 class C_FrameProfileParam : public C_FrameBaseParam

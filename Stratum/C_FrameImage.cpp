@@ -45,16 +45,18 @@ C_FrameImage::C_FrameImage(unsigned sizeX, unsigned sizeY, E_DataType type, cons
 }
 
 C_FrameImage::C_FrameImage(const C_FrameImageParam& param)
-    : C_Frame(param.sizeX, param.sizeY, param.sizeZ)
+    : C_Frame(param.sizeX, param.sizeY, unsigned(param.blockPlanes.size()))
 {
     auto pixel = std::make_unique<C_Component>(COMPONENT_PIXEL, param.dataType);
-    C_PlaneBaseParam planeParam(param.sizeX, param.sizeY);
-    planeParam.sharedBlock = param.blockShare;
-    planeParam.sharedPlane = param.blockPlane;
-    I_PlaneBase* plane = C_PlaneFactory::GetInstance()->CreatePlane(param.dataType, planeParam);
-    if (!plane)
-        ThrowPixelNotCreated();
-    pixel->AddPlane(plane);
+    for (void* memory : param.blockPlanes) {
+        C_PlaneBaseParam planeParam(param.sizeX, param.sizeY);
+        planeParam.sharedBlock = param.blockShare;
+        planeParam.sharedPlane = memory;
+        I_PlaneBase* plane = C_PlaneFactory::GetInstance()->CreatePlane(param.dataType, planeParam);
+        if (!plane)
+            ThrowPixelNotCreated();
+        pixel->AddPlane(plane);
+    }
     m_pixel = pixel.release();
     AppendComponent(m_pixel);
 }
@@ -72,7 +74,7 @@ I_Frame* C_FrameImage::Create(const C_FrameBaseParam* param)
     const auto* image = dynamic_cast<const C_FrameImageParam*>(param);
     if (!image)
         RTE_THROW(RTE::Exception, QStringLiteral("Wrong parameter type, bit plane could not be created."));
-    if (image->blockPlane)
+    if (!image->blockPlanes.empty())
         return new C_FrameImage(*image);
     if (!image->planeMemories.empty())
         return new C_FrameImage(image->sizeX, image->sizeY, image->dataType, image->planeMemories);

@@ -39,7 +39,7 @@ I_Frame* C_FrameRGB32::Create(const C_FrameBaseParam* param)
     if (!param)
         RTE_THROW(RTE::Exception, QStringLiteral("Wrong parameter type, bit plane could not be created."));
     const auto* image = dynamic_cast<const C_FrameImageParam*>(param);
-    if (image && image->blockPlane)
+    if (image && !image->blockPlanes.empty())
         return new C_FrameRGB32(*image);
     if (!param->planeMemories.empty())
         return new C_FrameRGB32(param->sizeX, param->sizeY, param->planeMemories);

@@ -3,6 +3,7 @@
 #include "Keel/Exception.h"
 #include "Stratum/C_PlaneFactory.h"
 #include "Stratum/LargeBlockAdvice.h"
+#include "Stratum/PlaneMemory.h"
 
 #include <algorithm>
 #include <cmath>
@@ -72,21 +73,14 @@ namespace Private {
 template <class T>
 T* AllocatePlaneMemory(unsigned width, unsigned height)
 {
-    const std::uint64_t count = std::uint64_t(width) * height;
-    if (count > std::numeric_limits<std::size_t>::max() / sizeof(T))
-        ThrowOutOfMemory();
-    static_assert(std::is_trivial_v<T>);
-    T* memory = nullptr;
-    try {
-        memory = new (std::nothrow) T[count];
-    } catch (...) {
-        memory = nullptr;
-    }
-    if (!memory)
-        ThrowOutOfMemory();
-    AdviseLargeBlock(memory, std::size_t(count) * sizeof(T));
-    std::memset(static_cast<void*>(memory), 0, std::size_t(count) * sizeof(T));
+    T* memory = AllocateUnfilledPlaneMemory<T>(width, height);
+    std::memset(static_cast<void*>(memory), 0, std::size_t(width) * height * sizeof(T));
     return memory;
+}
+
+std::shared_ptr<const void> KeepNothing(const void* memory)
+{
+    return std::shared_ptr<const void>(memory, [](const void*) {});
 }
 
 template unsigned char* AllocatePlaneMemory<unsigned char>(unsigned, unsigned);
@@ -151,11 +145,10 @@ C_Plane<T>::C_Plane(unsigned width, unsigned height, T* memory)
 }
 
 template <class T>
-C_Plane<T>::C_Plane(unsigned width, unsigned height, T* memory,
-                    std::shared_ptr<C_ConsecutivePlaneMemory> block)
+C_Plane<T>::C_Plane(unsigned width, unsigned height, T* memory, std::shared_ptr<const void> keeper)
     : C_PlaneBase(width, height)
     , m_data(memory)
-    , m_block(std::move(block))
+    , m_keeper(keeper ? std::move(keeper) : Private::KeepNothing(memory))
 {
 }
 
@@ -168,8 +161,8 @@ C_Plane<T>::~C_Plane()
 template <class T>
 void C_Plane<T>::FreeData()
 {
-    if (m_block)
-        m_block.reset();
+    if (m_keeper)
+        m_keeper.reset();
     else
         delete[] m_data;
     m_data = nullptr;
@@ -206,10 +199,10 @@ template <class T>
 void* C_Plane<T>::ReleaseData()
 {
     T* result = m_data;
-    if (m_block) {
+    if (m_keeper) {
         result = Private::AllocatePlaneMemory<T>(m_width, m_height);
         std::copy_n(m_data, std::size_t(m_width) * m_height, result);
-        m_block.reset();
+        m_keeper.reset();
     }
     m_data = nullptr;
     return result;

@@ -55,8 +55,10 @@ public:
     C_Plane(unsigned width, unsigned height);
     // Takes over memory allocated with new T[] (own zeroed memory when null).
     C_Plane(unsigned width, unsigned height, T* memory);
-    // Lives inside a shared block and never frees it.
-    C_Plane(unsigned width, unsigned height, T* memory, std::shared_ptr<C_ConsecutivePlaneMemory> block);
+    // Lives on memory that another owner keeps (a shared block of planes, an array of the
+    // caller) and never frees it; holds keeper as long as it lives. Without a keeper the
+    // owner keeps the memory alive until the plane is gone.
+    C_Plane(unsigned width, unsigned height, T* memory, std::shared_ptr<const void> keeper);
     ~C_Plane() override;
     C_Plane(const C_Plane&) = delete;
     C_Plane& operator=(const C_Plane&) = delete;
@@ -87,7 +89,8 @@ private:
 
     T m_fillValue{};
     T* m_data = nullptr;
-    std::shared_ptr<C_ConsecutivePlaneMemory> m_block;
+    // Set exactly while the plane lives on memory that is not its own.
+    std::shared_ptr<const void> m_keeper;
 };
 
 extern template class C_Plane<unsigned char>;
@@ -106,6 +109,9 @@ namespace Private {
 // Zeroed array of width * height elements, freed with delete[]; raises when it cannot be had.
 template <class T>
 T* AllocatePlaneMemory(unsigned width, unsigned height);
+
+// The keeper of memory whose owner keeps it alive by other means: it frees nothing.
+std::shared_ptr<const void> KeepNothing(const void* memory);
 
 } // namespace Private
 

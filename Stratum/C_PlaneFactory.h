@@ -7,8 +7,6 @@
 
 namespace BufferApi {
 
-class C_ConsecutivePlaneMemory;
-
 class C_PlaneBaseParam
 {
 public:
@@ -25,8 +23,9 @@ public:
     unsigned sizeY = 0;
     // Handed-in memory (allocated with new[] of the element type), taken over by the plane.
     void* planeMemory = nullptr;
-    // When sharedPlane is set the plane lives there, inside the block, instead.
-    std::shared_ptr<C_ConsecutivePlaneMemory> sharedBlock;
+    // When sharedPlane is set the plane lives there instead, on memory that another owner
+    // keeps: the plane never frees it and holds sharedBlock (when set) as long as it lives.
+    std::shared_ptr<const void> sharedBlock;
     void* sharedPlane = nullptr;
 };
 

@@ -17,11 +17,10 @@ C_PlaneRGB::C_PlaneRGB(unsigned width, unsigned height, RgbQuad* memory)
 {
 }
 
-C_PlaneRGB::C_PlaneRGB(unsigned width, unsigned height, RgbQuad* memory,
-                       std::shared_ptr<C_ConsecutivePlaneMemory> block)
+C_PlaneRGB::C_PlaneRGB(unsigned width, unsigned height, RgbQuad* memory, std::shared_ptr<const void> keeper)
     : C_PlaneBase(width, height)
     , m_data(memory)
-    , m_block(std::move(block))
+    , m_keeper(keeper ? std::move(keeper) : Private::KeepNothing(memory))
 {
 }
 
@@ -32,8 +31,8 @@ C_PlaneRGB::~C_PlaneRGB()
 
 void C_PlaneRGB::FreeData()
 {
-    if (m_block)
-        m_block.reset();
+    if (m_keeper)
+        m_keeper.reset();
     else
         delete[] m_data;
     m_data = nullptr;
@@ -80,10 +79,10 @@ I_PlaneBase* C_PlaneRGB::CreateSame() const
 void* C_PlaneRGB::ReleaseData()
 {
     RgbQuad* result = m_data;
-    if (m_block) {
+    if (m_keeper) {
         result = Private::AllocatePlaneMemory<RgbQuad>(m_width, m_height);
         std::copy_n(m_data, std::size_t(m_width) * m_height, result);
-        m_block.reset();
+        m_keeper.reset();
     }
     m_data = nullptr;
     return result;

@@ -19,7 +19,8 @@ class C_PlaneRGB : public C_PlaneBase, public virtual I_PlaneRGB
 {
 public:
     C_PlaneRGB(unsigned width, unsigned height, RgbQuad* memory = nullptr);
-    C_PlaneRGB(unsigned width, unsigned height, RgbQuad* memory, std::shared_ptr<C_ConsecutivePlaneMemory> block);
+    // On memory that another owner keeps, as the typed planes.
+    C_PlaneRGB(unsigned width, unsigned height, RgbQuad* memory, std::shared_ptr<const void> keeper);
     ~C_PlaneRGB() override;
     C_PlaneRGB(const C_PlaneRGB&) = delete;
     C_PlaneRGB& operator=(const C_PlaneRGB&) = delete;
@@ -58,7 +59,7 @@ private:
 
     RgbQuad* m_data = nullptr;
     RgbQuad m_fillValue{};
-    std::shared_ptr<C_ConsecutivePlaneMemory> m_block;
+    std::shared_ptr<const void> m_keeper;
 };
 
 // The plane-factory creator of DT_RGB; handed-in memory is taken over as by the typed planes.

@@ -21,6 +21,17 @@ I_FrameImage* CreateImage(const C_FrameImageParam& param)
     return image;
 }
 
+// An image frame on handed-in plane memory needs a size and at least one plane.
+void CheckImageOnMemory(unsigned sizeX, unsigned sizeY, const std::vector<void*>& planeMemory)
+{
+    if (sizeX == 0)
+        RTE_THROW(RTE::VerificationFailed, QStringLiteral("Image frame: width is 0."));
+    if (sizeY == 0)
+        RTE_THROW(RTE::VerificationFailed, QStringLiteral("Image frame: height is 0."));
+    if (planeMemory.empty())
+        RTE_THROW(RTE::VerificationFailed, QStringLiteral("Image frame: Number of z planes is 0."));
+}
+
 template <class Result>
 Result* CreateVector(const std::string& frameType, unsigned sizeX, unsigned sizeY, unsigned planes, unsigned choices)
 {
@@ -52,12 +63,7 @@ I_FrameImage* CreateImageFrame(E_DataType type, unsigned sizeX, unsigned sizeY, 
 I_FrameImage* CreateImageFrameWithPlaneMemory(E_DataType type, unsigned sizeX, unsigned sizeY,
                                               const std::vector<void*>& planeMemory)
 {
-    if (sizeX == 0)
-        RTE_THROW(RTE::VerificationFailed, QStringLiteral("Image frame: width is 0."));
-    if (sizeY == 0)
-        RTE_THROW(RTE::VerificationFailed, QStringLiteral("Image frame: height is 0."));
-    if (planeMemory.empty())
-        RTE_THROW(RTE::VerificationFailed, QStringLiteral("Image frame: Number of z planes is 0."));
+    CheckImageOnMemory(sizeX, sizeY, planeMemory);
     C_FrameImageParam param(sizeX, sizeY, unsigned(planeMemory.size()), type);
     param.planeMemories = planeMemory;
     return CreateImage(param);
@@ -72,6 +78,19 @@ I_FrameImage* CreateImageFrameWithPlaneMemory(E_DataType type, unsigned sizeX, u
     if (!planeMemory)
         RTE_THROW(RTE::VerificationFailed, QStringLiteral("Plane memory must not be null."));
     return CreateImageFrameWithPlaneMemory(type, sizeX, sizeY, std::vector<void*>{planeMemory});
+}
+
+I_FrameImage* CreateImageFrameOnMemory(E_DataType type, unsigned sizeX, unsigned sizeY,
+                                       const std::vector<void*>& planeMemory, std::shared_ptr<const void> keeper)
+{
+    CheckImageOnMemory(sizeX, sizeY, planeMemory);
+    for (const void* memory : planeMemory)
+        if (!memory)
+            RTE_THROW(RTE::VerificationFailed, QStringLiteral("Plane memory must not be null."));
+    C_FrameImageParam param(sizeX, sizeY, unsigned(planeMemory.size()), type);
+    param.blockShare = std::move(keeper);
+    param.blockPlanes = planeMemory;
+    return CreateImage(param);
 }
 
 I_FrameVector2C* CreateVectorFrame2C(unsigned sizeX, unsigned sizeY, unsigned planes, unsigned choices)

@@ -1,9 +1,10 @@
-// Packs and unpacks a camera-like 16-bit image with every block codec and with the zlib and LZ4
-// libraries called directly, so that the cost of the codec wrappers shows. Run by hand.
+// Packs and unpacks a camera-like 16-bit image with every block codec and with the zlib, libdeflate
+// and LZ4 libraries called directly, so that the cost of the codec wrappers shows. Run by hand.
 #include "BenchSupport.h"
 #include "Keel/I_Compression.h"
 #include "Keel/PluginFactory.h"
 
+#include <libdeflate.h>
 #include <lz4.h>
 #include <zlib.h>
 
@@ -118,6 +119,7 @@ void Overhead(const char* label, RTE::I_Compression& codec, const Bytes& image,
               const std::function<void(const Bytes&, std::size_t, Bytes&)>& directUnpack)
 {
     Bytes packed(std::max<std::size_t>(codec.GetMaxCompressedSize(image.size()), compressBound(image.size())));
+    Bytes scratch(packed.size());
     Bytes unpacked(image.size());
     double wrappedPack = 1e30, directPackTime = 1e30, wrappedUnpack = 1e30, directUnpackTime = 1e30;
     std::size_t packedSize = 0;
@@ -128,7 +130,8 @@ void Overhead(const char* label, RTE::I_Compression& codec, const Bytes& image,
                                    codec.Compress(image.data(), image.size(), packed.data(), &size);
                                    packedSize = size;
                                }));
-        directPackTime = std::min(directPackTime, BestTime([&] { directPack(image, packed); }));
+        // Into its own buffer: both unpack timings read the codec's block.
+        directPackTime = std::min(directPackTime, BestTime([&] { directPack(image, scratch); }));
         wrappedUnpack = std::min(wrappedUnpack, BestTime([&] {
                                      std::size_t size = unpacked.size();
                                      codec.Decompress(packed.data(), packedSize, unpacked.data(), &size);
@@ -167,6 +170,22 @@ int main()
         uncompress(unpacked.data(), &length, packed.data(), zlibDirect.packedSize);
     });
     Row("zlib library", zlibDirect);
+
+    libdeflate_compressor* compressor = libdeflate_alloc_compressor(6);
+    libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
+    Measured deflateDirect;
+    deflateDirect.pack = BestTime([&] {
+        deflateDirect.packedSize =
+            libdeflate_zlib_compress(compressor, image.data(), ImageBytes, packed.data(), packed.size());
+    });
+    deflateDirect.unpack = BestTime([&] {
+        libdeflate_zlib_decompress(decompressor, packed.data(), deflateDirect.packedSize, unpacked.data(),
+                                   unpacked.size(), nullptr);
+    });
+    Row("libdeflate library", deflateDirect);
+    std::printf("%-28s pack %.2fx, unpack %.2fx as fast, %.4f of the size\n", "libdeflate against zlib",
+                zlibDirect.pack / deflateDirect.pack, zlibDirect.unpack / deflateDirect.unpack,
+                double(deflateDirect.packedSize) / double(zlibDirect.packedSize));
 
     Measured lz4Direct;
     lz4Direct.pack = BestTime([&] {
@@ -233,6 +252,14 @@ int main()
             uLongf length = out.size();
             uncompress(out.data(), &length, in.data(), n);
         });
+    Overhead(
+        "Zlib vs libdeflate library", *zlibCodec, image,
+        [compressor](const Bytes& in, Bytes& out) {
+            return libdeflate_zlib_compress(compressor, in.data(), in.size(), out.data(), out.size());
+        },
+        [decompressor](const Bytes& in, std::size_t n, Bytes& out) {
+            libdeflate_zlib_decompress(decompressor, in.data(), n, out.data(), out.size(), nullptr);
+        });
     auto lz4Codec = Codec("LZ4", {});
     Overhead(
         "LZ4 vs LZ4 library", *lz4Codec, image,
@@ -245,5 +272,7 @@ int main()
             LZ4_decompress_safe(reinterpret_cast<const char*>(in.data()), reinterpret_cast<char*>(out.data()),
                                 int(n), int(out.size()));
         });
+    libdeflate_free_compressor(compressor);
+    libdeflate_free_decompressor(decompressor);
     return 0;
 }

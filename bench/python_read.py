@@ -1,19 +1,32 @@
-"""Reading and writing buffer files from Python against plain numpy and TIFF.
+"""Reading and writing buffer files from Python beside numpy, TIFF and HDF5.
 
 Run with the project's environment, e.g. `.venv/bin/python bench/python_read.py`.
-Prints, per case, the best and median wall time of several runs (files warm in the
-page cache) and, for the large reads, the peak resident memory a fresh process adds
-while reading. tifffile (Debian's python3-tifffile) is optional.
+For a camera-like 2048 x 2048 uint16 image it prints, from one run, the best wall time
+of several rounds (the cases of a group take turns, files warm in the page cache) and
+the ratio of glean and inscribe to each peer:
+
+- uncompressed: glean against numpy.fromfile of the same file's bytes, tifffile.imread
+  and h5py; inscribe against numpy.tofile of as many bytes as inscribe writes,
+  tifffile.imwrite and h5py;
+- the Zlib pack type against tifffile with zlib and h5py with gzip, both at level 6;
+- the peak resident memory that each call adds in a fresh interpreter, as a multiple of
+  the bytes of the arrays it returns (reads) or is given (writes);
+- the sizes of the packed blocks against zlib's level 6 of the same bytes.
+
+tifffile (python3-tifffile) and h5py (python3-h5py) are optional; their rows are left
+out without them.
 """
 
 import argparse
 import os
 import resource
 import statistics
+import struct
 import subprocess
 import sys
 import tempfile
 import time
+import zlib
 
 import numpy as np
 
@@ -25,9 +38,15 @@ try:
 except ImportError:
     tifffile = None
 
+try:
+    import h5py
+except ImportError:
+    h5py = None
+
 SIZE = 2048
 SMALL = 64
 SMALL_COUNT = 100
+LEVEL = 6
 
 
 def camera_image(height, width, seed=1):
@@ -39,19 +58,22 @@ def camera_image(height, width, seed=1):
     return np.clip(scene + noise, 0, 4095).astype(np.uint16)
 
 
-def timed(function, repeats):
-    times = []
-    for _ in range(repeats):
-        start = time.perf_counter()
-        function()
-        times.append(time.perf_counter() - start)
-    return min(times), statistics.median(times)
+def timed_together(cases, rounds):
+    """Best and median seconds of each (name, function), the cases taking turns within
+    every round so that a busy machine weighs on all of them alike."""
+    times = {name: [] for name, _ in cases}
+    for _ in range(rounds):
+        for name, function in cases:
+            start = time.perf_counter()
+            function()
+            times[name].append(time.perf_counter() - start)
+    return {name: (min(values), statistics.median(values)) for name, values in times.items()}
 
 
 def peak_rss_added(statement, setup):
     """Peak resident bytes that `statement` adds in a fresh interpreter after `setup`.
-    The high-water mark is VmHWM, which starts anew with the program (ru_maxrss would
-    carry over the peak of this process, which forked it)."""
+    The high-water mark is VmHWM, set back to the resident size after the setup (ru_maxrss
+    would carry over the peaks of the setup and of this process, which forked it)."""
     program = f"""
 def high_water():
     with open("/proc/self/status") as status:
@@ -59,6 +81,8 @@ def high_water():
             if line.startswith("VmHWM:"):
                 return int(line.split()[1]) * 1024
 {setup}
+with open("/proc/self/clear_refs", "w") as peak:
+    peak.write("5")
 before = high_water()
 result = {statement}
 print(high_water() - before)
@@ -67,56 +91,143 @@ print(high_water() - before)
     return int(output.stdout.strip())
 
 
-def report(name, times, reference=None):
-    best, median = times
-    line = f"{name:<34} best {best * 1e3:9.2f} ms   median {median * 1e3:9.2f} ms"
-    if reference is not None:
-        line += f"   {median / reference[1]:5.2f}x"
-    print(line)
+def arrays_of(buffer):
+    return [plane for frame in buffer.frames for component in frame.components.values() for plane in component]
 
 
-def large_reads(folder, repeats):
-    image = camera_image(SIZE, SIZE)
-    pixel_bytes = image.nbytes
-    raw = os.path.join(folder, "image.raw")
-    plain = os.path.join(folder, "plain.im7")
-    packed = os.path.join(folder, "packed.im7")
-    image.tofile(raw)
-    inscribe(image, plain, compress=False)
-    inscribe(image, packed)
-    for path in (raw, plain, packed):
-        with open(path, "rb") as stream:
-            stream.read()
+def read_glean(path):
+    return arrays_of(glean(path))
 
-    def read_plain():
-        return glean(plain).frames[0].components["PIXEL"].planes[0]
 
-    assert np.array_equal(read_plain(), image)
-    print(f"{SIZE}x{SIZE} uint16 image, {pixel_bytes / 2**20:.1f} MiB of pixels; "
-          f"files: raw {os.path.getsize(raw)}, im7 plain {os.path.getsize(plain)}, "
-          f"im7 packed {os.path.getsize(packed)} bytes")
-    fromfile = timed(lambda: np.fromfile(raw, dtype=np.uint16).reshape(SIZE, SIZE), repeats)
-    report("numpy.fromfile", fromfile)
-    report("glean, uncompressed", timed(read_plain, repeats), fromfile)
-    report("glean, default compression", timed(lambda: glean(packed), repeats), fromfile)
-    cases = [("numpy.fromfile", f"np.fromfile({raw!r}, dtype=np.uint16)", "import numpy as np"),
-             ("glean, uncompressed", f"glean({plain!r})", "from brindle.io.glean import glean"),
-             ("glean, default compression", f"glean({packed!r})", "from brindle.io.glean import glean")]
+def read_h5(path):
+    with h5py.File(path, "r") as file:
+        return file["image"][()]
+
+
+def write_h5(path, image, **options):
+    with h5py.File(path, "w") as file:
+        file.create_dataset("image", data=image, **options)
+
+
+def report_group(title, times, subject, peers):
+    """One line per case; the subject's lines give its ratio to every peer."""
+    print(title)
+    for name, (best, median) in times.items():
+        print(f"  {name:<30} best {best * 1e3:8.2f} ms   median {median * 1e3:8.2f} ms")
+    for name in subject:
+        for peer in peers:
+            print(f"  {name} / {peer}: {times[name][0] / times[peer][0]:5.2f}x")
+
+
+def file_cases(folder, image):
+    """Files of the image for every reader, and the writers that make them."""
+    paths = {name: os.path.join(folder, name) for name in
+             ("plain.im7", "packed.im7", "raw", "plain.tif", "zlib.tif", "plain.h5", "gzip.h5", "out.im7",
+              "out.raw", "out.tif", "out.h5")}
+    writers = {
+        "plain": {"inscribe": lambda: inscribe(image, paths["out.im7"], compress=False)},
+        "packed": {"inscribe": lambda: inscribe(image, paths["out.im7"])},
+    }
+    inscribe(image, paths["plain.im7"], compress=False)
+    inscribe(image, paths["packed.im7"])
+    # As many bytes as the uncompressed IM7 file, for numpy's own writer.
+    same_bytes = np.frombuffer(open(paths["plain.im7"], "rb").read(), dtype=np.uint8).copy()
+    writers["plain"]["numpy.tofile"] = lambda: same_bytes.tofile(paths["out.raw"])
     if tifffile is not None:
-        tif = os.path.join(folder, "image.tif")
-        tifffile.imwrite(tif, image)
-        with open(tif, "rb") as stream:
-            stream.read()
-        report("tifffile.imread", timed(lambda: tifffile.imread(tif), repeats), fromfile)
-        cases.append(("tifffile.imread", f"tifffile.imread({tif!r})", "import tifffile"))
-    else:
-        print("tifffile.imread                    (python3-tifffile not installed)")
-    for name, statement, setup in cases:
+        tifffile.imwrite(paths["plain.tif"], image)
+        tifffile.imwrite(paths["zlib.tif"], image, compression="zlib", compressionargs={"level": LEVEL})
+        writers["plain"]["tifffile.imwrite"] = lambda: tifffile.imwrite(paths["out.tif"], image)
+        writers["packed"]["tifffile.imwrite zlib"] = lambda: tifffile.imwrite(
+            paths["out.tif"], image, compression="zlib", compressionargs={"level": LEVEL})
+    if h5py is not None:
+        write_h5(paths["plain.h5"], image)
+        write_h5(paths["gzip.h5"], image, compression="gzip", compression_opts=LEVEL)
+        writers["plain"]["h5py"] = lambda: write_h5(paths["out.h5"], image)
+        writers["packed"]["h5py gzip"] = lambda: write_h5(paths["out.h5"], image, compression="gzip",
+                                                          compression_opts=LEVEL)
+    for path in paths.values():
+        if os.path.exists(path):
+            with open(path, "rb") as stream:
+                stream.read()
+    readers = {
+        "plain": {"glean": lambda: read_glean(paths["plain.im7"]),
+                  "numpy.fromfile": lambda: np.fromfile(paths["plain.im7"], dtype=np.uint8)},
+        "packed": {"glean": lambda: read_glean(paths["packed.im7"])},
+    }
+    if tifffile is not None:
+        readers["plain"]["tifffile.imread"] = lambda: tifffile.imread(paths["plain.tif"])
+        readers["packed"]["tifffile.imread zlib"] = lambda: tifffile.imread(paths["zlib.tif"])
+    if h5py is not None:
+        readers["plain"]["h5py"] = lambda: read_h5(paths["plain.h5"])
+        readers["packed"]["h5py gzip"] = lambda: read_h5(paths["gzip.h5"])
+    return paths, readers, writers
+
+
+def block_sizes(path):
+    """Packed lengths of the pixel block (behind the header) and of the mask block (its
+    position in entry 5 of the offset table) of a single-block IM7 file."""
+    with open(path, "rb") as stream:
+        data = stream.read()
+    pixels = struct.unpack_from("<I", data, 256)[0]
+    mask_at = struct.unpack_from("<Q", data, len(data) - 256 + 5 * 8)[0]
+    mask = struct.unpack_from("<I", data, mask_at + 4)[0]
+    return pixels, mask
+
+
+def large_files(folder, rounds):
+    image = camera_image(SIZE, SIZE)
+    paths, readers, writers = file_cases(folder, image)
+    returned = sum(a.nbytes for a in read_glean(paths["plain.im7"]))
+    assert np.array_equal(arrays_of(glean(paths["packed.im7"]))[0], image)
+    print(f"{SIZE}x{SIZE} uint16 camera image ({image.nbytes / 2**20:.1f} MiB of pixels); glean returns "
+          f"{returned / 2**20:.1f} MiB of arrays (pixels and mask)")
+    print(f"files: IM7 uncompressed {os.path.getsize(paths['plain.im7'])} bytes, IM7 Zlib "
+          f"{os.path.getsize(paths['packed.im7'])} bytes"
+          + (f", TIFF zlib {os.path.getsize(paths['zlib.tif'])} bytes" if tifffile else "")
+          + (f", HDF5 gzip {os.path.getsize(paths['gzip.h5'])} bytes" if h5py else ""))
+    pixel_block, mask_block = block_sizes(paths["packed.im7"])
+    pixel_level6 = len(zlib.compress(image.tobytes(), LEVEL))
+    mask_level6 = len(zlib.compress(np.ones(image.shape, np.uint8).tobytes(), LEVEL))
+    packed_size = os.path.getsize(paths["packed.im7"])
+    with_level6 = packed_size - pixel_block - mask_block + pixel_level6 + mask_level6
+    print(f"packed blocks against zlib level {LEVEL} of the same bytes: pixels {pixel_block} / {pixel_level6} = "
+          f"{pixel_block / pixel_level6:.4f}, mask {mask_block} / {mask_level6} = {mask_block / mask_level6:.4f}; "
+          f"the file against the same file with zlib's blocks: {packed_size} / {with_level6} = "
+          f"{packed_size / with_level6:.4f}")
+    print()
+
+    for kind, title in (("plain", "uncompressed"), ("packed", f"Zlib pack type (peers at level {LEVEL})")):
+        times = timed_together(list(readers[kind].items()), rounds)
+        report_group(f"read, {title}", times, ["glean"], [n for n in readers[kind] if n != "glean"])
+        times = timed_together(list(writers[kind].items()), rounds)
+        report_group(f"write, {title}", times, ["inscribe"], [n for n in writers[kind] if n != "inscribe"])
+        print()
+
+    print("peak resident memory a call adds, against the bytes of the arrays returned (reads) or given (writes)")
+    image_setup = ("import numpy as np, sys\nsys.path.insert(0, %r)\nfrom python_read import camera_image\n"
+                   "image = camera_image(%d, %d)\n" % (os.path.dirname(os.path.abspath(__file__)), SIZE, SIZE))
+    cases = [("glean, uncompressed", f"glean({paths['plain.im7']!r})", "from brindle.io.glean import glean", returned),
+             ("glean, Zlib", f"glean({paths['packed.im7']!r})", "from brindle.io.glean import glean", returned),
+             ("numpy.fromfile", f"np.fromfile({paths['plain.im7']!r}, dtype=np.uint8)", "import numpy as np",
+              os.path.getsize(paths["plain.im7"])),
+             ("inscribe, uncompressed", f"inscribe(image, {paths['out.im7']!r}, compress=False)",
+              image_setup + "from brindle.io.inscribe import inscribe", image.nbytes),
+             ("inscribe, Zlib", f"inscribe(image, {paths['out.im7']!r})",
+              image_setup + "from brindle.io.inscribe import inscribe", image.nbytes)]
+    if tifffile is not None:
+        cases += [("tifffile.imread", f"tifffile.imread({paths['plain.tif']!r})", "import tifffile", image.nbytes),
+                  ("tifffile.imread zlib", f"tifffile.imread({paths['zlib.tif']!r})", "import tifffile",
+                   image.nbytes),
+                  ("tifffile.imwrite zlib",
+                   f"tifffile.imwrite({paths['out.tif']!r}, image, compression='zlib')",
+                   image_setup + "import tifffile", image.nbytes)]
+    for name, statement, setup, reference in cases:
         added = peak_rss_added(statement, setup)
-        print(f"peak RSS added, {name:<26} {added / 2**20:8.1f} MiB   {added / pixel_bytes:5.2f}x pixel bytes")
+        print(f"  {name:<30} {added / 2**20:8.1f} MiB   {added / reference:5.2f}x")
+    print()
 
 
-def small_files(folder, repeats):
+def small_files(folder, rounds):
     images = [camera_image(SMALL, SMALL, seed) for seed in range(SMALL_COUNT)]
     im7_paths = [os.path.join(folder, f"small{i}.im7") for i in range(SMALL_COUNT)]
     npy_paths = [os.path.join(folder, f"small{i}.npy") for i in range(SMALL_COUNT)]
@@ -131,21 +242,20 @@ def small_files(folder, repeats):
             np.save(path, image)
         return [np.load(path) for path in npy_paths]
 
-    print(f"{SMALL_COUNT} files of {SMALL}x{SMALL} uint16, write then read")
-    reference = timed(numpy_round_trip, repeats)
-    report("numpy.save + numpy.load", reference)
-    report("inscribe + glean", timed(brindle_round_trip, repeats), reference)
-    report("inscribe + glean, uncompressed", timed(lambda: brindle_round_trip(False), repeats), reference)
+    times = timed_together([("numpy.save + numpy.load", numpy_round_trip),
+                            ("inscribe + glean", brindle_round_trip),
+                            ("inscribe + glean, uncompressed", lambda: brindle_round_trip(False))], rounds)
+    report_group(f"{SMALL_COUNT} files of {SMALL}x{SMALL} uint16, write then read", times,
+                 ["inscribe + glean", "inscribe + glean, uncompressed"], ["numpy.save + numpy.load"])
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--repeats", type=int, default=15)
+    parser.add_argument("--rounds", type=int, default=15)
     arguments = parser.parse_args()
     with tempfile.TemporaryDirectory() as folder:
-        large_reads(folder, arguments.repeats)
-        print()
-        small_files(folder, arguments.repeats)
+        large_files(folder, arguments.rounds)
+        small_files(folder, arguments.rounds)
     print(f"\n(this process peak RSS {resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024:.0f} MiB)")
 
 

@@ -55,7 +55,7 @@ function(brindle_add_tests name)
   target_compile_definitions(${name}Tests PRIVATE
     BRINDLE_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
   gtest_discover_tests(${name}Tests DISCOVERY_MODE PRE_TEST
-                       PROPERTIES ENVIRONMENT "TZ=UTC;LC_ALL=C.UTF-8")
+                       PROPERTIES ENVIRONMENT "TZ=UTC;LANG=C.UTF-8;LC_ALL=C.UTF-8")
 endfunction()
 
 function(brindle_install_package)

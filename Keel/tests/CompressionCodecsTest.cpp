@@ -231,6 +231,87 @@ TEST(Zlib, PacksAZlibStreamAtTheDefaultLevel)
     EXPECT_TRUE(tooSmall.guardIntact);
 }
 
+// Blocks that zlib's own one-shot functions write and read, in both directions.
+TEST(Zlib, BlocksTravelBothWaysBetweenTheCodecAndZlibItself)
+{
+    auto codec = MakeCodec("Zlib");
+    const std::pair<Kind, std::size_t> cases[] = {{Kind::Camera, 150000}, {Kind::Random, 70001},
+                                                  {Kind::Zeros, 300000},  {Kind::Smooth, 1},
+                                                  {Kind::Extremes, 40},   {Kind::Camera, 0}};
+    for (const auto& [kind, words] : cases)
+    {
+        SCOPED_TRACE(std::string(KindName(kind)) + " " + std::to_string(words));
+        Bytes source = FromWords(MakeWords(kind, words));
+        if (words % 2)
+            source.push_back(0x5A);
+
+        // zlib's stream, written at its default level, read by the codec.
+        Bytes old(compressBound(source.size()));
+        uLongf oldSize = old.size();
+        ASSERT_EQ(compress(old.data(), &oldSize, source.data(), source.size()), Z_OK);
+        old.resize(oldSize);
+        const Result read = Apply(*codec, Direction::Decompress, old, source.size());
+        ASSERT_EQ(read.code, 0);
+        EXPECT_EQ(read.size, source.size());
+        EXPECT_EQ(read.output, source);
+        EXPECT_TRUE(read.guardIntact);
+
+        // The codec's stream, read by zlib, within zlib's own bound.
+        const Result packed = Pack(*codec, source);
+        ASSERT_EQ(packed.code, 0);
+        EXPECT_TRUE(packed.guardIntact);
+        Bytes plain(source.size() + 1);
+        uLongf plainSize = plain.size();
+        ASSERT_EQ(uncompress(plain.data(), &plainSize, packed.output.data(), packed.size), Z_OK);
+        plain.resize(plainSize);
+        EXPECT_EQ(plain, source);
+    }
+}
+
+// Damaged and ill-fitting blocks get zlib's own result code and size.
+TEST(Zlib, FailuresReportWhatZlibReports)
+{
+    auto codec = MakeCodec("Zlib");
+    const Bytes source = FromWords(MakeWords(Kind::Camera, 20000));
+    const Bytes packed = Pack(*codec, source).output;
+    Bytes badCheck = packed;
+    badCheck.back() ^= 0x01;
+    Bytes badHeader = packed;
+    badHeader[1] ^= 0x01;
+    Bytes badData = packed;
+    badData[packed.size() / 2] ^= 0xFF;
+    const Bytes cut(packed.begin(), packed.begin() + std::ptrdiff_t(packed.size() / 2));
+    struct Case
+    {
+        const char* label;
+        Bytes block;
+        std::size_t capacity;
+    };
+    const Case cases[] = {{"capacity one short", packed, source.size() - 1},
+                          {"damaged checksum", badCheck, source.size()},
+                          {"damaged header", badHeader, source.size()},
+                          {"damaged data", badData, source.size()},
+                          {"cut in half", cut, source.size()},
+                          {"empty block", Bytes{}, source.size()}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        Bytes expected(c.capacity);
+        uLongf expectedSize = expected.size();
+        const int zlibCode = uncompress(expected.data(), &expectedSize, c.block.data(), c.block.size());
+        ASSERT_LT(zlibCode, 0);
+        const Result result = Apply(*codec, Direction::Decompress, c.block, c.capacity);
+        EXPECT_EQ(result.code, zlibCode);
+        EXPECT_EQ(result.size, expectedSize);
+        EXPECT_TRUE(result.guardIntact);
+    }
+
+    // Packing into too little room: zlib's buffer error, whatever libdeflate would have needed.
+    const Result tight = Apply(*codec, Direction::Compress, source, 100);
+    EXPECT_EQ(tight.code, Z_BUF_ERROR);
+    EXPECT_TRUE(tight.guardIntact);
+}
+
 TEST(Zlib, BlocksOf4GiBOrMoreAreRefused)
 {
     auto codec = MakeCodec("Zlib");

@@ -105,6 +105,7 @@ TEST(KeelUnload, AProcessThatLoadsAndUnloadsTheLibraryKeepsNoTemporaryFolderNorP
         report.insert(line.section('=', 0, 0), line.section('=', 1));
     EXPECT_EQ(report.value("title"), "Morvane App");
     EXPECT_EQ(report.value("codecs"), "6");
+    EXPECT_EQ(report.value("units"), QString::fromUtf8("Acceleration,m/s^2,Angle,°,ArbitraryUnits"));
     EXPECT_TRUE(report.value("temporary").startsWith(home.path() + "/tmp/")) << output.toStdString();
     EXPECT_EQ(report.value("temporaryWhileLoaded"), "1");
     EXPECT_EQ(report.value("keelLoadedAfterClose"), "0");

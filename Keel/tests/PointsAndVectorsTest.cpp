@@ -4,6 +4,7 @@
 #include "Keel/Point4T.h"
 #include "Keel/PointMath.h"
 #include "Keel/SettingsQtForms.h"
+#include "Keel/StorageErrors.h"
 
 #include <cmath>
 #include <iomanip>
@@ -226,10 +227,13 @@ TEST(PointsAndVectors, ReadingForeignNodes)
     EXPECT_EQ(readNode(R"(<root><V><V2 class="int32" value="-2"/></V></root>)", Vector3T<int>(5, 5, 5)),
               Vector3T<int>(0, -2, 0));
 
-    // A child of another value class is reported by the typed reading.
+    // A child of another value class is reported by the typed reading, an indexed entry in the
+    // place of a plain key is refused with the storage error.
     bool reported = false;
     readNode(R"(<root><V class="point2D"><X class="double" value="3"/></V></root>)", start, &reported);
     EXPECT_TRUE(reported);
+    EXPECT_THROW(readNode(R"(<root><V class="point2D"><X index="3" class="int32" value="1"/></V></root>)", start),
+                 Storage::NotExistingSetting);
 }
 
 TEST(Centroids, WeightedAndUnweighted)

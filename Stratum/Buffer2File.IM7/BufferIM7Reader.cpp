@@ -5,7 +5,6 @@
 #include "Stratum/Buffer2File.DEZ/OldNoRixFormats.h"
 #include "Stratum/Buffer2File.IM7/AttributeText.h"
 #include "Stratum/Buffer2File.IM7/ExtendedHeader.h"
-#include "Stratum/LargeBlockAdvice.h"
 #include "Stratum/Buffer2File.IM7/IM7Layout.h"
 #include "Stratum/C_Frame.h"
 #include "Stratum/CameraFrameMapping.h"
@@ -17,6 +16,7 @@
 #include "Stratum/I_FrameVector2C.h"
 #include "Stratum/I_FrameVector3C.h"
 #include "Stratum/I_PlaneBase.h"
+#include "Stratum/PlaneMemory.h"
 #include "Stratum/ScaleForm.h"
 
 #include <QStringList>
@@ -24,8 +24,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
+#include <set>
 #include <vector>
 
 namespace BufferApi {
@@ -53,6 +55,19 @@ std::vector<std::uint8_t> AllocateZeroed(std::uint64_t bytes, const QString& out
     } catch (const std::bad_alloc&) {
         RTE_THROW(RTE::Exception, outOfMemory);
     }
+}
+
+using UnfilledBytes = std::unique_ptr<std::uint8_t[]>;
+
+// A block that a read fills completely, so not zero-filled first.
+UnfilledBytes AllocateUnfilled(std::uint64_t bytes, const QString& outOfMemory)
+{
+    UnfilledBytes block;
+    if (bytes <= std::numeric_limits<std::size_t>::max())
+        block.reset(new (std::nothrow) std::uint8_t[std::size_t(bytes)]);
+    if (!block)
+        RTE_THROW(RTE::Exception, outOfMemory);
+    return block;
 }
 
 std::string ExtraComponentName(int k)
@@ -150,6 +165,16 @@ I_PlaneBase* SlotPlane(I_Frame& frame, unsigned slot, unsigned z)
     return plane;
 }
 
+// The elements of plane z of a component that this reader made with the element type T.
+template <class T>
+T* OwnPlane(I_Frame& frame, int component, unsigned z)
+{
+    I_PlaneBase* plane = component < 0 ? nullptr : frame.GetPlane(component, z);
+    if (!plane || !plane->GetData() || plane->GetDataType() != GetDataType<T>())
+        RTE_THROW(RTE::Exception, QStringLiteral("Invalid plane address."));
+    return static_cast<T*>(plane->GetData());
+}
+
 // The decimal number at the start of a text, after white space; 0 when there is none.
 double LeadingNumber(const QString& text)
 {
@@ -195,17 +220,18 @@ private:
     // False when the file was an older DEZ-family file and has been read whole already.
     bool CheckHeader(IM7HeaderSizes& sizes);
     void CheckPlausibleSizes();
-    bool HasConsecutivePlanes() const;
+    unsigned StoredPlanes() const { return FrameCount() * unsigned(m_header.SizeZ) * Slots(); }
     void AppendExtraComponents(I_Frame& frame);
-    void ReadFramesOverStoredPlanes();
+    void CreateUnfilledImageFrames();
     void CreateFrames(unsigned sizeX, unsigned sizeY, unsigned sizeZ);
     void ReadSingleBlock();
     void StreamImagePlanes();
-    void FillImageSlots(const std::vector<std::uint8_t>& block);
-    void FillVectorSlots(const std::vector<std::uint8_t>& block);
+    void FillImageSlots(const std::uint8_t* block);
+    void FillVectorSlots(const std::uint8_t* block);
     void ReadPlaneTable();
     void ReadMasks();
-    // Gives every frame its mask and hands each mask plane to fill(plane bytes, frame, plane index).
+    // Gives every frame its mask and hands each mask plane to fill(plane bytes, frame, plane index),
+    // which sets every byte.
     template <class Fill>
     void FillMaskPlanes(Fill fill);
     void ApplyReplaceByZero();
@@ -223,7 +249,18 @@ private:
     unsigned Slots() const { return m_format->planesPerVector + unsigned(m_header.ExtraComponents); }
     BlockFraming Framing(BufferPackType_t packType, unsigned width, bool prefix, bool mask = false) const
     {
-        return {packType, width, prefix, mask};
+        return {packType, width, prefix, mask, false, BlockEnd()};
+    }
+    // A block of image or component elements of elementBytes each at the current position.
+    BlockFraming ElementFraming(BufferPackType_t packType, unsigned width, bool prefix, std::size_t elementBytes) const
+    {
+        return {packType, width, prefix, elementBytes == 1, elementBytes == 1, BlockEnd()};
+    }
+    // The first known section position after the current one: no block reaches past it.
+    std::uint64_t BlockEnd() const
+    {
+        const auto next = m_sections.upper_bound(m_source.Position());
+        return next == m_sections.end() ? 0 : *next;
     }
 
     I_Buffer& m_buffer;
@@ -236,6 +273,8 @@ private:
     OffsetTable m_table{};
     const FormatInfo* m_format = nullptr;
     bool m_versioned = false;
+    // Where sections start (offset-table entries, plane positions, the offset table itself).
+    std::set<std::uint64_t> m_sections;
 };
 
 bool Reader::CheckHeader(IM7HeaderSizes& sizes)
@@ -249,9 +288,13 @@ bool Reader::CheckHeader(IM7HeaderSizes& sizes)
     }
     if (m_header.HeaderKind != KindSingleBlock && m_header.HeaderKind != KindPlaneTable)
         RTE_THROW(RTE::Exception, QStringLiteral("File not of type IM7."));
-    if (m_header.Flags & FlagOffsetTablePresent)
+    if (m_header.Flags & FlagOffsetTablePresent) {
         RTE_VERIFY(ReadOffsetTable(m_source, m_table),
                    QStringLiteral("IM7 seems to contain an offset table but it can't be read."));
+        m_sections.insert(m_table.begin(), m_table.end());
+        m_sections.erase(0);
+        m_sections.insert(m_source.Size());
+    }
     m_versioned = HasVersion(m_header) && !m_setLegacyProfile;
     if (m_versioned && m_readPlaneData)
         CheckReadableVersion(GetVersion(m_header));
@@ -295,13 +338,6 @@ void Reader::CheckPlausibleSizes()
         RTE_THROW(RTE::VerificationFailed, Incomplete);
 }
 
-// One-plane image frames without added components share one block of consecutive planes,
-// which is then exactly the single data block.
-bool Reader::HasConsecutivePlanes() const
-{
-    return !m_format->vector && m_header.SizeZ == 1 && m_header.ExtraComponents == 0;
-}
-
 // The numbered names cannot clash, so they are appended without a search by name each.
 void Reader::AppendExtraComponents(I_Frame& frame)
 {
@@ -313,51 +349,36 @@ void Reader::AppendExtraComponents(I_Frame& frame)
     }
 }
 
-// Uncompressed image planes are read into memory of their own that the frames then take
-// over, so that no plane is zero-filled first only to be overwritten.
-void Reader::ReadFramesOverStoredPlanes()
+// Image frames whose pixel planes are allocated but not zero-filled, since the read
+// overwrites every element; each plane has a block of its own, which glean hands on.
+void Reader::CreateUnfilledImageFrames()
 {
     const unsigned sizeX = unsigned(m_header.SizeX);
     const unsigned sizeY = unsigned(m_header.SizeY);
     const unsigned sizeZ = unsigned(m_header.SizeZ);
-    const std::size_t planeBytes = std::size_t(PlaneElements() * m_format->elementSize);
-    if (Multiply(Multiply(planeBytes, sizeZ), FrameCount()) > m_source.Remaining())
-        RTE_THROW(RTE::VerificationFailed, Incomplete);
     for (unsigned f = 0; f < FrameCount(); ++f) {
-        std::vector<std::unique_ptr<unsigned char[]>> memory(sizeZ);
-        std::vector<void*> planes(sizeZ);
+        std::vector<Private::PlaneMemory> memory;
+        std::vector<void*> planes;
         for (unsigned z = 0; z < sizeZ; ++z) {
-            memory[z].reset(new (std::nothrow) unsigned char[planeBytes]);
-            if (!memory[z])
-                RTE_THROW(RTE::Exception, QStringLiteral("Out of memory when reading the packed data."));
-            Private::AdviseLargeBlock(memory[z].get(), planeBytes);
-            m_source.Read(memory[z].get(), planeBytes);
-            planes[z] = memory[z].get();
+            memory.emplace_back(m_format->dataType, sizeX, sizeY);
+            planes.push_back(memory.back().Get());
         }
-        I_FrameImage* frame = CreateImageFrameWithPlaneMemory(m_format->dataType, sizeX, sizeY, planes);
-        // The memory is the frame's from here on, whether or not it was made.
-        for (auto& plane : memory)
-            plane.release();
+        // The planes take the memory over as they are made.
+        for (Private::PlaneMemory& plane : memory)
+            plane.Release();
+        std::unique_ptr<I_FrameImage> frame(
+            CreateImageFrameWithPlaneMemory(m_format->dataType, sizeX, sizeY, planes));
         if (!frame)
             RTE_THROW(RTE::Exception, QStringLiteral("Out of memory."));
-        m_buffer.AddFrame(frame);
-        SetText(*frame, ComponentIndex, QString::number(frame->GetNumberOfComponents()));
-        AppendExtraComponents(*frame);
-        for (unsigned slot = 1; slot < Slots(); ++slot)
-            for (unsigned z = 0; z < sizeZ; ++z)
-                m_source.Read(SlotPlane(*frame, slot, z)->GetData(), planeBytes);
+        m_buffer.AddFrame(frame.get());
+        I_FrameImage& added = *frame.release();
+        SetText(added, ComponentIndex, QString::number(added.GetNumberOfComponents()));
+        AppendExtraComponents(added);
     }
 }
 
 void Reader::CreateFrames(unsigned sizeX, unsigned sizeY, unsigned sizeZ)
 {
-    if (HasConsecutivePlanes() && sizeZ == 1) {
-        if (!m_buffer.CreateImageFrames(sizeX, sizeY, m_format->dataType, FrameCount()))
-            RTE_THROW(RTE::Exception, QStringLiteral("Out of memory."));
-        for (unsigned f = 0; f < FrameCount(); ++f)
-            SetText(*m_buffer.GetFrame(f), ComponentIndex, QString::number(m_buffer.GetFrame(f)->GetNumberOfComponents()));
-        return;
-    }
     const unsigned grid = unsigned(m_header.VectorGrid);
     for (unsigned f = 0; f < FrameCount(); ++f) {
         I_Frame* frame = nullptr;
@@ -394,26 +415,29 @@ void Reader::ReadSingleBlock()
                  m_format->elementSize);
     if (bytes == 0)
         RTE_THROW(RTE::Exception, QStringLiteral("Can't read buffer with empty size."));
-    // Uncompressed images are stored plane after plane: read them straight into the planes.
-    if (m_header.PackType == 0 && !m_format->vector) {
-        StreamImagePlanes();
-        return;
-    }
-    if (HasConsecutivePlanes()) {
-        ReadDataBlock(m_source, Framing(m_header.PackType, unsigned(m_header.SizeX), true),
-                      SlotPlane(*m_buffer.GetFrame(0), 0, 0)->GetData(), std::size_t(bytes));
-        return;
+    const BlockFraming framing =
+        ElementFraming(m_header.PackType, unsigned(m_header.SizeX), true, m_format->elementSize);
+    if (!m_format->vector) {
+        // Uncompressed images are stored plane after plane: read them straight into the planes,
+        // as a block of a single plane is unpacked.
+        if (m_header.PackType == 0) {
+            m_source.RequireRemaining(bytes, 1);
+            StreamImagePlanes();
+            return;
+        }
+        if (StoredPlanes() == 1) {
+            ReadDataBlock(m_source, framing, SlotPlane(*m_buffer.GetFrame(0), 0, 0)->GetData(), std::size_t(bytes));
+            return;
+        }
     }
     if (bytes > m_source.Remaining() * MaxExpansion(m_header.PackType) + 16)
         RTE_THROW(RTE::VerificationFailed, Incomplete);
-    std::vector<std::uint8_t> block =
-        AllocateZeroed(bytes, QStringLiteral("Out of memory when reading the packed data."));
-    ReadDataBlock(m_source, Framing(m_header.PackType, unsigned(m_header.SizeX), true, m_format->elementSize == 1),
-                  block.data(), block.size());
+    UnfilledBytes block = AllocateUnfilled(bytes, QStringLiteral("Out of memory when reading the packed data."));
+    ReadDataBlock(m_source, framing, block.get(), std::size_t(bytes));
     if (m_format->vector)
-        FillVectorSlots(block);
+        FillVectorSlots(block.get());
     else
-        FillImageSlots(block);
+        FillImageSlots(block.get());
 }
 
 void Reader::StreamImagePlanes()
@@ -425,74 +449,73 @@ void Reader::StreamImagePlanes()
                 m_source.Read(SlotPlane(*m_buffer.GetFrame(f), slot, z)->GetData(), planeBytes);
 }
 
-void Reader::FillImageSlots(const std::vector<std::uint8_t>& block)
+void Reader::FillImageSlots(const std::uint8_t* block)
 {
     const std::size_t planeBytes = std::size_t(PlaneElements() * m_format->elementSize);
-    const std::uint8_t* at = block.data();
+    const std::uint8_t* at = block;
     for (unsigned f = 0; f < FrameCount(); ++f)
         for (unsigned slot = 0; slot < Slots(); ++slot)
             for (unsigned z = 0; z < unsigned(m_header.SizeZ); ++z, at += planeBytes)
                 std::memcpy(SlotPlane(*m_buffer.GetFrame(f), slot, z)->GetData(), at, planeBytes);
 }
 
-void Reader::FillVectorSlots(const std::vector<std::uint8_t>& block)
+// The slots of a vector frame go to its float planes whole; the enabled flags and active
+// choices follow from the slots element by element, into the planes' memory.
+void Reader::FillVectorSlots(const std::uint8_t* block)
 {
-    const unsigned sizeX = unsigned(m_header.SizeX);
-    const unsigned sizeY = unsigned(m_header.SizeY);
     const unsigned sizeZ = unsigned(m_header.SizeZ);
     const unsigned n = m_format->vectorComponents;
     const unsigned choices = m_format->choices;
-    const std::size_t slotElements = std::size_t(PlaneElements()) * sizeZ;
-    auto value = [&](unsigned f, unsigned slot, std::size_t element) {
+    const std::size_t planeElements = std::size_t(PlaneElements());
+    const std::size_t planeBytes = planeElements * sizeof(float);
+    auto slotPlane = [&](unsigned f, unsigned slot, unsigned z) {
+        return block + ((std::size_t(f) * Slots() + slot) * sizeZ + z) * planeBytes;
+    };
+    auto at = [](const std::uint8_t* plane, std::size_t i) {
         float v;
-        std::memcpy(&v, block.data() + ((std::size_t(f) * Slots() + slot) * slotElements + element) * sizeof v,
-                    sizeof v);
+        std::memcpy(&v, plane + i * sizeof v, sizeof v);
         return v;
     };
+    static const std::string* const names[3] = {&I_FrameVector::COMPONENT_U, &I_FrameVector::COMPONENT_V,
+                                                 &I_FrameVector::COMPONENT_W};
     for (unsigned f = 0; f < FrameCount(); ++f) {
-        I_Frame* frame = m_buffer.GetFrame(f);
-        auto* vector = dynamic_cast<I_FrameVector*>(frame);
-        auto* frame2 = dynamic_cast<I_FrameVector2C*>(frame);
-        auto* frame3 = dynamic_cast<I_FrameVector3C*>(frame);
-        const int peak = m_format->peakRatio ? frame->GetComponentIndex("TS:Peak ratio") : -1;
-        const int firstExtra = GetText(*frame, ComponentIndex).toInt();
-        for (unsigned z = 0; z < sizeZ; ++z)
-            for (unsigned y = 0; y < sizeY; ++y)
-                for (unsigned x = 0; x < sizeX; ++x) {
-                    const std::size_t element = (std::size_t(z) * sizeY + y) * sizeX + x;
-                    bool anyNonzero = false;
-                    for (unsigned c = 0; c < choices; ++c) {
-                        const unsigned first = choices == 4 ? 1 + c * n : 0;
-                        const float u = value(f, first, element);
-                        const float v = value(f, first + 1, element);
-                        const float w = n == 3 ? value(f, first + 2, element) : 0.0f;
-                        if (c == 0)
-                            anyNonzero = u != 0.0f || v != 0.0f || w != 0.0f;
-                        if (frame3)
-                            frame3->SetVector(x, y, z, u, v, w, c);
-                        else if (frame2)
-                            frame2->SetVector(x, y, z, u, v, c);
-                    }
-                    if (choices == 4) {
-                        const float active = value(f, 0, element);
-                        // NaN counts as "no choice"; huge values are clamped to an unused choice number.
-                        if (!(active >= 0.5f)) {
-                            vector->SetEnabled(int(x), int(y), int(z), false);
-                            vector->SetActiveChoice(int(x), int(y), int(z), 0);
-                        } else {
-                            vector->SetEnabled(int(x), int(y), int(z), true);
-                            const double whole = std::floor(std::min<double>(active, 1e6));
-                            vector->SetActiveChoice(int(x), int(y), int(z), int(whole) - 1);
-                        }
-                    } else {
-                        vector->SetEnabled(int(x), int(y), int(z), m_header.IsValidComponent != 0 || anyNonzero);
-                    }
-                    if (peak >= 0)
-                        frame->SetValue(peak, x, y, z, value(f, m_format->planesPerVector - 1, element));
-                    for (int k = 0; k < m_header.ExtraComponents; ++k)
-                        frame->SetValue(firstExtra + k, x, y, z,
-                                        value(f, m_format->planesPerVector + unsigned(k), element));
+        I_Frame& frame = *m_buffer.GetFrame(f);
+        const int enabled = frame.GetComponentIndex(I_FrameVector::COMPONENT_ENABLED);
+        const int active = frame.GetComponentIndex(I_FrameVector::COMPONENT_ACTIVE_CHOICE);
+        const int peak = m_format->peakRatio ? frame.GetComponentIndex("TS:Peak ratio") : -1;
+        const int firstExtra = GetText(frame, ComponentIndex).toInt();
+        for (unsigned z = 0; z < sizeZ; ++z) {
+            for (unsigned c = 0; c < choices; ++c) {
+                const unsigned first = choices == 4 ? 1 + c * n : 0;
+                for (unsigned k = 0; k < n; ++k)
+                    std::memcpy(OwnPlane<float>(frame, frame.GetComponentIndex(*names[k] + std::to_string(c)), z),
+                                slotPlane(f, first + k, z), planeBytes);
+            }
+            std::uint8_t* on = OwnPlane<std::uint8_t>(frame, enabled, z);
+            if (choices == 4) {
+                int* choice = OwnPlane<int>(frame, active, z);
+                const std::uint8_t* chosen = slotPlane(f, 0, z);
+                for (std::size_t i = 0; i < planeElements; ++i) {
+                    const float value = at(chosen, i);
+                    // NaN counts as "no choice"; huge values are clamped to an unused choice number.
+                    on[i] = value >= 0.5f ? 1 : 0;
+                    choice[i] = value >= 0.5f ? int(std::floor(std::min<double>(value, 1e6))) - 1 : 0;
                 }
+            } else {
+                const std::uint8_t* u = slotPlane(f, 0, z);
+                const std::uint8_t* v = slotPlane(f, 1, z);
+                const std::uint8_t* w = n == 3 ? slotPlane(f, 2, z) : nullptr;
+                const bool valid = m_header.IsValidComponent != 0;
+                for (std::size_t i = 0; i < planeElements; ++i)
+                    on[i] = valid || at(u, i) != 0.0f || at(v, i) != 0.0f || (w && at(w, i) != 0.0f) ? 1 : 0;
+            }
+            if (peak >= 0)
+                std::memcpy(OwnPlane<float>(frame, peak, z), slotPlane(f, m_format->planesPerVector - 1, z),
+                            planeBytes);
+            for (int k = 0; k < m_header.ExtraComponents; ++k)
+                std::memcpy(OwnPlane<float>(frame, firstExtra + k, z),
+                            slotPlane(f, m_format->planesPerVector + unsigned(k), z), planeBytes);
+        }
     }
 }
 
@@ -502,6 +525,7 @@ void Reader::ReadPlaneTable()
     const std::uint64_t perEntry = m_format->vector ? StoredPlaneComponents(*m_buffer.GetFrame(0)).size() : 1;
     const std::vector<std::uint64_t> positions = ReadPositionTable(
         m_source, m_table[EntryPlaneTable], Multiply(Multiply(FrameCount(), sizeZ), perEntry));
+    m_sections.insert(positions.begin(), positions.end());
     const unsigned width = unsigned(m_header.SizeX);
     for (unsigned f = 0; f < FrameCount(); ++f) {
         I_Frame* frame = m_buffer.GetFrame(f);
@@ -510,7 +534,7 @@ void Reader::ReadPlaneTable()
             if (!m_format->vector) {
                 m_source.Seek(positions[PlaneTableIndex(f, z, 0, sizeZ, 1)]);
                 I_PlaneBase* plane = SlotPlane(*frame, 0, z);
-                ReadDataBlock(m_source, Framing(m_header.PackType, width, false, m_format->elementSize == 1),
+                ReadDataBlock(m_source, ElementFraming(m_header.PackType, width, false, m_format->elementSize),
                               plane->GetData(), std::size_t(PlaneElements() * m_format->elementSize));
                 continue;
             }
@@ -528,40 +552,41 @@ void Reader::ReadPlaneTable()
                 if (!plane || !plane->GetData())
                     RTE_THROW(RTE::Exception, QStringLiteral("Invalid plane address."));
                 const std::size_t elementSize = GetDataTypeSize(E_DataType(head.DataType));
-                ReadDataBlock(m_source, Framing(m_header.PackType, width, false, elementSize == 1), plane->GetData(),
+                ReadDataBlock(m_source, ElementFraming(m_header.PackType, width, false, elementSize), plane->GetData(),
                               std::size_t(PlaneElements() * elementSize));
             }
         }
     }
 }
 
-// Stored mask bytes are valid when nonzero; the mask planes hold exactly 1 or 0. Eight
-// bytes at a time: the high bit of each byte of (low seven bits + 0x7F) | byte is set
-// exactly when the byte is nonzero. in and out may be the same.
-void ToMaskValues(const std::uint8_t* in, std::uint8_t* out, std::size_t count)
-{
-    constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7FULL;
-    constexpr std::uint64_t high = 0x8080808080808080ULL;
-    std::size_t i = 0;
-    for (; i + 8 <= count; i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, in + i, 8);
-        word = ((((word & low7) + low7) | word) & high) >> 7;
-        std::memcpy(out + i, &word, 8);
-    }
-    for (; i < count; ++i)
-        out[i] = std::uint8_t(in[i] != 0);
-}
-
+// The mask planes are allocated but not filled: every reader of a mask section fills them whole.
 template <class Fill>
 void Reader::FillMaskPlanes(Fill fill)
 {
+    const unsigned sizeX = unsigned(m_header.SizeX);
+    const unsigned sizeY = unsigned(m_header.SizeY);
+    const unsigned sizeZ = unsigned(m_header.SizeZ);
     for (unsigned f = 0; f < FrameCount(); ++f) {
         I_Frame* frame = m_buffer.GetFrame(f);
-        frame->CreateMask();
+        if (!frame->HasMask()) {
+            std::vector<Private::PlaneMemory> memory;
+            std::vector<void*> planes;
+            for (unsigned z = 0; z < sizeZ; ++z) {
+                memory.emplace_back(DT_BYTE, sizeX, sizeY);
+                planes.push_back(memory.back().Get());
+            }
+            for (Private::PlaneMemory& plane : memory)
+                plane.Release();
+            if (!frame->AddMaskComponent(planes))
+                RTE_THROW(RTE::Exception, QStringLiteral("Out of memory."));
+        }
         const int mask = frame->GetComponentIndex(I_Frame::COMPONENT_MASK);
-        for (unsigned z = 0; z < unsigned(m_header.SizeZ); ++z)
-            fill(static_cast<std::uint8_t*>(frame->GetPlane(mask, z)->GetData()), f, z);
+        for (unsigned z = 0; z < sizeZ; ++z) {
+            I_PlaneBase* plane = frame->GetPlane(mask, z);
+            // As a mask made by CreateMask: what a plane grows by is valid.
+            plane->SetFillValue(1.0);
+            fill(static_cast<std::uint8_t*>(plane->GetData()), f, z);
+        }
     }
 }
 
@@ -572,14 +597,12 @@ void Reader::ReadMasks()
     if (m_table[EntryMaskPlaneTable] != 0) {
         const std::vector<std::uint64_t> positions =
             ReadPositionTable(m_source, m_table[EntryMaskPlaneTable], Multiply(FrameCount(), sizeZ));
-        std::vector<std::uint8_t> bytes(planeBytes);
+        m_sections.insert(positions.begin(), positions.end());
         FillMaskPlanes([&](std::uint8_t* out, unsigned f, unsigned z) {
             m_source.Seek(positions[std::size_t(f) * sizeZ + z]);
             const std::int32_t packType = m_source.ReadI32();
-            std::fill(bytes.begin(), bytes.end(), std::uint8_t(0));
-            ReadDataBlock(m_source, Framing(packType, unsigned(m_header.SizeX), false, true), bytes.data(),
-                          bytes.size());
-            ToMaskValues(bytes.data(), out, planeBytes);
+            ReadDataBlock(m_source, Framing(packType, unsigned(m_header.SizeX), false, true), out, planeBytes);
+            ToMaskValues(out, out, planeBytes);
         });
         return;
     }
@@ -594,6 +617,14 @@ void Reader::ReadMasks()
         m_source.RequireRemaining(total, 1);
         FillMaskPlanes([&](std::uint8_t* out, unsigned, unsigned) {
             m_source.Read(out, planeBytes);
+            ToMaskValues(out, out, planeBytes);
+        });
+    } else if (m_table[EntryRawMask] == 0 && total == planeBytes) {
+        // The packed mask of a single plane unpacks straight into it.
+        FillMaskPlanes([&](std::uint8_t* out, unsigned, unsigned) {
+            m_source.Seek(m_table[EntryPackedMask]);
+            if (!ReadPackedMaskBlock(m_source, out, planeBytes))
+                std::memset(out, 0, planeBytes);
             ToMaskValues(out, out, planeBytes);
         });
     } else {
@@ -925,16 +956,14 @@ void Reader::Read(IM7HeaderSizes& sizes)
 
     const bool planesForHeader = !m_readPlaneData && m_readAttributes && m_table[EntryExtendedHeader] == 0;
     const bool readPlanes = m_readPlaneData || planesForHeader;
-    const bool streamed = readPlanes && m_table[EntryPlaneTable] == 0 && m_header.PackType == 0 && !m_format->vector
-        && m_format->dataType != DT_RGB;
-    if (streamed)
-        ReadFramesOverStoredPlanes();
+    if (readPlanes && !m_format->vector)
+        CreateUnfilledImageFrames();
     else if (readPlanes)
         CreateFrames(unsigned(m_header.SizeX), unsigned(m_header.SizeY), unsigned(m_header.SizeZ));
     else
         CreateFrames(1, 1, 1);
 
-    if (readPlanes && !streamed) {
+    if (readPlanes) {
         if (m_table[EntryPlaneTable] != 0)
             ReadPlaneTable();
         else

@@ -170,22 +170,54 @@ std::int32_t ScalarCode(E_DataType type)
     }
 }
 
+// The elements of a plane of the given type and of the frame's size, or null when it
+// is of another kind: such a plane goes element by element.
+template <class T>
+const T* PlaneElements(const I_PlaneBase* plane, unsigned width, unsigned height)
+{
+    if (!plane || plane->GetDataType() != GetDataType<T>() || plane->GetWidth() != width
+        || plane->GetHeight() != height)
+        return nullptr;
+    return static_cast<const T*>(const_cast<I_PlaneBase*>(plane)->GetData());
+}
+
+template <class T>
+const T* PlaneElements(const I_Frame& frame, const std::string& component, unsigned z)
+{
+    const int c = frame.GetComponentIndex(component);
+    return PlaneElements<T>(c >= 0 ? frame.GetPlane(c, z) : nullptr, frame.GetSizeX(), frame.GetSizeY());
+}
+
+std::uint16_t ClampedWord(double value)
+{
+    return value <= 0.0 ? 0 : value >= 65535.0 ? 65535 : std::uint16_t(value);
+}
+
 // Appends the values of a plane in the record's element type; other types become unsigned
 // short, each value clamped to 0 ... 65535 by its own value.
 void AppendPlane(std::vector<std::uint8_t>& out, std::size_t offset, const I_PlaneBase& plane)
 {
     const E_DataType type = plane.GetDataType();
-    const std::size_t count = std::size_t(plane.GetWidth()) * plane.GetHeight();
+    const unsigned width = plane.GetWidth();
+    const unsigned height = plane.GetHeight();
+    const std::size_t count = std::size_t(width) * height;
     if (IsPlaneScalarType(type)) {
         std::memcpy(out.data() + offset, const_cast<I_PlaneBase&>(plane).GetData(), count * GetDataTypeSize(type));
         return;
     }
-    for (unsigned y = 0; y < plane.GetHeight(); ++y)
-        for (unsigned x = 0; x < plane.GetWidth(); ++x) {
-            const double value = plane.GetValue(x, y);
-            const std::uint16_t word = value <= 0.0 ? 0 : value >= 65535.0 ? 65535 : std::uint16_t(value);
-            std::memcpy(out.data() + offset + (std::size_t(y) * plane.GetWidth() + x) * 2, &word, 2);
-        }
+    auto* words = out.data() + offset;
+    auto store = [&](std::size_t i, std::uint16_t word) { std::memcpy(words + 2 * i, &word, 2); };
+    if (const auto* bytes = PlaneElements<unsigned char>(&plane, width, height)) {
+        for (std::size_t i = 0; i < count; ++i)
+            store(i, bytes[i]);
+    } else if (const auto* wide = PlaneElements<unsigned int>(&plane, width, height)) {
+        for (std::size_t i = 0; i < count; ++i)
+            store(i, std::uint16_t(std::min<unsigned>(wide[i], 65535)));
+    } else {
+        for (unsigned y = 0; y < height; ++y)
+            for (unsigned x = 0; x < width; ++x)
+                store(std::size_t(y) * width + x, ClampedWord(plane.GetValue(x, y)));
+    }
 }
 
 std::unique_ptr<RTE::I_Compression> CreateCodec(const char* name)
@@ -206,6 +238,17 @@ std::vector<std::uint8_t> Zeroed(std::size_t bytes, const QString& outOfMemory)
     } catch (const std::bad_alloc&) {
         RTE_THROW(RTE::Exception, outOfMemory);
     }
+}
+
+using UnfilledBytes = std::unique_ptr<std::uint8_t[]>;
+
+// A block that is written whole before it is read, so not zero-filled first.
+UnfilledBytes AllocateUnfilled(std::size_t bytes, const QString& outOfMemory = QStringLiteral("Out of memory."))
+{
+    UnfilledBytes block(new (std::nothrow) std::uint8_t[std::max<std::size_t>(bytes, 1)]);
+    if (!block)
+        RTE_THROW(RTE::Exception, outOfMemory);
+    return block;
 }
 
 // Masks are kept exactly: a pack type that keeps only a field of each word becomes Zlib.
@@ -345,6 +388,7 @@ private:
     bool AnyMask() const;
     void WritePlaneTable();
     void WriteVectorPlanes(unsigned f, unsigned z, std::vector<std::uint64_t>& table, std::size_t perEntry);
+    void MaskValues(unsigned f, unsigned z, std::size_t first, std::size_t count, std::uint8_t* out) const;
     void WriteMasks();
     void WriteTypedScalars();
     void WriteScalarRecords(BufferPackType_t packType);
@@ -446,7 +490,7 @@ void Writer::WritePlaneTable()
             table[PlaneTableIndex(f, z, 0, sizeZ, 1)] = Position(m_file);
             const auto* image = dynamic_cast<const I_FrameImage*>(&Frame(f));
             if (WriteDataBlock(m_file, image->GetImagePlaneData(z), planeBytes, m_packType, m_analysis.sizeX, false,
-                               m_analysis.elementBytes == 1)
+                               ByteElements(m_analysis.elementBytes, m_packType))
                 != 0)
                 RTE_THROW(RTE::Exception, QStringLiteral("Can't write compressed image plane."));
         }
@@ -470,9 +514,32 @@ void Writer::WriteVectorPlanes(unsigned f, unsigned z, std::vector<std::uint64_t
         const std::size_t bytes =
             std::size_t(m_analysis.sizeX) * m_analysis.sizeY * GetDataTypeSize(frame.GetComponentDataType(c));
         if (WriteDataBlock(m_file, plane->GetData(), bytes, m_packType, m_analysis.sizeX, false,
-                           GetDataTypeSize(frame.GetComponentDataType(c)) == 1)
+                           ByteElements(GetDataTypeSize(frame.GetComponentDataType(c)), m_packType))
             != 0)
             RTE_THROW(RTE::Exception, QStringLiteral("Can't write compressed vector component."));
+    }
+}
+
+// Elements [first, first + count) of the mask of frame f, plane z, as stored: 1 valid, 0 not.
+void Writer::MaskValues(unsigned f, unsigned z, std::size_t first, std::size_t count, std::uint8_t* out) const
+{
+    const I_Frame& frame = Frame(f);
+    const int mask = frame.GetComponentIndex(I_Frame::COMPONENT_MASK);
+    I_PlaneBase* plane = mask >= 0 && frame.HasMask() ? frame.GetPlane(mask, z) : nullptr;
+    if (!plane) {
+        std::memset(out, 1, count);
+        return;
+    }
+    const bool whole = plane->GetWidth() == m_analysis.sizeX && plane->GetHeight() == m_analysis.sizeY;
+    if (whole && plane->GetDataType() == DT_BYTE && plane->GetData()) {
+        ToMaskValues(static_cast<const std::uint8_t*>(plane->GetData()) + first, out, count);
+        return;
+    }
+    // Masks are byte planes of the frame's size; a plane of another kind, which no mask
+    // operation makes, goes element by element.
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t at = first + i;
+        out[i] = plane->GetValue(unsigned(at % m_analysis.sizeX), unsigned(at / m_analysis.sizeX)) != 0.0 ? 1 : 0;
     }
 }
 
@@ -480,45 +547,53 @@ void Writer::WriteMasks()
 {
     const unsigned sizeZ = m_analysis.sizeZ;
     const std::size_t planeBytes = std::size_t(m_analysis.sizeX) * m_analysis.sizeY;
-    auto maskOf = [&](unsigned f, unsigned z, std::uint8_t* out) {
-        const I_Frame& frame = Frame(f);
-        const int mask = frame.GetComponentIndex(I_Frame::COMPONENT_MASK);
-        const I_PlaneBase* plane = mask >= 0 && frame.HasMask() ? frame.GetPlane(mask, z) : nullptr;
-        for (unsigned y = 0; y < m_analysis.sizeY; ++y)
-            for (unsigned x = 0; x < m_analysis.sizeX; ++x)
-                out[std::size_t(y) * m_analysis.sizeX + x] = !plane || plane->GetValue(x, y) != 0.0 ? 1 : 0;
-    };
     if (m_planeTable) {
         const BufferPackType_t packType = MaskPackType(m_packType);
         std::vector<std::uint64_t> table(std::size_t(m_analysis.frameCount) * sizeZ, 0);
-        std::vector<std::uint8_t> bytes(planeBytes);
+        const UnfilledBytes bytes = AllocateUnfilled(planeBytes);
         for (unsigned f = 0; f < m_analysis.frameCount; ++f)
             for (unsigned z = 0; z < sizeZ; ++z) {
                 table[std::size_t(f) * sizeZ + z] = Position(m_file);
                 PutI32(m_file, packType);
-                maskOf(f, z, bytes.data());
-                if (WriteDataBlock(m_file, bytes.data(), planeBytes, packType, m_analysis.sizeX, false, true) != 0)
+                MaskValues(f, z, 0, planeBytes, bytes.get());
+                if (WriteDataBlock(m_file, bytes.get(), planeBytes, packType, m_analysis.sizeX, false, true) != 0)
                     RTE_THROW(RTE::Exception, QStringLiteral("Can't write compressed mask plane."));
             }
         m_table[EntryMaskPlaneTable] = Position(m_file);
         Put(m_file, table.data(), table.size() * sizeof(std::uint64_t));
         return;
     }
-    std::vector<std::uint8_t> bytes =
-        Zeroed(planeBytes * sizeZ * m_analysis.frameCount, QStringLiteral("Out of memory during compression"));
+    if (m_packType == 0) {
+        // The raw mask goes out plane by plane in slices that stay in the cache.
+        constexpr std::size_t slice = std::size_t(1) << 18;
+        const UnfilledBytes bytes = AllocateUnfilled(std::min(planeBytes, slice));
+        m_table[EntryRawMask] = Position(m_file);
+        auto put = [&](unsigned f, unsigned z, std::size_t first, std::size_t count) {
+            MaskValues(f, z, first, count, bytes.get());
+            if (std::fwrite(bytes.get(), 1, count, m_file) != count)
+                RTE_THROW(RTE::Exception, QStringLiteral("Can't write mask."));
+        };
+        for (unsigned f = 0; f < m_analysis.frameCount; ++f)
+            for (unsigned z = 0; z < sizeZ; ++z)
+                for (std::size_t first = 0; first < planeBytes; first += slice)
+                    put(f, z, first, std::min(slice, planeBytes - first));
+        // As every mask block, the raw one ends with the bytes that its rows of words leave
+        // over once more; they are at most one row, so they lie in the last plane.
+        const std::size_t tail =
+            SplitBlock(planeBytes * sizeZ * m_analysis.frameCount, m_analysis.sizeX, true).tail;
+        if (tail > 0)
+            put(m_analysis.frameCount - 1, sizeZ - 1, planeBytes - tail, tail);
+        return;
+    }
+    const std::size_t total = planeBytes * sizeZ * m_analysis.frameCount;
+    const UnfilledBytes bytes = AllocateUnfilled(total);
     for (unsigned f = 0; f < m_analysis.frameCount; ++f)
         for (unsigned z = 0; z < sizeZ; ++z)
-            maskOf(f, z, bytes.data() + (std::size_t(f) * sizeZ + z) * planeBytes);
-    if (m_packType != 0) {
-        m_table[EntryPackedMask] = Position(m_file);
-        PutI32(m_file, 2);
-        if (WriteDataBlock(m_file, bytes.data(), bytes.size(), 2, m_analysis.sizeX, true, true) != 0)
-            RTE_THROW(RTE::Exception, QStringLiteral("Can't write compressed mask."));
-    } else {
-        m_table[EntryRawMask] = Position(m_file);
-        if (WriteDataBlock(m_file, bytes.data(), bytes.size(), 0, m_analysis.sizeX, true, true) != 0)
-            RTE_THROW(RTE::Exception, QStringLiteral("Can't write mask."));
-    }
+            MaskValues(f, z, 0, planeBytes, bytes.get() + (std::size_t(f) * sizeZ + z) * planeBytes);
+    m_table[EntryPackedMask] = Position(m_file);
+    PutI32(m_file, 2);
+    if (WriteDataBlock(m_file, bytes.get(), total, 2, m_analysis.sizeX, true, true) != 0)
+        RTE_THROW(RTE::Exception, QStringLiteral("Can't write compressed mask."));
 }
 
 std::vector<std::string> Writer::FrameRecords() const
@@ -626,7 +701,8 @@ void Writer::WriteIsValidRecord(BufferPackType_t packType)
 {
     const I_Frame& first = Frame(0);
     const Mv::LinearScale axes[3] = {first.GetScaleX(), first.GetScaleY(), first.GetScaleZ()};
-    const Mv::LinearScale value(1.0, 0.0, QString(), QString());
+    // The scale of the component that holds the flags: the value scale of every new component.
+    const Mv::LinearScale value(1.0, 0.0, QStringLiteral("counts"), QString());
     WriteRecordHead(m_file, std::int32_t(m_analysis.sizeX), std::int32_t(m_analysis.sizeY),
                     std::int32_t(m_analysis.sizeZ), std::int32_t(m_analysis.frameCount), true, -4,
                     StoredName(IsValidName), axes, value, packType);
@@ -635,16 +711,17 @@ void Writer::WriteIsValidRecord(BufferPackType_t packType)
                                             QStringLiteral("Out of memory when writing typed scalar data."));
     for (unsigned f = 0; f < m_analysis.frameCount; ++f) {
         const auto* vector = dynamic_cast<const I_FrameVector*>(&Frame(f));
-        for (unsigned z = 0; z < m_analysis.sizeZ; ++z)
-            for (unsigned y = 0; y < m_analysis.sizeY; ++y)
-                for (unsigned x = 0; x < m_analysis.sizeX; ++x) {
-                    const std::uint16_t enabled = vector->IsEnabled(int(x), int(y), int(z)) ? 1 : 0;
-                    std::memcpy(data.data()
-                                    + ((std::size_t(f) * m_analysis.sizeZ + z) * planeElements
-                                       + std::size_t(y) * m_analysis.sizeX + x)
-                                          * 2,
-                                &enabled, 2);
-                }
+        for (unsigned z = 0; z < m_analysis.sizeZ; ++z) {
+            std::uint8_t* words = data.data() + (std::size_t(f) * m_analysis.sizeZ + z) * planeElements * 2;
+            const auto* enabled = PlaneElements<unsigned char>(*vector, I_FrameVector::COMPONENT_ENABLED, z);
+            for (std::size_t i = 0; i < planeElements; ++i) {
+                const bool on = enabled ? enabled[i] != 0
+                                        : vector->IsEnabled(int(i % m_analysis.sizeX), int(i / m_analysis.sizeX),
+                                                            int(z));
+                const std::uint16_t word = on ? 1 : 0;
+                std::memcpy(words + 2 * i, &word, 2);
+            }
+        }
     }
     WriteRecordData(m_file, data, packType, m_analysis.sizeX);
 }
@@ -794,6 +871,75 @@ bool WriteImagePlanesAsTheyAre(const I_Buffer& buffer, FILE* file, unsigned fram
         }
     }
     return true;
+}
+
+// The slots of one vector frame in the single data block, each a float volume of the
+// frame's size: per stored choice U, V (and W), with several choices first the active
+// choice + 1 (0 when disabled) and last the peak ratio. Float planes are copied whole;
+// planes of another kind go element by element.
+void GatherVectorSlots(const I_FrameVector& vector, float* values, unsigned perVector)
+{
+    const unsigned sizeX = vector.GetSizeX();
+    const unsigned sizeY = vector.GetSizeY();
+    const unsigned sizeZ = vector.GetSizeZ();
+    const std::size_t planeElements = std::size_t(sizeX) * sizeY;
+    const std::size_t slot = planeElements * sizeZ;
+    const auto* two = dynamic_cast<const I_FrameVector2C*>(&vector);
+    const auto* three = dynamic_cast<const I_FrameVector3C*>(&vector);
+    const unsigned n = three ? 3 : 2;
+    const unsigned choices = vector.GetNumberOfChoices();
+    const unsigned multi = choices > 1 ? 1 : 0;
+    const unsigned stored = multi ? std::min(choices, 4u) : std::min(choices, 1u);
+    auto place = [&](unsigned slotIndex, unsigned z) { return values + slotIndex * slot + z * planeElements; };
+    for (unsigned z = 0; z < sizeZ; ++z) {
+        for (unsigned c = 0; c < stored; ++c) {
+            const float* u = PlaneElements<float>(vector, I_FrameVector::COMPONENT_U + std::to_string(c), z);
+            const float* v = PlaneElements<float>(vector, I_FrameVector::COMPONENT_V + std::to_string(c), z);
+            const float* w = three ? PlaneElements<float>(vector, I_FrameVector::COMPONENT_W + std::to_string(c), z)
+                                   : nullptr;
+            const unsigned first = multi + n * c;
+            if (u && v && (w || !three)) {
+                std::memcpy(place(first, z), u, planeElements * sizeof(float));
+                std::memcpy(place(first + 1, z), v, planeElements * sizeof(float));
+                if (three)
+                    std::memcpy(place(first + 2, z), w, planeElements * sizeof(float));
+                continue;
+            }
+            for (std::size_t i = 0; i < planeElements; ++i) {
+                const unsigned x = unsigned(i % sizeX);
+                const unsigned y = unsigned(i / sizeX);
+                double du = 0, dv = 0, dw = 0;
+                if (three)
+                    three->GetVector(x, y, z, du, dv, dw, c);
+                else
+                    two->GetVector(x, y, z, du, dv, c);
+                place(first, z)[i] = float(du);
+                place(first + 1, z)[i] = float(dv);
+                if (three)
+                    place(first + 2, z)[i] = float(dw);
+            }
+        }
+        if (!multi)
+            continue;
+        const int peakIndex = vector.GetComponentIndex(PeakRatioName);
+        if (peakIndex >= 0) {
+            float* peak = place(perVector - 1, z);
+            if (const float* plane = PlaneElements<float>(vector, PeakRatioName, z))
+                std::memcpy(peak, plane, planeElements * sizeof(float));
+            else
+                for (std::size_t i = 0; i < planeElements; ++i)
+                    peak[i] = float(vector.GetValue(peakIndex, unsigned(i % sizeX), unsigned(i / sizeX), z));
+        }
+        float* active = place(0, z);
+        const auto* enabled = PlaneElements<unsigned char>(vector, I_FrameVector::COMPONENT_ENABLED, z);
+        const auto* choice = PlaneElements<int>(vector, I_FrameVector::COMPONENT_ACTIVE_CHOICE, z);
+        for (std::size_t i = 0; i < planeElements; ++i) {
+            const int x = int(i % sizeX);
+            const int y = int(i / sizeX);
+            const bool on = enabled ? enabled[i] != 0 : vector.IsEnabled(x, y, int(z));
+            active[i] = on ? float((choice ? choice[i] : vector.GetActiveChoice(x, y, int(z))) + 1) : 0.0f;
+        }
+    }
 }
 
 } // namespace
@@ -968,58 +1114,44 @@ void WriteSingleDataBlock(const I_Buffer* buffer, FILE* file, unsigned frameCoun
     const std::size_t planeBytes = std::size_t(elementBytes) * sizeX * sizeY;
     if (packType == 0 && WriteImagePlanesAsTheyAre(*buffer, file, frameCount, planeBytes))
         return;
-    std::vector<std::uint8_t> block =
-        Zeroed(planeBytes * frameCount * sizeZ, QStringLiteral("Out of memory during compression"));
+    auto check = [](int result) {
+        if (result == -2)
+            RTE_THROW(RTE::Exception, QStringLiteral("Compression format not implemented yet."));
+        if (result == -1)
+            RTE_THROW(RTE::Exception, QStringLiteral("Out of memory during compression"));
+    };
+    const std::size_t bytes = planeBytes * frameCount * sizeZ;
+    const auto* image = dynamic_cast<const I_FrameImage*>(&first);
+    // A single image plane is packed straight from its memory.
+    if (image && frameCount * sizeZ == 1 && image->GetImagePlaneData(0)) {
+        check(WriteDataBlock(file, image->GetImagePlaneData(0), bytes, packType, sizeX, true,
+                             ByteElements(elementBytes, packType)));
+        return;
+    }
+    // Image planes fill the block whole; vectors of two or three choices leave slots empty.
+    UnfilledBytes block = AllocateUnfilled(bytes, QStringLiteral("Out of memory during compression"));
+    if (!image)
+        std::memset(block.get(), 0, bytes);
     const std::size_t slot = std::size_t(sizeX) * sizeY * sizeZ;
     for (unsigned m = 0; m < frameCount; ++m) {
         const I_Frame* frame = buffer->GetFrame(m);
-        if (const auto* image = dynamic_cast<const I_FrameImage*>(frame)) {
-            for (unsigned z = 0; z < sizeZ; ++z)
-                if (const void* data = image->GetImagePlaneData(z))
-                    std::memcpy(block.data() + (std::size_t(m) * sizeZ + z) * planeBytes, data, planeBytes);
+        if (const auto* planes = dynamic_cast<const I_FrameImage*>(frame)) {
+            for (unsigned z = 0; z < sizeZ; ++z) {
+                std::uint8_t* at = block.get() + (std::size_t(m) * sizeZ + z) * planeBytes;
+                if (const void* data = planes->GetImagePlaneData(z))
+                    std::memcpy(at, data, planeBytes);
+                else
+                    std::memset(at, 0, planeBytes);
+            }
             continue;
         }
         const auto* vector = dynamic_cast<const I_FrameVector*>(frame);
         if (!vector)
             RTE_THROW(RTE::Exception, QStringLiteral("Can't export this frame type"));
-        const auto* two = dynamic_cast<const I_FrameVector2C*>(frame);
-        const auto* three = dynamic_cast<const I_FrameVector3C*>(frame);
-        const unsigned n = three ? 3 : 2;
-        const unsigned choices = vector->GetNumberOfChoices();
-        const unsigned multi = choices > 1 ? 1 : 0;
-        const int peakIndex = multi ? frame->GetComponentIndex(PeakRatioName) : -1;
-        const unsigned perVector = elementBytes / 4;
-        const unsigned stored = multi ? std::min(choices, 4u) : std::min(choices, 1u);
-        auto* values = reinterpret_cast<float*>(block.data());
-        for (unsigned z = 0; z < sizeZ; ++z)
-            for (unsigned y = 0; y < sizeY; ++y)
-                for (unsigned x = 0; x < sizeX; ++x) {
-                    const std::size_t p =
-                        std::size_t(m) * perVector * slot + std::size_t(z) * sizeX * sizeY + std::size_t(y) * sizeX + x;
-                    for (unsigned c = 0; c < stored; ++c) {
-                        double u = 0, v = 0, w = 0;
-                        if (three)
-                            three->GetVector(x, y, z, u, v, w, c);
-                        else
-                            two->GetVector(x, y, z, u, v, c);
-                        values[p + (multi + n * c) * slot] = float(u);
-                        values[p + (multi + n * c + 1) * slot] = float(v);
-                        if (three)
-                            values[p + (multi + n * c + 2) * slot] = float(w);
-                    }
-                    if (peakIndex >= 0)
-                        values[p + (perVector - 1) * slot] = float(frame->GetValue(peakIndex, x, y, z));
-                    if (multi)
-                        values[p] = vector->IsEnabled(int(x), int(y), int(z))
-                                      ? float(vector->GetActiveChoice(int(x), int(y), int(z)) + 1)
-                                      : 0.0f;
-                }
+        GatherVectorSlots(*vector, reinterpret_cast<float*>(block.get()) + std::size_t(m) * (elementBytes / 4) * slot,
+                          elementBytes / 4);
     }
-    const int result = WriteDataBlock(file, block.data(), block.size(), packType, sizeX, true, elementBytes == 1);
-    if (result == -2)
-        RTE_THROW(RTE::Exception, QStringLiteral("Compression format not implemented yet."));
-    if (result == -1)
-        RTE_THROW(RTE::Exception, QStringLiteral("Out of memory during compression"));
+    check(WriteDataBlock(file, block.get(), bytes, packType, sizeX, true, ByteElements(elementBytes, packType)));
 }
 
 int WriteDataBlock(FILE* file, const void* data, std::size_t bytes, BufferPackType_t packType, unsigned columns,
@@ -1029,9 +1161,16 @@ int WriteDataBlock(FILE* file, const void* data, std::size_t bytes, BufferPackTy
     if (!info)
         return -2;
     const BlockSplit split = SplitBlock(bytes, columns, byteData);
+    auto writeTail = [&] {
+        if (split.tail > 0
+            && std::fwrite(static_cast<const std::uint8_t*>(data) + bytes - split.tail, 1, split.tail, file)
+                   != split.tail)
+            RTE_THROW(RTE::Exception, QStringLiteral("Can't write data to IM7 file."));
+    };
     if (packType == 0) {
         if (std::fwrite(data, 1, bytes, file) != bytes)
             RTE_THROW(RTE::Exception, QStringLiteral("Can't write data to IM7 file."));
+        writeTail();
         return 0;
     }
     const std::unique_ptr<RTE::I_Compression> codec = CreateCodec(info->codec);
@@ -1046,14 +1185,12 @@ int WriteDataBlock(FILE* file, const void* data, std::size_t bytes, BufferPackTy
     const std::size_t most = codec->GetMaxCompressedSize(packed);
     if (most == 0 && packed != 0)
         RTE_THROW(RTE::DataSizeTooLargeForCompression, packType, info->codec, packed);
-    std::vector<std::uint8_t> out;
-    try {
-        out.resize(most);
-    } catch (const std::bad_alloc&) {
+    // The codec writes what it reports; the rest is never read.
+    const UnfilledBytes out(new (std::nothrow) std::uint8_t[std::max<std::size_t>(most, 1)]);
+    if (!out)
         return -1;
-    }
-    std::size_t size = out.size();
-    if (const int code = codec->Compress(data, packed, out.data(), &size))
+    std::size_t size = most;
+    if (const int code = codec->Compress(data, packed, out.get(), &size))
         RTE_THROW(RTE::Exception, QString::fromStdString(codec->GetErrorText(code)));
     if (withPrefix && IsDEZ(packType)) {
         const std::uint8_t prefix[3] = {1, 1, 0};
@@ -1070,12 +1207,9 @@ int WriteDataBlock(FILE* file, const void* data, std::size_t bytes, BufferPackTy
         const std::uint64_t wide = size;
         Put(file, &wide, sizeof wide);
     }
-    if (std::fwrite(out.data(), 1, size, file) != size)
+    if (std::fwrite(out.get(), 1, size, file) != size)
         RTE_THROW(RTE::Exception, QStringLiteral("Can't write data to IM7 file."));
-    if (split.tail > 0
-        && std::fwrite(static_cast<const std::uint8_t*>(data) + bytes - split.tail, 1, split.tail, file)
-               != split.tail)
-        RTE_THROW(RTE::Exception, QStringLiteral("Can't write data to IM7 file."));
+    writeTail();
     return 0;
 }
 

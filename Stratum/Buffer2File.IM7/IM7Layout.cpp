@@ -6,6 +6,9 @@
 #include "Keel/PluginFactory.h"
 
 #include <algorithm>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #include <cstring>
 #include <memory>
 #include <new>
@@ -73,6 +76,24 @@ void RowsAndColumns(std::size_t bytes, unsigned width, bool maskRule, int& rows,
     }
 }
 
+// The row codecs unpack whole rows of words; what their rows leave over of a destination
+// (which need not have been zero-filled) reads as 0.
+void ZeroUncovered(void* destination, std::size_t decoded, std::size_t end)
+{
+    if (decoded < end)
+        std::memset(static_cast<std::uint8_t*>(destination) + decoded, 0, end - decoded);
+}
+
+// The bytes from the current position up to the block's end, or to the end of the file's
+// data when that is not known.
+std::uint64_t Room(const FileSource& source, const BlockFraming& framing)
+{
+    const std::uint64_t position = source.Position();
+    if (framing.end == 0)
+        return source.Remaining();
+    return framing.end > position ? std::min(framing.end - position, source.Remaining()) : 0;
+}
+
 // Reads a Zlib- or LZ4-framed stream and decodes it into exactly bytes bytes.
 void ReadLengthFramed(FileSource& source, RTE::I_Compression& codec, bool wideLengthOnly, void* destination,
                       std::size_t bytes, BufferPackType_t packType)
@@ -83,10 +104,13 @@ void ReadLengthFramed(FileSource& source, RTE::I_Compression& codec, bool wideLe
     source.RequireRemaining(length, 1);
     if (bytes > length * MaxExpansion(packType))
         RTE_THROW(RTE::VerificationFailed, Incomplete);
-    std::vector<std::uint8_t> packed = Allocate(std::size_t(length));
-    source.Read(packed.data(), packed.size());
+    // Read whole, so not zero-filled first.
+    const std::unique_ptr<std::uint8_t[]> packed(new (std::nothrow) std::uint8_t[std::size_t(length)]);
+    if (!packed)
+        RTE_THROW(RTE::Exception, QStringLiteral("Out of memory."));
+    source.Read(packed.get(), std::size_t(length));
     std::size_t size = bytes;
-    if (const int code = codec.Decompress(packed.data(), packed.size(), destination, &size))
+    if (const int code = codec.Decompress(packed.get(), std::size_t(length), destination, &size))
         ThrowCodecError(codec, code);
     // A stream that ends early would leave the rest of the planes silently zero.
     if (size != bytes)
@@ -280,8 +304,8 @@ void ReadDataBlock(FileSource& source, const BlockFraming& framing, void* destin
         }
         const std::uint64_t start = source.Position();
         codec->SetParameters({{"Columns", columns}, {"Rows", rows}});
-        const std::size_t most = std::size_t(std::min<std::uint64_t>(codec->GetMaxCompressedSize(bytes),
-                                                                     source.Remaining()));
+        const std::size_t most =
+            std::size_t(std::min<std::uint64_t>(codec->GetMaxCompressedSize(bytes), Room(source, framing)));
         std::vector<std::uint8_t> packed = Allocate(most);
         const std::size_t got = source.ReadSome(packed.data(), most);
         std::size_t size = bytes;
@@ -292,32 +316,89 @@ void ReadDataBlock(FileSource& source, const BlockFraming& framing, void* destin
         const unsigned long long* consumed =
             used == out.end() ? nullptr : std::get_if<unsigned long long>(&used->second);
         source.Seek(start + (consumed ? *consumed : got));
-        if (framing.mask) {
-            const std::size_t covered = std::min(bytes, std::size_t(rows) * std::size_t(columns) * 2);
-            if (source.ReadSome(static_cast<std::uint8_t*>(destination) + covered, bytes - covered)
-                != bytes - covered)
-                RTE_THROW(RTE::Exception, QStringLiteral("Can't read data from IM7 file."));
+        if (!framing.mask) {
+            ZeroUncovered(destination, size, bytes);
+            return;
         }
+        const std::size_t covered = std::min(bytes, std::size_t(rows) * std::size_t(columns) * 2);
+        ZeroUncovered(destination, size, covered);
+        const std::size_t tail = bytes - covered;
+        if (framing.optionalTail && (framing.end == 0 || Room(source, framing) < tail)) {
+            ZeroUncovered(destination, covered, bytes);
+            return;
+        }
+        if (Room(source, framing) < tail
+            || source.ReadSome(static_cast<std::uint8_t*>(destination) + covered, tail) != tail)
+            RTE_THROW(RTE::Exception, QStringLiteral("Can't read data from IM7 file."));
         return;
     }
 
     codec->SetParameters({{"Columns", columns}, {"Rows", rows}, {"FixedBits", info->fixedBits}});
     const std::size_t most =
-        std::size_t(std::min<std::uint64_t>(codec->GetMaxCompressedSize(bytes), source.Remaining()));
+        std::size_t(std::min<std::uint64_t>(codec->GetMaxCompressedSize(bytes), Room(source, framing)));
     std::vector<std::uint8_t> packed = Allocate(most + 1000);
     const std::size_t got = source.ReadSome(packed.data(), most);
     std::size_t size = bytes;
     if (const int code = codec->Decompress(packed.data(), got, destination, &size))
         ThrowCodecError(*codec, code);
+    ZeroUncovered(destination, size, bytes);
 }
 
-void ReadPackedMaskBlock(FileSource& source, void* destination, std::size_t bytes)
+#if defined(__x86_64__)
+namespace {
+
+// A byte equal to 0 compares to 0xFF; that negated and kept to bit 0 is the mask value.
+// Returns how many leading bytes were converted.
+__attribute__((target("avx2"))) std::size_t ToMaskValues32(const std::uint8_t* in, std::uint8_t* out,
+                                                           std::size_t count)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i one = _mm256_set1_epi8(1);
+    std::size_t i = 0;
+    for (; i + 32 <= count; i += 32) {
+        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                            _mm256_andnot_si256(_mm256_cmpeq_epi8(bytes, zero), one));
+    }
+    return i;
+}
+
+std::size_t ToMaskValues16(const std::uint8_t* in, std::uint8_t* out, std::size_t count)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i one = _mm_set1_epi8(1);
+    std::size_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_andnot_si128(_mm_cmpeq_epi8(bytes, zero), one));
+    }
+    return i;
+}
+
+} // namespace
+#endif
+
+void ToMaskValues(const std::uint8_t* in, std::uint8_t* out, std::size_t count)
+{
+    std::size_t i = 0;
+#if defined(__x86_64__)
+    // Masks are as large as images: the widest vectors the processor has, 32 or 16 bytes at a time.
+    static const bool wide = __builtin_cpu_supports("avx2");
+    i = wide ? ToMaskValues32(in, out, count) : 0;
+    i += ToMaskValues16(in + i, out + i, count - i);
+#endif
+    for (; i < count; ++i)
+        out[i] = std::uint8_t(in[i] != 0);
+}
+
+bool ReadPackedMaskBlock(FileSource& source, void* destination, std::size_t bytes)
 {
     const std::int32_t code = source.ReadI32();
     if (code != 2 && code != 20)
-        return;
+        return false;
     const std::unique_ptr<RTE::I_Compression> codec = CreateCodec(code == 2 ? "Zlib" : "LZ4");
     ReadLengthFramed(source, *codec, code == 20, destination, bytes, code);
+    return true;
 }
 
 } // namespace BufferApi::IM7

@@ -238,13 +238,24 @@ struct BlockFraming
     unsigned width = 0;   // elements per row: the codecs' "Columns"
     bool prefix = false;  // the single-block prefix of the DEZ pack types
     bool mask = false;    // one byte per element, with the mask rule for rows and columns
+    // Byte elements of an image or component: the bytes that the rows of words leave over
+    // follow only where the block has room for them before end; otherwise they are 0.
+    bool optionalTail = false;
+    // The position of the next section, which the block cannot reach; 0 when not known.
+    std::uint64_t end = 0;
 };
 
 // Reads one data block of bytes decoded bytes into destination, from the current position.
+// Every byte of destination is set: what a row codec's rows do not cover is 0.
 void ReadDataBlock(FileSource& source, const BlockFraming& framing, void* destination, std::size_t bytes);
 
-// The mask block of all frames packed with the Zlib or LZ4 framing; other codes leave it unread.
-void ReadPackedMaskBlock(FileSource& source, void* destination, std::size_t bytes);
+// Stored mask bytes are valid when nonzero; mask planes hold exactly 1 or 0. in and out
+// may be the same.
+void ToMaskValues(const std::uint8_t* in, std::uint8_t* out, std::size_t count);
+
+// The mask block of all frames packed with the Zlib or LZ4 framing; other codes leave it
+// unread, and the destination as it was (the result is false then).
+bool ReadPackedMaskBlock(FileSource& source, void* destination, std::size_t bytes);
 
 } // namespace IM7
 } // namespace BufferApi
@@ -257,7 +268,7 @@ namespace IM7 {
 std::vector<int> StoredPlaneComponents(const I_Frame& frame);
 
 // "Rows", "Columns" and the unpacked tail of a block as the writer frames it; byte data
-// (masks, byte images) keeps the bytes that the rows of 16-bit words leave over as a tail.
+// keeps the bytes that the rows of 16-bit words leave over as a tail.
 struct BlockSplit
 {
     int rows = 0;
@@ -265,6 +276,16 @@ struct BlockSplit
     std::size_t tail = 0;
 };
 BlockSplit SplitBlock(std::size_t bytes, unsigned columns, bool byteData);
+
+// Whether a block of image or component elements of elementBytes each is written as byte
+// data: masks always are; one-byte elements are only in the row codecs (pack types 1 and
+// 19), which pack whole rows of words and would lose the last row of an odd count. Other
+// writers store these blocks without the tail, so a reader takes it only where the block
+// has room for it.
+inline bool ByteElements(unsigned elementBytes, BufferPackType_t packType)
+{
+    return elementBytes == 1 && IsDEZ(packType);
+}
 
 } // namespace IM7
 } // namespace BufferApi

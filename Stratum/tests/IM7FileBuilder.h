@@ -250,8 +250,10 @@ inline Bytes Block(int packType, const Bytes& raw, int width, bool prefix, U32Fo
     }
 }
 
-// A mask block: "Rows" by the mask rule, the uncovered bytes appended unpacked.
-inline Bytes MaskBlock(int packType, const Bytes& raw, int width)
+// A block of byte data as masks are framed: "Rows" by the mask rule, and the bytes that
+// the rows of words do not cover appended unpacked (in every pack type); the row codecs
+// pack only the covered bytes.
+inline Bytes MaskBlock(int packType, const Bytes& raw, int width, bool prefix = false)
 {
     int rows = int(raw.size() / std::size_t(width) / 2);
     int columns = width;
@@ -262,11 +264,13 @@ inline Bytes MaskBlock(int packType, const Bytes& raw, int width)
     const std::size_t covered = std::size_t(rows) * std::size_t(columns) * 2;
     Bytes b;
     if (packType == 1 || packType == 19) {
+        if (prefix)
+            b.U8(1).U8(1).U8(0);
         Bytes words;
         words.Raw(raw.data().data(), covered);
-        b.Append(Compress("DEZ", {{"Columns", columns}, {"Rows", rows}}, words));
+        b.Append(Compress("DEZ", {{"Columns", columns}, {"Rows", rows}, {"Parallel", packType == 19}}, words));
     } else {
-        b.Append(Block(packType, raw, width, false));
+        b.Append(Block(packType, raw, width, prefix));
     }
     b.Raw(raw.data().data() + covered, raw.size() - covered);
     return b;

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -283,26 +285,64 @@ class IM7PackType : public testing::TestWithParam<PackCase>
 TEST_P(IM7PackType, DecodesTheSamePlanes)
 {
     const PackCase& c = GetParam();
+    // Several planes in one block, and a block of a single plane, which unpacks straight into it.
+    for (const auto& [frames, depth] : {std::pair{3, 2}, std::pair{1, 1}}) {
+        SCOPED_TRACE(frames);
+        HeaderFields h;
+        h.packType = c.packType;
+        h.sizeX = 6;
+        h.sizeY = 4;
+        h.sizeZ = depth;
+        h.frames = frames;
+        std::vector<std::uint16_t> values;
+        for (int i = 0; i < 6 * 4 * depth * frames; ++i)
+            values.push_back(std::uint16_t((i * 37 + 11) & c.mask));
+        const auto buffer = Read(SingleBlockFile(h, Words(values), Bytes(), c.form));
+        ASSERT_EQ(buffer->GetNumberOfFrames(), unsigned(frames));
+        std::vector<double> read;
+        for (unsigned f = 0; f < unsigned(frames); ++f)
+            for (unsigned z = 0; z < unsigned(depth); ++z)
+                for (double v : PlaneValues(*buffer->GetFrame(f), "PIXEL", z))
+                    read.push_back(v);
+        EXPECT_EQ(read, std::vector<double>(values.begin(), values.end()));
+        EXPECT_EQ(Text(*buffer, "_Header_PackType"), QString::number(c.packType));
+        // The extended header after the block was found through the offset table.
+        EXPECT_EQ(buffer->GetFrame(unsigned(frames) - 1)->GetScaleI().getUnit(), "counts");
+    }
+}
+
+// Planes are not zero-filled before a read: the bytes that the rows of a fixed-bits block
+// leave over must still read as 0, whichever way the block reaches the planes.
+TEST(IM7Reader, BytesThatAFixedBitsBlockDoesNotCoverAreZero)
+{
+    // 12 bits from bit 0 keep these pairs of bytes whole.
+    const Bytes raw = Bytes().U8(5).U8(1).U8(7).U8(2).U8(9).U8(3).U8(11).U8(12).U8(13);
+    const std::vector<double> kept = {5, 1, 7, 2, 9, 3, 0, 0, 0};
     HeaderFields h;
-    h.packType = c.packType;
-    h.sizeX = 6;
-    h.sizeY = 4;
-    h.sizeZ = 2;
+    h.format = -2;
+    h.packType = 3;
+    h.sizeX = 3;
+    h.sizeY = 3;
+    const RTE::PluginParameters asBytes = {{"ConvertByteToWord", false}};
+    EXPECT_EQ(PlaneValues(*Read(SingleBlockFile(h, raw), asBytes)->GetFrame(0), "PIXEL"), kept);
+
+    h.sizeY = 1;
     h.frames = 3;
-    std::vector<std::uint16_t> values;
-    for (int i = 0; i < 6 * 4 * 2 * 3; ++i)
-        values.push_back(std::uint16_t((i * 37 + 11) & c.mask));
-    const auto buffer = Read(SingleBlockFile(h, Words(values), Bytes(), c.form));
-    ASSERT_EQ(buffer->GetNumberOfFrames(), 3u);
-    std::vector<double> read;
+    const auto frames = Read(SingleBlockFile(h, raw), asBytes);
     for (unsigned f = 0; f < 3; ++f)
-        for (unsigned z = 0; z < 2; ++z)
-            for (double v : PlaneValues(*buffer->GetFrame(f), "PIXEL", z))
-                read.push_back(v);
-    EXPECT_EQ(read, std::vector<double>(values.begin(), values.end()));
-    EXPECT_EQ(Text(*buffer, "_Header_PackType"), QString::number(c.packType));
-    // The extended header after the block was found through the offset table.
-    EXPECT_EQ(buffer->GetFrame(2)->GetScaleI().getUnit(), "counts");
+        EXPECT_EQ(PlaneValues(*frames->GetFrame(f), "PIXEL"),
+                  std::vector<double>(kept.begin() + 3 * f, kept.begin() + 3 * f + 3));
+
+    h.kind = 1;
+    h.sizeY = 3;
+    h.frames = 1;
+    h.versionMajor = 10;
+    h.versionMinor = 2;
+    FileAssembler table(Header(h));
+    const std::uint64_t at = table.Append(Block(3, raw, 3, false));
+    table.AppendSection(1, Bytes().U64(at));
+    table.AppendSection(0, DefaultExtendedHeader());
+    EXPECT_EQ(PlaneValues(*Read(table.Finish(), asBytes)->GetFrame(0), "PIXEL"), kept);
 }
 
 INSTANTIATE_TEST_SUITE_P(All, IM7PackType,
@@ -427,48 +467,65 @@ TEST_P(IM7VectorFormat, FillsChoicesActiveChoiceAndPeakRatio)
     h.format = c.format;
     h.sizeX = 3;
     h.sizeY = 1;
+    h.sizeZ = 2;
+    h.frames = 2;
+    h.extra = 1;
     h.grid = 8;
-    // Slot s of element x holds 10 * s + x + 1; the active slot of four-choice formats
+    // Slot s of element x in plane z of frame f holds 1000 f + 100 z + 10 s + x + 1, the
+    // added component following the vector's slots; the active slot of four-choice formats
     // holds 2.7 (choice 1), 0.3 (disabled) and 4.0 (choice 3).
     const float active[3] = {2.7f, 0.3f, 4.0f};
+    auto stored = [&](unsigned f, unsigned z, unsigned s, unsigned x) {
+        return c.choices == 4 && s == 0 ? active[x] : float(1000 * f + 100 * z + 10 * s + x + 1);
+    };
     std::vector<float> values;
-    for (unsigned s = 0; s < c.slotCount; ++s)
-        for (unsigned x = 0; x < 3; ++x)
-            values.push_back(c.choices == 4 && s == 0 ? active[x] : float(10 * s + x + 1));
+    for (unsigned f = 0; f < 2; ++f)
+        for (unsigned s = 0; s <= c.slotCount; ++s)
+            for (unsigned z = 0; z < 2; ++z)
+                for (unsigned x = 0; x < 3; ++x)
+                    values.push_back(stored(f, z, s, x));
     const auto buffer = Read(SingleBlockFile(h, Floats(values)));
-    const I_Frame* frame = buffer->GetFrame(0);
-    const auto* vector = dynamic_cast<const I_FrameVector*>(frame);
-    ASSERT_NE(vector, nullptr);
-    EXPECT_EQ(vector->GetNumberOfChoices(), c.choices);
-    EXPECT_EQ(vector->GetGridX(), 8u);
-    EXPECT_EQ(vector->GetGridZ(), 8u);
-    for (unsigned choice = 0; choice < c.choices; ++choice)
-        for (unsigned x = 0; x < 3; ++x) {
-            const unsigned first = c.choices == 4 ? 1 + choice * c.components : 0;
-            double u, v, w = 0;
-            if (c.components == 3)
-                dynamic_cast<const I_FrameVector3C*>(frame)->GetVector(x, 0, 0, u, v, w, choice);
-            else
-                dynamic_cast<const I_FrameVector2C*>(frame)->GetVector(x, 0, 0, u, v, choice);
-            EXPECT_EQ(u, 10.0 * first + x + 1);
-            EXPECT_EQ(v, 10.0 * (first + 1) + x + 1);
-            if (c.components == 3) {
-                EXPECT_EQ(w, 10.0 * (first + 2) + x + 1);
+    ASSERT_EQ(buffer->GetNumberOfFrames(), 2u);
+    for (unsigned f = 0; f < 2; ++f) {
+        const I_Frame* frame = buffer->GetFrame(f);
+        const auto* vector = dynamic_cast<const I_FrameVector*>(frame);
+        ASSERT_NE(vector, nullptr);
+        EXPECT_EQ(vector->GetNumberOfChoices(), c.choices);
+        EXPECT_EQ(vector->GetGridX(), 8u);
+        EXPECT_EQ(vector->GetGridZ(), 8u);
+        const int peak = frame->GetComponentIndex("TS:Peak ratio");
+        EXPECT_EQ(peak >= 0, c.peak);
+        const int extra = frame->GetComponentIndex("#0#");
+        ASSERT_GE(extra, 0);
+        for (unsigned z = 0; z < 2; ++z) {
+            for (unsigned choice = 0; choice < c.choices; ++choice)
+                for (unsigned x = 0; x < 3; ++x) {
+                    const unsigned first = c.choices == 4 ? 1 + choice * c.components : 0;
+                    double u, v, w = 0;
+                    if (c.components == 3)
+                        dynamic_cast<const I_FrameVector3C*>(frame)->GetVector(x, 0, z, u, v, w, choice);
+                    else
+                        dynamic_cast<const I_FrameVector2C*>(frame)->GetVector(x, 0, z, u, v, choice);
+                    EXPECT_EQ(u, stored(f, z, first, x));
+                    EXPECT_EQ(v, stored(f, z, first + 1, x));
+                    if (c.components == 3) {
+                        EXPECT_EQ(w, stored(f, z, first + 2, x));
+                    }
+                }
+            if (c.choices == 4) {
+                EXPECT_TRUE(vector->IsEnabled(0, 0, int(z)));
+                EXPECT_EQ(vector->GetActiveChoice(0, 0, int(z)), 1);
+                EXPECT_FALSE(vector->IsEnabled(1, 0, int(z)));
+                EXPECT_EQ(vector->GetActiveChoice(1, 0, int(z)), 0);
+                EXPECT_EQ(vector->GetActiveChoice(2, 0, int(z)), 3);
+            } else {
+                EXPECT_TRUE(vector->IsEnabled(0, 0, int(z)));
             }
+            if (c.peak) {
+                EXPECT_EQ(frame->GetValue(peak, 1, 0, z), stored(f, z, c.slotCount - 1, 1));
+            }
+            EXPECT_EQ(frame->GetValue(extra, 2, 0, z), stored(f, z, c.slotCount, 2));
         }
-    if (c.choices == 4) {
-        EXPECT_TRUE(vector->IsEnabled(0, 0, 0));
-        EXPECT_EQ(vector->GetActiveChoice(0, 0, 0), 1);
-        EXPECT_FALSE(vector->IsEnabled(1, 0, 0));
-        EXPECT_EQ(vector->GetActiveChoice(1, 0, 0), 0);
-        EXPECT_EQ(vector->GetActiveChoice(2, 0, 0), 3);
-    } else {
-        EXPECT_TRUE(vector->IsEnabled(0, 0, 0));
-    }
-    const int peak = frame->GetComponentIndex("TS:Peak ratio");
-    EXPECT_EQ(peak >= 0, c.peak);
-    if (c.peak) {
-        EXPECT_EQ(frame->GetValue(peak, 1, 0, 0), 10.0 * (c.slotCount - 1) + 2);
     }
 }
 
@@ -484,12 +541,13 @@ INSTANTIATE_TEST_SUITE_P(AllFormats, IM7VectorFormat,
 TEST(IM7Reader, OneChoiceVectorsAreEnabledWhereAnyComponentIsNonzero)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    // U then V of three elements: zero, NaN in U, nonzero V.
-    const Bytes uv = Floats({0, nan, 0, 0, 0, 5});
+    const float infinity = std::numeric_limits<float>::infinity();
+    // U then V of four elements: zero, NaN in U, nonzero V, infinite U; the values are kept as stored.
+    const Bytes uv = Floats({0, nan, 0, -infinity, 0, 0, 5, 0});
     for (int isValid : {0, 1}) {
         HeaderFields h;
         h.format = 2;
-        h.sizeX = 3;
+        h.sizeX = 4;
         h.sizeY = 1;
         h.isValid = isValid;
         const auto buffer = Read(SingleBlockFile(h, uv));
@@ -497,6 +555,11 @@ TEST(IM7Reader, OneChoiceVectorsAreEnabledWhereAnyComponentIsNonzero)
         EXPECT_EQ(vector->IsEnabled(0, 0, 0), isValid != 0);
         EXPECT_TRUE(vector->IsEnabled(1, 0, 0));
         EXPECT_TRUE(vector->IsEnabled(2, 0, 0));
+        EXPECT_TRUE(vector->IsEnabled(3, 0, 0));
+        const std::vector<double> u = PlaneValues(*buffer->GetFrame(0), "U0");
+        EXPECT_TRUE(std::isnan(u[1]));
+        EXPECT_EQ(u[3], -double(infinity));
+        EXPECT_EQ(PlaneValues(*buffer->GetFrame(0), "V0"), (std::vector<double>{0, 0, 5, 0}));
     }
 }
 
@@ -699,16 +762,95 @@ TEST(IM7Reader, FileWithOffsetTableCutShortIsRefused)
     }
 }
 
+// Byte images in the row codecs as other writers store them: the rows of 16-bit words only,
+// with the next section right behind the stream. The bytes that the rows leave over read as
+// 0, never as bytes of the next section (the extended header, the next plane's block, the
+// plane table); where they follow the stream (as our writer adds them) they are read.
+TEST(IM7Reader, ByteImageRowsLeftOverByTheRowCodecAreZeroUnlessTheBlockHoldsThem)
+{
+    const RTE::PluginParameters asBytes = {{"ConvertByteToWord", false}};
+    struct Case
+    {
+        bool planeTable;
+        int packType;
+        int sizeY;
+        int frames;
+    };
+    // (A block of a single row of bytes has no row of words; the row codec refuses to pack it.)
+    const Case cases[] = {{false, 1, 5, 1}, {false, 1, 5, 3}, {false, 19, 3, 1}, {false, 19, 1, 3},
+                          {false, 1, 4, 1}, {true, 1, 5, 1},  {true, 1, 3, 2}};
+    const int sizeX = 9;
+    for (const Case& c : cases)
+        for (bool tail : {false, true}) {
+            SCOPED_TRACE(testing::Message() << (c.planeTable ? "table" : "block") << " pack " << c.packType << " 9x"
+                                            << c.sizeY << " frames " << c.frames << (tail ? " with" : " without")
+                                            << " tail");
+            HeaderFields h;
+            h.format = -2;
+            h.packType = c.packType;
+            h.sizeX = sizeX;
+            h.sizeY = c.sizeY;
+            h.frames = c.frames;
+            const std::size_t planeBytes = std::size_t(sizeX) * std::size_t(c.sizeY);
+            Bytes raw;
+            std::vector<double> expected;
+            for (std::size_t i = 0; i < planeBytes * std::size_t(c.frames); ++i) {
+                raw.U8(1 + unsigned(i * 7) % 250);
+                expected.push_back(1 + double(i * 7 % 250));
+            }
+            // What the rows of words cover: of the whole block, or of each plane.
+            const std::size_t unit = c.planeTable ? planeBytes : raw.size();
+            const std::size_t covered = std::max<std::size_t>(unit / sizeX / 2, 1) * 2 * sizeX;
+            if (!tail)
+                for (std::size_t i = 0; i < expected.size(); ++i)
+                    if (i % unit >= std::min(covered, unit))
+                        expected[i] = 0;
+            auto block = [&](const Bytes& bytes, bool prefix) {
+                return tail ? MaskBlock(c.packType, bytes, sizeX, prefix) : Block(c.packType, bytes, sizeX, prefix);
+            };
+            Bytes file;
+            if (c.planeTable) {
+                h.kind = 1;
+                h.versionMajor = 10;
+                h.versionMinor = 2;
+                FileAssembler assembler(Header(h));
+                Bytes positions;
+                for (int f = 0; f < c.frames; ++f) {
+                    Bytes plane;
+                    plane.Raw(raw.data().data() + std::size_t(f) * planeBytes, planeBytes);
+                    positions.U64(assembler.Append(block(plane, false)));
+                }
+                assembler.AppendSection(1, positions);
+                assembler.AppendSection(0, DefaultExtendedHeader(c.frames));
+                file = assembler.Finish();
+            } else {
+                FileAssembler assembler(Header(h));
+                assembler.Append(block(raw, true));
+                assembler.AppendSection(0, DefaultExtendedHeader(c.frames));
+                file = assembler.Finish();
+            }
+            const auto buffer = Read(file, asBytes);
+            std::vector<double> read;
+            for (int f = 0; f < c.frames; ++f)
+                for (double v : PlaneValues(*buffer->GetFrame(unsigned(f)), "PIXEL"))
+                    read.push_back(v);
+            EXPECT_EQ(read, expected);
+        }
+}
+
 // Single-block files with the masks and typed-scalar sections after the extended header.
-// Any nonzero stored byte is a valid position, whatever its bits, in whole words and in the rest.
+// Any nonzero stored byte is a valid position, whatever its bits, in whole words and in the
+// rest: rows of 61 bytes pass through the 32- and 16-byte steps of the conversion and its tail.
 TEST(IM7Reader, RawMaskBytesBecomeOneOrZero)
 {
     HeaderFields h;
     h.frames = 2;
-    h.sizeX = 11;
+    h.sizeX = 61;
     h.sizeY = 1;
-    const std::vector<unsigned> stored = {0x00, 0x01, 0x7F, 0x80, 0xFF, 0x00, 0x02, 0x40, 0x00, 0x81, 0x00,
-                                          0xFE, 0x00, 0x00, 0x10, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00, 0x03};
+    std::vector<unsigned> stored = {0x00, 0x01, 0x7F, 0x80, 0xFF, 0x00, 0x02, 0x40, 0x00, 0x81, 0x00,
+                                    0xFE, 0x00, 0x00, 0x10, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00, 0x03};
+    for (unsigned i = unsigned(stored.size()); i < 2 * 61; ++i)
+        stored.push_back(i % 3 == 0 ? 0 : (i * 53) & 0xFF);
     Bytes maskBytes;
     for (unsigned v : stored)
         maskBytes.U8(v);
@@ -719,10 +861,71 @@ TEST(IM7Reader, RawMaskBytesBecomeOneOrZero)
     const auto buffer = Read(file.Finish());
     for (unsigned f = 0; f < 2; ++f) {
         std::vector<double> expected;
-        for (unsigned i = 0; i < 11; ++i)
-            expected.push_back(stored[f * 11 + i] != 0 ? 1 : 0);
+        for (unsigned i = 0; i < 61; ++i)
+            expected.push_back(stored[f * 61 + i] != 0 ? 1 : 0);
         EXPECT_EQ(PlaneValues(*buffer->GetFrame(f), "MASK"), expected) << f;
     }
+}
+
+// A block as zlib's own one-shot function packs it, with the 32-bit length in front.
+Bytes ZlibItselfBlock(const Bytes& raw)
+{
+    std::vector<std::uint8_t> packed(compressBound(raw.size()));
+    uLongf size = packed.size();
+    if (compress(packed.data(), &size, raw.data().data(), raw.size()) != Z_OK)
+        throw std::runtime_error("zlib failed");
+    Bytes b;
+    return b.U32(std::uint32_t(size)).Raw(packed.data(), size);
+}
+
+// Files packed by zlib itself, as older writers packed them: pixels or vectors and the
+// mask, of one plane (unpacked straight into it) and of several.
+TEST(IM7Reader, BlocksPackedByZlibItselfAreRead)
+{
+    for (bool vector : {false, true})
+        for (int frames : {1, 2}) {
+            SCOPED_TRACE(std::to_string(vector) + " " + std::to_string(frames));
+            HeaderFields h;
+            h.packType = 2;
+            h.format = vector ? 2 : -4;
+            h.sizeX = 3;
+            h.sizeY = 2;
+            h.frames = frames;
+            Bytes raw;
+            std::vector<std::uint8_t> maskValues;
+            for (int f = 0; f < frames; ++f)
+                for (int slot = 0; slot < (vector ? 2 : 1); ++slot)
+                    for (int i = 0; i < 6; ++i) {
+                        if (vector)
+                            raw.F32(float(100 * f + 10 * slot + i) + 0.5f);
+                        else
+                            raw.I16(100 * f + i);
+                        if (slot == 0)
+                            maskValues.push_back(std::uint8_t(i % 3 == 1 ? 0 : 1 + 40 * i));
+                    }
+            Bytes maskBytes;
+            maskBytes.Raw(maskValues.data(), maskValues.size());
+            FileAssembler file(Header(h));
+            file.Append(ZlibItselfBlock(raw));
+            file.AppendSection(0, DefaultExtendedHeader(frames));
+            file.AppendSection(5, Bytes().I32(2).Append(ZlibItselfBlock(maskBytes)));
+            const auto buffer = Read(file.Finish());
+            ASSERT_EQ(buffer->GetNumberOfFrames(), unsigned(frames));
+            for (int f = 0; f < frames; ++f) {
+                const I_Frame& frame = *buffer->GetFrame(unsigned(f));
+                std::vector<double> mask, first, second;
+                for (int i = 0; i < 6; ++i) {
+                    mask.push_back(maskValues[std::size_t(6 * f + i)] != 0 ? 1 : 0);
+                    first.push_back(vector ? 100 * f + i + 0.5 : 100 * f + i);
+                    second.push_back(100 * f + 10 + i + 0.5);
+                }
+                EXPECT_EQ(PlaneValues(frame, "MASK"), mask);
+                EXPECT_EQ(PlaneValues(frame, vector ? "U0" : "PIXEL"), first);
+                if (vector) {
+                    EXPECT_EQ(PlaneValues(frame, "V0"), second);
+                }
+            }
+        }
 }
 
 TEST(IM7Reader, MaskSections)

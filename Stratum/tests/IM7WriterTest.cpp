@@ -18,6 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <ostream>
@@ -77,6 +80,35 @@ TEST(IM7Writer, SmallestFileIsByteExact)
     EXPECT_EQ(FileBytes(folder.Path("small.im7")), SmallestFile().data());
 }
 
+// A masked 7 x 5 image without compression: the raw mask block ends with the bytes that its
+// rows of words leave over (the last row, once more), as every mask block does.
+TEST(IM7Writer, MaskedFileIsByteExact)
+{
+    const auto buffer = ImageBuffer(1, 7, 5);
+    I_Frame* frame = buffer->GetFrame(0);
+    frame->CreateMask();
+    std::vector<std::uint16_t> words;
+    Bytes mask;
+    for (unsigned i = 0; i < 35; ++i) {
+        frame->SetValue(frame->GetComponentIndex(I_FrameImage::COMPONENT_PIXEL), i % 7, i / 7, 0, 100 + i);
+        frame->SetValid(i % 7, i / 7, 0, i % 3 != 0);
+        words.push_back(std::uint16_t(100 + i));
+        mask.U8(i % 3 != 0 ? 1 : 0);
+    }
+    Folder folder;
+    ExportBuffer(buffer.get(), folder.Path("masked.im7"), {{"PackType", 0}});
+    HeaderFields h;
+    h.sizeX = 7;
+    h.sizeY = 5;
+    FileAssembler file(Header(h));
+    file.Append(Words(words));
+    file.AppendSection(0, DefaultExtendedHeader());
+    const Bytes section = MaskBlock(0, mask, 7);
+    EXPECT_EQ(section.size(), 35u + 7u);
+    file.AppendSection(2, section);
+    EXPECT_EQ(FileBytes(folder.Path("masked.im7")), file.Finish().data());
+}
+
 TEST(IM7Writer, EffectivePackTypes)
 {
     struct Case
@@ -101,7 +133,9 @@ enum class Kind
     Double,
     Vector2,
     Vector2Four,
-    Vector3
+    Vector3,
+    // Vector components of another type than float are gathered element by element.
+    Vector2Double
 };
 
 struct RoundTrip
@@ -110,19 +144,22 @@ struct RoundTrip
     int packType;
     bool planeTable;
     unsigned sizeY;
+    // One frame of one plane: its blocks unpack straight into the planes.
+    bool singlePlane = false;
 };
 
 void PrintTo(const RoundTrip& c, std::ostream* os)
 {
     *os << "kind" << int(c.kind) << "_pack" << c.packType << (c.planeTable ? "_table" : "_block") << "_rows"
-        << c.sizeY;
+        << c.sizeY << (c.singlePlane ? "_single" : "");
 }
 
-std::unique_ptr<I_Buffer> MakeBuffer(Kind kind, unsigned sizeY)
+std::unique_ptr<I_Buffer> MakeBuffer(Kind kind, unsigned sizeY, bool singlePlane = false)
 {
     std::unique_ptr<I_Buffer> buffer(CreateBuffer());
-    const unsigned sizeX = 5, sizeZ = 2;
-    for (unsigned f = 0; f < 2; ++f) {
+    const unsigned sizeX = 5;
+    const unsigned sizeZ = singlePlane ? 1 : 2;
+    for (unsigned f = 0; f < (singlePlane ? 1u : 2u); ++f) {
         I_Frame* frame = nullptr;
         switch (kind) {
         case Kind::Word:
@@ -149,6 +186,9 @@ std::unique_ptr<I_Buffer> MakeBuffer(Kind kind, unsigned sizeY)
         case Kind::Vector3:
             frame = buffer->CreateVectorFrame3C(sizeX, sizeY, sizeZ, 1, DT_FLOAT, 4, 4, 4);
             break;
+        case Kind::Vector2Double:
+            frame = buffer->CreateVectorFrame2C(sizeX, sizeY, sizeZ, 1, DT_DOUBLE, 4, 4, 4);
+            break;
         }
         for (unsigned z = 0; z < sizeZ; ++z)
             for (unsigned y = 0; y < sizeY; ++y)
@@ -163,10 +203,12 @@ std::unique_ptr<I_Buffer> MakeBuffer(Kind kind, unsigned sizeY)
                         three->SetVector(x, y, z, value + 1, -value, value / 2 + 1, 0);
                 }
         frame->CreateMask();
+        // Any mask value but 0 is valid, and is stored as 1.
+        const int mask = frame->GetComponentIndex(I_Frame::COMPONENT_MASK);
         for (unsigned z = 0; z < sizeZ; ++z)
             for (unsigned y = 0; y < sizeY; ++y)
                 for (unsigned x = 0; x < sizeX; ++x)
-                    frame->SetValid(x, y, z, (x + y + z + f) % 3 != 0);
+                    frame->GetPlane(mask, z)->SetValue(x, y, (x + y + z + f) % 3 != 0 ? 1 + (x * 37 + y) % 200 : 0);
         const unsigned ts = frame->AddComponent("TS:height", DT_FLOAT);
         frame->SetComponentScale(int(ts), Mv::LinearScale(2.0 + f, 1.0, QStringLiteral("mm"), QStringLiteral("h")));
         for (unsigned z = 0; z < sizeZ; ++z)
@@ -184,7 +226,7 @@ class WriterRoundTrip : public ::testing::TestWithParam<RoundTrip>
 TEST_P(WriterRoundTrip, PlanesMasksAndTypedScalarsComeBack)
 {
     const RoundTrip c = GetParam();
-    const auto buffer = MakeBuffer(c.kind, c.sizeY);
+    const auto buffer = MakeBuffer(c.kind, c.sizeY, c.singlePlane);
     Folder folder;
     const QString path = folder.Path("round.vc7");
     ExportBuffer(buffer.get(), path, {{"PackType", c.packType}, {"PlaneTable", c.planeTable}});
@@ -202,6 +244,9 @@ TEST_P(WriterRoundTrip, PlanesMasksAndTypedScalarsComeBack)
                 const std::string name = written.GetComponentName(int(i));
                 if (name == I_Frame::COMPONENT_MASK || name == "TS:height")
                     continue;
+                if (c.kind == Kind::Vector2Double && (name == "U0" || name == "V0")) {
+                    EXPECT_EQ(read.GetComponentDataType(int(i)), DT_FLOAT);
+                }
                 EXPECT_EQ(Values(read, name, z), Values(written, name, z)) << name;
             }
             EXPECT_EQ(Values(read, "TS:height", z), Values(written, "TS:height", z));
@@ -220,10 +265,16 @@ std::vector<RoundTrip> RoundTrips()
         for (int packType : {0, 1, 2, 19, 20})
             for (bool planeTable : {false, true})
                 cases.push_back({kind, packType, planeTable, 3});
+    // The plane-table layout keeps the components' own type, which a reader of float vectors refuses.
+    for (int packType : {0, 2})
+        cases.push_back({Kind::Vector2Double, packType, false, 3});
     for (int packType : {0, 1, 2, 5, 19, 20})
         for (bool planeTable : {false, true})
             for (unsigned rows : {1u, 2u, 3u})
                 cases.push_back({Kind::Byte, packType, planeTable, rows});
+    for (Kind kind : {Kind::Word, Kind::Byte, Kind::Float, Kind::Double, Kind::Vector2})
+        for (int packType : {0, 1, 2, 19, 20})
+            cases.push_back({kind, packType, false, 3, true});
     return cases;
 }
 
@@ -299,6 +350,272 @@ INSTANTIATE_TEST_SUITE_P(
                 "Compression format not implemented yet."},
         Refusal{"UnknownType", [] { return ImageBuffer(1); }, "x.tif", {}, "Can't write files of type 'TIF'"}));
 
+// What the mask sections hold in every layout, found through the offset table: 1 for every
+// nonzero mask value, 0 for 0, and 1 throughout for a frame without a mask; the block raw
+// without compression and Zlib-packed with it, the planes of a table always Zlib-packed.
+// Planes of 700 x 401 bytes cross a slice of the raw write and pass every step of the
+// conversion (32 and 16 bytes at a time, and the rest).
+TEST(IM7Writer, MasksAreStoredAsOneAndZero)
+{
+    const unsigned sizeX = 700, sizeY = 401, sizeZ = 2;
+    const std::size_t planeBytes = std::size_t(sizeX) * sizeY;
+    std::unique_ptr<I_Buffer> buffer(CreateBuffer());
+    std::vector<std::uint8_t> stored;
+    for (unsigned f = 0; f < 3; ++f) {
+        I_Frame* frame = buffer->CreateImageFrame(sizeX, sizeY, sizeZ, DT_WORD);
+        if (f == 2) {
+            stored.insert(stored.end(), planeBytes * sizeZ, 1);
+            continue;
+        }
+        frame->CreateMask();
+        for (unsigned z = 0; z < sizeZ; ++z) {
+            auto* values =
+                static_cast<std::uint8_t*>(frame->GetPlane(frame->GetComponentIndex(I_Frame::COMPONENT_MASK), z)->GetData());
+            for (std::size_t i = 0; i < planeBytes; ++i) {
+                values[i] = (i + f + z) % 3 == 0 ? 0 : std::uint8_t(1 + (i * 37 + 11 * f + 5 * z) % 255);
+                stored.push_back(values[i] != 0);
+            }
+        }
+    }
+    // A packed block: the 32-bit length (0: a 64-bit one follows) and a zlib stream.
+    auto unpack = [](const std::vector<std::uint8_t>& file, std::size_t at, std::size_t bytes) {
+        std::uint64_t length = 0;
+        std::memcpy(&length, file.data() + at, 4);
+        at += 4;
+        if (length == 0) {
+            std::memcpy(&length, file.data() + at, 8);
+            at += 8;
+        }
+        std::vector<std::uint8_t> plain(bytes);
+        uLongf size = plain.size();
+        EXPECT_EQ(uncompress(plain.data(), &size, file.data() + at, uLong(length)), Z_OK);
+        EXPECT_EQ(size, plain.size());
+        return plain;
+    };
+    Folder folder;
+    for (bool planeTable : {false, true})
+        for (int packType : {0, 2}) {
+            SCOPED_TRACE(std::to_string(packType) + (planeTable ? " planes" : " block"));
+            const QString path = folder.Path(QStringLiteral("mask%1%2.im7").arg(packType).arg(planeTable));
+            ExportBuffer(buffer.get(), path, {{"PackType", packType}, {"PlaneTable", planeTable}});
+            const std::vector<std::uint8_t> file = FileBytes(path);
+            std::uint64_t table[32];
+            std::memcpy(table, file.data() + file.size() - sizeof table, sizeof table);
+            std::vector<std::uint8_t> sections;
+            if (planeTable) {
+                ASSERT_NE(table[7], 0u);
+                for (unsigned i = 0; i < 3 * sizeZ; ++i) {
+                    std::uint64_t at;
+                    std::memcpy(&at, file.data() + table[7] + i * sizeof at, sizeof at);
+                    // Mask planes of the table are packed with Zlib, with or without compression.
+                    std::int32_t code;
+                    std::memcpy(&code, file.data() + at, 4);
+                    ASSERT_EQ(code, 2);
+                    const std::vector<std::uint8_t> plane = unpack(file, std::size_t(at + 4), planeBytes);
+                    sections.insert(sections.end(), plane.begin(), plane.end());
+                }
+            } else if (packType == 0) {
+                ASSERT_NE(table[2], 0u);
+                sections.assign(file.begin() + std::ptrdiff_t(table[2]),
+                                file.begin() + std::ptrdiff_t(table[2] + stored.size()));
+            } else {
+                ASSERT_NE(table[5], 0u);
+                std::int32_t code;
+                std::memcpy(&code, file.data() + table[5], 4);
+                EXPECT_EQ(code, 2);
+                sections = unpack(file, std::size_t(table[5] + 4), stored.size());
+            }
+            EXPECT_TRUE(sections == stored);
+        }
+}
+
+// Reads the block at position at of a file as the fixture builder frames it and returns
+// its bytes unpacked; at moves past the block. The row codecs' streams must be the
+// builder's byte for byte; Zlib and LZ4 streams need only unpack (their bytes depend on
+// the room given). tail: the bytes that the rows of words leave over follow, unpacked.
+Bytes Next(const std::vector<std::uint8_t>& file, std::uint64_t& at, int packType, const Bytes& raw, bool prefix,
+           bool tail, int width)
+{
+    const Bytes expected = tail ? MaskBlock(packType, raw, width, prefix) : Block(packType, raw, width, prefix);
+    Bytes got;
+    if (packType != 2 && packType != 20) {
+        if (at + expected.size() <= file.size() && std::equal(expected.data().begin(), expected.data().end(),
+                                                               file.begin() + std::ptrdiff_t(at)))
+            got = raw;
+        at += expected.size();
+        return got;
+    }
+    std::uint64_t length = 0;
+    const std::size_t head = packType == 20 ? 8 : 4;
+    std::memcpy(&length, file.data() + at, head);
+    auto codec = Codec(packType == 2 ? "Zlib" : "LZ4");
+    std::vector<std::uint8_t> plain(raw.size());
+    std::size_t size = plain.size();
+    if (at + head + length <= file.size()
+        && codec->Decompress(file.data() + at + head, std::size_t(length), plain.data(), &size) == 0
+        && size == plain.size())
+        got.Raw(plain.data(), plain.size());
+    at += head + length;
+    // The uncovered bytes once more, unpacked.
+    if (tail) {
+        const std::size_t extra = MaskBlock(0, raw, width).size() - raw.size();
+        if (at + extra > file.size()
+            || !std::equal(raw.data().end() - std::ptrdiff_t(extra), raw.data().end(),
+                           file.begin() + std::ptrdiff_t(at)))
+            got = Bytes();
+        at += extra;
+    }
+    return got;
+}
+
+// Byte and word images with masks of every row count, through export and import, in every
+// pack type that keeps them whole and in both layouts. Every block is also compared with its
+// form from the fixture builder: the blocks as other writers write them, and for byte data in
+// the row codecs the rows of words and then the bytes they leave over; masks always so.
+TEST(IM7Writer, ByteAndWordImagesOfEveryHeightComeBackExactly)
+{
+    const unsigned sizeX = 9;
+    Folder folder;
+    for (E_DataType type : {DT_BYTE, DT_WORD})
+        for (unsigned sizeY : {1u, 4u, 5u})
+            for (unsigned sizeZ : {1u, 2u, 3u})
+                for (unsigned frames : {1u, 3u}) {
+                    std::unique_ptr<I_Buffer> buffer(CreateBuffer());
+                    std::vector<Bytes> planes, masks;
+                    Bytes pixels, maskBytes;
+                    for (unsigned f = 0; f < frames; ++f) {
+                        I_Frame* frame = buffer->CreateImageFrame(sizeX, sizeY, sizeZ, type);
+                        frame->CreateMask();
+                        for (unsigned z = 0; z < sizeZ; ++z) {
+                            Bytes plane, mask;
+                            for (unsigned y = 0; y < sizeY; ++y)
+                                for (unsigned x = 0; x < sizeX; ++x) {
+                                    const unsigned value = 1 + (f * 53 + z * 31 + y * 17 + x * 7) % 250;
+                                    frame->SetValue(frame->GetComponentIndex(I_FrameImage::COMPONENT_PIXEL), x, y, z,
+                                                    value);
+                                    type == DT_BYTE ? plane.U8(value) : plane.I16(int(value));
+                                    frame->SetValid(x, y, z, (x + y + z + f) % 4 != 0);
+                                    mask.U8((x + y + z + f) % 4 != 0 ? 1 : 0);
+                                }
+                            planes.push_back(plane);
+                            masks.push_back(mask);
+                            pixels.Append(plane);
+                            maskBytes.Append(mask);
+                        }
+                    }
+                    for (int packType : {0, 1, 2, 19, 20})
+                        for (bool planeTable : {false, true}) {
+                            SCOPED_TRACE(testing::Message() << (type == DT_BYTE ? "byte " : "word ") << sizeX << "x"
+                                                            << sizeY << "x" << sizeZ << " frames " << frames
+                                                            << " pack " << packType
+                                                            << (planeTable ? " table" : " block"));
+                            const QString path = folder.Path("rows.im7");
+                            ExportBuffer(buffer.get(), path, {{"PackType", packType}, {"PlaneTable", planeTable}});
+                            const auto back = Import(path, {{"ConvertByteToWord", false}});
+                            ASSERT_EQ(back->GetNumberOfFrames(), frames);
+                            for (unsigned f = 0; f < frames; ++f)
+                                for (unsigned z = 0; z < sizeZ; ++z) {
+                                    const I_Frame& written = *buffer->GetFrame(f);
+                                    const I_Frame& read = *back->GetFrame(f);
+                                    ASSERT_EQ(read.GetComponentDataType(read.GetComponentIndex(I_FrameImage::COMPONENT_PIXEL)),
+                                              type);
+                                    EXPECT_EQ(Values(read, I_FrameImage::COMPONENT_PIXEL, z),
+                                              Values(written, I_FrameImage::COMPONENT_PIXEL, z));
+                                    EXPECT_EQ(Values(read, I_Frame::COMPONENT_MASK, z),
+                                              Values(written, I_Frame::COMPONENT_MASK, z));
+                                }
+
+                            const std::vector<std::uint8_t> file = FileBytes(path);
+                            std::uint64_t table[32];
+                            std::memcpy(table, file.data() + file.size() - sizeof table, sizeof table);
+                            // 19 asks for the parallel row codec in the single block; the
+                            // per-plane blocks and the header keep 1.
+                            const int pack = planeTable && packType == 19 ? 1 : packType;
+                            const bool byteRows = type == DT_BYTE && (pack == 1 || pack == 19);
+                            std::uint64_t at = 256;
+                            auto expect = [&](int blockPack, const Bytes& raw, bool prefix, bool tail) {
+                                const Bytes got = Next(file, at, blockPack, raw, prefix, tail, int(sizeX));
+                                EXPECT_TRUE(got.data() == raw.data()) << "block at " << at;
+                            };
+                            if (planeTable) {
+                                for (const Bytes& plane : planes)
+                                    expect(pack, plane, false, byteRows);
+                                EXPECT_EQ(at, table[1]);
+                                for (std::size_t i = 0; i < masks.size(); ++i) {
+                                    std::uint64_t position = 0, next = table[7];
+                                    std::memcpy(&position, file.data() + table[7] + i * 8, 8);
+                                    if (i + 1 < masks.size())
+                                        std::memcpy(&next, file.data() + table[7] + (i + 1) * 8, 8);
+                                    std::int32_t code = 0;
+                                    std::memcpy(&code, file.data() + position, 4);
+                                    EXPECT_EQ(code, pack == 0 ? 2 : pack);
+                                    at = position + 4;
+                                    expect(code, masks[i], false, true);
+                                    // Each mask block ends where the next one (or the table) starts.
+                                    EXPECT_EQ(at, next);
+                                }
+                            } else {
+                                expect(packType, pixels, true, byteRows);
+                                EXPECT_EQ(at, table[0]);
+                                at = table[packType == 0 ? 2 : 5];
+                                if (packType != 0) {
+                                    std::int32_t code = 0;
+                                    std::memcpy(&code, file.data() + at, 4);
+                                    EXPECT_EQ(code, 2);
+                                    at += 4;
+                                }
+                                expect(packType == 0 ? 0 : 2, maskBytes, false, true);
+                                EXPECT_EQ(at, file.size() - sizeof table);
+                            }
+                        }
+                }
+}
+
+// Zlib-packed data blocks of images and vectors are zlib streams that zlib itself reads, of
+// one plane (packed straight from the plane) and of several.
+TEST(IM7Writer, PackedBlocksReadWithZlibItself)
+{
+    Folder folder;
+    for (bool vector : {false, true})
+        for (unsigned frames : {1u, 2u}) {
+            SCOPED_TRACE(std::to_string(vector) + " " + std::to_string(frames));
+            std::unique_ptr<I_Buffer> buffer(CreateBuffer());
+            std::vector<std::uint8_t> expected;
+            auto append = [&](const void* data, std::size_t bytes) {
+                const auto* at = static_cast<const std::uint8_t*>(data);
+                expected.insert(expected.end(), at, at + bytes);
+            };
+            for (unsigned f = 0; f < frames; ++f) {
+                if (vector) {
+                    auto* frame = buffer->CreateVectorFrame2C(3, 2, 1, 1, DT_FLOAT, 1, 1, 1);
+                    std::vector<float> u, v;
+                    for (unsigned i = 0; i < 6; ++i) {
+                        frame->SetVector(i % 3, i / 3, 0, 10.0 * f + i + 0.25, -double(i) - 0.5, 0);
+                        u.push_back(float(10.0 * f + i + 0.25));
+                        v.push_back(float(-double(i) - 0.5));
+                    }
+                    append(u.data(), u.size() * sizeof(float));
+                    append(v.data(), v.size() * sizeof(float));
+                } else {
+                    auto* frame = buffer->CreateImageFrame(3, 2, 1, DT_WORD);
+                    for (unsigned i = 0; i < 6; ++i)
+                        frame->SetPixel(i % 3, i / 3, 0, 1000.0 * f + 7 * i);
+                    append(frame->GetImagePlaneData(0), 12);
+                }
+            }
+            const QString path = folder.Path(QStringLiteral("zlib%1%2.vc7").arg(vector).arg(frames));
+            ExportBuffer(buffer.get(), path, {{"PackType", 2}});
+            const std::vector<std::uint8_t> file = FileBytes(path);
+            std::uint32_t length;
+            std::memcpy(&length, file.data() + 256, 4);
+            std::vector<std::uint8_t> block(expected.size());
+            uLongf size = block.size();
+            ASSERT_EQ(uncompress(block.data(), &size, file.data() + 260, length), Z_OK);
+            EXPECT_EQ(size, block.size());
+            EXPECT_EQ(block, expected);
+        }
+}
+
 TEST(IM7Writer, FailedExportKeepsTheExistingFile)
 {
     Folder folder;
@@ -333,6 +650,40 @@ TEST(IM7Writer, ExportLeavesTheBufferAsItWas)
     ASSERT_NE(read, nullptr);
     EXPECT_FALSE(read->IsEnabled(0, 0, 0));
     EXPECT_TRUE(read->IsEnabled(1, 1, 0));
+}
+
+// The enabled flags of one-choice vector frames go out as the typed-scalar record "isValid",
+// whose value scale is that of every new component: factor 1, offset 0, unit "counts".
+TEST(IM7Writer, TheValidityRecordCountsInCounts)
+{
+    std::unique_ptr<I_Buffer> buffer(CreateBuffer());
+    buffer->CreateVectorFrame2C(3, 2, 1, 1, DT_FLOAT, 1, 1, 1)->SetVector(1, 1, 0, 2.0, 3.0, 0);
+    Folder folder;
+    ExportBuffer(buffer.get(), folder.Path("v.vc7"), {{"PackType", 0}});
+    const std::vector<std::uint8_t> file = FileBytes(folder.Path("v.vc7"));
+    std::uint64_t table[32];
+    std::memcpy(table, file.data() + file.size() - sizeof table, sizeof table);
+    ASSERT_NE(table[3], 0u);
+    std::size_t at = std::size_t(table[3]);
+    auto i32 = [&] {
+        std::int32_t value = 0;
+        std::memcpy(&value, file.data() + at, 4);
+        at += 4;
+        return value;
+    };
+    ASSERT_EQ(i32(), 1);
+    at += 5 * 4; // sizes X, Y, Z, count, frame-bound
+    EXPECT_EQ(i32(), -4);
+    const std::int32_t length = i32();
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.data() + at), std::size_t(length)), "isValid");
+    at += std::size_t(length) + 1;
+    for (int scale = 0; scale < 4; ++scale)
+        at += std::size_t(i32()) + 1;
+    const std::int32_t size = i32();
+    ASSERT_GT(size, 0);
+    // The record: factor and offset as text, the unit and the description, each ended by NUL.
+    const char* record = reinterpret_cast<const char*>(file.data() + at);
+    EXPECT_STREQ(record + std::strlen(record) + 1, "counts");
 }
 
 TEST(IM7Writer, TypedScalarsClampByTheirOwnValue)

@@ -10,12 +10,15 @@
 #include "Stratum/I_FrameRGB32.h"
 #include "Stratum/I_FrameVector2C.h"
 #include "Stratum/I_FrameVector3C.h"
+#include "Stratum/PlaneMemory.h"
 #include "TestSupport.h"
 
 #include <QMetaType>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -144,6 +147,54 @@ TEST(ImageFrame, HandedInPlaneMemoryIsUsedAndOwned)
     EXPECT_EQ(FrameType(rgb.get()), "FT_RGB");
     EXPECT_EQ(rgb->GetImagePlaneData(0), quads);
     EXPECT_EQ(rgb->GetPixelAsInt(0, 0, 0), 1 + 2 * 256 + 3 * 65536);
+}
+
+// Planes on memory that stays the caller's: they read and write it, never free it, hold
+// the keeper while they live, and give copies when asked for their memory or cropped.
+TEST(ImageFrame, PlanesOnMemoryOfTheCaller)
+{
+    for (E_DataType type : {DT_WORD, DT_RGB}) {
+        SCOPED_TRACE(int(type));
+        const std::size_t planeBytes = 3 * 2 * GetDataTypeSize(type);
+        auto memory = std::make_shared<std::vector<std::uint8_t>>(2 * planeBytes, std::uint8_t(0));
+        (*memory)[planeBytes] = 9;
+        std::vector<void*> planes = {memory->data(), memory->data() + planeBytes};
+        std::unique_ptr<I_FrameImage> frame(CreateImageFrameOnMemory(type, 3, 2, planes, memory));
+        ASSERT_TRUE(frame);
+        EXPECT_EQ(frame->GetSizeZ(), 2u);
+        EXPECT_EQ(frame->GetImagePlaneData(0), planes[0]);
+        EXPECT_EQ(frame->GetImagePlaneData(1), planes[1]);
+        EXPECT_EQ(frame->GetPixelAsInt(0, 0, 1), 9);
+        frame->SetPixel(2, 1, 0, 7.0);
+        EXPECT_EQ(frame->GetPixelAsInt(2, 1, 0), 7);
+        EXPECT_NE(std::count(memory->begin(), memory->begin() + std::ptrdiff_t(planeBytes), 0), planeBytes);
+        EXPECT_EQ(memory.use_count(), 3);
+
+        I_PlaneBase* second = frame->GetPlane(frame->GetComponentIndex("PIXEL"), 1);
+        void* copy = second->ReleaseData();
+        EXPECT_NE(copy, planes[1]);
+        EXPECT_EQ(std::memcmp(copy, planes[1], planeBytes), 0);
+        FreePlaneMemory(type, copy);
+        frame->GetPlane(frame->GetComponentIndex("PIXEL"), 0)->Crop(0, 0, 0, 0);
+        EXPECT_NE(frame->GetImagePlaneData(0), planes[0]);
+        EXPECT_EQ(memory.use_count(), 1);
+
+        std::unique_ptr<I_FrameImage> kept(CreateImageFrameOnMemory(type, 3, 2, planes, memory));
+        std::unique_ptr<I_Frame> clone(kept->Clone(true));
+        kept.reset();
+        EXPECT_EQ(memory.use_count(), 1);
+        EXPECT_NE(dynamic_cast<I_FrameImage&>(*clone).GetImagePlaneData(0), planes[0]);
+    }
+    const std::vector<void*> none = {nullptr};
+    EXPECT_THROW(CreateImageFrameOnMemory(DT_WORD, 3, 2, none, {}), RTE::VerificationFailed);
+    EXPECT_THROW(CreateImageFrameOnMemory(DT_WORD, 3, 2, {}, {}), RTE::VerificationFailed);
+
+    // Without a keeper the caller keeps the memory alive.
+    std::uint16_t words[6] = {1, 2, 3, 4, 5, 6};
+    std::unique_ptr<I_FrameImage> borrowed(CreateImageFrameOnMemory(DT_WORD, 3, 2, {words}, {}));
+    EXPECT_EQ(borrowed->GetPixelAsInt(2, 1, 0), 6);
+    borrowed.reset();
+    EXPECT_EQ(words[5], 6);
 }
 
 struct PixelCase

@@ -1,5 +1,6 @@
 """Reading buffer files into Buffer objects with brindle.io.glean."""
 
+import os
 import warnings
 
 import numpy as np
@@ -214,3 +215,54 @@ def test_damaged_files_raise(tmp_path, compress):
             glean(str(target))
             pytest.fail(f"{name} was read")
 
+
+
+def every_array(buffer):
+    return [plane for frame in buffer.frames for component in frame.components.values() for plane in component]
+
+
+@pytest.mark.parametrize("compress", [True, False], ids=["packed", "unpacked"])
+def test_arrays_are_independent_of_each_other_and_of_later_reads(tmp_path, compress):
+    path = str(tmp_path / "a.im7")
+    first = np.arange(2 * 3 * 4, dtype=np.uint16).reshape(2, 3, 4)
+    second = np.ma.array(first + 100, mask=first % 5 == 0)
+    inscribe([first, second], path, compress=compress)
+    arrays = every_array(glean(path))
+    assert len(arrays) == 8  # PIXEL and MASK, two planes each, of two frames
+    assert all(not np.shares_memory(a, b) for i, a in enumerate(arrays) for b in arrays[i + 1:])
+    kept = arrays[1]  # PIXEL plane 1 of frame 0
+    expected = first[1].copy()
+    np.testing.assert_array_equal(kept, expected)
+    for other in arrays[2:]:
+        other[...] = 7
+    arrays[0][...] = 9
+    del arrays, other
+    for _ in range(3):
+        again = every_array(glean(path))
+        np.testing.assert_array_equal(again[1], expected)
+        again[1][...] = 1
+    np.testing.assert_array_equal(kept, expected)
+    kept[0, 0] = 55
+    assert kept[0, 0] == 55 and kept.flags.writeable
+
+
+def resident_bytes():
+    with open("/proc/self/statm") as statm:
+        return int(statm.read().split()[1]) * os.sysconf("SC_PAGE_SIZE")
+
+
+@pytest.mark.parametrize("compress", [True, False], ids=["packed", "unpacked"])
+def test_the_memory_of_the_arrays_goes_with_them(tmp_path, compress):
+    # 16 MB of pixels and 8 MB of mask per read: arrays whose memory outlived them would
+    # make the process grow by that much every time.
+    path = str(tmp_path / "big.im7")
+    inscribe(np.ones((2, 2048, 2048), np.uint16), path, compress=compress)
+    glean(path)
+    before = resident_bytes()
+    for _ in range(10):
+        buffer = glean(path)
+        views = [plane[::2] for plane in every_array(buffer)]
+        del buffer
+        assert views[0].base is not None
+        del views
+    assert resident_bytes() - before < 24 * 2**20

@@ -3,6 +3,7 @@
 import os
 import pathlib
 import struct
+import sys
 
 import numpy as np
 import pytest
@@ -74,6 +75,38 @@ def test_every_plane_type_survives_a_file(tmp_path, dtype, read, shape):
     (frame,) = glean(path).frames
     assert pixels(frame).dtype == read
     np.testing.assert_array_equal(pixels(frame), array.reshape(get_3d_shape(array)))
+
+
+def read_only(array):
+    array.flags.writeable = False
+    return array
+
+
+# Arrays whose elements the written planes use in place, and arrays they are copied from first.
+LAYOUTS = {
+    "C-ordered": lambda a: a,
+    "read-only": read_only,
+    "Fortran-ordered": np.asfortranarray,
+    "every other column": lambda a: np.repeat(a, 2, axis=-1)[..., ::2],
+    "masked": lambda a: np.ma.array(a, mask=a % 3 == 0),
+}
+
+
+@pytest.mark.parametrize("compress", [False, True])
+@pytest.mark.parametrize("shape", [(5, 6), (3, 5, 6)], ids=["2-D", "3-D"])
+@pytest.mark.parametrize("layout", LAYOUTS)
+def test_arrays_are_written_from_any_layout_and_left_as_they_were(tmp_path, layout, shape, compress):
+    path = str(tmp_path / "a.im7")
+    array = LAYOUTS[layout](np.arange(np.prod(shape), dtype=np.uint16).reshape(shape) * 3)
+    before = np.ma.copy(array)
+    references = sys.getrefcount(array)
+    inscribe(array, path, compress=compress)
+    assert sys.getrefcount(array) == references
+    np.testing.assert_array_equal(np.ma.getdata(array), np.ma.getdata(before))
+    (frame,) = glean(path).frames
+    np.testing.assert_array_equal(pixels(frame), np.ma.getdata(array).reshape(get_3d_shape(array)))
+    valid = ~np.ma.getmaskarray(array)
+    np.testing.assert_array_equal(np.stack(frame.components["MASK"].planes), valid.reshape(get_3d_shape(array)))
 
 
 @pytest.mark.parametrize("dtype", [np.uint8, np.uint16, np.int32, np.uint32, np.float32, np.float64],

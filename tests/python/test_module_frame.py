@@ -44,6 +44,7 @@ TABLES = {
         ("decode_components", "PyObject *(BufferApi::I_Frame const &)"),
         ("encode_components", "void (BufferApi::I_Frame &, PyObject *)"),
         ("encode_component", "void (BufferApi::I_Frame &, std::string const &, PyObject *)"),
+        ("take_components", "PyObject *(BufferApi::I_Frame &, PyObject *)"),
     ],
     "brindle.io.type_mapper": [
         ("np_to_norix_type", "enum BufferApi::E_DataType (PyObject *)"),
@@ -133,7 +134,9 @@ def test_importing_again_after_removal_gives_the_same_module():
         "print(first is second, list(second.__pyx_capi__))\n"
     )
     assert result.returncode == 0, result.stderr
-    assert result.stdout.strip() == "True ['decode_components', 'encode_components', 'encode_component']"
+    assert result.stdout.strip() == (
+        "True ['decode_components', 'encode_components', 'encode_component', 'take_components']"
+    )
 
 
 def test_a_second_interpreter_cannot_import_a_module_of_the_first():

@@ -71,7 +71,8 @@ int main(int argc, char** argv)
     const auto temporaryFolder = symbol<TextQuery>(probe, "keel_probe_temporary_folder");
     const auto loadPlugin = symbol<LoadRequest>(probe, "keel_probe_load_plugin");
     codecCount = symbol<CountQuery>(probe, "keel_probe_codec_count");
-    if (!title || !temporaryFolder || !codecCount || !loadPlugin)
+    const auto unitConstants = symbol<TextQuery>(probe, "keel_probe_unit_constants");
+    if (!title || !temporaryFolder || !codecCount || !loadPlugin || !unitConstants)
         return fail("finding the probe's functions");
 
     char text[4096];
@@ -79,6 +80,9 @@ int main(int argc, char** argv)
         return fail("title");
     std::printf("title=%s\n", text);
     std::printf("codecs=%d\n", codecCount());
+    if (unitConstants(text, sizeof text) < 0)
+        return fail("unit constants");
+    std::printf("units=%s\n", text);
     char temporary[4096];
     if (temporaryFolder(temporary, sizeof temporary) < 0)
         return fail("temporary folder");

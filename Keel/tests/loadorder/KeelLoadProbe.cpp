@@ -1,4 +1,7 @@
 // Asks the loaded foundation library on behalf of the load harness, which links nothing of it.
+#include "Keel/AccelerationUnits.h"
+#include "Keel/AngleUnits.h"
+#include "Keel/ArbitraryUnits.h"
 #include "Keel/I_Compression.h"
 #include "Keel/LibraryManager.h"
 #include "Keel/Locations.h"
@@ -7,6 +10,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QStringList>
 
 #include <cstring>
 
@@ -37,6 +41,15 @@ int keel_probe_title(char* out, int capacity)
 int keel_probe_temporary_folder(char* out, int capacity)
 {
     return copyOut(QFile::encodeName(RTE::Locations::getTemporaryPath()), out, capacity);
+}
+
+// The first constants that the library builds: the acceleration, angle and arbitrary unit sets.
+int keel_probe_unit_constants(char* out, int capacity)
+{
+    const QStringList constants = {RTE::AccelerationUnits::TypeIdentifier, RTE::AccelerationUnits::MeterPerSecond2,
+                                   RTE::AngleUnits::TypeIdentifier, RTE::AngleUnits::Degree,
+                                   RTE::ArbitraryUnits::TypeIdentifier};
+    return copyOut(constants.join(QLatin1Char(',')).toUtf8(), out, capacity);
 }
 
 int keel_probe_codec_count()

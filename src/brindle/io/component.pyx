@@ -1,11 +1,13 @@
 # The components of a frame as brindle.types.component objects: per component one
-# 2-D array per plane, copied, and the component's value scale. Component names are
-# Latin-1 texts.
+# 2-D array per plane, and the component's value scale. Component names are Latin-1
+# texts. decode_components copies the planes; take_components, for a frame that is
+# deleted right after, lets each array take its plane's element block over.
+from cpython.buffer cimport PyBuffer_FillInfo
 from libc.string cimport memcpy
 from libcpp.string cimport string
 
 from brindle.io.scale cimport decode_scale, encode_scale
-from brindle.io.stratum cimport I_Frame, I_PlaneBase
+from brindle.io.stratum cimport E_DataType, FreePlaneMemory, I_Frame, I_PlaneBase
 from brindle.io.type_mapper cimport np_to_norix_type
 
 import warnings
@@ -17,6 +19,18 @@ from brindle.types.dtype import plane_dtype
 
 
 cdef object decode_components(const I_Frame& frame):
+    return components_of(frame, None)
+
+
+cdef object take_components(I_Frame& frame, dict taken):
+    """The components of the frame, each array on the element block of its plane, which
+    the plane gives up: the frame must be deleted without further use. taken maps the
+    planes whose blocks went to arrays earlier in the same frames to those arrays (a
+    plane that two components share is taken once, and copied for the second)."""
+    return components_of(frame, taken)
+
+
+cdef object components_of(const I_Frame& frame, dict taken):
     components = Components()
     cdef int index
     cdef unsigned z
@@ -28,7 +42,10 @@ cdef object decode_components(const I_Frame& frame):
             warnings.warn(f"component {name} of data type {data_type} has no array form and is left out",
                           RuntimeWarning)
             continue
-        planes = [decode_plane_copy(frame.GetPlane(index, z), dtype) for z in range(frame.GetSizeZ())]
+        if taken is None:
+            planes = [decode_plane_copy(frame.GetPlane(index, z), dtype) for z in range(frame.GetSizeZ())]
+        else:
+            planes = [take_plane(frame.GetPlane(index, z), dtype, taken) for z in range(frame.GetSizeZ())]
         components[name] = Component(planes, decode_scale(frame.GetComponentScale(index)))
     return components
 
@@ -67,8 +84,45 @@ cdef object decode_plane_copy(I_PlaneBase* plane, object dtype):
         raise RuntimeError("component without plane")
     result = np.empty((plane.GetHeight(), plane.GetWidth()), dtype=dtype)
     cdef unsigned char[::1] target = result.reshape(-1).view(np.uint8)
+    if target.shape[0] and plane.GetData() == NULL:
+        raise RuntimeError("plane without elements")
     if target.shape[0]:
         memcpy(&target[0], plane.GetData(), target.shape[0])
+    return result
+
+
+cdef class PlaneBlock:
+    """The element block of a plane, taken over from the plane; the base object of the
+    array on it, which frees the block when the array (and every view of it) is gone."""
+    cdef void* data
+    cdef Py_ssize_t size
+    cdef E_DataType data_type
+
+    def __getbuffer__(self, Py_buffer* view, int flags):
+        PyBuffer_FillInfo(view, self, self.data, self.size, 0, flags)
+
+    def __dealloc__(self):
+        FreePlaneMemory(self.data_type, self.data)
+
+
+cdef object take_plane(I_PlaneBase* plane, object dtype, dict taken):
+    if plane == NULL:
+        raise RuntimeError("component without plane")
+    key = <size_t>plane
+    if key in taken:
+        return taken[key].copy()
+    cdef unsigned width = plane.GetWidth()
+    cdef unsigned height = plane.GetHeight()
+    if plane.GetData() == NULL or width == 0 or height == 0:
+        return decode_plane_copy(plane, dtype)
+    cdef PlaneBlock block = PlaneBlock.__new__(PlaneBlock)
+    block.data_type = plane.GetDataType()
+    block.size = <Py_ssize_t>width * height * dtype.itemsize
+    block.data = plane.ReleaseData()
+    if block.data == NULL:
+        raise RuntimeError("plane without elements")
+    result = np.ndarray((height, width), dtype=dtype, buffer=block)
+    taken[key] = result
     return result
 
 

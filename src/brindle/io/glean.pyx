@@ -1,7 +1,8 @@
 # cython: always_allow_keywords=True
 # (so that functions of one argument take it by keyword too)
 # Reading one buffer file into a Buffer of ImageFrame and VectorFrame objects. The
-# library buffer that the file is read into is deleted before glean returns.
+# library buffer that the file is read into is deleted before glean returns; its planes
+# hand their element blocks to the arrays on the way, so the pixels are never copied.
 from libcpp.memory cimport unique_ptr
 
 # Bound in this order when the module is imported.
@@ -9,7 +10,7 @@ from brindle.io.paths cimport sanitize_set_path
 from brindle.io.attribute cimport decode_buffer_attributes, decode_frame_attributes
 from brindle.io.scale cimport decode_frame_scales
 from brindle.io.grid cimport decode_grid
-from brindle.io.component cimport decode_components
+from brindle.io.component cimport decode_components, take_components
 from brindle.io.contact cimport bug_report_contact
 from brindle.io.qt cimport QString
 from brindle.io.stratum cimport FileParameters, I_Buffer, I_Frame, I_FrameVector, ImportBuffer, VectorFrameView, frame_cast
@@ -40,7 +41,7 @@ def glean(path):
     cdef unique_ptr[I_Buffer] buffer = unique_ptr[I_Buffer](ImportBuffer(library_path, parameters))
     if buffer.get() == NULL:
         raise RuntimeError("unknown error, please report a bug to " + bug_report_contact())
-    return decode_buffer(buffer.get()[0])
+    return take_buffer(buffer.get()[0])
 
 
 def _is_set_path(path):
@@ -52,14 +53,23 @@ def _is_set_path(path):
 
 
 cdef object decode_buffer(const I_Buffer& buffer):
-    frames = decode_frames(buffer)
+    frames = decode_frames(buffer, None)
     attributes = decode_buffer_attributes(buffer)
     return Buffer(frames, attributes)
 
 
-cdef list decode_frames(const I_Buffer& buffer):
+cdef object take_buffer(I_Buffer& buffer):
+    """As decode_buffer, but the arrays take the planes' element blocks over: the buffer
+    must be deleted right after, without any other use."""
+    frames = decode_frames(buffer, {})
+    attributes = decode_buffer_attributes(buffer)
+    return Buffer(frames, attributes)
+
+
+cdef list decode_frames(const I_Buffer& buffer, dict taken):
     """Every frame of the buffer that can be read, in order; the others are left out
-    with a warning."""
+    with a warning. With taken (the planes taken over so far), the arrays take the
+    planes' element blocks over instead of copying them."""
     cdef unsigned count = buffer.GetNumberOfFrames()
     frames = []
     cdef unsigned index
@@ -73,7 +83,7 @@ cdef list decode_frames(const I_Buffer& buffer):
             continue
         scales = decode_frame_scales(frame[0])
         attributes = decode_frame_attributes(frame[0])
-        components = decode_components(frame[0])
+        components = decode_components(frame[0]) if taken is None else take_components(frame[0], taken)
         if buffer.IsVectorFrame(index):
             vector = frame_cast[VectorFrameView](frame)
             if vector == NULL:

@@ -4,9 +4,13 @@
 # frame object becomes a frame of a new library buffer, and the path's file type
 # writes it. Frames and buffers under construction are held in owning pointers, so
 # a failure at any step deletes what was built; nothing is written before the export.
+# For the export alone, the pixel planes of image arrays lie on the arrays' own memory
+# (each plane holds its array): the buffer is gone before inscribe returns, so nothing
+# can change the arrays meanwhile. Every other buffer made here owns copies.
 from libc.stdint cimport uint32_t
 from libcpp.memory cimport unique_ptr
 from libcpp.utility cimport move
+from libcpp.vector cimport vector
 
 # Bound in this order when the module is imported.
 from brindle.io.component cimport encode_components, encode_component
@@ -17,9 +21,10 @@ from brindle.io.type_mapper cimport np_to_norix_type, is_convertible_to_norix_ty
 from brindle.io.glean cimport decode_buffer
 from brindle.io.contact cimport bug_report_contact
 from brindle.io.qt cimport QString
-from brindle.io.stratum cimport (CreateBuffer, CreateImageFrame, CreateVectorFrame2C, CreateVectorFrame3C,
-                                 E_DataType, ExportBuffer, FileParameters, I_Buffer, I_Frame, I_FrameVector,
-                                 PluginParameterValue, VectorFrameView, frame_cast)
+from brindle.io.stratum cimport (CreateBuffer, CreateImageFrame, CreateImageFrameOnMemory, CreateVectorFrame2C,
+                                 CreateVectorFrame3C, E_DataType, ExportBuffer, FileParameters, I_Buffer, I_Frame,
+                                 I_FrameVector, PluginParameterValue, VectorFrameView, frame_cast,
+                                 keep_python_object)
 
 from brindle.types.buffer import Buffer
 from brindle.validate.validate_buffer import validate_buffer
@@ -27,18 +32,19 @@ from brindle.validate.validate_array import validate_array, validate_array_list
 from brindle.types.frame import vec2c, vec3c
 from brindle import __version__
 import numpy as np
+from brindle.types.dtype import plane_dtype
 
 
 def inscribe(input, path, *, compress=True):
     cdef QString library_path = QString.fromStdString(path.encode())
-    cdef unique_ptr[I_Buffer] buffer = move(encode_any_buffer(input))
+    cdef unique_ptr[I_Buffer] buffer = move(encode_input(input, True))
     cdef FileParameters parameters
     parameters[b"PackType"] = PluginParameterValue(<int>(2 if compress else 0))
     ExportBuffer(buffer.get(), library_path, parameters)
 
 
 def arrays_to_buffer(input):
-    cdef unique_ptr[I_Buffer] buffer = move(encode_array(input))
+    cdef unique_ptr[I_Buffer] buffer = move(encode_array(input, False))
     return decode_buffer(buffer.get()[0])
 
 
@@ -56,11 +62,16 @@ cdef str unknown_error():
 
 
 cdef unique_ptr[I_Buffer] encode_any_buffer(object input) except *:
+    return move(encode_input(input, False))
+
+
+cdef unique_ptr[I_Buffer] encode_input(object input, bint on_arrays) except *:
+    """encode_any_buffer; with on_arrays, image arrays' pixel planes lie on the arrays."""
     cdef unique_ptr[I_Buffer] buffer
     if isinstance(input, Buffer):
         buffer = move(encode_buffer(input))
     elif isinstance(input, (np.ndarray, list)):
-        buffer = move(encode_array(input))
+        buffer = move(encode_array(input, on_arrays))
     else:
         raise TypeError(f"expected Buffer, np.ndarray or list[np.ndarray], got {type(input).__name__}")
     # Set last, so that it replaces a tag that the input carries.
@@ -155,51 +166,73 @@ cdef unique_ptr[I_Frame] encode_vector_frame(object frame) except *:
     return move(result)
 
 
-cdef unique_ptr[I_Buffer] encode_array(object input) except *:
+cdef unique_ptr[I_Buffer] encode_array(object input, bint on_arrays) except *:
     cdef unique_ptr[I_Buffer] buffer
     cdef unique_ptr[I_Frame] frame
     if isinstance(input, np.ndarray):
         buffer = move(make_unique_nonempty_buffer())
-        frame = move(encode_volume(input))
+        frame = move(encode_volume(input, on_arrays))
         add_frame(buffer.get()[0], frame)
         return move(buffer)
     if isinstance(input, list):
-        return move(encode_multiframe(input))
+        return move(encode_multiframe(input, on_arrays))
     raise TypeError(f"expected np.ndarray or list[np.ndarray], got {type(input).__name__}")
 
 
-cdef unique_ptr[I_Buffer] encode_multiframe(object arrays) except *:
+cdef unique_ptr[I_Buffer] encode_multiframe(object arrays, bint on_arrays) except *:
     validate_array_list(arrays)
     cdef unique_ptr[I_Buffer] buffer = move(make_unique_nonempty_buffer())
     cdef unique_ptr[I_Frame] frame
     for array in arrays:
-        frame = move(encode_volume(array))
+        frame = move(encode_volume(array, on_arrays))
         add_frame(buffer.get()[0], frame)
     return move(buffer)
 
 
-cdef unique_ptr[I_Frame] encode_volume(object array) except *:
+cdef unique_ptr[I_Frame] encode_volume(object array, bint on_arrays) except *:
     validate_array(array)
     if array.dtype == vec2c or array.dtype == vec3c:
         return move(encode_vector_volume(array))
     if is_convertible_to_norix_type(array.dtype):
-        return move(encode_image_volume(array))
+        return move(encode_image_volume(array, on_arrays))
     raise RuntimeError(unknown_error())
 
 
-cdef unique_ptr[I_Frame] encode_image_volume(object array) except *:
+cdef unique_ptr[I_Frame] encode_image_volume(object array, bint on_arrays) except *:
     depth, height, width = get_3d_shape(array)
     cdef E_DataType data_type = np_to_norix_type(array.dtype)
-    cdef unique_ptr[I_Frame] frame = move(new_image_frame(data_type, width, height, depth))
-    mask = np.ones(array.shape, dtype=np.uint8)
+    # The mask of a plain array, all ones, is the one that every new frame gets.
+    mask = None
     if isinstance(array, np.ma.core.MaskedArray):
         data = array.data
         if isinstance(array.mask, np.ndarray):
-            mask = np.logical_not(array.mask).astype(np.uint8)
+            mask = np.logical_not(array.mask).view(np.uint8)
     else:
         data = array
-    encode_component(frame.get()[0], b"PIXEL", data)
-    encode_component(frame.get()[0], b"MASK", mask)
+    cdef unique_ptr[I_Frame] frame
+    if on_arrays and data.size > 0:
+        frame = move(new_image_frame_on(data, data_type, width, height, depth))
+    else:
+        frame = move(new_image_frame(data_type, width, height, depth))
+        encode_component(frame.get()[0], b"PIXEL", data)
+    if mask is not None:
+        encode_component(frame.get()[0], b"MASK", mask)
+    return move(frame)
+
+
+cdef unique_ptr[I_Frame] new_image_frame_on(object data, E_DataType data_type, uint32_t width, uint32_t height,
+                                            uint32_t depth) except *:
+    """An image frame, with its mask, whose pixel planes lie on the elements of data (on a
+    C-ordered copy of them in the plane type when data is not such an array already)."""
+    pixels = np.ascontiguousarray(data, dtype=plane_dtype(data_type)).reshape(depth, height, width)
+    cdef const unsigned char[:, :, ::1] elements = pixels.view(np.uint8)
+    cdef vector[void*] planes
+    cdef uint32_t z
+    for z in range(depth):
+        planes.push_back(<void*>&elements[z, 0, 0])
+    cdef unique_ptr[I_Frame] frame = move(owned_frame(
+        CreateImageFrameOnMemory(data_type, width, height, planes, keep_python_object(pixels))))
+    frame.get().CreateMask()
     return move(frame)
 
 

@@ -3,6 +3,7 @@
 # functions belong to the caller, who deletes them (`del pointer`).
 from libcpp.map cimport map
 from libcpp.string cimport string
+from libcpp.vector cimport vector
 
 from brindle.io.errors cimport raise_library_error
 from brindle.io.qt cimport QString
@@ -25,8 +26,14 @@ cdef extern from "Stratum/I_PlaneBase.h" namespace "BufferApi":
     cppclass I_PlaneBase:
         E_DataType GetDataType() except +raise_library_error const
         void* GetData() except +raise_library_error
+        # Hands the element block to the caller, who frees it with FreePlaneMemory.
+        void* ReleaseData() except +raise_library_error
         unsigned GetWidth() except +raise_library_error const
         unsigned GetHeight() except +raise_library_error const
+
+
+cdef extern from "Stratum/PlaneMemory.h" namespace "BufferApi":
+    void FreePlaneMemory(E_DataType type, void* memory)
 
 
 cdef extern from "Stratum/C_PlaneFactory.h" namespace "BufferApi":
@@ -158,9 +165,23 @@ cdef extern from "Stratum/I_FrameVector3C.h" namespace "BufferApi":
         pass
 
 
+cdef extern from "<memory>":
+    # What keeps memory that library planes live on alive (a shared pointer to it).
+    cppclass PlaneKeeper "std::shared_ptr<const void>":
+        pass
+
+
+cdef extern from "brindle/io/python_keeper.h" namespace "brindle::io":
+    PlaneKeeper keep_python_object "brindle::io::keepPythonObject" (object held) except +raise_library_error
+
+
 cdef extern from "Stratum/FrameCreation.h" namespace "BufferApi":
     I_FrameImage* CreateImageFrame(E_DataType type, unsigned width, unsigned height,
                                    unsigned planes) except +raise_library_error
+    # Planes on memory that stays its owner's, held by the keeper while they live.
+    I_FrameImage* CreateImageFrameOnMemory(E_DataType type, unsigned width, unsigned height,
+                                           const vector[void*]& planes,
+                                           PlaneKeeper keeper) except +raise_library_error
     I_FrameVector2C* CreateVectorFrame2C(unsigned width, unsigned height, unsigned planes,
                                          unsigned choices) except +raise_library_error
     I_FrameVector3C* CreateVectorFrame3C(unsigned width, unsigned height, unsigned planes,

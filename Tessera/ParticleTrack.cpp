@@ -1,0 +1,76 @@
+#include "Tessera/ParticleTrack.h"
+
+#include "Tessera/Particle.h"
+
+#include "Keel/Exception.h"
+
+namespace DataObjects {
+
+ParticleTrack::ParticleTrack() : m_trackId(0), m_firstSnapshotIndex(0), m_firstBlockIndex(0), m_lastBlockIndex(0) {}
+
+ParticleTrack::ParticleTrack(std::uint64_t trackId, std::uint32_t firstSnapshotIndex, std::uint32_t firstBlockIndex,
+                             std::uint32_t particleCount, std::uint32_t lastBlockIndex)
+    : m_trackId(trackId),
+      m_firstSnapshotIndex(firstSnapshotIndex),
+      m_firstBlockIndex(firstBlockIndex),
+      m_lastBlockIndex(lastBlockIndex == Particle::InvalidParticleIndex ? firstBlockIndex : lastBlockIndex),
+      m_particleIndices(particleCount, Particle::InvalidParticleIndex)
+{
+}
+
+std::uint32_t ParticleTrack::GetLastSnapshotIndex() const
+{
+    if (m_particleIndices.size() < 2)
+        return m_firstSnapshotIndex;
+    return m_firstSnapshotIndex + GetNumberOfParticles() - 1;
+}
+
+std::uint32_t ParticleTrack::GetParticleIndex(std::uint32_t i) const
+{
+    return i < m_particleIndices.size() ? m_particleIndices[i] : Particle::InvalidParticleIndex;
+}
+
+void ParticleTrack::SetSnapshotIndexOfParticle(std::uint32_t i, std::uint32_t particleIndex) const
+{
+    if (i < m_particleIndices.size())
+        m_particleIndices[i] = particleIndex;
+}
+
+void ParticleTrack::AppendIndexForNextSnapshot(std::uint32_t particleIndex, std::uint32_t blockIndex)
+{
+    m_particleIndices.push_back(particleIndex);
+    if (blockIndex != Particle::InvalidParticleIndex && blockIndex > m_lastBlockIndex)
+        m_lastBlockIndex = blockIndex;
+}
+
+void ParticleTrack::PrependIndexForPrecedingSnapshot(std::uint32_t particleIndex, std::uint32_t blockIndex)
+{
+    if (m_particleIndices.empty()) {
+        m_particleIndices.push_back(particleIndex);
+    } else {
+        RTE_VERIFY(m_firstSnapshotIndex != 0, QStringLiteral("Can't prepend to first snapshot"));
+        --m_firstSnapshotIndex;
+        m_particleIndices.insert(m_particleIndices.begin(), particleIndex);
+    }
+    if (blockIndex != Particle::InvalidParticleIndex && blockIndex < m_firstBlockIndex)
+        m_firstBlockIndex = blockIndex;
+}
+
+bool ParticleTrack::IsCompletelyInSnapshotRange(const RTE::RangeT<unsigned int>& range) const
+{
+    return m_firstSnapshotIndex >= range.min && GetLastSnapshotIndex() <= range.max;
+}
+
+bool ParticleTrack::IsPartiallyInSnapshotRange(const RTE::RangeT<unsigned int>& range) const
+{
+    return m_firstSnapshotIndex <= range.max && GetLastSnapshotIndex() >= range.min;
+}
+
+bool ParticleTrack::operator==(const ParticleTrack& other) const
+{
+    return m_firstSnapshotIndex == other.m_firstSnapshotIndex && m_firstBlockIndex == other.m_firstBlockIndex &&
+           m_lastBlockIndex == other.m_lastBlockIndex && m_particleIndices == other.m_particleIndices &&
+           m_trackId == other.m_trackId;
+}
+
+} // namespace DataObjects

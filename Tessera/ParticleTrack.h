@@ -1,0 +1,74 @@
+#pragma once
+
+#include "Keel/RangeT.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace DataObjects {
+
+// The particles of one track, one index per snapshot from the first snapshot on
+// (snapshot indices count over the whole field). An entry may still be unresolved
+// (Particle::InvalidParticleIndex): the field fills it on demand from the particles'
+// links, also through a const track, so the entries are a cache.
+class ParticleTrack
+{
+public:
+    ParticleTrack();
+    // count unresolved entries; a last block of InvalidParticleIndex means the first block.
+    ParticleTrack(std::uint64_t trackId, std::uint32_t firstSnapshotIndex, std::uint32_t firstBlockIndex,
+                  std::uint32_t particleCount, std::uint32_t lastBlockIndex);
+
+    std::uint64_t GetTrackId() const { return m_trackId; }
+    std::uint32_t GetFirstSnapshotIndex() const { return m_firstSnapshotIndex; }
+    std::uint32_t GetFirstBlockIndex() const { return m_firstBlockIndex; }
+    std::uint32_t GetLastBlockIndex() const { return m_lastBlockIndex; }
+    std::uint32_t GetNumberOfParticles() const { return static_cast<std::uint32_t>(m_particleIndices.size()); }
+    // The first snapshot for tracks of fewer than two particles.
+    std::uint32_t GetLastSnapshotIndex() const;
+    std::uint32_t GetSnapshotIndex(std::uint32_t i) const { return m_firstSnapshotIndex + i; }
+    // InvalidParticleIndex past the end.
+    std::uint32_t GetParticleIndex(std::uint32_t i) const;
+
+    void SetFirstSnapshotIndex(std::uint32_t index) { m_firstSnapshotIndex = index; }
+    // Ignored past the end.
+    void SetSnapshotIndexOfParticle(std::uint32_t i, std::uint32_t particleIndex) const;
+    // A block index of InvalidParticleIndex leaves the block range alone.
+    void AppendIndexForNextSnapshot(std::uint32_t particleIndex, std::uint32_t blockIndex);
+    void PrependIndexForPrecedingSnapshot(std::uint32_t particleIndex, std::uint32_t blockIndex);
+
+    bool IsCompletelyInSnapshotRange(const RTE::RangeT<unsigned int>& range) const;
+    bool IsPartiallyInSnapshotRange(const RTE::RangeT<unsigned int>& range) const;
+
+    bool operator==(const ParticleTrack& other) const;
+    bool operator!=(const ParticleTrack& other) const { return !(*this == other); }
+
+private:
+    std::uint64_t m_trackId;
+    std::uint32_t m_firstSnapshotIndex;
+    std::uint32_t m_firstBlockIndex;
+    std::uint32_t m_lastBlockIndex;
+    mutable std::vector<std::uint32_t> m_particleIndices;
+};
+
+// The compact form in which sets store a track: with the particles' next links it
+// rebuilds the whole track.
+struct ParticleTrackInfo
+{
+    ParticleTrackInfo() = default;
+    ParticleTrackInfo(std::uint32_t firstSnapshot, std::uint32_t firstParticle, std::uint32_t count)
+        : firstSnapshotIndex(firstSnapshot), firstParticleIndex(firstParticle), particleCount(count)
+    {
+    }
+
+    bool operator==(const ParticleTrackInfo& other) const = default;
+
+    std::uint32_t firstSnapshotIndex = 0;
+    // InvalidParticleIndex for a track without particles.
+    std::uint32_t firstParticleIndex = 0;
+    std::uint32_t particleCount = 0;
+};
+
+static_assert(sizeof(ParticleTrackInfo) == 12, "sets store track infos as three 32-bit numbers");
+
+} // namespace DataObjects
