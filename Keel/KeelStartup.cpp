@@ -12,6 +12,7 @@
 #include "Keel/DegreesPerCycle.h"
 #include "Keel/Frequency.h"
 #include "Keel/InstructionSet.h"
+#include "Keel/LibraryManager.h"
 #include "Keel/Locations.h"
 #include "Keel/OperatingSystem/SystemInfo.h"
 #include "Keel/OperatingSystem/ThreadHandle.h"
@@ -94,6 +95,18 @@ void DeregisterCompressionCodecs() noexcept
     }
 }
 
+void UnloadPluginLibraries() noexcept
+{
+    try
+    {
+        LibraryManager::instance().unloadAllLibraries();
+    }
+    catch (...)
+    {
+        // An unload step never throws out of its step.
+    }
+}
+
 } // namespace RTE::Private
 
 namespace {
@@ -136,12 +149,14 @@ struct KeelStartup
         RTE::ThreadHandle::Private::recordMainThread();
     }
 
-    // End steps in reverse order of the load: temporary folders, the load sampler, the codecs.
+    // End steps in reverse order of the load: temporary folders, the load sampler, the codecs,
+    // the plug-in libraries (the factory ends after this object).
     ~KeelStartup()
     {
         RTE::Locations::Private::unload();
         RTE::C_SystemInfo::GetInstance().StopCPUThread();
         RTE::Private::DeregisterCompressionCodecs();
+        RTE::Private::UnloadPluginLibraries();
     }
 };
 

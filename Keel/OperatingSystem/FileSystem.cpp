@@ -26,20 +26,11 @@ void Pause()
 
 const QDir::Filters EntryFilter = QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot;
 
-// A name beside `target` in the same folder, free at the time of the call, for
-// writing a replacement before it takes the target's place.
-QString BesideName(const QString& target)
-{
-    const QFileInfo info(target);
-    return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QLatin1Char('.')
-           + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".part");
-}
-
 // Copies `source` over the existing file `target`; the target stays as it was
 // unless the whole copy succeeded. Returns an empty text or the error.
 QString CopyOver(const QString& source, const QString& target)
 {
-    const QString beside = BesideName(target);
+    const QString beside = Private::BesideName(target);
     QFile input(source);
     if (!input.copy(beside)) {
         QFile::remove(beside);
@@ -95,6 +86,13 @@ RetryPolicy SetRetryPolicy(const RetryPolicy& policy)
 RetryPolicy GetRetryPolicy()
 {
     return RetryPolicy{retryAttempts.load(), std::chrono::milliseconds(retryPauseMs.load())};
+}
+
+QString BesideName(const QString& target)
+{
+    const QFileInfo info(target);
+    return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QLatin1Char('.')
+           + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".part");
 }
 
 } // namespace Private

@@ -4,11 +4,21 @@
 #include <QDir>
 #include <QString>
 
+#include <QFileInfo>
+#include <QList>
+#include <QStringList>
+
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
+
+namespace RTE {
+class I_ActivityControl;
+class I_ActivityFeedback;
+} // namespace RTE
 
 // File, folder and path services over paths given as Qt strings. Every
 // operation brings a path into the form of FixPath first; returned paths use "/".
@@ -44,6 +54,61 @@ void LazyCopyFolderContent(const QDir& source, const QDir& target);
 void MoveFolder(const QString& source, const QString& target);
 void RemoveDirectory(const QString& path);
 void RemoveFolder(const QString& path, bool recursive);
+
+// Folders with progress, entry by entry; the control is asked after every entry.
+void CopyFolder(const QString& source, const QString& target, const I_ActivityControl& control,
+                I_ActivityFeedback& feedback, bool targetMayExist, bool recursive,
+                const QStringList& excludedSuffixes, bool overwrite);
+// Copies in pieces of 1 MiB, reporting (piece, pieces) for files of 1 MiB or more. The copy is
+// written beside the target and takes its place only when complete, so a cancel or a
+// failure leaves an existing target as it was. False on any failure or cancel.
+bool CopyFileInPieces(const QString& source, const QString& target,
+                      std::function<void(std::uint32_t, std::uint32_t)> progress, std::function<bool()> cancel,
+                      bool overwrite);
+void MoveFolder(const QString& source, const QString& target, const I_ActivityControl& control,
+                I_ActivityFeedback& feedback);
+void RemoveFolder(const QString& path, const I_ActivityControl& control, I_ActivityFeedback& feedback,
+                  bool stepwise);
+
+// Listings, sizes and drives
+enum E_DriveType {
+    DriveUnknown = 0,
+    DriveNoRootDirectory = 1,
+    DriveRemovable = 2,
+    DriveFixed = 3,
+    DriveRemote = 4,
+    DriveOptical = 5,
+    DriveRamDisk = 6,
+};
+
+// Entries directly in the folder (and with `recursive` below it) whose names contain a match
+// of the regular expression, compared without case: folders with `folders`, else files.
+std::vector<QString> GetFiles(const QString& folder, const QString& pattern, bool recursive, bool folders);
+// Ordered as a person reads numbers: B2 before B10.
+QList<QFileInfo> SortFileInfoList(const QList<QFileInfo>& list);
+std::vector<QString> SortFileInfoList(const std::vector<QString>& list);
+// The bytes of the files below the folder; the slow pace pauses 10 ms after every entry of
+// the top five levels. A cancel returns the sum so far.
+std::uint64_t DirSize(const QString& folder, const I_ActivityControl& control, bool slow);
+// Whether the files and folders take less than the space available where the target lies.
+bool IsEnoughSpaceAvailable(const QString& target, const std::vector<QString>& paths);
+bool IsEnoughSpaceAvailable(const QString& target, const std::vector<QString>& paths, std::uint64_t& available,
+                            std::uint64_t& required);
+std::uint64_t AvailableDriveSpace(const QString& path);
+double GetFreeDriveSpaceInMB(const QString& path);
+double GetTotalDriveSpaceInMB(const QString& path);
+QString GetDriveName(const QString& path);
+// A drive ("C:"), a network share ("//server/share") or an absolute local path, through the
+// drive mapping: a path that does not exist has no root folder, else its file system decides.
+E_DriveType GetDeviceType(const QString& drive);
+QString GetCurrentWorkDirectory();
+QString GetProgramPath();
+// The path itself when free, else the first free "<base>_<n>.<extension>".
+QString MakeUniqueFileName(const QString& path);
+// The absolute path when no folder is there, else of the first free "<path>_<n>".
+QString MakeUniqueFolderPath(const QString& path);
+// "1023 Bytes", "1.4 KB", "1 MB": one decimal, cut.
+QString SizeToString(std::uint64_t bytes);
 
 // Paths
 QString FixPath(const QString& path);
@@ -83,6 +148,14 @@ struct RetryPolicy
 // Replaces the process-wide policy and returns the previous one.
 RetryPolicy SetRetryPolicy(const RetryPolicy& policy);
 RetryPolicy GetRetryPolicy();
+
+// A name beside the target in the same folder, free at the time of the call, for writing
+// a replacement before it takes the target's place.
+QString BesideName(const QString& target);
+
+// The pause of the slow folder size; replaces the process-wide one and returns the previous.
+using PauseFunction = void (*)(std::chrono::milliseconds);
+PauseFunction SetDirSizePause(PauseFunction pause);
 
 } // namespace Private
 

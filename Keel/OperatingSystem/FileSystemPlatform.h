@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Keel/OperatingSystem/FileSystem.h"
+
 #include <QString>
 
 #include <cstdio>
@@ -15,5 +17,16 @@ QString ReplaceFile(const QString& from, const QString& to);
 // A stream of its own on a duplicate of the open descriptor `handle`, positioned
 // where the descriptor is; null when none can be made.
 FILE* OpenStreamOnDuplicate(int handle, bool writing);
+
+// Copies up to `size` bytes from where the descriptor `from` stands to where `to` stands, in
+// the kernel where it can, else through `buffer`, which holds at least `size` bytes. Returns
+// the bytes copied, fewer only at the end of the source, or -1 on failure.
+qint64 CopyPiece(int from, int to, qint64 size, char* buffer);
+
+// Adds the owner's write permission to the open file, as SetWritePermission does by path.
+void AddOwnerWritePermission(int handle);
+
+// The type of the drive whose root is given ("X:/", "//server/share/" or a local folder).
+E_DriveType DriveType(const QString& root);
 
 } // namespace RTE::FileSystem::Private

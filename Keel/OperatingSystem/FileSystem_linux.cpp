@@ -5,15 +5,19 @@
 
 #include "Keel/Exception.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QStorageInfo>
 #include <QStringList>
 #include <QTextStream>
 
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <map>
 #include <unistd.h>
 
@@ -236,6 +240,96 @@ QString ReplaceFile(const QString& from, const QString& to)
     if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
         return QString();
     return qt_error_string(errno);
+}
+
+E_DriveType DriveType(const QString& root)
+{
+    const QString path = LinuxDriveMapping(root);
+    if (!QFileInfo::exists(path))
+        return DriveNoRootDirectory;
+    const QStorageInfo volume(path);
+    const QByteArray type = volume.fileSystemType();
+    static const QList<QByteArray> network = {"nfs", "nfs4", "cifs", "smb3", "smbfs", "ncpfs", "9p", "afs",
+                                              "ceph", "glusterfs", "fuse.sshfs", "fuse.glusterfs"};
+    if (network.contains(type))
+        return DriveRemote;
+    if (type == "tmpfs" || type == "ramfs")
+        return DriveRamDisk;
+    if (type == "iso9660" || type == "udf")
+        return DriveOptical;
+    // The block device's own flag, or that of the disk a partition lies on.
+    const QString device = QFileInfo(QString::fromLocal8Bit(volume.device())).fileName();
+    if (!device.isEmpty()) {
+        const QString block = QStringLiteral("/sys/class/block/") + device;
+        for (const QString& flag : {block + QStringLiteral("/removable"), block + QStringLiteral("/../removable")}) {
+            QFile removable(flag);
+            if (removable.open(QIODevice::ReadOnly))
+                return removable.readAll().trimmed() == "1" ? DriveRemovable : DriveFixed;
+        }
+    }
+    return DriveFixed;
+}
+
+namespace {
+
+// Writes all of the bytes; false on failure.
+bool WriteAll(int to, const char* bytes, qint64 size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(to, bytes, std::size_t(size));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        bytes += written;
+        size -= written;
+    }
+    return true;
+}
+
+// Whether the kernel cannot copy between these two descriptors at all.
+bool KernelCopyUnavailable(int error)
+{
+    return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == EPERM;
+}
+
+} // namespace
+
+qint64 CopyPiece(int from, int to, qint64 size, char* buffer)
+{
+    qint64 copied = 0;
+    bool inKernel = true;
+    while (copied < size) {
+        const auto wanted = std::size_t(size - copied);
+        ssize_t done = 0;
+        if (inKernel) {
+            done = ::copy_file_range(from, nullptr, to, nullptr, wanted, 0);
+            // Some file systems answer 0 before their end: a read tells.
+            if (done == 0 || (done < 0 && KernelCopyUnavailable(errno))) {
+                inKernel = false;
+                continue;
+            }
+        } else {
+            done = ::read(from, buffer, wanted);
+            if (done > 0 && !WriteAll(to, buffer, done))
+                return -1;
+        }
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done < 0)
+            return -1;
+        if (done == 0)
+            break;
+        copied += done;
+    }
+    return copied;
+}
+
+void AddOwnerWritePermission(int handle)
+{
+    struct stat status {};
+    if (::fstat(handle, &status) == 0 && (status.st_mode & S_IWUSR) == 0)
+        ::fchmod(handle, (status.st_mode & 07777) | S_IWUSR);
 }
 
 FILE* OpenStreamOnDuplicate(int handle, bool writing)

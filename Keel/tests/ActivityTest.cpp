@@ -5,6 +5,8 @@
 
 #include "Keel/Exception.h"
 
+#include "ActivityTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,20 +14,6 @@
 #include <vector>
 
 namespace {
-
-// Records what a feedback emits.
-struct Recorder
-{
-    explicit Recorder(RTE::I_ActivityFeedback& feedback)
-    {
-        QObject::connect(&feedback, &RTE::I_ActivityFeedback::progressReported,
-                         [this](double p) { progress.push_back(p); });
-        QObject::connect(&feedback, &RTE::I_ActivityFeedback::messageReported,
-                         [this](const QString& m) { messages.push_back(m); });
-    }
-    std::vector<double> progress;
-    QStringList messages;
-};
 
 TEST(ActivityControl, CancelEmitsEveryTimeResetIsSilent)
 {
@@ -57,7 +45,7 @@ TEST(ActivityControl, DummyNeverCancels)
 TEST(ActivityFeedback, ClampsProgressAndPassesMessages)
 {
     RTE::ActivityFeedback feedback;
-    Recorder recorder(feedback);
+    FeedbackRecorder recorder(feedback);
     for (double p : {150.0, -5.0, 37.5, 100.0})
         feedback.reportProgress(p);
     feedback.reportMessage(QStringLiteral("copying"));
@@ -86,9 +74,9 @@ TEST_P(SubFeedbackRange, MapsOntoParent)
 {
     const RangeCase& c = GetParam();
     RTE::ActivityFeedback parent;
-    Recorder atParent(parent);
+    FeedbackRecorder atParent(parent);
     RTE::SubActivityFeedback sub(parent, c.minimum, c.maximum);
-    Recorder own(sub);
+    FeedbackRecorder own(sub);
     for (double p : c.reports)
         sub.reportProgress(p);
     sub.reportMessage(QStringLiteral("step"));
@@ -107,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(Ranges, SubFeedbackRange,
 TEST(SubActivityFeedback, NestedLevelsMapIntoEachOther)
 {
     RTE::ActivityFeedback parent;
-    Recorder atParent(parent);
+    FeedbackRecorder atParent(parent);
     RTE::SubActivityFeedback half(parent, 50, 100);
     RTE::SubActivityFeedback quarter(half, 0, 50);
     quarter.reportProgress(100);
@@ -140,7 +128,7 @@ TEST(SubActivityFeedback, RefusesInvertedRangeWithArgumentsAsGiven)
 TEST(SubActivityFeedback, InvertedSetRangeStaysInPlace)
 {
     RTE::ActivityFeedback parent;
-    Recorder atParent(parent);
+    FeedbackRecorder atParent(parent);
     RTE::SubActivityFeedback sub(parent, 0, 100);
     EXPECT_THROW(sub.SetProgressRange(60, 30), RTE::VerificationFailed);
     sub.reportProgress(0);

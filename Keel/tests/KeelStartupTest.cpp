@@ -87,7 +87,7 @@ TEST(KeelUnload, DeregistersExactlyItsOwnCodecs)
 }
 
 // The library loaded into and unloaded from a process of its own, which links nothing of the system.
-TEST(KeelUnload, AProcessThatLoadsAndUnloadsTheLibraryKeepsNoTemporaryFolder)
+TEST(KeelUnload, AProcessThatLoadsAndUnloadsTheLibraryKeepsNoTemporaryFolderNorPluginLibrary)
 {
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
@@ -95,7 +95,7 @@ TEST(KeelUnload, AProcessThatLoadsAndUnloadsTheLibraryKeepsNoTemporaryFolder)
     environment.insert("HOME", home.path());
     QProcess harness;
     harness.setProcessEnvironment(environment);
-    harness.start(KEEL_LOAD_HARNESS, {KEEL_LIBRARY, KEEL_LOAD_PROBE});
+    harness.start(KEEL_LOAD_HARNESS, {KEEL_LIBRARY, KEEL_LOAD_PROBE, KEEL_PROBE_PLUGIN});
     ASSERT_TRUE(harness.waitForFinished(60000));
     const QString output = QString::fromUtf8(harness.readAllStandardOutput());
     ASSERT_EQ(harness.exitCode(), 0) << output.toStdString() << harness.readAllStandardError().toStdString();
@@ -110,6 +110,13 @@ TEST(KeelUnload, AProcessThatLoadsAndUnloadsTheLibraryKeepsNoTemporaryFolder)
     EXPECT_EQ(report.value("temporaryWhileLoaded"), "1");
     EXPECT_EQ(report.value("keelLoadedAfterClose"), "0");
     EXPECT_EQ(report.value("temporaryAfterClose"), "0");
+    // A plug-in library that the library manager loaded, with a seventh codec, and that the host
+    // left loaded: the manager lets it go after Keel's codecs, its own codec deregistered first.
+    EXPECT_EQ(report.value("pluginLoad"), "0");
+    EXPECT_EQ(report.value("codecsWithPlugin"), "7");
+    EXPECT_EQ(report.value("codecsAtPluginUnload"), "0");
+    EXPECT_EQ(report.value("pluginUnloaded"), "1");
+    EXPECT_EQ(report.value("pluginLoadedAfterClose"), "0");
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "Keel/AngleUnits.h"
 #include "Keel/ArbitraryUnits.h"
 #include "Keel/I_Compression.h"
+#include "Keel/LibraryManager.h"
 #include "Keel/Locations.h"
 #include "Keel/PluginFactory.h"
 #include "Keel/VersionInfo.h"
@@ -21,6 +22,11 @@ int copyOut(const QByteArray& text, char* out, int capacity)
         return -1;
     std::memcpy(out, text.constData(), std::size_t(text.size()) + 1);
     return int(text.size());
+}
+
+std::unique_ptr<RTE::I_Plugin> createNothing(RTE::I_CreationContext*)
+{
+    return {};
 }
 
 } // namespace
@@ -49,6 +55,21 @@ int keel_probe_unit_constants(char* out, int capacity)
 int keel_probe_codec_count()
 {
     return int(RTE::C_PluginFactory::GetInstance().GetListOfPluginTypes(RTE::I_Compression::Category).size());
+}
+
+// The probe plug-in library's registration: a seventh codec, while the library manager loads it.
+int keel_probe_register_codec(const char* name)
+{
+    return RTE::C_PluginFactory::GetInstance().RegisterPlugin(RTE::I_Compression::Category, name,
+                                                              "codec of the probe plug-in library", &createNothing)
+               ? 1
+               : 0;
+}
+
+// The library manager's result of loading the plug-in library at the path.
+int keel_probe_load_plugin(const char* path)
+{
+    return int(RTE::LibraryManager::instance().loadPluginLibrary(QFile::decodeName(path)));
 }
 
 } // extern "C"
