@@ -1499,4 +1499,32 @@ TEST(IM7Reader, FrameScalarRecordsWhoseDataIsInTheFileAreRead)
     EXPECT_LT(outcome.peakMegabytes, 256);
 }
 
+// "ComponentName<k>" renames the component k places after the frame's "COMPONENT_INDEX", which
+// the file can set itself: a sum outside the components renames nothing.
+TEST(IM7Reader, ComponentNameOffsetsOutsideTheComponentsRenameNothing)
+{
+    struct Case
+    {
+        const char* index;
+        const char* tag;
+        const char* renamed;
+    };
+    const Case cases[] = {
+        {"1", "ComponentName0", "TS:second"},
+        {"9223372036854775807", "ComponentName5", nullptr},
+        {"9223372036854775807", "ComponentName2147483647", nullptr},
+        {"-9223372036854775808", "ComponentName0", nullptr},
+    };
+    for (const Case& c : cases) {
+        HeaderFields h;
+        h.extra = 1;
+        Bytes tags = StringTag("COMPONENT_INDEX0", c.index);
+        tags.Append(StringTag(c.tag, "second"));
+        const auto buffer = Read(SingleBlockFile(h, Words({1, 2, 3, 4, 5, 6, 7, 8}), tags));
+        const I_Frame* frame = buffer->GetFrame(0);
+        EXPECT_EQ(frame->GetComponentName(1), c.renamed ? c.renamed : "#0#") << c.index << " + " << c.tag;
+        EXPECT_EQ(frame->GetComponentName(0), "PIXEL");
+    }
+}
+
 } // namespace
