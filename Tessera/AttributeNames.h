@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Keel/HierarchyPath.h"
+
 #include <QString>
 
 #include <string>
@@ -19,6 +21,8 @@ const QString AttributeUnitsMapKey = QStringLiteral("AttributeUnitsMap");
 extern const QString TimeUnitAutoId;
 // Stands for an attribute that is not there.
 extern const std::string missingAttributeName;
+// The display level of attributes that the attribute dictionary does not describe.
+extern const RTE::HierarchyPath MiscHierarchyPath;
 
 const std::string acqTimeListName = "AcqTimeList";
 const std::string noAcqTimeSeriesValue = "no acquisition time series value";

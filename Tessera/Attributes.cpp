@@ -19,4 +19,16 @@ void Attributes::merge(const Attributes& other, bool overwrite)
     }
 }
 
+namespace Private {
+
+int countWithinEntries(long long count, const Attributes& attributes)
+{
+    if (count <= 0)
+        return 0;
+    const std::size_t entries = attributes.toStdVector().size();
+    return static_cast<unsigned long long>(count) > entries ? static_cast<int>(entries) : static_cast<int>(count);
+}
+
+} // namespace Private
+
 } // namespace DataObjects

@@ -58,4 +58,13 @@ protected:
     virtual void setAV(const std::string& name, const AttributeValue& value) = 0;
 };
 
+namespace Private {
+
+// A count read from the set, bounded by 0 and the number of entries the set holds: every
+// counted item brings attributes of its own, so a larger count is damaged and must not
+// make a reader build or walk millions of empty items.
+int countWithinEntries(long long count, const Attributes& attributes);
+
+} // namespace Private
+
 } // namespace DataObjects

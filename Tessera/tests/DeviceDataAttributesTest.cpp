@@ -1,6 +1,8 @@
 #include "Tessera/AttributesContainer.h"
 #include "Tessera/BufferAttributes.h"
 #include "Tessera/DataObjectAttributeSink.h"
+#include "Tessera/DeviceData.h"
+#include "Tessera/DeviceDataAccess.h"
 #include "Tessera/DeviceDataAttributes.h"
 
 #include "Keel/DeviceDataCollection.h"
@@ -8,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -243,6 +246,273 @@ TEST(DevData, UnreadableBufferAttributeCountsAsMissing)
     EXPECT_EQ(decoded[0].getName(), QStringLiteral("p"));
     EXPECT_EQ(decoded[0].getAlias(), QStringLiteral("p"));
     EXPECT_FALSE(decoded[0].hasReference());
+}
+
+// Three signals, written as a device writes them: "Alpha" and "Gamma" measured, "Beta" of class 2.
+AttributesContainer threeSignals()
+{
+    RTE::DeviceDataCollection collection;
+    collection.Append(makeSignal(QStringLiteral("Alpha"), QStringLiteral("a"), 0, {1, 2, 3}));
+    collection.Append(makeSignal(QStringLiteral("Beta"), QStringLiteral("b"), 2, {4}));
+    collection.Append(makeSignal(QStringLiteral("Gamma z-position"), QStringLiteral("g"), 0, {5, 6}));
+    AttributesContainer set;
+    set.setAttributeValue<int>("Exposure", 10);
+    set.setAttributeValue<QString>("Note", QStringLiteral("kept"));
+    DataObjects::DataObjectAttributeSink sink(set);
+    collection.Write(sink);
+    return set;
+}
+
+std::vector<QString> namesOf(const std::vector<RTE::DeviceDataT<double>>& signalList)
+{
+    std::vector<QString> names;
+    for (const RTE::DeviceDataT<double>& signal : signalList)
+        names.push_back(signal.getName());
+    return names;
+}
+
+TEST(DevData, MeasuredSignalsIncludeThoseWithoutClass)
+{
+    AttributesContainer set = threeSignals();
+    set.remove("DevDataClass1");
+    set.setAttributeValue<QString>("DevDataClass2", QStringLiteral("x"));
+
+    const DataObjects::DeviceData view(set);
+    EXPECT_TRUE(view.isDevDataMeasuredData(0));
+    EXPECT_TRUE(view.isDevDataMeasuredData(1));
+    EXPECT_FALSE(view.isDevDataMeasuredData(2));
+    EXPECT_EQ(DataObjects::GetNumberOfMeasuredDevData(set), 2);
+    const std::vector<RTE::DeviceDataT<double>> measured = DataObjects::GetMeasuredAdcDevDataList(set);
+    EXPECT_EQ(namesOf(measured), (std::vector<QString>{QStringLiteral("Alpha"), QStringLiteral("Beta")}));
+    // Decoding still gives the class-less signal the class 1.
+    EXPECT_EQ(measured[1].getClass(), 1u);
+    EXPECT_EQ(DataObjects::GetMeasuredDeviceDataByName(set, QStringLiteral("Beta")).getName(), QStringLiteral("Beta"));
+    EXPECT_TRUE(DataObjects::GetMeasuredDeviceDataByName(set, QStringLiteral("Gamma z-position")).getName().isEmpty());
+}
+
+TEST(DevData, ViewRefusesIndicesBeyondItsCount)
+{
+    const AttributesContainer set = threeSignals();
+    const DataObjects::DeviceData view(set);
+    ASSERT_EQ(view.size(), 3);
+    EXPECT_EQ(view.nameAt(2), QStringLiteral("Gamma z-position"));
+    try {
+        view.at(3);
+        FAIL() << "index 3 accepted";
+    } catch (const RTE::PreconditionFailed& e) {
+        EXPECT_STREQ(e.what(), "Precondition failed: index < m_count");
+    }
+    EXPECT_THROW(view.nameAt(3), RTE::PreconditionFailed);
+    EXPECT_EQ(namesOf(view.withNamesContaining(QStringLiteral("a"))),
+              (std::vector<QString>{QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Gamma z-position")}));
+    EXPECT_EQ(namesOf(view.withNamesContaining(QStringLiteral("A"))), std::vector<QString>{QStringLiteral("Alpha")});
+}
+
+TEST(DevData, DamagedCountsNeverWalkBeyondTheSet)
+{
+    AttributesContainer set;
+    set.setAttributeValue<int>("DevDataSources", 2147483647);
+    set.setAttributeValue<QString>("DevDataName0", QStringLiteral("p"));
+    EXPECT_EQ(DataObjects::DeviceData(set).size(), 2);
+    EXPECT_EQ(DataObjects::GetNumberOfMeasuredDevData(set), 2);
+    EXPECT_TRUE(DataObjects::GetDeviceDataByName(set, QStringLiteral("absent")).getName().isEmpty());
+
+    set.setAttributeValue<int>("DevDataSources", -4);
+    EXPECT_EQ(DataObjects::DeviceData(set).size(), 0);
+    EXPECT_TRUE(DataObjects::GetAllDevDataWithRange(set).empty());
+}
+
+TEST(DevData, LookupsByAliasAndName)
+{
+    const AttributesContainer set = threeSignals();
+    EXPECT_EQ(DataObjects::GetDeviceDataByAlias(set, QStringLiteral("b")).getName(), QStringLiteral("Beta"));
+    EXPECT_EQ(DataObjects::GetDeviceDataByName(set, QStringLiteral("Alpha")).getTraceData(), (std::vector<double>{1, 2, 3}));
+    const RTE::DeviceDataT<double> none = DataObjects::GetDeviceDataByAlias(set, QStringLiteral("Beta"));
+    EXPECT_TRUE(none.getName().isEmpty());
+    EXPECT_EQ(none.getClass(), 0u);
+    EXPECT_EQ(none.getChannel(), noChannel);
+    EXPECT_TRUE(none.empty());
+    EXPECT_EQ(DataObjects::GetTraceOfDevData(set, QStringLiteral("amm")), (std::vector<double>{5, 6}));
+    EXPECT_TRUE(DataObjects::GetTraceOfDevData(set, QStringLiteral("alpha")).empty());
+}
+
+TEST(DevData, RangeFormScalesSamplesAndKeepsTheRawSpan)
+{
+    const AttributesContainer set = threeSignals();
+    const std::vector<RTE::DeviceDataWithRangeT<double>> ranged = DataObjects::GetAllDevDataWithRange(set);
+    ASSERT_EQ(ranged.size(), 3u);
+    // Intensity scale 2.5 x - 1 in bar.
+    EXPECT_EQ(ranged[0].getTraceData(), (std::vector<double>{1.5, 4, 6.5}));
+    EXPECT_EQ(ranged[0].getRangeLower(), -1.0);
+    EXPECT_EQ(ranged[0].getRangeUpper(), 2.5 * 65535 - 1);
+    EXPECT_EQ(ranged[0].getScaleI(), Mv::LinearScale(1, 0, QStringLiteral("bar"), QStringLiteral("Pressure")));
+    EXPECT_EQ(ranged[0].getName(), QStringLiteral("Alpha"));
+    // The decoded signal it came from keeps its own scale.
+    EXPECT_EQ(GetAllDevData(set)[0].getScaleI().getFactor(), 2.5);
+    EXPECT_EQ(DataObjects::GetMeasuredAdcDevDataWithRangeList(set).size(), 2u);
+
+    AttributesContainer falling;
+    falling.setAttributeValue<int>("DevDataSources", 1);
+    falling.setAttributeValue<QString>("DevDataScaleI0", QStringLiteral("-1\n10\nV\n"));
+    const RTE::DeviceDataWithRangeT<double> inverted = DataObjects::GetAdcDevDataWithRangeList(falling).at(0);
+    EXPECT_EQ(inverted.getRangeLower(), 10.0 - 65535);
+    EXPECT_EQ(inverted.getRangeUpper(), 10.0);
+}
+
+TEST(DevData, RemovingASignalRenumbersTheRest)
+{
+    const AttributesContainer set = threeSignals();
+    const AttributesContainer kept = DataObjects::RemoveDeviceDataEntry(set, QStringLiteral("Beta"));
+
+    EXPECT_EQ(kept.attributeValue("DevDataSources").value<int>(), 2);
+    EXPECT_EQ(kept.attributeValue("Exposure"), set.attributeValue("Exposure"));
+    EXPECT_EQ(kept.attributeValue("Note").value<QString>(), QStringLiteral("kept"));
+    EXPECT_FALSE(kept.contains("DevDataName2"));
+    EXPECT_FALSE(kept.contains("DevDataTrace2"));
+    const std::vector<RTE::DeviceDataT<double>> signalList = GetAllDevData(kept);
+    EXPECT_EQ(namesOf(signalList), (std::vector<QString>{QStringLiteral("Alpha"), QStringLiteral("Gamma z-position")}));
+    EXPECT_EQ(signalList[1].getTraceData(), (std::vector<double>{5, 6}));
+    EXPECT_TRUE(kept.attributeValue("DevDataTrace1").IsList<double>());
+    // The input stays as it was.
+    EXPECT_EQ(GetNumberOfDevData(set), 3);
+}
+
+TEST(DevData, ScanPositionAndItsScale)
+{
+    AttributesContainer set = threeSignals();
+    EXPECT_EQ(DataObjects::GetScanPositionZ(set), 5.0);
+    EXPECT_EQ(DataObjects::GetScanPositionZScaleI(set).getUnit(), QStringLiteral("bar"));
+
+    set.setAttributeValue<QString>("DevDataName2", QStringLiteral("Stage Z-Position"));
+    EXPECT_FALSE(DataObjects::GetScanPositionZ(set).has_value());
+    EXPECT_EQ(DataObjects::GetScanPositionZScaleI(set).getUnit(), QStringLiteral("bar"));
+
+    const AttributesContainer empty;
+    EXPECT_EQ(DataObjects::GetScanPositionZScaleI(empty), Mv::LinearScale(1, 0, QStringLiteral("mm"), QString()));
+}
+
+TEST(DevData, RobotCoordinatesText)
+{
+    RTE::DeviceDataCollection collection;
+    collection.Append(makeSignal(QStringLiteral("Arm"), QStringLiteral("Robot control 1"), 1, {1, 2, 3, 4, 5, 6}));
+    AttributesContainer set;
+    DataObjects::DataObjectAttributeSink sink(set);
+    collection.Write(sink);
+    EXPECT_EQ(DataObjects::GetRoboCoordinatesAsString(set), QStringLiteral("P[mm]=1.0_2.0_3.0_A[deg]=4.0_5.0_6.0"));
+
+    set.setAttributeValue("DevDataTrace0", std::vector<double>{1, 2, 3, 4, 5});
+    EXPECT_EQ(DataObjects::GetRoboCoordinatesFrom(set).size(), 5u);
+    EXPECT_TRUE(DataObjects::GetRoboCoordinatesAsString(set).isEmpty());
+
+    set.setAttributeValue<QString>("DevDataAlias0", QStringLiteral("arm"));
+    EXPECT_TRUE(DataObjects::GetRoboCoordinatesFrom(set).empty());
+    set.setAttributeValue<QString>("DevDataName0", QStringLiteral("RobotControl.RoboDK.RdkTargetScan_3"));
+    EXPECT_EQ(DataObjects::GetRoboCoordinatesFrom(set).size(), 5u);
+}
+
+TEST(DevData, RawViewFlagOnBuffers)
+{
+    const std::unique_ptr<BufferApi::I_Buffer> buffer(BufferApi::CreateBuffer());
+    DataObjects::BufferAttributes view(*buffer);
+    EXPECT_FALSE(DataObjects::IsRawViewAndBgImageDisabled(view));
+    DataObjects::AddDisableRawViewAndBgImageAttribute(*buffer);
+    EXPECT_TRUE(DataObjects::IsRawViewAndBgImageDisabled(view));
+    EXPECT_EQ(view.attributeValue("_DisableRawViewAndBgImage").value<int>(), 1);
+}
+
+RTE::DeviceDataT<double> signalOf(unsigned int classId, std::vector<double> trace, const QString& unit = QString())
+{
+    auto properties = std::make_shared<RTE::DeviceDataStatic>();
+    properties->classId = classId;
+    properties->scaleI = Mv::LinearScale(1, 0, unit, QString());
+    return RTE::DeviceDataT<double>(properties, trace);
+}
+
+struct AccessCase
+{
+    const char* label;
+    RTE::DeviceDataT<double> signal;
+    QString text;
+    QList<QString> list;
+    bool trace;
+};
+
+void PrintTo(const AccessCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class DeviceDataTexts : public ::testing::TestWithParam<AccessCase>
+{
+};
+
+TEST_P(DeviceDataTexts, ValueTextListAndTraceFlag)
+{
+    const DataObjects::DeviceDataAccess access(GetParam().signal);
+    EXPECT_EQ(access.getValueAsString(), GetParam().text);
+    EXPECT_EQ(access.getValuesAsList(), GetParam().list);
+    EXPECT_EQ(access.isTrace(), GetParam().trace);
+}
+
+RTE::DeviceDataT<double> withReference(RTE::DeviceDataT<double> signal, double reference)
+{
+    signal.setReference(reference);
+    return signal;
+}
+
+RTE::DeviceDataT<double> withNamedValue(RTE::DeviceDataT<double> signal, const QString& value)
+{
+    signal.setNamedValue(value);
+    return signal;
+}
+
+const std::vector<AccessCase> accessCases = {
+    {"Statistics",
+     signalOf(0, {1, 2, 3}),
+     QStringLiteral("avg: 2 | min: 1 | max: 3 | stdDev: 1"),
+     {QStringLiteral("Average: 2"), QStringLiteral("Minimum: 1"), QStringLiteral("Maximum: 3"),
+      QStringLiteral("Standard deviation: 1")},
+     true},
+    {"StatisticsWithUnit",
+     signalOf(0, {1, 3}, QStringLiteral("V")),
+     QStringLiteral("avg: 2 V | min: 1 V | max: 3 V | stdDev: 1.41421 V"),
+     {QStringLiteral("Average: 2 V"), QStringLiteral("Minimum: 1 V"), QStringLiteral("Maximum: 3 V"),
+      QStringLiteral("Standard deviation: 1.41421 V")},
+     true},
+    {"OneSample", signalOf(0, {2.5}, QStringLiteral("V")), QStringLiteral("2.5 V"), {QStringLiteral("2.5 V")}, false},
+    {"NoSamples", signalOf(0, {}), QStringLiteral("---"), {QStringLiteral("---")}, false},
+    {"ReferenceOnly", withReference(signalOf(0, {}), 4), QStringLiteral("4"), {QStringLiteral("4")}, false},
+    {"ClassOneAverage", signalOf(1, {1, 2}), QStringLiteral("1.5 ..."), {QStringLiteral("1.5 ...")}, false},
+    {"NamedValueWins",
+     withNamedValue(signalOf(0, {1, 2}), QStringLiteral("open")),
+     QStringLiteral("open"),
+     {QStringLiteral("open")},
+     false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, DeviceDataTexts, ::testing::ValuesIn(accessCases),
+                         [](const ::testing::TestParamInfo<AccessCase>& info) { return info.param.label; });
+
+TEST(DeviceDataAccess, ScalesValuesAndReferenceAndReadsKeysByTheirEnd)
+{
+    auto properties = std::make_shared<RTE::DeviceDataStatic>();
+    properties->scaleI = Mv::LinearScale(2, 1, QStringLiteral("bar"), QStringLiteral("Pressure"));
+    RTE::DeviceDataT<double> signal(properties, {1, 2});
+    signal.setReference(10);
+    signal.setNamedValue(QStringLiteral("high"));
+    const DataObjects::DeviceDataAccess access(signal);
+    EXPECT_EQ(access.values, (std::vector<double>{3, 5}));
+    EXPECT_EQ(access.reference, 21.0);
+    EXPECT_EQ(access.unit, QStringLiteral("bar"));
+    EXPECT_EQ(access.description, QStringLiteral("Pressure"));
+    EXPECT_EQ(access.getValue(QStringLiteral("DevDataNamedValue")), QStringLiteral("high"));
+    EXPECT_EQ(access.getValue(QStringLiteral("MyValue")), QStringLiteral("4"));
+    EXPECT_EQ(access.getValueWithUnit(QStringLiteral("Maximum")), QStringLiteral("5 bar"));
+    EXPECT_EQ(access.getValue(QStringLiteral("Median")), QString());
+
+    const DataObjects::DeviceDataAccess single(signalOf(0, {7}));
+    EXPECT_TRUE(std::isnan(single.standardDeviation));
+    EXPECT_EQ(single.getValue(QStringLiteral("StandardDeviation")), QStringLiteral("nan"));
 }
 
 } // namespace

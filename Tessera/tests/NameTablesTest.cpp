@@ -9,11 +9,14 @@ namespace {
 // Copied while this executable is initialised, after the library has been loaded.
 const std::string missingAtLoad = DataObjects::missingAttributeName;
 const QString timeUnitAutoAtLoad = DataObjects::TimeUnitAutoId;
+const RTE::HierarchyPath miscAtLoad = DataObjects::MiscHierarchyPath;
 
 TEST(NameTables, ExportedConstantsExistBeforeADependentStarts)
 {
     EXPECT_EQ(missingAtLoad, "<missing>");
     EXPECT_EQ(timeUnitAutoAtLoad, QStringLiteral("TimeUnitAuto"));
+    EXPECT_EQ(miscAtLoad, RTE::HierarchyPath(QStringLiteral("Misc"), QStringLiteral("/")));
+    EXPECT_EQ(miscAtLoad.GetDepth(), 1);
 }
 
 TEST(NameTables, TheTextAloneDoesNotTellAParticleFieldFromItsSet)

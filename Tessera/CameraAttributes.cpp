@@ -1,0 +1,381 @@
+#include "Tessera/CameraAttributes.h"
+
+#include "Tessera/AttributeNames.h"
+#include "Tessera/Attributes.h"
+#include "Tessera/FrameSizeNames.h"
+#include "Tessera/GlobalAndFrameAttributes.h"
+
+#include "Keel/AttributeNames.h"
+#include "Keel/StringHelpers.h"
+#include "Stratum/CNumberText.h"
+
+#include <QByteArray>
+#include <QStringList>
+
+#include <boost/lexical_cast.hpp>
+
+#include <charconv>
+#include <regex>
+#include <typeinfo>
+#include <set>
+#include <unordered_set>
+
+namespace DataObjects {
+
+namespace {
+
+const std::regex& cameraNumberPattern()
+{
+    static const std::regex pattern("(-+)?(\\d+)");
+    return pattern;
+}
+
+const std::regex& pixelSizePattern()
+{
+    static const std::regex pattern("(-+)?(\\d+\\.?\\d*)");
+    return pattern;
+}
+
+// The leftmost match of the pattern in the text, whole.
+std::optional<std::string> firstMatch(const std::string& text, const std::regex& pattern)
+{
+    std::smatch match;
+    if (!std::regex_search(text, match, pattern))
+        return std::nullopt;
+    return match.str(0);
+}
+
+std::optional<int> cameraNumberOf(const Attribute& attribute)
+{
+    const std::optional<std::string> match = firstMatch(attribute.value.value<std::string>(), cameraNumberPattern());
+    if (!match)
+        return std::nullopt;
+    try {
+        return boost::lexical_cast<int>(*match);
+    } catch (const boost::bad_lexical_cast&) {
+        return std::nullopt;
+    }
+}
+
+// A match of the pixel-size pattern as the lexical conversion reads it (one sign at most,
+// boost::bad_lexical_cast otherwise), with a point as decimal separator whatever the process
+// locale: the conversion itself follows the global locale.
+double pixelSizeOf(const std::string& match)
+{
+    const bool negative = !match.empty() && match[0] == '-';
+    if (negative && match.size() > 1 && match[1] == '-')
+        throw boost::bad_lexical_cast(typeid(std::string), typeid(double));
+    double value = 0.0;
+    std::from_chars(match.data() + (negative ? 1 : 0), match.data() + match.size(), value);
+    return negative ? -value : value;
+}
+
+Attribute attributeOrNone(const Attributes& attributes, const std::string& name)
+{
+    return attributes.contains(name) ? attributes.attribute(name) : Attribute();
+}
+
+bool isLetter(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// The numbers of one ":"-separated piece: digit runs up to the first letter.
+void collectNumbers(const std::string& piece, std::vector<int>& numbers)
+{
+    bool inDigits = false;
+    for (std::size_t i = 0; i < piece.size(); ++i) {
+        const char c = piece[i];
+        if (isLetter(c))
+            return;
+        if (isDigit(c)) {
+            if (!inDigits) {
+                const int number = BufferApi::Private::ReadInteger(QByteArray::fromStdString(piece.substr(i)));
+                if (std::find(numbers.begin(), numbers.end(), number) == numbers.end())
+                    numbers.push_back(number);
+            }
+            inDigits = true;
+        } else {
+            inDigits = false;
+        }
+    }
+}
+
+std::vector<int> cameraNumbersPerFrame(const FrameAttributesList& frames)
+{
+    std::vector<int> numbers;
+    numbers.reserve(frames.size());
+    for (const AttributesContainer& frame : frames)
+        numbers.push_back(GetCameraNumber(frame, -1));
+    return numbers;
+}
+
+std::vector<unsigned int> indicesWhereIR(const FrameAttributesList& frames, bool infrared)
+{
+    std::vector<unsigned int> indices;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        if (hasIRAttribute(frames[i]) == infrared)
+            indices.push_back(static_cast<unsigned int>(i));
+    }
+    return indices;
+}
+
+std::vector<int> cameraNumbersWhereIR(const FrameAttributesList& frames, bool infrared)
+{
+    std::vector<int> numbers;
+    for (const AttributesContainer& frame : frames) {
+        if (hasIRAttribute(frame) == infrared)
+            numbers.push_back(GetCameraNumber(frame, -1));
+    }
+    return numbers;
+}
+
+double doubleOr(const Attributes& attributes, const std::string& name, double defaultValue)
+{
+    if (!attributes.contains(name))
+        return defaultValue;
+    try {
+        return attributes.attributeValue(name).value<double>();
+    } catch (...) {
+        return defaultValue;
+    }
+}
+
+// A side read from a scalar attribute of exactly that name; anything else keeps the side.
+void readSide(const Attribute& attribute, const std::string& name, unsigned int& side)
+{
+    if (!attribute.value.IsScalar() || attribute.name != name)
+        return;
+    try {
+        const int value = attribute.value.value<int>();
+        if (value >= 0)
+            side = static_cast<unsigned int>(value);
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+int GetCameraNumber(const Attribute& attribute, int defaultValue)
+{
+    return cameraNumberOf(attribute).value_or(defaultValue);
+}
+
+int GetCameraNumber(const Attributes& attributes, int defaultValue)
+{
+    const std::string& name = Attr::cameraName;
+    if (!attributes.contains(name))
+        return defaultValue;
+    return GetCameraNumber(attributes.attribute(name), defaultValue);
+}
+
+bool CouldBeValidCameraNumber(const Attribute& attribute)
+{
+    return cameraNumberOf(attribute).has_value();
+}
+
+bool ContainsValidCameraNumber(const Attributes& attributes)
+{
+    const std::string& name = Attr::cameraName;
+    return attributes.contains(name) && CouldBeValidCameraNumber(attributes.attribute(name));
+}
+
+std::vector<int> GetCameraNumbers(const Attributes& attributes)
+{
+    std::vector<int> numbers;
+    const std::string& name = Attr::cameraName;
+    if (!attributes.contains(name))
+        return numbers;
+    for (const std::string& piece : RTE::String::Split(attributes.attributeValue(name).value<std::string>(), ":"))
+        collectNumbers(piece, numbers);
+    return numbers;
+}
+
+std::vector<int> GetCameraNumbers(const FrameAttributesList& frames)
+{
+    std::vector<int> numbers;
+    std::unordered_set<int> seen;
+    for (const AttributesContainer& frame : frames) {
+        for (int number : GetCameraNumbers(frame)) {
+            if (seen.insert(number).second)
+                numbers.push_back(number);
+        }
+    }
+    return numbers;
+}
+
+std::string GetCameraLabel(const Attributes& attributes)
+{
+    const std::string& label = Attr::cameraLabel;
+    if (attributes.contains(label))
+        return attributes.attributeValue(label).value<std::string>();
+    return "Camera " + std::to_string(GetCameraNumber(attributes, -1));
+}
+
+std::vector<CameraLabelAndNumber> GetCameraLabelsAndNumber(const FrameAttributesList& frames)
+{
+    std::vector<CameraLabelAndNumber> found;
+    std::unordered_set<int> seen;
+    for (const AttributesContainer& frame : frames) {
+        for (int number : GetCameraNumbers(frame)) {
+            if (seen.insert(number).second)
+                found.push_back({GetCameraLabel(frame), number});
+        }
+    }
+    return found;
+}
+
+std::map<unsigned int, int> createFrameIndexToCameraMapping(const FrameAttributesList& frames)
+{
+    std::map<unsigned int, int> mapping;
+    for (std::size_t i = 0; i < frames.size(); ++i)
+        mapping[static_cast<unsigned int>(i)] = GetCameraNumber(frames[i], -1);
+    return mapping;
+}
+
+bool isSingleExposure(const FrameAttributesList& frames)
+{
+    std::set<int> seen;
+    for (int number : cameraNumbersPerFrame(frames)) {
+        if (!seen.insert(number).second)
+            return false;
+    }
+    return true;
+}
+
+bool isSingleExposure(const GlobalAndFrameAttributes& attributes)
+{
+    return isSingleExposure(attributes.frames);
+}
+
+bool hasIRAttribute(const Attributes& attributes)
+{
+    const std::string& name = Attr::cameraSpectrum;
+    if (!attributes.contains(name))
+        return false;
+    const std::string text = attributes.attributeValue(name).value<std::string>();
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()))
+        .split(QLatin1Char(','))
+        .contains(QString::fromLatin1(irSpectrumName.data(), static_cast<qsizetype>(irSpectrumName.size())));
+}
+
+std::vector<unsigned int> indicesOfIRFrames(const FrameAttributesList& frames)
+{
+    return indicesWhereIR(frames, true);
+}
+
+std::vector<unsigned int> indicesOfNonIRFrames(const FrameAttributesList& frames)
+{
+    return indicesWhereIR(frames, false);
+}
+
+std::vector<int> getIRCameraNumbers(const FrameAttributesList& frames)
+{
+    return cameraNumbersWhereIR(frames, true);
+}
+
+std::vector<int> getNonIRCameraNumbers(const FrameAttributesList& frames)
+{
+    return cameraNumbersWhereIR(frames, false);
+}
+
+double getConversionFactor(const Attributes& attributes, double defaultValue)
+{
+    return doubleOr(attributes, Attr::cameraConversionFactor, defaultValue);
+}
+
+double getReadOutNoise(const Attributes& attributes, double defaultValue)
+{
+    return doubleOr(attributes, Attr::cameraNoise, defaultValue);
+}
+
+double GetCameraPixelSizeInMm(const Attribute& attribute, double defaultValue)
+{
+    const std::optional<std::string> match = firstMatch(attribute.value.value<std::string>(), pixelSizePattern());
+    if (!match)
+        return defaultValue;
+    return pixelSizeOf(*match) / 1000.0;
+}
+
+double GetCameraPixelSizeInMm(const Attributes& attributes, double defaultValue)
+{
+    const std::string& name = Attr::cameraPixelSize;
+    if (!attributes.contains(name))
+        return defaultValue;
+    return GetCameraPixelSizeInMm(attributes.attribute(name), defaultValue);
+}
+
+bool IsValidRealFrameSizeAttribute(const Attribute& attribute)
+{
+    return attribute.name == realFrameSizeName && attribute.value.IsList<int>() && attribute.value.Count() >= 2;
+}
+
+bool ContainsValidRealFrameSizeAttribute(const Attributes& attributes)
+{
+    return attributes.contains(realFrameSizeName) && IsValidRealFrameSizeAttribute(attributes.attribute(realFrameSizeName));
+}
+
+Math::Size2T<unsigned int> GetRealFrameSize(const Attribute& attribute, const Math::Size2T<unsigned int>& fallback)
+{
+    if (!IsValidRealFrameSizeAttribute(attribute))
+        return fallback;
+    const std::vector<int> sides = attribute.value.value<std::vector<int>>();
+    if (sides[0] < 0 || sides[1] < 0)
+        return fallback;
+    return {static_cast<unsigned int>(sides[0]), static_cast<unsigned int>(sides[1])};
+}
+
+Math::Size2T<unsigned int> GetRealFrameSize(const Attributes& attributes, const Math::Size2T<unsigned int>& fallback)
+{
+    if (!attributes.contains(realFrameSizeName))
+        return fallback;
+    return GetRealFrameSize(attributes.attribute(realFrameSizeName), fallback);
+}
+
+std::optional<QSize> getRealFrameSize(const Attributes& attributes)
+{
+    if (!attributes.contains(realFrameSizeName))
+        return std::nullopt;
+    const std::vector<int> sides = attributes.attributeValue(realFrameSizeName).value<std::vector<int>>();
+    if (sides.size() != 2)
+        return std::nullopt;
+    return QSize(sides[0], sides[1]);
+}
+
+void setRealFrameSize(Attributes& attributes, const Math::Size2T<unsigned int>& size)
+{
+    attributes.setAttributeValue(realFrameSizeName,
+                                 std::vector<int>{static_cast<int>(size.width), static_cast<int>(size.height)});
+}
+
+void setRealFrameSize(Attributes& attributes, const QSize& size)
+{
+    attributes.setAttributeValue(realFrameSizeName, std::vector<int>{size.width(), size.height()});
+}
+
+bool ContainsValidSensorSizeAttributes(const Attributes& attributes)
+{
+    return attributes.contains(cameraMaxNxName) && attributes.contains(cameraMaxNyName);
+}
+
+Math::Size2T<unsigned int> GetFullSensorSize(const Attribute& width, const Attribute& height,
+                                             const Math::Size2T<unsigned int>& fallback)
+{
+    Math::Size2T<unsigned int> size = fallback;
+    readSide(width, cameraMaxNxName, size.width);
+    readSide(height, cameraMaxNyName, size.height);
+    return size;
+}
+
+Math::Size2T<unsigned int> GetFullSensorSize(const Attributes& attributes, const Math::Size2T<unsigned int>& fallback)
+{
+    return GetFullSensorSize(attributeOrNone(attributes, cameraMaxNxName), attributeOrNone(attributes, cameraMaxNyName),
+                             fallback);
+}
+
+} // namespace DataObjects

@@ -1,0 +1,75 @@
+// libFuzzer target: every input is the text of the attributes that the timing, camera,
+// custom-tag and device-data readers take from files, read by each of them. Refusals are
+// exceptions (a missing time, a count out of range, a pixel size behind two hyphens); a crash,
+// a hang or a count beyond the entries of the set is a fault.
+#include "Tessera/AcquisitionTimes.h"
+#include "Tessera/AdcAttribute.h"
+#include "Tessera/AttributesContainer.h"
+#include "Tessera/CameraAttributes.h"
+#include "Tessera/CustomImageTag.h"
+#include "Tessera/DeviceDataAccess.h"
+#include "Tessera/DeviceDataAttributes.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <exception>
+#include <string>
+
+namespace {
+
+template <class Read>
+void quietly(Read read)
+{
+    try {
+        read();
+    } catch (const std::exception&) {
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    DataObjects::AttributesContainer set;
+    for (const char* name : {"AcqTime", "AcqTimeSeries", "FrameDt", "Timestamp", "CameraName", "CamPixelSize",
+                             "Acq.Camera.Spectrum", "Acq.Camera.Label", "AcqPhase", "CameraMaxNx", "DevDataSources",
+                             "DevDataClass0", "DevDataScaleI0", "DevDataReference0", "CustomImageTag_Count"})
+        set.setAttributeValue(name, text);
+    const std::size_t entries = set.toStdVector().size();
+
+    const std::vector<double> times = DataObjects::GetMultiAcqTimes(set);
+    if (!std::is_sorted(times.begin(), times.end()) || std::adjacent_find(times.begin(), times.end()) != times.end())
+        std::abort();
+    quietly([&] { DataObjects::GetAbsoluteTime(set); });
+    quietly([&] { DataObjects::GetFrameDt(set); });
+    quietly([&] { DataObjects::getTimingIdentifier(set); });
+    quietly([&] { DataObjects::GetDtFromAttributesInMicroSeconds(set, set); });
+    DataObjects::GetAdcAttribute(set);
+
+    DataObjects::GetCameraNumber(set, -1);
+    DataObjects::GetCameraNumbers(set);
+    DataObjects::GetCameraLabel(set);
+    DataObjects::hasIRAttribute(set);
+    DataObjects::GetFullSensorSize(set, Math::Size2T<unsigned int>(1, 1));
+    quietly([&] { DataObjects::GetCameraPixelSizeInMm(set, 0.0); });
+
+    // Counts read from the text never reach beyond the entries of the set.
+    quietly([&] {
+        if (DataObjects::getCustomImageTags(set).size() > entries)
+            std::abort();
+    });
+    quietly([&] {
+        const std::vector<RTE::DeviceDataT<double>> signalList = DataObjects::GetAllDevData(set);
+        if (signalList.size() > entries)
+            std::abort();
+        for (const RTE::DeviceDataT<double>& signal : signalList)
+            DataObjects::DeviceDataAccess(signal).getValuesAsList();
+    });
+    quietly([&] { DataObjects::GetMeasuredAdcDevDataList(set); });
+    quietly([&] { DataObjects::RemoveDeviceDataEntry(set, QStringLiteral("x")); });
+    quietly([&] { DataObjects::deleteCustomImageTags(set); });
+    return 0;
+}
