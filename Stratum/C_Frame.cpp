@@ -204,6 +204,7 @@ bool C_Frame::AddMaskComponent(const std::vector<void*>& planeMemory)
         mask->SetScale(Mv::LinearScale(1.0, 0.0, QStringLiteral("Valid"), QStringLiteral("Mask")));
         m_components.push_back(mask.get());
         m_mask = mask.release();
+        IndexAppendedComponent();
         return true;
     } catch (const std::exception&) {
         return false;
@@ -236,6 +237,7 @@ void C_Frame::RemoveComponent(int index)
         RTE_THROW(RTE::Exception, QStringLiteral("This component must not be deleted."));
     C_Component* component = m_components[std::size_t(index)];
     m_components.erase(m_components.begin() + index);
+    ForgetComponentNames();
     ReplaceReferences(component, nullptr);
     delete component;
 }
@@ -246,6 +248,7 @@ void C_Frame::RemoveMask()
     if (index >= 0) {
         C_Component* component = m_components[std::size_t(index)];
         m_components.erase(m_components.begin() + index);
+        ForgetComponentNames();
         ReplaceReferences(component, nullptr);
         delete component;
     }
@@ -325,10 +328,9 @@ I_AttributeBase* C_Frame::GetAttribute(const std::string& name) const
 
 int C_Frame::GetComponentIndex(const std::string& name) const
 {
-    for (std::size_t i = 0; i < m_components.size(); ++i)
-        if (m_components[i]->GetName() == name)
-            return int(i);
-    return -1;
+    const auto& index = NameIndex();
+    const auto found = index.find(name);
+    return found == index.end() ? -1 : int(found->second);
 }
 
 I_Component* C_Frame::GetComponentByName(const std::string& name) const
@@ -477,8 +479,10 @@ I_AttributeBase* C_Frame::CreateAttribute(const std::string& name, E_AttributeTy
 void C_Frame::RenameComponent(int index, const std::string& name)
 {
     C_Component* component = GetComponentAt(index);
-    if (component && !IsProtectedComponentIndex(index))
+    if (component && !IsProtectedComponentIndex(index)) {
         component->SetName(name);
+        ForgetComponentNames();
+    }
 }
 
 void C_Frame::SetValue(int component, unsigned x, unsigned y, unsigned z, double value)
@@ -564,10 +568,7 @@ bool C_Frame::IsProtectedComponentIndex(int index) const
 
 C_Component* C_Frame::FindComponent(const std::string& name) const
 {
-    for (C_Component* component : m_components)
-        if (component->GetName() == name)
-            return component;
-    return nullptr;
+    return GetComponentAt(C_Frame::GetComponentIndex(name));
 }
 
 C_Component* C_Frame::GetComponentAt(int index) const
@@ -580,7 +581,25 @@ C_Component* C_Frame::GetComponentAt(int index) const
 unsigned C_Frame::AppendComponent(C_Component* component)
 {
     m_components.push_back(component);
+    IndexAppendedComponent();
     return unsigned(m_components.size() - 1);
+}
+
+const std::unordered_map<std::string, std::size_t>& C_Frame::NameIndex() const
+{
+    if (m_nameIndex.empty() && !m_components.empty()) {
+        m_nameIndex.clear();
+        for (std::size_t i = 0; i < m_components.size(); ++i)
+            m_nameIndex.emplace(m_components[i]->GetName(), i);
+    }
+    return m_nameIndex;
+}
+
+void C_Frame::IndexAppendedComponent()
+{
+    // Only an index that was complete before the append is extended; an empty one is built on the next lookup.
+    if (!m_nameIndex.empty())
+        m_nameIndex.emplace(m_components.back()->GetName(), m_components.size() - 1);
 }
 
 void C_Frame::ReplaceReferences(const C_Component* old, C_Component* replacement)

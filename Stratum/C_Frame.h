@@ -4,6 +4,7 @@
 #include "Stratum/I_Frame.h"
 #include "Trellis/LinearScale.h"
 
+#include <unordered_map>
 #include <vector>
 
 namespace BufferApi {
@@ -97,6 +98,8 @@ protected:
     // Drops every reference a kind keeps to a component leaving the list, or moves it to
     // the component that takes its place.
     virtual void ReplaceReferences(const C_Component* old, C_Component* replacement);
+    // Every removal or rename of a component must call this, so lookups by name rebuild their index.
+    void ForgetComponentNames() { m_nameIndex.clear(); }
 
     std::vector<C_Component*> m_components;
     std::string m_name;
@@ -108,6 +111,13 @@ protected:
     unsigned m_sizeY;
     unsigned m_sizeZ;
     C_Component* m_mask = nullptr;
+
+private:
+    // First index of each name, built on the first lookup: adding n components costs n lookups, not n squared.
+    const std::unordered_map<std::string, std::size_t>& NameIndex() const;
+    void IndexAppendedComponent();
+
+    mutable std::unordered_map<std::string, std::size_t> m_nameIndex;
 };
 
 // A new component with planes for the frame, on planeMemory when it is not empty.

@@ -139,6 +139,7 @@ void C_FrameVector::RenameComponent(int index, const std::string& name)
         return;
     const std::string oldName = component->GetName();
     const std::size_t digits = std::to_string(m_choices).size();
+    ForgetComponentNames();
     if (oldName.empty() || oldName.back() < '0' || oldName.back() > '9') {
         component->SetName(name);
         return;
@@ -217,6 +218,7 @@ void C_FrameVector::RemoveVectorComponent(const std::string& name)
         if (!IsChoiceComponent(component, name) || IsProtectedComponent(component))
             continue;
         m_components.erase(m_components.begin() + std::ptrdiff_t(k));
+        ForgetComponentNames();
         ReplaceReferences(component, nullptr);
         delete component;
     }

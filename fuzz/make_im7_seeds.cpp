@@ -1,5 +1,5 @@
 // Writes IM7/VC7 seed files assembled by the test fixture builder: im7_seeds <folder>.
-#include "IM7FileBuilder.h"
+#include "OldFileBuilder.h"
 
 #include <cstdio>
 #include <fstream>
@@ -139,5 +139,9 @@ int main(int argc, char** argv)
         file.AppendSection(6, componentScales);
         Write(folder, "sections.im7", file.Finish());
     }
+    // Counts that the file cannot carry.
+    Write(folder, "old-components.im7",
+          OldHeader(OldComponents(18, 64, 64, 7000)).Append(Words(std::vector<std::uint16_t>(1024, 0))));
+    Write(folder, "empty-records.im7", ManyEmptyScalarRecords(40, true));
     return 0;
 }

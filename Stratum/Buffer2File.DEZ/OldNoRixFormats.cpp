@@ -205,7 +205,16 @@ void ReadOldBuffer(I_Buffer* buffer, FILE* file, bool vectorFile, bool convertBy
         RTE_THROW(RTE::Exception, QStringLiteral("Frame size invalid."));
     const unsigned extra = info->vector ? unsigned(std::max(components, 0)) : unsigned(std::max(components - 1, 0));
     const unsigned grid = unsigned(std::max<int>(Load<std::int16_t>(header, AtGrid), 1));
-    source.RequireRemaining(std::uint64_t(rows) * unsigned(columns) * unsigned(depth) * unsigned(frames) / 4, 1);
+    const BufferPackType_t packType = kind == 19 ? 1 : 0;
+    const std::size_t perPoint = info->planesPerVector + extra;
+    const std::size_t slot = std::size_t(columns) * unsigned(rows) * unsigned(depth);
+    // The frames with all their components hold what the data block unpacks to: the block
+    // must be able to carry it before any frame is made.
+    std::uint64_t blockBytes = 0;
+    if (__builtin_mul_overflow(std::uint64_t(slot), std::uint64_t(perPoint) * unsigned(frames) * info->elementSize,
+                               &blockBytes))
+        Refuse("File corrupt with incomplete data");
+    StoredBudget(source.Remaining()).Spend(blockBytes, MaxExpansion(packType));
     for (int f = 0; f < frames; ++f) {
         I_Frame* frame = nullptr;
         if (!info->vector)
@@ -226,9 +235,6 @@ void ReadOldBuffer(I_Buffer* buffer, FILE* file, bool vectorFile, bool convertBy
         frame->SetScaleY(LoadScale(header, AtScaleY));
         frame->SetScaleI(LoadScale(header, AtScaleI));
     }
-    const BufferPackType_t packType = kind == 19 ? 1 : 0;
-    const std::size_t perPoint = info->planesPerVector + extra;
-    const std::size_t slot = std::size_t(columns) * unsigned(rows) * unsigned(depth);
     std::vector<std::uint8_t> block(slot * perPoint * unsigned(frames) * info->elementSize);
     ReadDataBlock(source, {packType, unsigned(columns), true, info->elementSize == 1}, block.data(), block.size());
     for (int f = 0; f < frames; ++f) {

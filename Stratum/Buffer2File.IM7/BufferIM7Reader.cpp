@@ -48,6 +48,14 @@ std::uint64_t Multiply(std::uint64_t a, std::uint64_t b)
     return product;
 }
 
+std::uint64_t Add(std::uint64_t a, std::uint64_t b)
+{
+    std::uint64_t sum;
+    if (__builtin_add_overflow(a, b, &sum))
+        RTE_THROW(RTE::VerificationFailed, Incomplete);
+    return sum;
+}
+
 std::vector<std::uint8_t> AllocateZeroed(std::uint64_t bytes, const QString& outOfMemory)
 {
     try {
@@ -55,6 +63,13 @@ std::vector<std::uint8_t> AllocateZeroed(std::uint64_t bytes, const QString& out
     } catch (const std::bad_alloc&) {
         RTE_THROW(RTE::Exception, outOfMemory);
     }
+}
+
+// The memory a component of the given type takes in the frame, one plane per frame plane.
+std::uint64_t ComponentBytes(const I_Frame& frame, E_DataType type)
+{
+    return Multiply(Multiply(std::uint64_t(frame.GetSizeX()) * frame.GetSizeY(), frame.GetSizeZ()),
+                    GetDataTypeSize(type));
 }
 
 using UnfilledBytes = std::unique_ptr<std::uint8_t[]>;
@@ -211,6 +226,7 @@ public:
         , m_readAttributes(readAttributes)
         , m_convertByteToWord(convertByteToWord)
         , m_setLegacyProfile(setLegacyProfile)
+        , m_budget(m_source.Size())
     {
     }
 
@@ -275,6 +291,7 @@ private:
     bool m_versioned = false;
     // Where sections start (offset-table entries, plane positions, the offset table itself).
     std::set<std::uint64_t> m_sections;
+    StoredBudget m_budget;
 };
 
 bool Reader::CheckHeader(IM7HeaderSizes& sizes)
@@ -336,6 +353,7 @@ void Reader::CheckPlausibleSizes()
     }
     if (bytes > Multiply(std::min(stored, m_source.Size()), expansion))
         RTE_THROW(RTE::VerificationFailed, Incomplete);
+    m_budget.Spend(bytes, expansion);
 }
 
 // The numbered names cannot clash, so they are appended without a search by name each.
@@ -685,6 +703,7 @@ void Reader::ReadFrameScalarTable()
                 const std::int32_t packType = m_source.ReadI32();
                 int index = frame->GetComponentIndex(name);
                 if (index < 0) {
+                    m_budget.Spend(ComponentBytes(*frame, format.dataType), MaxExpansion(packType));
                     index = int(frame->AddComponent(name, format.dataType));
                     frame->SetComponentScale(index, scale);
                 }
@@ -735,6 +754,7 @@ void Reader::ReadScalarRecords(bool ownPackType)
             ReadDataBlock(m_source, Framing(packType, unsigned(std::max(sizeX, 1)), true), data.data(), data.size());
         const std::string fullName = "TS:" + name;
         if (!frameBound) {
+            m_budget.Spend(bytes, MaxExpansion(packType));
             I_AttributeVolume* volume = m_buffer.CreateAttributeVolume(
                 fullName, unsigned(sizeX), unsigned(sizeY), unsigned(sizeZ), unsigned(volumes), format.dataType);
             if (!volume)
@@ -748,6 +768,12 @@ void Reader::ReadScalarRecords(bool ownPackType)
             volume->SetScaleI(scales[4]);
             continue;
         }
+        // The components every frame gets are spoken for before the first is made.
+        std::uint64_t made = 0;
+        for (unsigned f = 0; f < FrameCount(); ++f)
+            if (const I_Frame* frame = m_buffer.GetFrame(f); frame->GetComponentIndex(fullName) < 0)
+                made = Add(made, ComponentBytes(*frame, format.dataType));
+        m_budget.Spend(made, MaxExpansion(packType));
         for (unsigned f = 0; f < FrameCount(); ++f) {
             I_Frame* frame = m_buffer.GetFrame(f);
             int index = frame->GetComponentIndex(fullName);

@@ -243,8 +243,10 @@ void TagReader::ApplyComponentRule(const std::string& name, const QString& value
         ScaleForm::ApplyText(value, scale);
     for (unsigned f = 0; f < m_buffer.GetNumberOfFrames(); ++f) {
         I_Frame* frame = m_buffer.GetFrame(f);
-        const long long index = GetText(*frame, "COMPONENT_INDEX").toLongLong() + component;
-        if (index < 0 || index >= frame->GetNumberOfComponents())
+        // The file sets both numbers: a sum past the range of long long names no component either.
+        long long index = 0;
+        if (__builtin_add_overflow(GetText(*frame, "COMPONENT_INDEX").toLongLong(), component, &index) || index < 0
+            || index >= frame->GetNumberOfComponents())
             continue;
         if (rename)
             frame->RenameComponent(int(index), "TS:" + value.toLatin1().toStdString());

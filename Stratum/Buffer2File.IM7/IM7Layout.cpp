@@ -119,6 +119,15 @@ void ReadLengthFramed(FileSource& source, RTE::I_Compression& codec, bool wideLe
 
 } // namespace
 
+void StoredBudget::Spend(std::uint64_t madeBytes, std::uint64_t expansion)
+{
+    expansion = std::max<std::uint64_t>(expansion, 1);
+    const std::uint64_t stored = madeBytes / expansion + (madeBytes % expansion != 0 ? 1 : 0);
+    if (stored > m_left)
+        RTE_THROW(RTE::VerificationFailed, Incomplete);
+    m_left -= stored;
+}
+
 const FormatInfo* FindFormat(int code)
 {
     for (const FormatInfo& format : Formats)

@@ -186,6 +186,24 @@ bool IsFixedBits(BufferPackType_t packType);
 // remaining file cannot hold before anything is allocated.
 std::uint64_t MaxExpansion(BufferPackType_t packType);
 
+// The rule for every reader of outside input: everything a file makes the reader allocate or
+// loop over is bounded by what the file can carry. Objects made from counts read from the file
+// (frames, components, records, rows, planes, tags) count their memory as data, and that data
+// must fit in the file's stored bytes at the pack type's largest expansion before it is made.
+// A file that does not is refused with "File corrupt with incomplete data", nothing half-made.
+// The budget holds the stored bytes not yet spoken for by what the reader made.
+class StoredBudget
+{
+public:
+    explicit StoredBudget(std::uint64_t storedBytes) : m_left(storedBytes) {}
+
+    // Takes the stored bytes that madeBytes of data need at best, or refuses the file.
+    void Spend(std::uint64_t madeBytes, std::uint64_t expansion);
+
+private:
+    std::uint64_t m_left;
+};
+
 // A file read with its length known, so that every size read from it can be checked first.
 class FileSource
 {

@@ -8,6 +8,9 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace BufferApi;
 
@@ -136,6 +139,79 @@ TEST_F(FrameFixture, BindingTakesTheLastMaskNameButTheCopyTheExactOne)
     // Removing a bound mask that is not protected by name drops the binding.
     frame.RemoveComponent(3);
     EXPECT_FALSE(frame.HasMask());
+}
+
+// Lookups by name stay right after every kind of change to the component list.
+struct NameLookupCase
+{
+    const char* label;
+    std::function<void(TestFrame&)> change;
+    std::vector<std::pair<std::string, int>> expected;
+};
+
+class FrameNameLookup : public ::testing::TestWithParam<NameLookupCase>
+{
+};
+
+TEST_P(FrameNameLookup, FindsEveryNameAtItsIndex)
+{
+    TestFrame frame(2, 2, 1);
+    frame.AddComponent("A", DT_FLOAT);
+    frame.AddComponent("B", DT_BYTE);
+    frame.AddComponent("C", DT_WORD);
+    EXPECT_EQ(frame.GetComponentIndex("B"), 1) << "the index is built before the change";
+    GetParam().change(frame);
+    for (const auto& [name, index] : GetParam().expected) {
+        EXPECT_EQ(frame.GetComponentIndex(name), index) << name;
+        I_Component* found = frame.GetComponentByName(name);
+        EXPECT_EQ(found, index < 0 ? nullptr : frame.GetComponent(index)) << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FrameNameLookup,
+    ::testing::Values(
+        NameLookupCase{"Append", [](TestFrame& f) { f.AddComponent("D", DT_BYTE); }, {{"D", 3}, {"C", 2}, {"E", -1}}},
+        NameLookupCase{"RemoveFirst", [](TestFrame& f) { f.RemoveComponent(0); }, {{"A", -1}, {"B", 0}, {"C", 1}}},
+        NameLookupCase{"RemoveByName", [](TestFrame& f) { f.RemoveComponentByName("B"); }, {{"B", -1}, {"C", 1}}},
+        NameLookupCase{"Rename",
+                       [](TestFrame& f) { f.RenameComponent(1, "Z"); },
+                       {{"B", -1}, {"Z", 1}, {"C", 2}}},
+        NameLookupCase{"RenameThenAppendOldName",
+                       [](TestFrame& f) {
+                           f.RenameComponent(0, "Y");
+                           f.AddComponent("A", DT_BYTE);
+                       },
+                       {{"Y", 0}, {"A", 3}}},
+        NameLookupCase{"MaskAddedAndRemoved",
+                       [](TestFrame& f) {
+                           f.CreateMask();
+                           f.AddComponent("D", DT_BYTE);
+                           f.RemoveMask();
+                       },
+                       {{"MASK", -1}, {"D", 3}}},
+        NameLookupCase{"TypeChangeKeepsPlace",
+                       [](TestFrame& f) { f.ChangeComponentDataType("B", DT_DOUBLE, false); },
+                       {{"B", 1}, {"C", 2}}},
+        NameLookupCase{"CopyHasItsOwnIndex",
+                       [](TestFrame& f) {
+                           std::unique_ptr<I_Frame> copy(f.Clone(true));
+                           copy->RemoveComponent(0);
+                           EXPECT_EQ(copy->GetComponentIndex("C"), 1);
+                       },
+                       {{"A", 0}, {"C", 2}}}),
+    [](const ::testing::TestParamInfo<NameLookupCase>& info) { return std::string(info.param.label); });
+
+// Many components are added at the cost of one lookup each (a search per add would take minutes here).
+TEST(Frame, ManyComponentsAreAddedAndFoundByName)
+{
+    TestFrame frame(1, 1, 1);
+    const int count = 200000;
+    for (int k = 0; k < count; ++k)
+        ASSERT_EQ(frame.AddComponent("#" + std::to_string(k) + "#", DT_BYTE), unsigned(k));
+    EXPECT_EQ(MessageOf([&] { frame.AddComponent("#77#", DT_BYTE); }), QStringLiteral("Component already exists."));
+    for (int k = 0; k < count; k += 997)
+        EXPECT_EQ(frame.GetComponentIndex("#" + std::to_string(k) + "#"), k);
 }
 
 TEST_F(FrameFixture, ChangeComponentDataTypeConvertsValues)

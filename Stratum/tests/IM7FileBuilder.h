@@ -358,6 +358,37 @@ inline Bytes ScalarScale(const std::string& numbers, const std::string& unit)
     return b;
 }
 
+// A frame-bound typed-scalar record of size 0 x 0 x 0: a head without data.
+inline Bytes EmptyScalarRecord(const std::string& name, int packType)
+{
+    Bytes b;
+    b.I32(0).I32(0).I32(0).I32(0).I32(1).I32(-5).I32(std::int64_t(name.size())).Text(name).U8(0);
+    for (int i = 0; i < 5; ++i)
+        b.Append(ScalarScale("1 0", "px"));
+    if (packType >= 0)
+        b.I32(packType);
+    return b;
+}
+
+// One 512 x 512 frame of zeros packed by Zlib (a few hundred bytes) and count empty records.
+inline Bytes ManyEmptyScalarRecords(int count, bool packed)
+{
+    HeaderFields h;
+    h.packType = 2;
+    h.sizeX = 512;
+    h.sizeY = 512;
+    h.scalarPack = packed ? 2 : 0;
+    FileAssembler file(Header(h));
+    file.Append(Block(2, Words(std::vector<std::uint16_t>(512 * 512, 0)), 512, true));
+    file.AppendSection(0, DefaultExtendedHeader());
+    Bytes records;
+    records.I32(count);
+    for (int r = 0; r < count; ++r)
+        records.Append(EmptyScalarRecord("empty" + std::to_string(r), packed ? 2 : -1));
+    file.AppendSection(packed ? 4 : 3, records);
+    return file.Finish();
+}
+
 // The smallest file: one 2 x 2 unsigned-short frame of the values 1, 2, 3, 4.
 inline Bytes SmallestFile()
 {

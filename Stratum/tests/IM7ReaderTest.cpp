@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <cmath>
@@ -1368,6 +1371,159 @@ TEST(IM7Reader, OlderHeaderKindIsReadAsOldFile)
         EXPECT_EQ(PlaneValues(*frame, "PIXEL"), (std::vector<double>{1, 2, 3, 4}));
         EXPECT_EQ(Text(*buffer, "Operator"), QStringLiteral("Jo"));
         EXPECT_EQ(sizes.sizeX, 0);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// What reading a file in a child process gave: its message (empty when it read) and the
+// child's peak resident memory.
+struct ChildRead
+{
+    std::string message;
+    long peakMegabytes;
+};
+
+ChildRead ReadInChild(const Bytes& bytes)
+{
+    int channel[2];
+    if (pipe(channel) != 0)
+        return {"<no pipe>", 0};
+    const pid_t child = fork();
+    if (child == 0) {
+        close(channel[0]);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+        // A runaway read fails here instead of taking the machine's memory.
+        const rlimit limit{rlim_t(2) << 30, rlim_t(2) << 30};
+        setrlimit(RLIMIT_AS, &limit);
+#endif
+        std::string message;
+        try {
+            Read(bytes);
+        } catch (const RTE::Exception& e) {
+            message = e.message().toStdString();
+        } catch (const std::exception& e) {
+            message = std::string("<") + e.what() + ">";
+        }
+        const ssize_t written = write(channel[1], message.data(), message.size());
+        _exit(written == ssize_t(message.size()) ? 0 : 1);
+    }
+    close(channel[1]);
+    std::string message;
+    char chunk[256];
+    for (ssize_t n; (n = read(channel[0], chunk, sizeof chunk)) > 0;)
+        message.append(chunk, std::size_t(n));
+    close(channel[0]);
+    int status = 0;
+    rusage usage{};
+    if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return {"<child failed>", 0};
+    return {message, usage.ru_maxrss / 1024};
+}
+
+struct HostileCase
+{
+    const char* name;
+    std::function<Bytes()> file;
+};
+
+void PrintTo(const HostileCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class IM7HostileCounts : public testing::TestWithParam<HostileCase>
+{
+};
+
+// Counts that make objects are held against what the file can carry before anything is made.
+TEST_P(IM7HostileCounts, AreRefusedWithinBoundedMemory)
+{
+    const Bytes file = GetParam().file();
+    const ChildRead outcome = ReadInChild(file);
+    EXPECT_EQ(outcome.message, "File corrupt with incomplete data") << file.size() << " bytes";
+    EXPECT_LT(outcome.peakMegabytes, 256);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IM7HostileCounts,
+    testing::Values(
+        HostileCase{"OldHeaderComponentsWithoutData",
+                    [] { return OldHeader(OldComponents(18, 2, 2, 32000)).Append(Words({1})); }},
+        HostileCase{"OldHeaderComponentsBeyondTheData",
+                    [] {
+                        return OldHeader(OldComponents(18, 256, 256, 7000))
+                            .Append(Words(std::vector<std::uint16_t>(8192, 0)));
+                    }},
+        HostileCase{"OldHeaderPackedComponentsBeyondTheData",
+                    [] {
+                        return OldHeader(OldComponents(19, 256, 256, 32000))
+                            .Append(Words(std::vector<std::uint16_t>(8192, 0)));
+                    }},
+        HostileCase{"EmptyFrameScalarRecords", [] { return ManyEmptyScalarRecords(800, false); }},
+        HostileCase{"EmptyPackedFrameScalarRecords", [] { return ManyEmptyScalarRecords(800, true); }}),
+    [](const testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
+
+TEST(IM7Reader, OldHeaderComponentsThatTheDataHoldsAreRead)
+{
+    // The block holds the pixels, then #0# and #1#, each a 2 x 2 plane of words.
+    const Bytes file = OldFile(OldComponents(18, 2, 2, 3), Words({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+    const auto buffer = Read(file);
+    const I_Frame* frame = buffer->GetFrame(0);
+    EXPECT_EQ(PlaneValues(*frame, "PIXEL"), (std::vector<double>{1, 2, 3, 4}));
+    EXPECT_EQ(frame->GetComponentIndex("#1#"), 2);
+    EXPECT_EQ(ReadFailure(OldHeader(OldComponents(18, 2, 2, 3)).Append(Words({1, 2, 3, 4, 5, 6, 7, 8}))),
+              "File corrupt with incomplete data");
+}
+
+TEST(IM7Reader, FrameScalarRecordsWhoseDataIsInTheFileAreRead)
+{
+    // Zeros pack well: many full records still fit what the file carries.
+    HeaderFields h;
+    h.sizeX = 256;
+    h.sizeY = 64;
+    h.scalarPack = 2;
+    FileAssembler file(Header(h));
+    file.Append(Words(std::vector<std::uint16_t>(256 * 64, 0)));
+    file.AppendSection(0, DefaultExtendedHeader());
+    Bytes records;
+    records.I32(50);
+    for (int r = 0; r < 50; ++r)
+        records.Append(ScalarRecord(256, 64, 1, 1, 1, -5, "field" + std::to_string(r),
+                                    Bytes().Zeros(256 * 64 * 8), 2));
+    file.AppendSection(4, records);
+    const ChildRead outcome = ReadInChild(file.Finish());
+    EXPECT_EQ(outcome.message, "");
+    EXPECT_LT(outcome.peakMegabytes, 256);
+}
+
+// "ComponentName<k>" renames the component k places after the frame's "COMPONENT_INDEX", which
+// the file can set itself: a sum outside the components renames nothing.
+TEST(IM7Reader, ComponentNameOffsetsOutsideTheComponentsRenameNothing)
+{
+    struct Case
+    {
+        const char* index;
+        const char* tag;
+        const char* renamed;
+    };
+    const Case cases[] = {
+        {"1", "ComponentName0", "TS:second"},
+        {"9223372036854775807", "ComponentName5", nullptr},
+        {"9223372036854775807", "ComponentName2147483647", nullptr},
+        {"-9223372036854775808", "ComponentName0", nullptr},
+    };
+    for (const Case& c : cases) {
+        HeaderFields h;
+        h.extra = 1;
+        Bytes tags = StringTag("COMPONENT_INDEX0", c.index);
+        tags.Append(StringTag(c.tag, "second"));
+        const auto buffer = Read(SingleBlockFile(h, Words({1, 2, 3, 4, 5, 6, 7, 8}), tags));
+        const I_Frame* frame = buffer->GetFrame(0);
+        EXPECT_EQ(frame->GetComponentName(1), c.renamed ? c.renamed : "#0#") << c.index << " + " << c.tag;
+        EXPECT_EQ(frame->GetComponentName(0), "PIXEL");
     }
 }
 

@@ -13,6 +13,7 @@ struct OldHeaderFields
     int format = 0;
     int frames = 1;
     unsigned version = 64;
+    int components = 0;
     std::string comment;
 };
 
@@ -22,7 +23,7 @@ inline Bytes OldHeader(const OldHeaderFields& h)
     b.I16(h.kind).Zeros(8).I16(h.rows).I16(h.columns).I16(h.format).I16(0).I16(h.frames).I16(1);
     b.Zeros(33 - b.size()).U8(h.version);
     b.Zeros(148 - b.size()).Text(h.comment);
-    b.Zeros(236 - b.size()).I32(1).I16(0);
+    b.Zeros(236 - b.size()).I32(1).I16(h.components);
     return b.Zeros(256 - b.size());
 }
 
@@ -30,6 +31,17 @@ inline Bytes OldHeader(const OldHeaderFields& h)
 inline Bytes OldFile(const OldHeaderFields& header, const Bytes& raw, const Bytes& extraTags = Bytes())
 {
     return OldHeader(header).Append(raw).Append(DefaultExtendedHeader(header.frames, extraTags));
+}
+
+// An older header with the given kind (18 plain, 19 packed), frame size and component count.
+inline OldHeaderFields OldComponents(int kind, int rows, int columns, int components)
+{
+    OldHeaderFields h;
+    h.kind = kind;
+    h.rows = rows;
+    h.columns = columns;
+    h.components = components;
+    return h;
 }
 
 } // namespace im7test

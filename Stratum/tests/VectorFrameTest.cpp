@@ -119,10 +119,11 @@ TEST(VectorFrame, ComponentFamilies)
     frame->RenameComponent(frame->GetComponentIndex("P0"), "R");
     for (const char* name : {"R0", "R1", "R2", "R3", "P10", "PS"})
         EXPECT_GE(frame->GetComponentIndex(name), 0) << name;
+    EXPECT_EQ(frame->GetComponentIndex("P2"), -1) << "the old names are gone";
     frame->RemoveVectorComponent("R");
     EXPECT_EQ(frame->GetComponentIndex("R2"), -1);
-    EXPECT_GE(frame->GetComponentIndex("P10"), 0);
-    EXPECT_GE(frame->GetComponentIndex("PS"), 0);
+    for (const char* name : {"P10", "PS"})
+        EXPECT_EQ(frame->GetComponentName(frame->GetComponentIndex(name)), name) << "later components moved up";
     frame->RemoveVectorComponent("U");
     EXPECT_EQ(frame->GetComponentIndex("U3"), 6) << "the vector components themselves are never removed";
 }
