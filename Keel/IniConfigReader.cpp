@@ -108,7 +108,11 @@ QString UnescapedKey(QByteArrayView key)
             qsizetype j = i + 1;
             while (j < size && key[j] != '%' && key[j] != '\\')
                 ++j;
-            result += QString::fromUtf8(key.sliced(i, j - i));
+            // As the store reads a name, a byte-order mark at its start is dropped, one
+            // inside it is kept.
+            result += i == 0 ? QString::fromUtf8(key.sliced(i, j - i))
+                             : QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom)(
+                                   key.sliced(i, j - i));
             i = j;
             continue;
         }

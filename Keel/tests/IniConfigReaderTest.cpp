@@ -73,6 +73,7 @@ TEST_F(IniConfigReaderTest, ReadsWhatQtsSettingsStoreReads)
         "[A]\nbytes=@ByteArray(abc)\nstring=@String(x,y)\nat=@@start\nrect=@Rect(1 2 3 4)\nsize=@Size(1 2)\n"
         "point=@Point(3 4)\nbad=@Rect(1)\ninvalid=@Invalid()\nother=@Other(1)\n",
         "\xef\xbb\xbf[\xc3\x84]\n\xc3\xa4=\xc3\xb6\r\n[unclosed\nx=1\n",
+        "[A]\nk%%B%\xef\xbb\xbfp=1\n\xef\xbb\xbfq=2\n",
     };
     for (const char* content : contents) {
         const QString path = file(content);
