@@ -403,6 +403,19 @@ inline Bytes ZerosInOneZlibBlock(HeaderFields h, const Bytes& extraTags = Bytes(
     return file.Finish();
 }
 
+// frames frames of 1 x 1 x depth zeros with extra components each, in one Zlib block.
+inline Bytes TinyFramesInOneZlibBlock(std::int64_t frames, std::int64_t depth, int extra,
+                                      const Bytes& extraTags = Bytes())
+{
+    HeaderFields h;
+    h.sizeX = 1;
+    h.sizeY = 1;
+    h.frames = frames;
+    h.sizeZ = depth;
+    h.extra = extra;
+    return ZerosInOneZlibBlock(h, extraTags);
+}
+
 // One image frame of width x rows zeros that the legacy profile conversion splits into a frame per row.
 inline Bytes LegacyProfile(int width, int rows)
 {

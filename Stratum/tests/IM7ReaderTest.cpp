@@ -1467,43 +1467,12 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"EmptyFrameScalarRecords", [] { return ManyEmptyScalarRecords(800, false); }},
         HostileCase{"EmptyPackedFrameScalarRecords", [] { return ManyEmptyScalarRecords(800, true); }},
         HostileCase{"LegacyProfileOfManyRows", [] { return LegacyProfile(1, 2000000); }},
-        HostileCase{"TinyFramesFromOneSmallBlock",
-                    [] {
-                        HeaderFields h;
-                        h.sizeX = 1;
-                        h.sizeY = 1;
-                        h.frames = 2000000;
-                        return ZerosInOneZlibBlock(h);
-                    }},
-        HostileCase{"PlanesOfOneTinyFrame",
-                    [] {
-                        HeaderFields h;
-                        h.sizeX = 1;
-                        h.sizeY = 1;
-                        h.sizeZ = 2000000;
-                        return ZerosInOneZlibBlock(h);
-                    }},
-        HostileCase{"ComponentsOfTinyFrames",
-                    [] {
-                        HeaderFields h;
-                        h.sizeX = 1;
-                        h.sizeY = 1;
-                        h.frames = 60;
-                        h.extra = 32767;
-                        return ZerosInOneZlibBlock(h);
-                    }},
+        HostileCase{"TinyFramesFromOneSmallBlock", [] { return TinyFramesInOneZlibBlock(2000000, 1, 0); }},
+        HostileCase{"PlanesOfOneTinyFrame", [] { return TinyFramesInOneZlibBlock(1, 2000000, 0); }},
+        HostileCase{"ComponentsOfTinyFrames", [] { return TinyFramesInOneZlibBlock(60, 1, 32767); }},
         HostileCase{"RecordsOverTinyFrames", [] { return ScalarRecordsOverTinyFrames(1000, 800); }},
         HostileCase{"FrameScalarEntriesReadingOneBlockAgain", [] { return FrameScalarEntriesOfOneBlock(2000); }},
-        HostileCase{"OldHeaderSizesPastSixtyFourBits",
-                    [] {
-                        OldHeaderFields h;
-                        h.rows = -1;
-                        h.columns = -1;
-                        h.rowsWide = 1 << 30;
-                        h.columnsWide = 1 << 30;
-                        h.depth = 16;
-                        return OldHeader(h).Append(Words({1, 2, 3, 4}));
-                    }}),
+        HostileCase{"OldHeaderSizesPastSixtyFourBits", [] { return OldSizesPastSixtyFourBits(); }}),
     [](const testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
 
 TEST(IM7Reader, OldHeaderComponentsThatTheDataHoldsAreRead)
@@ -1649,12 +1618,7 @@ TEST(IM7Reader, TagsForEveryFrameTakeNoPassOverTheFramesEach)
     for (int i = 0; i < repeats; ++i)
         tags.Append(StringTag("ComponentName0", "n" + std::to_string(i)));
     tags.Append(StringTag("ComponentScale1", "4\n0\nK\n"));
-    HeaderFields h;
-    h.sizeX = 1;
-    h.sizeY = 1;
-    h.frames = frames;
-    h.extra = 2;
-    const auto buffer = Read(ZerosInOneZlibBlock(h, tags));
+    const auto buffer = Read(TinyFramesInOneZlibBlock(frames, 1, 2, tags));
     ASSERT_EQ(buffer->GetNumberOfFrames(), unsigned(frames));
     const I_Frame& last = *buffer->GetFrame(frames - 1);
     EXPECT_EQ(last.GetScaleX().getFactor(), 3.0);

@@ -48,4 +48,16 @@ inline OldHeaderFields OldComponents(int kind, int rows, int columns, int compon
     return h;
 }
 
+// An older header whose rows, columns and depth multiply past 64 bits.
+inline Bytes OldSizesPastSixtyFourBits()
+{
+    OldHeaderFields h;
+    h.rows = -1;
+    h.columns = -1;
+    h.rowsWide = 1 << 30;
+    h.columnsWide = 1 << 30;
+    h.depth = 16;
+    return OldHeader(h).Append(Words({1, 2, 3, 4}));
+}
+
 } // namespace im7test
