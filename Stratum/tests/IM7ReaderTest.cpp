@@ -1487,6 +1487,20 @@ TEST(IM7Reader, OldHeaderComponentsThatTheDataHoldsAreRead)
               "File corrupt with incomplete data");
 }
 
+// Frames of 1 x 1 x depth elements, stored without tags or offset table.
+HeaderFields TinyFramesWithoutTable(int format, std::int64_t frames, std::int64_t depth, int extra)
+{
+    HeaderFields h;
+    h.format = format;
+    h.sizeX = 1;
+    h.sizeY = 1;
+    h.frames = frames;
+    h.sizeZ = depth;
+    h.extra = extra;
+    h.flags = 0;
+    return h;
+}
+
 // Frames, planes and components whose bytes are really in the file read, however small each is.
 TEST(IM7Reader, ManySmallObjectsWhoseDataIsInTheFileAreRead)
 {
@@ -1500,13 +1514,7 @@ TEST(IM7Reader, ManySmallObjectsWhoseDataIsInTheFileAreRead)
     const Case cases[] = {{"frames", 20000, 1, 0}, {"planes", 1, 20000, 0}, {"components", 2, 1, 10000}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        HeaderFields h;
-        h.sizeX = 1;
-        h.sizeY = 1;
-        h.frames = c.frames;
-        h.sizeZ = c.depth;
-        h.extra = c.extra;
-        h.flags = 0;
+        const HeaderFields h = TinyFramesWithoutTable(-4, c.frames, c.depth, c.extra);
         std::vector<std::uint16_t> values(std::size_t(c.frames * c.depth * (1 + c.extra)));
         for (std::size_t i = 0; i < values.size(); ++i)
             values[i] = std::uint16_t(i * 7 + 1);
@@ -1564,14 +1572,7 @@ TEST(IM7Reader, ObjectCostsCoverWhatTheReaderMakes)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        HeaderFields h;
-        h.format = c.format;
-        h.sizeX = 1;
-        h.sizeY = 1;
-        h.frames = c.frames;
-        h.sizeZ = c.depth;
-        h.extra = c.extra;
-        h.flags = 0;
+        const HeaderFields h = TinyFramesWithoutTable(c.format, c.frames, c.depth, c.extra);
         const std::size_t elementBytes = c.format < 0 ? 2 : 4;
         const std::size_t perPoint = c.format < 0 ? 1 + std::size_t(c.extra) : FindFormat(c.format)->planesPerVector;
         const Bytes file = Header(h).Append(Bytes().Zeros(std::size_t(c.frames * c.depth) * perPoint * elementBytes));
