@@ -7,6 +7,7 @@
 #include "Tessera/ImageBufferVariant.h"
 #include "Tessera/ImageVariant.h"
 #include "Tessera/ImageVolumeVariant.h"
+#include "Tessera/VectorBuffer.h"
 
 #include "Keel/AttributeNames.h"
 #include "Keel/StringHelpers.h"
@@ -130,6 +131,30 @@ FrameSets setsOf(const ImageBufferVariant& buffer)
     return sets;
 }
 
+FrameSets setsOf(const VectorBuffer& buffer)
+{
+    FrameSets sets;
+    const unsigned int count = buffer.getFrameCount();
+    sets.reserve(count);
+    for (unsigned int i = 0; i < count; ++i)
+        sets.emplace_back(buffer.getFrame(i).GetAttributes());
+    return sets;
+}
+
+// The numbers GetCameraNumbers finds in every set, in order of first appearance, each once.
+std::vector<int> listedCameraNumbers(const FrameSets& frames)
+{
+    std::vector<int> numbers;
+    std::unordered_set<int> seen;
+    for (const Attributes& frame : frames) {
+        for (int number : GetCameraNumbers(frame)) {
+            if (seen.insert(number).second)
+                numbers.push_back(number);
+        }
+    }
+    return numbers;
+}
+
 std::vector<int> cameraNumbersPerFrame(const FrameSets& frames)
 {
     std::vector<int> numbers;
@@ -240,15 +265,22 @@ std::vector<int> GetCameraNumbers(const Attributes& attributes)
 
 std::vector<int> GetCameraNumbers(const FrameAttributesList& frames)
 {
-    std::vector<int> numbers;
-    std::unordered_set<int> seen;
-    for (const AttributesContainer& frame : frames) {
-        for (int number : GetCameraNumbers(frame)) {
-            if (seen.insert(number).second)
-                numbers.push_back(number);
-        }
-    }
-    return numbers;
+    return listedCameraNumbers(setsOf(frames));
+}
+
+int GetCameraNumber(const VectorField& field, int defaultValue)
+{
+    return GetCameraNumber(field.GetAttributes(), defaultValue);
+}
+
+int GetCameraNumber(const VectorVolume& volume, int defaultValue)
+{
+    return GetCameraNumber(volume.GetAttributes(), defaultValue);
+}
+
+std::vector<int> GetCameraNumbers(const VectorBuffer& buffer)
+{
+    return listedCameraNumbers(setsOf(buffer));
 }
 
 std::string GetCameraLabel(const Attributes& attributes)
