@@ -208,8 +208,14 @@ TEST(ImageToBuffer, NewFramesAndBuffers)
     EXPECT_EQ(bare->GetDataType(), BufferApi::DT_DOUBLE);
     EXPECT_EQ(bare->GetSizeZ(), 1u);
     EXPECT_EQ(PlaneValues<double>(*bare, pixel, 0), std::vector<double>(6, 2.5));
-    for (const Mv::LinearScale* scale : {&bare->GetScaleX(), &bare->GetScaleY(), &bare->GetScaleZ(), &bare->GetScaleI()})
-        EXPECT_EQ(*scale, Mv::LinearScale(1.0, 0.0, QString(), QString()));
+    // Nothing is set: the scales of any new frame, not the presets that a moved block gets.
+    const auto fresh = NewFrame(BufferApi::DT_DOUBLE, 3, 2, 1);
+    EXPECT_EQ(bare->GetScaleX(), fresh->GetScaleX());
+    EXPECT_EQ(bare->GetScaleY(), fresh->GetScaleY());
+    EXPECT_EQ(bare->GetScaleZ(), fresh->GetScaleZ());
+    EXPECT_EQ(bare->GetScaleI(), fresh->GetScaleI());
+    EXPECT_NE(bare->GetScaleX(), Mv::LinearScale(Mv::ScalePreset::X));
+    EXPECT_NE(bare->GetScaleI(), Mv::LinearScale(Mv::ScalePreset::I));
     EXPECT_FALSE(bare->HasMask());
 
     const Image<unsigned int> image = SampleImage<unsigned int>(3, 2, 4000000000u / 8);
