@@ -67,10 +67,8 @@ std::unique_ptr<BufferApi::I_FrameImage> FrameFromBlock(ImageData<T>&& data)
 
 void SetPresetScales(BufferApi::I_Frame& frame)
 {
-    frame.SetScaleX(Mv::LinearScale(Mv::ScalePreset::X));
-    frame.SetScaleY(Mv::LinearScale(Mv::ScalePreset::Y));
-    frame.SetScaleZ(Mv::LinearScale(Mv::ScalePreset::Z));
-    frame.SetScaleI(Mv::LinearScale(Mv::ScalePreset::I));
+    Private::SetFrameScales(frame, Mv::LinearScale(Mv::ScalePreset::X), Mv::LinearScale(Mv::ScalePreset::Y),
+                            Mv::LinearScale(Mv::ScalePreset::Z), Mv::LinearScale(Mv::ScalePreset::I));
 }
 
 bool SameSize(const Math::Size2T<unsigned int>& a, const Math::Size2T<unsigned int>& b)
@@ -200,10 +198,7 @@ BufferApi::I_FrameImage* CreateFrameFromImageT(Image<T>&& image, bool withMask)
     auto frame = FrameFromBlock(std::move(image.GetImageData()));
     if (withMask)
         Private::AddMasks(*frame, {&image.GetMask()});
-    frame->SetScaleX(image.GetScaleX());
-    frame->SetScaleY(image.GetScaleY());
-    frame->SetScaleZ(image.GetScaleZ());
-    frame->SetScaleI(image.GetScaleI());
+    Private::SetFrameScales(*frame, image.GetScaleX(), image.GetScaleY(), image.GetScaleZ(), image.GetScaleI());
     BufferAttributes(*frame).merge(image.GetAttributes(), true);
     MoveVerifiedFields(fields, *frame);
     return frame.release();

@@ -66,10 +66,7 @@ void CopyMask(const Mask& mask, BufferApi::I_PlaneBase& plane)
 
 void SetScales(BufferApi::I_Frame& frame, const ImageVariant& image)
 {
-    frame.SetScaleX(image.GetScaleX());
-    frame.SetScaleY(image.GetScaleY());
-    frame.SetScaleZ(image.GetScaleZ());
-    frame.SetScaleI(image.GetScaleI());
+    Private::SetFrameScales(frame, image.GetScaleX(), image.GetScaleY(), image.GetScaleZ(), image.GetScaleI());
 }
 
 template <class T>
@@ -81,6 +78,15 @@ const Image<T>& ImageOf(const ImageVariant& image)
 } // namespace
 
 namespace Private {
+
+void SetFrameScales(BufferApi::I_Frame& frame, const Mv::LinearScale& x, const Mv::LinearScale& y,
+                    const Mv::LinearScale& z, const Mv::LinearScale& i)
+{
+    frame.SetScaleX(x);
+    frame.SetScaleY(y);
+    frame.SetScaleZ(z);
+    frame.SetScaleI(i);
+}
 
 bool HasFrameSize(const Math::Size2T<unsigned int>& size, const BufferApi::I_Frame& frame)
 {

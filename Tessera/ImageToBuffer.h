@@ -7,6 +7,10 @@
 #include <memory>
 #include <string>
 
+namespace Mv {
+class LinearScale;
+}
+
 namespace BufferApi {
 class I_Buffer;
 class I_Frame;
@@ -80,6 +84,9 @@ namespace Private {
 
 // Whether the size is the frame's width and height.
 bool HasFrameSize(const Math::Size2T<unsigned int>& size, const BufferApi::I_Frame& frame);
+// The frame's X, Y, Z and intensity scales.
+void SetFrameScales(BufferApi::I_Frame& frame, const Mv::LinearScale& x, const Mv::LinearScale& y,
+                    const Mv::LinearScale& z, const Mv::LinearScale& i);
 // One contiguous run of bytes into the plane's elements.
 void CopyIntoPlane(BufferApi::I_PlaneBase& plane, const void* source, std::uint64_t bytes);
 // A new image frame of the element type, size and planes; "Invalid data type for image

@@ -25,10 +25,7 @@ const QString unsupportedImage = QStringLiteral("Unsupported image type");
 
 void SetScales(BufferApi::I_Frame& frame, const ImageVolumeVariant& volume)
 {
-    frame.SetScaleX(volume.GetScaleX());
-    frame.SetScaleY(volume.GetScaleY());
-    frame.SetScaleZ(volume.GetScaleZ());
-    frame.SetScaleI(volume.GetScaleI());
+    Private::SetFrameScales(frame, volume.GetScaleX(), volume.GetScaleY(), volume.GetScaleZ(), volume.GetScaleI());
 }
 
 template <class T>

@@ -2,6 +2,7 @@
 
 #include "Tessera/Attributes.h"
 #include "Tessera/AttributeValue.h"
+#include "Tessera/BufferAttributes.h"
 #include "Tessera/Image.h"
 #include "Tessera/Mask.h"
 #include "Tessera/ScalarField.h"
@@ -19,6 +20,9 @@
 #include <vector>
 
 // Frames and images for the conversions between data objects and buffer frames.
+
+inline const std::string PixelComponent = BufferApi::I_FrameImage::COMPONENT_PIXEL;
+inline const std::string MaskComponent = BufferApi::I_Frame::COMPONENT_MASK;
 
 inline std::unique_ptr<BufferApi::I_FrameImage> NewFrame(BufferApi::E_DataType type, unsigned width,
                                                          unsigned height, unsigned planes)
@@ -44,6 +48,15 @@ inline std::vector<unsigned char> MaskBytes(const DataObjects::Mask& mask)
 {
     const auto* bytes = reinterpret_cast<const unsigned char*>(mask.GetRawPointer());
     return std::vector<unsigned char>(bytes, bytes + mask.GetRawSize());
+}
+
+// The names of the frame's attributes as a data-object view shows them.
+inline std::vector<std::string> AttributeNames(BufferApi::I_Frame& frame)
+{
+    std::vector<std::string> names;
+    for (const auto& attribute : DataObjects::BufferAttributes(frame).toStdVector())
+        names.push_back(attribute.name);
+    return names;
 }
 
 inline Mv::LinearScale Scale(double factor, double offset, const char* unit, const char* description)

@@ -25,16 +25,13 @@ using DataObjects::ScalarField;
 
 namespace {
 
-const std::string pixel = I_FrameImage::COMPONENT_PIXEL;
-const std::string mask = I_Frame::COMPONENT_MASK;
-
 TEST(ImageMoveToBuffer, OwningBlockBecomesThePlane)
 {
     ImageData<unsigned short> block(3, 2, 7);
     const void* array = block.GetRawPointer();
     std::unique_ptr<I_FrameImage> frame(DataObjects::CreateFrameFromImageData(std::move(block)));
-    EXPECT_EQ(PlaneMemory(*frame, pixel, 0), array);
-    EXPECT_EQ(PlaneValues<unsigned short>(*frame, pixel, 0), std::vector<unsigned short>(6, 7));
+    EXPECT_EQ(PlaneMemory(*frame, PixelComponent, 0), array);
+    EXPECT_EQ(PlaneValues<unsigned short>(*frame, PixelComponent, 0), std::vector<unsigned short>(6, 7));
     EXPECT_EQ(block.GetWidth(), 3u);
     EXPECT_EQ(block.GetHeight(), 2u);
     EXPECT_EQ(block.GetRawPointer(), nullptr);
@@ -52,8 +49,8 @@ TEST(ImageMoveToBuffer, ViewingBlockIsCopiedAndLeftIntact)
     const auto buffer = DataObjects::CreateBufferFromImageData(std::move(view));
     ASSERT_EQ(buffer->GetNumberOfFrames(), 1u);
     const I_Frame& frame = *buffer->GetFrame(0);
-    EXPECT_NE(PlaneMemory(frame, pixel, 0), memory.data());
-    EXPECT_EQ(PlaneValues<float>(frame, pixel, 0), memory);
+    EXPECT_NE(PlaneMemory(frame, PixelComponent, 0), memory.data());
+    EXPECT_EQ(PlaneValues<float>(frame, PixelComponent, 0), memory);
     EXPECT_EQ(view.GetRawPointer(), memory.data());
     EXPECT_EQ(memory, (std::vector<float>{1, 2, 3, 4}));
 }
@@ -68,9 +65,9 @@ TEST(ImageMoveToBuffer, ImageHandsOverPixelsMaskAndFields)
     const void* fieldArray = field->begin();
 
     std::unique_ptr<I_FrameImage> frame(DataObjects::CreateFrameFromImage(std::move(image), true));
-    EXPECT_EQ(PlaneMemory(*frame, pixel, 0), pixels);
-    EXPECT_EQ(PlaneMemory(*frame, mask, 0), maskArray);
-    EXPECT_EQ(PlaneValues<unsigned char>(*frame, mask, 0), maskBytes);
+    EXPECT_EQ(PlaneMemory(*frame, PixelComponent, 0), pixels);
+    EXPECT_EQ(PlaneMemory(*frame, MaskComponent, 0), maskArray);
+    EXPECT_EQ(PlaneValues<unsigned char>(*frame, MaskComponent, 0), maskBytes);
     EXPECT_EQ(PlaneMemory(*frame, "TS:s", 0), fieldArray);
     EXPECT_EQ(frame->GetComponentByName("TS:s")->GetScale(), Scale(0.5, 0.0, "K", "temperature"));
     EXPECT_EQ(frame->GetScaleX(), Scale(2.0, 1.0, "mm", "X"));
@@ -94,7 +91,7 @@ TEST(ImageMoveToBuffer, MaskStaysWithTheImageWhenNotAsked)
 
     Image<float> neverMasked(ImageData<float>(2, 2, 1.0f));
     std::unique_ptr<I_FrameImage> masked(DataObjects::CreateFrameFromImageT(std::move(neverMasked), true));
-    for (unsigned char byte : PlaneValues<unsigned char>(*masked, mask, 0))
+    for (unsigned char byte : PlaneValues<unsigned char>(*masked, MaskComponent, 0))
         EXPECT_NE(byte, 0);
 }
 

@@ -22,17 +22,6 @@ using DataObjects::ImageData;
 
 namespace {
 
-const std::string pixel = I_FrameImage::COMPONENT_PIXEL;
-const std::string mask = I_Frame::COMPONENT_MASK;
-
-std::vector<std::string> AttributeNames(I_Frame& frame)
-{
-    std::vector<std::string> names;
-    for (const auto& attribute : DataObjects::BufferAttributes(frame).toStdVector())
-        names.push_back(attribute.name);
-    return names;
-}
-
 // A float frame of 3 x 2 x 3 with a mask, an attribute "Old" and a typed scalar "TS:s".
 std::unique_ptr<I_FrameImage> ExistingFrame()
 {
@@ -49,10 +38,10 @@ TEST(ImageToBuffer, CopyIntoExistingFrameWritesEveryPartOfPlaneZ)
     const Image<float> image = SampleImage<float>(3, 2, 1.5f);
     DataObjects::CopyImageToFrame(image, *frame, 1);
 
-    EXPECT_EQ(PlaneValues<float>(*frame, pixel, 1), (std::vector<float>{1.5f, 3, 4.5f, 6, 7.5f, 9}));
-    EXPECT_EQ(PlaneValues<float>(*frame, pixel, 0), std::vector<float>(6, 0.0f));
-    EXPECT_EQ(PlaneValues<unsigned char>(*frame, mask, 1), MaskBytes(image.GetMask()));
-    EXPECT_EQ(PlaneValues<unsigned char>(*frame, mask, 1)[1], 0);
+    EXPECT_EQ(PlaneValues<float>(*frame, PixelComponent, 1), (std::vector<float>{1.5f, 3, 4.5f, 6, 7.5f, 9}));
+    EXPECT_EQ(PlaneValues<float>(*frame, PixelComponent, 0), std::vector<float>(6, 0.0f));
+    EXPECT_EQ(PlaneValues<unsigned char>(*frame, MaskComponent, 1), MaskBytes(image.GetMask()));
+    EXPECT_EQ(PlaneValues<unsigned char>(*frame, MaskComponent, 1)[1], 0);
     EXPECT_EQ(frame->GetScaleX(), image.GetScaleX());
     EXPECT_EQ(frame->GetScaleY(), image.GetScaleY());
     EXPECT_EQ(frame->GetScaleZ(), image.GetScaleZ());
@@ -82,7 +71,7 @@ TEST(ImageToBuffer, MaskGoesOnlyIntoFramesThatHaveOne)
     masked->AddMaskComponent({});
     const Image<float> neverMasked(ImageData<float>(3, 2, 1.0f));
     DataObjects::CopyImageToFrame(neverMasked, *masked, 0);
-    for (unsigned char byte : PlaneValues<unsigned char>(*masked, mask, 0))
+    for (unsigned char byte : PlaneValues<unsigned char>(*masked, MaskComponent, 0))
         EXPECT_NE(byte, 0);
 }
 
@@ -207,7 +196,7 @@ TEST(ImageToBuffer, NewFramesAndBuffers)
     std::unique_ptr<I_FrameImage> bare(DataObjects::CreateFrameFromImageData(block));
     EXPECT_EQ(bare->GetDataType(), BufferApi::DT_DOUBLE);
     EXPECT_EQ(bare->GetSizeZ(), 1u);
-    EXPECT_EQ(PlaneValues<double>(*bare, pixel, 0), std::vector<double>(6, 2.5));
+    EXPECT_EQ(PlaneValues<double>(*bare, PixelComponent, 0), std::vector<double>(6, 2.5));
     // Nothing is set: the scales of any new frame, not the presets that a moved block gets.
     const auto fresh = NewFrame(BufferApi::DT_DOUBLE, 3, 2, 1);
     EXPECT_EQ(bare->GetScaleX(), fresh->GetScaleX());
@@ -222,13 +211,13 @@ TEST(ImageToBuffer, NewFramesAndBuffers)
     std::unique_ptr<I_FrameImage> plain(DataObjects::CreateFrameFromImage(image, false));
     EXPECT_FALSE(plain->HasMask());
     std::unique_ptr<I_FrameImage> masked(DataObjects::CreateFrameFromImageT(image, true));
-    EXPECT_EQ(PlaneValues<unsigned char>(*masked, mask, 0), MaskBytes(image.GetMask()));
-    EXPECT_EQ(PlaneValues<unsigned int>(*masked, pixel, 0)[5], 3000000000u);
+    EXPECT_EQ(PlaneValues<unsigned char>(*masked, MaskComponent, 0), MaskBytes(image.GetMask()));
+    EXPECT_EQ(PlaneValues<unsigned int>(*masked, PixelComponent, 0)[5], 3000000000u);
     EXPECT_EQ(masked->GetScaleY(), image.GetScaleY());
     EXPECT_EQ(masked->GetScaleI(), image.GetScaleI());
     EXPECT_EQ(AttributeNames(*masked), std::vector<std::string>{"Source"});
     EXPECT_EQ(PlaneValues<float>(*masked, "TS:s", 0), (std::vector<float>{10, 11, 12, 13, 14, 15}));
-    EXPECT_NE(PlaneMemory(*masked, pixel, 0), image.GetRawPointer());
+    EXPECT_NE(PlaneMemory(*masked, PixelComponent, 0), image.GetRawPointer());
 
     const auto buffer = DataObjects::CreateBufferFromImage(image, true);
     ASSERT_EQ(buffer->GetNumberOfFrames(), 1u);

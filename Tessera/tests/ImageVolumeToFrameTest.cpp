@@ -23,9 +23,6 @@ using DataObjects::ImageVolume;
 
 namespace {
 
-const std::string pixel = I_FrameImage::COMPONENT_PIXEL;
-const std::string mask = I_Frame::COMPONENT_MASK;
-
 // 3 x 2 x 2 of unsigned short: voxel (x, y, z) = 1 + x + 3 y + 6 z; voxel (2, 1, 1)
 // invalid, plane 0's mask never made; scales and attribute "Volume" of its own; a field "s".
 ImageVolume<unsigned short> SampleVolume()
@@ -47,18 +44,10 @@ ImageVolume<unsigned short> SampleVolume()
     return volume;
 }
 
-std::vector<std::string> AttributeNames(I_Frame& frame)
-{
-    std::vector<std::string> names;
-    for (const auto& attribute : DataObjects::BufferAttributes(frame).toStdVector())
-        names.push_back(attribute.name);
-    return names;
-}
-
 void ExpectVolumeInFrame(const ImageVolume<unsigned short>& volume, const I_Frame& frame)
 {
     for (unsigned int z = 0; z < 2; ++z) {
-        const auto values = PlaneValues<unsigned short>(frame, pixel, z);
+        const auto values = PlaneValues<unsigned short>(frame, PixelComponent, z);
         for (unsigned int k = 0; k < 6; ++k)
             EXPECT_EQ(values[k], 1 + k + 6 * z) << z << ':' << k;
         EXPECT_EQ(PlaneValues<float>(frame, "TS:s", z), std::vector<float>(6, float(z + 1)));
@@ -77,8 +66,8 @@ TEST(ImageVolumeToFrame, CopyIntoFrameReplacesAttributesAndWritesMasks)
     DataObjects::BufferAttributes(*frame).setAttributeValue("Old", 1);
     DataObjects::CopyImageVolumeToFrame(volume, *frame);
     ExpectVolumeInFrame(volume, *frame);
-    EXPECT_EQ(PlaneValues<unsigned char>(*frame, mask, 0), std::vector<unsigned char>(6, 1));
-    EXPECT_EQ(PlaneValues<unsigned char>(*frame, mask, 1), (std::vector<unsigned char>{1, 1, 1, 1, 1, 0}));
+    EXPECT_EQ(PlaneValues<unsigned char>(*frame, MaskComponent, 0), std::vector<unsigned char>(6, 1));
+    EXPECT_EQ(PlaneValues<unsigned char>(*frame, MaskComponent, 1), (std::vector<unsigned char>{1, 1, 1, 1, 1, 0}));
     EXPECT_EQ(AttributeNames(*frame), std::vector<std::string>{"Volume"});
 
     auto bare = NewFrame(BufferApi::DT_WORD, 3, 2, 2);
@@ -123,11 +112,11 @@ TEST(ImageVolumeToFrame, NewFrameOfCopies)
     std::unique_ptr<I_FrameImage> plain(DataObjects::CreateFrameFromImageVolume(volume, false));
     EXPECT_FALSE(plain->HasMask());
     ExpectVolumeInFrame(volume, *plain);
-    EXPECT_NE(PlaneMemory(*plain, pixel, 0), volume.getPlane(0).GetRawPointer());
+    EXPECT_NE(PlaneMemory(*plain, PixelComponent, 0), volume.getPlane(0).GetRawPointer());
 
     std::unique_ptr<I_FrameImage> masked(DataObjects::CreateFrameFromImageVolume(volume, true));
-    EXPECT_EQ(PlaneValues<unsigned char>(*masked, mask, 1), MaskBytes(volume.getPlane(1).GetMask()));
-    EXPECT_EQ(PlaneValues<unsigned char>(*masked, mask, 0), std::vector<unsigned char>(6, 1));
+    EXPECT_EQ(PlaneValues<unsigned char>(*masked, MaskComponent, 1), MaskBytes(volume.getPlane(1).GetMask()));
+    EXPECT_EQ(PlaneValues<unsigned char>(*masked, MaskComponent, 0), std::vector<unsigned char>(6, 1));
     EXPECT_EQ(AttributeNames(*masked), std::vector<std::string>{"Volume"});
 
     const auto buffer = DataObjects::CreateBufferFromImageVolume(volume, true);
@@ -152,11 +141,11 @@ TEST(ImageVolumeToFrame, MoveTakesOwnedPixelsMasksAndFields)
     const ImageVolume<unsigned short> expected = SampleVolume();
     std::unique_ptr<I_FrameImage> frame(DataObjects::CreateFrameFromImageVolume(std::move(volume), true));
     ExpectVolumeInFrame(expected, *frame);
-    EXPECT_EQ(PlaneValues<unsigned char>(*frame, mask, 1), (std::vector<unsigned char>{1, 1, 1, 1, 1, 0}));
+    EXPECT_EQ(PlaneValues<unsigned char>(*frame, MaskComponent, 1), (std::vector<unsigned char>{1, 1, 1, 1, 1, 0}));
     EXPECT_EQ(AttributeNames(*frame), std::vector<std::string>{"Volume"});
     for (unsigned int z = 0; z < 2; ++z) {
-        EXPECT_EQ(PlaneMemory(*frame, pixel, z), pixels[z]);
-        EXPECT_EQ(PlaneMemory(*frame, mask, z), masks[z]);
+        EXPECT_EQ(PlaneMemory(*frame, PixelComponent, z), pixels[z]);
+        EXPECT_EQ(PlaneMemory(*frame, MaskComponent, z), masks[z]);
         EXPECT_EQ(PlaneMemory(*frame, "TS:s", z), fields[z]);
         EXPECT_EQ(volume.getPlane(z).GetRawPointer(), nullptr);
     }
@@ -174,12 +163,12 @@ TEST(ImageVolumeToFrame, MoveCopiesWhatAnyPlaneDoesNotOwn)
 
     const auto buffer = DataObjects::CreateBufferFromImageVolume(std::move(volume), true);
     const I_Frame& frame = *buffer->GetFrame(0);
-    EXPECT_NE(PlaneMemory(frame, pixel, 0), ownedPixels);
+    EXPECT_NE(PlaneMemory(frame, PixelComponent, 0), ownedPixels);
     EXPECT_EQ(volume.getPlane(0).GetRawPointer(), ownedPixels);
-    EXPECT_EQ(PlaneValues<unsigned short>(frame, pixel, 1), memory);
+    EXPECT_EQ(PlaneValues<unsigned short>(frame, PixelComponent, 1), memory);
     EXPECT_EQ(volume.getPlane(1).GetRawPointer(), memory.data());
     // Masks are decided on their own: both planes own theirs.
-    EXPECT_EQ(PlaneMemory(frame, mask, 0), ownedMask);
+    EXPECT_EQ(PlaneMemory(frame, MaskComponent, 0), ownedMask);
 }
 
 TEST(ImageVolumeToFrame, MoveRefusesFieldsBeforeReleasingAnything)
