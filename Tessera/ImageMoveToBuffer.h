@@ -1,27 +1,16 @@
 #pragma once
 
+#include "Tessera/ImageToBuffer.h"
+
 #include <QString>
 
 #include <memory>
 #include <vector>
 
-namespace BufferApi {
-class I_Buffer;
-class I_Frame;
-class I_FrameImage;
-} // namespace BufferApi
-
 namespace DataObjects {
 
-class ImageDataVariant;
-class ImageVariant;
 class ImageVolumeVariant;
 class Mask;
-class ScalarFields;
-template <class T>
-class Image;
-template <class T>
-class ImageData;
 
 // Images, pixel blocks and scalar fields given up by the caller become frame data. An
 // array that its block, mask or field owns changes hands: the frame's plane adopts it and
