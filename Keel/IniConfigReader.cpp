@@ -280,8 +280,14 @@ void IniConfigReader::readData()
         return;
     const QByteArray content = file.readAll();
     QByteArrayView data(content);
-    if (data.startsWith("\xef\xbb\xbf"))
-        data = data.sliced(3);
+    // The store looks for sections behind a byte-order mark at the file's start, but reads the
+    // keys before the first section from the file's start: a key on the first line holds the
+    // mark, and decoding drops only one mark at a key's start.
+    const qsizetype mark = data.startsWith("\xef\xbb\xbf") ? 3 : 0;
+    data = data.sliced(mark);
+    qsizetype firstLine = 0;
+    while (firstLine < data.size() && (data[firstLine] == ' ' || data[firstLine] == '\t'))
+        ++firstLine;
 
     // Every key with its groups, as "group/key", in the store's order.
     std::map<QString, QString> values;
@@ -304,7 +310,10 @@ void IniConfigReader::readData()
         if (line.equals == -1)
             continue;
         // An empty key in a section stays, as the store keeps it.
-        const QString key = section + UnescapedKey(text.first(line.equals - line.start).trimmed());
+        const QByteArrayView keyText = mark && line.start == firstLine
+                                         ? QByteArrayView(content).first(mark + line.equals)
+                                         : text.first(line.equals - line.start);
+        const QString key = section + UnescapedKey(keyText.trimmed());
         QString value;
         QStringList list;
         // A list has no text form.
