@@ -3,7 +3,7 @@
 // exceptions (a missing time, a count out of range, a pixel size behind two hyphens); a crash,
 // a hang or a count beyond the entries of the set is a fault. The text is also read as an
 // attribute value of every kind in its settings form: the text of what was read reads again as
-// the same value.
+// the same value (but for floating-point lists, whose text keeps a few decimals).
 #include "Keel/SettingsStringBasedDocument.h"
 #include "Tessera/AcquisitionTimes.h"
 #include "Tessera/AdcAttribute.h"
@@ -50,7 +50,9 @@ void ReadValues(const std::string& text)
     const QString value = QString::fromStdString(text);
     for (int kind = -1; kind <= 16; ++kind) {
         const DataObjects::AttributeValue read = ReadValue(kind, value);
-        if (ReadValue(kind, read.toString()) != read)
+        // Floating-point lists keep a few decimals only, so their text may change once more.
+        const bool lossy = kind == DataObjects::AttributeValue::FloatList || kind == DataObjects::AttributeValue::DoubleList;
+        if (!lossy && ReadValue(kind, read.toString()) != read)
             std::abort();
         quietly([&] { read.value<double>(); });
         quietly([&] { read.value<long long>(); });

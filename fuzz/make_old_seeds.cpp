@@ -40,12 +40,13 @@ std::unique_ptr<I_Buffer> Frames(int kind)
 {
     std::unique_ptr<I_Buffer> buffer(CreateBuffer());
     for (unsigned f = 0; f < 2; ++f) {
-        I_Frame* frame = kind == 0   ? static_cast<I_Frame*>(buffer->CreateImageFrame(6, 4, 1, DT_WORD))
-                         : kind == 1 ? buffer->CreateImageFrame(6, 4, 1, DT_BYTE)
-                         : kind == 2 ? buffer->CreateImageFrame(6, 4, 1, DT_FLOAT)
-                         : kind == 3 ? buffer->CreateVectorFrame2C(6, 4, 1, 1, DT_FLOAT, 8, 8, 1)
-                         : kind == 4 ? buffer->CreateVectorFrame2C(6, 4, 1, 4, DT_FLOAT, 8, 8, 1)
-                                     : buffer->CreateVectorFrame3C(6, 4, 1, 1, DT_FLOAT, 8, 8, 1);
+        I_Frame* frame = nullptr;
+        if (kind < 3)
+            frame = buffer->CreateImageFrame(6, 4, 1, kind == 0 ? DT_WORD : kind == 1 ? DT_BYTE : DT_FLOAT);
+        else if (kind < 5)
+            frame = buffer->CreateVectorFrame2C(6, 4, 1, kind == 3 ? 1 : 4, DT_FLOAT, 8, 8, 1);
+        else
+            frame = buffer->CreateVectorFrame3C(6, 4, 1, 1, DT_FLOAT, 8, 8, 1);
         for (unsigned y = 0; y < 4; ++y)
             for (unsigned x = 0; x < 6; ++x) {
                 const double value = f * 50 + y * 6 + x;
@@ -85,7 +86,7 @@ int main(int argc, char** argv)
     stacked.rows = 4;
     stacked.frames = 2;
     stacked.comment = "stacked";
-    Write(folder, "stacked.img", OldHeader(stacked).Append(Words({1, 2, 3, 4, 5, 6, 7, 8})));
+    Write(folder, "stacked.img", im7test::OldHeader(stacked).Append(Words({1, 2, 3, 4, 5, 6, 7, 8})));
     // IM7 content under an older name, which the import reads again as IM7.
     Write(folder, "im7-content.img", SmallestFile());
     return 0;
