@@ -1,11 +1,6 @@
 // Writes a packed block of each codec as seed files of the codec decoder target, with the
 // target's eight bytes of settings in front: codec_seeds <folder>.
-#include "Keel/Compression12bit.h"
-#include "Keel/CompressionDEZ.h"
-#include "Keel/CompressionFixedBitsOfWord.h"
-#include "Keel/CompressionLZ4.h"
-#include "Keel/CompressionUncompressed.h"
-#include "Keel/CompressionZlib.h"
+#include "codec_settings.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -24,34 +19,6 @@ struct Seed
     std::uint16_t columns;
     std::uint16_t rows;
 };
-
-std::unique_ptr<RTE::I_Compression> MakeCodec(const Seed& seed)
-{
-    switch (seed.codec) {
-    case 0:
-        return std::make_unique<RTE::C_Uncompressed>();
-    case 1:
-        return std::make_unique<RTE::C_Zlib>();
-    case 2:
-        return std::make_unique<RTE::C_LZ4>();
-    case 3: {
-        auto codec = std::make_unique<RTE::C_DEZ>();
-        codec->SetParameters({{"Columns", int(seed.columns)}, {"Rows", int(seed.rows)}});
-        return codec;
-    }
-    case 4:
-        return std::make_unique<RTE::C_12bit>();
-    default: {
-        auto codec = std::make_unique<RTE::C_FixedBitsOfWord>();
-        codec->SetParameters({{"FixedBits", seed.options & 64 ? 16 : seed.options & 1 ? 12 : 8},
-                              {"FixedWrapping", bool(seed.options & 2)},
-                              {"FixedStart", (seed.options >> 2) & 15},
-                              {"Columns", int(seed.columns)},
-                              {"Rows", int(seed.rows)}});
-        return codec;
-    }
-    }
-}
 
 } // namespace
 
@@ -75,23 +42,23 @@ int main(int argc, char** argv)
         words.push_back(std::uint8_t(value >> 8));
     }
     for (const Seed& seed : seeds) {
-        const std::unique_ptr<RTE::I_Compression> codec = MakeCodec(seed);
+        const std::uint16_t capacity = std::uint16_t(words.size());
+        const std::uint8_t settings[codecSettingsSize] = {seed.codec,
+                                                          seed.options,
+                                                          std::uint8_t(seed.columns),
+                                                          std::uint8_t(seed.columns >> 8),
+                                                          std::uint8_t(seed.rows),
+                                                          std::uint8_t(seed.rows >> 8),
+                                                          std::uint8_t(capacity),
+                                                          std::uint8_t(capacity >> 8)};
+        const std::unique_ptr<RTE::I_Compression> codec = MakeCodec(settings);
         std::vector<std::uint8_t> packed(codec->GetMaxCompressedSize(words.size()));
         std::size_t size = packed.size();
         if (const int result = codec->Compress(words.data(), words.size(), packed.data(), &size)) {
             std::fprintf(stderr, "%s: %s\n", seed.name, codec->GetErrorText(result).c_str());
             return 1;
         }
-        const std::uint16_t capacity = std::uint16_t(words.size());
         std::ofstream out(std::string(argv[1]) + "/" + seed.name, std::ios::binary);
-        const std::uint8_t settings[8] = {seed.codec,
-                                          seed.options,
-                                          std::uint8_t(seed.columns),
-                                          std::uint8_t(seed.columns >> 8),
-                                          std::uint8_t(seed.rows),
-                                          std::uint8_t(seed.rows >> 8),
-                                          std::uint8_t(capacity),
-                                          std::uint8_t(capacity >> 8)};
         out.write(reinterpret_cast<const char*>(settings), sizeof settings);
         out.write(reinterpret_cast<const char*>(packed.data()), std::streamsize(size));
     }

@@ -10,6 +10,15 @@
 #include <functional>
 #include <string>
 
+// Sanitizers reserve far more address space than a limit would allow.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define BRINDLE_CHILD_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define BRINDLE_CHILD_SANITIZED 1
+#endif
+#endif
+
 // What a step run in a child process answered, the child's peak resident memory and its peak
 // address space (which also counts memory reserved and never touched).
 struct ChildOutcome
@@ -41,7 +50,7 @@ inline ChildOutcome RunInChild(const std::function<std::string()>& step)
     const pid_t child = fork();
     if (child == 0) {
         close(channel[0]);
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#ifndef BRINDLE_CHILD_SANITIZED
         const rlimit limit{rlim_t(2) << 30, rlim_t(2) << 30};
         setrlimit(RLIMIT_AS, &limit);
 #endif

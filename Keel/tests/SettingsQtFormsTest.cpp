@@ -290,7 +290,7 @@ class VariantFormHostileStreams : public testing::TestWithParam<HostileStream>
 // they ask for; so do nestings too deep for the loader and kinds that settings never carry.
 TEST_P(VariantFormHostileStreams, GiveAnInvalidVariantWithinBoundedMemory)
 {
-    const ChildOutcome legitimate = ReadVariantInChild(VariantDocument(VariantStream(QVariant(q("fine"))))));
+    const ChildOutcome legitimate = ReadVariantInChild(VariantDocument(VariantStream(QVariant(q("fine")))));
     ASSERT_EQ(legitimate.answer, "fine");
     const QString document = VariantDocument(GetParam().stream());
     const ChildOutcome outcome = ReadVariantInChild(document);
