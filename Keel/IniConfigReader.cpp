@@ -109,9 +109,10 @@ QString UnescapedKey(QByteArrayView key)
             while (j < size && key[j] != '%' && key[j] != '\\')
                 ++j;
             // As the store reads a name, a byte-order mark at its start is dropped, one
-            // inside it is kept.
+            // inside it is kept; a sequence cut off by "%" or "\" is a replacement character.
             result += i == 0 ? QString::fromUtf8(key.sliced(i, j - i))
-                             : QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom)(
+                             : QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom
+                                                                        | QStringDecoder::Flag::Stateless)(
                                    key.sliced(i, j - i));
             i = j;
             continue;
