@@ -91,7 +91,7 @@ bool NextLine(QByteArrayView data, qsizetype& position, Line& line)
 }
 
 // A key or section name: "%XX" and "%UXXXX" give that character (the digits read as the store
-// reads them, Qt's number parsing in base 16), "\" separates groups.
+// reads them, Qt's parsing of an unsigned number in base 16), "\" separates groups.
 QString UnescapedKey(QByteArrayView key)
 {
     QString result;
@@ -121,7 +121,8 @@ QString UnescapedKey(QByteArrayView key)
         const qsizetype first = wide ? i + 2 : i + 1;
         const qsizetype digits = wide ? 4 : 2;
         bool ok = false;
-        const int value = first + digits <= size ? key.sliced(first, digits).toByteArray().toInt(&ok, 16) : 0;
+        // Unsigned, as the store reads them: "-B" is no number, "+B" is.
+        const ushort value = first + digits <= size ? key.sliced(first, digits).toByteArray().toUShort(&ok, 16) : 0;
         if (!ok) {
             result += QLatin1Char('%');
             ++i;
