@@ -91,7 +91,7 @@ bool NextLine(QByteArrayView data, qsizetype& position, Line& line)
 }
 
 // A key or section name: "%XX" and "%UXXXX" give that character (the digits read as the store
-// reads them, Qt's number parsing in base 16), "\" separates groups.
+// reads them, Qt's parsing of an unsigned number in base 16), "\" separates groups.
 QString UnescapedKey(QByteArrayView key)
 {
     QString result;
@@ -109,9 +109,10 @@ QString UnescapedKey(QByteArrayView key)
             while (j < size && key[j] != '%' && key[j] != '\\')
                 ++j;
             // As the store reads a name, a byte-order mark at its start is dropped, one
-            // inside it is kept.
+            // inside it is kept; a sequence cut off by "%" or "\" is a replacement character.
             result += i == 0 ? QString::fromUtf8(key.sliced(i, j - i))
-                             : QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom)(
+                             : QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom
+                                                                        | QStringDecoder::Flag::Stateless)(
                                    key.sliced(i, j - i));
             i = j;
             continue;
@@ -120,7 +121,8 @@ QString UnescapedKey(QByteArrayView key)
         const qsizetype first = wide ? i + 2 : i + 1;
         const qsizetype digits = wide ? 4 : 2;
         bool ok = false;
-        const int value = first + digits <= size ? key.sliced(first, digits).toByteArray().toInt(&ok, 16) : 0;
+        // Unsigned, as the store reads them: "-B" is no number, "+B" is.
+        const ushort value = first + digits <= size ? key.sliced(first, digits).toByteArray().toUShort(&ok, 16) : 0;
         if (!ok) {
             result += QLatin1Char('%');
             ++i;
@@ -280,8 +282,14 @@ void IniConfigReader::readData()
         return;
     const QByteArray content = file.readAll();
     QByteArrayView data(content);
-    if (data.startsWith("\xef\xbb\xbf"))
-        data = data.sliced(3);
+    // The store looks for sections behind a byte-order mark at the file's start, but reads the
+    // keys before the first section from the file's start: a key on the first line holds the
+    // mark, and decoding drops only one mark at a key's start.
+    const qsizetype mark = data.startsWith("\xef\xbb\xbf") ? 3 : 0;
+    data = data.sliced(mark);
+    qsizetype firstLine = 0;
+    while (firstLine < data.size() && (data[firstLine] == ' ' || data[firstLine] == '\t'))
+        ++firstLine;
 
     // Every key with its groups, as "group/key", in the store's order.
     std::map<QString, QString> values;
@@ -304,7 +312,10 @@ void IniConfigReader::readData()
         if (line.equals == -1)
             continue;
         // An empty key in a section stays, as the store keeps it.
-        const QString key = section + UnescapedKey(text.first(line.equals - line.start).trimmed());
+        const QByteArrayView keyText = mark && line.start == firstLine
+                                         ? QByteArrayView(content).first(mark + line.equals)
+                                         : text.first(line.equals - line.start);
+        const QString key = section + UnescapedKey(keyText.trimmed());
         QString value;
         QStringList list;
         // A list has no text form.

@@ -5,11 +5,177 @@
 #include <QDataStream>
 #include <QIODevice>
 
+#include <cstddef>
+#include <cstdint>
+
 namespace Storage {
 
 namespace {
 
 constexpr int variantStreamVersion = 17;
+
+// Walks the data stream of one variant, as the version above writes it, before Qt's loader reads
+// it: every length and count the stream declares must be covered by the bytes that follow, so a
+// broken stream cannot make the loader reserve room for what is not there. Only the kinds that
+// settings documents carry are known; any other kind counts as broken.
+class VariantStreamCheck
+{
+public:
+    explicit VariantStreamCheck(const QByteArray& bytes)
+        : m_at(reinterpret_cast<const unsigned char*>(bytes.constData()))
+        , m_end(m_at + bytes.size())
+    {
+    }
+
+    bool Variant(int depth = 0)
+    {
+        std::uint32_t type = 0;
+        if (depth > mostNesting || !Number(type) || !Skip(1))
+            return false;
+        switch (type) {
+        case QMetaType::UnknownType:
+        case QMetaType::Nullptr:
+            return true;
+        case QMetaType::Bool:
+        case QMetaType::Char:
+        case QMetaType::SChar:
+        case QMetaType::UChar:
+            return Skip(1);
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::QChar:
+            return Skip(2);
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::QTime:
+            return Skip(4);
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Long:
+        case QMetaType::ULong:
+        case QMetaType::Double:
+        case QMetaType::Float:
+        case QMetaType::QDate:
+        case QMetaType::QPoint:
+        case QMetaType::QSize:
+            return Skip(8);
+        case QMetaType::QRect:
+        case QMetaType::QLine:
+        case QMetaType::QPointF:
+        case QMetaType::QSizeF:
+        case QMetaType::QUuid:
+            return Skip(16);
+        case QMetaType::QRectF:
+        case QMetaType::QLineF:
+            return Skip(32);
+        case QMetaType::QString:
+            return String();
+        case QMetaType::QByteArray:
+        case QMetaType::QUrl:
+            return Bytes();
+        case QMetaType::QBitArray:
+            return BitArray();
+        case QMetaType::QDateTime:
+            return DateTime();
+        case QMetaType::QStringList:
+            return Items(4, [this] { return String(); });
+        case QMetaType::QByteArrayList:
+            return Items(4, [this] { return Bytes(); });
+        case QMetaType::QVariantList:
+            return Items(5, [this, depth] { return Variant(depth + 1); });
+        case QMetaType::QVariantMap:
+        case QMetaType::QVariantHash:
+            return Items(9, [this, depth] { return String() && Variant(depth + 1); });
+        default:
+            return false;
+        }
+    }
+
+private:
+    // Lists and maps inside lists and maps deeper than this are refused, so the loader's
+    // recursion stays shallow.
+    static constexpr int mostNesting = 32;
+    static constexpr std::uint32_t nullLength = 0xffffffffu;
+
+    std::size_t Left() const { return std::size_t(m_end - m_at); }
+
+    bool Skip(std::size_t count)
+    {
+        if (count > Left())
+            return false;
+        m_at += count;
+        return true;
+    }
+
+    bool Number(std::uint32_t& value)
+    {
+        if (Left() < 4)
+            return false;
+        value = std::uint32_t(m_at[0]) << 24 | std::uint32_t(m_at[1]) << 16 | std::uint32_t(m_at[2]) << 8 | m_at[3];
+        m_at += 4;
+        return true;
+    }
+
+    bool String()
+    {
+        std::uint32_t bytes = 0;
+        return Number(bytes) && (bytes == nullLength || (bytes % 2 == 0 && Skip(bytes)));
+    }
+
+    bool Bytes()
+    {
+        std::uint32_t bytes = 0;
+        return Number(bytes) && (bytes == nullLength || Skip(bytes));
+    }
+
+    bool BitArray()
+    {
+        std::uint32_t bits = 0;
+        return Number(bits) && Skip((std::size_t(bits) + 7) / 8);
+    }
+
+    // Date, time and time spec; an offset follows the spec 2, a zone the spec 3.
+    bool DateTime()
+    {
+        if (!Skip(12) || Left() < 1)
+            return false;
+        const unsigned spec = *m_at++;
+        if (spec == unsigned(Qt::OffsetFromUTC))
+            return Skip(4);
+        if (spec != unsigned(Qt::TimeZone))
+            return true;
+        // A zone is its name; a fixed offset from UTC carries its id, offset, name, abbreviation,
+        // territory and comment after the name.
+        const unsigned char* name = m_at;
+        if (!String())
+            return false;
+        static const QByteArray fixed = [] {
+            QByteArray bytes;
+            QDataStream stream(&bytes, QIODevice::WriteOnly);
+            stream << QStringLiteral("OffsetFromUtc");
+            return bytes;
+        }();
+        if (QByteArrayView(name, m_at - name) != fixed)
+            return true;
+        return String() && Skip(4) && String() && String() && Skip(4) && String();
+    }
+
+    // A count and as many items; each item takes at least the given number of bytes.
+    template <class Item>
+    bool Items(std::size_t leastBytes, Item item)
+    {
+        std::uint32_t count = 0;
+        if (!Number(count) || std::size_t(count) > Left() / leastBytes)
+            return false;
+        for (std::uint32_t i = 0; i < count; ++i)
+            if (!item())
+                return false;
+        return true;
+    }
+
+    const unsigned char* m_at;
+    const unsigned char* m_end;
+};
 
 QPoint readPoint(const Settings& node, const QString& key)
 {
@@ -280,7 +446,7 @@ void DeserializeFrom(const Settings& node, QVariant& value)
     if (!node.IsClass(QStringLiteral("variant")) || !IsSupportedVersion(node))
         return;
     const QByteArray bytes = node.Get(QStringLiteral("variant"), QByteArray());
-    if (bytes.isEmpty())
+    if (bytes.isEmpty() || !VariantStreamCheck(bytes).Variant())
         return;
     QDataStream stream(bytes);
     stream.setVersion(variantStreamVersion);

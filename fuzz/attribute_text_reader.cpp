@@ -1,14 +1,20 @@
 // libFuzzer target: every input is the text of the attributes that the timing, camera,
 // custom-tag and device-data readers take from files, read by each of them. Refusals are
 // exceptions (a missing time, a count out of range, a pixel size behind two hyphens); a crash,
-// a hang or a count beyond the entries of the set is a fault.
+// a hang or a count beyond the entries of the set is a fault. The text is also read as an
+// attribute value of every kind in its settings form: the text of what was read reads again as
+// the same value (but for floating-point lists, whose text keeps a few decimals).
+#include "Keel/SettingsStringBasedDocument.h"
 #include "Tessera/AcquisitionTimes.h"
 #include "Tessera/AdcAttribute.h"
+#include "Tessera/AttributeValue.h"
 #include "Tessera/AttributesContainer.h"
 #include "Tessera/CameraAttributes.h"
 #include "Tessera/CustomImageTag.h"
 #include "Tessera/DeviceDataAccess.h"
 #include "Tessera/DeviceDataAttributes.h"
+
+#include <QString>
 
 #include <algorithm>
 #include <cstddef>
@@ -16,6 +22,7 @@
 #include <cstdlib>
 #include <exception>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -28,6 +35,36 @@ void quietly(Read read)
     }
 }
 
+DataObjects::AttributeValue ReadValue(int kind, const QString& text)
+{
+    Storage::SettingsStringBasedDocument form;
+    form.Set(QStringLiteral("TypeId"), kind);
+    form.Set(QStringLiteral("ValueId"), text);
+    DataObjects::AttributeValue value;
+    value.DeserializeFrom(form);
+    return value;
+}
+
+void ReadValues(const std::string& text)
+{
+    const QString value = QString::fromStdString(text);
+    for (int kind = -1; kind <= 16; ++kind) {
+        const DataObjects::AttributeValue read = ReadValue(kind, value);
+        // Floating-point lists keep a few decimals only, so their text may change once more.
+        const bool lossy = kind == DataObjects::AttributeValue::FloatList || kind == DataObjects::AttributeValue::DoubleList;
+        if (!lossy && ReadValue(kind, read.toString()) != read)
+            std::abort();
+        quietly([&] { read.value<double>(); });
+        quietly([&] { read.value<long long>(); });
+        quietly([&] { read.value<unsigned short>(); });
+        quietly([&] { read.value<bool>(); });
+        quietly([&] { read.value<std::vector<float>>(); });
+        quietly([&] { read.value<std::vector<int>>(); });
+        read.toStdString();
+        read.Count();
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -36,7 +73,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     DataObjects::AttributesContainer set;
     for (const char* name : {"AcqTime", "AcqTimeSeries", "FrameDt", "Timestamp", "CameraName", "CamPixelSize",
                              "Acq.Camera.Spectrum", "Acq.Camera.Label", "AcqPhase", "CameraMaxNx", "DevDataSources",
-                             "DevDataClass0", "DevDataScaleI0", "DevDataReference0", "CustomImageTag_Count"})
+                             "DevDataClass0", "DevDataScaleI0", "DevDataReference0", "DevDataName0", "DevDataAlias0",
+                             "DevDataScaleX0", "DevDataChannel0", "DevDataTrace0", "DevDataNamedValue0",
+                             "CustomImageTag_Count"})
         set.setAttributeValue(name, text);
     const std::size_t entries = set.toStdVector().size();
 
@@ -71,5 +110,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     quietly([&] { DataObjects::GetMeasuredAdcDevDataList(set); });
     quietly([&] { DataObjects::RemoveDeviceDataEntry(set, QStringLiteral("x")); });
     quietly([&] { DataObjects::deleteCustomImageTags(set); });
+    ReadValues(text);
     return 0;
 }

@@ -1,12 +1,11 @@
 // libFuzzer target: every input is read as an IM7/VC7 file, whole and as header information.
 // Every byte of every plane read is looked at, so that memory checkers see planes that a
 // read left unset.
+#include "look_at_planes.h"
+
 #include "Keel/Exception.h"
 #include "Stratum/Buffer2File.IM7/BufferIM7Reader.h"
-#include "Stratum/DataType.h"
 #include "Stratum/I_Buffer.h"
-#include "Stratum/I_Frame.h"
-#include "Stratum/I_PlaneBase.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,29 +13,6 @@
 #include <memory>
 
 namespace {
-
-volatile unsigned sink;
-
-void LookAtPlanes(const BufferApi::I_Buffer& buffer)
-{
-    unsigned sum = 0;
-    for (unsigned f = 0; f < buffer.GetNumberOfFrames(); ++f) {
-        const BufferApi::I_Frame& frame = *buffer.GetFrame(f);
-        for (unsigned c = 0; c < frame.GetNumberOfComponents(); ++c)
-            for (unsigned z = 0; z < frame.GetSizeZ(); ++z) {
-                BufferApi::I_PlaneBase* plane = frame.GetPlane(int(c), z);
-                const auto* bytes = plane ? static_cast<const std::uint8_t*>(plane->GetData()) : nullptr;
-                if (!bytes)
-                    continue;
-                const std::size_t count = std::size_t(plane->GetWidth()) * plane->GetHeight()
-                                        * BufferApi::GetDataTypeSize(plane->GetDataType());
-                for (std::size_t i = 0; i < count; ++i)
-                    sum = sum * 31 + bytes[i];
-            }
-    }
-    if (sum % 2)
-        sink = sink + 1;
-}
 
 void ReadOnce(const std::uint8_t* data, std::size_t size, bool whole)
 {

@@ -74,6 +74,12 @@ TEST_F(IniConfigReaderTest, ReadsWhatQtsSettingsStoreReads)
         "point=@Point(3 4)\nbad=@Rect(1)\ninvalid=@Invalid()\nother=@Other(1)\n",
         "\xef\xbb\xbf[\xc3\x84]\n\xc3\xa4=\xc3\xb6\r\n[unclosed\nx=1\n",
         "[A]\nk%%B%\xef\xbb\xbfp=1\n\xef\xbb\xbfq=2\n",
+        "[A]\nk%%B\xef%q=1\nk%%\xe2\x82%p=2\nsigned%-B=3\nsigned%+B=4\n",
+        // A key on the first line holds the file's byte-order mark.
+        "\xef\xbb\xbf\xef\xbb\xbf" "N\xfe\xff\xff=a, b=, \n[B]\nz=\x1d" "0\n[]\n=nne=\x9f\xd3\x91\xd3\xff\xff=a,  ab,[/\xff\xff",
+        "\xef\xbb\xbf\xef\xbb\xbf" "g\\k=1\n\xef\xbb\xbf\xef\xbb\xbf" "h\\k=2\n",
+        "\xef\xbb\xbf  g\\k=1\n[A]\nx=1\n",
+        "\xef\xbb\xbf\n\xef\xbb\xbf\xef\xbb\xbf" "g\\k=1\n",
     };
     for (const char* content : contents) {
         const QString path = file(content);

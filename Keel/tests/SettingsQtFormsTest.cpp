@@ -1,7 +1,11 @@
 #include "Keel/SettingsQtForms.h"
 #include "Keel/SettingsStringBasedDocument.h"
+#include "Keel/tests/ChildPeakMemory.h"
 
+#include <QBitArray>
+#include <QDataStream>
 #include <QTimeZone>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -215,6 +219,198 @@ TEST(SettingsLinearScaleForm, ReadsThroughSetAndRunsTheCallbackOnce)
         EXPECT_EQ(scale.getUnit(), q(c.unit)) << c.xml;
         EXPECT_EQ(scale.getDescription(), QString()) << c.xml;
         EXPECT_EQ(doc.HasReports(), c.reported) << c.xml;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The bytes that a data stream of the version the variant form uses holds after the writes.
+QByteArray VariantStream(const std::function<void(QDataStream&)>& write)
+{
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    stream.setVersion(17);
+    write(stream);
+    return bytes;
+}
+
+QByteArray VariantStream(const QVariant& value)
+{
+    return VariantStream([&](QDataStream& stream) { stream << value; });
+}
+
+// A settings document whose node "V" holds the stream in its variant form.
+QString VariantDocument(const QByteArray& stream)
+{
+    SettingsStringBasedDocument doc;
+    doc.Set(q("V"), QVariant(1));
+    doc.GetNode(q("V"))->Set(q("variant"), stream);
+    return doc.GetContent();
+}
+
+QVariant ReadVariant(const QString& document)
+{
+    SettingsStringBasedDocument doc(document);
+    return doc.Get(q("V"), QVariant(q("before")));
+}
+
+// The variant read from the document in a child process, with that child's peak memory.
+ChildOutcome ReadVariantInChild(const QString& document)
+{
+    return RunInChild([&] {
+        const QVariant value = ReadVariant(document);
+        return value.isValid() ? value.toString().toStdString() : std::string("<invalid>");
+    });
+}
+
+struct HostileStream
+{
+    const char* name;
+    std::function<QByteArray()> stream;
+};
+
+void PrintTo(const HostileStream& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// A kind and the null flag, as the stream writes them before the value.
+void Kind(QDataStream& stream, quint32 kind)
+{
+    stream << kind << qint8(0);
+}
+
+class VariantFormHostileStreams : public testing::TestWithParam<HostileStream>
+{
+};
+
+// Lengths and counts that the stream cannot carry give an invalid variant without the memory
+// they ask for; so do nestings too deep for the loader and kinds that settings never carry.
+TEST_P(VariantFormHostileStreams, GiveAnInvalidVariantWithinBoundedMemory)
+{
+    const ChildOutcome legitimate = ReadVariantInChild(VariantDocument(VariantStream(QVariant(q("fine")))));
+    ASSERT_EQ(legitimate.answer, "fine");
+    const QString document = VariantDocument(GetParam().stream());
+    const ChildOutcome outcome = ReadVariantInChild(document);
+    EXPECT_EQ(outcome.answer, "<invalid>") << document.size() << " characters";
+    EXPECT_LT(outcome.peakMegabytes, 256);
+    EXPECT_LT(outcome.peakVirtualMegabytes - legitimate.peakVirtualMegabytes, 128);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VariantFormHostileStreams,
+    testing::Values(
+        HostileStream{"HugeStringList",
+                      [] { return VariantStream([](QDataStream& s) { Kind(s, QMetaType::QStringList); s << quint32(0x2000000); }); }},
+        HostileStream{"LargestStringList",
+                      [] { return VariantStream([](QDataStream& s) { Kind(s, QMetaType::QStringList); s << quint32(0xffffffff) << q("a"); }); }},
+        HostileStream{"HugeString",
+                      [] { return VariantStream([](QDataStream& s) { Kind(s, QMetaType::QString); s << quint32(0xfffffffe) << quint32(0); }); }},
+        HostileStream{"OddStringLength",
+                      [] { return VariantStream([](QDataStream& s) { Kind(s, QMetaType::QString); s << quint32(3) << quint32(0); }); }},
+        HostileStream{"HugeByteArray",
+                      [] { return VariantStream([](QDataStream& s) { Kind(s, QMetaType::QByteArray); s << quint32(0x7fffffff); }); }},
+        HostileStream{"HugeBitArray",
+                      [] { return VariantStream([](QDataStream& s) { Kind(s, QMetaType::QBitArray); s << quint32(0xffffffff); }); }},
+        HostileStream{"HugeList",
+                      [] { return VariantStream([](QDataStream& s) { Kind(s, QMetaType::QVariantList); s << quint32(0x10000000); }); }},
+        HostileStream{"HugeMap",
+                      [] { return VariantStream([](QDataStream& s) { Kind(s, QMetaType::QVariantMap); s << quint32(0x7fffffff); }); }},
+        HostileStream{"HugeStringListInsideAList",
+                      [] {
+                          return VariantStream([](QDataStream& s) {
+                              Kind(s, QMetaType::QVariantList);
+                              s << quint32(2) << QVariant(1);
+                              Kind(s, QMetaType::QStringList);
+                              s << quint32(0x2000000);
+                          });
+                      }},
+        HostileStream{"HugeListInsideAHash",
+                      [] {
+                          return VariantStream([](QDataStream& s) {
+                              Kind(s, QMetaType::QVariantHash);
+                              s << quint32(1) << q("key");
+                              Kind(s, QMetaType::QVariantList);
+                              s << quint32(0x10000000) << QVariant(1);
+                          });
+                      }},
+        HostileStream{"DeepNesting",
+                      [] {
+                          return VariantStream([](QDataStream& s) {
+                              for (int i = 0; i < 200000; ++i) {
+                                  Kind(s, QMetaType::QVariantList);
+                                  s << quint32(1);
+                              }
+                              s << QVariant(1);
+                          });
+                      }},
+        HostileStream{"TruncatedDateTime",
+                      [] { return VariantStream(QVariant(QDateTime(QDate(2020, 1, 2), QTime(3, 4), Qt::UTC))).chopped(1); }},
+        HostileStream{"ForeignKind",
+                      [] { return VariantStream(QVariant::fromValue(QVariantPair(1, 2))); }},
+        HostileStream{"WindowingKind", [] { return VariantStream([](QDataStream& s) { Kind(s, 67); s << quint32(0); }); }}),
+    [](const testing::TestParamInfo<HostileStream>& info) { return std::string(info.param.name); });
+
+// Every kind that settings carry reads back, alone and inside a list before another item, and
+// no stream cut short of its end reads.
+TEST(SettingsQtForms, VariantKindsRoundTripAndCutStreamsDoNot)
+{
+    const QVariant values[] = {
+        QVariant(),
+        QVariant(true),
+        QVariant(-7),
+        QVariant(7u),
+        QVariant(qlonglong(-1) << 40),
+        QVariant(qulonglong(1) << 63),
+        QVariant(0.125),
+        QVariant(1.5f),
+        QVariant::fromValue(short(-3)),
+        QVariant::fromValue(ushort(3)),
+        QVariant::fromValue(char('c')),
+        QVariant::fromValue(static_cast<signed char>(-2)),
+        QVariant::fromValue(uchar(200)),
+        QVariant::fromValue(-5L),
+        QVariant::fromValue(5UL),
+        QVariant::fromValue(nullptr),
+        QVariant(QChar(0x20AC)),
+        QVariant(q("text \xe2\x82\xac")),
+        QVariant(QString()),
+        QVariant(QByteArray("\x00\xff", 2)),
+        QVariant(QByteArray()),
+        QVariant(QStringList({q("a"), QString(), q("")})),
+        QVariant::fromValue(QByteArrayList({"a", "bc"})),
+        QVariant(QBitArray(13, true)),
+        QVariant(QVariantList({1, q("x"), QVariantList({2.5, QVariantMap({{q("k"), 3}})})})),
+        QVariant(QVariantMap({{q("a"), 1}, {q("b"), QStringList({q("c")})}})),
+        QVariant(QVariantHash({{q("h"), QByteArray("v")}})),
+        QVariant(QDate(2024, 2, 29)),
+        QVariant(QTime(23, 59, 58, 7)),
+        QVariant(QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5))),
+        QVariant(QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5), Qt::UTC)),
+        QVariant(QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5), Qt::OffsetFromUTC, 3600)),
+        QVariant(QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5), QTimeZone("Europe/Berlin"))),
+        QVariant(QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5), QTimeZone(-5400))),
+        QVariant(QDateTime()),
+        QVariant(QUrl(q("https://example.org/a?b=1"))),
+        QVariant(QRect(1, -2, 3, 4)),
+        QVariant(QRectF(0.5, 1, 2, 3)),
+        QVariant(QSize(5, 6)),
+        QVariant(QSizeF(5.5, 6)),
+        QVariant(QLine(1, 2, 3, 4)),
+        QVariant(QLineF(1, 2, 3, 4.5)),
+        QVariant(QPoint(-1, 1)),
+        QVariant(QPointF(-1.5, 1)),
+        QVariant(QUuid::createUuid()),
+    };
+    for (const QVariant& value : values) {
+        const QByteArray stream = VariantStream(value);
+        EXPECT_EQ(ReadVariant(VariantDocument(stream)), value) << stream.toHex().constData();
+        const QVariant list(QVariantList({value, q("end")}));
+        EXPECT_EQ(ReadVariant(VariantDocument(VariantStream(list))), list) << stream.toHex().constData();
+        for (qsizetype size = 1; size < stream.size(); ++size)
+            EXPECT_FALSE(ReadVariant(VariantDocument(stream.first(size))).isValid()) << stream.toHex().constData() << " " << size;
     }
 }
 

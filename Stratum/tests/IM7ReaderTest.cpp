@@ -2,6 +2,7 @@
 #include "OldFileBuilder.h"
 
 #include "Keel/Exception.h"
+#include "Keel/tests/ChildPeakMemory.h"
 #include "Stratum/Buffer2File.IM7/BufferIM7Reader.h"
 #include "Stratum/Buffer2File.IM7/IM7Layout.h"
 #include "Stratum/I_Buffer.h"
@@ -15,9 +16,6 @@
 #include <gtest/gtest.h>
 
 #include <malloc.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <cmath>
@@ -1390,39 +1388,17 @@ struct ChildRead
 
 ChildRead ReadInChild(const Bytes& bytes)
 {
-    int channel[2];
-    if (pipe(channel) != 0)
-        return {"<no pipe>", 0};
-    const pid_t child = fork();
-    if (child == 0) {
-        close(channel[0]);
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-        // A runaway read fails here instead of taking the machine's memory.
-        const rlimit limit{rlim_t(2) << 30, rlim_t(2) << 30};
-        setrlimit(RLIMIT_AS, &limit);
-#endif
-        std::string message;
+    const ChildOutcome outcome = RunInChild([&] {
         try {
             Read(bytes);
         } catch (const RTE::Exception& e) {
-            message = e.message().toStdString();
+            return e.message().toStdString();
         } catch (const std::exception& e) {
-            message = std::string("<") + e.what() + ">";
+            return std::string("<") + e.what() + ">";
         }
-        const ssize_t written = write(channel[1], message.data(), message.size());
-        _exit(written == ssize_t(message.size()) ? 0 : 1);
-    }
-    close(channel[1]);
-    std::string message;
-    char chunk[256];
-    for (ssize_t n; (n = read(channel[0], chunk, sizeof chunk)) > 0;)
-        message.append(chunk, std::size_t(n));
-    close(channel[0]);
-    int status = 0;
-    rusage usage{};
-    if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return {"<child failed>", 0};
-    return {message, usage.ru_maxrss / 1024};
+        return std::string();
+    });
+    return {outcome.answer, outcome.peakMegabytes};
 }
 
 struct HostileCase
