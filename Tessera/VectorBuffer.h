@@ -106,6 +106,20 @@ private:
     DestructionCallback m_destructionCallback;
 };
 
+// A view onto the buffer's vector frames (of any sizes) and global attributes; when it
+// is destroyed, the grids of its volumes are written into the buffer's vector frames.
+// The buffer must outlive it.
+VectorBuffer GetVectorBufferFromBuffer(BufferApi::I_Buffer& buffer);
+const VectorBuffer GetVectorBufferFromBuffer(const BufferApi::I_Buffer& buffer);
+std::unique_ptr<VectorBuffer> GetVectorBufferUPtrFromBuffer(BufferApi::I_Buffer& buffer);
+// An owning copy of the buffer's vector frames, which must agree in shape.
+std::shared_ptr<VectorBuffer> createVectorBufferFromBuffer(std::shared_ptr<const BufferApi::I_Buffer> buffer);
+// Replaces the buffer's frames and attributes by the vector buffer's; everything is built
+// before the buffer is cleared, so a failure leaves it as it was, and a vector buffer that
+// views this very buffer is read before its frames go.
+void CopyVectorBufferToBuffer(const VectorBuffer& vectorBuffer, BufferApi::I_Buffer& buffer, bool withMask);
+std::unique_ptr<BufferApi::I_Buffer> CreateBufferFromVectorBuffer(const VectorBuffer& vectorBuffer, bool withMask);
+
 VectorBuffer operator+(const VectorBuffer& a, const VectorBuffer& b);
 VectorBuffer operator-(const VectorBuffer& a, const VectorBuffer& b);
 VectorBuffer operator*(const VectorBuffer& buffer, float factor);
