@@ -3,6 +3,7 @@
 #include "Tessera/AttributesContainer.h"
 #include "Tessera/BufferAttributes.h"
 #include "Tessera/GlobalAndFrameAttributes.h"
+#include "Tessera/ImageBufferVariant.h"
 #include "Tessera/ScalarFieldVariant.h"
 #include "Tessera/ScalarFields.h"
 #include "Tessera/TypeIds.h"
@@ -291,6 +292,30 @@ void VectorBuffer::SetVectorField(unsigned int frame, unsigned int z, const Vect
     plane.DeepCopyFrom(field);
 }
 
+VectorBuffer& VectorBuffer::operator*=(const ImageBufferVariant& images)
+{
+    const unsigned int count = VerifyOperands(images);
+    for (unsigned int i = 0; i < count; ++i)
+        *m_frames[i] *= images.getFrame(i);
+    return *this;
+}
+
+VectorBuffer& VectorBuffer::operator/=(const ImageBufferVariant& images)
+{
+    const unsigned int count = VerifyOperands(images);
+    for (unsigned int i = 0; i < count; ++i)
+        *m_frames[i] /= images.getFrame(i);
+    return *this;
+}
+
+unsigned int VectorBuffer::VerifyOperands(const ImageBufferVariant& images) const
+{
+    const unsigned int count = std::min(getFrameCount(), images.getFrameCount());
+    for (unsigned int i = 0; i < count; ++i)
+        m_frames[i]->VerifyOperands(images.getFrame(i));
+    return count;
+}
+
 VectorBuffer& VectorBuffer::operator*=(float factor)
 {
     for (const auto& frame : m_frames)
@@ -445,6 +470,20 @@ VectorBuffer operator-(const VectorBuffer& a, const VectorBuffer& b)
 {
     VectorBuffer result(a);
     result -= b;
+    return result;
+}
+
+VectorBuffer operator*(const VectorBuffer& buffer, const ImageBufferVariant& images)
+{
+    VectorBuffer result(buffer);
+    result *= images;
+    return result;
+}
+
+VectorBuffer operator/(const VectorBuffer& buffer, const ImageBufferVariant& images)
+{
+    VectorBuffer result(buffer);
+    result /= images;
     return result;
 }
 

@@ -19,6 +19,7 @@ namespace DataObjects {
 
 class Attributes;
 class AttributesContainer;
+class ImageBufferVariant;
 
 // The data object of vector results: frames, each a vector volume, and global attributes.
 // Owning when every frame owns its data; a view of a buffer (GetVectorBufferFromBuffer)
@@ -91,6 +92,9 @@ public:
     // The field's content into plane z of the frame, whose grid must be the field's.
     void SetVectorField(unsigned int frame, unsigned int z, const VectorField& field);
 
+    // Frame i by image frame i, for the frames both have; the rest stay as they are.
+    VectorBuffer& operator*=(const ImageBufferVariant& images);
+    VectorBuffer& operator/=(const ImageBufferVariant& images);
     VectorBuffer& operator*=(float factor);
     VectorBuffer& operator/=(float divisor);
     VectorBuffer& operator+=(const VectorBuffer& other);
@@ -100,6 +104,8 @@ private:
     VectorBuffer();
     void CheckFrames() const;
     void VerifySameFrameCount(const VectorBuffer& other) const;
+    // The frames that have a partner in the image buffer, every one checked before any is written.
+    unsigned int VerifyOperands(const ImageBufferVariant& images) const;
 
     Frames m_frames;
     std::unique_ptr<Attributes> m_globalAttributes;
@@ -122,6 +128,8 @@ std::unique_ptr<BufferApi::I_Buffer> CreateBufferFromVectorBuffer(const VectorBu
 
 VectorBuffer operator+(const VectorBuffer& a, const VectorBuffer& b);
 VectorBuffer operator-(const VectorBuffer& a, const VectorBuffer& b);
+VectorBuffer operator*(const VectorBuffer& buffer, const ImageBufferVariant& images);
+VectorBuffer operator/(const VectorBuffer& buffer, const ImageBufferVariant& images);
 VectorBuffer operator*(const VectorBuffer& buffer, float factor);
 VectorBuffer operator/(const VectorBuffer& buffer, float divisor);
 
