@@ -4,6 +4,7 @@
 #include "Tessera/ImageVolumeVariant.h"
 #include "Tessera/Mask.h"
 #include "Tessera/RGBImage.h"
+#include "Tessera/VectorBuffer.h"
 
 #include <algorithm>
 
@@ -33,6 +34,29 @@ bool AllValuesValid(const ImageVolumeVariant& volume)
 bool AllValuesValid(const RGBImage& image)
 {
     return AllValuesValid(image.GetMask());
+}
+
+bool AllValuesValid(const VectorField& field)
+{
+    return AllValuesValid(field.GetMask());
+}
+
+bool AllValuesValid(const VectorVolume& volume)
+{
+    for (unsigned int z = 0; z < volume.GetDepth(); ++z) {
+        if (!AllValuesValid(volume.getPlane(z)))
+            return false;
+    }
+    return true;
+}
+
+bool AllValuesValid(const VectorBuffer& buffer)
+{
+    for (unsigned int i = 0; i < buffer.getFrameCount(); ++i) {
+        if (!AllValuesValid(buffer.getFrame(i)))
+            return false;
+    }
+    return true;
 }
 
 } // namespace DataObjects

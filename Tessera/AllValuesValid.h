@@ -6,6 +6,9 @@ class ImageVariant;
 class ImageVolumeVariant;
 class Mask;
 class RGBImage;
+class VectorBuffer;
+class VectorField;
+class VectorVolume;
 
 // True when no mask the object holds has an invalid element; objects without elements are
 // all valid. The walk stops at the first invalid element and copies no mask. An image
@@ -14,5 +17,8 @@ bool AllValuesValid(const Mask& mask);
 bool AllValuesValid(const ImageVariant& image);
 bool AllValuesValid(const ImageVolumeVariant& volume);
 bool AllValuesValid(const RGBImage& image);
+bool AllValuesValid(const VectorField& field);
+bool AllValuesValid(const VectorVolume& volume);
+bool AllValuesValid(const VectorBuffer& buffer);
 
 } // namespace DataObjects

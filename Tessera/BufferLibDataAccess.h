@@ -19,3 +19,20 @@ T* GetPixelDataT(BufferApi::I_FrameImage& frame, unsigned int z)
 }
 
 } // namespace DataObjects::Private
+
+namespace DataObjects {
+
+// The elements of plane z of the component as T; null for a null component. A missing
+// plane and one of another element type are refused.
+template <class T>
+T* GetComponentPlaneData(const BufferApi::I_Component* component, unsigned int z)
+{
+    if (component == nullptr)
+        return nullptr;
+    BufferApi::I_PlaneBase* plane = component->GetPlane(z);
+    RTE_VERIFY(plane != nullptr, QStringLiteral("Plane for given frame not valid"));
+    RTE_VERIFY(BufferApi::IsOfType<T>(*plane), QStringLiteral("Plane for given frame has not the required type"));
+    return static_cast<T*>(plane->GetData());
+}
+
+} // namespace DataObjects

@@ -1,16 +1,23 @@
 #include "Tessera/VectorBuffer.h"
 
 #include "Tessera/AttributesContainer.h"
+#include "Tessera/BufferAttributes.h"
 #include "Tessera/GlobalAndFrameAttributes.h"
+#include "Tessera/ImageBufferVariant.h"
 #include "Tessera/ScalarFieldVariant.h"
 #include "Tessera/ScalarFields.h"
 #include "Tessera/TypeIds.h"
+#include "Tessera/VectorVolumeFromBuffer.h"
+#include "Tessera/VectorVolumeToBuffer.h"
 
 #include "Keel/Exception.h"
+#include "Stratum/I_Buffer.h"
+#include "Stratum/I_FrameVector.h"
 #include "Trellis/LinearScale.h"
 
 #include <QMetaType>
 
+#include <algorithm>
 #include <utility>
 
 namespace DataObjects {
@@ -285,6 +292,30 @@ void VectorBuffer::SetVectorField(unsigned int frame, unsigned int z, const Vect
     plane.DeepCopyFrom(field);
 }
 
+VectorBuffer& VectorBuffer::operator*=(const ImageBufferVariant& images)
+{
+    const unsigned int count = VerifyOperands(images);
+    for (unsigned int i = 0; i < count; ++i)
+        *m_frames[i] *= images.getFrame(i);
+    return *this;
+}
+
+VectorBuffer& VectorBuffer::operator/=(const ImageBufferVariant& images)
+{
+    const unsigned int count = VerifyOperands(images);
+    for (unsigned int i = 0; i < count; ++i)
+        *m_frames[i] /= images.getFrame(i);
+    return *this;
+}
+
+unsigned int VectorBuffer::VerifyOperands(const ImageBufferVariant& images) const
+{
+    const unsigned int count = std::min(getFrameCount(), images.getFrameCount());
+    for (unsigned int i = 0; i < count; ++i)
+        m_frames[i]->VerifyOperands(images.getFrame(i));
+    return count;
+}
+
 VectorBuffer& VectorBuffer::operator*=(float factor)
 {
     for (const auto& frame : m_frames)
@@ -345,6 +376,89 @@ void VectorBuffer::VerifySameFrameCount(const VectorBuffer& other) const
         m_frames[i]->VerifyOperands(*other.m_frames[i]);
 }
 
+namespace {
+
+// Writes the grids of the view's volumes into the buffer's vector frames.
+void SetDestructionCallback(VectorBuffer& view, BufferApi::I_Buffer& buffer)
+{
+    view.SetDestructionCallback([&buffer](VectorBuffer& dying) {
+        if (buffer.GetNumberOfFrames() == 0 || !buffer.IsVectorFrame(0) || dying.getFrameCount() == 0)
+            return;
+        const unsigned int count = std::min(buffer.GetNumberOfFrames(), dying.getFrameCount());
+        for (unsigned int i = 0; i < count; ++i) {
+            auto* frame = dynamic_cast<BufferApi::I_FrameVector*>(buffer.GetFrame(i));
+            if (frame == nullptr)
+                continue;
+            const VectorVolume& volume = dying.getFrame(i);
+            frame->SetGridX(volume.GetGridX());
+            frame->SetGridY(volume.GetGridY());
+            frame->SetGridZ(volume.GetGridZ());
+        }
+    });
+}
+
+} // namespace
+
+VectorBuffer GetVectorBufferFromBuffer(BufferApi::I_Buffer& buffer)
+{
+    VectorBuffer::Frames frames;
+    frames.reserve(buffer.GetNumberOfFrames());
+    for (unsigned int i = 0; i < buffer.GetNumberOfFrames(); ++i)
+        frames.push_back(std::make_shared<VectorVolume>(GetVectorVolume(buffer, i)));
+    VectorBuffer view =
+        VectorBuffer::CreateWithDifferentVolumeSizes(frames, std::make_unique<BufferAttributes>(buffer));
+    SetDestructionCallback(view, buffer);
+    return view;
+}
+
+const VectorBuffer GetVectorBufferFromBuffer(const BufferApi::I_Buffer& buffer)
+{
+    return GetVectorBufferFromBuffer(const_cast<BufferApi::I_Buffer&>(buffer));
+}
+
+std::unique_ptr<VectorBuffer> GetVectorBufferUPtrFromBuffer(BufferApi::I_Buffer& buffer)
+{
+    return std::make_unique<VectorBuffer>(GetVectorBufferFromBuffer(buffer));
+}
+
+std::shared_ptr<VectorBuffer> createVectorBufferFromBuffer(std::shared_ptr<const BufferApi::I_Buffer> buffer)
+{
+    VectorBuffer::Frames frames;
+    frames.reserve(buffer->GetNumberOfFrames());
+    for (unsigned int i = 0; i < buffer->GetNumberOfFrames(); ++i) {
+        const VectorVolume view = GetVectorVolume(*buffer, i);
+        frames.push_back(std::make_shared<VectorVolume>(view));
+    }
+    const AttributesContainer global(BufferAttributes(const_cast<BufferApi::I_Buffer&>(*buffer)));
+    buffer.reset();
+    return std::make_shared<VectorBuffer>(frames, global);
+}
+
+void CopyVectorBufferToBuffer(const VectorBuffer& vectorBuffer, BufferApi::I_Buffer& buffer, bool withMask)
+{
+    std::vector<std::unique_ptr<BufferApi::I_FrameVector>> frames;
+    frames.reserve(vectorBuffer.getFrameCount());
+    for (unsigned int i = 0; i < vectorBuffer.getFrameCount(); ++i)
+        frames.emplace_back(CreateFrameFromVectorVolume(vectorBuffer.getFrame(i), withMask));
+    const std::vector<Attribute> attributes = vectorBuffer.GetGlobalAttributes().toStdVector();
+    buffer.Clear();
+    for (auto& frame : frames)
+        buffer.AddFrame(frame.release());
+    BufferAttributes target(buffer);
+    for (const Attribute& attribute : attributes) {
+        if (target.contains(attribute.name))
+            target.remove(attribute.name);
+        target.setAttribute(attribute);
+    }
+}
+
+std::unique_ptr<BufferApi::I_Buffer> CreateBufferFromVectorBuffer(const VectorBuffer& vectorBuffer, bool withMask)
+{
+    std::unique_ptr<BufferApi::I_Buffer> buffer(BufferApi::CreateBuffer());
+    CopyVectorBufferToBuffer(vectorBuffer, *buffer, withMask);
+    return buffer;
+}
+
 VectorBuffer operator+(const VectorBuffer& a, const VectorBuffer& b)
 {
     VectorBuffer result(a);
@@ -356,6 +470,20 @@ VectorBuffer operator-(const VectorBuffer& a, const VectorBuffer& b)
 {
     VectorBuffer result(a);
     result -= b;
+    return result;
+}
+
+VectorBuffer operator*(const VectorBuffer& buffer, const ImageBufferVariant& images)
+{
+    VectorBuffer result(buffer);
+    result *= images;
+    return result;
+}
+
+VectorBuffer operator/(const VectorBuffer& buffer, const ImageBufferVariant& images)
+{
+    VectorBuffer result(buffer);
+    result /= images;
     return result;
 }
 

@@ -19,6 +19,7 @@ namespace DataObjects {
 
 class Attributes;
 class AttributesContainer;
+class ImageBufferVariant;
 
 // The data object of vector results: frames, each a vector volume, and global attributes.
 // Owning when every frame owns its data; a view of a buffer (GetVectorBufferFromBuffer)
@@ -91,6 +92,9 @@ public:
     // The field's content into plane z of the frame, whose grid must be the field's.
     void SetVectorField(unsigned int frame, unsigned int z, const VectorField& field);
 
+    // Frame i by image frame i, for the frames both have; the rest stay as they are.
+    VectorBuffer& operator*=(const ImageBufferVariant& images);
+    VectorBuffer& operator/=(const ImageBufferVariant& images);
     VectorBuffer& operator*=(float factor);
     VectorBuffer& operator/=(float divisor);
     VectorBuffer& operator+=(const VectorBuffer& other);
@@ -100,14 +104,32 @@ private:
     VectorBuffer();
     void CheckFrames() const;
     void VerifySameFrameCount(const VectorBuffer& other) const;
+    // The frames that have a partner in the image buffer, every one checked before any is written.
+    unsigned int VerifyOperands(const ImageBufferVariant& images) const;
 
     Frames m_frames;
     std::unique_ptr<Attributes> m_globalAttributes;
     DestructionCallback m_destructionCallback;
 };
 
+// A view onto the buffer's vector frames (of any sizes) and global attributes; when it
+// is destroyed, the grids of its volumes are written into the buffer's vector frames.
+// The buffer must outlive it.
+VectorBuffer GetVectorBufferFromBuffer(BufferApi::I_Buffer& buffer);
+const VectorBuffer GetVectorBufferFromBuffer(const BufferApi::I_Buffer& buffer);
+std::unique_ptr<VectorBuffer> GetVectorBufferUPtrFromBuffer(BufferApi::I_Buffer& buffer);
+// An owning copy of the buffer's vector frames, which must agree in shape.
+std::shared_ptr<VectorBuffer> createVectorBufferFromBuffer(std::shared_ptr<const BufferApi::I_Buffer> buffer);
+// Replaces the buffer's frames and attributes by the vector buffer's; everything is built
+// before the buffer is cleared, so a failure leaves it as it was, and a vector buffer that
+// views this very buffer is read before its frames go.
+void CopyVectorBufferToBuffer(const VectorBuffer& vectorBuffer, BufferApi::I_Buffer& buffer, bool withMask);
+std::unique_ptr<BufferApi::I_Buffer> CreateBufferFromVectorBuffer(const VectorBuffer& vectorBuffer, bool withMask);
+
 VectorBuffer operator+(const VectorBuffer& a, const VectorBuffer& b);
 VectorBuffer operator-(const VectorBuffer& a, const VectorBuffer& b);
+VectorBuffer operator*(const VectorBuffer& buffer, const ImageBufferVariant& images);
+VectorBuffer operator/(const VectorBuffer& buffer, const ImageBufferVariant& images);
 VectorBuffer operator*(const VectorBuffer& buffer, float factor);
 VectorBuffer operator/(const VectorBuffer& buffer, float divisor);
 

@@ -1,7 +1,9 @@
 #include "PixelTestSupport.h"
 
+#include "Tessera/AllValuesValid.h"
 #include "Tessera/AttributesContainer.h"
 #include "Tessera/GlobalAndFrameAttributes.h"
+#include "Tessera/ImageBuffer.h"
 #include "Tessera/ScalarFieldVariant.h"
 #include "Tessera/ScalarFields.h"
 #include "Tessera/VectorBuffer.h"
@@ -199,6 +201,40 @@ TEST(VectorBuffer, AssignmentIntoAnOwningBuffer)
     moved = std::move(source);
     EXPECT_EQ(moved.getFrameSPtr(1), frame);
     EXPECT_EQ(source.getFrameCount(), 1u);
+}
+
+TEST(VectorBuffer, ArithmeticWithImageBuffers)
+{
+    VectorBuffer buffer(2, 1, 1, 3, 8, 8, 1, false, 1);
+    for (unsigned int f = 0; f < 3; ++f)
+        buffer.GetVectorField(f, 0).SetVector(0, 0, Vec(1.0f, 2.0f, 0.0f));
+    const DataObjects::ImageBuffer<float> images(Math::Size3T<unsigned int>(2, 1, 1), 2, 3.0f, true);
+    buffer *= images;
+    EXPECT_EQ(buffer.GetVectorField(1, 0).GetVector(0, 0), Vec(3.0f, 6.0f, 0.0f));
+    EXPECT_EQ(buffer.GetVectorField(2, 0).GetVector(0, 0), Vec(1.0f, 2.0f, 0.0f));
+    EXPECT_EQ((buffer / images).GetVectorField(0, 0).GetVector(0, 0), Vec(1.0f, 2.0f, 0.0f));
+
+    // Image frame 1 is wider: frame 0 must not be written either.
+    const DataObjects::ImageBuffer<float> mixed(
+        std::vector<DataObjects::ImageVolume<float>>{
+            DataObjects::ImageVolume<float>(Math::Size3T<unsigned int>(2, 1, 1), 2.0f, true),
+            DataObjects::ImageVolume<float>(Math::Size3T<unsigned int>(3, 1, 1), 2.0f, true)},
+        DataObjects::AttributesContainer());
+    EXPECT_EQ(RaisedBy<RTE::VerificationFailed>([&] { buffer *= mixed; }),
+              "The size of the image and this vector field aren't equal.");
+    EXPECT_EQ(buffer.GetVectorField(0, 0).GetVector(0, 0), Vec(3.0f, 6.0f, 0.0f));
+}
+
+TEST(VectorBuffer, AllValuesValidWalksEveryMask)
+{
+    VectorBuffer buffer(2, 1, 3, 2, 8, 8, 1, false, 1);
+    EXPECT_TRUE(DataObjects::AllValuesValid(buffer));
+    buffer.GetVectorField(1, 2).SetMaskValid(1, 0, false);
+    EXPECT_FALSE(DataObjects::AllValuesValid(buffer));
+    EXPECT_FALSE(DataObjects::AllValuesValid(buffer.getFrame(1)));
+    EXPECT_TRUE(DataObjects::AllValuesValid(buffer.getFrame(0)));
+    EXPECT_FALSE(DataObjects::AllValuesValid(buffer.GetVectorField(1, 2)));
+    EXPECT_TRUE(DataObjects::AllValuesValid(VectorField(0, 0, 8, 8, false, 1)));
 }
 
 } // namespace
