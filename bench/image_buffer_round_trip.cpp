@@ -1,7 +1,8 @@
 // 20 frames of 2048 x 2048 16-bit pixels taken from a buffer into an image buffer and back
 // into a buffer by rvalue (the planes change hands, no pixel is copied), and the export by
-// const reference (one copy), beside copying the same pixels into fresh blocks with
-// memcpy (into blocks allocated as planes allocate theirs); with the peak memory of the round trip against the pixels. Run by hand.
+// const reference (one copy), beside memcpy of the same pixels into fresh blocks allocated
+// as planes allocate theirs; with the peak memory of the round trip against the pixels.
+// Run by hand.
 #include "BenchSupport.h"
 #include "Tessera/ImageBuffer.h"
 #include "Tessera/ImageBufferFromBuffer.h"
@@ -24,23 +25,6 @@ constexpr unsigned Height = 2048;
 constexpr unsigned Frames = 20;
 constexpr std::size_t PlaneElements = std::size_t(Width) * Height;
 
-// A line of /proc/self/status in bytes ("VmRSS", "VmHWM").
-double StatusBytes(const std::string& key)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.compare(0, key.size() + 1, key + ":") == 0)
-            return std::stod(line.substr(key.size() + 1)) * 1024.0;
-    return 0.0;
-}
-
-// Lets the high-water mark start again from the current resident size.
-void ResetPeak()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
 std::unique_ptr<BufferApi::I_Buffer> CameraBuffer(const std::vector<std::uint16_t>& image)
 {
     std::unique_ptr<BufferApi::I_Buffer> buffer(BufferApi::CreateBuffer());
@@ -57,7 +41,7 @@ int main()
 {
     const double pixelBytes = double(Frames) * PlaneElements * sizeof(std::uint16_t);
     const std::vector<std::uint16_t> image = bench::CameraImage(Width, Height);
-    const double before = StatusBytes("VmRSS");
+    const double before = double(bench::StatusBytes("VmRSS:"));
     std::unique_ptr<BufferApi::I_Buffer> buffer = CameraBuffer(image);
 
     const double peer = bench::Seconds(
@@ -71,14 +55,14 @@ int main()
         },
         5);
 
-    ResetPeak();
+    bench::ResetPeak();
     const double moves = bench::Seconds(
         [&] {
             auto imageBuffer = DataObjects::GetImageBuffer(std::move(*buffer), false);
             buffer = DataObjects::CreateBufferFromImageBuffer(std::move(*imageBuffer), false);
         },
         5);
-    const double peak = StatusBytes("VmHWM") - before;
+    const double peak = double(bench::StatusBytes("VmHWM:")) - before;
 
     const auto imageBuffer = DataObjects::GetImageBuffer(std::move(*buffer), false);
     const double exports = bench::Seconds(
@@ -90,7 +74,7 @@ int main()
 
     std::printf("%-34s %10s %8s\n", "", "ms", "ratio");
     std::printf("%-34s %10.3f %8.3f\n", "memcpy into fresh blocks", peer * 1e3, 1.0);
-    std::printf("%-34s %10.3f %8.3f\n", "there and back by rvalue", moves * 1e3, moves / peer);
+    std::printf("%-34s %10.3f %8.5f\n", "there and back by rvalue", moves * 1e3, moves / peer);
     std::printf("%-34s %10.3f %8.3f\n", "export by const reference", exports * 1e3, exports / peer);
     std::printf("peak memory of the round trip: %.3f x the pixels\n", peak / pixelBytes);
     return 0;
