@@ -3,6 +3,7 @@
 #include "Tessera/BufferAttributes.h"
 #include "Tessera/Image.h"
 #include "Tessera/ImageData.h"
+#include "Tessera/ImageDataFromBuffer.h"
 #include "Tessera/ImageToBuffer.h"
 #include "Tessera/ImageVolume.h"
 #include "Tessera/Mask.h"
@@ -31,7 +32,7 @@ const QString fieldSizeDiffers = QStringLiteral("Size of scalar field and frame 
 
 std::string TypedScalarComponentName(const QString& name)
 {
-    return BufferApi::TYPED_SCALAR_PREFIX + name.toLatin1().toStdString();
+    return Private::GetTypedScalarName(name.toLatin1().toStdString());
 }
 
 template <class T>

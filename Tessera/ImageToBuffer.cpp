@@ -3,11 +3,13 @@
 #include "Tessera/AttributesContainer.h"
 #include "Tessera/BufferAttributes.h"
 #include "Tessera/Image.h"
+#include "Tessera/ImageDataFromBuffer.h"
 #include "Tessera/ImageData.h"
 #include "Tessera/Mask.h"
 #include "Tessera/PixelTypeDispatch.h"
 #include "Tessera/ScalarField.h"
 #include "Tessera/ScalarFields.h"
+#include "Tessera/ScalarFieldsOnFrame.h"
 
 #include "Keel/Exception.h"
 #include "Stratum/C_TypedScalarFrame.h"
@@ -139,29 +141,11 @@ void VerifyScalarFieldsCopy(const BufferApi::I_Frame& frame, const ScalarFields&
         return;
     for (const std::string& name : BufferApi::GetNamesOfFrameBoundTypedScalars(&frame)) {
         const QString fieldName = QString::fromLatin1(name);
-        RTE_VERIFY(fields.Contains(fieldName), multiPlaneRemoval);
         const BufferApi::I_Component* component =
-            BufferApi::Private::FindComponentExactly(&frame, BufferApi::TYPED_SCALAR_PREFIX + name);
-        RTE_VERIFY(int(component->GetDataType()) == int(fields.Get(fieldName)->GetDataType()), multiPlaneRemoval);
-    }
-}
-
-void CopyScalarFieldsToFrame(BufferApi::I_Frame& frame, unsigned int z, const ScalarFields& fields)
-{
-    for (const std::string& name : BufferApi::GetNamesOfFrameBoundTypedScalars(&frame))
-        if (!fields.Contains(QString::fromLatin1(name)))
-            frame.RemoveComponentByName(BufferApi::TYPED_SCALAR_PREFIX + name);
-    for (const auto& [name, field] : fields.GetMapping()) {
-        const std::string latin = name.toLatin1().toStdString();
-        BufferApi::CreateTypedScalarInFrame(&frame, latin, BufferApi::E_DataType(field->GetDataType()));
-        BufferApi::I_Component* component =
-            BufferApi::Private::FindComponentExactly(&frame, BufferApi::TYPED_SCALAR_PREFIX + latin);
-        const ImageDataVariant& data = field->GetData();
-        DispatchPixelType(data.GetDataType(), unsupportedImageData, [&](auto type) {
-            const auto& typed = ImageDataCast<typename decltype(type)::type>(data);
-            CopyElements(typed.GetRawPointer(), *component->GetPlane(z), typed.GetRawSize());
-        });
-        component->SetScale(field->GetScaleI());
+            BufferApi::Private::FindComponentExactly(&frame, Private::GetTypedScalarName(name));
+        if (!fields.Contains(fieldName) ||
+            int(component->GetDataType()) != int(fields.Get(fieldName)->GetDataType()))
+            RTE_THROW(RTE::Exception, multiPlaneRemoval);
     }
 }
 
@@ -180,9 +164,10 @@ void CopyImageDataToTypedScalarT(const ImageData<T>& data, BufferApi::I_Frame& f
     RTE_VERIFY(z < frame.GetSizeZ(), invalidPlane);
     RTE_VERIFY(Private::HasFrameSize(data.GetSize(), frame), sizeDiffers);
     constexpr BufferApi::E_DataType type = BufferApi::GetDataType<T>();
-    const std::string componentName = BufferApi::TYPED_SCALAR_PREFIX + name;
-    if (const BufferApi::I_Component* existing = BufferApi::Private::FindComponentExactly(&frame, componentName))
-        RTE_VERIFY(existing->GetDataType() == type || frame.GetSizeZ() == 1, multiPlaneRemoval);
+    const std::string componentName = Private::GetTypedScalarName(name);
+    const BufferApi::I_Component* existing = BufferApi::Private::FindComponentExactly(&frame, componentName);
+    if (existing && existing->GetDataType() != type && frame.GetSizeZ() > 1)
+        RTE_THROW(RTE::Exception, multiPlaneRemoval);
 
     BufferApi::CreateTypedScalarInFrame(&frame, name, type);
     BufferApi::I_Component* component = BufferApi::Private::FindComponentExactly(&frame, componentName);
@@ -207,7 +192,7 @@ void CopyImageToFrameT(const Image<T>& image, BufferApi::I_FrameImage& frame, un
     if (mask)
         CopyMask(image.GetMask(), *mask);
     Private::ReplaceFrameAttributes(frame, image.GetAttributes());
-    Private::CopyScalarFieldsToFrame(frame, z, image.GetScalarFields());
+    GetScalarFields(frame, z)->DeepCopyFrom(image.GetScalarFields());
 }
 
 template <class T>
@@ -238,7 +223,7 @@ BufferApi::I_FrameImage* CreateFrameFromImageT(const Image<T>& image, bool withM
     }
     SetScales(*frame, image);
     BufferAttributes(*frame).merge(image.GetAttributes(), true);
-    Private::CopyScalarFieldsToFrame(*frame, 0, image.GetScalarFields());
+    GetScalarFields(*frame, 0)->DeepCopyFrom(image.GetScalarFields());
     return frame.release();
 }
 

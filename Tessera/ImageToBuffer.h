@@ -103,8 +103,6 @@ void ReplaceFrameAttributes(BufferApi::I_Frame& frame, const Attributes& attribu
 // without loss: fields of another size than the frame, and on a frame of several planes a
 // typed scalar that the fields lack or hold with another element type.
 void VerifyScalarFieldsCopy(const BufferApi::I_Frame& frame, const ScalarFields& fields);
-// Plane z of the frame's typed scalars becomes a copy of the fields (after the check above).
-void CopyScalarFieldsToFrame(BufferApi::I_Frame& frame, unsigned int z, const ScalarFields& fields);
 
 } // namespace Private
 

@@ -6,6 +6,7 @@
 #include "Tessera/ImageVolume.h"
 #include "Tessera/Mask.h"
 #include "Tessera/PixelTypeDispatch.h"
+#include "Tessera/ScalarFieldsOnFrame.h"
 
 #include "Keel/Exception.h"
 #include "Stratum/FrameCreation.h"
@@ -54,7 +55,7 @@ void CopyImageVolumeToFrameT(const ImageVolume<T>& volume, BufferApi::I_FrameIma
         Private::CopyIntoPlane(*pixels->GetPlane(z), plane.GetRawPointer(), plane.size() * sizeof(T));
         if (mask)
             Private::CopyIntoPlane(*mask->GetPlane(z), plane.GetMask().GetRawPointer(), plane.GetMask().GetRawSize());
-        Private::CopyScalarFieldsToFrame(frame, z, plane.GetScalarFields());
+        GetScalarFields(frame, z)->DeepCopyFrom(plane.GetScalarFields());
     }
     SetScales(frame, volume);
     Private::ReplaceFrameAttributes(frame, volume.GetAttributes());

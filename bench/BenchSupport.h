@@ -6,9 +6,12 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <ctime>
+#include <fstream>
 #include <functional>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace bench {
@@ -57,6 +60,24 @@ inline double ThreadSeconds(const std::function<void()>& run, int repeats)
         best = std::min(best, double(stop.tv_sec - start.tv_sec) + double(stop.tv_nsec - start.tv_nsec) * 1e-9);
     }
     return best;
+}
+
+// Resident or peak resident memory of the process in bytes, from the kernel's status
+// (key "VmRSS:" or "VmHWM:").
+inline std::size_t StatusBytes(const char* key)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(key, 0) == 0)
+            return std::stoull(line.substr(std::strlen(key))) * 1024;
+    return 0;
+}
+
+// Starts a new peak at the present resident memory.
+inline void ResetPeak()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 } // namespace bench

@@ -13,7 +13,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <utility>
@@ -25,23 +24,6 @@ constexpr unsigned width = 2048;
 constexpr unsigned height = 2048;
 constexpr unsigned frames = 20;
 constexpr std::size_t frameBytes = std::size_t(width) * height * sizeof(unsigned short);
-
-// Resident or peak resident memory of the process in bytes, from the kernel's status.
-std::size_t StatusBytes(const char* key)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(key, 0) == 0)
-            return std::stoull(line.substr(std::strlen(key))) * 1024;
-    return 0;
-}
-
-// Starts a new peak at the present resident memory.
-void ResetPeak()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
 
 std::unique_ptr<BufferApi::I_Buffer> Buffer(const std::vector<std::uint16_t>& image)
 {
@@ -87,9 +69,9 @@ int main()
     double move = 1e30;
     double peakRatio = 0;
     for (int run = 0; run < 3; ++run) {
-        const std::size_t before = StatusBytes("VmRSS:");
+        const std::size_t before = bench::StatusBytes("VmRSS:");
         auto buffer = Buffer(image);
-        ResetPeak();
+        bench::ResetPeak();
         std::vector<DataObjects::ImageVolume<unsigned short>> volumes;
         volumes.reserve(frames);
         move = std::min(move, bench::Seconds(
@@ -100,7 +82,7 @@ int main()
                                   },
                                   1));
         if (run == 0)
-            peakRatio = double(StatusBytes("VmHWM:") - before) / pixels;
+            peakRatio = double(bench::StatusBytes("VmHWM:") - before) / pixels;
     }
 
     std::printf("%u frames of %ux%u 16-bit (%.0f MiB)\n", frames, width, height, pixels / 1048576.0);

@@ -98,6 +98,8 @@ struct RefusedCopy
     const char* name;
     std::function<void(I_FrameImage&)> copy;
     const char* message;
+    // Refusals of the frame's scalar-field view raise the base class, as the view does.
+    bool baseClass = false;
 };
 
 void PrintTo(const RefusedCopy& c, std::ostream* os)
@@ -113,7 +115,8 @@ TEST_P(RefusedCopies, ChangeNothing)
 {
     auto frame = ExistingFrame();
     auto before = std::unique_ptr<I_Frame>(frame->Clone(true));
-    EXPECT_EQ(RaisedBy<RTE::VerificationFailed>([&] { GetParam().copy(*frame); }),
+    const auto copy = [&] { GetParam().copy(*frame); };
+    EXPECT_EQ(GetParam().baseClass ? RaisedBy<RTE::Exception>(copy) : RaisedBy<RTE::VerificationFailed>(copy),
               QString::fromUtf8(GetParam().message));
     EXPECT_TRUE(frame->IsEqual(before.get()));
     EXPECT_EQ(frame->GetScaleI(), before->GetScaleI());
@@ -140,14 +143,14 @@ INSTANTIATE_TEST_SUITE_P(
                         image.GetScalarFields().Remove(QStringLiteral("s"));
                         DataObjects::CopyImageToFrame(image, f, 0);
                     },
-                    "Assignment not possible: Removing scalar fields of multi-plane-frames is not supported."},
+                    "Assignment not possible: Removing scalar fields of multi-plane-frames is not supported.", true},
         RefusedCopy{"typed scalar of another type",
                     [](I_FrameImage& f) {
                         Image<float> image = SampleImage<float>(3, 2);
                         image.GetScalarFields().Add(BufferApi::DT_INT32, QStringLiteral("s"), nullptr);
                         DataObjects::CopyImageToFrame(image, f, 0);
                     },
-                    "Assignment not possible: Removing scalar fields of multi-plane-frames is not supported."},
+                    "Assignment not possible: Removing scalar fields of multi-plane-frames is not supported.", true},
         RefusedCopy{"typed-scalar plane past the frame",
                     [](I_FrameImage& f) {
                         DataObjects::CopyImageDataToTypedScalar(ImageData<float>(3, 2, 1.0f), f, "s", 3);
@@ -162,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
                     [](I_FrameImage& f) {
                         DataObjects::CopyImageDataToTypedScalar(ImageData<double>(3, 2, 1.0), f, "s", 0);
                     },
-                    "Assignment not possible: Removing scalar fields of multi-plane-frames is not supported."}));
+                    "Assignment not possible: Removing scalar fields of multi-plane-frames is not supported.", true}));
 
 TEST(ImageToBuffer, TypedScalarCopyKeepsOtherPlanesOfTheSameType)
 {

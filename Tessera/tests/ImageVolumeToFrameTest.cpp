@@ -99,7 +99,7 @@ TEST(ImageVolumeToFrame, RefusedCopiesWriteNothing)
         frame->AddMaskComponent({});
         DataObjects::BufferAttributes(*frame).setAttributeValue("Old", 1);
         const std::unique_ptr<I_Frame> before(frame->Clone(true));
-        EXPECT_EQ(RaisedBy<RTE::VerificationFailed>([&] { DataObjects::CopyImageVolumeToFrame(volume, *frame); }),
+        EXPECT_EQ(RaisedBy<RTE::Exception>([&] { DataObjects::CopyImageVolumeToFrame(volume, *frame); }),
                   QString::fromUtf8(c.message));
         EXPECT_TRUE(frame->IsEqual(before.get())) << c.message;
         EXPECT_EQ(frame->GetScaleI(), before->GetScaleI()) << c.message;
