@@ -3,8 +3,13 @@
 #include "Tessera/AttributeNames.h"
 #include "Tessera/Attributes.h"
 #include "Tessera/GetTimeValueFromAttributes.h"
+#include "Tessera/ImageBufferVariant.h"
+#include "Tessera/ImageVariant.h"
+#include "Tessera/ImageVolumeVariant.h"
+#include "Tessera/VectorBuffer.h"
 
 #include "Keel/AttributeNames.h"
+#include "Keel/LengthUnits.h"
 #include "Keel/StringHelpers.h"
 #include "Stratum/CNumberText.h"
 #include "Trellis/Unicode.h"
@@ -14,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <locale>
+#include <set>
 #include <sstream>
 
 namespace DataObjects {
@@ -251,6 +257,64 @@ std::optional<double> getValidFrameDtIfDifferentialMode(const Attributes& attrib
     }
 }
 
+bool isDifferential(const VectorField& field)
+{
+    return isDifferential(field.GetAttributes());
+}
+
+bool isDifferential(const VectorVolume& volume)
+{
+    return isDifferential(volume.GetAttributes());
+}
+
+std::optional<double> getValidFrameDtIfDifferentialMode(const VectorVolume& volume)
+{
+    return getValidFrameDtIfDifferentialMode(volume.GetAttributes());
+}
+
+bool HasFrameDt(const VectorField& field)
+{
+    if (HasFrameDt(field.GetAttributes()))
+        return !std::isnan(GetFrameDt(field.GetAttributes()));
+    const auto bareUnit = [](QString unit) {
+        for (const QChar c : {QLatin1Char(' '), QLatin1Char('['), QLatin1Char(']'), QLatin1Char('('), QLatin1Char(')')})
+            unit.remove(c);
+        return unit;
+    };
+    const QString valueUnit = bareUnit(field.GetScaleI().getUnit());
+    const double valueFactor = field.GetScaleI().getFactor();
+    const bool acceleration = valueUnit == QStringLiteral("m/s^2");
+    if ((valueUnit != QStringLiteral("m/s") && !acceleration) || valueFactor == 0.0)
+        return false;
+    const QString lengthUnit = bareUnit(field.GetScaleX().getUnit());
+    const RTE::LengthUnits lengths;
+    if (!lengths.CanScale(lengthUnit, RTE::LengthUnits::Meter))
+        return false;
+    const double x =
+        std::abs(lengths.GetScale(lengthUnit, RTE::LengthUnits::Meter).getScaled(field.GetScaleX().getFactor()));
+    const double f = acceleration ? std::sqrt(valueFactor) : valueFactor;
+    return !std::isnan(x / f * 1000000.0);
+}
+
+int getInterrogationWindowSize(const VectorField& field)
+{
+    const Attributes& attributes = field.GetAttributes();
+    const std::string& name = Attr::interrogationWindowSize;
+    return attributes.contains(name) ? attributes.attributeValue(name).value<int>() : 0;
+}
+
+int getInterrogationWindowSize(const VectorBuffer& buffer, unsigned int frame)
+{
+    if (frame >= buffer.getFrameCount())
+        RTE_THROW(RTE::OutOfRangeError, QStringLiteral("frameIndex"));
+    const std::string& name = Attr::interrogationWindowSize;
+    const Attributes& frameAttributes = buffer.getFrame(frame).GetAttributes();
+    if (frameAttributes.contains(name))
+        return frameAttributes.attributeValue(name).value<int>();
+    const Attributes& global = buffer.GetGlobalAttributes();
+    return global.contains(name) ? global.attributeValue(name).value<int>() : 0;
+}
+
 double GetDtFromAttributesInMicroSeconds(const Attributes& first, const Attributes& second)
 {
     RTE_VERIFY(hasAnyAcqTime(first) && hasAnyAcqTime(second), QStringLiteral("Missing acq time attribute."));
@@ -262,6 +326,22 @@ double GetDtFromAttributesInMicroSeconds(const Attributes& first, const Attribut
     RTE_VERIFY(!secondTimes.empty(), QStringLiteral("Missing acq time attribute."));
     const double secondSeries = GetTimeValue(second, Attr::acqTimeSeries);
     return (secondSeries - firstSeries) + (secondTimes.front() - firstTimes.back());
+}
+
+std::vector<double> GetAllAbsoluteTimes(const ImageBufferVariant& buffer)
+{
+    std::set<double> times;
+    for (unsigned int i = 0; i < buffer.getFrameCount(); ++i) {
+        const ImageVolumeVariant& frame = buffer.getFrame(i);
+        for (unsigned int z = 0; z < frame.GetDepth(); ++z)
+            times.insert(GetAbsoluteTime(frame.getPlane(z).GetAttributes()));
+    }
+    return {times.begin(), times.end()};
+}
+
+double GetImageDtInMicroSeconds(const ImageVariant& first, const ImageVariant& second)
+{
+    return GetDtFromAttributesInMicroSeconds(first.GetAttributes(), second.GetAttributes());
 }
 
 } // namespace DataObjects

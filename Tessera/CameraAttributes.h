@@ -15,7 +15,13 @@
 namespace DataObjects {
 
 class Attributes;
+class ImageBufferVariant;
+class ImageVariant;
+class ImageVolumeVariant;
 struct GlobalAndFrameAttributes;
+class VectorBuffer;
+class VectorField;
+class VectorVolume;
 
 // One set per frame, in frame order.
 using FrameAttributesList = std::vector<AttributesContainer>;
@@ -38,6 +44,10 @@ bool ContainsValidCameraNumber(const Attributes& attributes);
 std::vector<int> GetCameraNumbers(const Attributes& attributes);
 // Of every frame, in order of first appearance, each once.
 std::vector<int> GetCameraNumbers(const FrameAttributesList& frames);
+// The same on the attributes of a vector field or volume, and over the frames of a vector buffer.
+int GetCameraNumber(const VectorField& field, int defaultValue);
+int GetCameraNumber(const VectorVolume& volume, int defaultValue);
+std::vector<int> GetCameraNumbers(const VectorBuffer& buffer);
 // "Acq.Camera.Label", else "Camera " and the camera number (-1 without one).
 std::string GetCameraLabel(const Attributes& attributes);
 std::vector<CameraLabelAndNumber> GetCameraLabelsAndNumber(const FrameAttributesList& frames);
@@ -82,5 +92,30 @@ Math::Size2T<unsigned int> GetFullSensorSize(const Attribute& width, const Attri
                                              const Math::Size2T<unsigned int>& fallback);
 Math::Size2T<unsigned int> GetFullSensorSize(const Attributes& attributes,
                                              const Math::Size2T<unsigned int>& fallback);
+
+// The same readings on data objects: an image's attribute set, a volume's (that of its
+// plane 0) and, frame by frame, a buffer's frame volumes'.
+int GetCameraNumber(const ImageVariant& image, int defaultValue);
+int GetCameraNumber(const ImageVolumeVariant& volume, int defaultValue);
+// GetCameraNumber of every frame; frames without a number are left out; each number once.
+std::vector<int> GetCameraNumbers(const ImageBufferVariant& buffer);
+std::string GetCameraLabel(const ImageVariant& image);
+std::string GetCameraLabel(const ImageVolumeVariant& volume);
+std::vector<std::string> GetCameraLabels(const ImageBufferVariant& buffer);
+std::map<unsigned int, int> createFrameIndexToCameraMapping(const ImageBufferVariant& buffer);
+bool isSingleExposure(const ImageBufferVariant& buffer);
+// An earlier frame has the frame's camera number; false for a frame without one or beyond the count.
+bool isSecondExposure(const ImageBufferVariant& buffer, unsigned int frameIndex);
+std::vector<unsigned int> indicesOfIRFrames(const ImageBufferVariant& buffer);
+std::vector<unsigned int> indicesOfNonIRFrames(const ImageBufferVariant& buffer);
+std::vector<int> getNonIRCameraNumbers(const ImageBufferVariant& buffer);
+double getConversionFactor(const ImageVariant& image, double defaultValue);
+double getReadOutNoise(const ImageVariant& image, double defaultValue);
+double GetCameraPixelSizeInMm(const ImageVariant& image, double defaultValue);
+// Over the image's size, each side limited to the image's; a volume without planes gives 0 x 0.
+Math::Size2T<unsigned int> GetRealFrameSize(const ImageVariant& image);
+Math::Size2T<unsigned int> GetRealFrameSize(const ImageVolumeVariant& volume);
+Math::Size2T<unsigned int> GetFullSensorSize(const ImageVariant& image);
+Math::Size2T<unsigned int> GetFullSensorSize(const ImageVolumeVariant& volume);
 
 } // namespace DataObjects
