@@ -233,6 +233,20 @@ TEST(Zlib, PacksAZlibStreamAtTheDefaultLevel)
     EXPECT_TRUE(tooSmall.guardIntact);
 }
 
+// Whether zlib's own one-shot function unpacks a packed block to exactly `expected`.
+::testing::AssertionResult ZlibUnpacks(const Result& packed, const Bytes& expected)
+{
+    Bytes plain(expected.size() + 1);
+    uLongf size = plain.size();
+    const int code = uncompress(plain.data(), &size, packed.output.data(), packed.size);
+    if (code != Z_OK)
+        return ::testing::AssertionFailure() << "zlib's result " << code;
+    plain.resize(size);
+    if (plain != expected)
+        return ::testing::AssertionFailure() << "other bytes, " << size << " of " << expected.size();
+    return ::testing::AssertionSuccess();
+}
+
 // Blocks that zlib's own one-shot functions write and read, in both directions.
 TEST(Zlib, BlocksTravelBothWaysBetweenTheCodecAndZlibItself)
 {
@@ -262,11 +276,7 @@ TEST(Zlib, BlocksTravelBothWaysBetweenTheCodecAndZlibItself)
         const Result packed = Pack(*codec, source);
         ASSERT_EQ(packed.code, 0);
         EXPECT_TRUE(packed.guardIntact);
-        Bytes plain(source.size() + 1);
-        uLongf plainSize = plain.size();
-        ASSERT_EQ(uncompress(plain.data(), &plainSize, packed.output.data(), packed.size), Z_OK);
-        plain.resize(plainSize);
-        EXPECT_EQ(plain, source);
+        EXPECT_TRUE(ZlibUnpacks(packed, source));
     }
 }
 
@@ -340,11 +350,7 @@ TEST(Zlib, BlocksPackedInSlicesAreOneStreamWhateverTheThreads)
         const Result single = Pack(codec, source);
         ASSERT_EQ(single.code, 0);
         EXPECT_TRUE(single.guardIntact);
-        Bytes plain(source.size() + 1);
-        uLongf plainSize = plain.size();
-        ASSERT_EQ(uncompress(plain.data(), &plainSize, single.output.data(), single.size), Z_OK);
-        plain.resize(plainSize);
-        EXPECT_TRUE(plain == source);
+        EXPECT_TRUE(ZlibUnpacks(single, source));
 
         Bytes level6(compressBound(source.size()));
         uLongf level6Size = level6.size();
