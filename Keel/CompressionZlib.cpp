@@ -1,11 +1,20 @@
 #include "Keel/CompressionZlib.h"
 
+#include "Keel/ActivityControl.h"
+#include "Keel/JobQueue.h"
+
 #include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <mutex>
+#include <new>
+#include <thread>
+#include <vector>
 
 namespace RTE {
 
@@ -48,6 +57,190 @@ libdeflate_decompressor* ThreadDecompressor()
     return decompressor.get();
 }
 
+// Blocks of more than one slice are packed slice by slice, each slice a deflate stream of its
+// own, so that the slices can be packed on several threads. Every slice but the last is then
+// made non-final and ended on a byte boundary, as zlib's full flush ends a stretch of its
+// stream, and the slices joined behind one zlib header make one stream of the whole block,
+// closed by its Adler-32 checksum. Slices of 512 KiB cost about 0.05 % in size on camera
+// images, against one stream of the block.
+constexpr std::size_t SliceBytes = C_Zlib::SliceBytes;
+
+// Threads when the caller leaves the choice to the codec.
+constexpr unsigned int MostThreads = 8;
+
+// Deflate with a 32 KiB window at the default level, as zlib and libdeflate write it.
+constexpr std::uint8_t StreamHeader[2] = {0x78, 0x9C};
+
+// Room for what unpacking a slice gives, used over and over: only the stream's structure counts.
+constexpr std::size_t UnpackRoom = std::size_t(64) << 10;
+
+// Bytes that ending a slice on a byte boundary may add: up to three bits, which may begin a
+// new byte, and a stored block's length and its complement.
+constexpr std::size_t EndingRoom = 5;
+
+struct Slice
+{
+    std::unique_ptr<std::uint8_t[]> bytes;
+    std::size_t size = 0;
+    std::uint32_t adler = 0;
+    bool packed = false;
+    bool done = false;
+};
+
+// Unpacks a packed slice with zlib, block by block, to find where its last block starts and
+// where its data end (deflate packs bits from the lowest one up). The last block's final flag
+// is cleared and an empty stored block (three header bits, the rest of the byte, a length of 0
+// and its complement) follows. False when the slice does not unpack to `plainBytes` bytes.
+bool EndSliceOnByteBoundary(Slice& slice, std::size_t plainBytes)
+{
+    std::uint8_t* packed = slice.bytes.get();
+    std::vector<std::uint8_t> room(UnpackRoom);
+    z_stream stream{};
+    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
+        return false;
+    stream.next_in = packed;
+    stream.avail_in = static_cast<uInt>(slice.size);
+    std::uint64_t lastBlock = 0;
+    std::uint64_t end = 0;
+    bool found = false;
+    for (;;) {
+        if (stream.avail_out == 0) {
+            stream.next_out = room.data();
+            stream.avail_out = static_cast<uInt>(room.size());
+        }
+        const int result = inflate(&stream, Z_BLOCK);
+        if (result != Z_OK && result != Z_STREAM_END)
+            break;
+        // At a block's end data_type holds 128, 64 when that block was the last one, and the
+        // bits of the last byte read that belong to what follows.
+        if (stream.data_type & 128) {
+            const unsigned int unused = stream.data_type & 63;
+            if (unused > 7)
+                break;
+            const std::uint64_t at = 8 * std::uint64_t(stream.total_in) - unused;
+            if (stream.data_type & 64) {
+                end = at;
+                found = true;
+                break;
+            }
+            lastBlock = at;
+        } else if (result == Z_STREAM_END) {
+            break;
+        }
+    }
+    found = found && stream.total_out == plainBytes && (end + 7) / 8 == slice.size;
+    inflateEnd(&stream);
+    if (!found)
+        return false;
+    packed[lastBlock / 8] &= static_cast<std::uint8_t>(~(1u << (lastBlock % 8)));
+    if (end % 8)
+        packed[end / 8] &= static_cast<std::uint8_t>((1u << (end % 8)) - 1);
+    const std::size_t aligned = (end + 3 + 7) / 8;
+    std::fill(packed + slice.size, packed + aligned, std::uint8_t(0));
+    const std::uint8_t emptyStored[4] = {0x00, 0x00, 0xFF, 0xFF};
+    std::memcpy(packed + aligned, emptyStored, sizeof emptyStored);
+    slice.size = aligned + sizeof emptyStored;
+    return true;
+}
+
+// Leaves the slice unpacked when memory runs out or its stream cannot be ended.
+void PackSlice(const std::uint8_t* src, std::size_t length, bool last, Slice& slice) noexcept
+{
+    try {
+        libdeflate_compressor* compressor = ThreadCompressor();
+        if (!compressor)
+            return;
+        const std::size_t room = libdeflate_deflate_compress_bound(compressor, length) + EndingRoom;
+        slice.bytes.reset(new std::uint8_t[room]);
+        slice.size = libdeflate_deflate_compress(compressor, src, length, slice.bytes.get(), room - EndingRoom);
+        if (slice.size == 0)
+            return;
+        slice.adler = libdeflate_adler32(1, src, length);
+        slice.packed = last || EndSliceOnByteBoundary(slice, length);
+    } catch (const std::bad_alloc&) {
+        slice.packed = false;
+    }
+}
+
+// Packs the slices on `threads` threads and joins them in `dst` in order, as they come, so
+// that only the slices packed ahead of the next one wait in memory; false when a slice could
+// not be packed or the stream does not fit in `capacity` (the block is then packed whole).
+bool PackInSlices(const void* src, std::size_t n, void* dst, uLongf capacity, unsigned int threads,
+                  std::size_t* size)
+{
+    const auto* in = static_cast<const std::uint8_t*>(src);
+    auto* out = static_cast<std::uint8_t*>(dst);
+    const std::size_t count = (n + SliceBytes - 1) / SliceBytes;
+    auto length = [&](std::size_t i) { return std::min(SliceBytes, n - i * SliceBytes); };
+    if (capacity < sizeof StreamHeader + 4)
+        return false;
+    std::memcpy(out, StreamHeader, sizeof StreamHeader);
+    std::size_t written = sizeof StreamHeader;
+    uLong adler = 1;
+    // Appends slice i to the stream; false when it failed or does not fit.
+    auto place = [&](std::size_t i, Slice& slice) {
+        if (!slice.packed || capacity - 4 - written < slice.size)
+            return false;
+        std::memcpy(out + written, slice.bytes.get(), slice.size);
+        written += slice.size;
+        adler = adler32_combine(adler, slice.adler, static_cast<z_off_t>(length(i)));
+        slice.bytes.reset();
+        return true;
+    };
+    bool complete = true;
+    const unsigned int workers = static_cast<unsigned int>(std::min<std::size_t>(threads, count));
+    if (workers <= 1) {
+        for (std::size_t i = 0; i < count && complete; ++i) {
+            Slice slice;
+            PackSlice(in + i * SliceBytes, length(i), i + 1 == count, slice);
+            complete = place(i, slice);
+        }
+    } else {
+        try {
+            std::vector<Slice> slices(count);
+            std::mutex mutex;
+            std::condition_variable packed;
+            ActivityControl control;
+            JobQueue queue(static_cast<unsigned int>(count), workers, control, QStringLiteral("Zlib packing"));
+            for (std::size_t i = 0; i < count; ++i)
+                queue.Enqueue([&, i] {
+                    Slice slice;
+                    PackSlice(in + i * SliceBytes, length(i), i + 1 == count, slice);
+                    {
+                        const std::lock_guard lock(mutex);
+                        slices[i] = std::move(slice);
+                        slices[i].done = true;
+                    }
+                    packed.notify_all();
+                });
+            for (std::size_t i = 0; i < count && complete; ++i) {
+                std::unique_lock lock(mutex);
+                packed.wait(lock, [&] { return slices[i].done; });
+                lock.unlock();
+                complete = place(i, slices[i]);
+            }
+            // Slices not yet begun are dropped; the queue ends its workers when it goes.
+            if (!complete)
+                queue.Clear();
+        } catch (...) {
+            return false;
+        }
+    }
+    if (!complete)
+        return false;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out[written++] = static_cast<std::uint8_t>(adler >> shift);
+    *size = written;
+    return true;
+}
+
+unsigned int ThreadsFor(unsigned int requested)
+{
+    if (requested > 0)
+        return requested;
+    return std::clamp(std::thread::hardware_concurrency(), 1u, MostThreads);
+}
+
 } // namespace
 
 std::size_t C_Zlib::GetMaxCompressedSize(std::size_t n) const
@@ -59,7 +252,8 @@ std::size_t C_Zlib::GetMaxCompressedSize(std::size_t n) const
 
 // libdeflate writes the same zlib stream (RFC 1950 around deflate data) at the same level,
 // several times faster. Whatever it does not finish, zlib's one-shot function does again,
-// so that every result code and every size reported is zlib's own.
+// so that every result code and every size reported is zlib's own. Large blocks are packed
+// in slices first; a block whose slices do not fit is packed whole as before.
 int C_Zlib::Compress(const void* src, std::size_t n, void* dst, std::size_t* size)
 {
     if (!dst || !size)
@@ -67,6 +261,8 @@ int C_Zlib::Compress(const void* src, std::size_t n, void* dst, std::size_t* siz
     if (n >= SizeLimit)
         return BlockTooLarge;
     uLongf length = CapacityWithinLimit(*size);
+    if (n > SliceBytes && PackInSlices(src, n, dst, length, ThreadsFor(m_threadCount), size))
+        return Success;
     if (libdeflate_compressor* compressor = ThreadCompressor()) {
         if (const std::size_t packed = libdeflate_zlib_compress(compressor, src, n, dst, length)) {
             *size = packed;

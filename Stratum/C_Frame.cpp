@@ -4,10 +4,12 @@
 #include "Stratum/AttributeStore.h"
 #include "Stratum/C_FrameFactory.h"
 #include "Stratum/C_PlaneRGB.h"
+#include "Stratum/PlaneMemory.h"
 
 #include <QTextStream>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -183,12 +185,23 @@ bool C_Frame::CreateMask()
     try {
         if (m_mask)
             return true;
-        if (!AddMaskComponent({}) || !m_mask)
-            return false;
-        for (unsigned z = 0; z < m_mask->GetNumberOfPlanes(); ++z) {
-            m_mask->GetPlane(z)->Fill(1.0);
-            m_mask->GetPlane(z)->SetFillValue(1.0);
+        // Every element valid: the planes are filled once, with 1, not cleared first. They
+        // belong to the mask from here on, as the planes of a read.
+        unsigned sizeX = 0, sizeY = 0, sizeZ = 0;
+        GetSize(sizeX, sizeY, sizeZ);
+        std::vector<Private::PlaneMemory> memory;
+        std::vector<void*> planes;
+        for (unsigned z = 0; z < sizeZ; ++z) {
+            memory.emplace_back(DT_BYTE, sizeX, sizeY);
+            std::memset(memory.back().Get(), 1, std::size_t(sizeX) * sizeY);
+            planes.push_back(memory.back().Get());
         }
+        for (Private::PlaneMemory& plane : memory)
+            plane.Release();
+        if (!AddMaskComponent(planes) || !m_mask)
+            return false;
+        for (unsigned z = 0; z < m_mask->GetNumberOfPlanes(); ++z)
+            m_mask->GetPlane(z)->SetFillValue(1.0);
         return true;
     } catch (const std::exception&) {
         return false;

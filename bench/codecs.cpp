@@ -1,6 +1,7 @@
 // Packs and unpacks a camera-like 16-bit image with every block codec and with the zlib, libdeflate
 // and LZ4 libraries called directly, so that the cost of the codec wrappers shows. Run by hand.
 #include "BenchSupport.h"
+#include "Keel/CompressionZlib.h"
 #include "Keel/I_Compression.h"
 #include "Keel/PluginFactory.h"
 
@@ -78,10 +79,8 @@ std::unique_ptr<RTE::I_Compression> Codec(const std::string& name, const RTE::Pl
     return std::unique_ptr<RTE::I_Compression>(codec);
 }
 
-bool MeasureCodec(const std::string& name, const RTE::PluginParameters& parameters, const Bytes& image,
-                  Measured& result)
+bool Measure(const std::string& name, RTE::I_Compression* codec, const Bytes& image, Measured& result)
 {
-    auto codec = Codec(name, parameters);
     if (!codec)
     {
         std::printf("missing codec %s\n", name.c_str());
@@ -226,10 +225,18 @@ int main()
                                   {"FixedBitsOfWord 8 bits", "FixedBitsOfWord", eight, {}}};
     for (Entry& entry : entries)
     {
-        if (!MeasureCodec(entry.codec, entry.parameters, image, entry.measured))
+        if (!Measure(entry.codec, Codec(entry.codec, entry.parameters).get(), image, entry.measured))
             return 1;
         Row(entry.label, entry.measured);
     }
+    // The Zlib codec packs the slices of a large block on one thread per processor; on one
+    // thread it shows the cost of the slices against libdeflate's single stream.
+    RTE::C_Zlib oneThread;
+    oneThread.SetThreadCount(1);
+    Measured zlibOneThread;
+    if (!Measure("Zlib", &oneThread, image, zlibOneThread))
+        return 1;
+    Row("Zlib, one thread", zlibOneThread);
 
     std::printf("\nTime of the codec over the direct call on the same buffers (negative: faster)\n");
     auto uncompressed = Codec("Uncompressed", {});

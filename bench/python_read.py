@@ -8,6 +8,8 @@ the ratio of glean and inscribe to each peer:
 - uncompressed: glean against numpy.fromfile of the same file's bytes, tifffile.imread
   and h5py; inscribe against numpy.tofile of as many bytes as inscribe writes,
   tifffile.imwrite and h5py;
+- inscribe against numpy.tofile once more, each call writing a file that does not exist
+  yet, so that neither pays for replacing the file of the call before;
 - the Zlib pack type against tifffile with zlib and h5py with gzip, both at level 6;
 - the peak resident memory that each call adds in a fresh interpreter, as a multiple of
   the bytes of the arrays it returns (reads) or is given (writes);
@@ -58,16 +60,36 @@ def camera_image(height, width, seed=1):
     return np.clip(scene + noise, 0, 4095).astype(np.uint16)
 
 
-def timed_together(cases, rounds):
+def timed_together(cases, rounds, prepare=None):
     """Best and median seconds of each (name, function), the cases taking turns within
-    every round so that a busy machine weighs on all of them alike."""
+    every round so that a busy machine weighs on all of them alike; prepare, when given,
+    runs untimed before every call."""
     times = {name: [] for name, _ in cases}
     for _ in range(rounds):
         for name, function in cases:
+            if prepare is not None:
+                prepare()
             start = time.perf_counter()
             function()
             times[name].append(time.perf_counter() - start)
     return {name: (min(values), statistics.median(values)) for name, values in times.items()}
+
+
+def new_file_writes(folder, image, rounds):
+    """inscribe against numpy.tofile, each writing a file that does not exist yet (the one
+    of the call before is removed untimed): the writers alone, without what the file
+    system spends on a file that replaces or truncates the one written just before."""
+    plain = os.path.join(folder, "plain.im7")
+    same_bytes = np.frombuffer(open(plain, "rb").read(), dtype=np.uint8).copy()
+    target = os.path.join(folder, "new.im7")
+
+    def remove():
+        if os.path.exists(target):
+            os.remove(target)
+
+    times = timed_together([("inscribe", lambda: inscribe(image, target, compress=False)),
+                            ("numpy.tofile", lambda: same_bytes.tofile(target))], rounds, remove)
+    report_group("write, uncompressed, each call to a new file", times, ["inscribe"], ["numpy.tofile"])
 
 
 def peak_rss_added(statement, setup):
@@ -202,6 +224,8 @@ def large_files(folder, rounds):
         times = timed_together(list(writers[kind].items()), rounds)
         report_group(f"write, {title}", times, ["inscribe"], [n for n in writers[kind] if n != "inscribe"])
         print()
+    new_file_writes(folder, image, rounds)
+    print()
 
     print("peak resident memory a call adds, against the bytes of the arrays returned (reads) or given (writes)")
     image_setup = ("import numpy as np, sys\nsys.path.insert(0, %r)\nfrom python_read import camera_image\n"

@@ -1,5 +1,7 @@
 #include "CodecTestSupport.h"
 
+#include "Keel/CompressionZlib.h"
+
 #include <zlib.h>
 
 using namespace CodecTest;
@@ -231,6 +233,20 @@ TEST(Zlib, PacksAZlibStreamAtTheDefaultLevel)
     EXPECT_TRUE(tooSmall.guardIntact);
 }
 
+// Whether zlib's own one-shot function unpacks a packed block to exactly `expected`.
+::testing::AssertionResult ZlibUnpacks(const Result& packed, const Bytes& expected)
+{
+    Bytes plain(expected.size() + 1);
+    uLongf size = plain.size();
+    const int code = uncompress(plain.data(), &size, packed.output.data(), packed.size);
+    if (code != Z_OK)
+        return ::testing::AssertionFailure() << "zlib's result " << code;
+    plain.resize(size);
+    if (plain != expected)
+        return ::testing::AssertionFailure() << "other bytes, " << size << " of " << expected.size();
+    return ::testing::AssertionSuccess();
+}
+
 // Blocks that zlib's own one-shot functions write and read, in both directions.
 TEST(Zlib, BlocksTravelBothWaysBetweenTheCodecAndZlibItself)
 {
@@ -260,11 +276,7 @@ TEST(Zlib, BlocksTravelBothWaysBetweenTheCodecAndZlibItself)
         const Result packed = Pack(*codec, source);
         ASSERT_EQ(packed.code, 0);
         EXPECT_TRUE(packed.guardIntact);
-        Bytes plain(source.size() + 1);
-        uLongf plainSize = plain.size();
-        ASSERT_EQ(uncompress(plain.data(), &plainSize, packed.output.data(), packed.size), Z_OK);
-        plain.resize(plainSize);
-        EXPECT_EQ(plain, source);
+        EXPECT_TRUE(ZlibUnpacks(packed, source));
     }
 }
 
@@ -306,10 +318,61 @@ TEST(Zlib, FailuresReportWhatZlibReports)
         EXPECT_TRUE(result.guardIntact);
     }
 
-    // Packing into too little room: zlib's buffer error, whatever libdeflate would have needed.
-    const Result tight = Apply(*codec, Direction::Compress, source, 100);
-    EXPECT_EQ(tight.code, Z_BUF_ERROR);
-    EXPECT_TRUE(tight.guardIntact);
+    // Packing into too little room: zlib's buffer error, whatever libdeflate would have needed,
+    // also for a block of several slices.
+    const Bytes large = FromWords(MakeWords(Kind::Camera, RTE::C_Zlib::SliceBytes));
+    for (const Bytes* block : {&source, &large})
+    {
+        const Result tight = Apply(*codec, Direction::Compress, *block, 100);
+        EXPECT_EQ(tight.code, Z_BUF_ERROR);
+        EXPECT_TRUE(tight.guardIntact);
+    }
+}
+
+// Blocks of more than one slice are packed on several threads and joined into one stream:
+// zlib reads it, its bytes do not depend on the number of threads, and it is hardly larger
+// than zlib's own stream at the default level (only tiny blocks are a few bytes larger).
+TEST(Zlib, BlocksPackedInSlicesAreOneStreamWhateverTheThreads)
+{
+    constexpr std::size_t slice = RTE::C_Zlib::SliceBytes;
+    const std::pair<Kind, std::size_t> cases[] = {{Kind::Camera, 1},         {Kind::Camera, slice - 1},
+                                                  {Kind::Random, slice},     {Kind::Camera, slice + 1},
+                                                  {Kind::Zeros, 2 * slice},  {Kind::Random, 2 * slice + 1},
+                                                  {Kind::Camera, 3 * slice + 777}};
+    for (const auto& [kind, bytes] : cases)
+    {
+        SCOPED_TRACE(std::string(KindName(kind)) + " " + std::to_string(bytes));
+        Bytes source = FromWords(MakeWords(kind, (bytes + 1) / 2));
+        source.resize(bytes);
+
+        RTE::C_Zlib codec;
+        codec.SetThreadCount(1);
+        const Result single = Pack(codec, source);
+        ASSERT_EQ(single.code, 0);
+        EXPECT_TRUE(single.guardIntact);
+        EXPECT_TRUE(ZlibUnpacks(single, source));
+
+        Bytes level6(compressBound(source.size()));
+        uLongf level6Size = level6.size();
+        ASSERT_EQ(compress(level6.data(), &level6Size, source.data(), source.size()), Z_OK);
+        if (kind == Kind::Camera && bytes > slice)
+        {
+            EXPECT_LE(double(single.size), 1.01 * double(level6Size));
+        }
+
+        for (unsigned threads : {2u, 3u, 8u})
+        {
+            SCOPED_TRACE(threads);
+            codec.SetThreadCount(threads);
+            const Result packed = Pack(codec, source);
+            ASSERT_EQ(packed.code, 0);
+            EXPECT_TRUE(packed.output == single.output);
+        }
+
+        const Result read = Apply(codec, Direction::Decompress, single.output, source.size());
+        ASSERT_EQ(read.code, 0);
+        EXPECT_TRUE(read.output == source);
+    }
 }
 
 TEST(Zlib, BlocksOf4GiBOrMoreAreRefused)

@@ -683,12 +683,17 @@ void Reader::ReadMasks()
     }
     const std::uint64_t total = Multiply(Multiply(planeBytes, sizeZ), FrameCount());
     if (m_table[EntryPackedMask] == 0) {
-        // A raw mask alone is read plane by plane straight into the mask planes.
+        // A raw mask alone is read plane by plane straight into the mask planes, in slices
+        // that are converted while they are still in the cache.
         m_source.Seek(m_table[EntryRawMask]);
         m_source.RequireRemaining(total, 1);
         FillMaskPlanes([&](std::uint8_t* out, unsigned, unsigned) {
-            m_source.Read(out, planeBytes);
-            ToMaskValues(out, out, planeBytes);
+            constexpr std::size_t slice = std::size_t(1) << 18;
+            for (std::size_t first = 0; first < planeBytes; first += slice) {
+                const std::size_t count = std::min(slice, planeBytes - first);
+                m_source.Read(out + first, count);
+                ToMaskValues(out + first, out + first, count);
+            }
         });
     } else if (m_table[EntryRawMask] == 0 && total == planeBytes) {
         // The packed mask of a single plane unpacks straight into it.

@@ -572,48 +572,53 @@ TEST(IM7Writer, ByteAndWordImagesOfEveryHeightComeBackExactly)
 }
 
 // Zlib-packed data blocks of images and vectors are zlib streams that zlib itself reads, of
-// one plane (packed straight from the plane) and of several.
+// one plane (packed straight from the plane) and of several, small and packed in slices
+// (641 x 409 words are just over one slice).
 TEST(IM7Writer, PackedBlocksReadWithZlibItself)
 {
     Folder folder;
-    for (bool vector : {false, true})
-        for (unsigned frames : {1u, 2u}) {
-            SCOPED_TRACE(std::to_string(vector) + " " + std::to_string(frames));
-            std::unique_ptr<I_Buffer> buffer(CreateBuffer());
-            std::vector<std::uint8_t> expected;
-            auto append = [&](const void* data, std::size_t bytes) {
-                const auto* at = static_cast<const std::uint8_t*>(data);
-                expected.insert(expected.end(), at, at + bytes);
-            };
-            for (unsigned f = 0; f < frames; ++f) {
-                if (vector) {
-                    auto* frame = buffer->CreateVectorFrame2C(3, 2, 1, 1, DT_FLOAT, 1, 1, 1);
-                    std::vector<float> u, v;
-                    for (unsigned i = 0; i < 6; ++i) {
-                        frame->SetVector(i % 3, i / 3, 0, 10.0 * f + i + 0.25, -double(i) - 0.5, 0);
-                        u.push_back(float(10.0 * f + i + 0.25));
-                        v.push_back(float(-double(i) - 0.5));
+    for (const auto& [sizeX, sizeY] : {std::pair{3u, 2u}, std::pair{641u, 409u}})
+        for (bool vector : {false, true})
+            for (unsigned frames : {1u, 2u}) {
+                SCOPED_TRACE(std::to_string(sizeX) + " " + std::to_string(vector) + " " + std::to_string(frames));
+                const unsigned count = sizeX * sizeY;
+                std::unique_ptr<I_Buffer> buffer(CreateBuffer());
+                std::vector<std::uint8_t> expected;
+                auto append = [&](const void* data, std::size_t bytes) {
+                    const auto* at = static_cast<const std::uint8_t*>(data);
+                    expected.insert(expected.end(), at, at + bytes);
+                };
+                for (unsigned f = 0; f < frames; ++f) {
+                    if (vector) {
+                        auto* frame = buffer->CreateVectorFrame2C(sizeX, sizeY, 1, 1, DT_FLOAT, 1, 1, 1);
+                        std::vector<float> u, v;
+                        for (unsigned i = 0; i < count; ++i) {
+                            frame->SetVector(i % sizeX, i / sizeX, 0, 10.0 * f + i % 1000 + 0.25, -double(i % 7) - 0.5,
+                                             0);
+                            u.push_back(float(10.0 * f + i % 1000 + 0.25));
+                            v.push_back(float(-double(i % 7) - 0.5));
+                        }
+                        append(u.data(), u.size() * sizeof(float));
+                        append(v.data(), v.size() * sizeof(float));
+                    } else {
+                        auto* frame = buffer->CreateImageFrame(sizeX, sizeY, 1, DT_WORD);
+                        auto* pixels = static_cast<std::uint16_t*>(frame->GetImagePlaneData(0));
+                        for (unsigned i = 0; i < count; ++i)
+                            pixels[i] = std::uint16_t(1000 * f + 7 * i + (i * 2654435761u >> 28));
+                        append(pixels, std::size_t(count) * 2);
                     }
-                    append(u.data(), u.size() * sizeof(float));
-                    append(v.data(), v.size() * sizeof(float));
-                } else {
-                    auto* frame = buffer->CreateImageFrame(3, 2, 1, DT_WORD);
-                    for (unsigned i = 0; i < 6; ++i)
-                        frame->SetPixel(i % 3, i / 3, 0, 1000.0 * f + 7 * i);
-                    append(frame->GetImagePlaneData(0), 12);
                 }
+                const QString path = folder.Path(QStringLiteral("zlib%1%2%3.vc7").arg(sizeX).arg(vector).arg(frames));
+                ExportBuffer(buffer.get(), path, {{"PackType", 2}});
+                const std::vector<std::uint8_t> file = FileBytes(path);
+                std::uint32_t length;
+                std::memcpy(&length, file.data() + 256, 4);
+                std::vector<std::uint8_t> block(expected.size());
+                uLongf size = block.size();
+                ASSERT_EQ(uncompress(block.data(), &size, file.data() + 260, length), Z_OK);
+                EXPECT_EQ(size, block.size());
+                EXPECT_TRUE(block == expected);
             }
-            const QString path = folder.Path(QStringLiteral("zlib%1%2.vc7").arg(vector).arg(frames));
-            ExportBuffer(buffer.get(), path, {{"PackType", 2}});
-            const std::vector<std::uint8_t> file = FileBytes(path);
-            std::uint32_t length;
-            std::memcpy(&length, file.data() + 256, 4);
-            std::vector<std::uint8_t> block(expected.size());
-            uLongf size = block.size();
-            ASSERT_EQ(uncompress(block.data(), &size, file.data() + 260, length), Z_OK);
-            EXPECT_EQ(size, block.size());
-            EXPECT_EQ(block, expected);
-        }
 }
 
 TEST(IM7Writer, FailedExportKeepsTheExistingFile)
