@@ -20,11 +20,6 @@ const QString emptyList = QStringLiteral("Image volume list is empty");
 const QString noPlane = QStringLiteral("ImageVolume must have at least one z-plane");
 const QString unsupportedType = QStringLiteral("Unsupported image type");
 
-bool SameSize(const Math::Size3T<unsigned int>& a, const Math::Size3T<unsigned int>& b)
-{
-    return a.width == b.width && a.height == b.height && a.depth == b.depth;
-}
-
 std::unique_ptr<Attributes> CopiedSet(const Attributes& attributes)
 {
     return std::make_unique<AttributesContainer>(attributes);

@@ -9,15 +9,6 @@
 
 namespace DataObjects {
 
-namespace {
-
-bool SameSize(const Math::Size3T<unsigned int>& a, const Math::Size3T<unsigned int>& b)
-{
-    return a.width == b.width && a.height == b.height && a.depth == b.depth;
-}
-
-} // namespace
-
 ImageBufferVariant::~ImageBufferVariant() = default;
 
 QString ImageBufferVariant::getTypeIdentifier() const

@@ -26,11 +26,6 @@ QList<QString> SortedFieldNames(const ImageVariant& plane)
     return names;
 }
 
-bool SameSize(const Math::Size3T<unsigned int>& a, const Math::Size3T<unsigned int>& b)
-{
-    return a.width == b.width && a.height == b.height && a.depth == b.depth;
-}
-
 } // namespace
 
 template <class T>

@@ -55,4 +55,7 @@ protected:
     ImageVolumeVariant& operator=(const ImageVolumeVariant&) = default;
 };
 
+// Equal width, height and depth.
+bool SameSize(const Math::Size3T<unsigned int>& a, const Math::Size3T<unsigned int>& b);
+
 } // namespace DataObjects

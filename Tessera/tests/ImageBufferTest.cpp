@@ -481,6 +481,20 @@ TEST(ImageBuffer, GlobalSetViewingABufferIsLeftByAssignment)
     view.SetGlobalAttributes(Global("Later"));
     EXPECT_FALSE(DataObjects::BufferAttributes(*recording).contains("Later"));
     EXPECT_TRUE(view.GetGlobalAttributes().contains("Later"));
+
+    // An owning buffer over the buffer's attributes hands the other's to the buffer before
+    // it takes an in-memory set.
+    std::vector<std::unique_ptr<ImageVolume<float>>> owned;
+    owned.push_back(std::make_unique<ImageVolume<float>>(2, 2, 1, true));
+    Buffer<float> owner(std::move(owned), std::make_unique<DataObjects::BufferAttributes>(*recording));
+    Buffer<float> other(Size(2, 2, 1), 1, 1.0f, true);
+    other.GetGlobalAttributes().setAttributeValue("Moved", 1);
+    const auto frame = other.getFrameTSPtr(0);
+    owner = std::move(other);
+    EXPECT_EQ(owner.getFrameTSPtr(0), frame);
+    EXPECT_TRUE(DataObjects::BufferAttributes(*recording).contains("Moved"));
+    owner.SetGlobalAttributes(Global("Afterwards"));
+    EXPECT_FALSE(DataObjects::BufferAttributes(*recording).contains("Afterwards"));
 }
 
 TEST(ImageBuffer, AssignAndConversionsCarryContentInTheTargetType)
