@@ -3,8 +3,10 @@
 #include "Tessera/AttributeNames.h"
 #include "Tessera/Attributes.h"
 #include "Tessera/GetTimeValueFromAttributes.h"
+#include "Tessera/VectorBuffer.h"
 
 #include "Keel/AttributeNames.h"
+#include "Keel/LengthUnits.h"
 #include "Keel/StringHelpers.h"
 #include "Stratum/CNumberText.h"
 #include "Trellis/Unicode.h"
@@ -249,6 +251,64 @@ std::optional<double> getValidFrameDtIfDifferentialMode(const Attributes& attrib
     } catch (...) {
         return std::nullopt;
     }
+}
+
+bool isDifferential(const VectorField& field)
+{
+    return isDifferential(field.GetAttributes());
+}
+
+bool isDifferential(const VectorVolume& volume)
+{
+    return isDifferential(volume.GetAttributes());
+}
+
+std::optional<double> getValidFrameDtIfDifferentialMode(const VectorVolume& volume)
+{
+    return getValidFrameDtIfDifferentialMode(volume.GetAttributes());
+}
+
+bool HasFrameDt(const VectorField& field)
+{
+    if (HasFrameDt(field.GetAttributes()))
+        return !std::isnan(GetFrameDt(field.GetAttributes()));
+    const auto bareUnit = [](QString unit) {
+        for (const QChar c : {QLatin1Char(' '), QLatin1Char('['), QLatin1Char(']'), QLatin1Char('('), QLatin1Char(')')})
+            unit.remove(c);
+        return unit;
+    };
+    const QString valueUnit = bareUnit(field.GetScaleI().getUnit());
+    const double valueFactor = field.GetScaleI().getFactor();
+    const bool acceleration = valueUnit == QStringLiteral("m/s^2");
+    if ((valueUnit != QStringLiteral("m/s") && !acceleration) || valueFactor == 0.0)
+        return false;
+    const QString lengthUnit = bareUnit(field.GetScaleX().getUnit());
+    const RTE::LengthUnits lengths;
+    if (!lengths.CanScale(lengthUnit, RTE::LengthUnits::Meter))
+        return false;
+    const double x =
+        std::abs(lengths.GetScale(lengthUnit, RTE::LengthUnits::Meter).getScaled(field.GetScaleX().getFactor()));
+    const double f = acceleration ? std::sqrt(valueFactor) : valueFactor;
+    return !std::isnan(x / f * 1000000.0);
+}
+
+int getInterrogationWindowSize(const VectorField& field)
+{
+    const Attributes& attributes = field.GetAttributes();
+    const std::string& name = Attr::interrogationWindowSize;
+    return attributes.contains(name) ? attributes.attributeValue(name).value<int>() : 0;
+}
+
+int getInterrogationWindowSize(const VectorBuffer& buffer, unsigned int frame)
+{
+    if (frame >= buffer.getFrameCount())
+        RTE_THROW(RTE::OutOfRangeError, QStringLiteral("frameIndex"));
+    const std::string& name = Attr::interrogationWindowSize;
+    const Attributes& frameAttributes = buffer.getFrame(frame).GetAttributes();
+    if (frameAttributes.contains(name))
+        return frameAttributes.attributeValue(name).value<int>();
+    const Attributes& global = buffer.GetGlobalAttributes();
+    return global.contains(name) ? global.attributeValue(name).value<int>() : 0;
 }
 
 double GetDtFromAttributesInMicroSeconds(const Attributes& first, const Attributes& second)

@@ -9,6 +9,10 @@
 
 namespace DataObjects {
 
+class VectorBuffer;
+class VectorField;
+class VectorVolume;
+
 class Attributes;
 
 // Timing attributes of a data object. Times are microseconds unless a name says otherwise;
@@ -59,6 +63,18 @@ void SetFrameDt(Attributes& attributes, double interval);
 bool isDifferential(const Attributes& attributes);
 // The frame interval of a differential computation, unless it is unreadable, NaN or 0.
 std::optional<double> getValidFrameDtIfDifferentialMode(const Attributes& attributes);
+
+// The same for the attributes of a vector field or volume.
+bool isDifferential(const VectorField& field);
+bool isDifferential(const VectorVolume& volume);
+std::optional<double> getValidFrameDtIfDifferentialMode(const VectorVolume& volume);
+// A frame interval is known for the field: a number in "FrameDt", or else one derived from
+// a value scale in m/s or m/s^2 and a length unit on the x axis.
+bool HasFrameDt(const VectorField& field);
+// "InterrogationWindowSize", 0 when missing; of a buffer frame, the buffer's global value
+// stands in for a missing frame value (an index beyond the frames is refused).
+int getInterrogationWindowSize(const VectorField& field);
+int getInterrogationWindowSize(const VectorBuffer& buffer, unsigned int frame);
 
 // The time from the last acquisition of the first set to the first acquisition of the
 // second. Both need an acquisition time: RTE::VerificationFailed "Missing acq time attribute." otherwise.

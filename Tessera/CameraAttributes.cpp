@@ -4,6 +4,7 @@
 #include "Tessera/Attributes.h"
 #include "Tessera/FrameSizeNames.h"
 #include "Tessera/GlobalAndFrameAttributes.h"
+#include "Tessera/VectorBuffer.h"
 
 #include "Keel/AttributeNames.h"
 #include "Keel/StringHelpers.h"
@@ -207,6 +208,25 @@ std::vector<int> GetCameraNumbers(const FrameAttributesList& frames)
         }
     }
     return numbers;
+}
+
+int GetCameraNumber(const VectorField& field, int defaultValue)
+{
+    return GetCameraNumber(field.GetAttributes(), defaultValue);
+}
+
+int GetCameraNumber(const VectorVolume& volume, int defaultValue)
+{
+    return GetCameraNumber(volume.GetAttributes(), defaultValue);
+}
+
+std::vector<int> GetCameraNumbers(const VectorBuffer& buffer)
+{
+    FrameAttributesList frames;
+    frames.reserve(buffer.getFrameCount());
+    for (unsigned int i = 0; i < buffer.getFrameCount(); ++i)
+        frames.emplace_back(buffer.getFrame(i).GetAttributes());
+    return GetCameraNumbers(frames);
 }
 
 std::string GetCameraLabel(const Attributes& attributes)

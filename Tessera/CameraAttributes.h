@@ -16,6 +16,9 @@ namespace DataObjects {
 
 class Attributes;
 struct GlobalAndFrameAttributes;
+class VectorBuffer;
+class VectorField;
+class VectorVolume;
 
 // One set per frame, in frame order.
 using FrameAttributesList = std::vector<AttributesContainer>;
@@ -38,6 +41,10 @@ bool ContainsValidCameraNumber(const Attributes& attributes);
 std::vector<int> GetCameraNumbers(const Attributes& attributes);
 // Of every frame, in order of first appearance, each once.
 std::vector<int> GetCameraNumbers(const FrameAttributesList& frames);
+// The same on the attributes of a vector field or volume, and over the frames of a vector buffer.
+int GetCameraNumber(const VectorField& field, int defaultValue);
+int GetCameraNumber(const VectorVolume& volume, int defaultValue);
+std::vector<int> GetCameraNumbers(const VectorBuffer& buffer);
 // "Acq.Camera.Label", else "Camera " and the camera number (-1 without one).
 std::string GetCameraLabel(const Attributes& attributes);
 std::vector<CameraLabelAndNumber> GetCameraLabelsAndNumber(const FrameAttributesList& frames);

@@ -6,6 +6,7 @@
 #include "Tessera/BufferAttributes.h"
 #include "Tessera/DataObjectAttributeSink.h"
 #include "Tessera/DeviceData.h"
+#include "Tessera/VectorBuffer.h"
 
 #include "Keel/DeviceDataCollection.h"
 
@@ -250,6 +251,16 @@ void AddDisableRawViewAndBgImageAttribute(BufferApi::I_Buffer& buffer)
 bool IsRawViewAndBgImageDisabled(const Attributes& attributes)
 {
     return attributes.contains(disableRawViewAndBgImageName);
+}
+
+void AddDisableRawViewAndBgImageAttribute(VectorBuffer& buffer)
+{
+    buffer.GetGlobalAttributes().setAttributeValue(disableRawViewAndBgImageName, 1);
+}
+
+bool IsRawViewAndBgImageDisabled(const VectorBuffer& buffer)
+{
+    return IsRawViewAndBgImageDisabled(buffer.GetGlobalAttributes());
 }
 
 namespace Private {

@@ -18,6 +18,7 @@ namespace DataObjects {
 
 class Attributes;
 class AttributesContainer;
+class VectorBuffer;
 
 // Device signals kept in an attribute set as the "DevData..." groups that
 // RTE::DeviceDataCollection writes, numbered from 0.
@@ -66,6 +67,9 @@ AttributesContainer RemoveDeviceDataEntry(const Attributes& attributes, const QS
 // The flag that hides the raw view and the background image of a buffer.
 void AddDisableRawViewAndBgImageAttribute(BufferApi::I_Buffer& buffer);
 bool IsRawViewAndBgImageDisabled(const Attributes& attributes);
+// The same flag in the global attributes of a vector buffer.
+void AddDisableRawViewAndBgImageAttribute(VectorBuffer& buffer);
+bool IsRawViewAndBgImageDisabled(const VectorBuffer& buffer);
 
 namespace Private {
 
