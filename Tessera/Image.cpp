@@ -46,6 +46,15 @@ std::shared_ptr<ImageData<T>> ShareData(std::shared_ptr<ImageDataVariant> data)
     return std::shared_ptr<ImageData<T>>(std::move(data), &typed);
 }
 
+// A strategy holding the mask given, which must be of the size.
+std::unique_ptr<MaskStrategy> SharedMask(std::shared_ptr<Mask> mask, const Math::Size2T<unsigned int>& size)
+{
+    RTE_VERIFY(mask, QStringLiteral("Mask is not valid."));
+    RTE_VERIFY(mask->GetWidth() == size.width && mask->GetHeight() == size.height,
+               QStringLiteral("Mask has invalid size."));
+    return std::make_unique<InstantMask>(std::move(mask));
+}
+
 // A mask strategy holding a copy of the mask of the strategy given, or an all-valid mask
 // when that one was never made (without making it).
 std::unique_ptr<MaskStrategy> CopyOfMask(const MaskStrategy& strategy, unsigned int width, unsigned int height)
@@ -119,8 +128,17 @@ template <class T>
 Image<T>::Image(T* data, const Math::Size2T<unsigned int>& size, std::shared_ptr<Mask> mask, ScalePtr scaleX,
                 ScalePtr scaleY, ScalePtr scaleZ, ScalePtr scaleI, std::shared_ptr<Attributes> attributes,
                 std::shared_ptr<ScalarFields> scalarFields)
+    : Image(data, size, SharedMask(std::move(mask), size), std::move(scaleX), std::move(scaleY), std::move(scaleZ),
+            std::move(scaleI), std::move(attributes), std::move(scalarFields))
+{
+}
+
+template <class T>
+Image<T>::Image(T* data, const Math::Size2T<unsigned int>& size, std::unique_ptr<MaskStrategy> mask, ScalePtr scaleX,
+                ScalePtr scaleY, ScalePtr scaleZ, ScalePtr scaleI, std::shared_ptr<Attributes> attributes,
+                std::shared_ptr<ScalarFields> scalarFields)
     : m_data(std::make_shared<ImageData<T>>(data, size, false))
-    , m_mask(std::make_unique<InstantMask>(mask))
+    , m_mask(std::move(mask))
     , m_scaleX(std::move(scaleX))
     , m_scaleY(std::move(scaleY))
     , m_scaleZ(std::move(scaleZ))
@@ -128,9 +146,7 @@ Image<T>::Image(T* data, const Math::Size2T<unsigned int>& size, std::shared_ptr
     , m_attributes(std::move(attributes))
     , m_scalarFields(std::move(scalarFields))
 {
-    RTE_VERIFY(mask, QStringLiteral("Mask is not valid."));
-    RTE_VERIFY(mask->GetWidth() == size.width && mask->GetHeight() == size.height,
-               QStringLiteral("Mask has invalid size."));
+    RTE_VERIFY(m_mask, QStringLiteral("Mask is not valid."));
     RTE_VERIFY(m_scaleX, QStringLiteral("ScaleX is not valid."));
     RTE_VERIFY(m_scaleY, QStringLiteral("ScaleY is not valid."));
     RTE_VERIFY(m_scaleZ, QStringLiteral("ScaleZ is not valid."));

@@ -40,6 +40,10 @@ public:
     Image(T* data, const Math::Size2T<unsigned int>& size, std::shared_ptr<Mask> mask, ScalePtr scaleX,
           ScalePtr scaleY, ScalePtr scaleZ, ScalePtr scaleI, std::shared_ptr<Attributes> attributes,
           std::shared_ptr<ScalarFields> scalarFields);
+    // The same with a mask strategy of the image's own, which must give masks of its size.
+    Image(T* data, const Math::Size2T<unsigned int>& size, std::unique_ptr<MaskStrategy> mask, ScalePtr scaleX,
+          ScalePtr scaleY, ScalePtr scaleZ, ScalePtr scaleI, std::shared_ptr<Attributes> attributes,
+          std::shared_ptr<ScalarFields> scalarFields);
     // The data and mask moved in; data of another pixel type is refused, not converted.
     Image(ImageData<T>&& data, Mask&& mask);
     Image(ImageDataVariant&& data, Mask&& mask);

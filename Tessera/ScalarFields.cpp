@@ -59,10 +59,18 @@ void ScalarFields::MoveFrom(ScalarFields&& other)
 {
     if (this == &other)
         return;
-    m_size = other.m_size;
-    m_fields = other.m_fields;
+    ScalarFieldMap fields = other.FieldsToMove();
+    const Math::Size2T<unsigned int> size = other.GetSizeOfScalarFields();
+    // A refused clear leaves both containers as they were.
     other.Clear();
     other.m_size = Math::Size2T<unsigned int>();
+    m_size = size;
+    m_fields = std::move(fields);
+}
+
+ScalarFieldMap ScalarFields::FieldsToMove() const
+{
+    return m_fields;
 }
 
 ScalarFields::~ScalarFields() = default;

@@ -91,6 +91,14 @@ public:
     template <class T>
     std::shared_ptr<const ScalarField<T>> Get(const QString& name) const;
 
+protected:
+    // The name table, for containers that keep their fields elsewhere.
+    ScalarFieldMap& Table() { return m_fields; }
+    const ScalarFieldMap& Table() const { return m_fields; }
+    // The fields that a move out of this container hands to the target, before the
+    // container is cleared; they must not depend on what clearing removes.
+    virtual ScalarFieldMap FieldsToMove() const;
+
 private:
     void VerifySize(const ScalarFieldVariant& field) const;
 
