@@ -1,9 +1,11 @@
 #include "Tessera/AllValuesValid.h"
 
+#include "Tessera/ImageBufferVariant.h"
 #include "Tessera/ImageVariant.h"
 #include "Tessera/ImageVolumeVariant.h"
 #include "Tessera/Mask.h"
 #include "Tessera/RGBImage.h"
+#include "Tessera/RGBImageBuffer.h"
 
 #include <algorithm>
 
@@ -30,9 +32,23 @@ bool AllValuesValid(const ImageVolumeVariant& volume)
     return true;
 }
 
+bool AllValuesValid(const ImageBufferVariant& buffer)
+{
+    for (unsigned int i = 0; i < buffer.getFrameCount(); ++i) {
+        if (!AllValuesValid(buffer.getFrame(i)))
+            return false;
+    }
+    return true;
+}
+
 bool AllValuesValid(const RGBImage& image)
 {
     return AllValuesValid(image.GetMask());
+}
+
+bool AllValuesValid(const RGBImageBuffer& buffer)
+{
+    return std::all_of(buffer.begin(), buffer.end(), [](const auto& frame) { return AllValuesValid(*frame); });
 }
 
 } // namespace DataObjects

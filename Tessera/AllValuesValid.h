@@ -2,10 +2,12 @@
 
 namespace DataObjects {
 
+class ImageBufferVariant;
 class ImageVariant;
 class ImageVolumeVariant;
 class Mask;
 class RGBImage;
+class RGBImageBuffer;
 
 // True when no mask the object holds has an invalid element; objects without elements are
 // all valid. The walk stops at the first invalid element and copies no mask. An image
@@ -13,6 +15,8 @@ class RGBImage;
 bool AllValuesValid(const Mask& mask);
 bool AllValuesValid(const ImageVariant& image);
 bool AllValuesValid(const ImageVolumeVariant& volume);
+bool AllValuesValid(const ImageBufferVariant& buffer);
 bool AllValuesValid(const RGBImage& image);
+bool AllValuesValid(const RGBImageBuffer& buffer);
 
 } // namespace DataObjects
