@@ -143,5 +143,18 @@ int main(int argc, char** argv)
     Write(folder, "old-components.im7",
           OldHeader(OldComponents(18, 64, 64, 7000)).Append(Words(std::vector<std::uint16_t>(1024, 0))));
     Write(folder, "empty-records.im7", ManyEmptyScalarRecords(40, true));
+    Write(folder, "legacy-rows.im7", LegacyProfile(1, 2000000));
+    Write(folder, "tiny-frames.im7", TinyFramesInOneZlibBlock(2000000, 1, 0));
+    Write(folder, "tiny-planes.im7", TinyFramesInOneZlibBlock(1, 2000000, 0));
+    Write(folder, "tiny-components.im7", TinyFramesInOneZlibBlock(60, 1, 32767));
+    {
+        Bytes tags;
+        for (int i = 0; i < 100; ++i)
+            tags.Append(Tag(1, ScaleRecord("3 0", "cm"))).Append(StringTag("ComponentName0", "n"));
+        Write(folder, "tags-for-every-frame.im7", TinyFramesInOneZlibBlock(300, 1, 1, tags));
+    }
+    Write(folder, "records-over-tiny-frames.im7", ScalarRecordsOverTinyFrames(200, 60));
+    Write(folder, "frame-scalars-of-one-block.im7", FrameScalarEntriesOfOneBlock(100));
+    Write(folder, "old-sizes-past-64-bits.img", OldSizesPastSixtyFourBits());
     return 0;
 }

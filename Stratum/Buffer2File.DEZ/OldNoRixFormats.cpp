@@ -207,14 +207,16 @@ void ReadOldBuffer(I_Buffer* buffer, FILE* file, bool vectorFile, bool convertBy
     const unsigned grid = unsigned(std::max<int>(Load<std::int16_t>(header, AtGrid), 1));
     const BufferPackType_t packType = kind == 19 ? 1 : 0;
     const std::size_t perPoint = info->planesPerVector + extra;
-    const std::size_t slot = std::size_t(columns) * unsigned(rows) * unsigned(depth);
     // The frames with all their components hold what the data block unpacks to: the block
-    // must be able to carry it before any frame is made.
+    // must be able to carry it, and the frames' objects the file, before any frame is made.
+    std::uint64_t slot = 0;
     std::uint64_t blockBytes = 0;
-    if (__builtin_mul_overflow(std::uint64_t(slot), std::uint64_t(perPoint) * unsigned(frames) * info->elementSize,
-                               &blockBytes))
+    if (__builtin_mul_overflow(std::uint64_t(columns) * unsigned(rows), unsigned(depth), &slot)
+        || __builtin_mul_overflow(slot, std::uint64_t(perPoint) * unsigned(frames) * info->elementSize, &blockBytes))
         Refuse("File corrupt with incomplete data");
-    StoredBudget(source.Remaining()).Spend(blockBytes, MaxExpansion(packType));
+    StoredBudget budget(source.Remaining());
+    budget.Spend(blockBytes, MaxExpansion(packType));
+    budget.SpendObjects(unsigned(frames), FrameObjectBytes(*info, extra, unsigned(depth)));
     for (int f = 0; f < frames; ++f) {
         I_Frame* frame = nullptr;
         if (!info->vector)
@@ -235,7 +237,7 @@ void ReadOldBuffer(I_Buffer* buffer, FILE* file, bool vectorFile, bool convertBy
         frame->SetScaleY(LoadScale(header, AtScaleY));
         frame->SetScaleI(LoadScale(header, AtScaleI));
     }
-    std::vector<std::uint8_t> block(slot * perPoint * unsigned(frames) * info->elementSize);
+    std::vector<std::uint8_t> block(static_cast<std::size_t>(blockBytes));
     ReadDataBlock(source, {packType, unsigned(columns), true, info->elementSize == 1}, block.data(), block.size());
     for (int f = 0; f < frames; ++f) {
         I_Frame* frame = buffer->GetFrame(unsigned(f));

@@ -28,6 +28,7 @@
 #include <memory>
 #include <new>
 #include <set>
+#include <tuple>
 #include <vector>
 
 namespace BufferApi {
@@ -70,6 +71,25 @@ std::uint64_t ComponentBytes(const I_Frame& frame, E_DataType type)
 {
     return Multiply(Multiply(std::uint64_t(frame.GetSizeX()) * frame.GetSizeY(), frame.GetSizeZ()),
                     GetDataTypeSize(type));
+}
+
+// The memory copies of these attributes take: each object with its name, and the elements of arrays and volumes.
+std::uint64_t AttributeBytes(const AttributeMap& attributes)
+{
+    std::uint64_t bytes = 0;
+    for (const auto& [name, attribute] : attributes) {
+        const I_PlaneBase* plane = nullptr;
+        if (const auto* array = dynamic_cast<const I_AttributePlane*>(attribute))
+            plane = array->GetPlane();
+        else if (const auto* volume = dynamic_cast<const I_AttributeVolume*>(attribute))
+            plane = volume->GetPlane();
+        bytes = Add(bytes, ObjectCost::Attribute + 2 * name.size());
+        if (plane)
+            bytes = Add(bytes, ObjectCost::Plane
+                                   + Multiply(std::uint64_t(plane->GetWidth()) * plane->GetHeight(),
+                                              GetDataTypeSize(plane->GetDataType())));
+    }
+    return bytes;
 }
 
 using UnfilledBytes = std::unique_ptr<std::uint8_t[]>;
@@ -236,7 +256,13 @@ private:
     // False when the file was an older DEZ-family file and has been read whole already.
     bool CheckHeader(IM7HeaderSizes& sizes);
     void CheckPlausibleSizes();
-    unsigned StoredPlanes() const { return FrameCount() * unsigned(m_header.SizeZ) * Slots(); }
+    std::uint64_t StoredPlanes() const
+    {
+        return Multiply(Multiply(FrameCount(), std::uint64_t(m_header.SizeZ)), Slots());
+    }
+    // Masks for the given frames, which have none yet: their bytes and objects are spoken for first.
+    void SpendMasks(const std::vector<const I_Frame*>& frames);
+    std::vector<const I_Frame*> Frames() const;
     void AppendExtraComponents(I_Frame& frame);
     void CreateUnfilledImageFrames();
     void CreateFrames(unsigned sizeX, unsigned sizeY, unsigned sizeZ);
@@ -354,6 +380,32 @@ void Reader::CheckPlausibleSizes()
     if (bytes > Multiply(std::min(stored, m_source.Size()), expansion))
         RTE_THROW(RTE::VerificationFailed, Incomplete);
     m_budget.Spend(bytes, expansion);
+    m_budget.SpendObjects(FrameCount(), FrameObjectBytes(*m_format, std::uint64_t(m_header.ExtraComponents),
+                                                         std::uint64_t(m_header.SizeZ)));
+}
+
+std::vector<const I_Frame*> Reader::Frames() const
+{
+    std::vector<const I_Frame*> frames;
+    for (unsigned f = 0; f < m_buffer.GetNumberOfFrames(); ++f)
+        frames.push_back(m_buffer.GetFrame(f));
+    return frames;
+}
+
+void Reader::SpendMasks(const std::vector<const I_Frame*>& frames)
+{
+    std::uint64_t bytes = 0;
+    std::uint64_t objects = 0;
+    for (const I_Frame* frame : frames) {
+        if (frame->HasMask())
+            continue;
+        const std::uint64_t depth = frame->GetSizeZ();
+        bytes = Add(bytes, Multiply(std::uint64_t(frame->GetSizeX()) * frame->GetSizeY(), depth));
+        objects = Add(objects, ObjectCost::Component + Multiply(depth, ObjectCost::Plane));
+    }
+    // Mask blocks have pack types of their own; the largest expansion takes any of them.
+    m_budget.Spend(bytes, LargestExpansion);
+    m_budget.SpendObjects(1, objects);
 }
 
 // The numbered names cannot clash, so they are appended without a search by name each.
@@ -584,6 +636,7 @@ void Reader::FillMaskPlanes(Fill fill)
     const unsigned sizeX = unsigned(m_header.SizeX);
     const unsigned sizeY = unsigned(m_header.SizeY);
     const unsigned sizeZ = unsigned(m_header.SizeZ);
+    SpendMasks(Frames());
     for (unsigned f = 0; f < FrameCount(); ++f) {
         I_Frame* frame = m_buffer.GetFrame(f);
         if (!frame->HasMask()) {
@@ -666,6 +719,12 @@ void Reader::ApplyReplaceByZero()
 {
     const QString global = GetText(m_buffer, ReplaceByZero);
     const double globalValue = global.toDouble();
+    std::vector<const I_Frame*> masked;
+    for (const I_Frame* frame : Frames())
+        if (dynamic_cast<const I_FrameImage*>(frame)
+            && (!global.isEmpty() || !GetText(*frame, ReplaceByZero).isEmpty()))
+            masked.push_back(frame);
+    SpendMasks(masked);
     for (unsigned f = 0; f < m_buffer.GetNumberOfFrames(); ++f) {
         I_Frame* frame = m_buffer.GetFrame(f);
         auto* image = dynamic_cast<I_FrameImage*>(frame);
@@ -692,6 +751,9 @@ void Reader::ReadFrameScalarTable()
     const unsigned depth = m_buffer.GetFrame(0)->GetSizeZ();
     const std::vector<std::uint64_t> positions = ReadPositionTable(
         m_source, m_source.Position(), Multiply(Multiply(std::uint64_t(count), FrameCount()), depth));
+    // Planes already filled: an entry that fills one again (names or positions repeated) reads
+    // its block again, which the file must carry as if it were another block.
+    std::set<std::tuple<unsigned, int, unsigned>> filled;
     for (std::uint64_t k = 0; k < std::uint64_t(count); ++k)
         for (unsigned f = 0; f < FrameCount(); ++f) {
             I_Frame* frame = m_buffer.GetFrame(f);
@@ -704,6 +766,7 @@ void Reader::ReadFrameScalarTable()
                 int index = frame->GetComponentIndex(name);
                 if (index < 0) {
                     m_budget.Spend(ComponentBytes(*frame, format.dataType), MaxExpansion(packType));
+                    m_budget.SpendObjects(1, ObjectCost::Component + Multiply(depth, ObjectCost::Plane));
                     index = int(frame->AddComponent(name, format.dataType));
                     frame->SetComponentScale(index, scale);
                 }
@@ -712,6 +775,8 @@ void Reader::ReadFrameScalarTable()
                     continue;
                 const std::uint64_t bytes = Multiply(std::uint64_t(frame->GetSizeX()) * frame->GetSizeY(),
                                                      format.elementSize);
+                if (!filled.emplace(f, index, z).second)
+                    m_budget.Spend(bytes, MaxExpansion(packType));
                 if (bytes > m_source.Remaining() * MaxExpansion(packType) + 16)
                     RTE_THROW(RTE::VerificationFailed, Incomplete);
                 std::vector<std::uint8_t> data = AllocateZeroed(bytes, QStringLiteral("Out of memory."));
@@ -755,6 +820,7 @@ void Reader::ReadScalarRecords(bool ownPackType)
         const std::string fullName = "TS:" + name;
         if (!frameBound) {
             m_budget.Spend(bytes, MaxExpansion(packType));
+            m_budget.SpendObjects(1, ObjectCost::Attribute + ObjectCost::Plane);
             I_AttributeVolume* volume = m_buffer.CreateAttributeVolume(
                 fullName, unsigned(sizeX), unsigned(sizeY), unsigned(sizeZ), unsigned(volumes), format.dataType);
             if (!volume)
@@ -770,10 +836,14 @@ void Reader::ReadScalarRecords(bool ownPackType)
         }
         // The components every frame gets are spoken for before the first is made.
         std::uint64_t made = 0;
+        std::uint64_t objects = 0;
         for (unsigned f = 0; f < FrameCount(); ++f)
-            if (const I_Frame* frame = m_buffer.GetFrame(f); frame->GetComponentIndex(fullName) < 0)
+            if (const I_Frame* frame = m_buffer.GetFrame(f); frame->GetComponentIndex(fullName) < 0) {
                 made = Add(made, ComponentBytes(*frame, format.dataType));
+                objects = Add(objects, ObjectCost::Component + Multiply(frame->GetSizeZ(), ObjectCost::Plane));
+            }
         m_budget.Spend(made, MaxExpansion(packType));
+        m_budget.SpendObjects(1, objects);
         for (unsigned f = 0; f < FrameCount(); ++f) {
             I_Frame* frame = m_buffer.GetFrame(f);
             int index = frame->GetComponentIndex(fullName);
@@ -879,6 +949,11 @@ void Reader::ConvertLegacyProfile()
     const E_DataType type = image->GetDataType();
     const std::size_t rowBytes = std::size_t(width) * GetDataTypeSize(type);
     const int sourceMask = image->GetComponentIndex(I_Frame::COMPONENT_MASK);
+    const bool masked = sourceMask >= 0 && image->HasMask();
+    // Every row becomes a frame of its own with a copy of the frame's attributes.
+    m_budget.SpendObjects(height, Add(Add(ObjectCost::Frame + ObjectCost::Component + ObjectCost::Plane, rowBytes),
+                                      Add(masked ? ObjectCost::Component + ObjectCost::Plane + width : 0,
+                                          AttributeBytes(image->GetAttributes()))));
     for (unsigned y = 0; y < height; ++y) {
         I_FrameImage* row = m_buffer.CreateImageFrame(width, 1, 1, type);
         if (!row)
@@ -887,7 +962,7 @@ void Reader::ConvertLegacyProfile()
         row->CopyAttributes(image->GetAttributes());
         std::memcpy(row->GetImagePlaneData(0),
                     static_cast<const std::uint8_t*>(image->GetImagePlaneData(0)) + y * rowBytes, rowBytes);
-        if (sourceMask >= 0 && image->HasMask()) {
+        if (masked) {
             row->CreateMask();
             const int mask = row->GetComponentIndex(I_Frame::COMPONENT_MASK);
             std::memcpy(row->GetPlane(mask, 0)->GetData(),
@@ -1030,9 +1105,11 @@ void Reader::Read(IM7HeaderSizes& sizes)
         bool anyReplace = !GetText(m_buffer, ReplaceByZero).isEmpty();
         for (unsigned f = 0; f < m_buffer.GetNumberOfFrames() && !anyReplace; ++f)
             anyReplace = !GetText(*m_buffer.GetFrame(f), ReplaceByZero).isEmpty();
-        if (m_table[EntryRawMask] != 0 || m_table[EntryPackedMask] != 0 || anyReplace)
+        if (m_table[EntryRawMask] != 0 || m_table[EntryPackedMask] != 0 || anyReplace) {
+            SpendMasks(Frames());
             for (unsigned f = 0; f < m_buffer.GetNumberOfFrames(); ++f)
                 m_buffer.GetFrame(f)->CreateMask();
+        }
     }
 
     ApplyValidComponent();

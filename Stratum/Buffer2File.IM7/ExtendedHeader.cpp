@@ -13,7 +13,10 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <new>
+#include <optional>
+#include <set>
 #include <vector>
 
 namespace BufferApi::IM7 {
@@ -48,21 +51,58 @@ std::string TextUpToNul(const std::vector<char>& data)
     return std::string(data.data(), ::strnlen(data.data(), data.size()));
 }
 
+enum Axis
+{
+    AxisX,
+    AxisY,
+    AxisZ,
+    AxisI,
+    Axes
+};
+
+void SetAxisScale(I_Frame& frame, Axis axis, const Mv::LinearScale& scale)
+{
+    switch (axis) {
+    case AxisX:
+        frame.SetScaleX(scale);
+        break;
+    case AxisY:
+        frame.SetScaleY(scale);
+        break;
+    case AxisZ:
+        frame.SetScaleZ(scale);
+        break;
+    default:
+        frame.SetScaleI(scale);
+        break;
+    }
+}
+
+// Tags that concern every frame (axis scales, component rules) are gathered and applied once at
+// the end of the list, so that a list of many such tags costs no pass over the frames each.
 class TagReader
 {
 public:
     TagReader(I_Buffer& buffer) : m_buffer(buffer), m_scale(1.0, 0.0, QStringLiteral("pixel"), QString()) {}
 
     void Apply(std::int32_t type, const std::vector<char>& data);
+    void Finish();
 
 private:
     void ApplyScale(std::int32_t type, const std::vector<char>& data);
     void ApplyArray(std::int32_t type, const std::vector<char>& data);
     void ApplyString(const std::string& name, const QString& value);
     void ApplyComponentRule(const std::string& name, const QString& value);
+    void FinishComponentRules(I_Frame& frame);
 
     I_Buffer& m_buffer;
     Mv::LinearScale m_scale;
+    // The last scale tag of each axis; every frame takes it but those with a frame scale tag after it.
+    std::optional<Mv::LinearScale> m_axisScale[Axes];
+    std::set<unsigned> m_ownAxisScale[Axes];
+    // The last "ComponentName<k>" and "ComponentScale<k>" of each k.
+    std::map<int, QString> m_componentNames;
+    std::map<int, Mv::LinearScale> m_componentScales;
 };
 
 void TagReader::Apply(std::int32_t type, const std::vector<char>& data)
@@ -117,23 +157,21 @@ void TagReader::ApplyScale(std::int32_t type, const std::vector<char>& data)
         SetText(m_buffer, Attr::deprecatedFrameScale, ScaleForm::ToText(m_scale));
         return;
     }
+    const Axis axis = Axis(type - TagScaleX);
+    m_axisScale[axis] = m_scale;
+    m_ownAxisScale[axis].clear();
+}
+
+void TagReader::Finish()
+{
     for (unsigned f = 0; f < m_buffer.GetNumberOfFrames(); ++f) {
-        I_Frame* frame = m_buffer.GetFrame(f);
-        switch (type) {
-        case TagScaleX:
-            frame->SetScaleX(m_scale);
-            break;
-        case TagScaleY:
-            frame->SetScaleY(m_scale);
-            break;
-        case TagScaleZ:
-            frame->SetScaleZ(m_scale);
-            break;
-        default:
-            if (!dynamic_cast<I_FrameProfile*>(frame))
-                frame->SetScaleI(m_scale);
-            break;
-        }
+        I_Frame& frame = *m_buffer.GetFrame(f);
+        for (int axis = 0; axis < Axes; ++axis)
+            // Profiles keep their intensity scale.
+            if (m_axisScale[axis] && !m_ownAxisScale[axis].count(f)
+                && (axis != AxisI || !dynamic_cast<I_FrameProfile*>(&frame)))
+                SetAxisScale(frame, Axis(axis), *m_axisScale[axis]);
+        FinishComponentRules(frame);
     }
 }
 
@@ -235,24 +273,40 @@ void TagReader::ApplyComponentRule(const std::string& name, const QString& value
         --digits;
     const std::string key = name.substr(0, digits);
     const int component = DigitsValue(name.substr(digits));
-    const bool rename = key == "ComponentName";
-    if (!rename && key != "ComponentScale")
-        return;
-    Mv::LinearScale scale = ScaleForm::DefaultPixelScale();
-    if (!rename)
+    if (key == "ComponentName") {
+        m_componentNames[component] = value;
+    } else if (key == "ComponentScale") {
+        Mv::LinearScale scale = ScaleForm::DefaultPixelScale();
         ScaleForm::ApplyText(value, scale);
-    for (unsigned f = 0; f < m_buffer.GetNumberOfFrames(); ++f) {
-        I_Frame* frame = m_buffer.GetFrame(f);
-        // The file sets both numbers: a sum past the range of long long names no component either.
-        long long index = 0;
-        if (__builtin_add_overflow(GetText(*frame, "COMPONENT_INDEX").toLongLong(), component, &index) || index < 0
-            || index >= frame->GetNumberOfComponents())
-            continue;
-        if (rename)
-            frame->RenameComponent(int(index), "TS:" + value.toLatin1().toStdString());
-        else
-            frame->SetComponentScale(int(index), scale);
+        m_componentScales[component] = scale;
     }
+}
+
+// Rule k names the component k places after the frame's "COMPONENT_INDEX" as the list leaves it;
+// only the rules that reach one of the frame's components are visited.
+void TagReader::FinishComponentRules(I_Frame& frame)
+{
+    if (m_componentNames.empty() && m_componentScales.empty())
+        return;
+    // The file sets both numbers: a sum past the range of long long names no component either.
+    const long long first = GetText(frame, "COMPONENT_INDEX").toLongLong();
+    long long lowest = 0;
+    long long end = 0;
+    if (__builtin_sub_overflow(0LL, first, &lowest)
+        || __builtin_sub_overflow(static_cast<long long>(frame.GetNumberOfComponents()), first, &end))
+        return;
+    auto visit = [&](auto& rules, auto apply) {
+        if (lowest > INT_MAX || end <= INT_MIN)
+            return;
+        for (auto rule = rules.lower_bound(int(std::max<long long>(lowest, INT_MIN)));
+             rule != rules.end() && rule->first < end; ++rule)
+            apply(int(first + rule->first), rule->second);
+    };
+    visit(m_componentNames, [&](int index, const QString& value) {
+        frame.RenameComponent(index, "TS:" + value.toLatin1().toStdString());
+    });
+    visit(m_componentScales,
+          [&](int index, const Mv::LinearScale& scale) { frame.SetComponentScale(index, scale); });
 }
 
 void TagReader::ApplyString(const std::string& name, const QString& value)
@@ -283,34 +337,27 @@ void TagReader::ApplyString(const std::string& name, const QString& value)
     if (unsigned(frameIndex) >= m_buffer.GetNumberOfFrames())
         return;
     I_Frame* frame = m_buffer.GetFrame(unsigned(frameIndex));
+    static const char axes[] = "XYZI";
     const bool isScale = stripped.size() == 11 && StartsWith(stripped, "FrameScale");
-    if (!isScale || std::strchr("XYZI", stripped.back()) == nullptr) {
+    const char* const letter = isScale ? std::strchr(axes, stripped.back()) : nullptr;
+    if (!letter) {
         SetText(*frame, stripped, value);
         return;
     }
     Mv::LinearScale scale = ScaleForm::DefaultPixelScale();
     ScaleForm::ApplyText(value, scale);
-    switch (stripped.back()) {
-    case 'X':
-        frame->SetScaleX(scale);
-        break;
-    case 'Y':
-        frame->SetScaleY(scale);
-        break;
-    case 'Z':
-        frame->SetScaleZ(scale);
-        break;
-    default:
-        frame->SetScaleI(scale);
-        break;
-    }
+    // A NUL for the letter finds the end of the letters: the intensity scale.
+    const Axis axis = *letter ? Axis(letter - axes) : AxisI;
+    SetAxisScale(*frame, axis, scale);
+    m_ownAxisScale[axis].insert(unsigned(frameIndex));
 }
 
 } // namespace
 
-void ReadExtendedHeader(FileSource& source, I_Buffer& buffer)
+namespace {
+
+void ReadTags(FileSource& source, TagReader& reader)
 {
-    TagReader reader(buffer);
     for (;;) {
         TagHead head;
         const std::size_t headBytes = source.ReadSome(&head, sizeof head);
@@ -343,6 +390,15 @@ void ReadExtendedHeader(FileSource& source, I_Buffer& buffer)
         if (head.Type == TagEnd)
             return;
     }
+}
+
+} // namespace
+
+void ReadExtendedHeader(FileSource& source, I_Buffer& buffer)
+{
+    TagReader reader(buffer);
+    ReadTags(source, reader);
+    reader.Finish();
 }
 
 } // namespace BufferApi::IM7

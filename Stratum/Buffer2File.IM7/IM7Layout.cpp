@@ -119,13 +119,43 @@ void ReadLengthFramed(FileSource& source, RTE::I_Compression& codec, bool wideLe
 
 } // namespace
 
-void StoredBudget::Spend(std::uint64_t madeBytes, std::uint64_t expansion)
+namespace {
+
+std::uint64_t CheckedProduct(std::uint64_t a, std::uint64_t b)
+{
+    std::uint64_t product;
+    if (__builtin_mul_overflow(a, b, &product))
+        RTE_THROW(RTE::VerificationFailed, Incomplete);
+    return product;
+}
+
+// The stored bytes that madeBytes need at expansion; what is left shrinks by them.
+void Take(std::uint64_t& left, std::uint64_t madeBytes, std::uint64_t expansion)
 {
     expansion = std::max<std::uint64_t>(expansion, 1);
     const std::uint64_t stored = madeBytes / expansion + (madeBytes % expansion != 0 ? 1 : 0);
-    if (stored > m_left)
+    if (stored > left)
         RTE_THROW(RTE::VerificationFailed, Incomplete);
-    m_left -= stored;
+    left -= stored;
+}
+
+} // namespace
+
+std::uint64_t FrameObjectBytes(const FormatInfo& format, std::uint64_t extraComponents, std::uint64_t depth)
+{
+    const std::uint64_t components = (format.vector ? format.planesPerVector + 1 : 1) + extraComponents;
+    return ObjectCost::Frame
+           + CheckedProduct(components, ObjectCost::Component + CheckedProduct(depth, ObjectCost::Plane));
+}
+
+void StoredBudget::Spend(std::uint64_t madeBytes, std::uint64_t expansion)
+{
+    Take(m_data, madeBytes, expansion);
+}
+
+void StoredBudget::SpendObjects(std::uint64_t count, std::uint64_t costEach)
+{
+    Take(m_objects, CheckedProduct(count, costEach), LargestExpansion);
 }
 
 const FormatInfo* FindFormat(int code)
@@ -179,7 +209,7 @@ std::uint64_t MaxExpansion(BufferPackType_t packType)
     if (IsFixedBits(packType))
         return 2;
     if (packType == 2)
-        return 1032;
+        return LargestExpansion;
     if (packType == 20)
         return 255;
     return 1;

@@ -191,17 +191,43 @@ std::uint64_t MaxExpansion(BufferPackType_t packType);
 // (frames, components, records, rows, planes, tags) count their memory as data, and that data
 // must fit in the file's stored bytes at the pack type's largest expansion before it is made.
 // A file that does not is refused with "File corrupt with incomplete data", nothing half-made.
+//
+// Data and objects are held apart. Data spends the stored bytes at the expansion of the pack type
+// that carries it: every block of a sound file has its own bytes, so it never runs short. Each
+// object costs at least the memory below beside its data (the object with its name, scale,
+// lists and bookkeeping, measured on what this library makes and rounded up); objects may take
+// up to the largest expansion of any pack type per stored byte, so that a file whose tiny frames
+// are really in it (a 1 x 1 frame carries 1 or 2 bytes) still reads, while a count from a few
+// bytes of header or from one small packed block is refused.
+namespace ObjectCost {
+constexpr std::uint64_t Frame = 768;     // a frame, its "COMPONENT_INDEX" text and its name index
+constexpr std::uint64_t Component = 256; // a component with its name and scale
+constexpr std::uint64_t Plane = 192;     // a plane and the block of its elements
+constexpr std::uint64_t Attribute = 192; // an attribute, a typed-scalar record or a tag's value
+} // namespace ObjectCost
+
+// The largest expansion of any pack type (Zlib's): what a stored byte can make at most.
+constexpr std::uint64_t LargestExpansion = 1032;
+
+// The object memory of frames of a buffer format with extra components and depth planes each:
+// a vector frame holds its slots' components (the choice slot becomes the active choice) and the
+// enabled flags, an image frame its pixels.
+std::uint64_t FrameObjectBytes(const FormatInfo& format, std::uint64_t extraComponents, std::uint64_t depth);
+
 // The budget holds the stored bytes not yet spoken for by what the reader made.
 class StoredBudget
 {
 public:
-    explicit StoredBudget(std::uint64_t storedBytes) : m_left(storedBytes) {}
+    explicit StoredBudget(std::uint64_t storedBytes) : m_data(storedBytes), m_objects(storedBytes) {}
 
     // Takes the stored bytes that madeBytes of data need at best, or refuses the file.
     void Spend(std::uint64_t madeBytes, std::uint64_t expansion);
+    // Takes the stored bytes that count objects of costEach bytes (object and data) need.
+    void SpendObjects(std::uint64_t count, std::uint64_t costEach);
 
 private:
-    std::uint64_t m_left;
+    std::uint64_t m_data;
+    std::uint64_t m_objects;
 };
 
 // A file read with its length known, so that every size read from it can be checked first.

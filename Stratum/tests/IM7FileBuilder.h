@@ -389,6 +389,91 @@ inline Bytes ManyEmptyScalarRecords(int count, bool packed)
     return file.Finish();
 }
 
+// Frames of unsigned-short zeros, all in one Zlib block: a few kilobytes whose sizes and
+// counts unpack to many small objects. Only the global scale tags and the extra tags follow.
+inline Bytes ZerosInOneZlibBlock(HeaderFields h, const Bytes& extraTags = Bytes())
+{
+    h.packType = 2;
+    h.format = -4;
+    const std::size_t elements =
+        std::size_t(h.sizeX * h.sizeY * h.sizeZ * h.frames) * std::size_t(1 + h.extra);
+    FileAssembler file(Header(h));
+    file.Append(Block(2, Bytes().Zeros(elements * 2), int(h.sizeX), true));
+    file.AppendSection(0, DefaultExtendedHeader(0, extraTags));
+    return file.Finish();
+}
+
+// frames frames of 1 x 1 x depth zeros with extra components each, in one Zlib block.
+inline Bytes TinyFramesInOneZlibBlock(std::int64_t frames, std::int64_t depth, int extra,
+                                      const Bytes& extraTags = Bytes())
+{
+    HeaderFields h;
+    h.sizeX = 1;
+    h.sizeY = 1;
+    h.frames = frames;
+    h.sizeZ = depth;
+    h.extra = extra;
+    return ZerosInOneZlibBlock(h, extraTags);
+}
+
+// One image frame of width x rows zeros that the legacy profile conversion splits into a frame per row.
+inline Bytes LegacyProfile(int width, int rows)
+{
+    HeaderFields h;
+    h.sizeX = width;
+    h.sizeY = rows;
+    h.flags = 1;
+    return ZerosInOneZlibBlock(h, StringTag("ViewWinType", "2"));
+}
+
+// One frame of 1024 x 1024 zeros whose frame-scalar table has count entries that all point at one
+// entry of a double component, 8 MB of zeros packed by Zlib.
+inline Bytes FrameScalarEntriesOfOneBlock(int count)
+{
+    HeaderFields h;
+    h.packType = 2;
+    h.sizeX = 1024;
+    h.sizeY = 1024;
+    FileAssembler file(Header(h));
+    file.Append(Block(2, Bytes().Zeros(1024 * 1024 * 2), 1024, true));
+    file.AppendSection(0, DefaultExtendedHeader());
+    Bytes entry;
+    entry.I32(4).Text("temp").U8(0).Append(ScalarScale("1 0", "K")).I32(-5).I32(2);
+    entry.Append(Block(2, Bytes().Zeros(1024 * 1024 * 8), 1024, false));
+    const std::uint64_t at = file.Append(entry);
+    Bytes table;
+    table.I32(count);
+    for (int k = 0; k < count; ++k)
+        table.U64(at);
+    file.AppendSection(8, table);
+    return file.Finish();
+}
+
+// count frame-bound typed-scalar records of 1 x 1 x 1 doubles over frames frames of 1 x 1 zeros.
+inline Bytes ScalarRecordsOverTinyFrames(int frames, int count)
+{
+    HeaderFields h;
+    h.sizeX = 1;
+    h.sizeY = 1;
+    h.frames = frames;
+    h.packType = 2;
+    h.scalarPack = 2;
+    FileAssembler file(Header(h));
+    file.Append(Block(2, Bytes().Zeros(std::size_t(frames) * 2), 1, true));
+    file.AppendSection(0, DefaultExtendedHeader(0));
+    Bytes records;
+    records.I32(count);
+    for (int r = 0; r < count; ++r) {
+        const std::string name = "r" + std::to_string(r);
+        records.I32(1).I32(1).I32(1).I32(1).I32(1).I32(-5).I32(std::int64_t(name.size())).Text(name).U8(0);
+        for (int i = 0; i < 5; ++i)
+            records.Append(ScalarScale("1 0", "px"));
+        records.I32(2).Append(Block(2, Bytes().Zeros(8), 1, true));
+    }
+    file.AppendSection(4, records);
+    return file.Finish();
+}
+
 // The smallest file: one 2 x 2 unsigned-short frame of the values 1, 2, 3, 4.
 inline Bytes SmallestFile()
 {

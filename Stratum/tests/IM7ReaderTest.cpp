@@ -3,6 +3,7 @@
 
 #include "Keel/Exception.h"
 #include "Stratum/Buffer2File.IM7/BufferIM7Reader.h"
+#include "Stratum/Buffer2File.IM7/IM7Layout.h"
 #include "Stratum/I_Buffer.h"
 #include "Stratum/I_Component.h"
 #include "Stratum/I_FrameImage.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -1463,7 +1465,14 @@ INSTANTIATE_TEST_SUITE_P(
                             .Append(Words(std::vector<std::uint16_t>(8192, 0)));
                     }},
         HostileCase{"EmptyFrameScalarRecords", [] { return ManyEmptyScalarRecords(800, false); }},
-        HostileCase{"EmptyPackedFrameScalarRecords", [] { return ManyEmptyScalarRecords(800, true); }}),
+        HostileCase{"EmptyPackedFrameScalarRecords", [] { return ManyEmptyScalarRecords(800, true); }},
+        HostileCase{"LegacyProfileOfManyRows", [] { return LegacyProfile(1, 2000000); }},
+        HostileCase{"TinyFramesFromOneSmallBlock", [] { return TinyFramesInOneZlibBlock(2000000, 1, 0); }},
+        HostileCase{"PlanesOfOneTinyFrame", [] { return TinyFramesInOneZlibBlock(1, 2000000, 0); }},
+        HostileCase{"ComponentsOfTinyFrames", [] { return TinyFramesInOneZlibBlock(60, 1, 32767); }},
+        HostileCase{"RecordsOverTinyFrames", [] { return ScalarRecordsOverTinyFrames(1000, 800); }},
+        HostileCase{"FrameScalarEntriesReadingOneBlockAgain", [] { return FrameScalarEntriesOfOneBlock(2000); }},
+        HostileCase{"OldHeaderSizesPastSixtyFourBits", [] { return OldSizesPastSixtyFourBits(); }}),
     [](const testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
 
 TEST(IM7Reader, OldHeaderComponentsThatTheDataHoldsAreRead)
@@ -1476,6 +1485,152 @@ TEST(IM7Reader, OldHeaderComponentsThatTheDataHoldsAreRead)
     EXPECT_EQ(frame->GetComponentIndex("#1#"), 2);
     EXPECT_EQ(ReadFailure(OldHeader(OldComponents(18, 2, 2, 3)).Append(Words({1, 2, 3, 4, 5, 6, 7, 8}))),
               "File corrupt with incomplete data");
+}
+
+// Frames of 1 x 1 x depth elements, stored without tags or offset table.
+HeaderFields TinyFramesWithoutTable(int format, std::int64_t frames, std::int64_t depth, int extra)
+{
+    HeaderFields h;
+    h.format = format;
+    h.sizeX = 1;
+    h.sizeY = 1;
+    h.frames = frames;
+    h.sizeZ = depth;
+    h.extra = extra;
+    h.flags = 0;
+    return h;
+}
+
+// Frames, planes and components whose bytes are really in the file read, however small each is.
+TEST(IM7Reader, ManySmallObjectsWhoseDataIsInTheFileAreRead)
+{
+    struct Case
+    {
+        const char* name;
+        std::int64_t frames;
+        std::int64_t depth;
+        int extra;
+    };
+    const Case cases[] = {{"frames", 20000, 1, 0}, {"planes", 1, 20000, 0}, {"components", 2, 1, 10000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HeaderFields h = TinyFramesWithoutTable(-4, c.frames, c.depth, c.extra);
+        std::vector<std::uint16_t> values(std::size_t(c.frames * c.depth * (1 + c.extra)));
+        for (std::size_t i = 0; i < values.size(); ++i)
+            values[i] = std::uint16_t(i * 7 + 1);
+        // Header and data block alone: no tags, no offset table.
+        const Bytes file = Header(h).Append(Words(values));
+        const ChildRead outcome = ReadInChild(file);
+        EXPECT_EQ(outcome.message, "");
+        EXPECT_LT(outcome.peakMegabytes, 256);
+        const auto buffer = Read(file);
+        ASSERT_EQ(buffer->GetNumberOfFrames(), unsigned(c.frames));
+        const I_Frame& last = *buffer->GetFrame(unsigned(c.frames - 1));
+        EXPECT_EQ(last.GetSizeZ(), unsigned(c.depth));
+        EXPECT_EQ(last.GetNumberOfComponents(), unsigned(1 + c.extra));
+        EXPECT_EQ(last.GetPlane(int(c.extra), unsigned(c.depth - 1))->GetValue(0, 0), double(values.back()));
+    }
+}
+
+std::uint64_t HeapInUse()
+{
+    const struct mallinfo2 heap = mallinfo2();
+    return heap.uordblks + heap.hblkhd;
+}
+
+// The memory a read keeps for its buffer, measured on the heap.
+std::uint64_t HeapOfRead(const Bytes& file)
+{
+    const std::uint64_t before = HeapInUse();
+    const auto buffer = Read(file);
+    return HeapInUse() - before;
+}
+
+// The least costs that the readers charge for each object made from a count are no smaller than
+// what those objects really take, so that counts of near-empty objects cannot outgrow the budget.
+TEST(IM7Reader, ObjectCostsCoverWhatTheReaderMakes)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer's allocator keeps no glibc heap figures";
+#endif
+    using namespace BufferApi::IM7;
+    struct Case
+    {
+        const char* name;
+        int format;
+        std::int64_t frames;
+        std::int64_t depth;
+        int extra;
+        std::uint64_t dataPerFrame;
+    };
+    const Case cases[] = {
+        {"frames", -4, 4000, 1, 0, 2},
+        {"planes", -4, 1, 4000, 0, 8000},
+        {"components", -4, 1, 1, 4000, 8002},
+        {"vector frames", 1, 2000, 1, 0, 64},
+        {"vector frames with peak ratio", 5, 2000, 1, 0, 128},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HeaderFields h = TinyFramesWithoutTable(c.format, c.frames, c.depth, c.extra);
+        const std::size_t elementBytes = c.format < 0 ? 2 : 4;
+        const std::size_t perPoint = c.format < 0 ? 1 + std::size_t(c.extra) : FindFormat(c.format)->planesPerVector;
+        const Bytes file = Header(h).Append(Bytes().Zeros(std::size_t(c.frames * c.depth) * perPoint * elementBytes));
+        HeapOfRead(file);
+        const std::uint64_t perFrame =
+            FrameObjectBytes(*FindFormat(c.format), std::uint64_t(c.extra), std::uint64_t(c.depth));
+        const std::uint64_t charged = std::uint64_t(c.frames) * (perFrame + c.dataPerFrame);
+        EXPECT_LE(HeapOfRead(file), charged);
+    }
+
+    // Rows of a legacy profile: a frame each, with a copy of the frame's attributes.
+    HeaderFields h;
+    h.sizeX = 1;
+    h.sizeY = 4000;
+    h.flags = 1;
+    const Bytes profile = SingleBlockFile(h, Bytes().Zeros(8000), StringTag("ViewWinType", "2"));
+    HeapOfRead(profile);
+    const std::uint64_t before = HeapInUse();
+    const auto rows = Read(profile);
+    const std::uint64_t used = HeapInUse() - before;
+    ASSERT_EQ(rows->GetNumberOfFrames(), 4000u);
+    std::uint64_t attributes = 0;
+    for (const auto& [name, attribute] : rows->GetFrame(0)->GetAttributes()) {
+        attributes += ObjectCost::Attribute + 2 * name.size();
+        if (const auto* array = dynamic_cast<const I_AttributePlane*>(attribute)) {
+            const I_PlaneBase& plane = *array->GetPlane();
+            attributes += ObjectCost::Plane
+                          + std::uint64_t(plane.GetWidth()) * plane.GetHeight() * GetDataTypeSize(plane.GetDataType());
+        }
+    }
+    EXPECT_LE(used, 4000 * (ObjectCost::Frame + ObjectCost::Component + ObjectCost::Plane + 2 + attributes));
+}
+
+// Scale tags and component rules concern every frame: many of them over many frames cost no pass
+// over the frames each (that took minutes here), and the last tag of each kind still holds.
+TEST(IM7Reader, TagsForEveryFrameTakeNoPassOverTheFramesEach)
+{
+    constexpr int frames = 50000;
+    constexpr int repeats = 20000;
+    Bytes tags = StringTag("FrameScaleX1", "2\n0\nmm\n");
+    for (int i = 0; i < repeats; ++i)
+        tags.Append(Tag(1, ScaleRecord(i + 1 == repeats ? "3 0" : "7 0", "cm")));
+    tags.Append(StringTag("FrameScaleX2", "5\n0\nm\n"));
+    for (int i = 0; i < repeats; ++i)
+        tags.Append(StringTag("ComponentName0", "n" + std::to_string(i)));
+    tags.Append(StringTag("ComponentScale1", "4\n0\nK\n"));
+    const auto buffer = Read(TinyFramesInOneZlibBlock(frames, 1, 2, tags));
+    ASSERT_EQ(buffer->GetNumberOfFrames(), unsigned(frames));
+    const I_Frame& last = *buffer->GetFrame(frames - 1);
+    EXPECT_EQ(last.GetScaleX().getFactor(), 3.0);
+    EXPECT_EQ(last.GetScaleX().getUnit(), "cm");
+    EXPECT_EQ(buffer->GetFrame(1)->GetScaleX().getFactor(), 3.0);
+    EXPECT_EQ(buffer->GetFrame(2)->GetScaleX().getFactor(), 5.0);
+    EXPECT_EQ(buffer->GetFrame(2)->GetScaleX().getUnit(), "m");
+    EXPECT_EQ(last.GetComponentName(1), "TS:n" + std::to_string(repeats - 1));
+    EXPECT_EQ(last.GetComponentName(2), "#1#");
+    EXPECT_EQ(last.GetComponentScale(2).getFactor(), 4.0);
+    EXPECT_EQ(last.GetComponentScale(1).getFactor(), 1.0);
 }
 
 TEST(IM7Reader, FrameScalarRecordsWhoseDataIsInTheFileAreRead)

@@ -15,6 +15,10 @@ struct OldHeaderFields
     unsigned version = 64;
     int components = 0;
     std::string comment;
+    // Used where rows or columns are -1.
+    std::int32_t rowsWide = 0;
+    std::int32_t columnsWide = 0;
+    std::int32_t depth = 1;
 };
 
 inline Bytes OldHeader(const OldHeaderFields& h)
@@ -23,7 +27,7 @@ inline Bytes OldHeader(const OldHeaderFields& h)
     b.I16(h.kind).Zeros(8).I16(h.rows).I16(h.columns).I16(h.format).I16(0).I16(h.frames).I16(1);
     b.Zeros(33 - b.size()).U8(h.version);
     b.Zeros(148 - b.size()).Text(h.comment);
-    b.Zeros(236 - b.size()).I32(1).I16(h.components);
+    b.Zeros(228 - b.size()).I32(h.rowsWide).I32(h.columnsWide).I32(h.depth).I16(h.components);
     return b.Zeros(256 - b.size());
 }
 
@@ -42,6 +46,18 @@ inline OldHeaderFields OldComponents(int kind, int rows, int columns, int compon
     h.columns = columns;
     h.components = components;
     return h;
+}
+
+// An older header whose rows, columns and depth multiply past 64 bits.
+inline Bytes OldSizesPastSixtyFourBits()
+{
+    OldHeaderFields h;
+    h.rows = -1;
+    h.columns = -1;
+    h.rowsWide = 1 << 30;
+    h.columnsWide = 1 << 30;
+    h.depth = 16;
+    return OldHeader(h).Append(Words({1, 2, 3, 4}));
 }
 
 } // namespace im7test
