@@ -1,9 +1,11 @@
 #include "Tessera/AllValuesValid.h"
 
+#include "Tessera/ImageBufferVariant.h"
 #include "Tessera/ImageVariant.h"
 #include "Tessera/ImageVolumeVariant.h"
 #include "Tessera/Mask.h"
 #include "Tessera/RGBImage.h"
+#include "Tessera/RGBImageBuffer.h"
 #include "Tessera/VectorBuffer.h"
 
 #include <algorithm>
@@ -26,6 +28,15 @@ bool AllValuesValid(const ImageVolumeVariant& volume)
 {
     for (unsigned int z = 0; z < volume.GetDepth(); ++z) {
         if (!AllValuesValid(volume.getPlane(z)))
+            return false;
+    }
+    return true;
+}
+
+bool AllValuesValid(const ImageBufferVariant& buffer)
+{
+    for (unsigned int i = 0; i < buffer.getFrameCount(); ++i) {
+        if (!AllValuesValid(buffer.getFrame(i)))
             return false;
     }
     return true;
@@ -57,6 +68,11 @@ bool AllValuesValid(const VectorBuffer& buffer)
             return false;
     }
     return true;
+}
+
+bool AllValuesValid(const RGBImageBuffer& buffer)
+{
+    return std::all_of(buffer.begin(), buffer.end(), [](const auto& frame) { return AllValuesValid(*frame); });
 }
 
 } // namespace DataObjects

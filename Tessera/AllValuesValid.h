@@ -2,10 +2,12 @@
 
 namespace DataObjects {
 
+class ImageBufferVariant;
 class ImageVariant;
 class ImageVolumeVariant;
 class Mask;
 class RGBImage;
+class RGBImageBuffer;
 class VectorBuffer;
 class VectorField;
 class VectorVolume;
@@ -16,9 +18,11 @@ class VectorVolume;
 bool AllValuesValid(const Mask& mask);
 bool AllValuesValid(const ImageVariant& image);
 bool AllValuesValid(const ImageVolumeVariant& volume);
+bool AllValuesValid(const ImageBufferVariant& buffer);
 bool AllValuesValid(const RGBImage& image);
 bool AllValuesValid(const VectorField& field);
 bool AllValuesValid(const VectorVolume& volume);
 bool AllValuesValid(const VectorBuffer& buffer);
+bool AllValuesValid(const RGBImageBuffer& buffer);
 
 } // namespace DataObjects

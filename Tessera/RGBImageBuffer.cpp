@@ -2,6 +2,9 @@
 
 #include "Tessera/AttributesContainer.h"
 #include "Tessera/GlobalAndFrameAttributes.h"
+#include "Tessera/Image.h"
+#include "Tessera/ImageBuffer.h"
+#include "Tessera/ImageVolume.h"
 #include "Tessera/ScalarField.h"
 #include "Tessera/TypeIds.h"
 
@@ -35,6 +38,48 @@ RGBImageBuffer::RGBImageBuffer(const std::vector<RGBImage>& images, const Attrib
     m_frames.reserve(images.size());
     for (const RGBImage& image : images)
         m_frames.push_back(std::make_shared<RGBImage>(image));
+}
+
+RGBImageBuffer::RGBImageBuffer(const ImageBuffer<unsigned short>& red, const ImageBuffer<unsigned short>& green,
+                               const ImageBuffer<unsigned short>& blue)
+    : m_globalAttributes(red.GetGlobalAttributes().clone())
+{
+    RTE_VERIFY(green.getFrameCount() == red.getFrameCount() && blue.getFrameCount() == red.getFrameCount(),
+               QStringLiteral("The frame count of the R/G/B images aren't equal"));
+    m_frames.reserve(red.getFrameCount());
+    for (unsigned int i = 0; i < red.getFrameCount(); ++i)
+        m_frames.push_back(std::make_shared<RGBImage>(red.getFrame(i).getPlane(0), green.getFrame(i).getPlane(0),
+                                                      blue.getFrame(i).getPlane(0)));
+}
+
+template <class T, class Channel>
+ImageBuffer<T> RGBImageBuffer::channelBuffer(Channel channel) const
+{
+    std::vector<ImageVolume<T>> volumes;
+    volumes.reserve(m_frames.size());
+    for (const auto& frame : m_frames)
+        volumes.emplace_back(channel(*frame));
+    return ImageBuffer<T>(std::move(volumes), AttributesContainer(*m_globalAttributes));
+}
+
+ImageBuffer<unsigned short> RGBImageBuffer::redImage() const
+{
+    return channelBuffer<unsigned short>([](const RGBImage& frame) { return frame.RedImage(); });
+}
+
+ImageBuffer<unsigned short> RGBImageBuffer::greenImage() const
+{
+    return channelBuffer<unsigned short>([](const RGBImage& frame) { return frame.GreenImage(); });
+}
+
+ImageBuffer<unsigned short> RGBImageBuffer::blueImage() const
+{
+    return channelBuffer<unsigned short>([](const RGBImage& frame) { return frame.BlueImage(); });
+}
+
+ImageBuffer<float> RGBImageBuffer::intensityImage() const
+{
+    return channelBuffer<float>([](const RGBImage& frame) { return frame.IntensityImage(); });
 }
 
 RGBImageBuffer::RGBImageBuffer(const RGBImageBuffer& other)

@@ -11,6 +11,8 @@ namespace DataObjects {
 
 class Attributes;
 struct GlobalAndFrameAttributes;
+template <class T>
+class ImageBuffer;
 
 // A sequence of colour images with one set of global attributes. The copy constructor and
 // copy assignment share the frames with their source (a change through one is seen through
@@ -26,6 +28,10 @@ public:
     RGBImageBuffer(unsigned int width, unsigned int height, unsigned int count, const Rgb16& fill, bool maskValid);
     // A copy of every image, in order, and of the attributes.
     RGBImageBuffer(const std::vector<RGBImage>& images, const Attributes& attributes);
+    // Frame i from plane 0 of frame i of each channel buffer; the global attributes are the
+    // red buffer's.
+    RGBImageBuffer(const ImageBuffer<unsigned short>& red, const ImageBuffer<unsigned short>& green,
+                   const ImageBuffer<unsigned short>& blue);
     RGBImageBuffer(const RGBImageBuffer& other);
     // The other holds neither frames nor attributes afterwards; only destroy or assign it.
     RGBImageBuffer(RGBImageBuffer&& other) noexcept;
@@ -76,6 +82,12 @@ public:
     // A float scalar field of the name in every frame, with the value scale given.
     void AddScalarField(const QString& name, const Mv::LinearScale& scale);
 
+    // One single-plane frame per colour image; refused for a buffer without frames.
+    ImageBuffer<unsigned short> redImage() const;
+    ImageBuffer<unsigned short> greenImage() const;
+    ImageBuffer<unsigned short> blueImage() const;
+    ImageBuffer<float> intensityImage() const;
+
     std::unique_ptr<RGBImageBuffer> CreateCopy() const;
     QString getTypeIdentifier() const override;
     std::unique_ptr<Variant> createCopy() const override;
@@ -84,6 +96,8 @@ private:
     bool isValidIndex(unsigned int index) const { return index < m_frames.size(); }
     template <class Operation>
     RGBImageBuffer& combine(const RGBImageBuffer& other, Operation operation);
+    template <class T, class Channel>
+    ImageBuffer<T> channelBuffer(Channel channel) const;
 
     Frames m_frames;
     std::unique_ptr<Attributes> m_globalAttributes;

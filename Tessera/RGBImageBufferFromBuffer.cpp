@@ -2,6 +2,8 @@
 
 #include "Tessera/AttributesContainer.h"
 #include "Tessera/BufferAttributes.h"
+#include "Tessera/ImageBufferVariant.h"
+#include "Tessera/ImageVolumeVariant.h"
 #include "Tessera/RGBImageFromBuffer.h"
 
 #include "Keel/Exception.h"
@@ -33,6 +35,19 @@ RGBImageBuffer createRGBImageBufferFromBuffer(const BufferApi::I_Buffer& buffer)
     result.SetGlobalAttributes(AttributesContainer(BufferAttributes(const_cast<BufferApi::I_Buffer&>(buffer))));
     for (unsigned int i = 0; i < count; ++i)
         result.AppendImage(createRGBImageFromBuffer(buffer, i, 0));
+    return result;
+}
+
+RGBImageBuffer createRGBImageBufferFromImageBuffer(const ImageBufferVariant& buffer)
+{
+    const unsigned int count = buffer.getFrameCount();
+    RTE_VERIFY(count > 0, QStringLiteral("Given buffer has no frames"));
+    for (unsigned int i = 0; i < count; ++i)
+        VerifySinglePlane(buffer.getFrame(i).GetDepth());
+    RGBImageBuffer result;
+    result.SetGlobalAttributes(AttributesContainer(buffer.GetGlobalAttributes()));
+    for (unsigned int i = 0; i < count; ++i)
+        result.AppendImage(createRGBImageFromImage(buffer.getFrame(i).getPlane(0)));
     return result;
 }
 

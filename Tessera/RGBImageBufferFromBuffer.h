@@ -10,10 +10,15 @@ class I_Buffer;
 
 namespace DataObjects {
 
+class ImageBufferVariant;
+
 // Every frame of the buffer as a colour image (RGB frames and Bayer patterns, as
 // createRGBImageFromBuffer reads them) with a copy of the global attributes. Refused for a
 // buffer without frames and for any frame of more than one plane. The buffer is not changed.
 RGBImageBuffer createRGBImageBufferFromBuffer(const BufferApi::I_Buffer& buffer);
 std::unique_ptr<RGBImageBuffer> createRGBImageBufferUPtrFromBuffer(const BufferApi::I_Buffer& buffer);
+// Plane 0 of every frame demosaiced (createRGBImageFromImage), with a copy of the global
+// attributes; refused like the buffer form.
+RGBImageBuffer createRGBImageBufferFromImageBuffer(const ImageBufferVariant& buffer);
 
 } // namespace DataObjects

@@ -4,7 +4,10 @@
 #include "Tessera/BayerTransformer.h"
 #include "Tessera/BufferAttributes.h"
 #include "Tessera/Image.h"
+#include "Tessera/ImageBufferVariant.h"
+#include "Tessera/ImageVolumeVariant.h"
 #include "Tessera/MaskFromBuffer.h"
+#include "Tessera/ScalarFieldsOnFrame.h"
 
 #include "Keel/AttributeNames.h"
 #include "Keel/Exception.h"
@@ -51,12 +54,14 @@ Image<unsigned short> WidenedPattern(const Image<unsigned char>& pattern, int co
 
 void TakeFrameMetadata(RGBImage& image, const BufferApi::I_Frame& frame, unsigned int z)
 {
-    // The view only reads the frame's attributes here.
-    image.GetAttributes().merge(BufferAttributes(const_cast<BufferApi::I_Frame&>(frame)), true);
+    // The views only read the frame here.
+    auto& source = const_cast<BufferApi::I_Frame&>(frame);
+    image.GetAttributes().merge(BufferAttributes(source), true);
     image.GetMask() = Private::GetOrCreateMask(frame, z, false);
     image.SetScaleX(frame.GetScaleX());
     image.SetScaleY(frame.GetScaleY());
     image.SetScaleI(frame.GetScaleI());
+    image.GetScalarFields() = *GetScalarFields(source, z);
 }
 
 } // namespace
@@ -101,6 +106,23 @@ bool hasBayerPatternImage(const BufferApi::I_Buffer& buffer)
             return true;
     }
     return false;
+}
+
+bool hasBayerPatternImage(const ImageBufferVariant& buffer)
+{
+    for (unsigned int i = 0; i < buffer.getFrameCount(); ++i) {
+        const ImageVolumeVariant& frame = buffer.getFrame(i);
+        for (unsigned int z = 0; z < frame.GetDepth(); ++z) {
+            if (isBayerPatternImage(frame.getPlane(z)))
+                return true;
+        }
+    }
+    return false;
+}
+
+bool BufferContainsBayerRGBBuffer(const ImageBufferVariant& buffer)
+{
+    return hasBayerPatternImage(buffer);
 }
 
 RGBImage createRGBImageFromBuffer(const BufferApi::I_Buffer& buffer, unsigned int frameIndex, unsigned int z)

@@ -10,6 +10,7 @@ class I_Frame;
 namespace DataObjects {
 
 class Attributes;
+class ImageBufferVariant;
 class ImageVariant;
 
 // Colour data in buffers and images: RGB frames hold one packed quad per pixel; a Bayer
@@ -25,6 +26,9 @@ bool isBayerPatternImage(const BufferApi::I_Buffer& buffer, unsigned int frameIn
 // The attribute test, and the pixels are unsigned short or unsigned char.
 bool isBayerPatternImage(const ImageVariant& image);
 bool hasBayerPatternImage(const BufferApi::I_Buffer& buffer);
+// Whether some plane of some frame is a Bayer-pattern image.
+bool hasBayerPatternImage(const ImageBufferVariant& buffer);
+bool BufferContainsBayerRGBBuffer(const ImageBufferVariant& buffer);
 
 // Plane z of the frame as a colour image: the quads of an RGB frame, or the demosaiced
 // Bayer pattern of an 8- or 16-bit frame, with the frame's attributes, scales and the mask

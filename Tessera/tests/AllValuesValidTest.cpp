@@ -1,9 +1,11 @@
 #include "Tessera/AllValuesValid.h"
 #include "Tessera/Image.h"
+#include "Tessera/ImageBuffer.h"
 #include "Tessera/ImageVolume.h"
 #include "Tessera/LazyMask.h"
 #include "Tessera/Mask.h"
 #include "Tessera/RGBImage.h"
+#include "Tessera/RGBImageBuffer.h"
 
 #include <gtest/gtest.h>
 
@@ -48,4 +50,17 @@ TEST(AllValuesValid, RGBImageUsesItsMask)
     EXPECT_FALSE(AllValuesValid(image));
 }
 
+TEST(AllValuesValid, BuffersWalkEveryFrame)
+{
+    ImageBuffer<float> images(2, 2, 2, 3, true);
+    EXPECT_TRUE(AllValuesValid(images));
+    images.getFrame(2).SetMaskValid(1, 1, 1, false);
+    EXPECT_FALSE(AllValuesValid(static_cast<const ImageBufferVariant&>(images)));
+
+    RGBImageBuffer colour(2, 2, 2, Rgb16(), true);
+    EXPECT_TRUE(AllValuesValid(colour));
+    EXPECT_TRUE(AllValuesValid(RGBImageBuffer()));
+    colour.getFrame(1).SetMaskValid(0, 1, false);
+    EXPECT_FALSE(AllValuesValid(colour));
+}
 } // namespace

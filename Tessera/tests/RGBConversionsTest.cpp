@@ -221,6 +221,103 @@ TEST(BayerPatternTests, RecogniseMarkedImagesFramesAndBuffers)
     EXPECT_FALSE(isRGBBuffer(*marked));
 }
 
+QString FrameText(const BufferApi::I_Frame& frame, const std::string& name)
+{
+    return BufferApi::C_FrameAttributes(const_cast<BufferApi::I_Frame*>(&frame)).GetString(name);
+}
+
+TEST(RGBImageToFrame, EightBitImagesBecomeRGBFramesWithTheirMetadata)
+{
+    RGBImage image(std::vector<Rgb16>{{255, 1, 2}, {3, 4, 5}}, 2, 1);
+    image.SetMaskValid(1, 0, false);
+    const Mv::LinearScale millimetre(0.5, 0.0, QStringLiteral("mm"), QStringLiteral("x"));
+    image.SetScaleX(millimetre);
+    image.GetAttributes().setAttributeValue("Camera", QStringLiteral("left"));
+    image.GetScalarFields().Add(QStringLiteral("Peak"), 2.5f);
+
+    const std::unique_ptr<BufferApi::I_FrameImage> frame = createFrameFromRGBImage(image, 257, false);
+    ASSERT_TRUE(isRGBFrame(*frame));
+    EXPECT_EQ(FrameText(*frame, Attr::cameraMaxIntensity), QStringLiteral("255"));
+    EXPECT_EQ(FrameText(*frame, Attr::rgbFrame), QString());
+    EXPECT_EQ(FrameText(*frame, "Camera"), QStringLiteral("left"));
+    EXPECT_EQ(frame->GetScaleX(), millimetre);
+    EXPECT_TRUE(frame->IsValid(0, 0, 0));
+    EXPECT_FALSE(frame->IsValid(1, 0, 0));
+    EXPECT_GE(frame->GetComponentIndex("TS:Peak"), 0);
+    const auto* quads = static_cast<const RgbQuad*>(frame->GetImagePlaneData(0));
+    EXPECT_EQ(quads[0].rgbRed, 255);
+    EXPECT_EQ(quads[1].rgbBlue, 5);
+    EXPECT_EQ(quads[1].rgbReserved, 0);
+}
+
+TEST(RGBImageToFrame, DeeperImagesBecomeBayerFrames)
+{
+    RGBImage image(2, 2, Rgb16(), true);
+    image(0, 0) = Rgb16(256, 0, 0);
+    const std::unique_ptr<BufferApi::I_FrameImage> frame = createFrameFromRGBImage(image, 1, false);
+    ASSERT_EQ(frame->GetDataType(), BufferApi::DT_WORD);
+    EXPECT_EQ(FrameText(*frame, Attr::rgbFrame), QStringLiteral("1"));
+    EXPECT_EQ(FrameText(*frame, Attr::cameraMaxIntensity), QStringLiteral("65535"));
+    EXPECT_EQ(frame->GetPixel(0, 0, 0), 256.0);
+
+    RGBImage camera(2, 2, Rgb16(1, 1, 1), true);
+    camera.GetAttributes().setAttributeValue(Attr::cameraMaxIntensity, 4095);
+    const std::unique_ptr<BufferApi::I_FrameImage> deep = createFrameFromRGBImage(camera, 769, false);
+    EXPECT_EQ(FrameText(*deep, Attr::cameraMaxIntensity), QStringLiteral("4095"));
+    EXPECT_EQ(FrameText(*deep, Attr::rgbFrame), QStringLiteral("769"));
+
+    const RGBImage dark(2, 2, Rgb16(1, 2, 3), true);
+    EXPECT_EQ(createFrameFromRGBImage(dark, 1, true)->GetDataType(), BufferApi::DT_WORD);
+    EXPECT_EQ(RaisedBy<RTE::VerificationFailed>([&] { createFrameFromRGBImage(dark, 2, true); }),
+              QStringLiteral("Invalid RGBFrame attribute: 2"));
+}
+
+TEST(RGBImageToFrame, LayoutWrittenIsTheOneThePatternWasBuiltWith)
+{
+    // Read from a frame of layout 257, written back in layout 1: the frame must say 1.
+    const BufferPtr source = Mosaic16("257");
+    RGBImage image = createRGBImageFromBuffer(*source, 0, 0);
+    ASSERT_EQ(image.GetAttributes().attributeValue(Attr::rgbFrame).value<QString>(), QStringLiteral("257"));
+    image = Rgb16();
+    image(0, 0) = Rgb16(700, 0, 0);
+    image(1, 1) = Rgb16(0, 0, 900);
+    image(1, 0) = Rgb16(0, 800, 0);
+    image(0, 1) = Rgb16(0, 600, 0);
+    const BufferPtr written = createBufferFromRGBImage(image, 1, true);
+    EXPECT_EQ(FrameText(*written->GetFrame(0), Attr::rgbFrame), QStringLiteral("1"));
+    const RGBImage read = createRGBImageFromBuffer(*written, 0, 0);
+    EXPECT_EQ(read(0, 0).red, 700);
+    EXPECT_EQ(read(1, 1).blue, 900);
+}
+
+TEST(RGBImageToFrame, RGB32FramesKeepTheLowBytes)
+{
+    const RGBImage image(std::vector<Rgb16>{{256, 511, 65535}}, 1, 1);
+    const std::unique_ptr<BufferApi::I_FrameRGB32> frame = createRGB32FrameFromRGBImage(image);
+    const RgbQuad quad = static_cast<const RgbQuad*>(frame->GetImagePlaneData(0))[0];
+    EXPECT_EQ(quad.rgbRed, 0);
+    EXPECT_EQ(quad.rgbGreen, 255);
+    EXPECT_EQ(quad.rgbBlue, 255);
+}
+
+TEST(RGBImageToFrame, BuffersHoldTheGlobalAttributesAndOneFramePerImage)
+{
+    RGBImageBuffer colour(2, 2, 2, Rgb16(1, 2, 3), true);
+    colour.getFrame(1)(0, 0) = Rgb16(4000, 0, 0);
+    colour.GetGlobalAttributes().setAttributeValue("Run", QStringLiteral("a"));
+    const BufferPtr mixed = createBufferFromRGBImageBuffer(colour, 513, false);
+    ASSERT_EQ(mixed->GetNumberOfFrames(), 2u);
+    EXPECT_TRUE(isRGBFrame(*mixed->GetFrame(0)));
+    EXPECT_EQ(FrameText(*mixed->GetFrame(1), Attr::rgbFrame), QStringLiteral("513"));
+    EXPECT_EQ(BufferApi::C_BufferAttributes(mixed.get()).GetString("Run"), QStringLiteral("a"));
+
+    const BufferPtr rgb = createRGB32BufferFromRGBImageBuffer(colour);
+    ASSERT_EQ(rgb->GetNumberOfFrames(), 2u);
+    EXPECT_TRUE(isRGBFrame(*rgb->GetFrame(1)));
+    EXPECT_EQ(createRGBImageBufferFromBuffer(*rgb).getFrame(0)(1, 1), Rgb16(1, 2, 3));
+    EXPECT_TRUE(isRGBBuffer(*createRGBBufferFromRGBImage(colour.getFrame(0))));
+}
+
 TEST(MonochromeImage, IntensityTruncatedOrKeptByPixelType)
 {
     RGBImage image(std::vector<Rgb16>{{100, 101, 103}, {65535, 65535, 65535}}, 2, 1);

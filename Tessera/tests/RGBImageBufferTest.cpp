@@ -2,6 +2,7 @@
 
 #include "Tessera/AttributesContainer.h"
 #include "Tessera/GlobalAndFrameAttributes.h"
+#include "Tessera/ImageBuffer.h"
 #include "Tessera/RGBImageBuffer.h"
 #include "Tessera/ScalarField.h"
 
@@ -164,6 +165,29 @@ TEST(RGBImageBuffer, MovedFromBufferHoldsNoFrames)
     const RGBImageBuffer fromList(images, attributes);
     EXPECT_EQ(fromList.GetWidth(1), 2u);
     EXPECT_EQ(fromList.GetGlobalAttributes().attributeValue("Run").value<QString>(), QStringLiteral("c"));
+}
+
+TEST(RGBImageBuffer, ChannelBuffersAndBackFromThreeChannels)
+{
+    RGBImageBuffer colour(4, 3, 2, Rgb16(1, 2, 3), true);
+    colour.getFrame(1)(3, 2) = Rgb16(40, 50, 60);
+    colour.GetGlobalAttributes().setAttributeValue("Run", QStringLiteral("a"));
+    const DataObjects::ImageBuffer<unsigned short> red = colour.redImage();
+    ASSERT_EQ(red.getFrameCount(), 2u);
+    EXPECT_EQ(red.getFrame(1).GetDepth(), 1u);
+    EXPECT_EQ(red.getFrame(1).GetVoxel(3, 2, 0), 40);
+    EXPECT_EQ(red.GetGlobalAttributes().attributeValue("Run").value<QString>(), QStringLiteral("a"));
+    EXPECT_EQ(colour.intensityImage().getFrame(1).GetVoxel(3, 2, 0), 50.0f);
+
+    const RGBImageBuffer back(red, colour.greenImage(), colour.blueImage());
+    EXPECT_EQ(back.getFrame(1)(3, 2), Rgb16(40, 50, 60));
+    EXPECT_EQ(back.GetGlobalAttributes().attributeValue("Run").value<QString>(), QStringLiteral("a"));
+
+    const RGBImageBuffer three(4, 3, 3, Rgb16(), true);
+    EXPECT_EQ(RaisedBy<RTE::VerificationFailed>([&] { RGBImageBuffer(red, red, three.blueImage()); }),
+              QStringLiteral("The frame count of the R/G/B images aren't equal"));
+    EXPECT_EQ(RaisedBy<RTE::VerificationFailed>([] { RGBImageBuffer().redImage(); }),
+              QStringLiteral("Image volume list is empty"));
 }
 
 } // namespace

@@ -1,0 +1,179 @@
+#include "PixelTestSupport.h"
+
+#include "Tessera/DataObjectFiles.h"
+#include "Tessera/Image.h"
+#include "Tessera/ImageVolume.h"
+#include "Tessera/ImageVolumeVariant.h"
+#include "Tessera/ImageData.h"
+#include "Tessera/Mask.h"
+#include "Tessera/ScalarField.h"
+
+#include "Stratum/BufferImportExport.h"
+#include "Stratum/I_Buffer.h"
+#include "Stratum/I_FrameImage.h"
+#include "Trellis/LinearScale.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+using namespace DataObjects;
+
+namespace {
+
+using BufferPtr = std::unique_ptr<BufferApi::I_Buffer>;
+
+class DataObjectFiles : public ::testing::Test
+{
+protected:
+    QString Path(const QString& name) const { return m_folder.filePath(name); }
+    QTemporaryDir m_folder;
+};
+
+Image<unsigned char> ByteImage()
+{
+    Image<unsigned char> image(2, 2, true);
+    const unsigned char values[] = {1, 2, 250, 4};
+    std::copy(std::begin(values), std::end(values), image.begin());
+    return image;
+}
+
+TEST_F(DataObjectFiles, ExportNamesGetTheDefaultExtensionOnlyWithoutASuffix)
+{
+    struct Case
+    {
+        const char* given;
+        const char* written;
+    };
+    const Image<unsigned char> image = ByteImage();
+    for (const Case c : {Case{"scan", "scan.im7"}, Case{"scan.im7", "scan.im7"}, Case{"run.1/scan", "run.1/scan.im7"},
+                         Case{"scan.", "scan..im7"}, Case{"scan.tar.im7", "scan.tar.im7"},
+                         Case{"new/deeper/scan", "new/deeper/scan.im7"}}) {
+        ExportImage(image, Path(QString::fromLatin1(c.given)));
+        EXPECT_TRUE(QFileInfo::exists(Path(QString::fromLatin1(c.written)))) << c.given;
+    }
+    EXPECT_EQ(RaisedBy<RTE::Exception>([&] { ExportImage(image, Path(QStringLiteral("scan.b16"))); }),
+              QStringLiteral("Can't write files of type 'B16'"));
+    EXPECT_EQ(RaisedBy<RTE::Exception>([&] { ExportImage(image, Path(QStringLiteral("scan.im7.bak"))); }),
+              QStringLiteral("Can't write files of type 'BAK'"));
+}
+
+TEST_F(DataObjectFiles, FolderThatCannotBeMadeIsRefused)
+{
+    QFile blocker(Path(QStringLiteral("file")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    EXPECT_EQ(RaisedBy<RTE::VerificationFailed>([&] { ExportImage(ByteImage(), Path(QStringLiteral("file/scan"))); }),
+              QStringLiteral("Failed to create directory for export!"));
+}
+
+TEST_F(DataObjectFiles, ByteImagesComeBackAsWordsOrAsAskedFor)
+{
+    Image<unsigned char> image = ByteImage();
+    image.SetMaskValid(1, 1, false);
+    ExportImage(image, Path(QStringLiteral("bytes")));
+    const std::unique_ptr<ImageVariant> read = ImportImage(Path(QStringLiteral("bytes.im7")), 0, 0);
+    ASSERT_EQ(read->GetDataType(), DT_WORD);
+    EXPECT_EQ(dynamic_cast<Image<unsigned short>&>(*read)(0, 1), 250);
+    const Image<unsigned char> typed = ImportImageT<unsigned char>(Path(QStringLiteral("bytes.im7")), 0, 0);
+    EXPECT_EQ(typed(0, 1), 250);
+    const Image<float> floats = ImportImageT<float>(Path(QStringLiteral("bytes.im7")), 0, 0);
+    EXPECT_EQ(floats(1, 0), 2.0f);
+    EXPECT_FALSE(floats.IsMaskValid(1, 1));
+    EXPECT_TRUE(floats.IsMaskValid(0, 1));
+}
+
+TEST_F(DataObjectFiles, MasksAreWrittenAsBytes)
+{
+    Mask mask(2, 2, true);
+    mask.SetValid(1, 0, false);
+    mask.SetValid(0, 1, false);
+    ExportMask(mask, Path(QStringLiteral("mask")));
+    const BufferPtr buffer(BufferApi::ImportBuffer(Path(QStringLiteral("mask.im7")), {{"ConvertByteToWord", false}}));
+    const BufferApi::I_Frame* frame = buffer->GetFrame(0);
+    EXPECT_EQ(frame->GetDataType(), BufferApi::DT_BYTE);
+    const auto* bytes = static_cast<const unsigned char*>(
+        dynamic_cast<const BufferApi::I_FrameImage&>(*frame).GetImagePlaneData(0));
+    EXPECT_EQ(std::vector<unsigned char>(bytes, bytes + 4), (std::vector<unsigned char>{255, 0, 0, 255}));
+    const ImageData<unsigned short> words = ImportImageDataT<unsigned short>(Path(QStringLiteral("mask.im7")), 0, 0);
+    EXPECT_EQ(words(0, 0), 255);
+    EXPECT_EQ(words(1, 0), 0);
+}
+
+TEST_F(DataObjectFiles, ScalarFieldsAreWrittenAsValidImagesWithTheirScale)
+{
+    const Mv::LinearScale kelvin(2.0, 1.0, QStringLiteral("K"), QStringLiteral("temperature"));
+    ScalarField<float> field(2, 1, kelvin);
+    field.GetDataT()(1, 0) = 3.5f;
+    ExportScalarField(field, Path(QStringLiteral("field")));
+    const Image<float> read = ImportImageT<float>(Path(QStringLiteral("field.im7")), 0, 0);
+    EXPECT_EQ(read(1, 0), 3.5f);
+    EXPECT_EQ(read.GetScaleI().getUnit(), QStringLiteral("K"));
+    EXPECT_EQ(read.GetScaleI().getFactor(), 2.0);
+    EXPECT_TRUE(read.IsMaskValid(0, 0));
+}
+
+TEST_F(DataObjectFiles, ImportsReportMissingFramesAndFiles)
+{
+    ExportImage(ByteImage(), Path(QStringLiteral("one")));
+    EXPECT_EQ(RaisedBy<RTE::VerificationFailed>([&] { ImportImage(Path(QStringLiteral("one.im7")), 1, 0); }),
+              QStringLiteral("Frame type is not an image."));
+    const QString missing = Path(QStringLiteral("missing.im7"));
+    EXPECT_EQ(RaisedBy<RTE::Exception>([&] { ImportImage(missing, 0, 0); }),
+              QStringLiteral("Unable to open file \"%1\"").arg(missing));
+    EXPECT_TRUE(ImportImages(missing).empty());
+}
+
+TEST_F(DataObjectFiles, ImportImagesGivesOneImagePerFrameAndNeverThrows)
+{
+    BufferPtr buffer(BufferApi::CreateBuffer());
+    for (int i = 0; i < 3; ++i)
+        buffer->CreateImageFrame(2, 2, 1, BufferApi::DT_FLOAT);
+    const QString path = Path(QStringLiteral("frames.im7"));
+    BufferApi::ExportBuffer(buffer.get(), path, {});
+    const std::vector<std::unique_ptr<ImageVariant>> images = ImportImages(path);
+    ASSERT_EQ(images.size(), 3u);
+    EXPECT_EQ(images[2]->GetDataType(), DT_FLOAT);
+
+    QFile damaged(Path(QStringLiteral("damaged.im7")));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("not a buffer file");
+    damaged.close();
+    EXPECT_TRUE(ImportImages(damaged.fileName()).empty());
+}
+
+TEST_F(DataObjectFiles, VolumesRoundTripAndConvert)
+{
+    ImageVolume<unsigned short> volume(2, 2, 3, true);
+    volume = static_cast<unsigned short>(7);
+    volume.SetVoxel(1, 1, 2, 900);
+    volume.SetMaskValid(0, 0, 1, false);
+    ExportImageVolume(volume, Path(QStringLiteral("volume")));
+    const std::unique_ptr<ImageVolumeVariant> read = ImportImageVolume(Path(QStringLiteral("volume.im7")), 0);
+    EXPECT_EQ(read->GetDepth(), 3u);
+    const ImageVolume<double> doubles = ImportImageVolumeT<double>(Path(QStringLiteral("volume.im7")), 0);
+    EXPECT_EQ(doubles.GetVoxel(1, 1, 2), 900.0);
+    EXPECT_EQ(doubles.GetVoxel(0, 1, 0), 7.0);
+    EXPECT_FALSE(doubles.IsMaskValid(0, 0, 1));
+    EXPECT_TRUE(doubles.IsMaskValid(0, 0, 0));
+    EXPECT_EQ(RaisedBy<RTE::VerificationFailed>([&] { ImportImageVolume(Path(QStringLiteral("volume.im7")), 1); }),
+              QStringLiteral("Frame index out of bounds"));
+}
+
+TEST_F(DataObjectFiles, PixelBlocksRoundTripWithoutMask)
+{
+    ImageData<float> data(3, 1, 0.5f);
+    data(2, 0) = -4.0f;
+    ExportImageData(data, Path(QStringLiteral("block")));
+    const ImageData<int> ints = ImportImageDataT<int>(Path(QStringLiteral("block.im7")), 0, 0);
+    EXPECT_EQ(ints(2, 0), -4);
+    const std::unique_ptr<ImageDataVariant> read = ImportImageData(Path(QStringLiteral("block.im7")), 0, 0);
+    EXPECT_EQ(read->GetDataType(), DT_FLOAT);
+}
+
+} // namespace
