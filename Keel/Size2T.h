@@ -20,6 +20,8 @@ struct Size2T
     Size2T() = default;
     Size2T(T w, T h) : width(w), height(h) {}
 
+    bool operator==(const Size2T& other) const = default;
+
     void Set(T w, T h)
     {
         width = w;

@@ -3,6 +3,9 @@
 #include "Tessera/AttributeNames.h"
 #include "Tessera/Attributes.h"
 #include "Tessera/GetTimeValueFromAttributes.h"
+#include "Tessera/ImageBufferVariant.h"
+#include "Tessera/ImageVariant.h"
+#include "Tessera/ImageVolumeVariant.h"
 #include "Tessera/VectorBuffer.h"
 
 #include "Keel/AttributeNames.h"
@@ -16,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <locale>
+#include <set>
 #include <sstream>
 
 namespace DataObjects {
@@ -322,6 +326,22 @@ double GetDtFromAttributesInMicroSeconds(const Attributes& first, const Attribut
     RTE_VERIFY(!secondTimes.empty(), QStringLiteral("Missing acq time attribute."));
     const double secondSeries = GetTimeValue(second, Attr::acqTimeSeries);
     return (secondSeries - firstSeries) + (secondTimes.front() - firstTimes.back());
+}
+
+std::vector<double> GetAllAbsoluteTimes(const ImageBufferVariant& buffer)
+{
+    std::set<double> times;
+    for (unsigned int i = 0; i < buffer.getFrameCount(); ++i) {
+        const ImageVolumeVariant& frame = buffer.getFrame(i);
+        for (unsigned int z = 0; z < frame.GetDepth(); ++z)
+            times.insert(GetAbsoluteTime(frame.getPlane(z).GetAttributes()));
+    }
+    return {times.begin(), times.end()};
+}
+
+double GetImageDtInMicroSeconds(const ImageVariant& first, const ImageVariant& second)
+{
+    return GetDtFromAttributesInMicroSeconds(first.GetAttributes(), second.GetAttributes());
 }
 
 } // namespace DataObjects

@@ -14,6 +14,8 @@ class VectorField;
 class VectorVolume;
 
 class Attributes;
+class ImageBufferVariant;
+class ImageVariant;
 
 // Timing attributes of a data object. Times are microseconds unless a name says otherwise;
 // the absolute time of a frame is its series time plus its first acquisition time.
@@ -79,5 +81,10 @@ int getInterrogationWindowSize(const VectorBuffer& buffer, unsigned int frame);
 // The time from the last acquisition of the first set to the first acquisition of the
 // second. Both need an acquisition time: RTE::VerificationFailed "Missing acq time attribute." otherwise.
 double GetDtFromAttributesInMicroSeconds(const Attributes& first, const Attributes& second);
+
+// The absolute times of every plane of every frame, ascending and without repeats.
+std::vector<double> GetAllAbsoluteTimes(const ImageBufferVariant& buffer);
+// GetDtFromAttributesInMicroSeconds of the two images' attribute sets.
+double GetImageDtInMicroSeconds(const ImageVariant& first, const ImageVariant& second);
 
 } // namespace DataObjects

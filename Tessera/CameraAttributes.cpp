@@ -4,6 +4,9 @@
 #include "Tessera/Attributes.h"
 #include "Tessera/FrameSizeNames.h"
 #include "Tessera/GlobalAndFrameAttributes.h"
+#include "Tessera/ImageBufferVariant.h"
+#include "Tessera/ImageVariant.h"
+#include "Tessera/ImageVolumeVariant.h"
 #include "Tessera/VectorBuffer.h"
 
 #include "Keel/AttributeNames.h"
@@ -15,7 +18,10 @@
 
 #include <boost/lexical_cast.hpp>
 
+#include <algorithm>
 #include <charconv>
+#include <climits>
+#include <functional>
 #include <regex>
 #include <typeinfo>
 #include <set>
@@ -107,16 +113,58 @@ void collectNumbers(const std::string& piece, std::vector<int>& numbers)
     }
 }
 
-std::vector<int> cameraNumbersPerFrame(const FrameAttributesList& frames)
+// The attribute sets of the frames of a frame list or of a buffer, in frame order.
+using FrameSets = std::vector<std::reference_wrapper<const Attributes>>;
+
+FrameSets setsOf(const FrameAttributesList& frames)
+{
+    return FrameSets(frames.begin(), frames.end());
+}
+
+FrameSets setsOf(const ImageBufferVariant& buffer)
+{
+    FrameSets sets;
+    const unsigned int count = buffer.getFrameCount();
+    sets.reserve(count);
+    for (unsigned int i = 0; i < count; ++i)
+        sets.emplace_back(buffer.getFrame(i).GetAttributes());
+    return sets;
+}
+
+FrameSets setsOf(const VectorBuffer& buffer)
+{
+    FrameSets sets;
+    const unsigned int count = buffer.getFrameCount();
+    sets.reserve(count);
+    for (unsigned int i = 0; i < count; ++i)
+        sets.emplace_back(buffer.getFrame(i).GetAttributes());
+    return sets;
+}
+
+// The numbers GetCameraNumbers finds in every set, in order of first appearance, each once.
+std::vector<int> listedCameraNumbers(const FrameSets& frames)
+{
+    std::vector<int> numbers;
+    std::unordered_set<int> seen;
+    for (const Attributes& frame : frames) {
+        for (int number : GetCameraNumbers(frame)) {
+            if (seen.insert(number).second)
+                numbers.push_back(number);
+        }
+    }
+    return numbers;
+}
+
+std::vector<int> cameraNumbersPerFrame(const FrameSets& frames)
 {
     std::vector<int> numbers;
     numbers.reserve(frames.size());
-    for (const AttributesContainer& frame : frames)
+    for (const Attributes& frame : frames)
         numbers.push_back(GetCameraNumber(frame, -1));
     return numbers;
 }
 
-std::vector<unsigned int> indicesWhereIR(const FrameAttributesList& frames, bool infrared)
+std::vector<unsigned int> indicesWhereIR(const FrameSets& frames, bool infrared)
 {
     std::vector<unsigned int> indices;
     for (std::size_t i = 0; i < frames.size(); ++i) {
@@ -126,14 +174,32 @@ std::vector<unsigned int> indicesWhereIR(const FrameAttributesList& frames, bool
     return indices;
 }
 
-std::vector<int> cameraNumbersWhereIR(const FrameAttributesList& frames, bool infrared)
+std::vector<int> cameraNumbersWhereIR(const FrameSets& frames, bool infrared)
 {
     std::vector<int> numbers;
-    for (const AttributesContainer& frame : frames) {
+    for (const Attributes& frame : frames) {
         if (hasIRAttribute(frame) == infrared)
             numbers.push_back(GetCameraNumber(frame, -1));
     }
     return numbers;
+}
+
+std::map<unsigned int, int> cameraPerFrameIndex(const FrameSets& frames)
+{
+    std::map<unsigned int, int> mapping;
+    for (std::size_t i = 0; i < frames.size(); ++i)
+        mapping[static_cast<unsigned int>(i)] = GetCameraNumber(frames[i].get(), -1);
+    return mapping;
+}
+
+bool singleExposure(const FrameSets& frames)
+{
+    std::set<int> seen;
+    for (int number : cameraNumbersPerFrame(frames)) {
+        if (!seen.insert(number).second)
+            return false;
+    }
+    return true;
 }
 
 double doubleOr(const Attributes& attributes, const std::string& name, double defaultValue)
@@ -199,15 +265,7 @@ std::vector<int> GetCameraNumbers(const Attributes& attributes)
 
 std::vector<int> GetCameraNumbers(const FrameAttributesList& frames)
 {
-    std::vector<int> numbers;
-    std::unordered_set<int> seen;
-    for (const AttributesContainer& frame : frames) {
-        for (int number : GetCameraNumbers(frame)) {
-            if (seen.insert(number).second)
-                numbers.push_back(number);
-        }
-    }
-    return numbers;
+    return listedCameraNumbers(setsOf(frames));
 }
 
 int GetCameraNumber(const VectorField& field, int defaultValue)
@@ -222,11 +280,7 @@ int GetCameraNumber(const VectorVolume& volume, int defaultValue)
 
 std::vector<int> GetCameraNumbers(const VectorBuffer& buffer)
 {
-    FrameAttributesList frames;
-    frames.reserve(buffer.getFrameCount());
-    for (unsigned int i = 0; i < buffer.getFrameCount(); ++i)
-        frames.emplace_back(buffer.getFrame(i).GetAttributes());
-    return GetCameraNumbers(frames);
+    return listedCameraNumbers(setsOf(buffer));
 }
 
 std::string GetCameraLabel(const Attributes& attributes)
@@ -252,20 +306,12 @@ std::vector<CameraLabelAndNumber> GetCameraLabelsAndNumber(const FrameAttributes
 
 std::map<unsigned int, int> createFrameIndexToCameraMapping(const FrameAttributesList& frames)
 {
-    std::map<unsigned int, int> mapping;
-    for (std::size_t i = 0; i < frames.size(); ++i)
-        mapping[static_cast<unsigned int>(i)] = GetCameraNumber(frames[i], -1);
-    return mapping;
+    return cameraPerFrameIndex(setsOf(frames));
 }
 
 bool isSingleExposure(const FrameAttributesList& frames)
 {
-    std::set<int> seen;
-    for (int number : cameraNumbersPerFrame(frames)) {
-        if (!seen.insert(number).second)
-            return false;
-    }
-    return true;
+    return singleExposure(setsOf(frames));
 }
 
 bool isSingleExposure(const GlobalAndFrameAttributes& attributes)
@@ -286,22 +332,22 @@ bool hasIRAttribute(const Attributes& attributes)
 
 std::vector<unsigned int> indicesOfIRFrames(const FrameAttributesList& frames)
 {
-    return indicesWhereIR(frames, true);
+    return indicesWhereIR(setsOf(frames), true);
 }
 
 std::vector<unsigned int> indicesOfNonIRFrames(const FrameAttributesList& frames)
 {
-    return indicesWhereIR(frames, false);
+    return indicesWhereIR(setsOf(frames), false);
 }
 
 std::vector<int> getIRCameraNumbers(const FrameAttributesList& frames)
 {
-    return cameraNumbersWhereIR(frames, true);
+    return cameraNumbersWhereIR(setsOf(frames), true);
 }
 
 std::vector<int> getNonIRCameraNumbers(const FrameAttributesList& frames)
 {
-    return cameraNumbersWhereIR(frames, false);
+    return cameraNumbersWhereIR(setsOf(frames), false);
 }
 
 double getConversionFactor(const Attributes& attributes, double defaultValue)
@@ -396,6 +442,129 @@ Math::Size2T<unsigned int> GetFullSensorSize(const Attributes& attributes, const
 {
     return GetFullSensorSize(attributeOrNone(attributes, cameraMaxNxName), attributeOrNone(attributes, cameraMaxNyName),
                              fallback);
+}
+
+// The forms on images, volumes and buffers read the attribute sets these objects hold:
+// an image's own, a volume's (that of its plane 0), and per frame a buffer's.
+
+int GetCameraNumber(const ImageVariant& image, int defaultValue)
+{
+    return GetCameraNumber(image.GetAttributes(), defaultValue);
+}
+
+int GetCameraNumber(const ImageVolumeVariant& volume, int defaultValue)
+{
+    return GetCameraNumber(volume.GetAttributes(), defaultValue);
+}
+
+std::vector<int> GetCameraNumbers(const ImageBufferVariant& buffer)
+{
+    constexpr int none = INT_MAX;
+    std::vector<int> numbers;
+    std::unordered_set<int> seen;
+    for (const Attributes& frame : setsOf(buffer)) {
+        const int number = GetCameraNumber(frame, none);
+        if (number != none && seen.insert(number).second)
+            numbers.push_back(number);
+    }
+    return numbers;
+}
+
+std::string GetCameraLabel(const ImageVariant& image)
+{
+    return GetCameraLabel(image.GetAttributes());
+}
+
+std::string GetCameraLabel(const ImageVolumeVariant& volume)
+{
+    return GetCameraLabel(volume.GetAttributes());
+}
+
+std::vector<std::string> GetCameraLabels(const ImageBufferVariant& buffer)
+{
+    std::vector<std::string> labels;
+    for (const Attributes& frame : setsOf(buffer))
+        labels.push_back(GetCameraLabel(frame));
+    return labels;
+}
+
+std::map<unsigned int, int> createFrameIndexToCameraMapping(const ImageBufferVariant& buffer)
+{
+    return cameraPerFrameIndex(setsOf(buffer));
+}
+
+bool isSingleExposure(const ImageBufferVariant& buffer)
+{
+    return singleExposure(setsOf(buffer));
+}
+
+bool isSecondExposure(const ImageBufferVariant& buffer, unsigned int frameIndex)
+{
+    if (frameIndex >= buffer.getFrameCount())
+        return false;
+    const int number = GetCameraNumber(buffer.getFrame(frameIndex).GetAttributes(), -1);
+    if (number == -1)
+        return false;
+    for (unsigned int i = 0; i < frameIndex; ++i) {
+        if (GetCameraNumber(buffer.getFrame(i).GetAttributes(), -1) == number)
+            return true;
+    }
+    return false;
+}
+
+std::vector<unsigned int> indicesOfIRFrames(const ImageBufferVariant& buffer)
+{
+    return indicesWhereIR(setsOf(buffer), true);
+}
+
+std::vector<unsigned int> indicesOfNonIRFrames(const ImageBufferVariant& buffer)
+{
+    return indicesWhereIR(setsOf(buffer), false);
+}
+
+std::vector<int> getNonIRCameraNumbers(const ImageBufferVariant& buffer)
+{
+    return cameraNumbersWhereIR(setsOf(buffer), false);
+}
+
+double getConversionFactor(const ImageVariant& image, double defaultValue)
+{
+    return getConversionFactor(image.GetAttributes(), defaultValue);
+}
+
+double getReadOutNoise(const ImageVariant& image, double defaultValue)
+{
+    return getReadOutNoise(image.GetAttributes(), defaultValue);
+}
+
+double GetCameraPixelSizeInMm(const ImageVariant& image, double defaultValue)
+{
+    return GetCameraPixelSizeInMm(image.GetAttributes(), defaultValue);
+}
+
+Math::Size2T<unsigned int> GetRealFrameSize(const ImageVariant& image)
+{
+    const Math::Size2T<unsigned int> size = GetRealFrameSize(image.GetAttributes(), image.GetSize());
+    return {std::min(size.width, image.GetWidth()), std::min(size.height, image.GetHeight())};
+}
+
+Math::Size2T<unsigned int> GetRealFrameSize(const ImageVolumeVariant& volume)
+{
+    if (volume.GetDepth() == 0)
+        return {0, 0};
+    return GetRealFrameSize(volume.getPlane(0));
+}
+
+Math::Size2T<unsigned int> GetFullSensorSize(const ImageVariant& image)
+{
+    return GetFullSensorSize(image.GetAttributes(), image.GetSize());
+}
+
+Math::Size2T<unsigned int> GetFullSensorSize(const ImageVolumeVariant& volume)
+{
+    if (volume.GetDepth() == 0)
+        return {0, 0};
+    return GetFullSensorSize(volume.getPlane(0));
 }
 
 } // namespace DataObjects

@@ -15,6 +15,9 @@
 namespace DataObjects {
 
 class Attributes;
+class ImageBufferVariant;
+class ImageVariant;
+class ImageVolumeVariant;
 struct GlobalAndFrameAttributes;
 class VectorBuffer;
 class VectorField;
@@ -89,5 +92,30 @@ Math::Size2T<unsigned int> GetFullSensorSize(const Attribute& width, const Attri
                                              const Math::Size2T<unsigned int>& fallback);
 Math::Size2T<unsigned int> GetFullSensorSize(const Attributes& attributes,
                                              const Math::Size2T<unsigned int>& fallback);
+
+// The same readings on data objects: an image's attribute set, a volume's (that of its
+// plane 0) and, frame by frame, a buffer's frame volumes'.
+int GetCameraNumber(const ImageVariant& image, int defaultValue);
+int GetCameraNumber(const ImageVolumeVariant& volume, int defaultValue);
+// GetCameraNumber of every frame; frames without a number are left out; each number once.
+std::vector<int> GetCameraNumbers(const ImageBufferVariant& buffer);
+std::string GetCameraLabel(const ImageVariant& image);
+std::string GetCameraLabel(const ImageVolumeVariant& volume);
+std::vector<std::string> GetCameraLabels(const ImageBufferVariant& buffer);
+std::map<unsigned int, int> createFrameIndexToCameraMapping(const ImageBufferVariant& buffer);
+bool isSingleExposure(const ImageBufferVariant& buffer);
+// An earlier frame has the frame's camera number; false for a frame without one or beyond the count.
+bool isSecondExposure(const ImageBufferVariant& buffer, unsigned int frameIndex);
+std::vector<unsigned int> indicesOfIRFrames(const ImageBufferVariant& buffer);
+std::vector<unsigned int> indicesOfNonIRFrames(const ImageBufferVariant& buffer);
+std::vector<int> getNonIRCameraNumbers(const ImageBufferVariant& buffer);
+double getConversionFactor(const ImageVariant& image, double defaultValue);
+double getReadOutNoise(const ImageVariant& image, double defaultValue);
+double GetCameraPixelSizeInMm(const ImageVariant& image, double defaultValue);
+// Over the image's size, each side limited to the image's; a volume without planes gives 0 x 0.
+Math::Size2T<unsigned int> GetRealFrameSize(const ImageVariant& image);
+Math::Size2T<unsigned int> GetRealFrameSize(const ImageVolumeVariant& volume);
+Math::Size2T<unsigned int> GetFullSensorSize(const ImageVariant& image);
+Math::Size2T<unsigned int> GetFullSensorSize(const ImageVolumeVariant& volume);
 
 } // namespace DataObjects

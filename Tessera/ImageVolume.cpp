@@ -26,6 +26,11 @@ QList<QString> SortedFieldNames(const ImageVariant& plane)
     return names;
 }
 
+bool SameSize(const Math::Size3T<unsigned int>& a, const Math::Size3T<unsigned int>& b)
+{
+    return a.width == b.width && a.height == b.height && a.depth == b.depth;
+}
+
 } // namespace
 
 template <class T>
@@ -199,12 +204,10 @@ void ImageVolume<T>::DeepCopyFrom(const ImageVolume& other)
 {
     if (this == &other)
         return;
-    const Math::Size3T<unsigned int> mine = GetSize();
-    const Math::Size3T<unsigned int> theirs = other.GetSize();
-    if (mine.width == theirs.width && mine.height == theirs.height && mine.depth == theirs.depth) {
-        // Checked whole before the first value is written, so that a refusal leaves the
-        // planes (and the memory a view shows) as they were.
-        VerifyPlaneSizes(other);
+    // Checked whole before the first value is written, so that a refusal leaves the
+    // planes (and the memory a view shows) as they were.
+    VerifyDeepCopyFrom(other);
+    if (SameSize(GetSize(), other.GetSize())) {
         for (std::size_t z = 0; z < m_planes.size(); ++z) {
             Image<T>& plane = *m_planes[z];
             const Image<T>& source = *other.m_planes[z];
@@ -217,7 +220,6 @@ void ImageVolume<T>::DeepCopyFrom(const ImageVolume& other)
         SetAttributes(last.GetAttributes());
         return;
     }
-    RTE_VERIFY(HasOwnerShip(), QStringLiteral("Assigment of non owning image volume with different size not possible"));
     Planes planes;
     planes.reserve(other.m_planes.size());
     for (const auto& plane : other.m_planes)
@@ -238,13 +240,12 @@ void ImageVolume<T>::MoveFrom(ImageVolume&& other)
 {
     if (this == &other)
         return;
+    VerifyMoveFrom(other);
     if (HasOwnerShip()) {
         m_planes = std::move(other.m_planes);
         other.m_planes.clear();
         return;
     }
-    RTE_VERIFY(m_planes.size() == other.m_planes.size(), QStringLiteral("Depth of image volumes has to be identical!"));
-    VerifyPlaneSizes(other);
     for (std::size_t z = 0; z < m_planes.size(); ++z)
         *m_planes[z] = *other.m_planes[z];
 }
@@ -385,6 +386,27 @@ bool ImageVolume<T>::HasOwnerShip() const
 {
     return std::all_of(m_planes.begin(), m_planes.end(),
                        [](const auto& plane) { return plane->GetImageData().HasOwnerShip(); });
+}
+
+template <class T>
+void ImageVolume<T>::VerifyDeepCopyFrom(const ImageVolume& other) const
+{
+    if (this == &other)
+        return;
+    if (SameSize(GetSize(), other.GetSize()))
+        VerifyPlaneSizes(other);
+    else
+        RTE_VERIFY(HasOwnerShip(),
+                   QStringLiteral("Assigment of non owning image volume with different size not possible"));
+}
+
+template <class T>
+void ImageVolume<T>::VerifyMoveFrom(const ImageVolume& other) const
+{
+    if (this == &other || HasOwnerShip())
+        return;
+    RTE_VERIFY(m_planes.size() == other.m_planes.size(), QStringLiteral("Depth of image volumes has to be identical!"));
+    VerifyPlaneSizes(other);
 }
 
 #define BRINDLE_VOLUME_FROM(T, S) template ImageVolume<T>::ImageVolume(const ImageVolume<S>&);

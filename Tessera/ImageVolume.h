@@ -117,6 +117,10 @@ public:
 
     // True when every plane owns its pixel memory.
     bool HasOwnerShip() const;
+    // The checks of DeepCopyFrom and MoveFrom, run without writing anything, so that a
+    // caller assigning many volumes can refuse before the first one takes values.
+    void VerifyDeepCopyFrom(const ImageVolume& other) const;
+    void VerifyMoveFrom(const ImageVolume& other) const;
 
 private:
     void VerifyZPlanes() const;

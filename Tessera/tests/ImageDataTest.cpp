@@ -42,24 +42,6 @@ private:
     bool m_null;
 };
 
-// Image data that claims a pixel type outside the six.
-class ForeignData : public ImageDataVariant
-{
-public:
-    explicit ForeignData(int type) : m_type(type) {}
-    const Math::Size2T<unsigned int>& GetSize() const override { return m_size; }
-    unsigned int GetWidth() const override { return 1; }
-    unsigned int GetHeight() const override { return 1; }
-    std::unique_ptr<ImageDataVariant> CreateCopy() const override { return nullptr; }
-    E_DataType GetDataType() const override { return E_DataType(m_type); }
-    bool HasOwnerShip() const override { return true; }
-    void Assign(const ImageDataVariant&) override {}
-
-private:
-    int m_type;
-    Math::Size2T<unsigned int> m_size{1, 1};
-};
-
 struct ArithmeticCase
 {
     E_DataType type;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Tessera/DataType.h"
+#include "Tessera/ImageDataVariant.h"
 
 #include "Keel/Exception.h"
 #include "Stratum/tests/TestSupport.h"
@@ -9,6 +10,7 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <type_traits>
 #include <vector>
@@ -53,3 +55,21 @@ inline void PrintTo(const ConversionCase& c, std::ostream* os)
     for (double v : c.values)
         *os << ' ' << v;
 }
+
+// Image data that claims a pixel type outside the six.
+class ForeignData : public DataObjects::ImageDataVariant
+{
+public:
+    explicit ForeignData(int type) : m_type(type) {}
+    const Math::Size2T<unsigned int>& GetSize() const override { return m_size; }
+    unsigned int GetWidth() const override { return 1; }
+    unsigned int GetHeight() const override { return 1; }
+    std::unique_ptr<DataObjects::ImageDataVariant> CreateCopy() const override { return nullptr; }
+    DataObjects::E_DataType GetDataType() const override { return DataObjects::E_DataType(m_type); }
+    bool HasOwnerShip() const override { return true; }
+    void Assign(const DataObjects::ImageDataVariant&) override {}
+
+private:
+    int m_type;
+    Math::Size2T<unsigned int> m_size{1, 1};
+};
