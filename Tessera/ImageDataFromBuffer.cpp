@@ -45,16 +45,13 @@ void VerifyPlaneType(const BufferApi::I_PlaneBase& plane)
     RTE_VERIFY(BufferApi::IsOfType<T>(plane), QStringLiteral("Pixel-plane of given frame has not the required type"));
 }
 
-// The frame's pixel type; RGB and every type without image data are refused.
-BufferApi::E_DataType PixelTypeOfFrame(const BufferApi::I_FrameImage& frame)
+template <class Visitor>
+std::unique_ptr<ImageDataVariant> ForPixelType(const BufferApi::I_FrameImage& frame, Visitor&& visit)
 {
-    const BufferApi::E_DataType type = frame.GetDataType();
-    if (type == BufferApi::DT_RGB)
-        RTE_THROW(RTE::Exception, QStringLiteral("BufferApi::DT_RGB not supported yet."));
-    return type;
+    return Private::DispatchElementType(frame.GetDataType(), QStringLiteral("BufferApi::DT_RGB not supported yet."),
+                                        QStringLiteral("Input frame has unsupported data type"),
+                                        std::forward<Visitor>(visit));
 }
-
-const QString unsupportedFrameType = QStringLiteral("Input frame has unsupported data type");
 
 } // namespace
 
@@ -135,21 +132,18 @@ std::unique_ptr<const ImageDataVariant> GetImageData(const BufferApi::I_FrameIma
 
 std::unique_ptr<ImageDataVariant> GetImageData(BufferApi::I_FrameImage& frame, unsigned int z)
 {
-    return Private::DispatchPixelType(PixelTypeOfFrame(frame), unsupportedFrameType,
-                                      [&](auto tag) -> std::unique_ptr<ImageDataVariant> {
-                                          using T = typename decltype(tag)::type;
-                                          return std::make_unique<ImageData<T>>(GetImageDataT<T>(frame, z));
-                                      });
+    return ForPixelType(frame, [&](auto tag) -> std::unique_ptr<ImageDataVariant> {
+        using T = typename decltype(tag)::type;
+        return std::make_unique<ImageData<T>>(GetImageDataT<T>(frame, z));
+    });
 }
 
 std::unique_ptr<ImageDataVariant> GetImageData(BufferApi::I_FrameImage&& frame, unsigned int z)
 {
-    return Private::DispatchPixelType(PixelTypeOfFrame(frame), unsupportedFrameType,
-                                      [&](auto tag) -> std::unique_ptr<ImageDataVariant> {
-                                          using T = typename decltype(tag)::type;
-                                          return std::make_unique<ImageData<T>>(
-                                              GetImageDataT<T>(std::move(frame), z));
-                                      });
+    return ForPixelType(frame, [&](auto tag) -> std::unique_ptr<ImageDataVariant> {
+        using T = typename decltype(tag)::type;
+        return std::make_unique<ImageData<T>>(GetImageDataT<T>(std::move(frame), z));
+    });
 }
 
 namespace Private {

@@ -90,11 +90,9 @@ Image<T> TakeOver(BufferApi::I_FrameImage&& frame, unsigned int z)
 template <class Visitor>
 std::unique_ptr<ImageVariant> ForPixelType(const BufferApi::I_FrameImage& frame, Visitor&& visit)
 {
-    const BufferApi::E_DataType type = frame.GetDataType();
-    if (type == BufferApi::DT_RGB)
-        RTE_THROW(RTE::Exception, QStringLiteral("RGB image is not supported."));
-    return Private::DispatchPixelType(type, QStringLiteral("Image has unsupported data type"),
-                                      std::forward<Visitor>(visit));
+    return Private::DispatchElementType(frame.GetDataType(), QStringLiteral("RGB image is not supported."),
+                                        QStringLiteral("Image has unsupported data type"),
+                                        std::forward<Visitor>(visit));
 }
 
 } // namespace

@@ -24,11 +24,9 @@ BufferApi::I_FrameImage& ImageFrameAt(const BufferApi::I_Buffer& buffer, unsigne
 template <class Visitor>
 auto ForPixelType(const BufferApi::I_FrameImage& frame, Visitor&& visit)
 {
-    const BufferApi::E_DataType type = frame.GetDataType();
-    if (type == BufferApi::DT_RGB)
-        RTE_THROW(RTE::Exception, QStringLiteral("RGB image volume is not supported."));
-    return Private::DispatchPixelType(type, QStringLiteral("Image volume has unsupported data type"),
-                                      std::forward<Visitor>(visit));
+    return Private::DispatchElementType(frame.GetDataType(), QStringLiteral("RGB image volume is not supported."),
+                                        QStringLiteral("Image volume has unsupported data type"),
+                                        std::forward<Visitor>(visit));
 }
 
 } // namespace

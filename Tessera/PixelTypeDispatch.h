@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <type_traits>
+#include <utility>
 
 namespace DataObjects::Private {
 
@@ -33,6 +34,16 @@ decltype(auto) DispatchPixelType(int type, const QString& message, Visitor&& vis
         break;
     }
     RTE_THROW(RTE::Exception, message);
+}
+
+// The same for the element type of a buffer frame or plane, whose RGB type gets a message
+// of its own.
+template <class Visitor>
+decltype(auto) DispatchElementType(int type, const QString& rgbMessage, const QString& message, Visitor&& visit)
+{
+    if (type == BufferApi::DT_RGB)
+        RTE_THROW(RTE::Exception, rgbMessage);
+    return DispatchPixelType(type, message, std::forward<Visitor>(visit));
 }
 
 } // namespace DataObjects::Private

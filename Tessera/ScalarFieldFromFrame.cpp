@@ -23,14 +23,12 @@ std::unique_ptr<ScalarFieldVariant> GetScalarField(BufferApi::I_Frame& frame, co
     RTE_VERIFY(component, quoted + QStringLiteral(" found."));
     const BufferApi::I_PlaneBase* plane = component->GetPlane(z);
     RTE_VERIFY(plane, quoted + QStringLiteral(" found for given plane."));
-    const BufferApi::E_DataType type = component->GetDataType();
-    if (type == BufferApi::DT_RGB)
-        RTE_THROW(RTE::Exception, QStringLiteral("RGB scalar field is not supported."));
-    return Private::DispatchPixelType(type, QStringLiteral("Scalar field has unsupported data type"),
-                                      [&](auto tag) -> std::unique_ptr<ScalarFieldVariant> {
-                                          using T = typename decltype(tag)::type;
-                                          return std::make_unique<Private::ScalarFieldOnFrame<T>>(frame, name, z);
-                                      });
+    return Private::DispatchElementType(component->GetDataType(), QStringLiteral("RGB scalar field is not supported."),
+                                        QStringLiteral("Scalar field has unsupported data type"),
+                                        [&](auto tag) -> std::unique_ptr<ScalarFieldVariant> {
+                                            using T = typename decltype(tag)::type;
+                                            return std::make_unique<Private::ScalarFieldOnFrame<T>>(frame, name, z);
+                                        });
 }
 
 namespace Private {

@@ -34,9 +34,8 @@ std::vector<std::string> TypedScalarNames(const BufferApi::I_Frame& frame)
 
 void VerifyElementType(BufferApi::E_DataType type)
 {
-    if (type == BufferApi::DT_RGB)
-        RTE_THROW(RTE::Exception, QStringLiteral("RGB scalar field is not supported."));
-    Private::DispatchPixelType(type, unsupportedType, [](auto) {});
+    Private::DispatchElementType(type, QStringLiteral("RGB scalar field is not supported."), unsupportedType,
+                                 [](auto) {});
 }
 
 } // namespace
