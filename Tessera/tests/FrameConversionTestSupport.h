@@ -30,6 +30,13 @@ inline std::unique_ptr<BufferApi::I_FrameImage> NewFrame(BufferApi::E_DataType t
     return std::unique_ptr<BufferApi::I_FrameImage>(BufferApi::CreateImageFrame(type, width, height, planes));
 }
 
+// Element (x, y) of plane z of the named component.
+inline double Value(const BufferApi::I_Frame& frame, const std::string& component, unsigned int x, unsigned int y,
+                    unsigned int z = 0)
+{
+    return frame.GetComponentByName(component)->GetPlane(z)->GetValue(x, y);
+}
+
 // The elements of plane z of the named component.
 template <class T>
 std::vector<T> PlaneValues(const BufferApi::I_Frame& frame, const std::string& component, unsigned z)

@@ -1,3 +1,4 @@
+#include "FrameConversionTestSupport.h"
 #include "PixelTestSupport.h"
 
 #include "Tessera/BufferAttributes.h"
@@ -28,12 +29,6 @@ using Mv::LinearScale;
 using Vec = Math::Vector3T<float>;
 
 namespace {
-
-double Value(const BufferApi::I_Frame& frame, const std::string& component, unsigned int x, unsigned int y,
-             unsigned int z = 0)
-{
-    return frame.GetComponentByName(component)->GetPlane(z)->GetValue(x, y);
-}
 
 std::unique_ptr<BufferApi::I_Buffer> VectorBufferOf(BufferApi::I_Frame* frame)
 {

@@ -1,3 +1,4 @@
+#include "FrameConversionTestSupport.h"
 #include "PixelTestSupport.h"
 
 #include "Tessera/AttributesContainer.h"
@@ -30,12 +31,6 @@ using Mv::LinearScale;
 using Vec = Math::Vector3T<float>;
 
 namespace {
-
-double Value(const BufferApi::I_Frame& frame, const std::string& component, unsigned int x, unsigned int y,
-             unsigned int z = 0)
-{
-    return frame.GetComponentByName(component)->GetPlane(z)->GetValue(x, y);
-}
 
 BufferApi::I_FrameVector& VectorFrame(const BufferApi::I_Buffer& buffer, unsigned int index)
 {
