@@ -1,6 +1,8 @@
 #include "Tessera/DataObjectFiles.h"
 
 #include "Tessera/Image.h"
+#include "Tessera/ImageBuffer.h"
+#include "Tessera/ImageBufferFromBuffer.h"
 #include "Tessera/ImageData.h"
 #include "Tessera/ImageDataFromBuffer.h"
 #include "Tessera/ImageFromBuffer.h"
@@ -84,6 +86,11 @@ std::unique_ptr<ImageVolumeVariant> ImportImageVolume(const QString& path, unsig
     return GetImageVolume(std::move(*ReadBuffer(path)), frameIndex, false);
 }
 
+std::unique_ptr<ImageBufferVariant> ImportImageBuffer(const QString& path)
+{
+    return GetImageBuffer(std::move(*ReadBuffer(path)), false);
+}
+
 std::vector<std::unique_ptr<ImageVariant>> ImportImages(const QString& path)
 {
     std::vector<std::unique_ptr<ImageVariant>> images;
@@ -124,6 +131,12 @@ ImageVolume<T> ImportImageVolumeT(const QString& path, unsigned int frameIndex)
     return Typed<ImageVolume, T>(ImportImageVolume(path, frameIndex));
 }
 
+template <class T>
+ImageBuffer<T> ImportImageBufferT(const QString& path)
+{
+    return Typed<ImageBuffer, T>(ImportImageBuffer(path));
+}
+
 void ExportImage(const ImageVariant& image, const QString& path)
 {
     Export(path, QStringLiteral(".im7"), [&] { return CreateBufferFromImage(image, true); });
@@ -137,6 +150,11 @@ void ExportImageData(const ImageDataVariant& data, const QString& path)
 void ExportImageVolume(const ImageVolumeVariant& volume, const QString& path)
 {
     Export(path, QStringLiteral(".im7"), [&] { return CreateBufferFromImageVolume(volume, true); });
+}
+
+void ExportImageBuffer(const ImageBufferVariant& buffer, const QString& path)
+{
+    Export(path, QStringLiteral(".im7"), [&] { return CreateBufferFromImageBuffer(buffer, true); });
 }
 
 void ExportMask(const Mask& mask, const QString& path)
@@ -170,6 +188,7 @@ void ExportScalarFieldT(const ScalarField<T>& field, const QString& path)
     template Image<T> ImportImageT<T>(const QString&, unsigned int, unsigned int);                          \
     template ImageData<T> ImportImageDataT<T>(const QString&, unsigned int, unsigned int);                  \
     template ImageVolume<T> ImportImageVolumeT<T>(const QString&, unsigned int);                            \
+    template ImageBuffer<T> ImportImageBufferT<T>(const QString&);                                          \
     template void ExportScalarFieldT<T>(const ScalarField<T>&, const QString&);
 INSTANTIATE(unsigned char)
 INSTANTIATE(unsigned short)

@@ -10,11 +10,14 @@ namespace DataObjects {
 template <class T>
 class Image;
 template <class T>
+class ImageBuffer;
+template <class T>
 class ImageData;
 template <class T>
 class ImageVolume;
 template <class T>
 class ScalarField;
+class ImageBufferVariant;
 class ImageDataVariant;
 class ImageVariant;
 class ImageVolumeVariant;
@@ -29,6 +32,7 @@ class ScalarFieldVariant;
 std::unique_ptr<ImageVariant> ImportImage(const QString& path, unsigned int frameIndex, unsigned int z);
 std::unique_ptr<ImageDataVariant> ImportImageData(const QString& path, unsigned int frameIndex, unsigned int z);
 std::unique_ptr<ImageVolumeVariant> ImportImageVolume(const QString& path, unsigned int frameIndex);
+std::unique_ptr<ImageBufferVariant> ImportImageBuffer(const QString& path);
 // Plane 0 of every frame up to the first that cannot be read as an image; never throws, so
 // a file that cannot be read gives an empty list.
 std::vector<std::unique_ptr<ImageVariant>> ImportImages(const QString& path);
@@ -40,10 +44,13 @@ template <class T>
 ImageData<T> ImportImageDataT(const QString& path, unsigned int frameIndex, unsigned int z);
 template <class T>
 ImageVolume<T> ImportImageVolumeT(const QString& path, unsigned int frameIndex);
+template <class T>
+ImageBuffer<T> ImportImageBufferT(const QString& path);
 
 void ExportImage(const ImageVariant& image, const QString& path);
 void ExportImageData(const ImageDataVariant& data, const QString& path);
 void ExportImageVolume(const ImageVolumeVariant& volume, const QString& path);
+void ExportImageBuffer(const ImageBufferVariant& buffer, const QString& path);
 // One unsigned char frame: 255 valid, 0 invalid.
 void ExportMask(const Mask& mask, const QString& path);
 // An image of the field's values, all valid, with the field's value scale.

@@ -1,6 +1,8 @@
 #include "PixelTestSupport.h"
 
+#include "Tessera/AttributesContainer.h"
 #include "Tessera/DataObjectFiles.h"
+#include "Tessera/ImageBuffer.h"
 #include "Tessera/Image.h"
 #include "Tessera/ImageVolume.h"
 #include "Tessera/ImageVolumeVariant.h"
@@ -174,6 +176,39 @@ TEST_F(DataObjectFiles, PixelBlocksRoundTripWithoutMask)
     EXPECT_EQ(ints(2, 0), -4);
     const std::unique_ptr<ImageDataVariant> read = ImportImageData(Path(QStringLiteral("block.im7")), 0, 0);
     EXPECT_EQ(read->GetDataType(), DT_FLOAT);
+}
+
+TEST_F(DataObjectFiles, ImageBuffersRoundTripWithMasksAndConvert)
+{
+    std::vector<ImageVolume<unsigned short>> volumes;
+    for (unsigned short i = 0; i < 2; ++i) {
+        ImageVolume<unsigned short> volume(2, 1, 2, true);
+        volume = static_cast<unsigned short>(100 * (i + 1));
+        volume.SetVoxel(1, 0, 1, 60000);
+        volumes.push_back(std::move(volume));
+    }
+    volumes[1].SetMaskValid(0, 0, 1, false);
+    const DataObjects::ImageBuffer<unsigned short> buffer(std::move(volumes), AttributesContainer());
+    ExportImageBuffer(buffer, Path(QStringLiteral("run.1/frames")));
+
+    const std::unique_ptr<ImageBufferVariant> read = ImportImageBuffer(Path(QStringLiteral("run.1/frames.im7")));
+    ASSERT_EQ(read->getFrameCount(), 2u);
+    ASSERT_EQ(read->GetDataType(), DT_WORD);
+    const auto& words = dynamic_cast<const DataObjects::ImageBuffer<unsigned short>&>(*read);
+    EXPECT_EQ(words.getFrame(1).GetVoxel(0, 0, 0), 200);
+    EXPECT_EQ(words.getFrame(0).GetVoxel(1, 0, 1), 60000);
+    EXPECT_FALSE(words.getFrame(1).IsMaskValid(0, 0, 1));
+    EXPECT_TRUE(words.getFrame(0).IsMaskValid(0, 0, 1));
+
+    const DataObjects::ImageBuffer<float> floats = ImportImageBufferT<float>(Path(QStringLiteral("run.1/frames.im7")));
+    EXPECT_EQ(floats.getFrame(0).GetVoxel(1, 0, 1), 60000.0f);
+    EXPECT_FALSE(floats.getFrame(1).IsMaskValid(0, 0, 1));
+    const DataObjects::ImageBuffer<unsigned short> same = ImportImageBufferT<unsigned short>(Path(QStringLiteral("run.1/frames.im7")));
+    EXPECT_EQ(same.getFrame(1).GetVoxel(1, 0, 0), 200);
+
+    EXPECT_THROW(ImportImageBuffer(Path(QStringLiteral("missing.im7"))), RTE::Exception);
+    EXPECT_EQ(RaisedBy<RTE::Exception>([&] { ExportImageBuffer(buffer, Path(QStringLiteral("frames.b16"))); }),
+              QStringLiteral("Can't write files of type 'B16'"));
 }
 
 } // namespace
