@@ -97,7 +97,7 @@ void ViewWorksOnAnImageOf()
     SCOPED_TRACE(int(PixelTypeOf<S>()));
     Image<S> image = SampleImage<S>(3, 2);
     Image<float> view = GetScalarFieldAsImage<float>(image, QStringLiteral("s"));
-    auto field = image.GetScalarFields().Get<float>(QStringLiteral("s"));
+    auto field = image.GetScalarFields().template Get<float>(QStringLiteral("s"));
 
     EXPECT_EQ(view.GetSize(), image.GetSize());
     EXPECT_EQ(view.GetPixel(2, 1), 15.0f);
