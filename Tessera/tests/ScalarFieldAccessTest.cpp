@@ -659,6 +659,11 @@ TEST(ScalarFieldVolume, CopyScalesAndAttributesLeavesTheIntensityScale)
     ExpectScale(target.GetScaleI(), 3.0, 1.0, "V", "U");
     EXPECT_EQ(GetAOIused(target.GetAttributes()).width, 100.0);
     ExpectScale(vectors.GetScaleX(), 2.0, 1.0, "mm", "X");
+
+    // Onto itself nothing is lost.
+    CopyScalesAndAttributes(target, target);
+    EXPECT_TRUE(target.GetAttributes().contains("Source"));
+    ExpectScale(target.GetScaleX(), 32.0, 1.0, "mm", "X");
 }
 
 } // namespace
