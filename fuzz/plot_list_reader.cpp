@@ -1,0 +1,56 @@
+// libFuzzer target: every input is read as an IM7 file, and the buffer is read as a profile
+// list, directly and through an image buffer.
+#include "Tessera/ImageBufferFromBuffer.h"
+#include "Tessera/ImageBufferVariant.h"
+#include "Tessera/ProfileDataFromBuffer.h"
+
+#include "Keel/Exception.h"
+#include "Stratum/Buffer2File.IM7/BufferIM7Reader.h"
+#include "Stratum/I_Buffer.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+void ReadProfiles(const BufferApi::I_Buffer& buffer)
+{
+    const bool profiles = DataObjects::IsProfileDataBuffer(buffer);
+    try {
+        const DataObjects::ProfileDataList list = DataObjects::ProfileDataFromBuffer(buffer);
+        if (!profiles)
+            __builtin_trap();
+        for (const DataObjects::ProfileData& profile : list)
+            (void)profile.GetData();
+    } catch (const RTE::Exception&) {
+    }
+    try {
+        const std::unique_ptr<const DataObjects::ImageBufferVariant> images = DataObjects::GetImageBuffer(buffer);
+        const auto list = DataObjects::ProfileDataFromImageBuffer(*images);
+        if (list.has_value() != DataObjects::IsProfileDataBuffer(*images))
+            __builtin_trap();
+    } catch (const RTE::Exception&) {
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    FILE* file = ::fmemopen(const_cast<std::uint8_t*>(data), size, "rb");
+    if (!file)
+        return 0;
+    std::unique_ptr<BufferApi::I_Buffer> buffer(BufferApi::CreateBuffer());
+    bool read = true;
+    try {
+        BufferApi::C_BufferIM7Reader::ReadBuffer(buffer.get(), file, {});
+    } catch (const RTE::Exception&) {
+        read = false;
+    }
+    std::fclose(file);
+    if (read)
+        ReadProfiles(*buffer);
+    return 0;
+}
