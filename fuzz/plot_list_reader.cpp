@@ -1,8 +1,9 @@
 // libFuzzer target: every input is read as an IM7 file, and the buffer is read as a profile
-// list, directly and through an image buffer.
+// list, directly and through an image buffer, and as an XY plot list.
 #include "Tessera/ImageBufferFromBuffer.h"
 #include "Tessera/ImageBufferVariant.h"
 #include "Tessera/ProfileDataFromBuffer.h"
+#include "Tessera/XYPlotListFromBuffer.h"
 
 #include "Keel/Exception.h"
 #include "Stratum/Buffer2File.IM7/BufferIM7Reader.h"
@@ -50,7 +51,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         read = false;
     }
     std::fclose(file);
-    if (read)
-        ReadProfiles(*buffer);
+    if (!read)
+        return 0;
+    ReadProfiles(*buffer);
+    try {
+        for (const DataObjects::XYPlot& plot : DataObjects::XYPlotListFromBuffer(*buffer))
+            (void)DataObjects::isXYPlotEquidistant(plot);
+    } catch (const RTE::Exception&) {
+    }
     return 0;
 }
