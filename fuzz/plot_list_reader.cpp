@@ -1,17 +1,17 @@
 // libFuzzer target: every input is read as an IM7 file, and the buffer is read as a profile
 // list, directly and through an image buffer, and as an XY plot list.
+#include "im7_from_memory.h"
+
 #include "Tessera/ImageBufferFromBuffer.h"
 #include "Tessera/ImageBufferVariant.h"
 #include "Tessera/ProfileDataFromBuffer.h"
 #include "Tessera/XYPlotListFromBuffer.h"
 
 #include "Keel/Exception.h"
-#include "Stratum/Buffer2File.IM7/BufferIM7Reader.h"
 #include "Stratum/I_Buffer.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 
 namespace {
@@ -40,18 +40,8 @@ void ReadProfiles(const BufferApi::I_Buffer& buffer)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    FILE* file = ::fmemopen(const_cast<std::uint8_t*>(data), size, "rb");
-    if (!file)
-        return 0;
-    std::unique_ptr<BufferApi::I_Buffer> buffer(BufferApi::CreateBuffer());
-    bool read = true;
-    try {
-        BufferApi::C_BufferIM7Reader::ReadBuffer(buffer.get(), file, {});
-    } catch (const RTE::Exception&) {
-        read = false;
-    }
-    std::fclose(file);
-    if (!read)
+    const std::unique_ptr<BufferApi::I_Buffer> buffer = ReadIM7FromMemory(data, size);
+    if (!buffer)
         return 0;
     ReadProfiles(*buffer);
     try {
