@@ -3,7 +3,9 @@
 #include "Tessera/I_ParticleShape.h"
 #include "Tessera/Particle.h"
 #include "Tessera/ParticleFieldMemoryManager.h"
+#include "Tessera/ProfileDataList.h"
 #include "Tessera/TrackFilter.h"
+#include "Tessera/TypeIds.h"
 
 #include "Keel/OperatingSystem/SystemInfo.h"
 
@@ -42,3 +44,6 @@ const std::map<DataObjects::TrackFilter::Type, QString> DataObjects::TrackFilter
 
 // Scalar names of particles, empty until a reader or the host maps them.
 std::map<QString, unsigned int> DataObjects::ParticleWithScalars::scalarMap;
+
+// A copy of the shared type identifier, which this unit holds from its includes before this line.
+const QString DataObjects::ProfileDataList::TypeIdentifier = DataObjects::TypeIds::ProfileDataList;
