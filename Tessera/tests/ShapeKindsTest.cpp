@@ -174,7 +174,8 @@ TEST(ShapeKinds, ClonesHaveNoNameAndKeepTheirKind)
     EXPECT_FALSE(dynamic_cast<const RangeShape&>(*clone).IsInside());
 
     PolylineShape polyline({{1, 2}}, true, true);
-    const auto& polylineClone = dynamic_cast<const PolylineShape&>(*polyline.Clone());
+    const auto polylineCopy = polyline.Clone();
+    const auto& polylineClone = dynamic_cast<const PolylineShape&>(*polylineCopy);
     EXPECT_EQ(polylineClone.getPoints(), polyline.getPoints());
     EXPECT_FALSE(polylineClone.hasStartArrow() || polylineClone.hasEndArrow());
 }

@@ -14,6 +14,12 @@ using P = Math::Point2T<double>;
 
 const QString key = QStringLiteral("Overlay");
 
+// Through the interface, so that shapes of different static types compare by their kinds.
+bool Same(const I_Shape& a, const I_Shape& b)
+{
+    return a == b;
+}
+
 Shapes ReadBack(const Storage::SettingsStringBasedDocument& written)
 {
     const Storage::SettingsStringBasedDocument reread(written.GetContent());
@@ -110,12 +116,12 @@ TEST(Shapes, ReadsTheStoredFormAndSkipsUnknownKinds)
     rectangle.SetPoints(P(5, 1), P(2, 7));
     rectangle.SetInside(false);
     rectangle.SetFixedAspectRatio(1);
-    EXPECT_TRUE(*read[0] == rectangle);
+    EXPECT_TRUE(Same(*read[0], rectangle));
     EXPECT_TRUE(dynamic_cast<const RectangleShape&>(*read[0]).HasFixedAspect());
 
     RangeShape range({3, 3}, false, true);
     range.SetName(QStringLiteral("band"));
-    EXPECT_TRUE(*read[1] == range);
+    EXPECT_TRUE(Same(*read[1], range));
 
     // A direction is kept as stored; missing keys give their defaults, unnamed shapes no name.
     const auto& line = dynamic_cast<const LineShape&>(*read[2]);
@@ -135,7 +141,7 @@ TEST(Shapes, ReadsTheStoredFormAndSkipsUnknownKinds)
 
     MarkDefinitionShape mark(QPointF(1, 2), QPointF(), QPointF(5, 6), true);
     mark.SetName(QStringLiteral("mark"));
-    EXPECT_TRUE(*read[4] == mark);
+    EXPECT_TRUE(Same(*read[4], mark));
 
     // The stored style is not masked.
     const auto& text = dynamic_cast<const TextShape&>(*read[5]);
@@ -161,7 +167,7 @@ TEST(Shapes, ReadingAppendsOrEmptiesOnAnotherClass)
     shapes.Add(std::make_shared<PointShape>(P(9, 9)));
     shapes.DeserializeFrom(*document.GetNode(key));
     ASSERT_EQ(shapes.GetSize(), 2u);
-    EXPECT_TRUE(*shapes.GetShapes()[1] == PointShape(P(1, 1)));
+    EXPECT_TRUE(Same(*shapes.GetShapes()[1], PointShape(P(1, 1))));
 
     const auto other = document.CreateNode(QStringLiteral("Other"));
     other->SetClass(QStringLiteral("Shape"));
