@@ -9,19 +9,16 @@ namespace DataObjects {
 
 namespace {
 
-// The axis scale with its value at the cut's pixel position as offset.
-Mv::LinearScale ScaleAtCut(const Mv::LinearScale& axis, unsigned int index, unsigned int grid)
-{
-    return Mv::LinearScale(axis.getFactor(), axis.getScaled(static_cast<double>(index * grid)), axis.getUnit(),
-                           axis.getDescription());
-}
-
-// Fills every position (a, b) of the result from the volume position source(a, b): all
-// choices, mask, enabled flag and selected choice, so a processing flag arrives as the
-// last choice.
+// The cut through every plane at one row or column: result position (a, b) comes from the
+// volume position source(a, b), with all choices, mask, enabled flag and selected choice (so a
+// processing flag arrives as the last choice); a runs along the axis of scale "along", and
+// scale Z holds the cut axis at the cut's pixel position.
 template <class Source>
-void FillFromVolume(VectorField& result, const VectorVolume& volume, Source source)
+VectorField CutAcrossPlanes(const VectorVolume& volume, unsigned int width, unsigned int gridX,
+                            const Mv::LinearScale& along, const Mv::LinearScale& cutAxis, unsigned int cutPixel,
+                            Source source)
 {
+    VectorField result(width, volume.GetDepth(), gridX, volume.GetGridZ(), volume.HasVz(), volume.GetChoicesCount());
     const unsigned int choices = volume.GetChoicesCount();
     for (unsigned int b = 0; b < result.GetHeight(); ++b)
         for (unsigned int a = 0; a < result.GetWidth(); ++a) {
@@ -34,6 +31,13 @@ void FillFromVolume(VectorField& result, const VectorVolume& volume, Source sour
             result.SetEnabled(a, b, volume.IsEnabled(p));
             result.SetActiveChoice(a, b, volume.GetActiveChoice(p));
         }
+    result.SetAttributes(volume.GetAttributes());
+    result.SetScaleX(along);
+    result.SetScaleY(volume.GetScaleZ());
+    result.SetScaleZ(Mv::LinearScale(cutAxis.getFactor(), cutAxis.getScaled(static_cast<double>(cutPixel)),
+                                     cutAxis.getUnit(), cutAxis.getDescription()));
+    result.SetScaleI(volume.GetScaleI());
+    return result;
 }
 
 } // namespace
@@ -53,32 +57,18 @@ VectorField ExtractXZPlane(const VectorVolume& volume, unsigned int y)
 {
     if (y >= volume.GetHeight())
         RTE_THROW(RTE::OutOfRangeError, QStringLiteral("y plane index"));
-    VectorField result(volume.GetWidth(), volume.GetDepth(), volume.GetGridX(), volume.GetGridZ(), volume.HasVz(),
-                       volume.GetChoicesCount());
-    FillFromVolume(result, volume,
-                   [y](unsigned int a, unsigned int b) { return Math::Point3T<unsigned int>(a, y, b); });
-    result.SetAttributes(volume.GetAttributes());
-    result.SetScaleX(volume.GetScaleX());
-    result.SetScaleY(volume.GetScaleZ());
-    result.SetScaleZ(ScaleAtCut(volume.GetScaleY(), y, volume.GetGridY()));
-    result.SetScaleI(volume.GetScaleI());
-    return result;
+    return CutAcrossPlanes(volume, volume.GetWidth(), volume.GetGridX(), volume.GetScaleX(), volume.GetScaleY(),
+                           y * volume.GetGridY(),
+                           [y](unsigned int a, unsigned int b) { return Math::Point3T<unsigned int>(a, y, b); });
 }
 
 VectorField ExtractYZPlane(const VectorVolume& volume, unsigned int x)
 {
     if (x >= volume.GetWidth())
         RTE_THROW(RTE::OutOfRangeError, QStringLiteral("x plane index"));
-    VectorField result(volume.GetHeight(), volume.GetDepth(), volume.GetGridY(), volume.GetGridZ(), volume.HasVz(),
-                       volume.GetChoicesCount());
-    FillFromVolume(result, volume,
-                   [x](unsigned int a, unsigned int b) { return Math::Point3T<unsigned int>(x, a, b); });
-    result.SetAttributes(volume.GetAttributes());
-    result.SetScaleX(volume.GetScaleY());
-    result.SetScaleY(volume.GetScaleZ());
-    result.SetScaleZ(ScaleAtCut(volume.GetScaleX(), x, volume.GetGridX()));
-    result.SetScaleI(volume.GetScaleI());
-    return result;
+    return CutAcrossPlanes(volume, volume.GetHeight(), volume.GetGridY(), volume.GetScaleY(), volume.GetScaleX(),
+                           x * volume.GetGridX(),
+                           [x](unsigned int a, unsigned int b) { return Math::Point3T<unsigned int>(x, a, b); });
 }
 
 } // namespace DataObjects
