@@ -10,12 +10,14 @@
 #include "Tessera/ParticleFieldMemoryManager.h"
 #include "Tessera/PointShape.h"
 #include "Tessera/PolygonShape.h"
+#include "Tessera/ProfileDataList.h"
 #include "Tessera/RangeShape.h"
 #include "Tessera/RectangleShape.h"
 #include "Tessera/ShapeFactory.h"
 #include "Tessera/TextShape.h"
 #include "Tessera/TrackFilter.h"
 #include "Tessera/TwoPointShape.h"
+#include "Tessera/TypeIds.h"
 
 #include "Keel/OperatingSystem/SystemInfo.h"
 
@@ -92,3 +94,6 @@ const std::map<DataObjects::TrackFilter::Type, QString> DataObjects::TrackFilter
 
 // Scalar names of particles, empty until a reader or the host maps them.
 std::map<QString, unsigned int> DataObjects::ParticleWithScalars::scalarMap;
+
+// A copy of the shared type identifier, which this unit holds from its includes before this line.
+const QString DataObjects::ProfileDataList::TypeIdentifier = DataObjects::TypeIds::ProfileDataList;
