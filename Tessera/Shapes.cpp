@@ -20,7 +20,7 @@ Storage::Settings& Shapes::SerializeTo(Storage::Settings& node) const
 {
     node.SetClass(collectionClass);
     // A plain child would keep every shape out of the collection.
-    if (!m_shapes.empty() && node.Contains(shapeKey) && !node.IsCollection(shapeKey))
+    if (node.Contains(shapeKey) && !node.IsCollection(shapeKey))
         node.Remove(shapeKey);
     for (const auto& shape : m_shapes)
         shape->SerializeTo(*node.AppendCollectionNode(shapeKey));

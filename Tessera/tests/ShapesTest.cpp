@@ -190,6 +190,11 @@ TEST(Shapes, APlainShapeChildIsReplacedByTheCollection)
     ASSERT_EQ(read.GetSize(), 2u);
     EXPECT_TRUE(*read.GetShapes()[0] == *shapes.GetShapes()[0]);
     EXPECT_TRUE(*read.GetShapes()[1] == *shapes.GetShapes()[1]);
+
+    const auto emptied = document.CreateNode(QStringLiteral("Emptied"));
+    emptied->Set(QStringLiteral("Shape"), 5);
+    Shapes().SerializeTo(*emptied);
+    EXPECT_FALSE(emptied->Contains(QStringLiteral("Shape")));
 }
 
 TEST(Shapes, CopiesShareTheShapes)
