@@ -1,11 +1,17 @@
 // Load and unload steps of the data-object library; linked last so that every
 // constant of the library exists before these run.
 #include "Tessera/I_ParticleShape.h"
+#include "Tessera/MetaTypeRegistrar.h"
 #include "Tessera/Particle.h"
 #include "Tessera/ParticleFieldMemoryManager.h"
 #include "Tessera/TrackFilter.h"
 
 #include "Keel/OperatingSystem/SystemInfo.h"
+#include "Stratum/I_Buffer.h"
+
+#include <QMetaType>
+
+#include <memory>
 
 // Particle shapes come from the host application; the registry starts empty.
 std::map<unsigned short, DataObjects::I_ParticleShape::Creator> DataObjects::I_ParticleShape::registry;
@@ -16,6 +22,8 @@ struct TesseraStartup
 {
     TesseraStartup()
     {
+        qRegisterMetaType<std::shared_ptr<const BufferApi::I_Buffer>>();
+        const DataObjects::Private::MetaTypeRegistrar metaTypes;
         // Half of the physical memory for loaded particle snapshots, set without the manager's lock.
         DataObjects::ParticleFieldMemoryManager::m_maximumMemoryOfSnapshots =
             DataObjects::Private::ParticleMemoryLimitForTotal(RTE::C_SystemInfo::GetInstance().GetMemoryTotal());
