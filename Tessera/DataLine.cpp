@@ -1,5 +1,7 @@
 #include "Tessera/DataLine.h"
 
+#include "Tessera/PlotValues.h"
+
 #include "Keel/Exception.h"
 
 #include <QObject>
@@ -238,11 +240,7 @@ QList<double> DataLine::GetUnscaledValues() const
 
 QList<double> DataLine::GetScaledValues() const
 {
-    QList<double> result;
-    result.reserve(m_values.size());
-    for (double value : m_values)
-        result.append(m_scale.getScaled(value));
-    return result;
+    return ConvertedValues(m_values, [this](double value) { return m_scale.getScaled(value); });
 }
 
 QList<bool> DataLine::GetValidFlags() const
@@ -259,11 +257,7 @@ QList<double> DataLine::GetUnscaledErrors() const
 QList<double> DataLine::GetScaledErrors() const
 {
     CheckHasErrors();
-    QList<double> result;
-    result.reserve(m_errors.size());
-    for (double error : m_errors)
-        result.append(ScaleError(error));
-    return result;
+    return ConvertedValues(m_errors, [this](double error) { return ScaleError(error); });
 }
 
 void DataLine::SetUnscaledValue(std::size_t index, double value)
@@ -391,21 +385,13 @@ void DataLine::AppendUnscaled(const std::vector<double>& values, const std::vect
 template <class List>
 QList<double> DataLine::UnscaledValuesOf(const List& values) const
 {
-    QList<double> result;
-    result.reserve(qsizetype(values.size()));
-    for (double value : values)
-        result.append(m_scale.getUnscaled(value));
-    return result;
+    return ConvertedValues(values, [this](double value) { return m_scale.getUnscaled(value); });
 }
 
 template <class List>
 QList<double> DataLine::UnscaledErrorsOf(const List& errors) const
 {
-    QList<double> result;
-    result.reserve(qsizetype(errors.size()));
-    for (double error : errors)
-        result.append(UnscaleError(error));
-    return result;
+    return ConvertedValues(errors, [this](double error) { return UnscaleError(error); });
 }
 
 void DataLine::AppendScaled(double value, bool valid)

@@ -137,18 +137,14 @@ public:
         }
         return result;
     }
-    // The first component named like "TS:...Uncertainty...", in any case.
     std::optional<RowUncertainty> uncertainty(unsigned int r) const override
     {
-        static const std::regex pattern("TS:.*Uncertainty.*", std::regex::ECMAScript | std::regex::icase);
-        for (unsigned int i = 0; i < m_frame.GetNumberOfComponents(); ++i) {
-            if (!std::regex_match(m_frame.GetComponentName(int(i)), pattern))
-                continue;
-            const BufferApi::I_PlaneBase* plane = m_frame.GetPlane(int(i), 0);
-            return RowUncertainty{m_frame.GetComponentScale(int(i)),
-                                  [plane, r](unsigned int x) { return plane ? plane->GetValue(x, r) : 0.0; }};
-        }
-        return std::nullopt;
+        const int i = Private::UncertaintyComponentIndex(m_frame);
+        if (i < 0)
+            return std::nullopt;
+        const BufferApi::I_PlaneBase* plane = m_frame.GetPlane(i, 0);
+        return RowUncertainty{m_frame.GetComponentScale(i),
+                              [plane, r](unsigned int x) { return plane ? plane->GetValue(x, r) : 0.0; }};
     }
 
 private:
@@ -321,5 +317,18 @@ std::optional<DataLinesWithReference> DataLinesWithReferenceFromImageBuffer(cons
     plot.setAttributes(imageBuffer.getAllAttributes());
     return plot;
 }
+
+namespace Private {
+
+int UncertaintyComponentIndex(const BufferApi::I_Frame& frame)
+{
+    static const std::regex pattern("TS:.*Uncertainty.*", std::regex::ECMAScript | std::regex::icase);
+    for (unsigned int i = 0; i < frame.GetNumberOfComponents(); ++i)
+        if (std::regex_match(frame.GetComponentName(int(i)), pattern))
+            return int(i);
+    return -1;
+}
+
+} // namespace Private
 
 } // namespace DataObjects

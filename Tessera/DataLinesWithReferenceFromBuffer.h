@@ -6,6 +6,7 @@
 
 namespace BufferApi {
 class I_Buffer;
+class I_Frame;
 }
 
 namespace DataObjects {
@@ -29,5 +30,13 @@ std::optional<DataLinesWithReference> DataLinesWithReferenceFromBuffer(const Buf
 // The same for an image buffer in memory, with all its attributes; empty when it is no
 // plot buffer.
 std::optional<DataLinesWithReference> DataLinesWithReferenceFromImageBuffer(const ImageBufferVariant& imageBuffer);
+
+namespace Private {
+
+// The index of the first component, in component order, named like "TS:...Uncertainty..."
+// in any case; -1 when there is none. The plot readers take a row's uncertainties from it.
+int UncertaintyComponentIndex(const BufferApi::I_Frame& frame);
+
+} // namespace Private
 
 } // namespace DataObjects

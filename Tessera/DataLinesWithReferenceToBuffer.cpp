@@ -26,6 +26,9 @@ BufferApi::I_FrameImage& CreatePlotFrame(BufferApi::I_Buffer& buffer, unsigned i
                                          const QList<double>& xValues, const QList<bool>& xFlags,
                                          const Mv::LinearScale& xScale, bool withUncertainties)
 {
+    // A line changed in place may have left the reference data's length.
+    RTE_VERIFY(y.GetLength() == length && std::size_t(xValues.size()) == length,
+               QStringLiteral("Plot data line has other length than reference data."));
     BufferApi::I_FrameImage& frame = *buffer.CreateImageFrame(length, 2, 1, BufferApi::DT_DOUBLE);
     frame.SetScaleX(xScale);
     frame.AddMaskComponent();

@@ -1,8 +1,12 @@
 #include "Tessera/DataObjectFromBuffer.h"
 
+#include "Tessera/BufferAttributes.h"
+#include "Tessera/Image.h"
+#include "Tessera/ImageMoveToBuffer.h"
 #include "Tessera/ImageBufferFromBuffer.h"
 #include "Tessera/ImageBufferVariant.h"
 #include "Tessera/ImageToBuffer.h"
+#include "Tessera/ProfileDataList.h"
 #include "Tessera/RGBImageBufferFromBuffer.h"
 #include "Tessera/RGBImageToBuffer.h"
 #include "Tessera/TypeIds.h"
@@ -14,6 +18,8 @@
 #include "Stratum/I_Buffer.h"
 #include "Stratum/I_FrameImage.h"
 #include "Stratum/I_FrameRGB32.h"
+
+#include <cstdint>
 
 namespace DataObjects {
 
@@ -70,7 +76,34 @@ std::unique_ptr<BufferApi::I_Buffer> createBufferFromVariant(const Variant& obje
         return createRGB32BufferFromRGBImageBuffer(dynamic_cast<const RGBImageBuffer&>(object));
     if (type == TypeIds::VectorBuffer)
         return CreateBufferFromVectorBuffer(dynamic_cast<const VectorBuffer&>(object), true);
+    if (type == TypeIds::ProfileDataList)
+        return CreateBufferFromProfileData(dynamic_cast<const ProfileDataList&>(object));
     return nullptr;
+}
+
+std::unique_ptr<BufferApi::I_Buffer> CreateBufferFromProfileData(const ProfileDataList& list)
+{
+    std::unique_ptr<BufferApi::I_Buffer> buffer(BufferApi::CreateBuffer());
+    const std::int32_t mode = list.GetPreferredDisplayMode();
+    BufferApi::C_BufferAttributes(buffer.get()).SetArray(Attr::preferredDisplayMode, 1, BufferApi::DT_INT32, &mode);
+    // After the mode, so that a list attribute of that name wins.
+    BufferAttributes(*buffer).merge(list.getAttributes(), true);
+
+    for (const ProfileData& profile : list) {
+        if (profile.IsEmpty())
+            continue;
+        Image<double> image(static_cast<unsigned int>(profile.GetSize()), 1, false);
+        image.SetScaleX(profile.GetXScale());
+        image.SetScaleI(profile.GetYScale());
+        unsigned int x = 0;
+        for (const QPointF point : profile)
+            image(x++, 0) = point.y();
+        image.SetAttributes(profile.getAttributes());
+        image.GetAttributes().setAttributeValue(Attr::title, profile.GetTitle());
+        Private::AppendFrame(*buffer, std::unique_ptr<BufferApi::I_FrameImage>(
+                                          CreateFrameFromImageT(std::move(image), false)));
+    }
+    return buffer;
 }
 
 } // namespace DataObjects

@@ -3,9 +3,11 @@
 #include "Tessera/GlobalAndFrameAttributes.h"
 #include "Tessera/ImageBufferVariant.h"
 #include "Tessera/ImageVariant.h"
+#include "Tessera/ProfileDataList.h"
 #include "Tessera/Variant.h"
 #include "Tessera/VectorBuffer.h"
 #include "Tessera/VectorField.h"
+#include "Tessera/XYPlotList.h"
 
 #include <QMetaType>
 
@@ -37,6 +39,9 @@ MetaTypeRegistrar::MetaTypeRegistrar()
     Register<VectorField::SPtr>("DataObjects::VectorField::SPtr");
     Register<VectorBuffer::ConstSPtr>("DataObjects::VectorBuffer::ConstSPtr");
     Register<VectorBuffer::ConstSPtr>("std::shared_ptr<const DataObjects::VectorBuffer>");
+    Register<ProfileDataList>("DataObjects::ProfileDataList");
+    // Known by its own name only.
+    static_cast<void>(qRegisterMetaType<std::shared_ptr<XYPlotList>>());
     Register<GlobalAndFrameAttributes>("DataObjects::GlobalAndFrameAttributes");
     Register<std::uint32_t>("uint32_t");
 }

@@ -1,5 +1,7 @@
 #include "Tessera/ReferenceData.h"
 
+#include "Tessera/PlotValues.h"
+
 #include "Keel/Exception.h"
 
 #include <algorithm>
@@ -96,11 +98,7 @@ QList<double> ReferenceData::GetUnscaledValues() const
 
 QList<double> ReferenceData::GetScaledValues() const
 {
-    QList<double> result;
-    result.reserve(m_values.size());
-    for (double value : m_values)
-        result.append(m_scale.getScaled(value));
-    return result;
+    return ConvertedValues(m_values, [this](double value) { return m_scale.getScaled(value); });
 }
 
 void ReferenceData::SetUnscaledValues(const QList<double>& values)
@@ -115,16 +113,12 @@ void ReferenceData::SetUnscaledValues(const std::vector<double>& values)
 
 void ReferenceData::SetScaledValues(const QList<double>& values)
 {
-    QList<double> raw;
-    raw.reserve(values.size());
-    for (double value : values)
-        raw.append(m_scale.getUnscaled(value));
-    m_values = std::move(raw);
+    m_values = ConvertedValues(values, [this](double value) { return m_scale.getUnscaled(value); });
 }
 
 void ReferenceData::SetScaledValues(const std::vector<double>& values)
 {
-    SetScaledValues(QList<double>(values.begin(), values.end()));
+    m_values = ConvertedValues(values, [this](double value) { return m_scale.getUnscaled(value); });
 }
 
 void ReferenceData::AppendUnscaledValue(double value)

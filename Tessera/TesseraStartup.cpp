@@ -1,16 +1,33 @@
 // Load and unload steps of the data-object library; linked last so that every
 // constant of the library exists before these run.
+#include "Tessera/ArrowedRangeShape.h"
+#include "Tessera/AxisShape.h"
+#include "Tessera/EllipseShape.h"
 #include "Tessera/I_ParticleShape.h"
+#include "Tessera/LineShape.h"
+#include "Tessera/MarkDefinitionShape.h"
 #include "Tessera/MetaTypeRegistrar.h"
 #include "Tessera/Particle.h"
 #include "Tessera/ParticleFieldMemoryManager.h"
+#include "Tessera/PointShape.h"
+#include "Tessera/PolygonShape.h"
+#include "Tessera/ProfileDataList.h"
+#include "Tessera/RangeShape.h"
+#include "Tessera/RectangleShape.h"
+#include "Tessera/ShapeFactory.h"
+#include "Tessera/TextShape.h"
 #include "Tessera/TrackFilter.h"
+#include "Tessera/TwoPointShape.h"
+#include "Tessera/TypeIds.h"
+#include "Tessera/XYPlotList.h"
 
 #include "Keel/OperatingSystem/SystemInfo.h"
 #include "Stratum/I_Buffer.h"
 
 #include <QMetaType>
 
+#include <exception>
+#include <iostream>
 #include <memory>
 
 // Particle shapes come from the host application; the registry starts empty.
@@ -18,15 +35,54 @@ std::map<unsigned short, DataObjects::I_ParticleShape::Creator> DataObjects::I_P
 
 namespace {
 
+// A step that throws ends the process in static initialisation, where nobody can catch it:
+// the step names its failure on standard error first.
+template <class Step>
+void RunLoadStep(const char* name, Step step)
+{
+    try {
+        step();
+    } catch (const std::exception& error) {
+        std::cerr << "Loading the data-object library failed at " << name << ": " << error.what() << std::endl;
+        throw;
+    }
+}
+
+template <class Shape>
+void RegisterShape()
+{
+    DataObjects::ShapeFactory::instance().registerCreator(Shape::GetStaticTypeId(), &Shape::Create);
+}
+
+// The load steps in their fixed order. The particle-shape registry, the track-filter labels
+// and the particle scalar map are the statics defined around this object.
 struct TesseraStartup
 {
     TesseraStartup()
     {
-        qRegisterMetaType<std::shared_ptr<const BufferApi::I_Buffer>>();
-        const DataObjects::Private::MetaTypeRegistrar metaTypes;
-        // Half of the physical memory for loaded particle snapshots, set without the manager's lock.
-        DataObjects::ParticleFieldMemoryManager::m_maximumMemoryOfSnapshots =
-            DataObjects::Private::ParticleMemoryLimitForTotal(RTE::C_SystemInfo::GetInstance().GetMemoryTotal());
+        using namespace DataObjects;
+        RunLoadStep("shape ArrowedRange", RegisterShape<ArrowedRangeShape>);
+        RunLoadStep("shape AxisShape", RegisterShape<AxisShape>);
+        RunLoadStep("shape Ellipse", RegisterShape<EllipseShape>);
+        RunLoadStep("meta-type of constant buffer pointers",
+                    [] { qRegisterMetaType<std::shared_ptr<const BufferApi::I_Buffer>>(); });
+        RunLoadStep("shape Line", RegisterShape<LineShape>);
+        RunLoadStep("shape MarkDefinition", RegisterShape<MarkDefinitionShape>);
+        RunLoadStep("meta-types of the data objects", [] { const Private::MetaTypeRegistrar registrar; });
+        RunLoadStep("particle memory limit", [] {
+            // Half of the physical memory for loaded particle snapshots, set without the manager's lock.
+            ParticleFieldMemoryManager::m_maximumMemoryOfSnapshots =
+                Private::ParticleMemoryLimitForTotal(RTE::C_SystemInfo::GetInstance().GetMemoryTotal());
+        });
+        RunLoadStep("shape Point", RegisterShape<PointShape>);
+        RunLoadStep("shape Polygon", RegisterShape<PolygonShape>);
+        RunLoadStep("meta-type of profile lists",
+                    [] { qRegisterMetaType<ProfileDataList>("DataObjects::ProfileDataList"); });
+        RunLoadStep("shape Range", RegisterShape<RangeShape>);
+        RunLoadStep("shape Rectangle", RegisterShape<RectangleShape>);
+        RunLoadStep("shape Text", RegisterShape<TextShape>);
+        RunLoadStep("shape TwoPointShape", RegisterShape<TwoPointShape>);
+        RunLoadStep("meta-type of XY plot list pointers", [] { qRegisterMetaType<std::shared_ptr<XYPlotList>>(); });
     }
 };
 
@@ -50,3 +106,6 @@ const std::map<DataObjects::TrackFilter::Type, QString> DataObjects::TrackFilter
 
 // Scalar names of particles, empty until a reader or the host maps them.
 std::map<QString, unsigned int> DataObjects::ParticleWithScalars::scalarMap;
+
+// A copy of the shared type identifier, which this unit holds from its includes before this line.
+const QString DataObjects::ProfileDataList::TypeIdentifier = DataObjects::TypeIds::ProfileDataList;

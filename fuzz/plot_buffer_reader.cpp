@@ -1,17 +1,17 @@
 // libFuzzer target: every input is read as an IM7 file, and the buffer, when it reads, goes
 // through the plot-buffer test and both plot readers (the buffer one and, through an image
 // buffer, the image-buffer one).
+#include "im7_from_memory.h"
+
 #include "Tessera/DataLinesWithReferenceFromBuffer.h"
 #include "Tessera/ImageBufferFromBuffer.h"
 #include "Tessera/ImageBufferVariant.h"
 
 #include "Keel/Exception.h"
-#include "Stratum/Buffer2File.IM7/BufferIM7Reader.h"
 #include "Stratum/I_Buffer.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 
 namespace {
@@ -39,18 +39,8 @@ void LookAt(const DataObjects::DataLinesWithReference& plot)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    FILE* file = ::fmemopen(const_cast<std::uint8_t*>(data), size, "rb");
-    if (!file)
-        return 0;
-    std::unique_ptr<BufferApi::I_Buffer> buffer(BufferApi::CreateBuffer());
-    bool read = false;
-    try {
-        BufferApi::C_BufferIM7Reader::ReadBuffer(buffer.get(), file, {});
-        read = true;
-    } catch (const RTE::Exception&) {
-    }
-    std::fclose(file);
-    if (!read)
+    const std::unique_ptr<BufferApi::I_Buffer> buffer = ReadIM7FromMemory(data, size);
+    if (!buffer)
         return 0;
 
     try {

@@ -1,9 +1,11 @@
 #include "Tessera/GlobalAndFrameAttributes.h"
 #include "Tessera/ImageBufferVariant.h"
 #include "Tessera/ImageVariant.h"
+#include "Tessera/ProfileDataList.h"
 #include "Tessera/Variant.h"
 #include "Tessera/VectorBuffer.h"
 #include "Tessera/VectorField.h"
+#include "Tessera/XYPlotList.h"
 
 #include "Keel/tests/QStringPrinter.h"
 #include "Stratum/I_Buffer.h"
@@ -48,6 +50,8 @@ TEST(DataObjectMetaTypes, EveryNameFindsItsTypeAfterLoad)
         {"DataObjects::VectorField::SPtr", &TypeOf<VectorField::SPtr>},
         {"DataObjects::VectorBuffer::ConstSPtr", &TypeOf<VectorBuffer::ConstSPtr>},
         {"std::shared_ptr<const DataObjects::VectorBuffer>", &TypeOf<VectorBuffer::ConstSPtr>},
+        {"DataObjects::ProfileDataList", &TypeOf<ProfileDataList>},
+        {"std::shared_ptr<DataObjects::XYPlotList>", &TypeOf<std::shared_ptr<XYPlotList>>},
         {"DataObjects::GlobalAndFrameAttributes", &TypeOf<GlobalAndFrameAttributes>},
         {"uint32_t", &TypeOf<std::uint32_t>},
         {"std::shared_ptr<const BufferApi::I_Buffer>", &TypeOf<std::shared_ptr<const BufferApi::I_Buffer>>},

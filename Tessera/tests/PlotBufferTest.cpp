@@ -332,6 +332,17 @@ TEST(PlotBuffer, WriterRefusals)
         odd.AppendDataLine(DataLine());
     EXPECT_EQ(RaisedBy<RTE::OutOfRangeError>([&] { DataObjects::CreateBufferFromDataLinesWithReference(odd); }),
               QStringLiteral("Invalid line index."));
+
+    // A line resized in place behind the object's back is refused, not read past its end.
+    for (const QString& type : {TypeTags::NoRixXYPlot, TypeTags::FlexuraXYPlot}) {
+        DataLinesWithReference changed(type, ReferenceData(QString(), QString(), 3));
+        changed.AppendDataLine(DataLine(QString(), QString(), {}, 3));
+        changed.AppendDataLine(DataLine(QString(), QString(), {}, 3));
+        changed.GetDataLine(1).Resize(2);
+        EXPECT_EQ(RaisedBy<RTE::VerificationFailed>(
+                      [&] { DataObjects::CreateBufferFromDataLinesWithReference(changed); }),
+                  QStringLiteral("Plot data line has other length than reference data."));
+    }
 }
 
 // A buffer assembled by hand from the layout: the reader finds the uncertainty component

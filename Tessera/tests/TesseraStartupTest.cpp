@@ -1,6 +1,7 @@
 #include "Tessera/I_ParticleShape.h"
 #include "Tessera/Particle.h"
 #include "Tessera/ParticleFieldMemoryManager.h"
+#include "Tessera/ProfileDataList.h"
 #include "Tessera/TrackFilter.h"
 
 #include "Keel/Exception.h"
@@ -49,6 +50,12 @@ TEST(TesseraLoad, TrackFilterLabelsInTypeOrder)
     EXPECT_EQ(labels, numbered);
     EXPECT_EQ(label(ScalarField), QStringLiteral("Scalar field"));
     EXPECT_EQ(label(static_cast<Type>(14)), std::nullopt);
+}
+
+TEST(TesseraLoad, ProfileListIdentifierIsSet)
+{
+    EXPECT_EQ(DataObjects::ProfileDataList::TypeIdentifier, QStringLiteral("ProfileDataList"));
+    EXPECT_EQ(DataObjects::ProfileDataList().getTypeIdentifier(), QStringLiteral("ProfileDataList"));
 }
 
 } // namespace
