@@ -14,6 +14,11 @@
 #include "Tessera/Mask.h"
 #include "Tessera/PixelTypeDispatch.h"
 #include "Tessera/ScalarField.h"
+#include "Tessera/VectorBuffer.h"
+#include "Tessera/VectorFieldFromBuffer.h"
+#include "Tessera/VectorFieldToBuffer.h"
+#include "Tessera/VectorVolumeFromBuffer.h"
+#include "Tessera/VectorVolumeToBuffer.h"
 
 #include "Keel/Exception.h"
 #include "Stratum/BufferImportExport.h"
@@ -104,6 +109,44 @@ std::vector<std::unique_ptr<ImageVariant>> ImportImages(const QString& path)
     return images;
 }
 
+VectorBuffer ImportVectorBuffer(const QString& path)
+{
+    // Every view is a local made after the buffer, so it goes first, and the result is
+    // an owning copy of it (a prvalue would be the view itself).
+    const BufferPtr buffer = ReadBuffer(path);
+    const VectorBuffer view = GetVectorBufferFromBuffer(*buffer);
+    return VectorBuffer(view);
+}
+
+VectorField ImportVectorField(const QString& path, unsigned int frameIndex, unsigned int z)
+{
+    const BufferPtr buffer = ReadBuffer(path);
+    const VectorField view = GetVectorField(*buffer, frameIndex, z, false);
+    return VectorField(view);
+}
+
+std::vector<std::unique_ptr<VectorField>> ImportVectorFields(const QString& path)
+{
+    std::vector<std::unique_ptr<VectorField>> fields;
+    try {
+        const BufferPtr buffer = ReadBuffer(path);
+        for (unsigned int i = 0; i < buffer->GetNumberOfFrames(); ++i) {
+            const VectorField view = GetVectorField(*buffer, i, 0, false);
+            fields.push_back(std::make_unique<VectorField>(view));
+        }
+    } catch (const std::exception&) {
+        // A failure ends the reading; what was read stays.
+    }
+    return fields;
+}
+
+VectorVolume ImportVectorVolume(const QString& path, unsigned int frameIndex)
+{
+    const BufferPtr buffer = ReadBuffer(path);
+    const VectorVolume view = GetVectorVolume(*buffer, frameIndex);
+    return VectorVolume(view);
+}
+
 template <class T>
 Image<T> ImportImageT(const QString& path, unsigned int frameIndex, unsigned int z)
 {
@@ -182,6 +225,21 @@ void ExportScalarFieldT(const ScalarField<T>& field, const QString& path)
     Image<T> image(ImageData<T>(field.GetDataT()), Mask(field.GetSize(), true));
     image.SetScaleI(field.GetScaleI());
     ExportImage(image, path);
+}
+
+void ExportVectorBuffer(const VectorBuffer& buffer, const QString& path)
+{
+    Export(path, QStringLiteral(".vc7"), [&] { return CreateBufferFromVectorBuffer(buffer, true); });
+}
+
+void ExportVectorField(const VectorField& field, const QString& path)
+{
+    Export(path, QStringLiteral(".vc7"), [&] { return CreateBufferFromVectorField(field, true); });
+}
+
+void ExportVectorVolume(const VectorVolume& volume, const QString& path)
+{
+    Export(path, QStringLiteral(".vc7"), [&] { return CreateBufferFromVectorVolume(volume, true); });
 }
 
 #define INSTANTIATE(T)                                                                                       \

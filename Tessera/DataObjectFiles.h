@@ -23,11 +23,15 @@ class ImageVariant;
 class ImageVolumeVariant;
 class Mask;
 class ScalarFieldVariant;
+class VectorBuffer;
+class VectorField;
+class VectorVolume;
 
 // Data objects read from and written to buffer files. An import reads the file with the
 // reader's defaults (8-bit image frames arrive as 16-bit) and takes the pixel memory of the
-// buffer read over; an export copies the object into a buffer written with zlib-packed
-// planes. A path whose file name has no suffix gets ".im7"; missing folders are created.
+// buffer read over (the vector kinds are owning copies of what they read); an export copies
+// the object into a buffer written with zlib-packed planes. A path whose file name has no
+// suffix gets ".im7" (".vc7" for the vector kinds); missing folders are created.
 
 std::unique_ptr<ImageVariant> ImportImage(const QString& path, unsigned int frameIndex, unsigned int z);
 std::unique_ptr<ImageDataVariant> ImportImageData(const QString& path, unsigned int frameIndex, unsigned int z);
@@ -46,6 +50,13 @@ template <class T>
 ImageVolume<T> ImportImageVolumeT(const QString& path, unsigned int frameIndex);
 template <class T>
 ImageBuffer<T> ImportImageBufferT(const QString& path);
+// Every frame of the file, each a vector frame.
+VectorBuffer ImportVectorBuffer(const QString& path);
+VectorField ImportVectorField(const QString& path, unsigned int frameIndex, unsigned int z);
+// Plane 0 of every frame up to the first that cannot be read as a vector field; never
+// throws, so a file that cannot be read gives an empty list.
+std::vector<std::unique_ptr<VectorField>> ImportVectorFields(const QString& path);
+VectorVolume ImportVectorVolume(const QString& path, unsigned int frameIndex);
 
 void ExportImage(const ImageVariant& image, const QString& path);
 void ExportImageData(const ImageDataVariant& data, const QString& path);
@@ -57,5 +68,9 @@ void ExportMask(const Mask& mask, const QString& path);
 void ExportScalarField(const ScalarFieldVariant& field, const QString& path);
 template <class T>
 void ExportScalarFieldT(const ScalarField<T>& field, const QString& path);
+// With masks.
+void ExportVectorBuffer(const VectorBuffer& buffer, const QString& path);
+void ExportVectorField(const VectorField& field, const QString& path);
+void ExportVectorVolume(const VectorVolume& volume, const QString& path);
 
 } // namespace DataObjects

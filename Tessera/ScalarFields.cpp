@@ -57,8 +57,12 @@ ScalarFields& ScalarFields::operator=(ScalarFields&& other)
 
 void ScalarFields::MoveFrom(ScalarFields&& other)
 {
-    if (this == &other)
-        return;
+    if (this != &other)
+        MoveIn(other);
+}
+
+void ScalarFields::MoveIn(ScalarFields& other)
+{
     ScalarFieldMap fields = other.FieldsToMove();
     const Math::Size2T<unsigned int> size = other.GetSizeOfScalarFields();
     // A refused clear leaves both containers as they were.
@@ -162,7 +166,12 @@ std::shared_ptr<const ScalarFieldVariant> ScalarFields::Get(const QString& name)
 
 void ScalarFields::VerifySize(const ScalarFieldVariant& field) const
 {
-    RTE_VERIFY(field.GetWidth() == m_size.width && field.GetHeight() == m_size.height,
+    VerifySize(Math::Size2T<unsigned int>(field.GetWidth(), field.GetHeight()));
+}
+
+void ScalarFields::VerifySize(const Math::Size2T<unsigned int>& size) const
+{
+    RTE_VERIFY(size.width == m_size.width && size.height == m_size.height,
                QStringLiteral("Source scalar field has wrong size."));
 }
 
@@ -279,6 +288,12 @@ QList<QString> ScalarFields::GetNames() const
 ScalarFieldMap ScalarFields::GetMapping() const
 {
     return m_fields;
+}
+
+void ScalarFields::VerifyAdd(const QString& name, BufferApi::E_DataType, const Math::Size2T<unsigned int>& size) const
+{
+    VerifySize(size);
+    VerifyName(name);
 }
 
 template <class T>

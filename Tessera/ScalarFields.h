@@ -37,7 +37,8 @@ public:
     ScalarFields(unsigned int width = 0, unsigned int height = 0);
     // Deep copies of the other's fields.
     ScalarFields(const ScalarFields& other);
-    // Take the other's fields and size; the other is left empty, 0 x 0.
+    // Take the other's fields and size; the other is left empty, 0 x 0. A container that
+    // keeps its fields elsewhere receives them there (see MoveIn).
     ScalarFields(ScalarFields&& other);
     ScalarFields& operator=(ScalarFields&& other);
     void MoveFrom(ScalarFields&& other);
@@ -84,6 +85,10 @@ public:
     virtual void Clear();
     virtual QList<QString> GetNames() const;
     virtual ScalarFieldMap GetMapping() const;
+    // Refuses, as adding a field of the type and size under the name would be refused,
+    // without changing anything.
+    virtual void VerifyAdd(const QString& name, BufferApi::E_DataType type,
+                           const Math::Size2T<unsigned int>& size) const;
 
     // The field of the name as a field of T; refused when it is of another pixel type.
     template <class T>
@@ -98,9 +103,13 @@ protected:
     // The fields that a move out of this container hands to the target, before the
     // container is cleared; they must not depend on what clearing removes.
     virtual ScalarFieldMap FieldsToMove() const;
+    // The move of MoveFrom: takes the other's fields and size, then leaves it empty; a
+    // refused clear of the other leaves both containers as they were.
+    virtual void MoveIn(ScalarFields& other);
 
 private:
     void VerifySize(const ScalarFieldVariant& field) const;
+    void VerifySize(const Math::Size2T<unsigned int>& size) const;
 
     Math::Size2T<unsigned int> m_size;
     ScalarFieldMap m_fields;

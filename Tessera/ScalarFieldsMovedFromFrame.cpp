@@ -43,7 +43,15 @@ void VerifyElementType(BufferApi::E_DataType type)
 void MoveScalarFieldFromFrame(ScalarFields& fields, BufferApi::I_Frame&& frame, unsigned int z)
 {
     Private::VerifyScalarFieldsMovable(frame, z, fields.GetSizeOfScalarFields());
-    for (const std::string& name : TypedScalarNames(frame)) {
+    // The container's own refusals too (a view never retypes a present field), so that no
+    // plane gives its memory up to a field that the container then turns away.
+    const std::vector<std::string> names = TypedScalarNames(frame);
+    for (const std::string& name : names) {
+        const BufferApi::I_PlaneBase* plane = frame.GetComponentByName(Private::GetTypedScalarName(name))->GetPlane(z);
+        fields.VerifyAdd(QString::fromLatin1(name), plane->GetDataType(),
+                         Math::Size2T<unsigned int>(plane->GetWidth(), plane->GetHeight()));
+    }
+    for (const std::string& name : names) {
         const BufferApi::I_Component* component = frame.GetComponentByName(Private::GetTypedScalarName(name));
         std::unique_ptr<ScalarFieldVariant> field = Private::DispatchPixelType(
             component->GetDataType(), unsupportedType, [&](auto tag) -> std::unique_ptr<ScalarFieldVariant> {

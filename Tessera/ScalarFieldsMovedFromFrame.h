@@ -14,8 +14,9 @@ namespace DataObjects {
 
 // Adds to fields one field per typed scalar of the frame, in component order, each taking
 // over the memory of plane z of its component (which holds none afterwards); the frame
-// keeps its components. Every typed scalar is checked (plane z, element type, size, memory)
-// before the first plane gives its memory up, so a refused call leaves the frame whole.
+// keeps its components. Every typed scalar is checked (plane z, element type, size, memory,
+// and whether the container accepts it) before the first plane gives its memory up, so a
+// refused call leaves the frame whole and the container as it was.
 void MoveScalarFieldFromFrame(ScalarFields& fields, BufferApi::I_Frame&& frame, unsigned int z);
 // A new container of the frame's size holding the frame's typed scalars of plane z, taken
 // over as MoveScalarFieldFromFrame takes them.

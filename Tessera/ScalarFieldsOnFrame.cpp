@@ -12,6 +12,7 @@
 #include "Trellis/LinearScale.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace DataObjects {
 
@@ -53,18 +54,8 @@ ScalarFields& ScalarFieldsOnFrame::operator=(const ScalarFields& source)
 {
     if (this == &source)
         return *this;
-    const Math::Size2T<unsigned int> size = GetSizeOfScalarFields();
-    const Math::Size2T<unsigned int> sourceSize = source.GetSizeOfScalarFields();
-    RTE_VERIFY(sourceSize.width == size.width && sourceSize.height == size.height,
-               QStringLiteral("Source's frame size must be identical to target's frame size."));
-    QList<QString> removals;
-    for (const QString& name : GetNames())
-        if (!source.Contains(name) || !Get(name)->HasSameType(*source.Get(name)))
-            removals.append(name);
-    if (!removals.isEmpty() && m_frame->GetSizeZ() > 1)
-        RTE_THROW(RTE::Exception,
-                  QStringLiteral("Assignment not possible: Removing scalar fields of multi-plane-frames is not supported."));
-    for (const QString& name : removals)
+    VerifySynchronisable(source);
+    for (const QString& name : Removals(source))
         Remove(name);
     for (const QString& name : source.GetNames()) {
         if (Contains(name))
@@ -76,6 +67,34 @@ ScalarFields& ScalarFieldsOnFrame::operator=(const ScalarFields& source)
     for (const QString& name : GetNames())
         Table()[name] = Get(name);
     return *this;
+}
+
+void ScalarFieldsOnFrame::VerifySynchronisable(const ScalarFields& source) const
+{
+    const Math::Size2T<unsigned int> size = GetSizeOfScalarFields();
+    const Math::Size2T<unsigned int> sourceSize = source.GetSizeOfScalarFields();
+    RTE_VERIFY(sourceSize.width == size.width && sourceSize.height == size.height,
+               QStringLiteral("Source's frame size must be identical to target's frame size."));
+    if (m_frame->GetSizeZ() > 1 && !Removals(source).isEmpty())
+        RTE_THROW(RTE::Exception,
+                  QStringLiteral("Assignment not possible: Removing scalar fields of multi-plane-frames is not supported."));
+}
+
+QList<QString> ScalarFieldsOnFrame::Removals(const ScalarFields& source) const
+{
+    QList<QString> removals;
+    for (const QString& name : GetNames())
+        if (!source.Contains(name) || !Get(name)->HasSameType(*source.Get(name)))
+            removals.append(name);
+    return removals;
+}
+
+void ScalarFieldsOnFrame::MoveIn(ScalarFields& other)
+{
+    VerifySynchronisable(other);
+    ScalarFields moved;
+    moved.MoveFrom(std::move(other));
+    *this = moved;
 }
 
 ScalarFieldsOnFrame& ScalarFieldsOnFrame::operator=(const ScalarFieldsOnFrame& source)
@@ -294,6 +313,18 @@ ScalarFieldMap ScalarFieldsOnFrame::GetMapping() const
     for (const QString& name : GetNames())
         mapping[name] = GetScalarField(*m_frame, Latin1(name), m_z);
     return mapping;
+}
+
+void ScalarFieldsOnFrame::VerifyAdd(const QString& name, BufferApi::E_DataType type,
+                                    const Math::Size2T<unsigned int>& size) const
+{
+    const Math::Size2T<unsigned int> frameSize = GetSizeOfScalarFields();
+    RTE_VERIFY(size.width == frameSize.width && size.height == frameSize.height,
+               QStringLiteral("Source scalar field has wrong size."));
+    if (Contains(name))
+        RTE_VERIFY(int(Get(name)->GetDataType()) == int(type), QStringLiteral("bad scalar field cast"));
+    else
+        RTE_VERIFY(m_z < m_frame->GetSizeZ(), QStringLiteral("Invalid plane index ") + QString::number(m_z));
 }
 
 ScalarFieldMap ScalarFieldsOnFrame::FieldsToMove() const

@@ -62,13 +62,23 @@ public:
     void Clear() override;
     QList<QString> GetNames() const override;
     ScalarFieldMap GetMapping() const override;
+    // A present field of the name must be of the type: a copy never retypes it.
+    void VerifyAdd(const QString& name, BufferApi::E_DataType type,
+                   const Math::Size2T<unsigned int>& size) const override;
 
 protected:
     // Deep copies: the fields of the view point into components that clearing removes.
     ScalarFieldMap FieldsToMove() const override;
+    // The other's fields go into the frame as synchronising puts them there; every refusal
+    // of the synchronisation and of clearing the other comes before anything changes.
+    void MoveIn(ScalarFields& other) override;
 
 private:
     void ThrowOnIntegrityCheckFailure() const;
+    // The refusals of synchronising from the source, before anything changes.
+    void VerifySynchronisable(const ScalarFields& source) const;
+    // The names that synchronising from the source removes.
+    QList<QString> Removals(const ScalarFields& source) const;
     // The typed scalar of T under the name with every value set to fill.
     template <class T>
     std::shared_ptr<ScalarFieldVariant> AddTyped(const QString& name, T fill);

@@ -2,6 +2,7 @@
 
 #include "Tessera/AttributesContainer.h"
 #include "Tessera/DataObjectFiles.h"
+#include "Tessera/DataObjectFromBuffer.h"
 #include "Tessera/ImageBuffer.h"
 #include "Tessera/Image.h"
 #include "Tessera/ImageVolume.h"
@@ -9,6 +10,8 @@
 #include "Tessera/ImageData.h"
 #include "Tessera/Mask.h"
 #include "Tessera/ScalarField.h"
+#include "Tessera/ScalarFields.h"
+#include "Tessera/VectorBuffer.h"
 
 #include "Stratum/BufferImportExport.h"
 #include "Stratum/I_Buffer.h"
@@ -209,6 +212,107 @@ TEST_F(DataObjectFiles, ImageBuffersRoundTripWithMasksAndConvert)
     EXPECT_THROW(ImportImageBuffer(Path(QStringLiteral("missing.im7"))), RTE::Exception);
     EXPECT_EQ(RaisedBy<RTE::Exception>([&] { ExportImageBuffer(buffer, Path(QStringLiteral("frames.b16"))); }),
               QStringLiteral("Can't write files of type 'B16'"));
+}
+
+using Vec = Math::Vector3T<float>;
+
+// Four choices with Vz, a vector at choice 2, a processing flag, a disabled position, an
+// invalid mask element, a scalar field, scales and attributes; tag tells the frames apart.
+std::shared_ptr<VectorVolume> VectorFrame(float tag)
+{
+    auto volume = std::make_shared<VectorVolume>(3, 2, 1, 16, 8, 16, true, 4);
+    VectorField& field = volume->getPlane(0);
+    field.SetVectorAtChoice(0, 0, tChoice(2), Vec(tag, 2.0f, 3.0f));
+    field.SetVectorWithProcessingFlag(1, 0, tProcessingFlag(2), Vec(4.0f, tag, 6.0f));
+    field.SetVector(2, 0, Vec(7.0f, 8.0f, tag));
+    field.SetEnabled(2, 1, false);
+    field.SetMaskValid(0, 1, false);
+    field.GetScalarFields().Add(QStringLiteral("peak"), tag)->SetScaleI(
+        Mv::LinearScale(2.0, 0.0, QStringLiteral("counts"), QStringLiteral("peak")));
+    field.SetScaleX(Mv::LinearScale(0.5, 1.0, QStringLiteral("mm"), QStringLiteral("x")));
+    field.SetScaleI(Mv::LinearScale(3.0, 0.0, QStringLiteral("m/s"), QStringLiteral("velocity")));
+    volume->GetAttributes().setAttributeValue("Origin", std::string("camera"));
+    return volume;
+}
+
+void ExpectVectorFrame(const VectorField& field, float tag)
+{
+    EXPECT_EQ(field.GetChoicesCount(), 4u);
+    EXPECT_TRUE(field.HasVz());
+    EXPECT_EQ(field.GetGridX(), 16u);
+    EXPECT_EQ(field.GetGridY(), 8u);
+    EXPECT_EQ(field.GetVector(0, 0), Vec(tag, 2.0f, 3.0f));
+    EXPECT_EQ(field.GetActiveChoice(0, 0), tChoice(2));
+    EXPECT_EQ(field.GetVector(1, 0), Vec(4.0f, tag, 6.0f));
+    EXPECT_EQ(field.GetProcessingFlag(1, 0), tProcessingFlag(2));
+    EXPECT_EQ(field.GetActiveChoice(1, 0), tChoice(3));
+    EXPECT_EQ(field.GetVector(2, 0), Vec(7.0f, 8.0f, tag));
+    EXPECT_TRUE(field.IsEnabled(1, 1));
+    EXPECT_FALSE(field.IsEnabled(2, 1));
+    EXPECT_FALSE(field.IsMaskValid(0, 1));
+    EXPECT_TRUE(field.IsMaskValid(1, 1));
+    EXPECT_EQ(field.GetScalarFields().Get<float>(QStringLiteral("peak"))->GetPixel(2, 1), tag);
+    EXPECT_EQ(field.GetScalarFields().Get(QStringLiteral("peak"))->GetScaleI().getUnit(), QStringLiteral("counts"));
+    EXPECT_EQ(field.GetScaleX(), Mv::LinearScale(0.5, 1.0, QStringLiteral("mm"), QStringLiteral("x")));
+    EXPECT_EQ(field.GetScaleI(), Mv::LinearScale(3.0, 0.0, QStringLiteral("m/s"), QStringLiteral("velocity")));
+    EXPECT_EQ(field.GetAttributes().attributeValue("Origin").value<std::string>(), "camera");
+}
+
+TEST_F(DataObjectFiles, VectorBuffersRoundTripWhole)
+{
+    VectorBuffer buffer({VectorFrame(1.0f), VectorFrame(-1.0f)});
+    buffer.GetGlobalAttributes().setAttributeValue("Run", 3);
+    ExportVectorBuffer(buffer, Path(QStringLiteral("run/vec")));
+    const QString written = Path(QStringLiteral("run/vec.vc7"));
+    ASSERT_TRUE(QFileInfo::exists(written));
+
+    const VectorBuffer read = ImportVectorBuffer(written);
+    EXPECT_TRUE(read.HasOwnerShip());
+    ASSERT_EQ(read.getFrameCount(), 2u);
+    ExpectVectorFrame(read.GetVectorField(0, 0), 1.0f);
+    ExpectVectorFrame(read.GetVectorField(1, 0), -1.0f);
+    EXPECT_EQ(read.GetGlobalAttributes().attributeValue("Run").value<int>(), 3);
+
+    const std::unique_ptr<Variant> object =
+        GetDataObjectFromBuffer(BufferPtr(BufferApi::ImportBuffer(written, {})));
+    EXPECT_EQ(object->getTypeIdentifier(), QStringLiteral("VectorBuffer"));
+}
+
+TEST_F(DataObjectFiles, VectorFieldsAndVolumesRoundTrip)
+{
+    const std::shared_ptr<VectorVolume> volume = VectorFrame(5.0f);
+    ExportVectorField(volume->getPlane(0), Path(QStringLiteral("field")));
+    ExpectVectorFrame(ImportVectorField(Path(QStringLiteral("field.vc7")), 0, 0), 5.0f);
+    ExportVectorVolume(*volume, Path(QStringLiteral("volume")));
+    const VectorVolume read = ImportVectorVolume(Path(QStringLiteral("volume.vc7")), 0);
+    EXPECT_TRUE(read.HasOwnerShip());
+    ExpectVectorFrame(read.getPlane(0), 5.0f);
+}
+
+TEST_F(DataObjectFiles, VectorImportsRefuseOtherFramesAndImportVectorFieldsNeverThrows)
+{
+    VectorBuffer vectors({VectorFrame(1.0f), VectorFrame(2.0f)});
+    ExportVectorBuffer(vectors, Path(QStringLiteral("two")));
+    const std::vector<std::unique_ptr<VectorField>> fields = ImportVectorFields(Path(QStringLiteral("two.vc7")));
+    ASSERT_EQ(fields.size(), 2u);
+    ExpectVectorFrame(*fields[1], 2.0f);
+
+    ExportImage(ByteImage(), Path(QStringLiteral("image")));
+    const QString image = Path(QStringLiteral("image.im7"));
+    QFile damaged(Path(QStringLiteral("damaged.vc7")));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("not a buffer file");
+    damaged.close();
+    for (const QString& unreadable : {image, damaged.fileName(), Path(QStringLiteral("missing.vc7"))})
+        EXPECT_TRUE(ImportVectorFields(unreadable).empty()) << unreadable.toStdString();
+
+    EXPECT_EQ(RaisedBy<RTE::Exception>([&] { ImportVectorBuffer(image); }),
+              QStringLiteral("Buffer contains no vector-frame(s)"));
+    EXPECT_EQ(RaisedBy<RTE::Exception>([&] { ImportVectorField(image, 0, 0); }),
+              QStringLiteral("Frame type is not VECTOR"));
+    EXPECT_EQ(RaisedBy<RTE::Exception>([&] { ImportVectorVolume(image, 0); }),
+              QStringLiteral("Buffer contains no vector-frame(s)"));
+    EXPECT_THROW(ImportVectorVolume(Path(QStringLiteral("two.vc7")), 2), RTE::OutOfRangeError);
 }
 
 } // namespace

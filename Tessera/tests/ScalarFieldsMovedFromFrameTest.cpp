@@ -2,6 +2,7 @@
 
 #include "Tessera/ScalarField.h"
 #include "Tessera/ScalarFieldsMovedFromFrame.h"
+#include "Tessera/ScalarFieldsOnFrame.h"
 
 #include "Stratum/FrameCreation.h"
 #include "Stratum/I_Component.h"
@@ -96,6 +97,37 @@ TEST(ScalarFieldsMovedFromFrame, ARefusedMoveTakesNothing)
         for (const char* name : {"TS:a", "TS:c", "TS:d"})
             EXPECT_NE(PlaneData(*frame, name, 0), nullptr) << c.what << ' ' << name;
     }
+}
+
+TEST(ScalarFieldsMovedFromFrame, IntoAFrameViewTheFieldsAreCopiedOrRefusedBeforeAnythingIsTaken)
+{
+    auto sourceWith = [](BufferApi::E_DataType typeOfB) {
+        Frame source(BufferApi::CreateImageFrame(BufferApi::DT_WORD, 3, 2, 1));
+        source->AddComponent("TS:a", BufferApi::DT_FLOAT);
+        source->AddComponent("TS:b", typeOfB);
+        source->SetValue(source->GetComponentIndex("TS:a"), 1, 0, 0, 2.5);
+        source->SetValue(source->GetComponentIndex("TS:b"), 2, 1, 0, 7);
+        return source;
+    };
+    Frame target(BufferApi::CreateImageFrame(BufferApi::DT_WORD, 3, 2, 1));
+    target->AddComponent("TS:b", BufferApi::DT_INT32);
+    DataObjects::Private::ScalarFieldsOnFrame view(*target, 0);
+
+    Frame refused = sourceWith(BufferApi::DT_FLOAT);
+    EXPECT_EQ(RaisedBy<RTE::VerificationFailed>([&] { MoveScalarFieldFromFrame(view, std::move(*refused), 0); }),
+              "bad scalar field cast");
+    for (const char* name : {"TS:a", "TS:b"})
+        EXPECT_NE(PlaneData(*refused, name, 0), nullptr) << name;
+    EXPECT_EQ(refused->GetValue(refused->GetComponentIndex("TS:a"), 1, 0, 0), 2.5);
+    EXPECT_EQ(refused->GetValue(refused->GetComponentIndex("TS:b"), 2, 1, 0), 7.0);
+    EXPECT_EQ(target->GetComponentIndex("TS:a"), -1);
+
+    Frame accepted = sourceWith(BufferApi::DT_INT32);
+    MoveScalarFieldFromFrame(view, std::move(*accepted), 0);
+    accepted.reset();
+    EXPECT_EQ(target->GetValue(target->GetComponentIndex("TS:a"), 1, 0, 0), 2.5);
+    EXPECT_EQ(target->GetValue(target->GetComponentIndex("TS:b"), 2, 1, 0), 7.0);
+    EXPECT_EQ(view.GetNames(), (QList<QString>{"a", "b"}));
 }
 
 } // namespace

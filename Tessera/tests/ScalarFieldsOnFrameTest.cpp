@@ -276,6 +276,42 @@ TEST(ScalarFieldsOnFrame, MovingOutOfAViewKeepsTheFieldsAndEmptiesTheFrame)
     EXPECT_NE(planes->GetComponentIndex("TS:a"), -1);
 }
 
+TEST(ScalarFieldsOnFrame, MovingIntoAViewLandsInTheFrame)
+{
+    Frame frame = FrameWith(1, {{"a", BufferApi::DT_FLOAT}});
+    ScalarFieldsOnFrame view(*frame, 0);
+    ScalarFields& target = view;
+    ScalarFields source(3, 2);
+    source.Add(BufferApi::DT_INT32, "x", nullptr);
+    source.Get<int>("x")->GetDataT()(2, 1) = 9;
+    target = std::move(source);
+    EXPECT_TRUE(source.empty());
+    EXPECT_EQ(source.GetSizeOfScalarFields().width, 0u);
+    EXPECT_EQ(frame->GetComponentIndex("TS:a"), -1);
+    EXPECT_EQ(TypeOf(*frame, "TS:x"), BufferApi::DT_INT32);
+    EXPECT_EQ(Value(*frame, "TS:x", 2, 1, 0), 9.0);
+    EXPECT_EQ(view.begin()->first, "x");
+
+    struct Case
+    {
+        const char* what;
+        unsigned planes;
+        Math::Size2T<unsigned int> size;
+        QString message;
+    };
+    for (const Case& c : {Case{"other size", 1, {2, 2}, "Source's frame size must be identical to target's frame size."},
+                          Case{"removal on two planes", 2, {3, 2},
+                               "Assignment not possible: Removing scalar fields of multi-plane-frames is not supported."}}) {
+        Frame kept = FrameWith(c.planes, {{"a", BufferApi::DT_FLOAT}});
+        ScalarFieldsOnFrame keptView(*kept, 0);
+        ScalarFields refused(c.size);
+        refused.Add("y", 3.0f);
+        EXPECT_EQ(RaisedBy<RTE::Exception>([&] { keptView.MoveFrom(std::move(refused)); }), c.message) << c.what;
+        EXPECT_EQ(refused.Get<float>("y")->GetPixel(1, 1), 3.0f) << c.what;
+        EXPECT_EQ(keptView.GetNames(), (QList<QString>{"a"})) << c.what;
+    }
+}
+
 TEST(ScalarFieldsOnFrame, NamesOutsideLatin1BecomeQuestionMarks)
 {
     Frame frame = FrameWith(1, {});
