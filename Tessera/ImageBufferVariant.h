@@ -3,6 +3,7 @@
 #include "Tessera/DataType.h"
 #include "Tessera/Variant.h"
 
+#include <QMetaType>
 #include <QString>
 
 #include <memory>
@@ -21,6 +22,8 @@ class ImageVolumeVariant;
 class ImageBufferVariant : public Variant
 {
 public:
+    using ConstSPtr = std::shared_ptr<const ImageBufferVariant>;
+
     ~ImageBufferVariant() override;
 
     // "ImageBufferVariant" for every pixel type.
@@ -61,3 +64,5 @@ protected:
 };
 
 } // namespace DataObjects
+
+Q_DECLARE_METATYPE(DataObjects::ImageBufferVariant::ConstSPtr)

@@ -24,6 +24,8 @@ class ScalarFields;
 class ImageVariant
 {
 public:
+    using SPtr = std::shared_ptr<ImageVariant>;
+
     virtual ~ImageVariant();
 
     // The mask; a lazily made mask is made here.

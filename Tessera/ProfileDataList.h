@@ -4,6 +4,7 @@
 #include "Tessera/ProfileData.h"
 #include "Tessera/Variant.h"
 
+#include <QMetaType>
 #include <QString>
 
 #include <cstdint>
@@ -77,3 +78,5 @@ private:
 };
 
 } // namespace DataObjects
+
+Q_DECLARE_METATYPE(DataObjects::ProfileDataList)

@@ -6,6 +6,7 @@
 #include "Tessera/I_ParticleShape.h"
 #include "Tessera/LineShape.h"
 #include "Tessera/MarkDefinitionShape.h"
+#include "Tessera/MetaTypeRegistrar.h"
 #include "Tessera/Particle.h"
 #include "Tessera/ParticleFieldMemoryManager.h"
 #include "Tessera/PointShape.h"
@@ -18,11 +19,16 @@
 #include "Tessera/TrackFilter.h"
 #include "Tessera/TwoPointShape.h"
 #include "Tessera/TypeIds.h"
+#include "Tessera/XYPlotList.h"
 
 #include "Keel/OperatingSystem/SystemInfo.h"
+#include "Stratum/I_Buffer.h"
+
+#include <QMetaType>
 
 #include <exception>
 #include <iostream>
+#include <memory>
 
 // Particle shapes come from the host application; the registry starts empty.
 std::map<unsigned short, DataObjects::I_ParticleShape::Creator> DataObjects::I_ParticleShape::registry;
@@ -58,8 +64,11 @@ struct TesseraStartup
         RunLoadStep("shape ArrowedRange", RegisterShape<ArrowedRangeShape>);
         RunLoadStep("shape AxisShape", RegisterShape<AxisShape>);
         RunLoadStep("shape Ellipse", RegisterShape<EllipseShape>);
+        RunLoadStep("meta-type of constant buffer pointers",
+                    [] { qRegisterMetaType<std::shared_ptr<const BufferApi::I_Buffer>>(); });
         RunLoadStep("shape Line", RegisterShape<LineShape>);
         RunLoadStep("shape MarkDefinition", RegisterShape<MarkDefinitionShape>);
+        RunLoadStep("meta-types of the data objects", [] { const Private::MetaTypeRegistrar registrar; });
         RunLoadStep("particle memory limit", [] {
             // Half of the physical memory for loaded particle snapshots, set without the manager's lock.
             ParticleFieldMemoryManager::m_maximumMemoryOfSnapshots =
@@ -67,10 +76,13 @@ struct TesseraStartup
         });
         RunLoadStep("shape Point", RegisterShape<PointShape>);
         RunLoadStep("shape Polygon", RegisterShape<PolygonShape>);
+        RunLoadStep("meta-type of profile lists",
+                    [] { qRegisterMetaType<ProfileDataList>("DataObjects::ProfileDataList"); });
         RunLoadStep("shape Range", RegisterShape<RangeShape>);
         RunLoadStep("shape Rectangle", RegisterShape<RectangleShape>);
         RunLoadStep("shape Text", RegisterShape<TextShape>);
         RunLoadStep("shape TwoPointShape", RegisterShape<TwoPointShape>);
+        RunLoadStep("meta-type of XY plot list pointers", [] { qRegisterMetaType<std::shared_ptr<XYPlotList>>(); });
     }
 };
 

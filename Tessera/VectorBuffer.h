@@ -5,6 +5,7 @@
 
 #include "Stratum/DataType.h"
 
+#include <QMetaType>
 #include <QString>
 
 #include <functional>
@@ -134,3 +135,5 @@ VectorBuffer operator*(const VectorBuffer& buffer, float factor);
 VectorBuffer operator/(const VectorBuffer& buffer, float divisor);
 
 } // namespace DataObjects
+
+Q_DECLARE_METATYPE(std::shared_ptr<const DataObjects::VectorBuffer>)

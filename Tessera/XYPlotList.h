@@ -4,6 +4,7 @@
 #include "Tessera/Variant.h"
 #include "Tessera/XYPlot.h"
 
+#include <QMetaType>
 #include <QString>
 
 #include <functional>
@@ -77,3 +78,5 @@ private:
 };
 
 } // namespace DataObjects
+
+Q_DECLARE_METATYPE(std::shared_ptr<DataObjects::XYPlotList>)
