@@ -683,19 +683,18 @@ void Reader::ReadMasks()
     }
     const std::uint64_t total = Multiply(Multiply(planeBytes, sizeZ), FrameCount());
     if (m_table[EntryPackedMask] == 0) {
-        // A raw mask alone is read in slices into one small block that stays in the cache,
-        // and converted from there into the mask planes: each plane is written once, and
-        // the conversion never waits for memory that the read has just filled.
+        // A raw mask alone is read straight into the mask planes, a slice at a time, and
+        // each slice is checked while it is still in the cache: stored masks hold 0 and
+        // 1 already, so the planes are written once, by the read.
         m_source.Seek(m_table[EntryRawMask]);
         m_source.RequireRemaining(total, 1);
         constexpr std::size_t slice = std::size_t(1) << 18;
-        const UnfilledBytes bytes = AllocateUnfilled(std::min<std::uint64_t>(slice, planeBytes),
-                                                     QStringLiteral("Out of memory."));
         FillMaskPlanes([&](std::uint8_t* out, unsigned, unsigned) {
             for (std::size_t first = 0; first < planeBytes; first += slice) {
                 const std::size_t count = std::min(slice, planeBytes - first);
-                m_source.Read(bytes.get(), count);
-                ToMaskValues(bytes.get(), out + first, count);
+                m_source.Read(out + first, count);
+                if (!AreMaskValues(out + first, count))
+                    ToMaskValues(out + first, out + first, count);
             }
         });
     } else if (m_table[EntryRawMask] == 0 && total == planeBytes) {

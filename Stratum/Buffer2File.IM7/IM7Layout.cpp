@@ -402,6 +402,20 @@ __attribute__((target("avx2"))) std::size_t ToMaskValues32(const std::uint8_t* i
     return i;
 }
 
+// Returns how many leading bytes were checked, or count + 1 once a byte above 1 is seen.
+__attribute__((target("avx2"))) std::size_t CheckMaskValues32(const std::uint8_t* bytes, std::size_t count)
+{
+    const __m256i high = _mm256_set1_epi8(std::int8_t(0xFE));
+    __m256i seen = _mm256_setzero_si256();
+    std::size_t i = 0;
+    for (; i + 128 <= count; i += 128) {
+        const auto* at = reinterpret_cast<const __m256i*>(bytes + i);
+        seen = _mm256_or_si256(seen, _mm256_or_si256(_mm256_or_si256(_mm256_loadu_si256(at), _mm256_loadu_si256(at + 1)),
+                                                     _mm256_or_si256(_mm256_loadu_si256(at + 2), _mm256_loadu_si256(at + 3))));
+    }
+    return _mm256_testz_si256(seen, high) ? i : count + 1;
+}
+
 std::size_t ToMaskValues16(const std::uint8_t* in, std::uint8_t* out, std::size_t count)
 {
     const __m128i zero = _mm_setzero_si128();
@@ -428,6 +442,23 @@ void ToMaskValues(const std::uint8_t* in, std::uint8_t* out, std::size_t count)
 #endif
     for (; i < count; ++i)
         out[i] = std::uint8_t(in[i] != 0);
+}
+
+bool AreMaskValues(const std::uint8_t* bytes, std::size_t count)
+{
+    std::size_t i = 0;
+#if defined(__x86_64__)
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide) {
+        i = CheckMaskValues32(bytes, count);
+        if (i > count)
+            return false;
+    }
+#endif
+    std::uint8_t seen = 0;
+    for (; i < count; ++i)
+        seen |= bytes[i];
+    return seen <= 1;
 }
 
 bool ReadPackedMaskBlock(FileSource& source, void* destination, std::size_t bytes)

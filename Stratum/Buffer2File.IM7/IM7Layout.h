@@ -296,6 +296,8 @@ void ReadDataBlock(FileSource& source, const BlockFraming& framing, void* destin
 // Stored mask bytes are valid when nonzero; mask planes hold exactly 1 or 0. in and out
 // may be the same.
 void ToMaskValues(const std::uint8_t* in, std::uint8_t* out, std::size_t count);
+// True when every byte is already a mask value (0 or 1); reads only.
+bool AreMaskValues(const std::uint8_t* bytes, std::size_t count);
 
 // The mask block of all frames packed with the Zlib or LZ4 framing; other codes leave it
 // unread, and the destination as it was (the result is false then).

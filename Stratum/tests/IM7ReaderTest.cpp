@@ -875,6 +875,39 @@ TEST(IM7Reader, RawMaskBytesBecomeOneOrZero)
     }
 }
 
+// Slices that already hold only 0 and 1 are left as read: a single byte above 1 among them,
+// first in a slice, inside its wide steps or in the last bytes that the wide steps leave over,
+// still becomes 1, and the slices around it are unchanged.
+TEST(IM7Reader, LoneRawMaskByteAboveOneBecomesOne)
+{
+    constexpr unsigned sizeX = 700, sizeY = 401, planeBytes = sizeX * sizeY;
+    constexpr unsigned slice = 1u << 18;
+    for (unsigned at : {0u, 4097u, slice - 1, slice, planeBytes - 1, planeBytes + 77, 2 * planeBytes - 1}) {
+        SCOPED_TRACE(at);
+        HeaderFields h;
+        h.frames = 2;
+        h.sizeX = int(sizeX);
+        h.sizeY = int(sizeY);
+        std::vector<std::uint8_t> stored(2 * planeBytes);
+        for (unsigned i = 0; i < stored.size(); ++i)
+            stored[i] = i % 5 == 0 ? 0 : 1;
+        stored[at] = 0xC0;
+        Bytes maskBytes;
+        maskBytes.Raw(stored.data(), stored.size());
+        FileAssembler file(Header(h));
+        file.Append(Words(std::vector<std::uint16_t>(stored.size(), 5)));
+        file.AppendSection(0, DefaultExtendedHeader(2));
+        file.AppendSection(2, maskBytes);
+        const auto buffer = Read(file.Finish());
+        for (unsigned f = 0; f < 2; ++f) {
+            std::vector<double> expected;
+            for (unsigned i = 0; i < planeBytes; ++i)
+                expected.push_back(stored[f * planeBytes + i] != 0 ? 1 : 0);
+            EXPECT_TRUE(PlaneValues(*buffer->GetFrame(f), "MASK") == expected) << f;
+        }
+    }
+}
+
 // A block as zlib's own one-shot function packs it, with the 32-bit length in front.
 Bytes ZlibItselfBlock(const Bytes& raw)
 {
