@@ -388,6 +388,7 @@ private:
     bool AnyMask() const;
     void WritePlaneTable();
     void WriteVectorPlanes(unsigned f, unsigned z, std::vector<std::uint64_t>& table, std::size_t perEntry);
+    const std::uint8_t* MaskBytes(unsigned f, unsigned z, I_PlaneBase*& plane) const;
     void MaskValues(unsigned f, unsigned z, std::size_t first, std::size_t count, std::uint8_t* out) const;
     void WriteMasks();
     void WriteTypedScalars();
@@ -520,19 +521,27 @@ void Writer::WriteVectorPlanes(unsigned f, unsigned z, std::vector<std::uint64_t
     }
 }
 
-// Elements [first, first + count) of the mask of frame f, plane z, as stored: 1 valid, 0 not.
-void Writer::MaskValues(unsigned f, unsigned z, std::size_t first, std::size_t count, std::uint8_t* out) const
+// The bytes of the mask of frame f, plane z, when it is a byte plane of the frame's size;
+// otherwise null, with plane the mask plane or null when the frame has none.
+const std::uint8_t* Writer::MaskBytes(unsigned f, unsigned z, I_PlaneBase*& plane) const
 {
     const I_Frame& frame = Frame(f);
     const int mask = frame.GetComponentIndex(I_Frame::COMPONENT_MASK);
-    I_PlaneBase* plane = mask >= 0 && frame.HasMask() ? frame.GetPlane(mask, z) : nullptr;
-    if (!plane) {
-        std::memset(out, 1, count);
+    plane = mask >= 0 && frame.HasMask() ? frame.GetPlane(mask, z) : nullptr;
+    const bool whole = plane && plane->GetWidth() == m_analysis.sizeX && plane->GetHeight() == m_analysis.sizeY;
+    return whole && plane->GetDataType() == DT_BYTE ? static_cast<const std::uint8_t*>(plane->GetData()) : nullptr;
+}
+
+// Elements [first, first + count) of the mask of frame f, plane z, as stored: 1 valid, 0 not.
+void Writer::MaskValues(unsigned f, unsigned z, std::size_t first, std::size_t count, std::uint8_t* out) const
+{
+    I_PlaneBase* plane = nullptr;
+    if (const std::uint8_t* bytes = MaskBytes(f, z, plane)) {
+        ToMaskValues(bytes + first, out, count);
         return;
     }
-    const bool whole = plane->GetWidth() == m_analysis.sizeX && plane->GetHeight() == m_analysis.sizeY;
-    if (whole && plane->GetDataType() == DT_BYTE && plane->GetData()) {
-        ToMaskValues(static_cast<const std::uint8_t*>(plane->GetData()) + first, out, count);
+    if (!plane) {
+        std::memset(out, 1, count);
         return;
     }
     // Masks are byte planes of the frame's size; a plane of another kind, which no mask
@@ -564,19 +573,38 @@ void Writer::WriteMasks()
         return;
     }
     if (m_packType == 0) {
-        // The raw mask goes out plane by plane in slices that stay in the cache.
+        // The raw mask goes out plane by plane in slices that stay in the cache. A byte plane
+        // whose slices hold only 0 and 1 (as every mask made here does) goes out as it is, in
+        // runs as long as the slices allow; other slices are converted first.
         constexpr std::size_t slice = std::size_t(1) << 18;
-        const UnfilledBytes bytes = AllocateUnfilled(std::min(planeBytes, slice));
+        UnfilledBytes bytes;
         m_table[EntryRawMask] = Position(m_file);
-        auto put = [&](unsigned f, unsigned z, std::size_t first, std::size_t count) {
-            MaskValues(f, z, first, count, bytes.get());
-            if (std::fwrite(bytes.get(), 1, count, m_file) != count)
+        auto write = [&](const std::uint8_t* from, std::size_t count) {
+            if (std::fwrite(from, 1, count, m_file) != count)
                 RTE_THROW(RTE::Exception, QStringLiteral("Can't write mask."));
+        };
+        auto put = [&](unsigned f, unsigned z, std::size_t first, std::size_t count) {
+            I_PlaneBase* plane = nullptr;
+            const std::uint8_t* stored = MaskBytes(f, z, plane);
+            std::size_t run = first;
+            for (std::size_t at = first; at < first + count; at += slice) {
+                const std::size_t part = std::min(slice, first + count - at);
+                if (stored && AreMaskValues(stored + at, part))
+                    continue;
+                if (stored && at > run)
+                    write(stored + run, at - run);
+                if (!bytes)
+                    bytes = AllocateUnfilled(std::min(planeBytes, slice));
+                MaskValues(f, z, at, part, bytes.get());
+                write(bytes.get(), part);
+                run = at + part;
+            }
+            if (stored && first + count > run)
+                write(stored + run, first + count - run);
         };
         for (unsigned f = 0; f < m_analysis.frameCount; ++f)
             for (unsigned z = 0; z < sizeZ; ++z)
-                for (std::size_t first = 0; first < planeBytes; first += slice)
-                    put(f, z, first, std::min(slice, planeBytes - first));
+                put(f, z, 0, planeBytes);
         // As every mask block, the raw one ends with the bytes that its rows of words leave
         // over once more; they are at most one row, so they lie in the last plane.
         const std::size_t tail =

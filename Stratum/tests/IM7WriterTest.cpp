@@ -429,6 +429,40 @@ TEST(IM7Writer, MasksAreStoredAsOneAndZero)
         }
 }
 
+// A raw mask of 0 and 1 goes out as it is, and a single byte above 1 in it, first in a slice
+// of the write, last in one, or among the bytes that the rows of words leave over (written
+// once more at the end of the block), is still stored as 1. Rows of 701 bytes leave bytes over.
+TEST(IM7Writer, LoneMaskByteAboveOneInARawMask)
+{
+    const unsigned sizeX = 701, sizeY = 401, sizeZ = 2;
+    const std::size_t planeBytes = std::size_t(sizeX) * sizeY, slice = std::size_t(1) << 18;
+    Folder folder;
+    for (std::size_t at : {std::size_t(0), slice - 1, slice, planeBytes - 1, planeBytes + 3, 2 * planeBytes - 1}) {
+        SCOPED_TRACE(at);
+        std::unique_ptr<I_Buffer> buffer(CreateBuffer());
+        I_Frame* frame = buffer->CreateImageFrame(sizeX, sizeY, sizeZ, DT_WORD);
+        frame->CreateMask();
+        Bytes raw;
+        for (unsigned z = 0; z < sizeZ; ++z) {
+            auto* values =
+                static_cast<std::uint8_t*>(frame->GetPlane(frame->GetComponentIndex(I_Frame::COMPONENT_MASK), z)->GetData());
+            for (std::size_t i = 0; i < planeBytes; ++i) {
+                values[i] = z * planeBytes + i == at ? 0xC0 : std::uint8_t(i % 7 != 0);
+                raw.U8(values[i] != 0);
+            }
+        }
+        const QString path = folder.Path(QStringLiteral("lone.im7"));
+        ExportBuffer(buffer.get(), path, {{"PackType", 0}});
+        const std::vector<std::uint8_t> file = FileBytes(path);
+        std::uint64_t table[32];
+        std::memcpy(table, file.data() + file.size() - sizeof table, sizeof table);
+        const Bytes expected = MaskBlock(0, raw, int(sizeX));
+        ASSERT_LE(table[2] + expected.size(), file.size());
+        EXPECT_TRUE(std::equal(expected.data().begin(), expected.data().end(),
+                               file.begin() + std::ptrdiff_t(table[2])));
+    }
+}
+
 // Reads the block at position at of a file as the fixture builder frames it and returns
 // its bytes unpacked; at moves past the block. The row codecs' streams must be the
 // builder's byte for byte; Zlib and LZ4 streams need only unpack (their bytes depend on
