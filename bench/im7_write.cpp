@@ -1,5 +1,6 @@
 // Writes a 2048 x 2048 16-bit image as an IM7 file, uncompressed and with each pack type, beside
-// a plain fwrite of the same bytes, so that the writer's own overhead shows. Run by hand.
+// a plain fwrite of the pixels and one of the uncompressed file's own bytes (its header, the
+// pixels behind it and what follows them), so that the writer's own overhead shows. Run by hand.
 #include "Stratum/Buffer2File.IM7/BufferIM7Writer.h"
 #include "Stratum/I_Buffer.h"
 #include "Stratum/I_FrameImage.h"
@@ -13,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -57,13 +59,30 @@ int main()
     const double plain = BestMilliseconds(
         [&](FILE* file) { std::fwrite(pixels, 2, std::size_t(Width) * Height, file); }, bytes);
     std::printf("%-22s %9.2f ms %12ld bytes\n", "plain fwrite", plain, bytes);
+    // The bytes of the uncompressed file, as one block for fwrite.
+    std::vector<char> fileBytes;
+    {
+        FILE* file = std::tmpfile();
+        BufferApi::WriteBufferIM7(buffer.get(), file, 0, false);
+        fileBytes.resize(std::size_t(std::ftell(file)));
+        std::rewind(file);
+        if (std::fread(fileBytes.data(), 1, fileBytes.size(), file) != fileBytes.size())
+            return 1;
+        std::fclose(file);
+    }
+    const double sameBytes =
+        BestMilliseconds([&](FILE* file) { std::fwrite(fileBytes.data(), 1, fileBytes.size(), file); }, bytes);
+    std::printf("%-22s %9.2f ms %12ld bytes  %5.2fx\n", "fwrite of file bytes", sameBytes, bytes, sameBytes / plain);
     for (int packType : {0, 1, 2, 3, 6, 11, 19, 20}) {
         for (bool planeTable : {false, true}) {
             const double ms = BestMilliseconds(
                 [&](FILE* file) { BufferApi::WriteBufferIM7(buffer.get(), file, packType, planeTable); }, bytes);
             char label[64];
             std::snprintf(label, sizeof label, "pack %d%s", packType, planeTable ? " plane table" : "");
-            std::printf("%-22s %9.2f ms %12ld bytes  %5.2fx\n", label, ms, bytes, ms / plain);
+            std::printf("%-22s %9.2f ms %12ld bytes  %5.2fx", label, ms, bytes, ms / plain);
+            if (packType == 0)
+                std::printf("  %5.2fx of the file's bytes", ms / sameBytes);
+            std::printf("\n");
         }
     }
     return 0;
