@@ -16,7 +16,10 @@ the ratio of glean and inscribe to each peer:
 - the sizes of the packed blocks against zlib's level 6 of the same bytes.
 
 tifffile (python3-tifffile) and h5py (python3-h5py) are optional; their rows are left
-out without them.
+out without them. The files lie in a new temporary folder, under --folder when given; the
+file system that holds it, with its mount options, is printed first, since replacing a file
+costs what that file system spends on freeing the old one (with "discard", a wait for the
+device).
 """
 
 import argparse
@@ -273,11 +276,31 @@ def small_files(folder, rounds):
                  ["inscribe + glean", "inscribe + glean, uncompressed"], ["numpy.save + numpy.load"])
 
 
+def file_system_of(folder):
+    """Type and mount options of the file system that holds folder, from /proc/mounts."""
+    best = ("", "unknown", "")
+    try:
+        with open("/proc/mounts") as mounts:
+            for line in mounts:
+                fields = line.split()
+                if len(fields) >= 4:
+                    point = fields[1].replace("\\040", " ")
+                    inside = folder == point or folder.startswith(point.rstrip("/") + "/")
+                    if inside and len(point) >= len(best[0]):
+                        best = (point, fields[2], fields[3])
+    except OSError:
+        pass
+    return best
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--rounds", type=int, default=15)
+    parser.add_argument("--folder", help="where the temporary folder of the files is made")
     arguments = parser.parse_args()
-    with tempfile.TemporaryDirectory() as folder:
+    with tempfile.TemporaryDirectory(dir=arguments.folder) as folder:
+        point, kind, options = file_system_of(os.path.realpath(folder))
+        print(f"files in {folder}: {kind} file system at {point} ({options})")
         large_files(folder, arguments.rounds)
         small_files(folder, arguments.rounds)
     print(f"\n(this process peak RSS {resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024:.0f} MiB)")
