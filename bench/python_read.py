@@ -66,10 +66,12 @@ def camera_image(height, width, seed=1):
 def timed_together(cases, rounds, prepare=None):
     """Best and median seconds of each (name, function), the cases taking turns within
     every round so that a busy machine weighs on all of them alike; prepare, when given,
-    runs untimed before every call."""
+    runs untimed before every call. Each round starts with the next case, so that none
+    always follows the same one (the memory that one call frees is what the next gets)."""
     times = {name: [] for name, _ in cases}
-    for _ in range(rounds):
-        for name, function in cases:
+    for round_number in range(rounds):
+        first = round_number % len(cases)
+        for name, function in cases[first:] + cases[:first]:
             if prepare is not None:
                 prepare()
             start = time.perf_counter()

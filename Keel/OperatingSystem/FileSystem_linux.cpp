@@ -16,6 +16,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <stdio_ext.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <map>
@@ -223,6 +224,11 @@ void SetPosition(FILE* stream, std::uint64_t offset)
 
 std::uint64_t GetSize(FILE* stream)
 {
+    // A regular file read through the stream has the size that the file system gives;
+    // seeking to its end would read its last block and throw the stream's buffer away.
+    struct stat status {};
+    if (stream && !__fwriting(stream) && ::fstat(::fileno(stream), &status) == 0 && S_ISREG(status.st_mode))
+        return std::uint64_t(status.st_size);
     const std::int64_t position = GetPosition(stream);
     if (position < 0 || ::fseeko(stream, 0, SEEK_END) != 0)
         RTE_THROW(Exception, QStringLiteral("Could not determine the size of the file"));

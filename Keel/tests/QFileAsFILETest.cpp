@@ -106,6 +106,27 @@ TEST_F(QFileAsFILETest, ReadsFromTheStartAndSizeKeepsThePosition)
     EXPECT_EQ(FS::GetPosition(stream), 100);
 }
 
+// Bytes still in a writing stream's buffer count, before and after the stream turns to reading.
+TEST_F(QFileAsFILETest, SizeCountsBytesNotYetWritten)
+{
+    {
+        RTE::QFileAsFILE file(path("w.im7"));
+        file.openForWriting();
+        ASSERT_EQ(std::fwrite("0123456", 1, 7, file.get()), 7u);
+        EXPECT_EQ(FS::GetSize(file.get()), 7u);
+        EXPECT_EQ(FS::GetPosition(file.get()), 7);
+    }
+    FILE* both = std::tmpfile();
+    ASSERT_NE(both, nullptr);
+    ASSERT_EQ(std::fwrite("abcde", 1, 5, both), 5u);
+    EXPECT_EQ(FS::GetSize(both), 5u);
+    FS::SetPosition(both, 1);
+    EXPECT_EQ(std::fgetc(both), 'b');
+    EXPECT_EQ(FS::GetSize(both), 5u);
+    EXPECT_EQ(std::fgetc(both), 'c');
+    std::fclose(both);
+}
+
 TEST_F(QFileAsFILETest, PositionFunctionsRefuseAMissingStream)
 {
     FILE* none = nullptr;

@@ -9,9 +9,12 @@
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <new>
+
+#include <unistd.h>
 
 namespace BufferApi::IM7 {
 
@@ -217,6 +220,8 @@ std::uint64_t MaxExpansion(BufferPackType_t packType)
 
 FileSource::FileSource(FILE* file) : m_file(file), m_size(RTE::FileSystem::GetSize(file))
 {
+    // A seek lets the stream know its position, so that asking for it later needs no system call.
+    RTE::FileSystem::SetPosition(m_file, Position());
 }
 
 std::uint64_t FileSource::Position() const
@@ -232,7 +237,10 @@ std::uint64_t FileSource::Remaining() const
 
 void FileSource::Seek(std::uint64_t position)
 {
-    RTE::FileSystem::SetPosition(m_file, position);
+    // A seek to where the stream stands would only throw its buffer away (but it also
+    // clears the end-of-file mark, which must not stay).
+    if (std::feof(m_file) || Position() != position)
+        RTE::FileSystem::SetPosition(m_file, position);
 }
 
 void FileSource::Skip(std::uint64_t count)
@@ -251,6 +259,34 @@ std::size_t FileSource::ReadSome(void* destination, std::size_t count)
     if (count > remaining)
         count = static_cast<std::size_t>(remaining);
     return count == 0 ? 0 : std::fread(destination, 1, count, m_file);
+}
+
+bool FileSource::ReadAt(std::uint64_t position, void* destination, std::size_t count) const
+{
+    if (position > m_size || count > m_size - position)
+        return false;
+    const int descriptor = ::fileno(m_file);
+    if (descriptor < 0) {
+        // A stream on memory has no descriptor: there, seeking costs nothing.
+        const std::uint64_t back = Position();
+        RTE::FileSystem::SetPosition(m_file, position);
+        const bool whole = std::fread(destination, 1, count, m_file) == count;
+        RTE::FileSystem::SetPosition(m_file, back);
+        return whole;
+    }
+    // Read beside the stream, whose position and buffer stay as they are.
+    auto* bytes = static_cast<char*>(destination);
+    while (count > 0) {
+        const ssize_t got = ::pread(descriptor, bytes, count, off_t(position));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        bytes += got;
+        count -= std::size_t(got);
+        position += std::uint64_t(got);
+    }
+    return true;
 }
 
 void FileSource::Read(void* destination, std::size_t count)
@@ -296,10 +332,7 @@ bool ReadOffsetTable(FileSource& source, OffsetTable& table)
 {
     if (source.Size() < OffsetTableSize)
         return false;
-    const std::uint64_t back = source.Position();
-    source.Seek(source.Size() - OffsetTableSize);
-    const bool whole = source.ReadSome(table.data(), OffsetTableSize) == OffsetTableSize;
-    source.Seek(back);
+    const bool whole = source.ReadAt(source.Size() - OffsetTableSize, table.data(), OffsetTableSize);
     if (whole)
         source.EndBefore(OffsetTableSize);
     return whole;

@@ -245,6 +245,9 @@ public:
     // The last bytes of the file (the offset table) hold no section: reads and the
     // remaining length stop before them, so a file cut short cannot pass its table off as data.
     void EndBefore(std::uint64_t trailingBytes);
+    // Reads count bytes at position, leaving the stream where it is; false when the file
+    // (up to its end as set) does not hold them.
+    bool ReadAt(std::uint64_t position, void* destination, std::size_t count) const;
     // Reads up to count bytes, never past the end; returns how many were read.
     std::size_t ReadSome(void* destination, std::size_t count);
     // Reads exactly count bytes or throws VerificationFailed "File corrupt with incomplete data".
