@@ -7,6 +7,9 @@
 #include <zlib.h>
 
 #include <algorithm>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
@@ -234,6 +237,140 @@ bool PackInSlices(const void* src, std::size_t n, void* dst, uLongf capacity, un
     return true;
 }
 
+// The empty stored block that ends every slice but the last: the next slice begins behind it.
+constexpr std::uint8_t SliceEnd[4] = {0x00, 0x00, 0xFF, 0xFF};
+
+#if defined(__x86_64__)
+// The wide part of FindSliceEnds: 32 places at a time, each compared with all four bytes.
+// Leaves `at` where the rest begins; false when there are more than `most` places.
+__attribute__((target("avx2"))) bool FindSliceEndsWide(const std::uint8_t* data, std::size_t length,
+                                                       std::size_t most, std::size_t& at,
+                                                       std::vector<std::size_t>& found)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i ones = _mm256_set1_epi8(static_cast<char>(0xFF));
+    for (; at + 32 + sizeof SliceEnd <= length; at += 32) {
+        const auto* block = reinterpret_cast<const __m256i*>(data + at);
+        const __m256i first = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_loadu_si256(block), zero),
+                                               _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + at + 1)), zero));
+        const __m256i second = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + at + 2)), ones),
+                                                _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + at + 3)), ones));
+        for (auto bits = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(first, second))); bits != 0;
+             bits &= bits - 1) {
+            if (found.size() == most)
+                return false;
+            found.push_back(at + static_cast<std::size_t>(__builtin_ctz(bits)));
+        }
+    }
+    return true;
+}
+#endif
+
+// A final empty stored block, which closes a slice that is unpacked on its own.
+constexpr std::uint8_t FinalEmptyBlock[5] = {0x01, 0x00, 0x00, 0xFF, 0xFF};
+
+// Appends to `found` every place in data where the bytes of SliceEnd begin, in order; false
+// as soon as there are more than `most`.
+bool FindSliceEnds(const std::uint8_t* data, std::size_t length, std::size_t most, std::vector<std::size_t>& found)
+{
+    std::size_t at = 0;
+#if defined(__x86_64__)
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide && !FindSliceEndsWide(data, length, most, at, found))
+        return false;
+#endif
+    for (; at + sizeof SliceEnd <= length; ++at)
+        if (std::memcmp(data + at, SliceEnd, sizeof SliceEnd) == 0) {
+            if (found.size() == most)
+                return false;
+            found.push_back(at);
+        }
+    return true;
+}
+
+// Unpacks slice `data` into exactly `plainBytes` bytes at `out`; a slice but the last gets a
+// final empty block behind a copy of it. Any reference to bytes before the slice fails.
+bool UnpackSlice(const std::uint8_t* data, std::size_t length, bool last, std::uint8_t* out,
+                 std::size_t plainBytes) noexcept
+{
+    try {
+        libdeflate_decompressor* decompressor = ThreadDecompressor();
+        if (!decompressor)
+            return false;
+        std::unique_ptr<std::uint8_t[]> closed;
+        std::size_t size = length;
+        if (!last) {
+            closed.reset(new std::uint8_t[length + sizeof FinalEmptyBlock]);
+            std::memcpy(closed.get(), data, length);
+            std::memcpy(closed.get() + length, FinalEmptyBlock, sizeof FinalEmptyBlock);
+            data = closed.get();
+            size += sizeof FinalEmptyBlock;
+        }
+        std::size_t read = 0;
+        std::size_t produced = 0;
+        return libdeflate_deflate_decompress_ex(decompressor, data, size, out, plainBytes, &read, &produced)
+                   == LIBDEFLATE_SUCCESS
+               && read == size && produced == plainBytes;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+// A stream packed here in slices unpacks slice by slice on `threads` threads. The slices are
+// found by the empty stored blocks that end them; the stream must have exactly one slice per
+// SliceBytes of the destination, every slice must unpack on its own to exactly its bytes, and
+// the checksum of the whole must hold. False otherwise (the stream is then unpacked whole,
+// which also gives the result code of a damaged one).
+bool UnpackInSlices(const void* src, std::size_t n, void* dst, std::size_t plain, unsigned int threads)
+{
+    const auto* in = static_cast<const std::uint8_t*>(src);
+    auto* out = static_cast<std::uint8_t*>(dst);
+    const std::size_t count = (plain + SliceBytes - 1) / SliceBytes;
+    if (threads <= 1 || count <= 1 || n < sizeof StreamHeader + 4 || in[0] != StreamHeader[0]
+        || (in[0] * 256u + in[1]) % 31 != 0 || (in[1] & 0x20) != 0)
+        return false;
+    // Where each slice begins; the last one ends before the checksum.
+    const std::uint8_t* end = in + n - 4;
+    std::vector<std::size_t> ends;
+    if (!FindSliceEnds(in + sizeof StreamHeader, n - 4 - sizeof StreamHeader, count - 1, ends)
+        || ends.size() != count - 1)
+        return false;
+    std::vector<std::size_t> starts{sizeof StreamHeader};
+    for (const std::size_t at : ends)
+        starts.push_back(sizeof StreamHeader + at + sizeof SliceEnd);
+    starts.push_back(n - 4);
+    std::vector<std::uint32_t> adlers(count, 0);
+    std::vector<char> unpacked(count, 0);
+    auto unpack = [&](std::size_t i) {
+        const std::size_t bytes = std::min(SliceBytes, plain - i * SliceBytes);
+        std::uint8_t* slice = out + i * SliceBytes;
+        if (UnpackSlice(in + starts[i], starts[i + 1] - starts[i], i + 1 == count, slice, bytes)) {
+            adlers[i] = libdeflate_adler32(1, slice, bytes);
+            unpacked[i] = 1;
+        }
+    };
+    try {
+        ActivityControl control;
+        JobQueue queue(static_cast<unsigned int>(count),
+                       static_cast<unsigned int>(std::min<std::size_t>(threads, count)), control,
+                       QStringLiteral("Zlib unpacking"));
+        for (std::size_t i = 0; i < count; ++i)
+            queue.Enqueue([&unpack, i] { unpack(i); });
+        queue.WaitUntilFinished();
+    } catch (...) {
+        return false;
+    }
+    uLong adler = 1;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!unpacked[i])
+            return false;
+        adler = adler32_combine(adler, adlers[i], static_cast<z_off_t>(std::min(SliceBytes, plain - i * SliceBytes)));
+    }
+    const std::uint32_t stored = std::uint32_t(end[0]) << 24 | std::uint32_t(end[1]) << 16
+                                 | std::uint32_t(end[2]) << 8 | std::uint32_t(end[3]);
+    return adler == stored;
+}
+
 unsigned int ThreadsFor(unsigned int requested)
 {
     if (requested > 0)
@@ -253,7 +390,8 @@ std::size_t C_Zlib::GetMaxCompressedSize(std::size_t n) const
 // libdeflate writes the same zlib stream (RFC 1950 around deflate data) at the same level,
 // several times faster. Whatever it does not finish, zlib's one-shot function does again,
 // so that every result code and every size reported is zlib's own. Large blocks are packed
-// in slices first; a block whose slices do not fit is packed whole as before.
+// in slices first; a block whose slices do not fit is packed whole as before. Unpacking
+// takes the slices of such a stream apart on several threads, and any other stream whole.
 int C_Zlib::Compress(const void* src, std::size_t n, void* dst, std::size_t* size)
 {
     if (!dst || !size)
@@ -282,6 +420,10 @@ int C_Zlib::Decompress(const void* src, std::size_t n, void* dst, std::size_t* s
     if (n >= SizeLimit)
         return BlockTooLarge;
     uLongf length = CapacityWithinLimit(*size);
+    if (length > SliceBytes && UnpackInSlices(src, n, dst, length, ThreadsFor(m_threadCount))) {
+        *size = length;
+        return Success;
+    }
     if (libdeflate_decompressor* decompressor = ThreadDecompressor()) {
         std::size_t produced = 0;
         if (libdeflate_zlib_decompress(decompressor, src, n, dst, length, &produced) == LIBDEFLATE_SUCCESS) {

@@ -375,6 +375,98 @@ TEST(Zlib, BlocksPackedInSlicesAreOneStreamWhateverTheThreads)
     }
 }
 
+// zlib's stream of the block, flushed with `flush` after every slice.
+Bytes ZlibFlushedEverySlice(const Bytes& source, int flush)
+{
+    constexpr std::size_t slice = RTE::C_Zlib::SliceBytes;
+    z_stream stream{};
+    EXPECT_EQ(deflateInit(&stream, Z_DEFAULT_COMPRESSION), Z_OK);
+    Bytes out(compressBound(source.size()) + 64 * (source.size() / slice + 1));
+    stream.next_out = out.data();
+    stream.avail_out = static_cast<uInt>(out.size());
+    for (std::size_t at = 0; at < source.size(); at += slice) {
+        const std::size_t length = std::min(slice, source.size() - at);
+        stream.next_in = const_cast<Bytef*>(source.data() + at);
+        stream.avail_in = static_cast<uInt>(length);
+        const bool last = at + length == source.size();
+        EXPECT_EQ(deflate(&stream, last ? Z_FINISH : flush), last ? Z_STREAM_END : Z_OK);
+    }
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
+
+// The slices of a stream packed here unpack on several threads; streams that only look like
+// it (flushed by zlib where the slices end, with a slice end among the packed bytes, damaged
+// where only the checksum tells) unpack whole, with zlib's own result. The capacity may be
+// larger than the block.
+TEST(Zlib, SlicedStreamsUnpackOnSeveralThreadsOthersWhole)
+{
+    constexpr std::size_t slice = RTE::C_Zlib::SliceBytes;
+    for (const auto& [kind, bytes] : {std::pair{Kind::Camera, slice + 1}, std::pair{Kind::Random, 2 * slice},
+                                      std::pair{Kind::Camera, 3 * slice + 777}}) {
+        SCOPED_TRACE(std::string(KindName(kind)) + " " + std::to_string(bytes));
+        Bytes source = FromWords(MakeWords(kind, (bytes + 1) / 2));
+        source.resize(bytes);
+        RTE::C_Zlib codec;
+        codec.SetThreadCount(1);
+        const Bytes sliced = Pack(codec, source).output;
+
+        // Random bytes are stored as they are: a slice end among them is one too many.
+        Bytes withSliceEnd = source;
+        const std::uint8_t end[4] = {0x00, 0x00, 0xFF, 0xFF};
+        std::copy(end, end + 4, withSliceEnd.begin() + std::ptrdiff_t(slice / 2));
+        const Bytes falseEnd = Pack(codec, withSliceEnd).output;
+
+        struct Case
+        {
+            const char* label;
+            Bytes block;
+            const Bytes* plain;
+        };
+        std::vector<Case> cases = {{"sliced", sliced, &source},
+                                   {"zlib, one stream", ZlibFlushedEverySlice(source, Z_NO_FLUSH), &source},
+                                   {"zlib, sync flushes", ZlibFlushedEverySlice(source, Z_SYNC_FLUSH), &source},
+                                   {"zlib, full flushes", ZlibFlushedEverySlice(source, Z_FULL_FLUSH), &source},
+                                   {"slice end among the bytes", falseEnd, &withSliceEnd}};
+        Bytes badCheck = sliced;
+        badCheck.back() ^= 0x01;
+        cases.push_back({"damaged checksum", badCheck, nullptr});
+        Bytes badData = sliced;
+        badData[badData.size() * 2 / 3] ^= 0x10;
+        cases.push_back({"damaged data", badData, nullptr});
+
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.label);
+            Bytes expected(bytes + slice);
+            uLongf expectedSize = expected.size();
+            const int zlibCode = uncompress(expected.data(), &expectedSize, c.block.data(), c.block.size());
+            if (c.plain) {
+                ASSERT_EQ(zlibCode, Z_OK);
+                ASSERT_TRUE(Bytes(expected.begin(), expected.begin() + std::ptrdiff_t(expectedSize)) == *c.plain);
+            }
+            for (unsigned threads : {1u, 2u, 3u, 8u}) {
+                SCOPED_TRACE(threads);
+                codec.SetThreadCount(threads);
+                for (std::size_t capacity : {bytes, bytes + slice}) {
+                    const Result result = Apply(codec, Direction::Decompress, c.block, capacity);
+                    EXPECT_TRUE(result.guardIntact);
+                    if (c.plain) {
+                        ASSERT_EQ(result.code, 0);
+                        EXPECT_EQ(result.size, bytes);
+                        EXPECT_TRUE(Bytes(result.output.begin(), result.output.begin() + std::ptrdiff_t(bytes)) == *c.plain);
+                    } else if (capacity == expected.size()) {
+                        EXPECT_EQ(result.code, zlibCode);
+                        EXPECT_EQ(result.size, expectedSize);
+                    } else {
+                        EXPECT_LT(result.code, 0);
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST(Zlib, BlocksOf4GiBOrMoreAreRefused)
 {
     auto codec = MakeCodec("Zlib");
