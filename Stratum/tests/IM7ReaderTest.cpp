@@ -841,6 +841,30 @@ TEST(IM7Reader, ByteImageRowsLeftOverByTheRowCodecAreZeroUnlessTheBlockHoldsThem
         }
 }
 
+// Reads a single-block file of two frames whose raw mask section holds `stored` and checks
+// that every nonzero stored byte is a valid position.
+void ExpectRawMaskReadAsOneOrZero(unsigned sizeX, unsigned sizeY, const std::vector<std::uint8_t>& stored)
+{
+    const unsigned planeBytes = sizeX * sizeY;
+    HeaderFields h;
+    h.frames = 2;
+    h.sizeX = int(sizeX);
+    h.sizeY = int(sizeY);
+    Bytes maskBytes;
+    maskBytes.Raw(stored.data(), stored.size());
+    FileAssembler file(Header(h));
+    file.Append(Words(std::vector<std::uint16_t>(stored.size(), 5)));
+    file.AppendSection(0, DefaultExtendedHeader(2));
+    file.AppendSection(2, maskBytes);
+    const auto buffer = Read(file.Finish());
+    for (unsigned f = 0; f < 2; ++f) {
+        std::vector<double> expected;
+        for (unsigned i = 0; i < planeBytes; ++i)
+            expected.push_back(stored[f * planeBytes + i] != 0 ? 1 : 0);
+        EXPECT_TRUE(PlaneValues(*buffer->GetFrame(f), "MASK") == expected) << f;
+    }
+}
+
 // Single-block files with the masks and typed-scalar sections after the extended header.
 // Any nonzero stored byte is a valid position, whatever its bits, in whole words and in the
 // rest: rows of 61 bytes pass through the 32- and 16-byte steps of the conversion and its tail;
@@ -849,29 +873,11 @@ TEST(IM7Reader, RawMaskBytesBecomeOneOrZero)
 {
     for (const auto& [sizeX, sizeY] : {std::pair{61u, 1u}, std::pair{700u, 401u}}) {
         SCOPED_TRACE(sizeY);
-        const unsigned planeBytes = sizeX * sizeY;
-        HeaderFields h;
-        h.frames = 2;
-        h.sizeX = int(sizeX);
-        h.sizeY = int(sizeY);
-        std::vector<unsigned> stored = {0x00, 0x01, 0x7F, 0x80, 0xFF, 0x00, 0x02, 0x40, 0x00, 0x81, 0x00,
-                                        0xFE, 0x00, 0x00, 0x10, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00, 0x03};
-        for (unsigned i = unsigned(stored.size()); i < 2 * planeBytes; ++i)
+        std::vector<std::uint8_t> stored = {0x00, 0x01, 0x7F, 0x80, 0xFF, 0x00, 0x02, 0x40, 0x00, 0x81, 0x00,
+                                            0xFE, 0x00, 0x00, 0x10, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00, 0x03};
+        for (unsigned i = unsigned(stored.size()); i < 2 * sizeX * sizeY; ++i)
             stored.push_back(i % 3 == 0 ? 0 : (i * 53) & 0xFF);
-        Bytes maskBytes;
-        for (unsigned v : stored)
-            maskBytes.U8(v);
-        FileAssembler file(Header(h));
-        file.Append(Words(std::vector<std::uint16_t>(stored.size(), 5)));
-        file.AppendSection(0, DefaultExtendedHeader(2));
-        file.AppendSection(2, maskBytes);
-        const auto buffer = Read(file.Finish());
-        for (unsigned f = 0; f < 2; ++f) {
-            std::vector<double> expected;
-            for (unsigned i = 0; i < planeBytes; ++i)
-                expected.push_back(stored[f * planeBytes + i] != 0 ? 1 : 0);
-            EXPECT_TRUE(PlaneValues(*buffer->GetFrame(f), "MASK") == expected) << f;
-        }
+        ExpectRawMaskReadAsOneOrZero(sizeX, sizeY, stored);
     }
 }
 
@@ -884,27 +890,11 @@ TEST(IM7Reader, LoneRawMaskByteAboveOneBecomesOne)
     constexpr unsigned slice = 1u << 18;
     for (unsigned at : {0u, 4097u, slice - 1, slice, planeBytes - 1, planeBytes + 77, 2 * planeBytes - 1}) {
         SCOPED_TRACE(at);
-        HeaderFields h;
-        h.frames = 2;
-        h.sizeX = int(sizeX);
-        h.sizeY = int(sizeY);
         std::vector<std::uint8_t> stored(2 * planeBytes);
         for (unsigned i = 0; i < stored.size(); ++i)
             stored[i] = i % 5 == 0 ? 0 : 1;
         stored[at] = 0xC0;
-        Bytes maskBytes;
-        maskBytes.Raw(stored.data(), stored.size());
-        FileAssembler file(Header(h));
-        file.Append(Words(std::vector<std::uint16_t>(stored.size(), 5)));
-        file.AppendSection(0, DefaultExtendedHeader(2));
-        file.AppendSection(2, maskBytes);
-        const auto buffer = Read(file.Finish());
-        for (unsigned f = 0; f < 2; ++f) {
-            std::vector<double> expected;
-            for (unsigned i = 0; i < planeBytes; ++i)
-                expected.push_back(stored[f * planeBytes + i] != 0 ? 1 : 0);
-            EXPECT_TRUE(PlaneValues(*buffer->GetFrame(f), "MASK") == expected) << f;
-        }
+        ExpectRawMaskReadAsOneOrZero(sizeX, sizeY, stored);
     }
 }
 
