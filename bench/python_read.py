@@ -137,13 +137,15 @@ def write_h5(path, image, **options):
 
 
 def report_group(title, times, subject, peers):
-    """One line per case; the subject's lines give its ratio to every peer."""
+    """One line per case; the subject's lines give its ratio to every peer, of the best
+    times and of the medians."""
     print(title)
     for name, (best, median) in times.items():
         print(f"  {name:<30} best {best * 1e3:8.2f} ms   median {median * 1e3:8.2f} ms")
     for name in subject:
         for peer in peers:
-            print(f"  {name} / {peer}: {times[name][0] / times[peer][0]:5.2f}x")
+            print(f"  {name} / {peer}: {times[name][0] / times[peer][0]:5.2f}x "
+                  f"(medians {times[name][1] / times[peer][1]:5.2f}x)")
 
 
 def file_cases(folder, image):
