@@ -685,18 +685,23 @@ void Reader::ReadMasks()
     if (m_table[EntryPackedMask] == 0) {
         // A raw mask alone is read straight into the mask planes, a slice at a time, and
         // each slice is checked while it is still in the cache: stored masks hold 0 and
-        // 1 already, so the planes are written once, by the read.
-        m_source.Seek(m_table[EntryRawMask]);
+        // 1 already, so the planes are written once, by the read. The slices are read beside
+        // the stream, one system call each.
+        std::uint64_t position = m_table[EntryRawMask];
+        m_source.Seek(position);
         m_source.RequireRemaining(total, 1);
         constexpr std::size_t slice = std::size_t(1) << 18;
         FillMaskPlanes([&](std::uint8_t* out, unsigned, unsigned) {
             for (std::size_t first = 0; first < planeBytes; first += slice) {
                 const std::size_t count = std::min(slice, planeBytes - first);
-                m_source.Read(out + first, count);
+                if (!m_source.ReadAt(position, out + first, count))
+                    RTE_THROW(RTE::VerificationFailed, Incomplete);
+                position += count;
                 if (!AreMaskValues(out + first, count))
                     ToMaskValues(out + first, out + first, count);
             }
         });
+        m_source.Seek(position);
     } else if (m_table[EntryRawMask] == 0 && total == planeBytes) {
         // The packed mask of a single plane unpacks straight into it.
         FillMaskPlanes([&](std::uint8_t* out, unsigned, unsigned) {
