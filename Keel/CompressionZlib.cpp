@@ -68,6 +68,17 @@ libdeflate_decompressor* ThreadDecompressor()
 // images, against one stream of the block.
 constexpr std::size_t SliceBytes = C_Zlib::SliceBytes;
 
+// How many slices a block of `total` bytes has, and how long slice i of it is.
+std::size_t SliceCount(std::size_t total)
+{
+    return (total + SliceBytes - 1) / SliceBytes;
+}
+
+std::size_t SliceLength(std::size_t total, std::size_t i)
+{
+    return std::min(SliceBytes, total - i * SliceBytes);
+}
+
 // Threads when the caller leaves the choice to the codec.
 constexpr unsigned int MostThreads = 8;
 
@@ -173,8 +184,8 @@ bool PackInSlices(const void* src, std::size_t n, void* dst, uLongf capacity, un
 {
     const auto* in = static_cast<const std::uint8_t*>(src);
     auto* out = static_cast<std::uint8_t*>(dst);
-    const std::size_t count = (n + SliceBytes - 1) / SliceBytes;
-    auto length = [&](std::size_t i) { return std::min(SliceBytes, n - i * SliceBytes); };
+    const std::size_t count = SliceCount(n);
+    auto length = [&](std::size_t i) { return SliceLength(n, i); };
     if (capacity < sizeof StreamHeader + 4)
         return false;
     std::memcpy(out, StreamHeader, sizeof StreamHeader);
@@ -325,7 +336,7 @@ bool UnpackInSlices(const void* src, std::size_t n, void* dst, std::size_t plain
 {
     const auto* in = static_cast<const std::uint8_t*>(src);
     auto* out = static_cast<std::uint8_t*>(dst);
-    const std::size_t count = (plain + SliceBytes - 1) / SliceBytes;
+    const std::size_t count = SliceCount(plain);
     if (threads <= 1 || count <= 1 || n < sizeof StreamHeader + 4 || in[0] != StreamHeader[0]
         || (in[0] * 256u + in[1]) % 31 != 0 || (in[1] & 0x20) != 0)
         return false;
@@ -342,7 +353,7 @@ bool UnpackInSlices(const void* src, std::size_t n, void* dst, std::size_t plain
     std::vector<std::uint32_t> adlers(count, 0);
     std::vector<char> unpacked(count, 0);
     auto unpack = [&](std::size_t i) {
-        const std::size_t bytes = std::min(SliceBytes, plain - i * SliceBytes);
+        const std::size_t bytes = SliceLength(plain, i);
         std::uint8_t* slice = out + i * SliceBytes;
         if (UnpackSlice(in + starts[i], starts[i + 1] - starts[i], i + 1 == count, slice, bytes)) {
             adlers[i] = libdeflate_adler32(1, slice, bytes);
@@ -364,7 +375,7 @@ bool UnpackInSlices(const void* src, std::size_t n, void* dst, std::size_t plain
     for (std::size_t i = 0; i < count; ++i) {
         if (!unpacked[i])
             return false;
-        adler = adler32_combine(adler, adlers[i], static_cast<z_off_t>(std::min(SliceBytes, plain - i * SliceBytes)));
+        adler = adler32_combine(adler, adlers[i], static_cast<z_off_t>(SliceLength(plain, i)));
     }
     const std::uint32_t stored = std::uint32_t(end[0]) << 24 | std::uint32_t(end[1]) << 16
                                  | std::uint32_t(end[2]) << 8 | std::uint32_t(end[3]);
