@@ -419,6 +419,13 @@ void ReadDataBlock(FileSource& source, const BlockFraming& framing, void* destin
 #if defined(__x86_64__)
 namespace {
 
+// Masks are as large as images: where the processor has them, 32-byte vectors go over them.
+bool HasWideVectors()
+{
+    static const bool wide = __builtin_cpu_supports("avx2");
+    return wide;
+}
+
 // A byte equal to 0 compares to 0xFF; that negated and kept to bit 0 is the mask value.
 // Returns how many leading bytes were converted.
 __attribute__((target("avx2"))) std::size_t ToMaskValues32(const std::uint8_t* in, std::uint8_t* out,
@@ -468,9 +475,8 @@ void ToMaskValues(const std::uint8_t* in, std::uint8_t* out, std::size_t count)
 {
     std::size_t i = 0;
 #if defined(__x86_64__)
-    // Masks are as large as images: the widest vectors the processor has, 32 or 16 bytes at a time.
-    static const bool wide = __builtin_cpu_supports("avx2");
-    i = wide ? ToMaskValues32(in, out, count) : 0;
+    // The widest vectors the processor has, 32 or 16 bytes at a time.
+    i = HasWideVectors() ? ToMaskValues32(in, out, count) : 0;
     i += ToMaskValues16(in + i, out + i, count - i);
 #endif
     for (; i < count; ++i)
@@ -481,8 +487,7 @@ bool AreMaskValues(const std::uint8_t* bytes, std::size_t count)
 {
     std::size_t i = 0;
 #if defined(__x86_64__)
-    static const bool wide = __builtin_cpu_supports("avx2");
-    if (wide) {
+    if (HasWideVectors()) {
         i = CheckMaskValues32(bytes, count);
         if (i > count)
             return false;
