@@ -2,6 +2,7 @@
 // bytes of settings in front: blocks packed here (slices that unpack on their own), zlib's
 // streams flushed where the slices end, and a damaged block: zlib_slices_seeds <folder>.
 #include "zlib_slices_settings.h"
+#include "ZlibFlushedStream.h"
 
 #include "Keel/CompressionZlib.h"
 
@@ -36,25 +37,6 @@ Bytes PackHere(const Bytes& plain)
     return packed;
 }
 
-Bytes PackFlushed(const Bytes& plain, int flush)
-{
-    z_stream stream{};
-    if (deflateInit(&stream, Z_DEFAULT_COMPRESSION) != Z_OK)
-        return {};
-    Bytes packed(compressBound(plain.size()) + 1024);
-    stream.next_out = packed.data();
-    stream.avail_out = uInt(packed.size());
-    for (std::size_t at = 0; at < plain.size(); at += RTE::C_Zlib::SliceBytes) {
-        const std::size_t length = std::min(RTE::C_Zlib::SliceBytes, plain.size() - at);
-        stream.next_in = const_cast<Bytef*>(plain.data() + at);
-        stream.avail_in = uInt(length);
-        deflate(&stream, at + length == plain.size() ? Z_FINISH : flush);
-    }
-    packed.resize(stream.total_out);
-    deflateEnd(&stream);
-    return packed;
-}
-
 bool Write(const std::string& path, std::uint8_t threads, std::size_t plainSize, const Bytes& packed)
 {
     // The capacity that the settings give is the plain size.
@@ -83,9 +65,9 @@ int main(int argc, char** argv)
     damaged[damaged.size() / 2] ^= 0x04;
     const bool written = Write(folder + "/sliced-2", 4, two.size(), PackHere(two))
                          && Write(folder + "/sliced-3-short", 8, three.size(), PackHere(three))
-                         && Write(folder + "/sync-flushed", 3, two.size(), PackFlushed(two, Z_SYNC_FLUSH))
-                         && Write(folder + "/full-flushed", 2, three.size(), PackFlushed(three, Z_FULL_FLUSH))
-                         && Write(folder + "/one-stream", 8, two.size(), PackFlushed(two, Z_NO_FLUSH))
+                         && Write(folder + "/sync-flushed", 3, two.size(), ZlibFlushedEverySlice(two, Z_SYNC_FLUSH))
+                         && Write(folder + "/full-flushed", 2, three.size(), ZlibFlushedEverySlice(three, Z_FULL_FLUSH))
+                         && Write(folder + "/one-stream", 8, two.size(), ZlibFlushedEverySlice(two, Z_NO_FLUSH))
                          && Write(folder + "/damaged", 8, three.size(), damaged);
     return written ? 0 : 1;
 }

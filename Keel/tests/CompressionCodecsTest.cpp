@@ -1,4 +1,5 @@
 #include "CodecTestSupport.h"
+#include "ZlibFlushedStream.h"
 
 #include "Keel/CompressionZlib.h"
 
@@ -373,27 +374,6 @@ TEST(Zlib, BlocksPackedInSlicesAreOneStreamWhateverTheThreads)
         ASSERT_EQ(read.code, 0);
         EXPECT_TRUE(read.output == source);
     }
-}
-
-// zlib's stream of the block, flushed with `flush` after every slice.
-Bytes ZlibFlushedEverySlice(const Bytes& source, int flush)
-{
-    constexpr std::size_t slice = RTE::C_Zlib::SliceBytes;
-    z_stream stream{};
-    EXPECT_EQ(deflateInit(&stream, Z_DEFAULT_COMPRESSION), Z_OK);
-    Bytes out(compressBound(source.size()) + 64 * (source.size() / slice + 1));
-    stream.next_out = out.data();
-    stream.avail_out = static_cast<uInt>(out.size());
-    for (std::size_t at = 0; at < source.size(); at += slice) {
-        const std::size_t length = std::min(slice, source.size() - at);
-        stream.next_in = const_cast<Bytef*>(source.data() + at);
-        stream.avail_in = static_cast<uInt>(length);
-        const bool last = at + length == source.size();
-        EXPECT_EQ(deflate(&stream, last ? Z_FINISH : flush), last ? Z_STREAM_END : Z_OK);
-    }
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    return out;
 }
 
 // The slices of a stream packed here unpack on several threads; streams that only look like
