@@ -8,6 +8,7 @@
 #include "Keel/PluginRegistry.h"
 #include "Stratum/Buffer2File.DEZ/OldNoRixFormats.h"
 #include "Stratum/Buffer2File.IM7/BufferIM7.h"
+#include "Stratum/Buffer2File.IM7/BufferIM7Writer.h"
 #include "Stratum/Buffer2File.IM7/IM7Layout.h"
 #include "Stratum/BufferAndFrameAttributes.h"
 #include "Stratum/I_Buffer.h"
@@ -58,7 +59,8 @@ std::unique_ptr<I_Buffer2File> FindPlugin(const std::string& type, bool forWriti
     RTE_THROW(RTE::Exception, QStringLiteral("Can't read files of type ") + quoted);
 }
 
-bool RefreshesLoadAttributes(const std::string& type)
+// The file types of this library: buffer files that hold one frame size, kind and element type.
+bool IsBufferFileType(const std::string& type)
 {
     return type == "IMG" || type == "DEZ" || type == "VEC" || type == "IM7" || type == "VC7";
 }
@@ -98,16 +100,26 @@ I_Buffer* ImportBuffer(const QString& path, FileParameters parameters)
     file.openForReading();
     parameters["FileName"] = mapped;
     std::unique_ptr<I_Buffer> buffer(plugin->Import(file.get(), parameters));
-    if (buffer && RefreshesLoadAttributes(type))
+    if (buffer && IsBufferFileType(type))
         RefreshLoadAttributes(*buffer, mapped);
     file.close();
     return buffer.release();
+}
+
+QString FramesLeftOutOfExport(const I_Buffer* buffer, const QString& path)
+{
+    const std::string type = FileTypeOf(path);
+    if (!buffer || buffer->GetNumberOfFrames() == 0 || !IsBufferFileType(type))
+        return {};
+    return FramesLeftOut(buffer, AnalyseBufferForIM7(buffer), QString::fromLatin1(type));
 }
 
 void ExportBuffer(const I_Buffer* buffer, const QString& path, FileParameters parameters)
 {
     const std::string type = FileTypeOf(path);
     std::unique_ptr<I_Buffer2File> plugin = FindPlugin(type, true);
+    if (const QString refusal = FramesLeftOutOfExport(buffer, path); !refusal.isEmpty())
+        RTE_THROW(RTE::Exception, refusal);
     const QString mapped = RTE::FileSystem::LinuxDriveMapping(path);
     const QString temporary = TemporaryPathBeside(mapped);
     try {
@@ -142,7 +154,7 @@ I_Buffer* GetImportInformation(const QString& path, unsigned& sizeX, unsigned& s
     file.openForReading();
     std::unique_ptr<I_Buffer> buffer(
         plugin->ImportInformation(file.get(), mapped, sizeX, sizeY, sizeZ, frameCount, withAttributes));
-    if (withAttributes && buffer && RefreshesLoadAttributes(type))
+    if (withAttributes && buffer && IsBufferFileType(type))
         RefreshLoadAttributes(*buffer, mapped);
     if (type == "IM7" || type == "VC7") {
         RTE::FileSystem::SetPosition(file.get(), 0);

@@ -12,7 +12,11 @@ namespace BufferApi {
 
 I_Buffer* ImportBuffer(const QString& path, FileParameters parameters);
 // Writes beside the target and replaces it only when the whole file was written.
+// A buffer of which the file would hold only some frames is refused before anything is written.
 void ExportBuffer(const I_Buffer* buffer, const QString& path, FileParameters parameters);
+// Why exporting the buffer to the path would leave some of its frames out of the file (the
+// file holds one frame size, kind and element type); empty when it would not.
+QString FramesLeftOutOfExport(const I_Buffer* buffer, const QString& path);
 I_Buffer* GetImportInformation(const QString& path, unsigned& sizeX, unsigned& sizeY, unsigned& sizeZ,
                                unsigned& frameCount, bool withAttributes, QVersionNumber& version);
 FileParameters GetImportParameters(const QString& path);

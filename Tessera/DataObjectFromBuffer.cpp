@@ -85,8 +85,12 @@ std::unique_ptr<BufferApi::I_Buffer> CreateBufferFromProfileData(const ProfileDa
 {
     std::unique_ptr<BufferApi::I_Buffer> buffer(BufferApi::CreateBuffer());
     const std::int32_t mode = list.GetPreferredDisplayMode();
-    BufferApi::C_BufferAttributes(buffer.get()).SetArray(Attr::preferredDisplayMode, 1, BufferApi::DT_INT32, &mode);
-    // After the mode, so that a list attribute of that name wins.
+    BufferApi::C_BufferAttributes attributes(buffer.get());
+    attributes.SetArray(Attr::preferredDisplayMode, 1, BufferApi::DT_INT32, &mode);
+    // A buffer read from a file carries the file's minimal version, which alone would make it an
+    // image buffer again; plot mode "0" keeps it a profile buffer through every file form.
+    attributes.SetString(Attr::viewPlotMode, QStringLiteral("0"));
+    // After the mode and the mark, so that list attributes of those names win.
     BufferAttributes(*buffer).merge(list.getAttributes(), true);
 
     for (const ProfileData& profile : list) {

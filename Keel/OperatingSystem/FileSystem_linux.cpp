@@ -239,6 +239,18 @@ std::uint64_t GetSize(FILE* stream)
     return std::uint64_t(size);
 }
 
+void Write(FILE* stream, const void* data, std::size_t bytes, const QString& failure)
+{
+    if (bytes != 0 && (!stream || std::fwrite(data, 1, bytes, stream) != bytes))
+        RTE_THROW(Exception, failure);
+}
+
+void Flush(FILE* stream, const QString& failure)
+{
+    if (!stream || std::fflush(stream) != 0 || std::ferror(stream))
+        RTE_THROW(Exception, failure);
+}
+
 namespace Private {
 
 QString ReplaceFile(const QString& from, const QString& to)

@@ -15,23 +15,25 @@ QFileAsFILE::QFileAsFILE(QFileAsFILE&& other) noexcept
     : m_path(other.m_path)
     , m_stream(std::exchange(other.m_stream, nullptr))
     , m_closingDuty(std::exchange(other.m_closingDuty, false))
+    , m_writing(other.m_writing)
 {
 }
 
 QFileAsFILE& QFileAsFILE::operator=(QFileAsFILE&& other) noexcept
 {
     if (this != &other) {
-        close();
+        closeStream();
         m_path = other.m_path;
         m_stream = std::exchange(other.m_stream, nullptr);
         m_closingDuty = std::exchange(other.m_closingDuty, false);
+        m_writing = other.m_writing;
     }
     return *this;
 }
 
 QFileAsFILE::~QFileAsFILE()
 {
-    close();
+    closeStream();
 }
 
 void QFileAsFILE::openForReading()
@@ -46,10 +48,19 @@ void QFileAsFILE::openForWriting()
 
 void QFileAsFILE::close()
 {
-    if (m_closingDuty && m_stream) {
-        std::fclose(m_stream);
-        m_stream = nullptr;
-    }
+    if (!closeStream())
+        RTE_THROW(FileWriteError, m_path);
+}
+
+bool QFileAsFILE::closeStream()
+{
+    if (!m_closingDuty || !m_stream)
+        return true;
+    // fclose hands over what the stream still buffers; a refusal there is a lost write.
+    const bool failed = std::ferror(m_stream) != 0;
+    const bool closed = std::fclose(m_stream) == 0;
+    m_stream = nullptr;
+    return !m_writing || (closed && !failed);
 }
 
 void QFileAsFILE::open(bool writing)
@@ -66,6 +77,7 @@ void QFileAsFILE::open(bool writing)
     file.close();
     m_stream = stream;
     m_closingDuty = true;
+    m_writing = writing;
 }
 
 } // namespace RTE

@@ -24,16 +24,21 @@ public:
 
     FILE* get() const { return m_stream; }
 
+    // A stream opened for writing whose last bytes the system refuses throws
+    // RTE::FileWriteError; the stream is closed all the same.
     void close();
     // Someone else has closed the stream: this object must not close it again.
     void alreadyClosed() { m_closingDuty = false; }
 
 private:
     void open(bool writing);
+    // Closes without a word, for the destructor; true when everything was written.
+    bool closeStream();
 
     QString m_path;
     FILE* m_stream = nullptr;
     bool m_closingDuty = false;
+    bool m_writing = false;
 };
 
 } // namespace RTE

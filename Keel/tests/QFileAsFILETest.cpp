@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <type_traits>
 #include <utility>
 
@@ -185,3 +186,61 @@ TEST_F(QFileAsFILETest, MoveHandsOverTheClosingDuty)
 }
 
 } // namespace
+
+// /dev/full takes nothing: whatever the stream still buffers is lost at the close.
+TEST_F(QFileAsFILETest, CloseReportsBytesTheSystemRefused)
+{
+    if (!QFile::exists(QStringLiteral("/dev/full")))
+        GTEST_SKIP() << "no /dev/full here";
+    RTE::QFileAsFILE file(QStringLiteral("/dev/full"));
+    file.openForWriting();
+    ASSERT_EQ(std::fwrite("abc", 1, 3, file.get()), 3u);
+    EXPECT_THROW(file.close(), RTE::FileWriteError);
+    EXPECT_EQ(file.get(), nullptr);
+    // Closed once: the destructor has nothing left to do.
+
+    RTE::QFileAsFILE reading(QStringLiteral("/dev/full"));
+    reading.openForReading();
+    EXPECT_NO_THROW(reading.close());
+    RTE::QFileAsFILE quiet(QStringLiteral("/dev/full"));
+    quiet.openForWriting();
+    ASSERT_EQ(std::fwrite("abc", 1, 3, quiet.get()), 3u);
+    // Destroyed without a close: nothing may escape a destructor.
+}
+
+TEST_F(QFileAsFILETest, WriteAndFlushRefuseWhatTheStreamDoesNotTake)
+{
+    const QString message = QStringLiteral("lost");
+    auto messageOf = [](const std::function<void()>& action) {
+        try {
+            action();
+        } catch (const RTE::Exception& e) {
+            return e.message();
+        }
+        return QStringLiteral("<none>");
+    };
+    EXPECT_EQ(messageOf([&] { FS::Write(nullptr, "x", 1, message); }), message);
+    EXPECT_EQ(messageOf([&] { FS::Flush(nullptr, message); }), message);
+    RTE::QFileAsFILE file(path("written"));
+    file.openForWriting();
+    FS::Write(file.get(), "abc", 3, message);
+    FS::Write(file.get(), nullptr, 0, message);
+    FS::Flush(file.get(), message);
+    EXPECT_EQ(read(path("written")), QByteArray("abc"));
+    file.close();
+    if (!QFile::exists(QStringLiteral("/dev/full")))
+        GTEST_SKIP() << "no /dev/full here";
+    RTE::QFileAsFILE full(QStringLiteral("/dev/full"));
+    full.openForWriting();
+    // Larger than the stream's buffer: the system sees the write and refuses it.
+    const std::string bytes(1 << 20, 'x');
+    EXPECT_EQ(messageOf([&] { FS::Write(full.get(), bytes.data(), bytes.size(), message); }), message);
+    RTE::QFileAsFILE buffered(QStringLiteral("/dev/full"));
+    buffered.openForWriting();
+    FS::Write(buffered.get(), "abc", 3, message);
+    EXPECT_EQ(messageOf([&] { FS::Flush(buffered.get(), message); }), message);
+    full.alreadyClosed();
+    std::fclose(full.get());
+    buffered.alreadyClosed();
+    std::fclose(buffered.get());
+}

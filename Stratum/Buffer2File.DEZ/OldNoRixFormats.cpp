@@ -104,7 +104,7 @@ void StoreSize(OldHeader& header, std::size_t narrow, std::size_t wide, std::uin
 OldHeader WriteOldHeader(const I_Buffer* buffer, bool img)
 {
     const IM7Analysis analysis = AnalyseBufferForIM7(buffer);
-    ValidateBufferForIM7(buffer, false);
+    ValidateBufferForIM7(buffer, false, QStringLiteral("IMG/DEZ/VEC"));
     const I_Frame& first = *buffer->GetFrame(0);
     const FormatInfo& format = *FindFormat(analysis.bufferFormat);
     OldHeader header{};
@@ -314,12 +314,12 @@ void C_OldNoRixFormats::Export(const I_Buffer* buffer, FILE* file, FileParameter
     const auto found = parameters.find("IMG");
     const bool* img = found == parameters.end() ? nullptr : std::get_if<bool>(&found->second);
     const OldHeader header = WriteOldHeader(buffer, img && *img);
-    if (std::fwrite(header.data(), 1, header.size(), file) != header.size())
-        Refuse("IMG/DEZ/VEC can't write header");
+    RTE::FileSystem::Write(file, header.data(), header.size(), QStringLiteral("IMG/DEZ/VEC can't write header"));
     const IM7Analysis analysis = AnalyseBufferForIM7(buffer);
     WriteSingleDataBlock(buffer, file, analysis.frameCount, Load<std::int16_t>(header, AtKind) == 19 ? 1 : 0,
                          analysis.elementBytes);
     WriteExtendedHeader(buffer, file, true);
+    RTE::FileSystem::Flush(file, QStringLiteral("IMG/DEZ/VEC can't write data"));
 }
 
 namespace {

@@ -57,10 +57,11 @@ std::uint64_t Position(FILE* file)
     return std::uint64_t(std::max<std::int64_t>(RTE::FileSystem::GetPosition(file), 0));
 }
 
+const QString DataWriteFailure = QStringLiteral("Can't write data to IM7 file.");
+
 void Put(FILE* file, const void* data, std::size_t bytes)
 {
-    if (bytes)
-        std::fwrite(data, 1, bytes, file);
+    RTE::FileSystem::Write(file, data, bytes, DataWriteFailure);
 }
 
 void PutI32(FILE* file, std::int32_t value)
@@ -124,6 +125,46 @@ unsigned DeletableComponents(const I_Frame& frame)
         if (frame.IsComponentDeletable(int(c)))
             ++count;
     return count;
+}
+
+QString KindName(const I_Frame& frame)
+{
+    if (dynamic_cast<const I_FrameRGB32*>(&frame))
+        return QStringLiteral("RGB image");
+    if (dynamic_cast<const I_FrameImage*>(&frame))
+        return QStringLiteral("image");
+    if (dynamic_cast<const I_FrameVector3C*>(&frame))
+        return QStringLiteral("three-component vector field");
+    if (dynamic_cast<const I_FrameVector*>(&frame))
+        return QStringLiteral("two-component vector field");
+    return QStringLiteral("frame of another kind");
+}
+
+QString ElementTypeName(E_DataType type)
+{
+    switch (type) {
+    case DT_BYTE:
+        return QStringLiteral("unsigned char");
+    case DT_RGB:
+        return QStringLiteral("RGB quad");
+    case DT_DOUBLE:
+        return QStringLiteral("double");
+    case DT_FLOAT:
+        return QStringLiteral("float");
+    case DT_INT32:
+        return QStringLiteral("int");
+    case DT_UINT32:
+        return QStringLiteral("unsigned int");
+    case DT_WORD:
+        return QStringLiteral("unsigned short");
+    default:
+        return QStringLiteral("bool");
+    }
+}
+
+QString SizeText(const I_Frame& frame)
+{
+    return QStringLiteral("%1 x %2 x %3").arg(frame.GetSizeX()).arg(frame.GetSizeY()).arg(frame.GetSizeZ());
 }
 
 bool IsTypedScalarType(E_DataType type)
@@ -425,7 +466,8 @@ bool Writer::AnyMask() const
 void Writer::Write()
 {
     m_analysis = AnalyseBufferForIM7(&m_buffer);
-    ValidateBufferForIM7(&m_buffer, m_planeTable);
+    ValidateBufferForIM7(&m_buffer, m_planeTable,
+                         IsVectorFormat(m_analysis.bufferFormat) ? QStringLiteral("VC7") : QStringLiteral("IM7"));
     const int format = m_analysis.bufferFormat;
     IM7Header header{};
     header.HeaderKind = m_planeTable ? KindPlaneTable : KindSingleBlock;
@@ -457,8 +499,7 @@ void Writer::Write()
         header.VersionMajor = 10;
         header.VersionMinor = 2;
     }
-    if (std::fwrite(&header, 1, sizeof header, m_file) != sizeof header)
-        RTE_THROW(RTE::Exception, QStringLiteral("Can't write header."));
+    RTE::FileSystem::Write(m_file, &header, sizeof header, QStringLiteral("Can't write header."));
 
     if (m_planeTable)
         WritePlaneTable();
@@ -471,8 +512,10 @@ void Writer::Write()
     if (m_masks)
         WriteMasks();
     WriteTypedScalars();
-    if (std::fwrite(m_table.data(), 1, OffsetTableSize, m_file) != OffsetTableSize)
-        RTE_THROW(RTE::Exception, QStringLiteral("Can't write complete IM7 file. Maybe no space left on device."));
+    // What the stream still buffers counts as the file's end: a disk that takes no more fails here.
+    const QString incomplete = QStringLiteral("Can't write complete IM7 file. Maybe no space left on device.");
+    RTE::FileSystem::Write(m_file, m_table.data(), OffsetTableSize, incomplete);
+    RTE::FileSystem::Flush(m_file, incomplete);
 }
 
 void Writer::WritePlaneTable()
@@ -580,8 +623,7 @@ void Writer::WriteMasks()
         UnfilledBytes bytes;
         m_table[EntryRawMask] = Position(m_file);
         auto write = [&](const std::uint8_t* from, std::size_t count) {
-            if (std::fwrite(from, 1, count, m_file) != count)
-                RTE_THROW(RTE::Exception, QStringLiteral("Can't write mask."));
+            RTE::FileSystem::Write(m_file, from, count, QStringLiteral("Can't write mask."));
         };
         auto put = [&](unsigned f, unsigned z, std::size_t first, std::size_t count) {
             I_PlaneBase* plane = nullptr;
@@ -894,8 +936,7 @@ bool WriteImagePlanesAsTheyAre(const I_Buffer& buffer, FILE* file, unsigned fram
                 zeros.resize(planeBytes);
                 data = zeros.data();
             }
-            if (std::fwrite(data, 1, planeBytes, file) != planeBytes)
-                RTE_THROW(RTE::Exception, QStringLiteral("Can't write data to IM7 file."));
+            Put(file, data, planeBytes);
         }
     }
     return true;
@@ -1078,9 +1119,34 @@ BufferPackType_t EffectivePackType(int requested, int bufferFormat)
     }
 }
 
-void ValidateBufferForIM7(const I_Buffer* buffer, bool planeTable)
+QString FramesLeftOut(const I_Buffer* buffer, const IM7Analysis& analysis, const QString& format)
+{
+    const unsigned left = analysis.frameCount;
+    if (left >= buffer->GetNumberOfFrames())
+        return {};
+    const I_Frame& first = *buffer->GetFrame(0);
+    const I_Frame& frame = *buffer->GetFrame(left);
+    const QString head = QStringLiteral("Can't export frame %1 to %2: its ").arg(left).arg(format);
+    auto differs = [&](const QString& what, const QString& mine, const QString& theirs) {
+        return head + what + mine + QStringLiteral(" differs from frame 0's ") + theirs + QLatin1Char('.');
+    };
+    if (KindName(frame) != KindName(first))
+        return differs(QStringLiteral("kind "), KindName(frame), KindName(first));
+    if (SizeText(frame) != SizeText(first))
+        return differs(QStringLiteral("size "), SizeText(frame), SizeText(first));
+    if (dynamic_cast<const I_FrameImage*>(&frame) && frame.GetDataType() != first.GetDataType())
+        return differs(QStringLiteral("element type "), ElementTypeName(frame.GetDataType()),
+                       ElementTypeName(first.GetDataType()));
+    return differs(QStringLiteral("number of deletable components "), QString::number(DeletableComponents(frame)),
+                   QString::number(DeletableComponents(first)));
+}
+
+void ValidateBufferForIM7(const I_Buffer* buffer, bool planeTable, const QString& format)
 {
     const IM7Analysis analysis = AnalyseBufferForIM7(buffer);
+    // The file holds one size, kind and element type; a frame that differs would silently be missing.
+    if (const QString refusal = FramesLeftOut(buffer, analysis, format); !refusal.isEmpty())
+        RTE_THROW(RTE::Exception, refusal);
     for (const auto& [name, attribute] : buffer->GetAttributes())
         if (!SkippedBufferAttribute(name))
             CheckAttribute(*attribute, name);
@@ -1189,15 +1255,9 @@ int WriteDataBlock(FILE* file, const void* data, std::size_t bytes, BufferPackTy
     if (!info)
         return -2;
     const BlockSplit split = SplitBlock(bytes, columns, byteData);
-    auto writeTail = [&] {
-        if (split.tail > 0
-            && std::fwrite(static_cast<const std::uint8_t*>(data) + bytes - split.tail, 1, split.tail, file)
-                   != split.tail)
-            RTE_THROW(RTE::Exception, QStringLiteral("Can't write data to IM7 file."));
-    };
+    auto writeTail = [&] { Put(file, static_cast<const std::uint8_t*>(data) + bytes - split.tail, split.tail); };
     if (packType == 0) {
-        if (std::fwrite(data, 1, bytes, file) != bytes)
-            RTE_THROW(RTE::Exception, QStringLiteral("Can't write data to IM7 file."));
+        Put(file, data, bytes);
         writeTail();
         return 0;
     }
@@ -1235,8 +1295,7 @@ int WriteDataBlock(FILE* file, const void* data, std::size_t bytes, BufferPackTy
         const std::uint64_t wide = size;
         Put(file, &wide, sizeof wide);
     }
-    if (std::fwrite(out.get(), 1, size, file) != size)
-        RTE_THROW(RTE::Exception, QStringLiteral("Can't write data to IM7 file."));
+    Put(file, out.get(), size);
     writeTail();
     return 0;
 }

@@ -2,6 +2,8 @@
 
 #include "Stratum/Buffer2File.IM7/IM7Layout.h"
 
+#include <QString>
+
 #include <cstdio>
 
 namespace BufferApi {
@@ -27,8 +29,13 @@ IM7Analysis AnalyseBufferForIM7(const I_Buffer* buffer);
 // The pack type stored for a requested one ("PackType") and a buffer format.
 BufferPackType_t EffectivePackType(int requested, int bufferFormat);
 
-// Checks everything a write could refuse, before anything is written.
-void ValidateBufferForIM7(const I_Buffer* buffer, bool planeTable);
+// Why a file of the given format would leave frames of the buffer out: the first frame
+// beyond the analysis' leading run and what sets it apart from frame 0. Empty when none is.
+QString FramesLeftOut(const I_Buffer* buffer, const IM7Analysis& analysis, const QString& format);
+
+// Checks everything a write could refuse, before anything is written; the format names the
+// file in the refusal of frames that would be left out.
+void ValidateBufferForIM7(const I_Buffer* buffer, bool planeTable, const QString& format);
 
 // Writes the whole file at the stream's position. The buffer is not changed.
 void WriteBufferIM7(const I_Buffer* buffer, FILE* file, int requestedPackType, bool planeTable);

@@ -30,12 +30,6 @@ using namespace im7test;
 
 namespace {
 
-std::vector<std::uint8_t> FileBytes(const QString& path)
-{
-    std::ifstream in(QFile::encodeName(path).toStdString(), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 std::unique_ptr<I_Buffer> Import(const QString& path, FileParameters parameters = {})
 {
     return std::unique_ptr<I_Buffer>(ImportBuffer(path, std::move(parameters)));
@@ -59,15 +53,6 @@ std::vector<double> Values(const I_Frame& frame, const std::string& component, u
     return values;
 }
 
-class Folder
-{
-public:
-    QString Path(const QString& name) const { return m_dir.filePath(name); }
-    QStringList Entries() const { return QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden); }
-
-private:
-    QTemporaryDir m_dir;
-};
 
 TEST(IM7Writer, SmallestFileIsByteExact)
 {
@@ -773,14 +758,12 @@ TEST(IM7Writer, VectorRunEndsAtTheOtherKind)
     buffer->CreateVectorFrame3C(2, 2, 1, 1, DT_FLOAT, 1, 1, 1);
     const IM7Analysis analysis = AnalyseBufferForIM7(buffer.get());
     EXPECT_EQ(analysis.frameCount, 1u);
+    // The run is what a file could hold; the export refuses to hold less than the buffer.
     Folder folder;
-    ExportBuffer(buffer.get(), folder.Path("run.vc7"), {});
-    const auto back = Import(folder.Path("run.vc7"));
-    ASSERT_EQ(back->GetNumberOfFrames(), 1u);
-    double u = 0, v = 0;
-    dynamic_cast<I_FrameVector2C*>(back->GetFrame(0))->GetVector(0, 0, 0, u, v, 0);
-    EXPECT_EQ(u, 1.0);
-    EXPECT_EQ(v, 2.0);
+    EXPECT_EQ(MessageOf([&] { ExportBuffer(buffer.get(), folder.Path("run.vc7"), {}); }),
+              QStringLiteral("Can't export frame 1 to VC7: its kind three-component vector field differs from "
+                             "frame 0's two-component vector field."));
+    EXPECT_TRUE(folder.Entries().isEmpty());
 }
 
 TEST(IM7Writer, AttributesAndScalesComeBack)

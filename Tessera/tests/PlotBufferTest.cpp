@@ -6,8 +6,11 @@
 #include "Tessera/DataLineTypeTags.h"
 #include "Tessera/ImageBufferFromBuffer.h"
 #include "Tessera/ImageBufferVariant.h"
+#include "Tessera/XYPlotListFromBuffer.h"
 
 #include "PixelTestSupport.h"
+
+#include "Stratum/tests/BufferFileForms.h"
 
 #include "Stratum/BufferImportExport.h"
 #include "Stratum/I_Component.h"
@@ -232,13 +235,19 @@ TEST(PlotBuffer, ReferenceFormRoundTrip)
     const DataLinesWithReference plot = ReferencePlot();
     const BufferPtr buffer = DataObjects::CreateBufferFromDataLinesWithReference(plot);
 
-    // Through a file as well, so that texts beyond ASCII keep their encoding.
+    // Through every form of file as well, so that texts beyond ASCII keep their encoding and the
+    // buffer read back is still a plot buffer.
     QTemporaryDir folder;
-    const QString path = folder.filePath(QStringLiteral("plot.im7"));
-    BufferApi::ExportBuffer(buffer.get(), path, {});
-    const BufferPtr fromFile(BufferApi::ImportBuffer(path, {}));
+    std::vector<BufferPtr> sources;
+    for (const BufferFileForm& form : BufferFileForms())
+        sources.push_back(WrittenAndReadBack(*buffer, folder.filePath(QStringLiteral("plot.im7")), form));
 
-    for (const BufferApi::I_Buffer* source : {buffer.get(), fromFile.get()}) {
+    std::vector<const BufferApi::I_Buffer*> every{buffer.get()};
+    for (const BufferPtr& source : sources)
+        every.push_back(source.get());
+    for (const BufferApi::I_Buffer* source : every) {
+        EXPECT_TRUE(DataObjects::IsXYPlotBuffer(*source));
+        EXPECT_EQ(DataObjects::XYPlotListFromBuffer(*source).getSize(), 2u);
         const std::optional<DataLinesWithReference> read = DataObjects::DataLinesWithReferenceFromBuffer(*source);
         ASSERT_TRUE(read.has_value());
         EXPECT_EQ(read->GetTagList(), QList<QString>{TypeTags::FlexuraXYPlot});
@@ -291,6 +300,21 @@ TEST(PlotBuffer, PairFormRoundTrip)
     EXPECT_EQ(MaskRow(frame, 1), (std::vector<bool>{false, true, true}));
     EXPECT_EQ(frame.GetScaleX(), seconds);
     EXPECT_TRUE(frame.GetAttributes().empty());
+
+    QTemporaryDir folder;
+    std::vector<BufferPtr> fromFiles;
+    for (const BufferFileForm& form : BufferFileForms())
+        fromFiles.push_back(WrittenAndReadBack(*buffer, folder.filePath(QStringLiteral("pairs.im7")), form));
+    for (const BufferPtr& fromFile : fromFiles) {
+        EXPECT_TRUE(DataObjects::IsXYPlotBuffer(*fromFile));
+        const auto again = DataObjects::DataLinesWithReferenceFromBuffer(*fromFile);
+        ASSERT_EQ(again->GetDataLineCount(), 4u);
+        ExpectSameLine(again->GetDataLine(0), plot.GetDataLine(0), QStringLiteral("Länge"));
+        EXPECT_EQ(again->GetDataLine(0).GetUnscaledErrors(), (QList<double>{0.5, 0.25, 1}));
+        const DataObjects::XYPlotList plots = DataObjects::XYPlotListFromBuffer(*fromFile);
+        ASSERT_EQ(plots.getSize(), 2u);
+        EXPECT_EQ(plots[0u].getId(), QStringLiteral("Frame_0"));
+    }
 
     const auto read = DataObjects::DataLinesWithReferenceFromBuffer(*buffer);
     ASSERT_TRUE(read.has_value());

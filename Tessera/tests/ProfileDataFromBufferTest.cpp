@@ -18,7 +18,9 @@
 #include "Stratum/I_Buffer.h"
 #include "Stratum/I_FrameImage.h"
 #include "Stratum/I_PlaneBase.h"
+#include "Stratum/tests/BufferFileForms.h"
 #include "Stratum/tests/IM7FileBuilder.h"
+#include "Stratum/tests/TestSupport.h"
 
 #include <QTemporaryDir>
 
@@ -26,6 +28,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <tuple>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -293,8 +297,8 @@ TEST(CreateBufferFromProfileData, ComesThroughTheDataObjectDispatch)
     EXPECT_EQ(BufferApi::C_FrameAttributes(buffer->GetFrame(0)).GetString("_Title"), QStringLiteral("one"));
 }
 
-// Reads a buffer back by one of the three roads.
-using Road = ProfileDataList (*)(const ProfileDataList&, const QString& folder);
+// Reads a buffer back by one of its roads: as a buffer, as an image buffer, or through a file.
+using Road = std::function<ProfileDataList(const ProfileDataList&, const QString& folder)>;
 
 ProfileDataList ThroughBuffer(const ProfileDataList& list, const QString&)
 {
@@ -311,19 +315,16 @@ ProfileDataList ThroughImageBuffer(const ProfileDataList& list, const QString&)
     return *read;
 }
 
-// A file read back carries "_Header_MinimalVersion", so only a buffer that a viewer marked
-// with plot mode "0" is still a profile buffer.
-ProfileDataList ThroughFile(const ProfileDataList& list, const QString& folder)
+// A file read back carries "_Header_MinimalVersion"; the buffer stays a profile buffer all the same.
+Road ThroughFile(const BufferFileForm& form)
 {
-    const QString path = folder + QStringLiteral("/profiles.im7");
-    const BufferPtr buffer = CreateBufferFromProfileData(list);
-    BufferApi::ExportBuffer(buffer.get(), path, {});
-    if (IsProfileDataBuffer(*BufferPtr(BufferApi::ImportBuffer(path, {}))))
-        throw std::runtime_error("a stored buffer without plot mark is still a profile buffer");
-    BufferApi::C_BufferAttributes(buffer.get()).SetString("ViewPlotMode", QStringLiteral("0"));
-    BufferApi::ExportBuffer(buffer.get(), path, {});
-    const BufferPtr read(BufferApi::ImportBuffer(path, {}));
-    return ProfileDataFromBuffer(*read);
+    return [form](const ProfileDataList& list, const QString& folder) {
+        const QString path = folder + QStringLiteral("/profiles.im7");
+        const BufferPtr read = WrittenAndReadBack(*CreateBufferFromProfileData(list), path, form);
+        if (!IsProfileDataBuffer(*read))
+            throw std::runtime_error("no profile buffer after the file");
+        return ProfileDataFromBuffer(*read);
+    };
 }
 
 TEST(ProfileBuffer, RoundTrips)
@@ -335,7 +336,7 @@ TEST(ProfileBuffer, RoundTrips)
         const char* name;
         std::vector<ProfileData> profiles;
         int mode;
-        // IM7 files hold frames of one size: the writer stores the leading frames of frame 0's size.
+        // A file holds frames of one size; profiles of other lengths are refused by it (below).
         bool oneSize;
     };
     std::vector<double> ramp(1000);
@@ -351,14 +352,16 @@ TEST(ProfileBuffer, RoundTrips)
         {"long, negative mode", {Profile(ramp, "long")}, -2, true},
         {"text of another script", {Profile({1.0, 2.0}, "Länge in µm")}, 1, true},
     };
-    const std::pair<const char*, Road> roads[] = {
-        {"buffer", &ThroughBuffer}, {"image buffer", &ThroughImageBuffer}, {"file", &ThroughFile}};
+    std::vector<std::tuple<std::string, Road, bool>> roads = {{"buffer", &ThroughBuffer, false},
+                                                              {"image buffer", &ThroughImageBuffer, false}};
+    for (const BufferFileForm& form : BufferFileForms())
+        roads.emplace_back(std::string("file, ") + form.name, ThroughFile(form), true);
     for (const Case& c : cases) {
         ProfileDataList list(c.profiles);
         list.SetPreferredDisplaymode(ProfileDataList::PreferredDisplayMode(c.mode));
         list.getAttributes().setAttributeValue("Operator", QString::fromUtf8("Jürgen"));
-        for (const auto& [road, read] : roads) {
-            if (!c.oneSize && read == &ThroughFile)
+        for (const auto& [road, read, file] : roads) {
+            if (file && !c.oneSize)
                 continue;
             const ProfileDataList back = read(list, folder.path());
             EXPECT_EQ(back.GetPreferredDisplayMode(), c.mode) << c.name << " via " << road;
@@ -380,6 +383,17 @@ TEST(ProfileBuffer, RoundTrips)
             EXPECT_EQ(back.GetSize(), frame) << c.name << " via " << road;
         }
     }
+}
+
+// A file holds one frame size: profiles of other lengths are refused, not cut off.
+TEST(ProfileBuffer, ProfilesOfOtherLengthsAreRefusedByTheFile)
+{
+    Folder folder;
+    const ProfileDataList list({Profile({1.0, 2.0, 3.0}, "a"), Profile({4.0, 5.0, 6.0}, "b"), Profile({7.0}, "c")});
+    const BufferPtr buffer = createBufferFromVariant(list);
+    EXPECT_EQ(MessageOf([&] { BufferApi::ExportBuffer(buffer.get(), folder.Path("p.im7"), {}); }),
+              QStringLiteral("Can't export frame 2 to IM7: its size 1 x 1 x 1 differs from frame 0's 3 x 1 x 1."));
+    EXPECT_TRUE(folder.Entries().isEmpty());
 }
 
 } // namespace

@@ -10,6 +10,7 @@ import pytest
 
 import brindle
 import brindle_probe
+from capsules import run_python
 from brindle.io.glean import glean
 from brindle.io.inscribe import arrays_to_buffer, get_3d_shape, inscribe
 from brindle.types.buffer import Buffer
@@ -405,3 +406,106 @@ def test_sizes_are_handed_on_as_unsigned_32_bit_integers():
     with pytest.raises(TypeError) as caught:
         brindle_probe.any_buffer(Buffer([frame], {}))
     assert str(caught.value) == "an integer is required"
+
+
+def image(height, width, dtype=np.uint16):
+    return ImageFrame({"PIXEL": Component([np.zeros((height, width), dtype)])})
+
+
+FRAMES_LEFT_OUT = {
+    "size": (
+        "a.im7",
+        lambda: Buffer([image(4, 5), image(6, 7), image(4, 5)]),
+        "Can't export frame 1 to IM7: its size 7 x 6 x 1 differs from frame 0's 5 x 4 x 1.",
+    ),
+    "element type": (
+        "a.im7",
+        lambda: Buffer([image(4, 5), image(4, 5), image(4, 5, np.float32)]),
+        "Can't export frame 2 to IM7: its element type float differs from frame 0's unsigned short.",
+    ),
+    "vector kind": (
+        "v.vc7",
+        lambda: Buffer([
+            VectorFrame({n: Component([np.zeros((3, 4), np.float32)]) for n in ("U0", "V0")}),
+            VectorFrame({n: Component([np.zeros((3, 4), np.float32)]) for n in ("U0", "V0", "W0")}),
+        ]),
+        "Can't export frame 1 to VC7: its kind three-component vector field differs from frame 0's "
+        "two-component vector field.",
+    ),
+}
+
+
+@pytest.mark.parametrize("name, make, message", FRAMES_LEFT_OUT.values(), ids=FRAMES_LEFT_OUT.keys())
+def test_a_buffer_whose_frames_a_file_cannot_hold_together_is_refused_before_writing(tmp_path, name, make, message):
+    path = tmp_path / name
+    with pytest.raises(ValueError) as caught:
+        inscribe(make(), str(path))
+    assert str(caught.value) == message
+    assert list(tmp_path.iterdir()) == []
+    inscribe(Buffer(make().frames[:1]), str(path))
+    before = path.read_bytes()
+    with pytest.raises(ValueError):
+        inscribe(make(), str(path), compress=False)
+    assert path.read_bytes() == before
+    assert [p.name for p in tmp_path.iterdir()] == [name]
+
+
+def test_a_component_that_is_a_list_is_named():
+    with pytest.raises(TypeError) as caught:
+        inscribe(Buffer([ImageFrame({"PIXEL": [np.zeros((2, 2), np.uint16)]})]), "unused.im7")
+    assert str(caught.value) == "frame 0: component PIXEL is no Component, got list"
+
+
+# Writes a masked volume in a child whose files may not grow beyond a limit (its signal ignored),
+# as a full disk would cut the file short, and prints how inscribe ended.
+CUT_SHORT = """
+import resource, signal, sys
+import numpy as np
+from brindle.io.inscribe import inscribe
+path, limit, compress = sys.argv[1], int(sys.argv[2]), sys.argv[3] == "1"
+data = (np.arange(2 * 97 * 113, dtype=np.uint32).reshape(2, 97, 113) * 2654435761 % 4099).astype(np.uint16)
+volume = np.ma.masked_array(data, mask=data % 7 == 0)
+signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+if limit >= 0:
+    resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+try:
+    inscribe(volume, path, compress=compress)
+except Exception as error:
+    print(type(error).__name__ + ": " + str(error))
+else:
+    print("written")
+"""
+
+WRITE_FAILURES = {
+    "Can't write header.",
+    "Can't write data to IM7 file.",
+    "Can't write mask.",
+    "Can't write complete IM7 file. Maybe no space left on device.",
+}
+
+
+@pytest.mark.parametrize("compress", [False, True], ids=["raw", "zlib"])
+def test_a_write_that_the_disk_cuts_short_raises_and_keeps_the_old_file(tmp_path, compress):
+    def run(path, limit):
+        code = f"import sys; sys.argv = ['-', {str(path)!r}, '{limit}', '{int(compress)}']\n" + CUT_SHORT
+        result = run_python(code)
+        assert result.returncode == 0, result.stderr
+        return result.stdout.strip()
+
+    scratch = tmp_path / "scratch"
+    scratch.mkdir()
+    assert run(scratch / "whole.im7", -1) == "written"
+    whole = (scratch / "whole.im7").stat().st_size
+    folder = tmp_path / "files"
+    folder.mkdir()
+    path = folder / "a.im7"
+    inscribe(np.full((3, 2), 5, np.uint16), str(path))
+    before = path.read_bytes()
+    for limit in (0, 300, whole // 2, whole - 300, whole - 100, whole - 1):
+        outcome = run(path, limit)
+        kind, _, message = outcome.partition(": ")
+        assert kind == "RuntimeError" and message in WRITE_FAILURES, (limit, outcome)
+        assert path.read_bytes() == before, limit
+        assert [p.name for p in folder.iterdir()] == ["a.im7"], limit
+    assert run(path, whole) == "written"
+    assert path.stat().st_size == whole

@@ -25,12 +25,12 @@ def image_frame(depth=2, shape=(3, 4), dtype=np.uint16):
     )
 
 
-def vector_frame(names=("U0", "V0"), depth=1, shape=(3, 4), choices=1):
+def vector_frame(names=("U0", "V0"), depth=1, shape=(3, 4), choices=1, grid=(8, 8, 1)):
     return VectorFrame(
         {name: Component(planes(depth, shape, np.float32)) for name in names},
         FrameScales(),
         {},
-        (8, 8, 1),
+        grid,
         choices,
     )
 
@@ -142,6 +142,16 @@ def _replace_plane(frame, name, plane):
     return frame
 
 
+def _set(thing, name, value):
+    setattr(thing, name, value)
+    return thing
+
+
+def _set_scale(frame, axis, value):
+    setattr(frame.scales, axis, value)
+    return frame
+
+
 BUFFERS_REFUSED = {
     "no buffer": (lambda: [image_frame()], TypeError),
     "attributes without items": (lambda: Buffer([], ["a"]), TypeError),
@@ -162,6 +172,22 @@ BUFFERS_REFUSED = {
     "plane that is a list": (lambda: Buffer([_replace_plane(image_frame(), "MASK", [[0] * 4] * 3)]), ValueError),
     "int64 planes": (lambda: Buffer([image_frame(dtype=np.int64)]), TypeError),
     "no choices": (lambda: Buffer([vector_frame(choices=0)]), ValueError),
+    "component that is a list": (lambda: Buffer([ImageFrame({"PIXEL": planes(1)})]), TypeError),
+    "component name that is no text": (
+        lambda: Buffer([ImageFrame({"PIXEL": Component(planes(1)), 7: Component(planes(1))})]),
+        TypeError,
+    ),
+    "component scale that is no Scale": (
+        lambda: Buffer([ImageFrame({"PIXEL": Component(planes(1), scale=1.0)})]),
+        TypeError,
+    ),
+    "components that are no mapping": (lambda: Buffer([_set(image_frame(), "components", [planes(1)])]), TypeError),
+    "frame attributes that are no mapping": (lambda: Buffer([_set(image_frame(), "attributes", ["a"])]), TypeError),
+    "frame scales of another type": (lambda: Buffer([_set(image_frame(), "scales", {"x": 1})]), TypeError),
+    "frame scale that is no Scale": (lambda: Buffer([_set_scale(image_frame(), "i", None)]), TypeError),
+    "frames that are no list": (lambda: _set(Buffer(), "frames", image_frame()), TypeError),
+    "vector grid of two spacings": (lambda: Buffer([vector_frame(grid=(1, 2))]), ValueError),
+    "vector grid of texts": (lambda: Buffer([vector_frame(grid=("1", "1", "1"))]), ValueError),
 }
 
 

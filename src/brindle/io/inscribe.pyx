@@ -20,9 +20,10 @@ from brindle.io.grid cimport encode_grid
 from brindle.io.type_mapper cimport np_to_norix_type, is_convertible_to_norix_type
 from brindle.io.glean cimport decode_buffer
 from brindle.io.contact cimport bug_report_contact
-from brindle.io.qt cimport QString
+from brindle.io.qt cimport QString, from_qstring
 from brindle.io.stratum cimport (CreateBuffer, CreateImageFrame, CreateImageFrameOnMemory, CreateVectorFrame2C,
-                                 CreateVectorFrame3C, E_DataType, ExportBuffer, FileParameters, I_Buffer, I_Frame,
+                                 CreateVectorFrame3C, E_DataType, ExportBuffer, FileParameters, FramesLeftOutOfExport,
+                                 I_Buffer, I_Frame,
                                  I_FrameVector, PluginParameterValue, VectorFrameView, frame_cast,
                                  keep_python_object)
 
@@ -38,6 +39,9 @@ from brindle.types.dtype import plane_dtype
 def inscribe(input, path, *, compress=True):
     cdef QString library_path = QString.fromStdString(path.encode())
     cdef unique_ptr[I_Buffer] buffer = move(encode_input(input, True))
+    refusal = from_qstring(FramesLeftOutOfExport(buffer.get(), library_path))
+    if refusal:
+        raise ValueError(refusal)
     cdef FileParameters parameters
     parameters[b"PackType"] = PluginParameterValue(<int>(2 if compress else 0))
     ExportBuffer(buffer.get(), library_path, parameters)

@@ -216,3 +216,5 @@ cdef extern from "Stratum/BufferImportExport.h" namespace "BufferApi":
     I_Buffer* ImportBuffer(const QString& path, FileParameters parameters) except +raise_library_error
     void ExportBuffer(const I_Buffer* buffer, const QString& path,
                       FileParameters parameters) except +raise_library_error
+    # Why the file would leave frames of the buffer out; empty when it holds them all.
+    QString FramesLeftOutOfExport(const I_Buffer* buffer, const QString& path) except +raise_library_error

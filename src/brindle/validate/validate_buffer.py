@@ -1,23 +1,39 @@
 """Checks of the Buffer objects that are written as buffer files."""
 
+from collections.abc import Mapping
+
 import numpy as np
 
 from brindle.types.buffer import Buffer
+from brindle.types.component import Component
 from brindle.types.dtype import plane_type_code
 from brindle.types.frame import ImageFrame, VectorFrame
+from brindle.types.scale import FrameScales, Scale
 
 
 def validate_buffer(buffer):
     """Raises unless every frame of the buffer can be written: each has its principal
     components, at least one plane, and every component holds one 2-D plane of the
-    frame's shape per z, of an element type that a plane holds."""
+    frame's shape per z, of an element type that a plane holds. What is malformed is
+    named with TypeError or ValueError."""
     if not isinstance(buffer, Buffer):
         raise TypeError(f"expected Buffer, got {type(buffer).__name__}")
-    if not hasattr(buffer.attributes, "items"):
-        raise TypeError(f"expected a dict of buffer attributes, got {type(buffer.attributes).__name__}")
+    _validate_attributes("buffer attributes", buffer.attributes)
+    if not isinstance(buffer.frames, (list, tuple)):
+        raise TypeError(f"expected a list of frames, got {type(buffer.frames).__name__}")
     for index, frame in enumerate(buffer.frames):
         _validate_frame(index, frame)
     return buffer
+
+
+def _validate_attributes(what, attributes):
+    if not hasattr(attributes, "items"):
+        raise TypeError(f"expected a dict of {what}, got {type(attributes).__name__}")
+
+
+def _validate_scale(what, scale):
+    if not isinstance(scale, Scale):
+        raise TypeError(f"{what}: expected Scale, got {type(scale).__name__}")
 
 
 def _validate_frame(index, frame):
@@ -27,12 +43,28 @@ def _validate_frame(index, frame):
         required = ("PIXEL",)
     else:
         raise TypeError(f"frame {index}: expected ImageFrame or VectorFrame, got {type(frame).__name__}")
+    _validate_attributes(f"attributes of frame {index}", frame.attributes)
+    if not isinstance(frame.scales, FrameScales):
+        raise TypeError(f"frame {index}: expected FrameScales, got {type(frame.scales).__name__}")
+    for axis in ("x", "y", "z", "i"):
+        _validate_scale(f"frame {index}: scale {axis}", getattr(frame.scales, axis))
+    if not isinstance(frame.components, Mapping):
+        raise TypeError(f"frame {index}: expected a dict of components, got {type(frame.components).__name__}")
+    for name, component in frame.components.items():
+        if not isinstance(name, str):
+            raise TypeError(f"frame {index}: component names are str, got {type(name).__name__}")
+        if not isinstance(component, Component):
+            raise TypeError(f"frame {index}: component {name} is no Component, got {type(component).__name__}")
+        _validate_scale(f"frame {index}: component {name}", component.scale)
     for name in required:
         if name not in frame.components:
             raise ValueError(f"frame {index} has no component {name}")
     depth = len(frame)
     if depth == 0:
         raise ValueError(f"frame {index} has no planes")
+    first = frame.components[required[0]][0]
+    if not isinstance(first, np.ndarray):
+        raise TypeError(f"frame {index}: component {required[0]} has a plane that is no array")
     shape = frame.shape
     if len(shape) != 2 or 0 in shape:
         raise ValueError(f"frame {index} has planes of shape {shape}")
@@ -44,5 +76,10 @@ def _validate_frame(index, frame):
                 raise ValueError(f"frame {index}: component {name} has a plane that is no array of shape {shape}")
             if plane_type_code(plane.dtype) is None:
                 raise TypeError(f"frame {index}: component {name} has planes of element type {plane.dtype}")
-    if isinstance(frame, VectorFrame) and (not isinstance(frame.choices, int) or frame.choices < 1):
-        raise ValueError(f"frame {index} has {frame.choices!r} choices")
+    if isinstance(frame, VectorFrame):
+        if not isinstance(frame.choices, int) or frame.choices < 1:
+            raise ValueError(f"frame {index} has {frame.choices!r} choices")
+        grid = frame.grid
+        if (not isinstance(grid, (tuple, list)) or len(grid) != 3
+                or not all(isinstance(g, (int, np.integer)) and g >= 0 for g in grid)):
+            raise ValueError(f"frame {index} has the vector grid {grid!r}, expected three non-negative integers")
