@@ -3,6 +3,8 @@
 #include "Tessera/Attributes.h"
 
 #include "Keel/AttributeNames.h"
+#include "Keel/ColorFormat.h"
+#include "Keel/Exception.h"
 
 #include <QStringList>
 
@@ -66,6 +68,86 @@ bool isWholeInt(double value)
 }
 
 } // namespace
+
+void initFrameProcessing(Attributes& attributes)
+{
+    if (!attributes.contains(Attr::frameProcessing))
+        attributes.setAttributeValue(Attr::frameProcessing, QStringLiteral("0"));
+}
+
+void setFrameProcessingBit(Attributes& attributes, unsigned int bit)
+{
+    if (!attributes.contains(Attr::frameProcessing))
+        RTE_THROW(RTE::LogicError, QStringLiteral("Attribute FrameProcessing does not exist"));
+    if (bit > 31)
+        RTE_THROW(RTE::InvalidArgumentError, QStringLiteral("Cannot set bit #%1 for attribute FrameProcessing").arg(bit));
+    const unsigned int bits = attributes.attributeValue(Attr::frameProcessing).value<unsigned int>() | (1u << bit);
+    attributes.setAttributeValue(Attr::frameProcessing, QString::number(bits));
+}
+
+void setFrameRotation(Attributes& attributes, int code)
+{
+    if (!attributes.contains(Attr::frameRotation))
+        attributes.setAttributeValue(Attr::frameRotation, QStringLiteral("0"));
+    const int recorded = attributes.attributeValue(Attr::frameRotation).value<int>();
+    if (recorded == code)
+        return;
+    if (recorded != 0)
+        RTE_THROW(RTE::LogicError, QStringLiteral("Attribute FrameRotation is already updated"));
+    attributes.setAttributeValue(Attr::frameRotation, QString::number(code));
+}
+
+void adjustRGBFrame(Attributes& attributes, std::map<int, int> formatMap)
+{
+    if (!attributes.contains(Attr::rgbFrame))
+        RTE_THROW(RTE::LogicError, QStringLiteral("Frame attribute RGBFrame does not exist"));
+    const RTE::ColorFormat format = RTE::toColorFormat(attributes.attributeValue(Attr::rgbFrame).value<int>());
+    const auto mapped = formatMap.find(static_cast<int>(format));
+    if (mapped == formatMap.end())
+        RTE_THROW(RTE::LogicError, QStringLiteral("Cannot adjust frame attribute RGBFrame"));
+    attributes.setAttributeValue(Attr::rgbFrame, QString::number(mapped->second));
+}
+
+void swapRealFrameSize(Attributes& attributes)
+{
+    if (!attributes.contains(Attr::realFrameSize))
+        RTE_THROW(RTE::LogicError, QStringLiteral("Attribute RealFrameSize does not exist"));
+    const std::vector<int> size = attributes.attributeValue(Attr::realFrameSize).value<std::vector<int>>();
+    if (size.size() != 2)
+        RTE_THROW(RTE::LogicError, QStringLiteral("Found invalid frame attribute RealFrameSize"));
+    attributes.setAttributeValue(Attr::realFrameSize, std::vector<int>{size[1], size[0]});
+}
+
+bool attributesAlreadyTransformed(const Attributes& attributes)
+{
+    return !attributes.contains(Attr::acqAttributesTransformed) ||
+           attributes.attributeValue(Attr::acqAttributesTransformed).value<int>() != 0;
+}
+
+void markAttributesTransformed(Attributes& attributes)
+{
+    if (!attributes.contains(Attr::acqAttributesTransformed))
+        RTE_THROW(RTE::LogicError, QStringLiteral("Attribute Acq.AttributesTransformed is not set"));
+    if (attributes.attributeValue(Attr::acqAttributesTransformed).value<int>() != 0)
+        RTE_THROW(RTE::LogicError, QStringLiteral("Attribute Acq.AttributesTransformed is not zero"));
+    attributes.setAttributeValue(Attr::acqAttributesTransformed, QStringLiteral("1"));
+}
+
+std::optional<std::vector<int>> getIntegerAoiUsed(const Attributes& attributes)
+{
+    if (!attributes.contains(Attr::cameraUsedAoi))
+        return std::nullopt;
+    std::vector<int> values = attributes.attributeValue(Attr::cameraUsedAoi).value<std::vector<int>>();
+    if (values.size() != 4)
+        return std::nullopt;
+    return values;
+}
+
+void setIntegerAoiUsed(Attributes& attributes, const std::vector<int>& value)
+{
+    RTE_EXPECTS(value.size() == 4);
+    attributes.setAttributeValue(Attr::cameraUsedAoi, value);
+}
 
 bool isAoiUsedSuppressed(const Attributes& attributes)
 {

@@ -2,6 +2,8 @@
 
 #include "Keel/Point2T.h"
 
+#include <map>
+#include <optional>
 #include <vector>
 
 namespace DataObjects {
@@ -15,6 +17,27 @@ struct AoiInfo
     double width = 0.0;
     double height = 0.0;
 };
+
+// How transformers record their effect in frame attributes. Each utility checks before it
+// writes, so an attribute it refuses stays as it was.
+
+// "FrameProcessing" "0" when missing.
+void initFrameProcessing(Attributes& attributes);
+// Sets bit 0 to 31 of the unsigned bit set "FrameProcessing", which must exist.
+void setFrameProcessingBit(Attributes& attributes, unsigned int bit);
+// Records the geometric change once: the same code again is accepted, another one refused.
+void setFrameRotation(Attributes& attributes, int code);
+// "RGBFrame" replaced by the value that formatMap gives for its colour format.
+void adjustRGBFrame(Attributes& attributes, std::map<int, int> formatMap);
+// Width and height of "RealFrameSize" exchanged.
+void swapRealFrameSize(Attributes& attributes);
+// Whether the guard "Acq.AttributesTransformed" is missing or not 0: nothing is to be recorded.
+bool attributesAlreadyTransformed(const Attributes& attributes);
+// Sets the guard from 0 to "1"; throws when it is missing or not 0.
+void markAttributesTransformed(Attributes& attributes);
+// "AOIused" as four int; empty when missing or not four numbers.
+std::optional<std::vector<int>> getIntegerAoiUsed(const Attributes& attributes);
+void setIntegerAoiUsed(Attributes& attributes, const std::vector<int>& value);
 
 // Whether the frame's processing forbids an "AOIused": bit 2 of "FrameProcessing",
 // or "CorrectionMode" "1".

@@ -3,6 +3,14 @@
 #include "Tessera/ArrowedRangeShape.h"
 #include "Tessera/AxisShape.h"
 #include "Tessera/EllipseShape.h"
+#include "Tessera/FrameDecoders/FrameDecoders.h"
+#include "Tessera/FrameDecoders/Mono10p.h"
+#include "Tessera/FrameDecoders/Mono10pmsb.h"
+#include "Tessera/FrameDecoders/Mono12p.h"
+#include "Tessera/FrameDecoders/Mono12packed.h"
+#include "Tessera/FrameDecoders/Mono12pmsb.h"
+#include "Tessera/FrameDecoders/Raw16.h"
+#include "Tessera/FrameDecoders/Raw8.h"
 #include "Tessera/I_ParticleShape.h"
 #include "Tessera/LineShape.h"
 #include "Tessera/MarkDefinitionShape.h"
@@ -48,6 +56,12 @@ void RunLoadStep(const char* name, Step step)
     }
 }
 
+template <class Decoder>
+void RegisterDecoder()
+{
+    DataObjects::FrameDecoder::frameDecoders().registerDecoder<Decoder>();
+}
+
 template <class Shape>
 void RegisterShape()
 {
@@ -64,6 +78,13 @@ struct TesseraStartup
         RunLoadStep("shape ArrowedRange", RegisterShape<ArrowedRangeShape>);
         RunLoadStep("shape AxisShape", RegisterShape<AxisShape>);
         RunLoadStep("shape Ellipse", RegisterShape<EllipseShape>);
+        RunLoadStep("decoder mono-10p", RegisterDecoder<FrameDecoder::Mono10p>);
+        RunLoadStep("decoder mono-10pmsb", RegisterDecoder<FrameDecoder::Mono10pmsb>);
+        RunLoadStep("decoder mono-12p", RegisterDecoder<FrameDecoder::Mono12p>);
+        RunLoadStep("decoder mono-12packed", RegisterDecoder<FrameDecoder::Mono12packed>);
+        RunLoadStep("decoder mono-12pmsb", RegisterDecoder<FrameDecoder::Mono12pmsb>);
+        RunLoadStep("decoder raw-16-bit", RegisterDecoder<FrameDecoder::Raw16>);
+        RunLoadStep("decoder raw-8-bit", RegisterDecoder<FrameDecoder::Raw8>);
         RunLoadStep("meta-type of constant buffer pointers",
                     [] { qRegisterMetaType<std::shared_ptr<const BufferApi::I_Buffer>>(); });
         RunLoadStep("shape Line", RegisterShape<LineShape>);

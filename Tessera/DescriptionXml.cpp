@@ -1,0 +1,67 @@
+#include "Tessera/DescriptionXml.h"
+
+#include "Keel/Exception.h"
+
+#include <QFileDevice>
+#include <QSaveFile>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+namespace DataObjects::Private {
+
+namespace {
+
+QString fileNameOf(const QIODevice& device)
+{
+    const auto* file = qobject_cast<const QFileDevice*>(&device);
+    return file ? file->fileName() : QString();
+}
+
+} // namespace
+
+void writeXml(QIODevice& device, const std::function<void(QXmlStreamWriter&)>& body)
+{
+    if (!device.isWritable())
+        RTE_THROW(RTE::FileWriteError, device, QStringLiteral("Device is not writable."));
+    QXmlStreamWriter writer(&device);
+    writer.setAutoFormatting(true);
+    writer.writeStartDocument();
+    body(writer);
+    writer.writeEndDocument();
+    if (writer.hasError())
+        RTE_THROW(RTE::FileWriteError, device, fileNameOf(device));
+}
+
+void saveXmlFile(const QString& path, const std::function<void(QIODevice&)>& save)
+{
+    QSaveFile file(path);
+    // Unbuffered: a buffered write that the disk cuts short would still commit as success.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Unbuffered))
+        RTE_THROW(RTE::FileWriteError, path);
+    save(file);
+    if (!file.commit())
+        RTE_THROW(RTE::FileWriteError, path);
+}
+
+void writeDescription(QXmlStreamWriter& writer, const QString& id, const QString& label, const QVersionNumber& version)
+{
+    writer.writeTextElement(QStringLiteral("id"), id);
+    writer.writeTextElement(QStringLiteral("label"), label);
+    writer.writeTextElement(QStringLiteral("minimalNoRixVersion"), version.toString());
+}
+
+QString readText(QXmlStreamReader& reader)
+{
+    return reader.readElementText().trimmed();
+}
+
+QVersionNumber readVersion(QXmlStreamReader& reader)
+{
+    const QVersionNumber version = QVersionNumber::fromString(readText(reader));
+    if (version.isNull() && !reader.hasError())
+        RTE_THROW(RTE::ParseError, QStringLiteral("Invalid version"), int(reader.lineNumber()),
+                  int(reader.columnNumber()));
+    return version;
+}
+
+} // namespace DataObjects::Private

@@ -1,0 +1,23 @@
+#include "Tessera/FrameDecoders/Raw8.h"
+
+#include "Keel/MemoryBlock.h"
+
+namespace DataObjects::FrameDecoder {
+
+std::uint64_t Raw8::encodedSize(const std::uint64_t& pixelCount) const
+{
+    if (pixelCount == 0)
+        refuseFrameSize();
+    return pixelCount;
+}
+
+void Raw8::decode(Mv::span<const unsigned char> source, const RTE::MemoryBlock& destination) const
+{
+    requireSource(source);
+    std::uint16_t* __restrict pixels = requireDestination(destination, source.size * 2);
+    const unsigned char* __restrict bytes = source.data;
+    for (std::size_t i = 0; i < source.size; ++i)
+        pixels[i] = bytes[i];
+}
+
+} // namespace DataObjects::FrameDecoder

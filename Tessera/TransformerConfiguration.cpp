@@ -1,0 +1,115 @@
+#include "Tessera/TransformerConfiguration.h"
+
+#include "Tessera/DescriptionXml.h"
+
+#include "Keel/Exception.h"
+
+#include <QFile>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+#include <algorithm>
+
+namespace DataObjects {
+
+namespace {
+
+// One "transformer" element: its known children in any order, others skipped whole.
+TransformerConfiguration::Entry readTransformerEntry(QXmlStreamReader& reader)
+{
+    TransformerConfiguration::Entry entry;
+    while (reader.readNextStartElement()) {
+        if (reader.name() == QLatin1String("id"))
+            entry.id = Private::readText(reader);
+        else if (reader.name() == QLatin1String("label"))
+            entry.label = Private::readText(reader);
+        else if (reader.name() == QLatin1String("minimalNoRixVersion"))
+            entry.minimalNoRixVersion = Private::readVersion(reader);
+        else
+            reader.skipCurrentElement();
+    }
+    return entry;
+}
+
+void readTransformerList(QXmlStreamReader& reader, TransformerConfiguration& configuration)
+{
+    while (reader.readNextStartElement()) {
+        if (reader.name() != QLatin1String("transformer")) {
+            reader.skipCurrentElement();
+            continue;
+        }
+        const TransformerConfiguration::Entry entry = readTransformerEntry(reader);
+        // An entry cut short by damage is not appended: the error is reported instead.
+        if (reader.hasError())
+            return;
+        configuration.append(entry);
+    }
+}
+
+} // namespace
+
+TransformerConfiguration::TransformerConfiguration() = default;
+
+void TransformerConfiguration::append(const Entry& entry)
+{
+    if (entry.id.isEmpty() || entry.label.isEmpty() || entry.minimalNoRixVersion.isNull())
+        RTE_THROW(RTE::InvalidArgumentError, QStringLiteral("Entry is invalid"));
+    if (std::any_of(m_entries.begin(), m_entries.end(), [&](const Entry& present) { return present.id == entry.id; }))
+        RTE_THROW(RTE::LogicError, QStringLiteral("Cannot add transformer ID '%1' twice").arg(entry.id));
+    m_entries.push_back(entry);
+}
+
+void TransformerConfiguration::append(const QString& id, const QString& label,
+                                      const QVersionNumber& minimalNoRixVersion)
+{
+    append(Entry{id, label, minimalNoRixVersion});
+}
+
+TransformerConfiguration TransformerConfiguration::load(const QString& path)
+{
+    if (!QFile::exists(path))
+        RTE_THROW(RTE::LogicError, QStringLiteral("Frame transformer configuration file does not exist: %1").arg(path));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        RTE_THROW(RTE::FileOpenError, path);
+    return load(file);
+}
+
+TransformerConfiguration TransformerConfiguration::load(QIODevice& device)
+{
+    if (!device.isOpen() || !device.isReadable())
+        RTE_THROW(RTE::LogicError, QStringLiteral("Frame transformer configuration cannot be read"));
+    TransformerConfiguration configuration;
+    QXmlStreamReader reader(&device);
+    while (reader.readNextStartElement()) {
+        if (reader.name() == QLatin1String("transformers"))
+            readTransformerList(reader, configuration);
+        else
+            reader.skipCurrentElement();
+    }
+    if (reader.hasError())
+        RTE_THROW(RTE::VerificationFailed,
+                  QStringLiteral("Reading frame transformer configuration failed:\nXML-error is:\n") +
+                      reader.errorString());
+    return configuration;
+}
+
+void TransformerConfiguration::store(const QString& path) const
+{
+    Private::saveXmlFile(path, [this](QIODevice& file) { store(file); });
+}
+
+void TransformerConfiguration::store(QIODevice& device) const
+{
+    Private::writeXml(device, [this](QXmlStreamWriter& writer) {
+        writer.writeStartElement(QStringLiteral("transformers"));
+        for (const Entry& entry : m_entries) {
+            writer.writeStartElement(QStringLiteral("transformer"));
+            Private::writeDescription(writer, entry.id, entry.label, entry.minimalNoRixVersion);
+            writer.writeEndElement();
+        }
+        writer.writeEndElement();
+    });
+}
+
+} // namespace DataObjects
