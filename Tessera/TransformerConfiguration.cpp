@@ -81,7 +81,10 @@ TransformerConfiguration TransformerConfiguration::load(QIODevice& device)
         RTE_THROW(RTE::LogicError, QStringLiteral("Frame transformer configuration cannot be read"));
     TransformerConfiguration configuration;
     QXmlStreamReader reader(&device);
-    while (reader.readNextStartElement()) {
+    // Only the root is a top-level element; one of another name is skipped whole.
+    while (!reader.atEnd()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement)
+            continue;
         if (reader.name() == QLatin1String("transformers"))
             readTransformerList(reader, configuration);
         else

@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QString>
+
 #include <functional>
+#include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -209,6 +213,159 @@ TEST(UsedArea, ScalingKeepsTheCornerAndStoresTheDefaultWhenMissing)
     suppressed.setAttributeValue("CorrectionMode", std::string("1"));
     DataObjects::ScaleAOIusedByFactor(suppressed, 2, 0.5);
     EXPECT_FALSE(DataObjects::hasAOIused(suppressed));
+}
+
+// One call of a frame-processing utility on attributes set up before it, and what one
+// attribute holds afterwards: changed, or as it was when the call is refused.
+struct ProcessingStep
+{
+    const char* name;
+    std::vector<std::pair<std::string, AttributeValue>> before;
+    std::function<void(DataObjects::Attributes&)> call;
+    std::string attribute;
+    AttributeValue after; // Null: the attribute is missing afterwards
+    QString message;      // empty: the call succeeds
+};
+
+void PrintTo(const ProcessingStep& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ProcessingSteps : public ::testing::TestWithParam<ProcessingStep>
+{
+};
+
+TEST_P(ProcessingSteps, WriteOrRefuseBeforeWriting)
+{
+    AttributesContainer attributes;
+    for (const auto& [name, value] : GetParam().before)
+        attributes.setAttributeValue(name, value);
+    QString message;
+    try {
+        GetParam().call(attributes);
+    } catch (const RTE::Exception& e) {
+        message = e.message();
+    }
+    EXPECT_EQ(message.toStdString(), GetParam().message.toStdString());
+    EXPECT_EQ(attributes.attributeValue(GetParam().attribute), GetParam().after);
+}
+
+std::function<void(DataObjects::Attributes&)> processingBits(std::vector<unsigned int> bits)
+{
+    return [bits](DataObjects::Attributes& attributes) {
+        for (const unsigned int bit : bits)
+            DataObjects::setFrameProcessingBit(attributes, bit);
+    };
+}
+
+std::function<void(DataObjects::Attributes&)> rotations(std::vector<int> codes)
+{
+    return [codes](DataObjects::Attributes& attributes) {
+        for (const int code : codes)
+            DataObjects::setFrameRotation(attributes, code);
+    };
+}
+
+// The colour map of a horizontal mirror: red moves to the other column.
+std::function<void(DataObjects::Attributes&)> mirrorColours()
+{
+    return [](DataObjects::Attributes& attributes) {
+        DataObjects::adjustRGBFrame(attributes, {{0, 0}, {1, 257}, {257, 1}, {513, 769}, {769, 513}});
+    };
+}
+
+const std::string Processing = "FrameProcessing";
+const std::string Rotation = "FrameRotation";
+const std::string Colours = "RGBFrame";
+const std::string RealSize = "RealFrameSize";
+const std::string Guard = "Acq.AttributesTransformed";
+
+INSTANTIATE_TEST_SUITE_P(
+    FrameProcessing, ProcessingSteps,
+    ::testing::Values(
+        ProcessingStep{"init_adds_zero", {}, DataObjects::initFrameProcessing, Processing, AttributeValue("0"), ""},
+        ProcessingStep{"init_keeps_bits", {{Processing, AttributeValue("8")}}, DataObjects::initFrameProcessing,
+                       Processing, AttributeValue("8"), ""},
+        ProcessingStep{"bit_7_twice_then_0",
+                       {{Processing, AttributeValue("0")}},
+                       processingBits({7, 7, 0}),
+                       Processing,
+                       AttributeValue("129"),
+                       ""},
+        ProcessingStep{"bit_31_beyond_int", {{Processing, AttributeValue("1")}}, processingBits({31}), Processing,
+                       AttributeValue("2147483649"), ""},
+        ProcessingStep{"bit_32",
+                       {{Processing, AttributeValue("128")}},
+                       processingBits({32}),
+                       Processing,
+                       AttributeValue("128"),
+                       "Cannot set bit #32 for attribute FrameProcessing"},
+        ProcessingStep{"bit_without_attribute", {}, processingBits({1}), Processing, AttributeValue(),
+                       "Attribute FrameProcessing does not exist"},
+        ProcessingStep{"rotation_same_code_twice", {}, rotations({2, 2}), Rotation, AttributeValue("2"), ""},
+        ProcessingStep{"rotation_after_another", {}, rotations({2, 2, 6}), Rotation, AttributeValue("2"),
+                       "Attribute FrameRotation is already updated"},
+        ProcessingStep{"colour_mapped", {{Colours, AttributeValue("1")}}, mirrorColours(), Colours,
+                       AttributeValue("257"), ""},
+        ProcessingStep{"colour_none_stays", {{Colours, AttributeValue(0)}}, mirrorColours(), Colours,
+                       AttributeValue("0"), ""},
+        ProcessingStep{"colour_not_in_map", {{Colours, AttributeValue("2")}}, mirrorColours(), Colours,
+                       AttributeValue("2"), "Cannot adjust frame attribute RGBFrame"},
+        ProcessingStep{"colour_no_format", {{Colours, AttributeValue("-1")}}, mirrorColours(), Colours,
+                       AttributeValue("-1"), "Invalid color format"},
+        ProcessingStep{"colour_missing", {}, mirrorColours(), Colours, AttributeValue(),
+                       "Frame attribute RGBFrame does not exist"},
+        ProcessingStep{"real_size_swapped",
+                       {{RealSize, AttributeValue(std::vector<int>{640, 480})}},
+                       DataObjects::swapRealFrameSize,
+                       RealSize,
+                       AttributeValue(std::vector<int>{480, 640}),
+                       ""},
+        ProcessingStep{"real_size_one_number",
+                       {{RealSize, AttributeValue(std::vector<int>{640})}},
+                       DataObjects::swapRealFrameSize,
+                       RealSize,
+                       AttributeValue(std::vector<int>{640}),
+                       "Found invalid frame attribute RealFrameSize"},
+        ProcessingStep{"real_size_missing", {}, DataObjects::swapRealFrameSize, RealSize, AttributeValue(),
+                       "Attribute RealFrameSize does not exist"},
+        ProcessingStep{"guard_zero_marked", {{Guard, AttributeValue(0)}}, DataObjects::markAttributesTransformed,
+                       Guard, AttributeValue("1"), ""},
+        ProcessingStep{"guard_one", {{Guard, AttributeValue(1)}}, DataObjects::markAttributesTransformed, Guard,
+                       AttributeValue(1), "Attribute Acq.AttributesTransformed is not zero"},
+        ProcessingStep{"guard_missing", {}, DataObjects::markAttributesTransformed, Guard, AttributeValue(),
+                       "Attribute Acq.AttributesTransformed is not set"},
+        ProcessingStep{"integer_area",
+                       {},
+                       [](DataObjects::Attributes& a) { DataObjects::setIntegerAoiUsed(a, {1, 2, 3, 4}); },
+                       Aoi,
+                       AttributeValue(std::vector<int>{1, 2, 3, 4}),
+                       ""},
+        ProcessingStep{"integer_area_three_values",
+                       {},
+                       [](DataObjects::Attributes& a) { DataObjects::setIntegerAoiUsed(a, {1, 2, 3}); },
+                       Aoi,
+                       AttributeValue(),
+                       "Precondition failed: value.size() == 4"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FrameProcessing, TheGuardAsksForAnUpdateOnlyAtZero)
+{
+    AttributesContainer attributes;
+    EXPECT_TRUE(DataObjects::attributesAlreadyTransformed(attributes));
+    attributes.setAttributeValue(Guard, std::string("0"));
+    EXPECT_FALSE(DataObjects::attributesAlreadyTransformed(attributes));
+    attributes.setAttributeValue(Guard, std::string("1"));
+    EXPECT_TRUE(DataObjects::attributesAlreadyTransformed(attributes));
+}
+
+TEST(FrameProcessing, IntegerAreaOnlyOfFourNumbers)
+{
+    EXPECT_EQ(DataObjects::getIntegerAoiUsed(AttributesContainer()), std::nullopt);
+    EXPECT_EQ(DataObjects::getIntegerAoiUsed(withAoi(std::vector<int>{1, 2, 3})), std::nullopt);
+    EXPECT_EQ(DataObjects::getIntegerAoiUsed(withAoi(std::vector<int>{1, 2, 640, 480})),
+              (std::vector<int>{1, 2, 640, 480}));
 }
 
 } // namespace
