@@ -1,6 +1,7 @@
 #include "Tessera/FrameDecoders/Mono10p.h"
 
 #include "Tessera/FrameDecoders/GroupUnpacking.h"
+#include "Tessera/FrameDecoders/WideDecoding.h"
 
 #include "Keel/Exception.h"
 #include "Keel/MemoryBlock.h"
@@ -23,8 +24,9 @@ void Mono10p::decode(Mv::span<const unsigned char> source, const RTE::MemoryBloc
     requireSource(source);
     requireWholeGroups(source.size, 5);
     std::uint16_t* pixels = requireDestination(destination, source.size * 8 / 10 * 2);
+    const std::size_t taken = Private::unpackTenBitWide(Private::TenBitLayout::Mono10p, source.data, source.size, pixels);
     Private::unpackGroups<5, 4, Private::BitOrder::LeastSignificantFirst>(
-        source.data, source.size / 5, pixels, [](std::uint64_t bits, std::uint16_t* p) {
+        source.data + taken, (source.size - taken) / 5, pixels + taken / 5 * 4, [](std::uint64_t bits, std::uint16_t* p) {
             p[0] = bits & 0x3FF;
             p[1] = (bits >> 10) & 0x3FF;
             p[2] = (bits >> 20) & 0x3FF;

@@ -1,6 +1,7 @@
 #include "Tessera/FrameDecoders/Mono10pmsb.h"
 
 #include "Tessera/FrameDecoders/GroupUnpacking.h"
+#include "Tessera/FrameDecoders/WideDecoding.h"
 
 #include "Keel/Exception.h"
 #include "Keel/MemoryBlock.h"
@@ -24,8 +25,9 @@ void Mono10pmsb::decode(Mv::span<const unsigned char> source, const RTE::MemoryB
     requireWholeGroups(source.size, 5);
     std::uint16_t* pixels = requireDestination(destination, source.size * 8 / 10 * 2);
     requirePixelMultiple(destination.size() / 2, 8);
+    const std::size_t taken = Private::unpackTenBitWide(Private::TenBitLayout::Mono10pmsb, source.data, source.size, pixels);
     Private::unpackGroups<5, 4, Private::BitOrder::MostSignificantFirst>(
-        source.data, source.size / 5, pixels, [](std::uint64_t bits, std::uint16_t* p) {
+        source.data + taken, (source.size - taken) / 5, pixels + taken / 5 * 4, [](std::uint64_t bits, std::uint16_t* p) {
             p[0] = (bits >> 30) & 0x3FF;
             p[1] = (bits >> 20) & 0x3FF;
             p[2] = (bits >> 10) & 0x3FF;

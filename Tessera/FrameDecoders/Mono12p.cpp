@@ -1,6 +1,7 @@
 #include "Tessera/FrameDecoders/Mono12p.h"
 
 #include "Tessera/FrameDecoders/GroupUnpacking.h"
+#include "Tessera/FrameDecoders/WideDecoding.h"
 
 #include "Keel/Exception.h"
 #include "Keel/MemoryBlock.h"
@@ -21,8 +22,9 @@ void Mono12p::decode(Mv::span<const unsigned char> source, const RTE::MemoryBloc
     requireSource(source);
     requireWholeGroups(source.size, 3);
     std::uint16_t* pixels = requireDestination(destination, source.size * 8 / 12 * 2);
+    const std::size_t taken = Private::unpackTwelveBitWide(Private::TwelveBitLayout::Mono12p, source.data, source.size, pixels);
     Private::unpackGroups<3, 2, Private::BitOrder::LeastSignificantFirst>(
-        source.data, source.size / 3, pixels, [](std::uint64_t bits, std::uint16_t* p) {
+        source.data + taken, (source.size - taken) / 3, pixels + taken / 3 * 2, [](std::uint64_t bits, std::uint16_t* p) {
             p[0] = bits & 0xFFF;
             p[1] = bits >> 12;
         });

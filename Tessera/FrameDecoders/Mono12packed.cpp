@@ -1,6 +1,7 @@
 #include "Tessera/FrameDecoders/Mono12packed.h"
 
 #include "Tessera/FrameDecoders/GroupUnpacking.h"
+#include "Tessera/FrameDecoders/WideDecoding.h"
 
 #include "Keel/MemoryBlock.h"
 
@@ -32,8 +33,10 @@ void Mono12packed::decode(Mv::span<const unsigned char> source, const RTE::Memor
     requireSourceFor(pixelCount, encodedSize(pixelCount), source.size);
     std::uint16_t* pixels = requireDestination(destination, pixelCount * 2);
     const std::size_t wholeGroups = pixelCount / 2;
-    Private::unpackGroups<3, 2, Private::BitOrder::LeastSignificantFirst>(source.data, wholeGroups, pixels,
-                                                                           unpackMono12packed);
+    const std::size_t taken =
+        Private::unpackTwelveBitWide(Private::TwelveBitLayout::Mono12packed, source.data, wholeGroups * 3, pixels);
+    Private::unpackGroups<3, 2, Private::BitOrder::LeastSignificantFirst>(
+        source.data + taken, wholeGroups - taken / 3, pixels + taken / 3 * 2, unpackMono12packed);
     if (pixelCount % 2 != 0) {
         std::uint16_t last[2];
         unpackMono12packed(Private::groupBits<3, Private::BitOrder::LeastSignificantFirst>(source.data + 3 * wholeGroups),

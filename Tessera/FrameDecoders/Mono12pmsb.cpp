@@ -1,6 +1,7 @@
 #include "Tessera/FrameDecoders/Mono12pmsb.h"
 
 #include "Tessera/FrameDecoders/GroupUnpacking.h"
+#include "Tessera/FrameDecoders/WideDecoding.h"
 
 #include "Keel/Exception.h"
 #include "Keel/MemoryBlock.h"
@@ -22,8 +23,9 @@ void Mono12pmsb::decode(Mv::span<const unsigned char> source, const RTE::MemoryB
     requireWholeGroups(source.size, 3);
     std::uint16_t* pixels = requireDestination(destination, source.size * 8 / 12 * 2);
     requirePixelMultiple(destination.size() / 2, 2);
+    const std::size_t taken = Private::unpackTwelveBitWide(Private::TwelveBitLayout::Mono12pmsb, source.data, source.size, pixels);
     Private::unpackGroups<3, 2, Private::BitOrder::MostSignificantFirst>(
-        source.data, source.size / 3, pixels, [](std::uint64_t bits, std::uint16_t* p) {
+        source.data + taken, (source.size - taken) / 3, pixels + taken / 3 * 2, [](std::uint64_t bits, std::uint16_t* p) {
             p[0] = bits >> 12;
             p[1] = bits & 0xFFF;
         });

@@ -1,5 +1,7 @@
 #include "Tessera/FrameDecoders/Raw8.h"
 
+#include "Tessera/FrameDecoders/WideDecoding.h"
+
 #include "Keel/MemoryBlock.h"
 
 namespace DataObjects::FrameDecoder {
@@ -16,7 +18,7 @@ void Raw8::decode(Mv::span<const unsigned char> source, const RTE::MemoryBlock& 
     requireSource(source);
     std::uint16_t* __restrict pixels = requireDestination(destination, source.size * 2);
     const unsigned char* __restrict bytes = source.data;
-    for (std::size_t i = 0; i < source.size; ++i)
+    for (std::size_t i = Private::widenBytesWide(bytes, source.size, pixels); i < source.size; ++i)
         pixels[i] = bytes[i];
 }
 

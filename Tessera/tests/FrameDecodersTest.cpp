@@ -150,8 +150,10 @@ class DecoderRoundTrip : public ::testing::TestWithParam<DecoderLayout>
 {
 };
 
-// Widths 1, odd and even, with one and several rows.
-const QSize decoderSizes[] = {{1, 1}, {1, 4}, {1, 8}, {3, 1}, {3, 4}, {4, 1}, {4, 3}, {5, 2}, {8, 2}, {7, 8}};
+// Widths 1, odd and even, with one and several rows; the larger ones long enough for the
+// vector loops, with a rest of single groups behind them.
+const QSize decoderSizes[] = {{1, 1}, {1, 4}, {1, 8}, {3, 1}, {3, 4}, {4, 1}, {4, 3},
+                              {5, 2}, {8, 2}, {7, 8}, {64, 3}, {37, 8}, {33, 7}};
 
 TEST_P(DecoderRoundTrip, PixelsPackedByTheTablesComeBack)
 {

@@ -1,0 +1,90 @@
+// Each frame decoder on a 2048 x 2048 frame beside a memcpy of the decoded bytes (8 MiB) in
+// the same run, both into memory already in place. Raw 16 bit is a copy and should stay
+// within 1.2 times the memcpy, the packed decoders within 3 times; no decoder allocates.
+
+#include "BenchSupport.h"
+
+#include "Tessera/FrameData.h"
+#include "Tessera/FrameDecoders/Mono10p.h"
+#include "Tessera/FrameDecoders/Mono10pmsb.h"
+#include "Tessera/FrameDecoders/Mono12p.h"
+#include "Tessera/FrameDecoders/Mono12packed.h"
+#include "Tessera/FrameDecoders/Mono12pmsb.h"
+#include "Tessera/FrameDecoders/Raw16.h"
+#include "Tessera/FrameDecoders/Raw8.h"
+#include "Tessera/FrameDecoders/Rgb24.h"
+
+#include "Keel/UnmanagedMemory.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <random>
+#include <vector>
+
+namespace {
+
+std::atomic<std::size_t> allocations{0};
+
+constexpr int side = 2048;
+constexpr int repeats = 20;
+
+} // namespace
+
+// Every allocation of the process, the library's included, passes here.
+void* operator new(std::size_t size)
+{
+    ++allocations;
+    if (void* memory = std::malloc(size ? size : 1))
+        return memory;
+    throw std::bad_alloc();
+}
+
+void operator delete(void* memory) noexcept
+{
+    std::free(memory);
+}
+
+void operator delete(void* memory, std::size_t) noexcept
+{
+    std::free(memory);
+}
+
+int main()
+{
+    using namespace DataObjects::FrameDecoder;
+    const std::unique_ptr<I_FrameDecoder> decoders[] = {
+        std::make_unique<Mono10p>(),      std::make_unique<Mono10pmsb>(), std::make_unique<Mono12p>(),
+        std::make_unique<Mono12packed>(), std::make_unique<Mono12pmsb>(), std::make_unique<Raw16>(),
+        std::make_unique<Raw8>(),         std::make_unique<Rgb24>()};
+
+    DataObjects::FrameData frame(QSize(side, side));
+    const RTE::UnmanagedMemory destination(frame.data(), frame.dataSize());
+    std::memset(frame.data(), 0, frame.dataSize());
+
+    // The peer: the decoded bytes copied from memory of their own.
+    const std::vector<std::uint16_t> image = bench::CameraImage(side, side);
+    const double copy = bench::ThreadSeconds([&] { std::memcpy(frame.data(), image.data(), frame.dataSize()); }, repeats);
+
+    std::printf("decoders on a %dx%d frame (%.0f MiB decoded), best of %d\n", side, side,
+                double(frame.dataSize()) / 1048576.0, repeats);
+    std::printf("memcpy of the decoded bytes  %8.3f ms\n", copy * 1e3);
+    std::mt19937 random(2048);
+    for (const auto& decoder : decoders) {
+        std::vector<unsigned char> encoded(decoder->encodedSize(QSize(side, side)));
+        for (auto& byte : encoded)
+            byte = static_cast<unsigned char>(random());
+        const Mv::span<const unsigned char> source{encoded.data(), encoded.size()};
+        const double seconds = bench::ThreadSeconds([&] { decoder->decode(source, destination); }, repeats);
+        const std::size_t before = allocations;
+        decoder->decode(source, destination);
+        const std::size_t allocated = allocations - before;
+        std::printf("%-14s %6.2f MiB in  %8.3f ms  %5.2f x memcpy  %zu allocations\n",
+                    decoder->id().toUtf8().constData(), double(encoded.size()) / 1048576.0, seconds * 1e3,
+                    seconds / copy, allocated);
+    }
+    return 0;
+}
