@@ -50,18 +50,22 @@ void writeDescription(QXmlStreamWriter& writer, const QString& id, const QString
     writer.writeTextElement(QStringLiteral("minimalNoRixVersion"), version.toString());
 }
 
-QString readText(QXmlStreamReader& reader)
+void readDescription(QXmlStreamReader& reader, QString& id, QString& label, QVersionNumber& version)
 {
-    return reader.readElementText().trimmed();
-}
-
-QVersionNumber readVersion(QXmlStreamReader& reader)
-{
-    const QVersionNumber version = QVersionNumber::fromString(readText(reader));
-    if (version.isNull() && !reader.hasError())
-        RTE_THROW(RTE::ParseError, QStringLiteral("Invalid version"), int(reader.lineNumber()),
-                  int(reader.columnNumber()));
-    return version;
+    while (reader.readNextStartElement()) {
+        if (reader.name() == QLatin1String("id")) {
+            id = reader.readElementText().trimmed();
+        } else if (reader.name() == QLatin1String("label")) {
+            label = reader.readElementText().trimmed();
+        } else if (reader.name() == QLatin1String("minimalNoRixVersion")) {
+            version = QVersionNumber::fromString(reader.readElementText().trimmed());
+            if (version.isNull() && !reader.hasError())
+                RTE_THROW(RTE::ParseError, QStringLiteral("Invalid version"), int(reader.lineNumber()),
+                          int(reader.columnNumber()));
+        } else {
+            reader.skipCurrentElement();
+        }
+    }
 }
 
 } // namespace DataObjects::Private

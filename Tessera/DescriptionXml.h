@@ -21,11 +21,10 @@ void writeXml(QIODevice& device, const std::function<void(QXmlStreamWriter&)>& b
 void saveXmlFile(const QString& path, const std::function<void(QIODevice&)>& save);
 void writeDescription(QXmlStreamWriter& writer, const QString& id, const QString& label, const QVersionNumber& version);
 
-// The trimmed text of the current element.
-QString readText(QXmlStreamReader& reader);
-// The version in the trimmed text of the current element; ParseError "Invalid version"
-// at the reader's position when it holds no number. After an XML error, a null version:
-// the caller reports that error.
-QVersionNumber readVersion(QXmlStreamReader& reader);
+// The children of the current element up to its end, in any order: the trimmed texts of
+// "id", "label" and "minimalNoRixVersion" replace what the arguments hold; other children
+// are skipped whole. A version text without a number throws ParseError "Invalid version"
+// at the reader's position. After an XML error the reader holds it; the caller reports it.
+void readDescription(QXmlStreamReader& reader, QString& id, QString& label, QVersionNumber& version);
 
 } // namespace DataObjects::Private

@@ -14,23 +14,6 @@ namespace DataObjects {
 
 namespace {
 
-// One "transformer" element: its known children in any order, others skipped whole.
-TransformerConfiguration::Entry readTransformerEntry(QXmlStreamReader& reader)
-{
-    TransformerConfiguration::Entry entry;
-    while (reader.readNextStartElement()) {
-        if (reader.name() == QLatin1String("id"))
-            entry.id = Private::readText(reader);
-        else if (reader.name() == QLatin1String("label"))
-            entry.label = Private::readText(reader);
-        else if (reader.name() == QLatin1String("minimalNoRixVersion"))
-            entry.minimalNoRixVersion = Private::readVersion(reader);
-        else
-            reader.skipCurrentElement();
-    }
-    return entry;
-}
-
 void readTransformerList(QXmlStreamReader& reader, TransformerConfiguration& configuration)
 {
     while (reader.readNextStartElement()) {
@@ -38,7 +21,8 @@ void readTransformerList(QXmlStreamReader& reader, TransformerConfiguration& con
             reader.skipCurrentElement();
             continue;
         }
-        const TransformerConfiguration::Entry entry = readTransformerEntry(reader);
+        TransformerConfiguration::Entry entry;
+        Private::readDescription(reader, entry.id, entry.label, entry.minimalNoRixVersion);
         // An entry cut short by damage is not appended: the error is reported instead.
         if (reader.hasError())
             return;

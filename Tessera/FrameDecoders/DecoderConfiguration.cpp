@@ -15,20 +15,10 @@ namespace {
 
 const QString rootName = QStringLiteral("FrameDecoder");
 
-// The children of one "FrameDecoder" element, in any order; others are skipped whole.
 DecoderConfiguration readDecoderElement(QXmlStreamReader& reader)
 {
     DecoderConfiguration read;
-    while (reader.readNextStartElement()) {
-        if (reader.name() == QLatin1String("id"))
-            read.id = Private::readText(reader);
-        else if (reader.name() == QLatin1String("label"))
-            read.label = Private::readText(reader);
-        else if (reader.name() == QLatin1String("minimalNoRixVersion"))
-            read.minimalNoRixVersion = Private::readVersion(reader);
-        else
-            reader.skipCurrentElement();
-    }
+    Private::readDescription(reader, read.id, read.label, read.minimalNoRixVersion);
     return read;
 }
 

@@ -27,6 +27,25 @@ FrameData FrameDecoderCommon::decode(Mv::span<const unsigned char> source, const
     return frame;
 }
 
+std::uint64_t FrameDecoderCommon::encodedGroups(std::uint64_t pixelCount, std::uint64_t groupPixels,
+                                                std::uint64_t groupBytes, std::uint64_t multiple, const char* refusal)
+{
+    if (pixelCount == 0)
+        refuseFrameSize();
+    if (pixelCount % multiple != 0)
+        RTE_THROW(RTE::InvalidArgumentError, QString::fromLatin1(refusal).arg(pixelCount));
+    // Divided first: the product of the largest frame size and a group's bytes overflows.
+    return (pixelCount / groupPixels + (pixelCount % groupPixels != 0 ? 1 : 0)) * groupBytes;
+}
+
+std::uint16_t* FrameDecoderCommon::requireGroups(Mv::span<const unsigned char> source, std::size_t groupBytes,
+                                                 std::size_t groupPixels, const RTE::MemoryBlock& destination)
+{
+    requireSource(source);
+    requireWholeGroups(source.size, groupBytes);
+    return requireDestination(destination, source.size / groupBytes * groupPixels * 2);
+}
+
 void FrameDecoderCommon::refuseFrameSize()
 {
     RTE_THROW(RTE::InvalidArgumentError, QStringLiteral("Frame size is invalid"));

@@ -22,7 +22,16 @@ public:
     using I_FrameDecoder::decode;
 
 protected:
+    // The encoded size of whole groups of groupPixels pixels in groupBytes bytes, a last
+    // unfinished group counted whole. "Frame size is invalid" for no pixels; the refusal
+    // (with %1 the pixel count) for a count that is not a multiple of `multiple`.
+    static std::uint64_t encodedGroups(std::uint64_t pixelCount, std::uint64_t groupPixels, std::uint64_t groupBytes,
+                                       std::uint64_t multiple = 1, const char* refusal = nullptr);
     [[noreturn]] static void refuseFrameSize();
+    // The first checks of a decode of whole groups: the source, its whole groups and room for
+    // their pixels. The destination's first pixel.
+    static std::uint16_t* requireGroups(Mv::span<const unsigned char> source, std::size_t groupBytes,
+                                        std::size_t groupPixels, const RTE::MemoryBlock& destination);
     // "Null pointer for source".
     static void requireSource(Mv::span<const unsigned char> source);
     // "Source size %1 is not a multiple of %2 bytes".

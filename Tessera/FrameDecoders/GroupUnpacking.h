@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Tessera/FrameDecoders/WideDecoding.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -34,6 +36,15 @@ inline void unpackGroups(const unsigned char* __restrict source, std::size_t gro
 {
     for (std::size_t g = 0; g < groups; ++g, source += Bytes, pixels += Pixels)
         unpack(groupBits<Bytes, Order>(source), pixels);
+}
+
+// The groups over vectors as far as they reach, the rest one by one.
+template <std::size_t Bytes, std::size_t Pixels, BitOrder Order, class Unpack>
+inline void unpackAllGroups(WideLoop wide, const unsigned char* source, std::size_t groups, std::uint16_t* pixels,
+                            Unpack unpack)
+{
+    const std::size_t taken = wide(source, groups * Bytes, pixels);
+    unpackGroups<Bytes, Pixels, Order>(source + taken, groups - taken / Bytes, pixels + taken / Bytes * Pixels, unpack);
 }
 
 } // namespace DataObjects::FrameDecoder::Private

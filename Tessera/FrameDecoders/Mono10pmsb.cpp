@@ -1,33 +1,23 @@
 #include "Tessera/FrameDecoders/Mono10pmsb.h"
 
 #include "Tessera/FrameDecoders/GroupUnpacking.h"
-#include "Tessera/FrameDecoders/WideDecoding.h"
 
-#include "Keel/Exception.h"
 #include "Keel/MemoryBlock.h"
 
 namespace DataObjects::FrameDecoder {
 
 std::uint64_t Mono10pmsb::encodedSize(const std::uint64_t& pixelCount) const
 {
-    if (pixelCount == 0)
-        refuseFrameSize();
     // Only the pixel count is known here: it stands as the width of one row.
-    if (pixelCount % 4 != 0)
-        RTE_THROW(RTE::InvalidArgumentError,
-                  QStringLiteral("Mono10pmsb: Invalid frame dimensions (%1x%2)").arg(pixelCount).arg(1));
-    return pixelCount / 4 * 5;
+    return encodedGroups(pixelCount, 4, 5, 4, "Mono10pmsb: Invalid frame dimensions (%1x1)");
 }
 
 void Mono10pmsb::decode(Mv::span<const unsigned char> source, const RTE::MemoryBlock& destination) const
 {
-    requireSource(source);
-    requireWholeGroups(source.size, 5);
-    std::uint16_t* pixels = requireDestination(destination, source.size * 8 / 10 * 2);
+    std::uint16_t* pixels = requireGroups(source, 5, 4, destination);
     requirePixelMultiple(destination.size() / 2, 8);
-    const std::size_t taken = Private::unpackTenBitWide(Private::TenBitLayout::Mono10pmsb, source.data, source.size, pixels);
-    Private::unpackGroups<5, 4, Private::BitOrder::MostSignificantFirst>(
-        source.data + taken, (source.size - taken) / 5, pixels + taken / 5 * 4, [](std::uint64_t bits, std::uint16_t* p) {
+    Private::unpackAllGroups<5, 4, Private::BitOrder::MostSignificantFirst>(
+        Private::mono10pmsbWide, source.data, source.size / 5, pixels, [](std::uint64_t bits, std::uint16_t* p) {
             p[0] = (bits >> 30) & 0x3FF;
             p[1] = (bits >> 20) & 0x3FF;
             p[2] = (bits >> 10) & 0x3FF;

@@ -1,7 +1,6 @@
 #include "Tessera/FrameDecoders/Mono12packed.h"
 
 #include "Tessera/FrameDecoders/GroupUnpacking.h"
-#include "Tessera/FrameDecoders/WideDecoding.h"
 
 #include "Keel/MemoryBlock.h"
 
@@ -19,9 +18,7 @@ void unpackMono12packed(std::uint64_t bits, std::uint16_t* p)
 
 std::uint64_t Mono12packed::encodedSize(const std::uint64_t& pixelCount) const
 {
-    if (pixelCount == 0)
-        refuseFrameSize();
-    return (pixelCount / 2 + pixelCount % 2) * 3;
+    return encodedGroups(pixelCount, 2, 3);
 }
 
 void Mono12packed::decode(Mv::span<const unsigned char> source, const RTE::MemoryBlock& destination) const
@@ -33,10 +30,8 @@ void Mono12packed::decode(Mv::span<const unsigned char> source, const RTE::Memor
     requireSourceFor(pixelCount, encodedSize(pixelCount), source.size);
     std::uint16_t* pixels = requireDestination(destination, pixelCount * 2);
     const std::size_t wholeGroups = pixelCount / 2;
-    const std::size_t taken =
-        Private::unpackTwelveBitWide(Private::TwelveBitLayout::Mono12packed, source.data, wholeGroups * 3, pixels);
-    Private::unpackGroups<3, 2, Private::BitOrder::LeastSignificantFirst>(
-        source.data + taken, wholeGroups - taken / 3, pixels + taken / 3 * 2, unpackMono12packed);
+    Private::unpackAllGroups<3, 2, Private::BitOrder::LeastSignificantFirst>(Private::mono12packedWide, source.data,
+                                                                             wholeGroups, pixels, unpackMono12packed);
     if (pixelCount % 2 != 0) {
         std::uint16_t last[2];
         unpackMono12packed(Private::groupBits<3, Private::BitOrder::LeastSignificantFirst>(source.data + 3 * wholeGroups),

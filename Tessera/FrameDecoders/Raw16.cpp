@@ -8,16 +8,12 @@ namespace DataObjects::FrameDecoder {
 
 std::uint64_t Raw16::encodedSize(const std::uint64_t& pixelCount) const
 {
-    if (pixelCount == 0)
-        refuseFrameSize();
-    return pixelCount * 2;
+    return encodedGroups(pixelCount, 1, 2);
 }
 
 void Raw16::decode(Mv::span<const unsigned char> source, const RTE::MemoryBlock& destination) const
 {
-    requireSource(source);
-    requireWholeGroups(source.size, 2);
-    std::uint16_t* pixels = requireDestination(destination, source.size);
+    std::uint16_t* pixels = requireGroups(source, 2, 1, destination);
     std::memcpy(pixels, source.data, source.size);
 }
 

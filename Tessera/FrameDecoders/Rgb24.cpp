@@ -8,9 +8,7 @@ namespace DataObjects::FrameDecoder {
 
 std::uint64_t Rgb24::encodedSize(const std::uint64_t& pixelCount) const
 {
-    if (pixelCount == 0)
-        refuseFrameSize();
-    return pixelCount * 3;
+    return encodedGroups(pixelCount, 1, 3);
 }
 
 void Rgb24::decode(Mv::span<const unsigned char> source, const RTE::MemoryBlock& destination) const

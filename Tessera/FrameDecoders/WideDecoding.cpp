@@ -135,75 +135,64 @@ __attribute__((target("avx2"))) std::size_t greyFromRgb32(const unsigned char* s
 }
 
 } // namespace
-#endif
 
-std::size_t unpackTenBitWide(TenBitLayout layout, const unsigned char* source, std::size_t bytes, std::uint16_t* pixels)
+
+std::size_t mono10pWide(const unsigned char* source, std::size_t bytes, std::uint16_t* pixels)
 {
-#if defined(__x86_64__)
-    if (!hasWideVectors())
-        return 0;
-    if (layout == TenBitLayout::Mono10p) {
-        // Pixel k of a group: bits 2k .. 2k + 9 of the bytes k and k + 1, low byte first.
-        static constexpr PairShuffle pairs{{0, 1, 1, 2, 2, 3, 3, 4, 5, 6, 6, 7, 7, 8, 8, 9}};
-        return unpackTenBit32(pairs, {64, 16, 4, 1}, source, bytes, pixels);
-    }
-    // Pixel k of a group: bits 6 - 2k .. 15 - 2k of the bytes k and k + 1, high byte first.
-    static constexpr PairShuffle pairs{{1, 0, 2, 1, 3, 2, 4, 3, 6, 5, 7, 6, 8, 7, 9, 8}};
-    return unpackTenBit32(pairs, {1, 4, 16, 64}, source, bytes, pixels);
-#else
-    (void)layout, (void)source, (void)bytes, (void)pixels;
-    return 0;
-#endif
+    // Pixel k of a group: bits 2k .. 2k + 9 of the bytes k and k + 1, low byte first.
+    static constexpr PairShuffle pairs{{0, 1, 1, 2, 2, 3, 3, 4, 5, 6, 6, 7, 7, 8, 8, 9}};
+    return hasWideVectors() ? unpackTenBit32(pairs, {64, 16, 4, 1}, source, bytes, pixels) : 0;
 }
 
-std::size_t unpackTwelveBitWide(TwelveBitLayout layout, const unsigned char* source, std::size_t bytes,
-                                std::uint16_t* pixels)
+std::size_t mono10pmsbWide(const unsigned char* source, std::size_t bytes, std::uint16_t* pixels)
 {
-#if defined(__x86_64__)
-    if (!hasWideVectors())
-        return 0;
-    switch (layout) {
-    case TwelveBitLayout::Mono12p: {
-        // Even pixels: the low 12 bits of bytes 0 and 1; odd: the high 12 bits of bytes 1 and 2.
-        static constexpr PairShuffle pairs{{0, 1, 1, 2, 3, 4, 4, 5, 6, 7, 7, 8, 9, 10, 10, 11}};
-        return unpackTwelveBit32(pairs, {0, 0x0FFF, 0x0FFF, 0}, source, bytes, pixels);
-    }
-    case TwelveBitLayout::Mono12packed: {
-        // Even pixels: byte 0 above the low nibble of byte 1; odd: byte 2 above its high nibble.
-        static constexpr PairShuffle pairs{{1, 0, 1, 2, 4, 3, 4, 5, 7, 6, 7, 8, 10, 9, 10, 11}};
-        return unpackTwelveBit32(pairs, {0x0FF0, 0x0FFF, 0x000F, 0}, source, bytes, pixels);
-    }
-    case TwelveBitLayout::Mono12pmsb: {
-        // Even pixels: the high 12 bits of bytes 0 and 1 read high byte first; odd: the low 12 of bytes 1 and 2.
-        static constexpr PairShuffle pairs{{1, 0, 2, 1, 4, 3, 5, 4, 7, 6, 8, 7, 10, 9, 11, 10}};
-        return unpackTwelveBit32(pairs, {0x0FFF, 0, 0, 0x0FFF}, source, bytes, pixels);
-    }
-    }
-    return 0;
-#else
-    (void)layout, (void)source, (void)bytes, (void)pixels;
-    return 0;
-#endif
+    // Pixel k of a group: bits 6 - 2k .. 15 - 2k of the bytes k and k + 1, high byte first.
+    static constexpr PairShuffle pairs{{1, 0, 2, 1, 3, 2, 4, 3, 6, 5, 7, 6, 8, 7, 9, 8}};
+    return hasWideVectors() ? unpackTenBit32(pairs, {1, 4, 16, 64}, source, bytes, pixels) : 0;
+}
+
+std::size_t mono12pWide(const unsigned char* source, std::size_t bytes, std::uint16_t* pixels)
+{
+    // Even pixels: the low 12 bits of bytes 0 and 1; odd: the high 12 bits of bytes 1 and 2.
+    static constexpr PairShuffle pairs{{0, 1, 1, 2, 3, 4, 4, 5, 6, 7, 7, 8, 9, 10, 10, 11}};
+    return hasWideVectors() ? unpackTwelveBit32(pairs, {0, 0x0FFF, 0x0FFF, 0}, source, bytes, pixels) : 0;
+}
+
+std::size_t mono12packedWide(const unsigned char* source, std::size_t bytes, std::uint16_t* pixels)
+{
+    // Even pixels: byte 0 above the low nibble of byte 1; odd: byte 2 above its high nibble.
+    static constexpr PairShuffle pairs{{1, 0, 1, 2, 4, 3, 4, 5, 7, 6, 7, 8, 10, 9, 10, 11}};
+    return hasWideVectors() ? unpackTwelveBit32(pairs, {0x0FF0, 0x0FFF, 0x000F, 0}, source, bytes, pixels) : 0;
+}
+
+std::size_t mono12pmsbWide(const unsigned char* source, std::size_t bytes, std::uint16_t* pixels)
+{
+    // Even pixels: the high 12 bits of bytes 0 and 1 read high byte first; odd: the low 12 of bytes 1 and 2.
+    static constexpr PairShuffle pairs{{1, 0, 2, 1, 4, 3, 5, 4, 7, 6, 8, 7, 10, 9, 11, 10}};
+    return hasWideVectors() ? unpackTwelveBit32(pairs, {0x0FFF, 0, 0, 0x0FFF}, source, bytes, pixels) : 0;
 }
 
 std::size_t widenBytesWide(const unsigned char* source, std::size_t bytes, std::uint16_t* pixels)
 {
-#if defined(__x86_64__)
     return hasWideVectors() ? widenBytes32(source, bytes, pixels) : 0;
-#else
-    (void)source, (void)bytes, (void)pixels;
-    return 0;
-#endif
 }
 
 std::size_t greyFromRgbWide(const unsigned char* source, std::size_t bytes, std::uint16_t* pixels)
 {
-#if defined(__x86_64__)
     return hasWideVectors() ? greyFromRgb32(source, bytes, pixels) : 0;
-#else
-    (void)source, (void)bytes, (void)pixels;
-    return 0;
-#endif
 }
+
+#else
+
+// Without such vectors nothing is taken; the decoders unpack every group themselves.
+std::size_t mono10pWide(const unsigned char*, std::size_t, std::uint16_t*) { return 0; }
+std::size_t mono10pmsbWide(const unsigned char*, std::size_t, std::uint16_t*) { return 0; }
+std::size_t mono12pWide(const unsigned char*, std::size_t, std::uint16_t*) { return 0; }
+std::size_t mono12packedWide(const unsigned char*, std::size_t, std::uint16_t*) { return 0; }
+std::size_t mono12pmsbWide(const unsigned char*, std::size_t, std::uint16_t*) { return 0; }
+std::size_t widenBytesWide(const unsigned char*, std::size_t, std::uint16_t*) { return 0; }
+std::size_t greyFromRgbWide(const unsigned char*, std::size_t, std::uint16_t*) { return 0; }
+
+#endif
 
 } // namespace DataObjects::FrameDecoder::Private

@@ -9,23 +9,14 @@
 // rest group by group, so both ways must give the same pixels.
 namespace DataObjects::FrameDecoder::Private {
 
-enum class TenBitLayout
-{
-    Mono10p,
-    Mono10pmsb,
-};
+// The signature of every such loop: source, its size in bytes, the first pixel.
+using WideLoop = std::size_t (*)(const unsigned char*, std::size_t, std::uint16_t*);
 
-enum class TwelveBitLayout
-{
-    Mono12p,
-    Mono12packed,
-    Mono12pmsb,
-};
-
-std::size_t unpackTenBitWide(TenBitLayout layout, const unsigned char* source, std::size_t bytes,
-                             std::uint16_t* pixels);
-std::size_t unpackTwelveBitWide(TwelveBitLayout layout, const unsigned char* source, std::size_t bytes,
-                                std::uint16_t* pixels);
+std::size_t mono10pWide(const unsigned char* source, std::size_t bytes, std::uint16_t* pixels);
+std::size_t mono10pmsbWide(const unsigned char* source, std::size_t bytes, std::uint16_t* pixels);
+std::size_t mono12pWide(const unsigned char* source, std::size_t bytes, std::uint16_t* pixels);
+std::size_t mono12packedWide(const unsigned char* source, std::size_t bytes, std::uint16_t* pixels);
+std::size_t mono12pmsbWide(const unsigned char* source, std::size_t bytes, std::uint16_t* pixels);
 // One pixel a byte.
 std::size_t widenBytesWide(const unsigned char* source, std::size_t bytes, std::uint16_t* pixels);
 // One grey pixel from 3 bytes: (b1 x 11.4 + b0 x 29.89) + b2 x 58.7 in single precision, truncated.

@@ -1,3 +1,5 @@
+#include "ConfigurationTestSupport.h"
+
 #include "Tessera/FrameDecoders/DecoderConfiguration.h"
 #include "Tessera/FrameDecoders/FrameDecoders.h"
 
@@ -9,7 +11,6 @@
 
 #include <QBuffer>
 #include <QFile>
-#include <QTemporaryDir>
 
 using DataObjects::FrameDecoder::DecoderConfiguration;
 
@@ -17,25 +18,11 @@ namespace {
 
 DecoderConfiguration decoderConfigurationFrom(const QByteArray& text)
 {
-    QBuffer device;
-    device.setData(text);
-    device.open(QIODevice::ReadOnly);
-    return DecoderConfiguration::load(device);
+    return configurationLoadedFrom<DecoderConfiguration>(text);
 }
 
-QByteArray decoderFileBytes(const QString& path)
+class DecoderConfigurationFiles : public ConfigurationFolder
 {
-    QFile file(path);
-    file.open(QIODevice::ReadOnly);
-    return file.readAll();
-}
-
-class DecoderConfigurationFiles : public ::testing::Test
-{
-protected:
-    QString path(const char* name) const { return m_folder.filePath(name); }
-
-    QTemporaryDir m_folder;
 };
 
 TEST_F(DecoderConfigurationFiles, ARegisteredDecoderComesBackEqual)
@@ -45,7 +32,7 @@ TEST_F(DecoderConfigurationFiles, ARegisteredDecoderComesBackEqual)
     const DecoderConfiguration saved(**decoder);
     saved.save(path("raw-decoder.xml"));
 
-    const QByteArray bytes = decoderFileBytes(path("raw-decoder.xml"));
+    const QByteArray bytes = configurationFileBytes(path("raw-decoder.xml"));
     EXPECT_TRUE(bytes.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<FrameDecoder>\n")) << bytes.data();
     EXPECT_TRUE(bytes.contains("<id>raw-16-bit</id>"));
     EXPECT_TRUE(bytes.contains("<label>Raw 16 bit</label>"));
@@ -60,11 +47,11 @@ TEST_F(DecoderConfigurationFiles, ARefusedSaveKeepsTheFileThatWasThere)
 {
     const DecoderConfiguration good("mono-12p", "Mono12p to 16 bit", QVersionNumber(10, 2, 0));
     good.save(path("decoder.xml"));
-    const QByteArray before = decoderFileBytes(path("decoder.xml"));
+    const QByteArray before = configurationFileBytes(path("decoder.xml"));
 
     EXPECT_EQ(thrownMessage<RTE::VerificationFailed>([&] { DecoderConfiguration().save(path("decoder.xml")); }),
               "Invalid frame decoder configuration");
-    EXPECT_EQ(decoderFileBytes(path("decoder.xml")), before);
+    EXPECT_EQ(configurationFileBytes(path("decoder.xml")), before);
     EXPECT_FALSE(QFile::exists(path("other.xml")));
     EXPECT_THROW(DecoderConfiguration().save(path("other.xml")), RTE::VerificationFailed);
     EXPECT_FALSE(QFile::exists(path("other.xml")));

@@ -1,3 +1,5 @@
+#include "ConfigurationTestSupport.h"
+
 #include "Tessera/TransformerConfiguration.h"
 
 #include "Keel/Exception.h"
@@ -8,7 +10,6 @@
 
 #include <QBuffer>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <vector>
 
@@ -24,28 +25,14 @@ std::vector<Entry> configurationEntries(const TransformerConfiguration& configur
 
 TransformerConfiguration configurationFromText(const QByteArray& text)
 {
-    QBuffer device;
-    device.setData(text);
-    device.open(QIODevice::ReadOnly);
-    return TransformerConfiguration::load(device);
-}
-
-QByteArray configurationFileBytes(const QString& path)
-{
-    QFile file(path);
-    file.open(QIODevice::ReadOnly);
-    return file.readAll();
+    return configurationLoadedFrom<TransformerConfiguration>(text);
 }
 
 const Entry addOffsetEntry{"add-offset", "Add fixed pixel offset", QVersionNumber(10, 2, 0)};
 const Entry rotateEntry{"rotate-180", "Rotation by 180\u00B0", QVersionNumber(10, 2, 0)};
 
-class TransformerConfigurationFiles : public ::testing::Test
+class TransformerConfigurationFiles : public ConfigurationFolder
 {
-protected:
-    QString path(const char* name) const { return m_folder.filePath(name); }
-
-    QTemporaryDir m_folder;
 };
 
 TEST_F(TransformerConfigurationFiles, EntriesComeBackInTheirOrder)
