@@ -5,6 +5,7 @@
 #include "Cohort/RangeUnitsNames.h"
 
 #include "Stratum/Buffer2File.IM7/IM7Layout.h"
+#include "Stratum/I_Buffer.h"
 #include "Tessera/BufferStructureInformation.h"
 #include "Tessera/GlobalAndFrameAttributes.h"
 #include "Tessera/ImageVariant.h"
@@ -16,10 +17,6 @@
 #include <cstdint>
 #include <memory>
 #include <vector>
-
-namespace BufferApi {
-class I_Buffer;
-}
 
 namespace DataObjects {
 class I_Trace;
