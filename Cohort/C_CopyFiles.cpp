@@ -9,6 +9,8 @@
 #include <QFileInfo>
 
 #include <exception>
+#include <filesystem>
+#include <system_error>
 
 namespace SetApi {
 
@@ -24,6 +26,16 @@ QFileInfoList FilesOf(const QString& folder, const QString& filter)
 QFileInfoList FoldersOf(const QString& folder)
 {
     return QDir(folder).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, ByName);
+}
+
+// A whole-file copy as the standard library makes it, without a flush to the disk per file.
+bool CopyWholeFile(const QString& from, const QString& to)
+{
+    std::error_code error;
+    std::filesystem::copy_file(std::filesystem::path(QFile::encodeName(from).toStdString()),
+                               std::filesystem::path(QFile::encodeName(to).toStdString()),
+                               std::filesystem::copy_options::overwrite_existing, error);
+    return !error;
 }
 
 // Leaves the walked list as it found it on every way out.
@@ -161,9 +173,11 @@ bool C_CopyFiles::CopyFiles(const QString& source, const QString& destination, b
         const QString to = target.absoluteFilePath(file.fileName());
         if (QFileInfo::exists(to))
             RTE::FileSystem::RemoveFile(to);
-        if (!QFile::copy(from, to))
+        if (!CopyWholeFile(from, to))
             return false;
-        RTE::FileSystem::SetWritePermission(to);
+        // The copy takes the source's permissions: only a read-only source needs a change.
+        if (!file.permission(QFileDevice::WriteOwner))
+            RTE::FileSystem::SetWritePermission(to);
         if (m_withProgress)
             m_bytesCopied += QFileInfo(to).size();
     }

@@ -24,6 +24,29 @@ std::shared_ptr<Kind> As(const std::shared_ptr<RTE::Parameter::C_Node>& node)
     return std::dynamic_pointer_cast<Kind>(node);
 }
 
+// The value of a node of that kind; the out value is reset first.
+template <class Kind, class T>
+bool GetIfKind(const std::shared_ptr<RTE::Parameter::C_Node>& node, T& value)
+{
+    value = T();
+    const auto typed = As<Kind>(node);
+    if (!typed)
+        return false;
+    value = static_cast<T>(typed->GetValue());
+    return true;
+}
+
+// Changes a node of that kind only.
+template <class Kind, class T>
+bool SetIfKind(const std::shared_ptr<RTE::Parameter::C_Node>& node, const T& value)
+{
+    const auto typed = As<Kind>(node);
+    if (!typed)
+        return false;
+    typed->SetValue(value);
+    return true;
+}
+
 } // namespace
 
 C_DataSetParameter::C_DataSetParameter() : m_tree(RTE::Parameter::CreateTree())
@@ -76,59 +99,32 @@ bool C_DataSetParameter::Has(const std::string& key) const
 
 bool C_DataSetParameter::GetValue(const std::string& key, int& value) const
 {
-    value = 0;
-    const auto node = As<RTE::Parameter::C_Integer>(GetChild(key));
-    if (!node)
-        return false;
-    value = static_cast<int>(node->GetValue());
-    return true;
+    return GetIfKind<RTE::Parameter::C_Integer>(GetChild(key), value);
 }
 
 bool C_DataSetParameter::GetValue(const std::string& key, double& value) const
 {
-    value = 0.0;
-    const auto node = As<RTE::Parameter::C_Double>(GetChild(key));
-    if (!node)
-        return false;
-    value = node->GetValue();
-    return true;
+    return GetIfKind<RTE::Parameter::C_Double>(GetChild(key), value);
 }
 
 bool C_DataSetParameter::GetValue(const std::string& key, QString& value) const
 {
-    value.clear();
-    const auto node = As<RTE::Parameter::C_Text>(GetChild(key));
-    if (!node)
-        return false;
-    value = node->GetValue();
-    return true;
+    return GetIfKind<RTE::Parameter::C_Text>(GetChild(key), value);
 }
 
 bool C_DataSetParameter::SetValue(const std::string& key, const QString& value)
 {
-    const auto node = As<RTE::Parameter::C_Text>(GetChild(key));
-    if (!node)
-        return false;
-    node->SetValue(value);
-    return true;
+    return SetIfKind<RTE::Parameter::C_Text>(GetChild(key), value);
 }
 
 bool C_DataSetParameter::SetValue(const std::string& key, int value)
 {
-    const auto node = As<RTE::Parameter::C_Integer>(GetChild(key));
-    if (!node)
-        return false;
-    node->SetValue(value);
-    return true;
+    return SetIfKind<RTE::Parameter::C_Integer>(GetChild(key), value);
 }
 
 bool C_DataSetParameter::SetValue(const std::string& key, double value)
 {
-    const auto node = As<RTE::Parameter::C_Double>(GetChild(key));
-    if (!node)
-        return false;
-    node->SetValue(value);
-    return true;
+    return SetIfKind<RTE::Parameter::C_Double>(GetChild(key), value);
 }
 
 bool C_DataSetParameter::IsDouble(const std::string& key) const

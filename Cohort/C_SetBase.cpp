@@ -32,7 +32,8 @@ namespace {
 unsigned int Narrow(std::uint64_t index)
 {
     if (index > std::numeric_limits<unsigned int>::max())
-        RTE_THROW(RTE::OutOfRangeError, QStringLiteral("Index %1 is beyond the 32-bit index range of a set").arg(index));
+        RTE_THROW(RTE::OutOfRangeError,
+                  QStringLiteral("Index %1 is beyond the 32-bit index range of a set").arg(index));
     return static_cast<unsigned int>(index);
 }
 

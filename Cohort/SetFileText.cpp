@@ -109,7 +109,8 @@ void ForEachLine(const QByteArray& bytes, Line line)
             end = bytes.size();
         else if (end > begin && bytes.at(end - 1) == '\r')
             --end;
-        line(QByteArrayView(bytes.constData() + begin, end - begin), QByteArrayView(bytes.constData() + begin, next - begin));
+        line(QByteArrayView(bytes.constData() + begin, end - begin),
+             QByteArrayView(bytes.constData() + begin, next - begin));
         begin = next;
     }
 }
@@ -261,7 +262,8 @@ void SetFileText::read(const QByteArray& bytes, C_DataSetParameter& parameters)
         if (!node) {
             const PlainNumber number = ReadPlainNumber(plain);
             if (!number.fractional)
-                added.push_back(nodes.insert(line.key, integerNode(line.key, BufferApi::Private::ReadInteger(plain))).value());
+                added.push_back(
+                    nodes.insert(line.key, integerNode(line.key, BufferApi::Private::ReadInteger(plain))).value());
             else if (std::isfinite(number.value))
                 added.push_back(nodes.insert(line.key, doubleNode(line.key, number.value)).value());
         } else if (const auto number = std::dynamic_pointer_cast<RTE::Parameter::C_Double>(node)) {

@@ -16,7 +16,8 @@ namespace {
 
 [[noreturn]] void ThrowMissing(const std::string& name)
 {
-    RTE_THROW(RTE::VerificationFailed, QStringLiteral("Set does not have %1 attribute").arg(QString::fromStdString(name)));
+    RTE_THROW(RTE::VerificationFailed,
+              QStringLiteral("Set does not have %1 attribute").arg(QString::fromStdString(name)));
 }
 
 // The attribute of the element's first frame as a number; an element without it is refused

@@ -34,6 +34,14 @@ inline std::vector<std::uint16_t> CameraImage(int width, int height)
     return values;
 }
 
+// A file of random bytes.
+inline void WriteRandomFile(const std::string& path, std::size_t size, std::mt19937& random)
+{
+    std::vector<char> bytes(size);
+    std::generate(bytes.begin(), bytes.end(), [&] { return char(random()); });
+    std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+}
+
 // Best time of repeated runs, in seconds.
 inline double Seconds(const std::function<void()>& run, int repeats)
 {

@@ -114,7 +114,8 @@ TEST_F(SetSettings, SetInfoRoundTrip)
 
 TEST_F(SetSettings, ProcessingTimes)
 {
-    EXPECT_EQ(AdditionalSettings::readProcessingTime(dir.path()), (std::pair<std::optional<double>, std::optional<double>>{}));
+    EXPECT_EQ(AdditionalSettings::readProcessingTime(dir.path()),
+              (std::pair<std::optional<double>, std::optional<double>>{}));
     AdditionalSettings::writeProcessingTime(dir.path(), 1.5, 0.0, {});
     const auto document = AdditionalSettings::read(dir.path(), E_SettingsType::ProcessingTime, QString());
     EXPECT_TRUE(document->Contains("Processing.Time"));
@@ -126,7 +127,8 @@ TEST_F(SetSettings, ProcessingTimes)
     EXPECT_TRUE(AdditionalSettings::readProcessingTimePerWorker(dir.path()).empty());
 
     const QUuid id = QUuid::fromString(QStringLiteral("{0f8fad5b-d9cb-469f-a165-70867728950e}"));
-    AdditionalSettings::writeProcessingTime(dir.path(), 2.0, 7.25, {{"first", id, 1.25, 10, 2}, {"second", QUuid(), 0.5, 3, 1}});
+    AdditionalSettings::writeProcessingTime(dir.path(), 2.0, 7.25,
+                                            {{"first", id, 1.25, 10, 2}, {"second", QUuid(), 0.5, 3, 1}});
     EXPECT_EQ(AdditionalSettings::readProcessingTime(dir.path()),
               (std::pair<std::optional<double>, std::optional<double>>{2.0, 7.25}));
     const auto workers = AdditionalSettings::readProcessingTimePerWorker(dir.path());

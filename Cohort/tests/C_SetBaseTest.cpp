@@ -248,8 +248,9 @@ std::vector<QPointF> Points(const DataObjects::I_Trace& trace)
 
 TEST(SetBase, TracesFromDeviceData)
 {
-    MemorySet set({WithChannels({{"a", "s", 1, {1, 2}}, {"b", "s", 1, {3}}}, AttributesContainer()),
-                   WithChannels({{"a", "s", 1, {5}}, {"b", "s", 1, {6}}, {"c", "s", 1, {7, 8}}}, AttributesContainer())});
+    MemorySet set(
+        {WithChannels({{"a", "s", 1, {1, 2}}, {"b", "s", 1, {3}}}, AttributesContainer()),
+         WithChannels({{"a", "s", 1, {5}}, {"b", "s", 1, {6}}, {"c", "s", 1, {7, 8}}}, AttributesContainer())});
     EXPECT_TRUE(set.hasDevDataTraces());
     const auto traces = set.loadTracesFromDevData(false);
     ASSERT_EQ(traces.size(), 3u);

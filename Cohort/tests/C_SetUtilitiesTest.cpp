@@ -227,8 +227,9 @@ TEST(ResizeSet, GrowsWithTheLastElementAndShrinksFromTheEnd)
 
 TEST(ResizeSet, EmptySetWithoutBufferCannotGrow)
 {
-    EXPECT_EQ(thrownMessage<RTE::Exception>([] { C_SetUtilities::ResizeSet(std::make_shared<SizedSet>(), 2, nullptr); }),
-              QStringLiteral("C_Set::Resize: Can't fill up if buffer==NULL and set is empty"));
+    EXPECT_EQ(
+        thrownMessage<RTE::Exception>([] { C_SetUtilities::ResizeSet(std::make_shared<SizedSet>(), 2, nullptr); }),
+        QStringLiteral("C_Set::Resize: Can't fill up if buffer==NULL and set is empty"));
     const auto set = std::make_shared<SizedSet>();
     BufferApi::C_Buffer buffer;
     C_SetUtilities::ResizeSet(set, 2, &buffer);

@@ -108,7 +108,8 @@ TEST_P(SetFileLightKeys, RoundTrip)
     ExpectValue(second, c);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SetFileLightKeys, ::testing::Combine(::testing::ValuesIn(KeyCases()), ::testing::Values("\n", "\r\n")),
+INSTANTIATE_TEST_SUITE_P(Cases, SetFileLightKeys,
+                         ::testing::Combine(::testing::ValuesIn(KeyCases()), ::testing::Values("\n", "\r\n")),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name)
                                     + (std::string(std::get<1>(info.param)) == "\n" ? "LF" : "CRLF");

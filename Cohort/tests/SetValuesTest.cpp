@@ -143,8 +143,10 @@ TEST(SetRangeUnits, EqualByTypeIdentifierAndClonedWithoutDefault)
     units.AppendTargetUnit(RTE::Unit(QStringLiteral("us"), QStringLiteral("us"), 1e-6, 0));
     units.AppendTargetUnit(RTE::Unit(QStringLiteral("min"), QStringLiteral("min"), 60, 0));
     units.setDefaultUnitId(QStringLiteral("ms"));
-    EXPECT_EQ(units, SetApi::RangeUnits(QStringLiteral("RangeUnitsTime"), QStringLiteral("other"), QString(), QString()));
-    EXPECT_NE(units, SetApi::RangeUnits(QStringLiteral("RangeUnitsPhase"), QStringLiteral("Time"), QString(), QString()));
+    EXPECT_EQ(units,
+              SetApi::RangeUnits(QStringLiteral("RangeUnitsTime"), QStringLiteral("other"), QString(), QString()));
+    EXPECT_NE(units,
+              SetApi::RangeUnits(QStringLiteral("RangeUnitsPhase"), QStringLiteral("Time"), QString(), QString()));
 
     const std::unique_ptr<RTE::Units> clone = units.Clone();
     const auto& copy = dynamic_cast<const SetApi::RangeUnits&>(*clone);
