@@ -58,6 +58,20 @@ bool SameValues(const QList<QByteArray>& first, const QList<QByteArray>& second)
     return true;
 }
 
+// Whether the reader takes any key from the bytes: a store of odd values shows every change.
+bool TakesKeys(const QByteArray& bytes)
+{
+    C_DataSetParameter probe;
+    for (std::size_t i = 0; i < probe.GetSize(); ++i) {
+        const std::string key = probe.GetName(i);
+        if (!probe.SetValue(key, -1234567))
+            probe.SetValue(key, QStringLiteral("\u0001probe"));
+    }
+    const QByteArray before = SetFileText::write(Path, probe, {});
+    SetFileText::read(bytes, probe);
+    return SetFileText::write(Path, probe, {}) != before;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -70,10 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(SetFileText::keptText(first) == kept);
     const QByteArray second = Rewritten(first, kept);
 
-    C_DataSetParameter probe;
-    SetFileText::read(kept, probe);
-    const bool keptTakesKeys =
-        SetFileText::write(Path, probe, {}) != SetFileText::write(Path, C_DataSetParameter(), {});
+    const bool keptTakesKeys = TakesKeys(kept);
     const QList<QByteArray> lines = KeyLines(first);
     bool keyHoldsEquals = false;
     for (const QByteArray& line : lines)
