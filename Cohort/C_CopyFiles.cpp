@@ -28,13 +28,18 @@ QFileInfoList FoldersOf(const QString& folder)
     return QDir(folder).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, ByName);
 }
 
-// A whole-file copy as the standard library makes it, without a flush to the disk per file.
+// A whole-file copy as the standard library makes it, without a flush to the disk per file. A
+// file already at the target is removed first, so that a read-only or linked one is replaced.
 bool CopyWholeFile(const QString& from, const QString& to)
 {
+    const std::filesystem::path source(QFile::encodeName(from).toStdString());
+    const std::filesystem::path target(QFile::encodeName(to).toStdString());
     std::error_code error;
-    std::filesystem::copy_file(std::filesystem::path(QFile::encodeName(from).toStdString()),
-                               std::filesystem::path(QFile::encodeName(to).toStdString()),
-                               std::filesystem::copy_options::overwrite_existing, error);
+    std::filesystem::copy_file(source, target, error);
+    if (error == std::errc::file_exists) {
+        RTE::FileSystem::RemoveFile(to);
+        std::filesystem::copy_file(source, target, error);
+    }
     return !error;
 }
 
@@ -171,8 +176,6 @@ bool C_CopyFiles::CopyFiles(const QString& source, const QString& destination, b
             m_currentFile = from;
         }
         const QString to = target.absoluteFilePath(file.fileName());
-        if (QFileInfo::exists(to))
-            RTE::FileSystem::RemoveFile(to);
         if (!CopyWholeFile(from, to))
             return false;
         // The copy takes the source's permissions: only a read-only source needs a change.
