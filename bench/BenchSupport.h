@@ -42,6 +42,21 @@ inline void WriteRandomFile(const std::string& path, std::size_t size, std::mt19
     std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
 }
 
+// Runs both in every round, each going first in every other round, so that neither always
+// meets the other's clean-up.
+inline void Alternate(int rounds, const std::function<void()>& first, const std::function<void()>& second)
+{
+    for (int round = 0; round < rounds; ++round) {
+        if (round % 2 == 0) {
+            first();
+            second();
+        } else {
+            second();
+            first();
+        }
+    }
+}
+
 // Best time of repeated runs, in seconds.
 inline double Seconds(const std::function<void()>& run, int repeats)
 {

@@ -50,8 +50,7 @@ void Measure(Times& best, const std::function<void()>& work)
     best.processor = std::min(best.processor, ProcessSeconds() - processor);
 }
 
-// Best times of both copies of one folder, each going first in every other round so that
-// neither always meets the other's clean-up.
+// Best times of both copies of one folder.
 void Compare(const char* label, const fs::path& source, const fs::path& target, int rounds)
 {
     Times ours;
@@ -74,15 +73,7 @@ void Compare(const char* label, const fs::path& source, const fs::path& target, 
             std::exit(1);
         }
     };
-    for (int round = 0; round < rounds; ++round) {
-        if (round % 2 == 0) {
-            standardCopy();
-            ourCopy();
-        } else {
-            ourCopy();
-            standardCopy();
-        }
-    }
+    bench::Alternate(rounds, standardCopy, ourCopy);
     std::printf("%s, best of %d           wall         processor\n", label, rounds);
     std::printf("  std::filesystem::copy  %8.3f s      %8.3f s\n", standard.wall, standard.processor);
     std::printf("  CopyFiles              %8.3f s      %8.3f s\n", ours.wall, ours.processor);

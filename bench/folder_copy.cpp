@@ -71,16 +71,7 @@ int main(int argc, char** argv)
                         }));
         fs::remove_all(target);
     };
-    // Each goes first in every other round, so that neither always meets the other's clean-up.
-    for (int round = 0; round < 6; ++round) {
-        if (round % 2 == 0) {
-            standardCopy();
-            ourCopy();
-        } else {
-            ourCopy();
-            standardCopy();
-        }
-    }
+    bench::Alternate(6, standardCopy, ourCopy);
     std::printf("folder of 64 x 16 MiB and 1000 small files, best of 6\n");
     std::printf("std::filesystem::copy  %8.3f s\n", standard);
     std::printf("CopyFolder             %8.3f s   ratio %.2f\n", ours, ours / standard);

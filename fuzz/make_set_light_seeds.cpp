@@ -1,23 +1,13 @@
 // Writes the light ".set" fixtures of the set library's tests as seed files: set_light_seeds <folder>.
 #include "SetFileFixtures.h"
+#include "seed_files.h"
 
-#include <QFile>
 #include <QString>
 
 #include <cstdio>
 
 using namespace SetFileFixtures;
-
-namespace {
-
-void Write(const QString& folder, const QString& name, const QByteArray& bytes)
-{
-    QFile file(folder + "/" + name);
-    if (file.open(QIODevice::WriteOnly))
-        file.write(bytes);
-}
-
-} // namespace
+using seeds::Write;
 
 int main(int argc, char** argv)
 {
