@@ -34,6 +34,29 @@ inline std::vector<std::uint16_t> CameraImage(int width, int height)
     return values;
 }
 
+// A file of random bytes.
+inline void WriteRandomFile(const std::string& path, std::size_t size, std::mt19937& random)
+{
+    std::vector<char> bytes(size);
+    std::generate(bytes.begin(), bytes.end(), [&] { return char(random()); });
+    std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+// Runs both in every round, each going first in every other round, so that neither always
+// meets the other's clean-up.
+inline void Alternate(int rounds, const std::function<void()>& first, const std::function<void()>& second)
+{
+    for (int round = 0; round < rounds; ++round) {
+        if (round % 2 == 0) {
+            first();
+            second();
+        } else {
+            second();
+            first();
+        }
+    }
+}
+
 // Best time of repeated runs, in seconds.
 inline double Seconds(const std::function<void()>& run, int repeats)
 {

@@ -1,6 +1,8 @@
 // Copies a folder of 64 files of 16 MiB and 1,000 small files with RTE::FileSystem::CopyFolder
 // and with a recursive std::filesystem::copy, alternately, and prints the ratio. Run by hand:
 // bench_folder_copy [scratch folder], which needs about 3 GiB free there.
+#include "BenchSupport.h"
+
 #include "Keel/ActivityControl.h"
 #include "Keel/ActivityFeedback.h"
 #include "Keel/OperatingSystem/FileSystem.h"
@@ -21,13 +23,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-void Write(const fs::path& path, std::size_t size, std::mt19937& random)
-{
-    std::vector<char> bytes(size);
-    std::generate(bytes.begin(), bytes.end(), [&] { return char(random()); });
-    std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
-}
 
 double Seconds(const std::function<void()>& work)
 {
@@ -51,11 +46,12 @@ int main(int argc, char** argv)
     std::mt19937 random(64);
     fs::create_directories(source / "large");
     for (int i = 0; i < 64; ++i)
-        Write(source / "large" / ("block" + std::to_string(i) + ".bin"), std::size_t(16) << 20, random);
+        bench::WriteRandomFile((source / "large" / ("block" + std::to_string(i) + ".bin")).string(),
+                               std::size_t(16) << 20, random);
     for (int i = 0; i < 1000; ++i) {
         const fs::path folder = source / ("small" + std::to_string(i / 100));
         fs::create_directories(folder);
-        Write(folder / ("item" + std::to_string(i) + ".txt"), 200 + std::size_t(i), random);
+        bench::WriteRandomFile((folder / ("item" + std::to_string(i) + ".txt")).string(), 200 + std::size_t(i), random);
     }
 
     RTE::ActivityControl control;
@@ -75,16 +71,7 @@ int main(int argc, char** argv)
                         }));
         fs::remove_all(target);
     };
-    // Each goes first in every other round, so that neither always meets the other's clean-up.
-    for (int round = 0; round < 6; ++round) {
-        if (round % 2 == 0) {
-            standardCopy();
-            ourCopy();
-        } else {
-            ourCopy();
-            standardCopy();
-        }
-    }
+    bench::Alternate(6, standardCopy, ourCopy);
     std::printf("folder of 64 x 16 MiB and 1000 small files, best of 6\n");
     std::printf("std::filesystem::copy  %8.3f s\n", standard);
     std::printf("CopyFolder             %8.3f s   ratio %.2f\n", ours, ours / standard);

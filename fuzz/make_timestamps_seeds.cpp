@@ -1,24 +1,18 @@
 // Writes engine-cycle timestamp seed files assembled by the test fixture builder:
 // timestamps_seeds <folder>.
 #include "CycleTimestampsFileBuilder.h"
+#include "seed_files.h"
 
-#include <QFile>
 #include <QString>
 
 #include <cstdio>
 
 using namespace cycletest;
+using seeds::Write;
 
 namespace {
 
 constexpr std::int64_t us = 1000000;
-
-void Write(const QString& folder, const QString& name, const QByteArray& bytes)
-{
-    QFile file(folder + "/" + name);
-    if (file.open(QIODevice::WriteOnly))
-        file.write(bytes);
-}
 
 } // namespace
 

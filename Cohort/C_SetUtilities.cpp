@@ -1,0 +1,227 @@
+#include "Cohort/C_SetUtilities.h"
+
+#include "Cohort/C_CopyFiles.h"
+#include "Cohort/C_DataSetParameter.h"
+#include "Cohort/I_Set.h"
+#include "Cohort/SetFileText.h"
+
+#include "Keel/Exception.h"
+#include "Keel/OperatingSystem/FileSystem.h"
+#include "Stratum/I_Buffer.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QSaveFile>
+
+namespace SetApi {
+
+namespace {
+
+QString Trimmed(const QString& name)
+{
+    QString text = name;
+    while (text.endsWith(u' '))
+        text.chop(1);
+    while (text.endsWith(u'.'))
+        text.chop(1);
+    return text;
+}
+
+// The extension of the last path element, without its dot; empty when it has none.
+QString Extension(const QString& path, qsizetype& dot)
+{
+    dot = path.lastIndexOf(u'.');
+    if (dot < 0 || dot < path.lastIndexOf(u'/'))
+        return QString();
+    return path.mid(dot + 1);
+}
+
+QString WithoutExtension(const QString& path, std::initializer_list<QLatin1StringView> extensions)
+{
+    qsizetype dot = -1;
+    const QString extension = Extension(path, dot).toUpper();
+    for (const QLatin1StringView candidate : extensions) {
+        if (extension == candidate)
+            return path.left(dot);
+    }
+    return path;
+}
+
+bool SameFolder(const QString& first, const QString& second)
+{
+    if (first == second)
+        return true;
+    const QFileInfo a(first);
+    const QFileInfo b(second);
+    return a.isDir() && b.isDir() && a.canonicalFilePath() == b.canonicalFilePath();
+}
+
+bool IsAsciiDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+const QString ResizeMessage = QStringLiteral("C_Set::Resize: Can't fill up if buffer==NULL and set is empty");
+
+} // namespace
+
+const QString C_SetUtilities::SetTimeFormat = QStringLiteral("ddd MMMM d hh:mm:ss yyyy");
+
+QString C_SetUtilities::PrepareSetName(const QString& name)
+{
+    QString text = Trimmed(name);
+    text.replace(u'\\', u'/');
+    // A network path keeps every doubled slash.
+    if (!text.startsWith(QStringLiteral("//"))) {
+        QString single;
+        single.reserve(text.size());
+        for (const QChar c : text) {
+            if (c != u'/' || !single.endsWith(u'/'))
+                single += c;
+        }
+        text = single;
+    }
+    return WithoutExtension(text, {QLatin1StringView("SET")});
+}
+
+QString C_SetUtilities::PrepareName(const QString& name)
+{
+    return WithoutExtension(Trimmed(name), {QLatin1StringView("SET"), QLatin1StringView("EXP")});
+}
+
+void C_SetUtilities::ClearSetDirectory(const QString& folder)
+{
+    for (const QFileInfo& entry : QDir(folder).entryInfoList(QStringList{QStringLiteral("*.*")})) {
+        if (entry.isFile() && entry.suffix().toUpper() != QStringLiteral("SET"))
+            QFile::remove(entry.absoluteFilePath());
+    }
+}
+
+bool C_SetUtilities::CopyFiles(const QString& source, const QString& destination, bool recursive)
+{
+    C_CopyFiles worker;
+    worker.SetParameters(source, QStringLiteral("*.*"), destination, recursive, false);
+    worker.Start();
+    return worker.WaitUntilFinished();
+}
+
+QString C_SetUtilities::GetCurrentSetTime()
+{
+    return QLocale::c().toString(QDateTime::currentDateTime(), SetTimeFormat);
+}
+
+unsigned int C_SetUtilities::GetIndexFromFileName(const QString& fileName)
+{
+    qsizetype begin = 0;
+    while (begin < fileName.size() && !IsAsciiDigit(fileName.at(begin)))
+        ++begin;
+    if (begin == fileName.size())
+        return 0;
+    qsizetype end = begin;
+    while (end < fileName.size() && IsAsciiDigit(fileName.at(end)))
+        ++end;
+    bool ok = false;
+    const int number = QStringView(fileName).mid(begin, end - begin).toInt(&ok);
+    return static_cast<unsigned int>(ok ? number : 0) - 1u;
+}
+
+QString C_SetUtilities::GetSourceSet(const QString& setPath, const C_DataSetParameter& parameters)
+{
+    QString source;
+    parameters.GetValue("SetSourceSet", source);
+    if (!source.isEmpty()) {
+        source = PrepareSetName(source);
+        if (!RTE::FileSystem::Exists(source))
+            source.clear();
+    }
+    if (source.isEmpty() || SameFolder(source, setPath))
+        return QFileInfo(setPath).path();
+    return source;
+}
+
+int C_SetUtilities::GetSourceSetIndex(int index, const C_DataSetParameter& parameters)
+{
+    int start = 0;
+    int increment = 0;
+    parameters.GetValue("SetStart", start);
+    parameters.GetValue("SetInc", increment);
+    // 32-bit arithmetic that wraps instead of overflowing.
+    return static_cast<int>(static_cast<unsigned int>(start) - 1u
+                            + static_cast<unsigned int>(index) * static_cast<unsigned int>(increment));
+}
+
+void C_SetUtilities::ResizeSet(std::shared_ptr<I_Set> set, int size, BufferApi::I_Buffer* buffer)
+{
+    const auto wanted = static_cast<unsigned int>(size);
+    std::unique_ptr<BufferApi::I_Buffer> last;
+    const BufferApi::I_Buffer* fill = buffer;
+    if (size > 0 && set->getSize() < wanted && !buffer) {
+        if (set->isEmpty())
+            RTE_THROW(RTE::Exception, ResizeMessage);
+        last = set->LoadBuffer(set->getSize() - 1);
+        fill = last.get();
+    }
+    // A set that does not grow or shrink would keep these loops going for ever.
+    const auto verifyChanged = [&](unsigned int before) {
+        if (set->getSize() == before)
+            RTE_THROW(RTE::Exception, QStringLiteral("C_Set::Resize: The set did not change its size"));
+    };
+    while (size > 0 && set->getSize() < wanted) {
+        const unsigned int before = set->getSize();
+        set->AppendBuffer(fill);
+        verifyChanged(before);
+    }
+    while (size > 0 && set->getSize() > wanted) {
+        const unsigned int before = set->getSize();
+        set->removeItem(before - 1);
+        verifyChanged(before);
+    }
+}
+
+bool C_SetUtilities::ReadSetGroupVariables(const QString& path, C_DataSetParameter& parameters)
+{
+    QFile file(RTE::FileSystem::FixPath(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return false;
+    Private::SetFileText::read(bytes, parameters);
+    return true;
+}
+
+bool C_SetUtilities::WriteSettings(const QString& path, const C_DataSetParameter& parameters,
+                                   const std::string& appendix)
+{
+    const QString target = RTE::FileSystem::FixPath(path);
+    QByteArray tail = QByteArray::fromStdString(appendix);
+    const QFileInfo existing(target);
+    if (existing.exists()) {
+        // A file that may not be written is not replaced behind its back.
+        if (!existing.isWritable())
+            return false;
+        if (tail.isEmpty()) {
+            QFile old(target);
+            if (!old.open(QIODevice::ReadOnly))
+                return false;
+            const QByteArray bytes = old.readAll();
+            if (old.error() != QFileDevice::NoError)
+                return false;
+            tail = Private::SetFileText::keptText(bytes);
+        }
+    }
+    const QByteArray text = Private::SetFileText::write(path, parameters, tail);
+    QSaveFile file(target);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(text) != text.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+} // namespace SetApi

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+#include <string>
+
+namespace BufferApi {
+class I_Buffer;
+}
+
+namespace SetApi {
+
+class C_DataSetParameter;
+class I_Set;
+
+// Functions that the set kinds and the set factory share: set names, set folders, the set time,
+// buffer and source indices, resizing, and the light ".set" reader and writer.
+class C_SetUtilities
+{
+public:
+    // "ddd MMMM d hh:mm:ss yyyy", English names.
+    static const QString SetTimeFormat;
+
+    // The set's own path: trailing blanks and then dots trimmed, "/" for "\", runs of "/" made
+    // one (unless the name starts with "//"), a final ".set" (any case) removed.
+    static QString PrepareSetName(const QString& name);
+    // Trailing blanks and dots trimmed, a final ".set" or ".exp" (any case) removed.
+    static QString PrepareName(const QString& name);
+    // Removes the files of the folder that hold a dot and are not ".set" files.
+    static void ClearSetDirectory(const QString& folder);
+    // The files with a dot in their names, on a worker; false when a folder is missing or a copy fails.
+    static bool CopyFiles(const QString& source, const QString& destination, bool recursive);
+    static QString GetCurrentSetTime();
+    // The first run of digits minus one: "B00001.im7" is 0; 0 without digits.
+    static unsigned int GetIndexFromFileName(const QString& fileName);
+    // "SetSourceSet" when it names another existing set, else the folder that holds the set.
+    static QString GetSourceSet(const QString& setPath, const C_DataSetParameter& parameters);
+    // "SetStart" - 1 + index * "SetInc".
+    static int GetSourceSetIndex(int index, const C_DataSetParameter& parameters);
+    // Appends copies of the buffer (or of the last element) or removes elements from the end.
+    static void ResizeSet(std::shared_ptr<I_Set> set, int size, BufferApi::I_Buffer* buffer);
+
+    // Adds the set keys of any ".set" file to the store; false when the file cannot be read,
+    // the store then unchanged.
+    static bool ReadSetGroupVariables(const QString& path, C_DataSetParameter& parameters);
+    // Writes the file beside the old one and puts it in its place; an existing file's other
+    // groups and further text stay unless an appendix takes their place. False on any failure,
+    // the old file then as it was.
+    static bool WriteSettings(const QString& path, const C_DataSetParameter& parameters, const std::string& appendix);
+};
+
+} // namespace SetApi

@@ -1,0 +1,66 @@
+#pragma once
+
+// The light form of a ".set" file, the one rule for writer and reader alike:
+//   "// set file <path> created by NoRix", an empty line, "#GROUP Sets", then one line
+//   "key = value;" per key in store order, LF line ends; optionally an empty line and further
+//   text. Strings are quoted with the six escapes of EscapeTable, ints are decimal, doubles the
+//   shortest "%g" text that reads back equal. The reader takes "Set..." and "bpInfoString" keys
+//   from every line of any ".set" file.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+
+#include <array>
+#include <memory>
+#include <utility>
+
+namespace RTE::Parameter {
+class C_Double;
+class C_Integer;
+class C_Text;
+} // namespace RTE::Parameter
+
+namespace SetApi {
+
+class C_DataSetParameter;
+
+namespace Private {
+
+// Character and the letter behind the backslash that stands for it.
+constexpr std::array<std::pair<char16_t, char16_t>, 6> EscapeTable = {{
+    {u'\t', u't'},
+    {u'\n', u'n'},
+    {u'\f', u'f'},
+    {u'\r', u'r'},
+    {u'"', u'"'},
+    {u'\\', u'\\'},
+}};
+
+class SetFileText
+{
+public:
+    // The three kinds of key, as the store creates them.
+    static std::shared_ptr<RTE::Parameter::C_Text> textNode(const QString& name, const QString& value);
+    static std::shared_ptr<RTE::Parameter::C_Integer> integerNode(const QString& name, int value);
+    static std::shared_ptr<RTE::Parameter::C_Double> doubleNode(const QString& name, double value);
+
+    static QString escape(const QString& text);
+    // An unknown escape is dropped with its character, a backslash at the end alone.
+    static QString unescape(QStringView text);
+    static QByteArray doubleText(double value);
+
+    // Adds the keys of the file's bytes to the store or changes existing ones, in time linear
+    // in the bytes and the store; lines that cannot be read are passed over.
+    static void read(const QByteArray& bytes, C_DataSetParameter& parameters);
+    // The whole file for the store; a non-empty tail follows an empty line, as it is.
+    static QByteArray write(const QString& path, const C_DataSetParameter& parameters, const QByteArray& tail);
+    // What a rewrite keeps of an existing file: every group but "Sets" and any text after the
+    // "Sets" group, byte for byte; the header before the first group is dropped. The "Sets"
+    // group ends at an empty line or the next group line.
+    static QByteArray keptText(const QByteArray& bytes);
+};
+
+} // namespace Private
+
+} // namespace SetApi

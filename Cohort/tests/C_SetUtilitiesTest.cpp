@@ -1,0 +1,248 @@
+#include "Cohort/C_CopyFiles.h"
+#include "Cohort/C_DataSetParameter.h"
+#include "Cohort/C_SetUtilities.h"
+
+#include "Keel/Exception.h"
+#include "Keel/ThreadExceptionReport.h"
+#include "Keel/tests/ExceptionTestSupport.h"
+#include "Keel/tests/FileTestSupport.h"
+#include "Keel/tests/QStringPrinter.h"
+#include "Stratum/C_Buffer.h"
+
+#include "SetTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QTemporaryDir>
+
+#include <future>
+#include <memory>
+
+namespace {
+
+using SetApi::C_DataSetParameter;
+using SetApi::C_SetUtilities;
+
+TEST(SetNames, PrepareSetName)
+{
+    const std::vector<std::pair<QString, QString>> cases = {
+        {"\\a\\b//c.SET", "/a/b/c"},  {"/d/x. ", "/d/x"},         {"/d/x .", "/d/x "},
+        {"//srv//a//b.set", "//srv//a//b"}, {"/d/a.exp", "/d/a.exp"}, {"/d.set/a", "/d.set/a"},
+        {"/d/a.set.set", "/d/a.set"}, {"", ""},
+    };
+    for (const auto& [name, prepared] : cases)
+        EXPECT_EQ(C_SetUtilities::PrepareSetName(name), prepared) << name.toStdString();
+}
+
+TEST(SetNames, PrepareName)
+{
+    EXPECT_EQ(C_SetUtilities::PrepareName(QStringLiteral("\\d\\a.EXP ")), QStringLiteral("\\d\\a"));
+    EXPECT_EQ(C_SetUtilities::PrepareName(QStringLiteral("/d//a.Set..")), QStringLiteral("/d//a"));
+    EXPECT_EQ(C_SetUtilities::PrepareName(QStringLiteral("/d/a.im7")), QStringLiteral("/d/a.im7"));
+}
+
+TEST(SetNames, IndexFromFileName)
+{
+    const std::vector<std::pair<QString, unsigned int>> cases = {
+        {"B00001.im7", 0u},       {"B00120.im7", 119u}, {"B00000.im7", 4294967295u}, {"Bx.txt", 0u},
+        {"B99999999999.im7", 4294967295u}, {"B00007_run2.vc7", 6u},
+    };
+    for (const auto& [name, index] : cases)
+        EXPECT_EQ(C_SetUtilities::GetIndexFromFileName(name), index) << name.toStdString();
+}
+
+TEST(SetNames, CurrentSetTimeReadsBackInItsFormat)
+{
+    const QString text = C_SetUtilities::GetCurrentSetTime();
+    EXPECT_TRUE(QLocale::c().toDateTime(text, C_SetUtilities::SetTimeFormat).isValid()) << text.toStdString();
+}
+
+TEST(SourceSet, IndexMapping)
+{
+    C_DataSetParameter parameters;
+    EXPECT_EQ(C_SetUtilities::GetSourceSetIndex(3, parameters), 3);
+    parameters.SetValue("SetStart", 5);
+    parameters.SetValue("SetInc", 2);
+    for (const auto& [index, source] : std::vector<std::pair<int, int>>{{0, 4}, {1, 6}, {2, 8}})
+        EXPECT_EQ(C_SetUtilities::GetSourceSetIndex(index, parameters), source);
+}
+
+TEST(SourceSet, OwnFolderUnlessAnotherSetIsNamed)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath("A"));
+    ASSERT_TRUE(QDir(dir.path()).mkpath("B"));
+    const QString set = dir.path() + "/A";
+    C_DataSetParameter parameters;
+    EXPECT_EQ(C_SetUtilities::GetSourceSet(set, parameters), dir.path());
+    parameters.SetValue("SetSourceSet", dir.path() + "/missing.set");
+    EXPECT_EQ(C_SetUtilities::GetSourceSet(set, parameters), dir.path());
+    parameters.SetValue("SetSourceSet", dir.path() + "/./A.SET");
+    EXPECT_EQ(C_SetUtilities::GetSourceSet(set, parameters), dir.path());
+    parameters.SetValue("SetSourceSet", dir.path() + "//B.set");
+    EXPECT_EQ(C_SetUtilities::GetSourceSet(set, parameters), dir.path() + "/B");
+}
+
+class SetFolders : public ::testing::Test
+{
+protected:
+    QString in(const QString& name) const { return dir.path() + '/' + name; }
+    void file(const QString& name, const QByteArray& content = "data")
+    {
+        QDir().mkpath(QFileInfo(in(name)).absolutePath());
+        FileTest::write(in(name), content);
+    }
+    QStringList entries(const QString& folder) const
+    {
+        return QDir(in(folder)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(SetFolders, ClearKeepsSetFilesFoldersAndNamesWithoutADot)
+{
+    for (const char* name : {"S/B00001.im7", "S/a.SET", "S/b.set", "S/plain", "S/.hidden", "S/x.txt", "S/sub/c.im7"})
+        file(name);
+    C_SetUtilities::ClearSetDirectory(in("S"));
+    EXPECT_EQ(entries("S"), (QStringList{".hidden", "a.SET", "b.set", "plain", "sub"}));
+    EXPECT_EQ(entries("S/sub"), QStringList{"c.im7"});
+}
+
+TEST_F(SetFolders, CopyIntoAMissingFolderFails)
+{
+    file("S/a.im7");
+    EXPECT_FALSE(C_SetUtilities::CopyFiles(in("S"), in("T"), false));
+    EXPECT_FALSE(QFileInfo::exists(in("T")));
+    EXPECT_FALSE(C_SetUtilities::CopyFiles(in("missing"), in("S"), false));
+}
+
+TEST_F(SetFolders, CopyReplacesAndMakesWritable)
+{
+    file("S/a.im7", "new");
+    file("S/plain");
+    file("S/.hidden.im7");
+    file("S/sub/b.im7");
+    file("T/a.im7", "old");
+    QFile::setPermissions(in("S/a.im7"), QFileDevice::ReadOwner);
+    ASSERT_TRUE(C_SetUtilities::CopyFiles(in("S"), in("T"), false));
+    EXPECT_EQ(entries("T"), QStringList{"a.im7"});
+    EXPECT_EQ(FileTest::read(in("T/a.im7")), "new");
+    EXPECT_TRUE(QFile::permissions(in("T/a.im7")) & QFileDevice::WriteOwner);
+
+    ASSERT_TRUE(C_SetUtilities::CopyFiles(in("S"), in("T"), true));
+    EXPECT_EQ(entries("T"), (QStringList{"a.im7", "sub"}));
+    EXPECT_EQ(entries("T/sub"), QStringList{"b.im7"});
+}
+
+TEST_F(SetFolders, ProgressMatchesAfterTheCopy)
+{
+    file("S/a.bin", QByteArray(1000, 'a'));
+    file("S/x/b.bin", QByteArray(24, 'b'));
+    file("S/x/y/c.bin", QByteArray(3, 'c'));
+    QDir().mkpath(in("T"));
+    SetApi::C_CopyFiles copy;
+    copy.SetParameters(in("S"), QStringLiteral("*.bin"), in("T"), true, true);
+    copy.Start();
+    ASSERT_TRUE(copy.WaitUntilFinished());
+    int toCopy = 0, started = 0;
+    unsigned long long bytesToCopy = 0, bytesCopied = 0;
+    QString current;
+    EXPECT_TRUE(copy.GetProgress(toCopy, started, bytesToCopy, bytesCopied, current));
+    EXPECT_EQ(toCopy, 3);
+    EXPECT_EQ(started, 3);
+    EXPECT_EQ(bytesToCopy, 1027u);
+    EXPECT_EQ(bytesCopied, 1027u);
+    EXPECT_EQ(current, in("S/x/y/c.bin"));
+
+    // Armed again, the event waits for the next copy.
+    copy.SetParameters(in("S"), QStringLiteral("*.bin"), in("T"), false, true);
+    EXPECT_FALSE(copy.GetProgress(toCopy, started, bytesToCopy, bytesCopied, current));
+}
+
+// A link back up the tree is not followed for ever.
+TEST_F(SetFolders, LinkToAnOuterFolderIsNotFollowed)
+{
+    file("S/a.bin");
+    ASSERT_TRUE(QFile::link(in("S"), in("S/loop")));
+    QDir().mkpath(in("T"));
+    EXPECT_TRUE(C_SetUtilities::CopyFiles(in("S"), in("T"), true));
+    EXPECT_EQ(entries("T"), QStringList{"a.bin"});
+}
+
+// An exception inside the copy ends it with false and reaches the thread report; the waiting
+// caller is released instead of waiting for ever.
+TEST_F(SetFolders, ExceptionInTheCopyEndsItWithFalse)
+{
+    file("S/a.bin");
+    ASSERT_TRUE(QDir().mkpath(in("T/a.bin/inner")));
+    RTE::ThreadExceptionReport::Clean();
+    auto waited = std::async(std::launch::async, [&] { return C_SetUtilities::CopyFiles(in("S"), in("T"), false); });
+    ASSERT_EQ(waited.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_FALSE(waited.get());
+    EXPECT_FALSE(RTE::ThreadExceptionReport::Dump().isEmpty());
+}
+
+class SizedSet : public SetTest::MemorySet
+{
+public:
+    void AppendBuffer(const BufferApi::I_Buffer* buffer) override
+    {
+        appended.push_back(buffer);
+        elements.emplace_back();
+    }
+    std::unique_ptr<BufferApi::I_Buffer> LoadBuffer(unsigned int index) const override
+    {
+        loadedIndex = index;
+        return std::make_unique<BufferApi::C_Buffer>();
+    }
+    bool supportsRemoveItem() const override { return true; }
+    void removeItem(unsigned int index) override { elements.erase(elements.begin() + index); }
+
+    std::vector<const BufferApi::I_Buffer*> appended;
+    mutable unsigned int loadedIndex = 0;
+};
+
+TEST(ResizeSet, GrowsWithTheLastElementAndShrinksFromTheEnd)
+{
+    auto set = std::make_shared<SizedSet>();
+    set->elements.resize(2);
+    C_SetUtilities::ResizeSet(set, 4, nullptr);
+    EXPECT_EQ(set->getSize(), 4u);
+    EXPECT_EQ(set->loadedIndex, 1u);
+    ASSERT_EQ(set->appended.size(), 2u);
+    EXPECT_NE(set->appended[0], nullptr);
+    EXPECT_EQ(set->appended[0], set->appended[1]);
+
+    C_SetUtilities::ResizeSet(set, 0, nullptr);
+    C_SetUtilities::ResizeSet(set, -3, nullptr);
+    EXPECT_EQ(set->getSize(), 4u);
+    C_SetUtilities::ResizeSet(set, 1, nullptr);
+    EXPECT_EQ(set->getSize(), 1u);
+}
+
+TEST(ResizeSet, EmptySetWithoutBufferCannotGrow)
+{
+    EXPECT_EQ(
+        thrownMessage<RTE::Exception>([] { C_SetUtilities::ResizeSet(std::make_shared<SizedSet>(), 2, nullptr); }),
+        QStringLiteral("C_Set::Resize: Can't fill up if buffer==NULL and set is empty"));
+    const auto set = std::make_shared<SizedSet>();
+    BufferApi::C_Buffer buffer;
+    C_SetUtilities::ResizeSet(set, 2, &buffer);
+    EXPECT_EQ(set->appended, (std::vector<const BufferApi::I_Buffer*>{&buffer, &buffer}));
+}
+
+// A set whose removal does nothing ends the resize with an error instead of looping for ever.
+TEST(ResizeSet, SetThatDoesNotShrinkIsReported)
+{
+    auto set = std::make_shared<SetTest::MemorySet>();
+    set->elements.resize(3);
+    EXPECT_EQ(thrownMessage<RTE::Exception>([&] { C_SetUtilities::ResizeSet(set, 1, nullptr); }),
+              QStringLiteral("C_Set::Resize: The set did not change its size"));
+}
+
+} // namespace
