@@ -51,8 +51,9 @@ void SettingsChildIndex::Add(const pugi::xml_node& child)
     if (key.count++ == 0)
         key.first = child;
     if (const pugi::xml_attribute index = child.attribute(attrIndex))
-        if (const std::optional<unsigned long long> number = IndexNumber(index.value()))
-            key.items.try_emplace(*number, child);
+        if (const std::optional<unsigned long long> number = IndexNumber(index.value());
+            number && !key.items.contains(*number))
+            key.items.insert(*number, child);
 }
 
 void SettingsChildIndex::Remove(const QByteArray& key)

@@ -20,8 +20,9 @@ public:
     {
         unsigned long long count = 0;
         pugi::xml_node first;
-        // The first child of the key whose "index" text is the decimal text of the number.
-        std::unordered_map<unsigned long long, pugi::xml_node> items;
+        // The first child of the key whose "index" text is the decimal text of the number; Qt's
+        // seeded hashing keeps numbers chosen by a file from crowding one bucket.
+        QHash<unsigned long long, pugi::xml_node> items;
     };
 
     explicit SettingsChildIndex(const pugi::xml_node& element);

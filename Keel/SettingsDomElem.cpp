@@ -138,8 +138,7 @@ SettingsDomElem::KeyChildren SettingsDomElem::ChildrenOf(const QByteArray& key,
         children.first = found->first;
         children.collection = found->items.contains(0);
         if (item)
-            if (const auto entry = found->items.find(*item); entry != found->items.end())
-                children.item = entry->second;
+            children.item = found->items.value(*item);
     }
     return children;
 }
