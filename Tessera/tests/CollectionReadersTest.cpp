@@ -11,21 +11,14 @@
 #include "Keel/SettingsStringBasedDocument.h"
 #include "Keel/tests/ChildPeakMemory.h"
 #include "Keel/tests/ReadWorkTestSupport.h"
-#include "Stratum/Buffer2File.IM7/BufferIM7Reader.h"
-#include "Stratum/Buffer2File.IM7/BufferIM7Writer.h"
-#include "Stratum/BufferAndFrameAttributes.h"
-#include "Stratum/I_Buffer.h"
 #include "Stratum/I_Component.h"
-#include "Stratum/I_FrameImage.h"
-#include "Stratum/I_PlaneBase.h"
 #include "Trellis/LinearScale.h"
 
 #include "CountingBuffer.h"
+#include "PlotInputs.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <regex>
 #include <string>
@@ -34,29 +27,6 @@
 namespace {
 
 using BufferPtr = std::unique_ptr<BufferApi::I_Buffer>;
-
-// Image frames of one point each: y in row 0, x in row 1 for plots, one row for profiles.
-BufferPtr OnePointFrames(int frames, unsigned rows, const char* viewPlotMode)
-{
-    BufferPtr buffer(BufferApi::CreateBuffer());
-    BufferApi::C_BufferAttributes(buffer.get()).SetString("ViewPlotMode", QString::fromUtf8(viewPlotMode));
-    for (int f = 0; f < frames; ++f) {
-        BufferApi::I_FrameImage& frame = *buffer->CreateImageFrame(1, rows, 1, BufferApi::DT_FLOAT);
-        for (unsigned row = 0; row < rows; ++row)
-            frame.GetImagePlane(0)->SetValue(0, row, f + row);
-    }
-    return buffer;
-}
-
-BufferPtr PlotFrames(int frames)
-{
-    return OnePointFrames(frames, 2, "1");
-}
-
-BufferPtr ProfileFrames(int frames)
-{
-    return OnePointFrames(frames, 1, "0");
-}
 
 // The calls the reader made into the buffer and the steps it counted itself.
 std::uint64_t WorkOf(const BufferApi::I_Buffer& buffer, const std::function<void(const BufferApi::I_Buffer&)>& read)
@@ -101,17 +71,6 @@ TEST(CollectionReaders, ProfileListScalesLinearly)
         20000);
 }
 
-QString ShapesText(int shapes)
-{
-    QString text = QStringLiteral("<root><Overlay class=\"Shapes\">\n");
-    for (int i = 0; i < shapes; ++i)
-        text += QStringLiteral("<Shape index=\"%1\" class=\"Rectangle\"><Name class=\"string\" value=\"s%1\"/>"
-                               "<TopLeftPoint class=\"point2D\"><X class=\"double\" value=\"1\"/>"
-                               "<Y class=\"double\" value=\"2\"/></TopLeftPoint></Shape>\n")
-                    .arg(i);
-    return text + QStringLiteral("</Overlay></root>");
-}
-
 unsigned long long ReadShapes(const QString& text)
 {
     const Storage::SettingsStringBasedDocument document(text);
@@ -123,28 +82,6 @@ unsigned long long ReadShapes(const QString& text)
 TEST(CollectionReaders, ShapeCollectionScalesLinearly)
 {
     ExpectLinearWork([](int shapes) { EXPECT_EQ(ReadShapes(ShapesText(shapes)), unsigned(shapes)); }, 5000);
-}
-
-// The bytes of an IM7 file as the writer makes it from the buffer, and the buffer read back.
-std::vector<char> IM7Bytes(const BufferApi::I_Buffer& buffer)
-{
-    char* data = nullptr;
-    std::size_t size = 0;
-    FILE* file = open_memstream(&data, &size);
-    BufferApi::WriteBufferIM7(&buffer, file, 0, false);
-    std::fclose(file);
-    std::vector<char> bytes(data, data + size);
-    std::free(data);
-    return bytes;
-}
-
-BufferPtr ReadIM7(std::vector<char> bytes)
-{
-    FILE* file = fmemopen(bytes.data(), bytes.size(), "rb");
-    BufferPtr buffer(BufferApi::CreateBuffer());
-    BufferApi::C_BufferIM7Reader::ReadBuffer(buffer.get(), file, {});
-    std::fclose(file);
-    return buffer;
 }
 
 // One plot frame whose uncertainty component has a name of 30,014 characters.
