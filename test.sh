@@ -21,10 +21,12 @@ if compgen -G "tests/python/test_*.py" >/dev/null; then
   preload=()
   if [[ ,$sanitize, == *,address,* ]]; then
     # The interpreter is not built with the address sanitizer, so its runtime must be
-    # loaded first; the interpreter's own blocks, alive at its exit, are no leaks of ours.
+    # loaded first, and the C++ library with it (its exceptions pass through the runtime);
+    # the interpreter's own blocks, alive at its exit, are no leaks of ours.
     compiler=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt")
     runtime=$("$compiler" -print-runtime-dir 2>/dev/null)/libclang_rt.asan-$(uname -m).so
     [ -f "$runtime" ] || runtime=$("$compiler" -print-file-name=libasan.so)
+    runtime+=" $("$compiler" -print-file-name=libstdc++.so)"
     preload=(env LD_PRELOAD="$runtime" ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0")
   fi
   "${preload[@]}" "$python" -m pytest -q tests/python

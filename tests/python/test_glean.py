@@ -1,8 +1,6 @@
 """Reading buffer files into Buffer objects with brindle.io.glean."""
 
-import ctypes
 import gc
-import os
 import struct
 import tracemalloc
 import warnings
@@ -12,6 +10,7 @@ import numpy as np
 import pytest
 
 import brindle_probe
+from memory_use import memory_in_use
 from brindle.io.glean import _is_set_path, glean
 from brindle.io.inscribe import inscribe
 from brindle.types.buffer import Buffer
@@ -250,18 +249,6 @@ def test_arrays_are_independent_of_each_other_and_of_later_reads(tmp_path, compr
     np.testing.assert_array_equal(kept, expected)
     kept[0, 0] = 55
     assert kept[0, 0] == 55 and kept.flags.writeable
-
-
-def memory_in_use():
-    """The process's resident bytes; under the address sanitizer, whose quarantine holds
-    freed blocks back for a while, the bytes that its allocator counts as in use."""
-    try:
-        in_use = ctypes.CDLL(None).__sanitizer_get_current_allocated_bytes
-    except AttributeError:
-        with open("/proc/self/statm") as statm:
-            return int(statm.read().split()[1]) * os.sysconf("SC_PAGE_SIZE")
-    in_use.restype = ctypes.c_size_t
-    return in_use()
 
 
 @pytest.mark.parametrize("compress", [True, False], ids=["packed", "unpacked"])
