@@ -3,12 +3,12 @@
 #include "Tessera/CalibrationFiles.h"
 #include "Tessera/FrameData.h"
 #include "Tessera/FrameTransformerUtils.h"
+#include "Tessera/PixelCorrections.h"
 #include "Tessera/SettingsKeys.h"
 
 #include "Keel/OperatingSystem/FileSystem.h"
 #include "Keel/SettingsDocument.h"
 
-#include <algorithm>
 #include <utility>
 
 namespace DataObjects {
@@ -26,11 +26,7 @@ AddOffset::AddOffset(int offset) : m_offset(offset) {}
 
 FrameData AddOffset::transformed(FrameData&& frame) const
 {
-    // Beyond one pixel range every sum saturates alike, so a held offset gives what a
-    // 64-bit sum would, and 32 bits let the loop vectorise.
-    const int offset = std::clamp(m_offset, -65536, 65536);
-    std::transform(frame.begin(), frame.end(), frame.begin(),
-                   [offset](unsigned short p) { return static_cast<unsigned short>(std::clamp(p + offset, 0, 65535)); });
+    Private::addOffset(frame.data(), frame.size(), m_offset);
     return std::move(frame);
 }
 

@@ -5,11 +5,11 @@
 #include "Tessera/DarkImageSubtraction.h"
 #include "Tessera/FrameDataIo.h"
 #include "Tessera/FrameTransformerUtils.h"
+#include "Tessera/PixelCorrections.h"
 #include "Tessera/WhiteImageCorrection.h"
 
 #include "Keel/OperatingSystem/FileSystem.h"
 
-#include <algorithm>
 #include <utility>
 
 namespace DataObjects::Private {
@@ -69,20 +69,12 @@ constexpr CorrectionKind kindOf<WhiteImageCorrection>()
 
 void correct(FrameData& frame, const FrameData& image)
 {
-    std::transform(frame.begin(), frame.end(), image.begin(), frame.begin(),
-                   [](unsigned short p, unsigned short c) { return static_cast<unsigned short>(p > c ? p - c : 0); });
+    subtractImage(frame.data(), image.data(), frame.size());
 }
 
-// A white value of 0 or below keeps the pixel; one that is not a number gives 65535. Every
-// step is a select, so that the loop vectorises.
 void correct(FrameData& frame, const FloatFrame& image)
 {
-    std::transform(frame.begin(), frame.end(), image.begin(), frame.begin(), [](unsigned short p, float c) {
-        float q = float(p) / c;
-        q = q <= 65535.0f ? q : 65535.0f;
-        q = q >= 0.0f ? q : 0.0f;
-        return c <= 0.0f ? p : static_cast<unsigned short>(static_cast<int>(q));
-    });
+    divideByWhite(frame.data(), image.data(), frame.size());
 }
 
 std::unique_ptr<FrameData> loadImage(const QString& path, const FrameData*)

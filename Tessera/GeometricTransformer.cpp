@@ -100,12 +100,20 @@ FrameData turned(const FrameData& frame, bool flipX, bool flipY)
     const unsigned short* source = frame.data();
     unsigned short* target = result.data();
     // Output row r gathers input column (flipX ? W - 1 - r : r); output column c input row
-    // (flipY ? H - 1 - c : c). Writing row by row keeps the stores in order.
-    for (std::size_t r = 0; r < width; ++r) {
-        const std::size_t column = flipX ? width - 1 - r : r;
-        unsigned short* row = target + r * height;
-        for (std::size_t c = 0; c < height; ++c)
-            row[c] = source[(flipY ? height - 1 - c : c) * width + column];
+    // (flipY ? H - 1 - c : c). Square tiles keep both the rows read and the rows written
+    // in the cache.
+    constexpr std::size_t tile = 64;
+    for (std::size_t r0 = 0; r0 < width; r0 += tile) {
+        const std::size_t r1 = std::min(r0 + tile, width);
+        for (std::size_t c0 = 0; c0 < height; c0 += tile) {
+            const std::size_t c1 = std::min(c0 + tile, height);
+            for (std::size_t r = r0; r < r1; ++r) {
+                const std::size_t column = flipX ? width - 1 - r : r;
+                unsigned short* row = target + r * height;
+                for (std::size_t c = c0; c < c1; ++c)
+                    row[c] = source[(flipY ? height - 1 - c : c) * width + column];
+            }
+        }
     }
     return result;
 }

@@ -3,6 +3,7 @@
 #include "Tessera/CalibrationFiles.h"
 #include "Tessera/FrameData.h"
 #include "Tessera/FrameDataIo.h"
+#include "Tessera/PixelCorrections.h"
 
 #include "Keel/OperatingSystem/FileSystem.h"
 
@@ -16,7 +17,7 @@ namespace {
 constexpr const char* pattern = "%1-scmos-1.im7";
 
 // Added to every pixel so that noise below the dark level is kept.
-constexpr int pedestal = 300;
+constexpr unsigned short pedestal = 300;
 
 } // namespace
 
@@ -43,9 +44,7 @@ FrameData ScmosDarkImageSubtraction::transformed(FrameData&& frame) const
         RTE_THROW(RTE::LogicError, QStringLiteral("Kamvex sCMOS correction 1: Image area mismatch: expected %1, got %2")
                                        .arg(m_darkImage->size())
                                        .arg(frame.size()));
-    std::transform(frame.begin(), frame.end(), m_darkImage->begin(), frame.begin(), [](unsigned short p, unsigned short d) {
-        return static_cast<unsigned short>(std::clamp(int(p) - int(d) + pedestal, 0, 65535));
-    });
+    Private::subtractDarkWithPedestal(frame.data(), m_darkImage->data(), frame.size(), pedestal);
     return std::move(frame);
 }
 

@@ -1,3 +1,5 @@
+#include "FrameTransformerTestSupport.h"
+
 #include "Tessera/AttributesContainer.h"
 #include "Tessera/Binner.h"
 #include "Tessera/FrameData.h"
@@ -18,18 +20,6 @@ using DataObjects::Binner;
 using DataObjects::FrameData;
 
 namespace {
-
-FrameData binnerFrame(const QSize& size, const std::vector<unsigned short>& pixels)
-{
-    FrameData frame(size);
-    std::copy(pixels.begin(), pixels.end(), frame.begin());
-    return frame;
-}
-
-std::vector<unsigned short> binnerPixels(const FrameData& frame)
-{
-    return std::vector<unsigned short>(frame.begin(), frame.end());
-}
 
 // The block sums of the rule, formed pixel by pixel from the definition.
 std::vector<unsigned short> binnerBlockSums(const FrameData& frame, int x, int y)
@@ -61,7 +51,7 @@ TEST(Binning, ConstantsAndTheInactiveDefault)
     EXPECT_TRUE(Binner(2, 1).isActive());
     EXPECT_TRUE(Binner(1, 3).isActive());
 
-    FrameData frame = binnerFrame(QSize(3, 2), {1, 2, 3, 4, 5, 6});
+    FrameData frame = framePixelsFrame(QSize(3, 2), {1, 2, 3, 4, 5, 6});
     const unsigned short* pixels = frame.data();
     const FrameData same = binner.transformed(std::move(frame));
     EXPECT_EQ(same.data(), pixels);
@@ -85,26 +75,26 @@ TEST(Binning, FactorsBelowOneAreRefused)
 
 TEST(Binning, FiveByFourInTwoByTwoBins)
 {
-    const FrameData frame = binnerFrame(QSize(5, 4), {1, 2, 3, 4, 100,   //
+    const FrameData frame = framePixelsFrame(QSize(5, 4), {1, 2, 3, 4, 100,   //
                                                      5, 6, 7, 8, 100,    //
                                                      9, 10, 11, 12, 100, //
                                                      13, 14, 15, 16, 100});
     const FrameData binned = Binner(2, 2).transformed(FrameData(frame));
     EXPECT_EQ(binned.frameSize(), QSize(2, 2));
-    EXPECT_EQ(binnerPixels(binned), (std::vector<unsigned short>{14, 22, 46, 54}));
+    EXPECT_EQ(framePixels(binned), (std::vector<unsigned short>{14, 22, 46, 54}));
     EXPECT_EQ(Binner(2, 2).transformed(QSize(5, 4)), QSize(2, 2));
 }
 
 TEST(Binning, SumsSaturateAndFactorsBeyondTheFrame)
 {
-    EXPECT_EQ(binnerPixels(Binner(2, 2).transformed(binnerFrame(QSize(2, 2), {20000, 20000, 20000, 20000}))),
+    EXPECT_EQ(framePixels(Binner(2, 2).transformed(framePixelsFrame(QSize(2, 2), {20000, 20000, 20000, 20000}))),
               std::vector<unsigned short>{65535});
-    const FrameData narrow = Binner(8, 1).transformed(binnerFrame(QSize(3, 2), {1, 2, 3, 4, 5, 6}));
+    const FrameData narrow = Binner(8, 1).transformed(framePixelsFrame(QSize(3, 2), {1, 2, 3, 4, 5, 6}));
     EXPECT_EQ(narrow.frameSize(), QSize(1, 2));
-    EXPECT_EQ(binnerPixels(narrow), (std::vector<unsigned short>{6, 15}));
-    const FrameData low = Binner(1, 5).transformed(binnerFrame(QSize(3, 2), {1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(framePixels(narrow), (std::vector<unsigned short>{6, 15}));
+    const FrameData low = Binner(1, 5).transformed(framePixelsFrame(QSize(3, 2), {1, 2, 3, 4, 5, 6}));
     EXPECT_EQ(low.frameSize(), QSize(3, 1));
-    EXPECT_EQ(binnerPixels(low), (std::vector<unsigned short>{5, 7, 9}));
+    EXPECT_EQ(framePixels(low), (std::vector<unsigned short>{5, 7, 9}));
 }
 
 // A sum of 40000 pixels of 65535 does not fit 32 bits; the bin still holds 65535.
@@ -112,10 +102,10 @@ TEST(Binning, WideFactorsSumIn64Bits)
 {
     FrameData row(QSize(40000, 1));
     std::fill(row.begin(), row.end(), 65535);
-    EXPECT_EQ(binnerPixels(Binner(40000, 1).transformed(std::move(row))), std::vector<unsigned short>{65535});
+    EXPECT_EQ(framePixels(Binner(40000, 1).transformed(std::move(row))), std::vector<unsigned short>{65535});
     FrameData column(QSize(1, 70000));
     std::fill(column.begin(), column.end(), 65535);
-    EXPECT_EQ(binnerPixels(Binner(1, 70000).transformed(std::move(column))), std::vector<unsigned short>{65535});
+    EXPECT_EQ(framePixels(Binner(1, 70000).transformed(std::move(column))), std::vector<unsigned short>{65535});
 }
 
 TEST(Binning, EveryBinIsTheSumOfItsBlock)
@@ -127,7 +117,7 @@ TEST(Binning, EveryBinIsTheSumOfItsBlock)
                 frame.data()[i] = static_cast<unsigned short>((i * 7919) % 9000);
             const FrameData binned = Binner(x, y).transformed(FrameData(frame));
             EXPECT_EQ(binned.frameSize(), Binner(x, y).transformed(size));
-            EXPECT_EQ(binnerPixels(binned), binnerBlockSums(frame, x, y))
+            EXPECT_EQ(framePixels(binned), binnerBlockSums(frame, x, y))
                 << size.width() << 'x' << size.height() << " by " << x << 'x' << y;
         }
 }

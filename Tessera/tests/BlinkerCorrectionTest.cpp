@@ -1,3 +1,5 @@
+#include "FrameTransformerTestSupport.h"
+
 #include "Tessera/AttributesContainer.h"
 #include "Tessera/BlinkerCollection.h"
 #include "Tessera/FrameData.h"
@@ -28,18 +30,6 @@ BlinkerCollection blinkersAt(std::initializer_list<std::pair<int, int>> points)
     return blinkers;
 }
 
-FrameData blinkerFrame(const QSize& size, const std::vector<unsigned short>& pixels)
-{
-    FrameData frame(size);
-    std::copy(pixels.begin(), pixels.end(), frame.begin());
-    return frame;
-}
-
-std::vector<unsigned short> blinkerPixels(const FrameData& frame)
-{
-    return std::vector<unsigned short>(frame.begin(), frame.end());
-}
-
 ScmosBlinkerCorrection fromGroups(std::vector<int> offsets)
 {
     return ScmosBlinkerCorrection(std::make_shared<std::vector<int>>(std::move(offsets)));
@@ -48,7 +38,7 @@ ScmosBlinkerCorrection fromGroups(std::vector<int> offsets)
 std::vector<unsigned short> correctedBy(const ScmosBlinkerCorrection& correction, const QSize& size,
                                         std::vector<unsigned short> pixels)
 {
-    return blinkerPixels(correction.transformed(blinkerFrame(size, pixels)));
+    return framePixels(correction.transformed(framePixelsFrame(size, pixels)));
 }
 
 TEST(BlinkerCollection, AppendsInOrderAndSharesTheList)
@@ -166,10 +156,10 @@ TEST(BlinkerGroups, EntriesOutsideTheFrameAreRefusedWhole)
         {0, 1, -1, 2147483647, 0, -1},
     };
     for (const auto& list : lists) {
-        FrameData frame = blinkerFrame(QSize(3, 3), {1, 2, 3, 4, 5, 6, 7, 8, 9});
+        FrameData frame = framePixelsFrame(QSize(3, 3), {1, 2, 3, 4, 5, 6, 7, 8, 9});
         EXPECT_EQ(thrownMessage<RTE::InvalidArgumentError>([&] { fromGroups(list).transformed(std::move(frame)); }),
                   "Kamvex sCMOS correction 2: Image size inconsistent: 3 x 3");
-        EXPECT_EQ(blinkerPixels(frame), (std::vector<unsigned short>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+        EXPECT_EQ(framePixels(frame), (std::vector<unsigned short>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
     }
 }
 

@@ -1,3 +1,5 @@
+#include "ConfigurationTestSupport.h"
+
 #include "Tessera/AddOffset.h"
 #include "Tessera/BackgroundSubtraction.h"
 #include "Tessera/Binner.h"
@@ -31,12 +33,6 @@ using DataObjects::FrameData;
 using DataObjects::FrameTransformer;
 
 namespace {
-
-QByteArray calibrationBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 void writeCalibrationBytes(const QString& path, const QByteArray& bytes)
 {
@@ -116,14 +112,14 @@ TEST_P(CalibrationFiles, ASecondStoreLeavesTheFirstFile)
     const CalibrationRoundTrip& c = GetParam();
     const QString path = prefix("stream") + c.suffix;
     c.make(c.size)->store(prefix("stream"));
-    const QByteArray first = calibrationBytes(path);
+    const QByteArray first = configurationFileBytes(path);
     try {
         c.makeDefault()->store(prefix("stream"));
         ADD_FAILURE() << "no exception";
     } catch (const RTE::LogicError& error) {
         EXPECT_TRUE(error.message().endsWith("already exists: " + path)) << error.message().toStdString();
     }
-    EXPECT_EQ(calibrationBytes(path), first);
+    EXPECT_EQ(configurationFileBytes(path), first);
 }
 
 TEST_P(CalibrationFiles, AFailedLoadKeepsTheCalibration)
@@ -215,31 +211,28 @@ const CalibrationRoundTrip calibrationRoundTrips[] = {
 INSTANTIATE_TEST_SUITE_P(Table, CalibrationFiles, ::testing::ValuesIn(calibrationRoundTrips),
                          [](const auto& info) { return std::string(info.param.name); });
 
-class CalibrationFileForms : public ::testing::Test
-{
-protected:
-    QString prefix(const char* name) const { return m_folder.filePath(QString::fromLatin1(name)); }
-
-    QTemporaryDir m_folder;
-};
+using CalibrationFileForms = ConfigurationFolder;
 
 const QByteArray settingsHead = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
 
 TEST_F(CalibrationFileForms, OffsetAndBinningSettingsDocuments)
 {
-    DataObjects::AddOffset(-42).store(prefix("stream"));
-    EXPECT_EQ(calibrationBytes(prefix("stream-offset.xml")),
+    DataObjects::AddOffset(-42).store(path("stream"));
+    EXPECT_EQ(configurationFileBytes(path("stream-offset.xml")),
               settingsHead + "<root class=\"AddOffset\" version=\"1\">\n\t<offset class=\"int32\" value=\"-42\" />\n</root>\n");
-    DataObjects::Binner(3, 2).store(prefix("stream"));
-    EXPECT_EQ(calibrationBytes(prefix("stream-binning.xml")),
+    DataObjects::Binner(3, 2).store(path("stream"));
+    EXPECT_EQ(configurationFileBytes(path("stream-binning.xml")),
               settingsHead + "<root class=\"Binner\" version=\"1\">\n\t<xBinning class=\"int32\" value=\"3\" />\n"
                              "\t<yBinning class=\"int32\" value=\"2\" />\n</root>\n");
 
+    EXPECT_EQ(thrownMessage<RTE::LogicError>([&] { DataObjects::AddOffset(7).store(path("stream")); }),
+              "File for offset adjustment already exists: " + path("stream-offset.xml"));
+
     // Written elsewhere: the version is not examined.
-    writeCalibrationBytes(prefix("other-offset.xml"),
+    writeCalibrationBytes(path("other-offset.xml"),
                           "<root version=\"7\" class=\"AddOffset\"><offset value=\"250\" class=\"int32\"/></root>");
     DataObjects::AddOffset offset;
-    offset.load(prefix("other"));
+    offset.load(path("other"));
     EXPECT_EQ(calibrationCorrected(offset, QSize(1, 1)), std::vector<unsigned short>{251});
 }
 
@@ -317,30 +310,30 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(CalibrationFileForms, MissingFiles)
 {
-    const QString path = prefix("none");
-    EXPECT_EQ(thrownMessage<RTE::LogicError>([&] { DataObjects::AddOffset().load(path); }),
-              "No file for offset adjustment found: " + path + "-offset.xml");
-    EXPECT_EQ(thrownMessage<RTE::LogicError>([&] { DataObjects::Binner().load(path); }),
-              "No configuration file for binning found: " + path + "-binning.xml");
-    EXPECT_EQ(thrownMessage<RTE::LogicError>([&] { DataObjects::ScmosBlinkerCorrection().load(path); }),
-              "No file for intensity correction 2 found: " + path + "-scmos-2.dat");
-    EXPECT_EQ(thrownMessage<RTE::FileReadError>([&] { DataObjects::DarkImageSubtraction().load(path); }),
-              "Error reading from file '" + path + "-dark.im7'");
-    EXPECT_EQ(thrownMessage<RTE::FileReadError>([&] { DataObjects::ScmosDarkImageSubtraction().load(path); }),
-              "Error reading from file '" + path + "-scmos-1.im7'");
+    const QString missing = path("none");
+    EXPECT_EQ(thrownMessage<RTE::LogicError>([&] { DataObjects::AddOffset().load(missing); }),
+              "No file for offset adjustment found: " + missing + "-offset.xml");
+    EXPECT_EQ(thrownMessage<RTE::LogicError>([&] { DataObjects::Binner().load(missing); }),
+              "No configuration file for binning found: " + missing + "-binning.xml");
+    EXPECT_EQ(thrownMessage<RTE::LogicError>([&] { DataObjects::ScmosBlinkerCorrection().load(missing); }),
+              "No file for intensity correction 2 found: " + missing + "-scmos-2.dat");
+    EXPECT_EQ(thrownMessage<RTE::FileReadError>([&] { DataObjects::DarkImageSubtraction().load(missing); }),
+              "Error reading from file '" + missing + "-dark.im7'");
+    EXPECT_EQ(thrownMessage<RTE::FileReadError>([&] { DataObjects::ScmosDarkImageSubtraction().load(missing); }),
+              "Error reading from file '" + missing + "-scmos-1.im7'");
 }
 
 TEST_F(CalibrationFileForms, ImagesOfTheWrongKindAreRefused)
 {
-    DataObjects::FrameDataIo::save(prefix("float-bgnd.im7"), *calibrationImage<FloatFrame>(QSize(2, 2), 1, 1));
+    DataObjects::FrameDataIo::save(path("float-bgnd.im7"), *calibrationImage<FloatFrame>(QSize(2, 2), 1, 1));
     DataObjects::BackgroundSubtraction background(calibrationImage<FrameData>(QSize(2, 2), 1, 0));
-    EXPECT_TRUE(thrownMessage<RTE::InvalidArgumentError>([&] { background.load(prefix("float")); })
+    EXPECT_TRUE(thrownMessage<RTE::InvalidArgumentError>([&] { background.load(path("float")); })
                     .startsWith("Pointer may not be NULL ("));
     EXPECT_EQ(calibrationCorrected(background, QSize(2, 2)), (std::vector<unsigned short>{0, 7, 14, 21}));
 
-    DataObjects::FrameDataIo::save(prefix("odd-scmos-1.im7"), *calibrationImage<FrameData>(QSize(5, 3), 0, 0));
+    DataObjects::FrameDataIo::save(path("odd-scmos-1.im7"), *calibrationImage<FrameData>(QSize(5, 3), 0, 0));
     DataObjects::ScmosDarkImageSubtraction dark;
-    EXPECT_EQ(thrownMessage<RTE::InvalidArgumentError>([&] { dark.load(prefix("odd")); }),
+    EXPECT_EQ(thrownMessage<RTE::InvalidArgumentError>([&] { dark.load(path("odd")); }),
               "Kamvex sCMOS correction 1: Image size must be multiple of 4, but is 15");
     EXPECT_EQ(calibrationCorrected(dark, QSize(16, 1)).front(), 301);
 }
@@ -348,16 +341,16 @@ TEST_F(CalibrationFileForms, ImagesOfTheWrongKindAreRefused)
 // The folder of the file is a file: the save fails and must not pass for a stored file.
 TEST_F(CalibrationFileForms, AFailedWriteIsReportedAndLeavesNoFile)
 {
-    writeCalibrationBytes(prefix("blocker"), "x");
-    const QString inside = prefix("blocker") + "/stream";
+    writeCalibrationBytes(path("blocker"), "x");
+    const QString inside = path("blocker") + "/stream";
     const std::vector<std::pair<std::function<void()>, QString>> stores = {
         {[&] { DataObjects::AddOffset(3).store(inside); }, inside + "-offset.xml"},
         {[&] { DataObjects::Binner(2, 2).store(inside); }, inside + "-binning.xml"},
         {[&] { DataObjects::ScmosBlinkerCorrection().store(inside); }, inside + "-scmos-2.dat"},
     };
-    for (const auto& [store, path] : stores) {
-        EXPECT_EQ(thrownMessage<RTE::FileWriteError>(store), "Error writing to file '" + path + "'");
-        EXPECT_FALSE(QFile::exists(path));
+    for (const auto& [store, file] : stores) {
+        EXPECT_EQ(thrownMessage<RTE::FileWriteError>(store), "Error writing to file '" + file + "'");
+        EXPECT_FALSE(QFile::exists(file));
     }
     EXPECT_THROW(DataObjects::DarkImageSubtraction().store(inside), RTE::Exception);
     EXPECT_FALSE(QFile::exists(inside + "-dark.im7"));
@@ -383,20 +376,20 @@ QByteArray correctionOffsetsFile(qint32 count, qint64 entriesAt, const std::vect
 
 TEST_F(CalibrationFileForms, CorrectionOffsetsFileBytes)
 {
-    DataObjects::ScmosBlinkerCorrection().store(prefix("empty"));
-    EXPECT_EQ(calibrationBytes(prefix("empty-scmos-2.dat")),
+    DataObjects::ScmosBlinkerCorrection().store(path("empty"));
+    EXPECT_EQ(configurationFileBytes(path("empty-scmos-2.dat")),
               QByteArray("\x01\x00\x00\x00\x00\x00\x00\x00\x10\x00\x00\x00\x00\x00\x00\x00", 16));
 
     DataObjects::ScmosBlinkerCorrection(DataObjects::BlinkerCollection(std::make_shared<std::vector<QPoint>>(
                                             std::vector<QPoint>{{1, 1}})),
                                         QSize(3, 3))
-        .store(prefix("centre"));
-    EXPECT_EQ(calibrationBytes(prefix("centre-scmos-2.dat")), correctionOffsetsFile(6, 16, {4, 3, 5, 1, 7, -1}));
+        .store(path("centre"));
+    EXPECT_EQ(configurationFileBytes(path("centre-scmos-2.dat")), correctionOffsetsFile(6, 16, {4, 3, 5, 1, 7, -1}));
 
     // Entries behind a gap, where the header points.
-    writeCalibrationBytes(prefix("gap-scmos-2.dat"), correctionOffsetsFile(3, 20, {0, 1, -1}, "GAP!"));
+    writeCalibrationBytes(path("gap-scmos-2.dat"), correctionOffsetsFile(3, 20, {0, 1, -1}, "GAP!"));
     DataObjects::ScmosBlinkerCorrection gap;
-    gap.load(prefix("gap"));
+    gap.load(path("gap"));
     EXPECT_EQ(calibrationCorrected(gap, QSize(2, 1)), (std::vector<unsigned short>{8, 8}));
 }
 
@@ -439,9 +432,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(CalibrationFileForms, ShortFilesReadAsZeroHeaders)
 {
-    writeCalibrationBytes(prefix("empty-scmos-2.dat"), QByteArray());
+    writeCalibrationBytes(path("empty-scmos-2.dat"), QByteArray());
     auto correction = groupsOf({0, 1, -1});
-    correction->load(prefix("empty"));
+    correction->load(path("empty"));
     EXPECT_EQ(calibrationCorrected(*correction, QSize(2, 1)), (std::vector<unsigned short>{1, 8}));
 }
 

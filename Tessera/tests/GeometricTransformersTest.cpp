@@ -1,3 +1,5 @@
+#include "FrameTransformerTestSupport.h"
+
 #include "Tessera/AttributesContainer.h"
 #include "Tessera/FrameData.h"
 #include "Tessera/HorizontalMirror.h"
@@ -30,18 +32,6 @@ using DataObjects::FrameData;
 using DataObjects::FrameTransformer;
 
 namespace {
-
-FrameData geometricFrame(const QSize& size, const std::vector<unsigned short>& pixels)
-{
-    FrameData frame(size);
-    std::copy(pixels.begin(), pixels.end(), frame.begin());
-    return frame;
-}
-
-std::vector<unsigned short> geometricPixels(const FrameData& frame)
-{
-    return std::vector<unsigned short>(frame.begin(), frame.end());
-}
 
 struct GeometricCase
 {
@@ -109,22 +99,22 @@ TEST_P(GeometricTransformers, MovePixelsByTheirRule)
 {
     const GeometricCase& c = GetParam();
     const auto transformer = c.make();
-    FrameData frame = geometricFrame(QSize(3, 2), {1, 2, 3, 4, 5, 6});
+    FrameData frame = framePixelsFrame(QSize(3, 2), {1, 2, 3, 4, 5, 6});
     const unsigned short* pixels = frame.data();
     const FrameData result = transformer->transformed(std::move(frame));
     EXPECT_EQ(result.frameSize(), c.turns ? QSize(2, 3) : QSize(3, 2));
-    EXPECT_EQ(geometricPixels(result), c.turned3x2);
+    EXPECT_EQ(framePixels(result), c.turned3x2);
     // The mirrors and the half turn work in place; a quarter turn leaves the frame handed in.
     if (c.turns) {
         EXPECT_NE(result.data(), pixels);
-        EXPECT_EQ(geometricPixels(frame), (std::vector<unsigned short>{1, 2, 3, 4, 5, 6}));
+        EXPECT_EQ(framePixels(frame), (std::vector<unsigned short>{1, 2, 3, 4, 5, 6}));
     } else {
         EXPECT_EQ(result.data(), pixels);
     }
 
-    const FrameData one = transformer->transformed(geometricFrame(QSize(1, 1), {7}));
+    const FrameData one = transformer->transformed(framePixelsFrame(QSize(1, 1), {7}));
     EXPECT_EQ(one.frameSize(), QSize(1, 1));
-    EXPECT_EQ(geometricPixels(one), std::vector<unsigned short>{7});
+    EXPECT_EQ(framePixels(one), std::vector<unsigned short>{7});
     EXPECT_TRUE(transformer->transformed(FrameData(QSize(0, 0))).empty());
 }
 
@@ -140,11 +130,11 @@ TEST_P(GeometricTransformers, UndoneByTheInverseOnOddAndEvenFrames)
     for (const QSize size : {QSize(1, 1), QSize(5, 3), QSize(4, 6), QSize(7, 1)}) {
         FrameData frame(size);
         std::iota(frame.begin(), frame.end(), 1);
-        const std::vector<unsigned short> original = geometricPixels(frame);
+        const std::vector<unsigned short> original = framePixels(frame);
         const FrameData there = c.make()->transformed(std::move(frame));
         const FrameData back = inverse.at(c.rotationCode)()->transformed(FrameData(there));
         EXPECT_EQ(back.frameSize(), size) << size.width() << 'x' << size.height();
-        EXPECT_EQ(geometricPixels(back), original) << size.width() << 'x' << size.height();
+        EXPECT_EQ(framePixels(back), original) << size.width() << 'x' << size.height();
     }
 }
 
