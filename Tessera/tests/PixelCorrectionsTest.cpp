@@ -3,6 +3,7 @@
 #include "Tessera/BackgroundSubtraction.h"
 #include "Tessera/DarkImageSubtraction.h"
 #include "Tessera/FrameData.h"
+#include "Tessera/PixelCorrections.h"
 #include "Tessera/ScmosDarkImageSubtraction.h"
 #include "Tessera/WhiteImageCorrection.h"
 
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -235,6 +237,43 @@ TEST(CorrectionImages, RefusedImages)
                   DataObjects::ScmosDarkImageSubtraction(std::make_shared<FrameData>(QSize(5, 3)));
               }),
               "Kamvex sCMOS correction 1: Image size must be multiple of 4, but is 15");
+}
+
+// The 16-bit loops against the rules in wide integers, over every pixel value.
+TEST(PixelCorrectionLoops, AgreeWithTheRulesForEveryPixelValue)
+{
+    std::vector<unsigned short> all(65536);
+    std::iota(all.begin(), all.end(), 0);
+    const auto held = [](long long value) { return static_cast<unsigned short>(std::clamp(value, 0LL, 65535LL)); };
+
+    for (const int offset : {0, 1, -1, 300, -300, 65534, 65535, 65536, -65535, -65536, 1 << 30,
+                             std::numeric_limits<int>::min()}) {
+        std::vector<unsigned short> pixels = all;
+        DataObjects::Private::addOffset(pixels.data(), pixels.size(), offset);
+        for (int p = 0; p < 65536; ++p)
+            ASSERT_EQ(pixels[p], held(p + static_cast<long long>(offset))) << p << " + " << offset;
+    }
+    for (const unsigned short c : {0, 1, 299, 300, 301, 32768, 65234, 65235, 65535}) {
+        const std::vector<unsigned short> image(all.size(), c);
+        std::vector<unsigned short> subtracted = all;
+        DataObjects::Private::subtractImage(subtracted.data(), image.data(), subtracted.size());
+        std::vector<unsigned short> raised = all;
+        DataObjects::Private::subtractDarkWithPedestal(raised.data(), image.data(), raised.size(), 300);
+        for (int p = 0; p < 65536; ++p) {
+            ASSERT_EQ(subtracted[p], held(p - c)) << p << " - " << c;
+            ASSERT_EQ(raised[p], held(p - c + 300)) << p << " - " << c << " + 300";
+        }
+    }
+    for (const float c : {0.5f, 1.0f, 3.0f, 7.25f, 0.0009765625f, -2.0f}) {
+        const std::vector<float> white(all.size(), c);
+        std::vector<unsigned short> divided = all;
+        DataObjects::Private::divideByWhite(divided.data(), white.data(), divided.size());
+        for (int p = 0; p < 65536; ++p) {
+            const float q = float(p) / c;
+            const unsigned short expected = c <= 0.0f ? p : q >= 65535.0f ? 65535 : static_cast<unsigned short>(q);
+            ASSERT_EQ(divided[p], expected) << p << " / " << c;
+        }
+    }
 }
 
 } // namespace
