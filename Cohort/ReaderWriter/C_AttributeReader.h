@@ -1,0 +1,56 @@
+#pragma once
+
+#include "Cohort/ReaderWriter/I_AttributeReader.h"
+
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace SetApi::Private {
+
+// The reader plug-in "AttributeReaderV1" of ".attr" files. Open reads the header and the offset
+// table; every ReadAttributes opens the file anew and goes straight to the image's block.
+class C_AttributeReader : public I_AttributeReader
+{
+public:
+    static constexpr const char* Category = "Cohort.Recording.AttributeReader";
+    static constexpr const char* PluginName = "AttributeReaderV1";
+    static constexpr const char* Description = "Reader for attributes of recording V1.";
+
+    C_AttributeReader();
+    C_AttributeReader(const C_AttributeReader& other);
+    C_AttributeReader& operator=(const C_AttributeReader& other);
+    ~C_AttributeReader() override;
+
+    std::string GetPluginName() const override;
+    std::string GetPluginType() const override;
+    std::string GetPluginDescription() const override;
+
+    void Open(const QString& basePath) override;
+    bool IsValidVersion() const override;
+    // Delivers nothing for an image at or beyond the number of blocks.
+    void ReadAttributes(unsigned int imageIndex, RTE::I_AttributesSink& sink) override;
+    void Close() override;
+
+    // The version of the header read last, 1 before Open.
+    std::int32_t version() const { return m_version; }
+
+    static std::unique_ptr<RTE::I_Plugin> CreateObject(RTE::I_CreationContext* context);
+    static void pluginRegister();
+    static void pluginUnregister();
+    // Deregisters, as the other reader plug-ins of the library do; the library's load registers.
+    void pluginAutoRegister();
+    static bool pluginOverrideRegistration();
+
+private:
+    std::optional<QString> m_fileName;
+    QList<std::int64_t> m_imageOffsets;
+    std::int32_t m_version = 1;
+    bool m_validVersion = false;
+};
+
+} // namespace SetApi::Private

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "Keel/PreferredUnits.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <map>
+
+namespace SetApi::Private {
+
+// Loads a ".units" file into a map from image index to the preferred units of that image.
+class PreferredUnitsReader
+{
+public:
+    explicit PreferredUnitsReader(const QString& basePath);
+    PreferredUnitsReader(const PreferredUnitsReader&) = delete;
+    PreferredUnitsReader& operator=(const PreferredUnitsReader&) = delete;
+
+    static bool exists(const QString& fileName);
+    QString fileName() const { return m_fileName; }
+
+    // Replaces the map by the records of the file; records read before a failure stay.
+    void load();
+    RTE::PreferredUnits& preferredUnits(unsigned int index);
+
+private:
+    QString m_fileName;
+    std::map<std::uint64_t, RTE::PreferredUnits> m_units;
+};
+
+} // namespace SetApi::Private

@@ -1,0 +1,57 @@
+#include "Cohort/ReaderWriter/SideStreamFiles.h"
+
+#include <QLoggingCategory>
+#include <QSaveFile>
+#include <QXmlStreamWriter>
+
+namespace SetApi::Private {
+
+namespace {
+
+const QLoggingCategory& SideStreamLog()
+{
+    static const QLoggingCategory category("Cohort.SideStreams");
+    return category;
+}
+
+} // namespace
+
+bool WriteAll(QSaveFile& file, const void* data, std::size_t bytes, QString& reason)
+{
+    if (bytes == 0 || file.write(static_cast<const char*>(data), qint64(bytes)) == qint64(bytes))
+        return true;
+    reason = file.errorString();
+    file.cancelWriting();
+    return false;
+}
+
+bool CommitChecked(QSaveFile& file, const QXmlStreamWriter* writer)
+{
+    if (writer && writer->hasError())
+        file.cancelWriting();
+    return file.commit();
+}
+
+bool SaveBytes(const QString& path, const QByteArray& bytes, QString& reason)
+{
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && WriteAll(file, bytes.constData(), std::size_t(bytes.size()), reason) &&
+        file.commit())
+        return true;
+    if (reason.isEmpty())
+        reason = file.errorString();
+    return false;
+}
+
+void Discard(QSaveFile& file)
+{
+    file.cancelWriting();
+    file.commit();
+}
+
+void LogClosingFailure(const QString& message)
+{
+    qCWarning(SideStreamLog()).noquote() << message;
+}
+
+} // namespace SetApi::Private
