@@ -36,7 +36,8 @@ void PreferredUnitsReader::load()
             const std::uint64_t index = reader.attributes().value(IndexAttribute).toUInt();
             RTE_VERIFY(!m_units.contains(index),
                        QStringLiteral("Preferred units of index %1 are stored twice.").arg(index));
-            m_units.emplace(index, readPreferredUnits(reader));
+            m_units.emplace(index, std::unique_ptr<RTE::PreferredUnits>(
+                                       new RTE::PreferredUnits(readPreferredUnits(reader))));
         }
         reader.readNext();
     }
@@ -48,7 +49,7 @@ RTE::PreferredUnits& PreferredUnitsReader::preferredUnits(unsigned int index)
 {
     const auto found = m_units.find(index);
     RTE_VERIFY(found != m_units.end(), QStringLiteral("No preferred units defined for index %1").arg(index));
-    return found->second;
+    return *found->second;
 }
 
 } // namespace SetApi::Private

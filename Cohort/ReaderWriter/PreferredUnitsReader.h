@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 
 namespace SetApi::Private {
 
@@ -26,7 +27,8 @@ public:
 
 private:
     QString m_fileName;
-    std::map<std::uint64_t, RTE::PreferredUnits> m_units;
+    // Held in place: a copy of preferred units keeps only the targets the filter shows.
+    std::map<std::uint64_t, std::unique_ptr<RTE::PreferredUnits>> m_units;
 };
 
 } // namespace SetApi::Private

@@ -27,7 +27,8 @@ bool WriteAll(QSaveFile& file, const void* data, std::size_t bytes, QString& rea
 
 bool CommitChecked(QSaveFile& file, const QXmlStreamWriter* writer)
 {
-    if (writer && writer->hasError())
+    // The flush inside commit may fail unnoticed, so the buffered bytes go out and are checked here.
+    if ((writer && writer->hasError()) || !file.flush())
         file.cancelWriting();
     return file.commit();
 }
@@ -36,7 +37,7 @@ bool SaveBytes(const QString& path, const QByteArray& bytes, QString& reason)
 {
     QSaveFile file(path);
     if (file.open(QIODevice::WriteOnly) && WriteAll(file, bytes.constData(), std::size_t(bytes.size()), reason) &&
-        file.commit())
+        CommitChecked(file))
         return true;
     if (reason.isEmpty())
         reason = file.errorString();
