@@ -15,6 +15,7 @@
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <cstring>
 #include <set>
 
 namespace SetApi {
@@ -148,22 +149,34 @@ void C_TraceReader::ReadTrace(std::size_t traceIndex)
     const bool pairs = header.dataForm == TraceDataHeader::DoublePairs;
     RTE_VERIFY(header.count <= held && (!pairs || header.count <= TraceMostPairs), wrongLength);
 
-    QList<QPointF> points(qsizetype(header.count));
-    std::vector<std::uint16_t> raw(pairs ? 0 : std::size_t(std::min(header.count, TraceReadPiece)));
+    // Points are appended to reserved memory, so that each is written once, straight from a piece
+    // of the file that stays in the cache.
+    QList<QPointF> points;
+    points.reserve(qsizetype(header.count));
+    std::vector<char> piece(std::size_t(std::min(header.count, TraceReadPiece) * std::uint64_t(sampleBytes)));
     const double factorX = metaData.scaleX.getFactor(), offsetX = metaData.scaleX.getOffset();
     const double factorY = metaData.scaleY.getFactor(), offsetY = metaData.scaleY.getOffset();
     for (std::uint64_t done = 0; done < header.count;) {
-        const std::uint64_t piece = std::min(header.count - done, TraceReadPiece);
-        QPointF* target = points.data() + done;
-        char* destination = pairs ? reinterpret_cast<char*>(target) : reinterpret_cast<char*>(raw.data());
-        const qint64 wanted = qint64(piece) * sampleBytes;
-        const qint64 got = file.read(destination, wanted);
+        const std::uint64_t samples = std::min(header.count - done, TraceReadPiece);
+        const qint64 wanted = qint64(samples) * sampleBytes;
+        const qint64 got = file.read(piece.data(), wanted);
         RTE_VERIFY(got >= 0, streamFailure);
         RTE_VERIFY(got == wanted, wrongLength);
-        if (!pairs)
-            for (std::uint64_t k = 0; k < piece; ++k)
-                target[k] = QPointF(double(done + k) * factorX + offsetX, double(raw[k]) * factorY + offsetY);
-        done += piece;
+        const char* bytes = piece.data();
+        if (pairs) {
+            for (std::uint64_t k = 0; k < samples; ++k, bytes += 16) {
+                double xy[2];
+                std::memcpy(xy, bytes, sizeof xy);
+                points.emplaceBack(xy[0], xy[1]);
+            }
+        } else {
+            for (std::uint64_t k = 0; k < samples; ++k, bytes += 2) {
+                std::uint16_t raw;
+                std::memcpy(&raw, bytes, sizeof raw);
+                points.emplaceBack(double(done + k) * factorX + offsetX, double(raw) * factorY + offsetY);
+            }
+        }
+        done += samples;
     }
 
     auto result = std::make_shared<DataObjects::Trace>(metaData.name);
