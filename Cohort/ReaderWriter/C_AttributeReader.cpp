@@ -3,7 +3,6 @@
 #include "Cohort/ReaderWriter/AttributeStreamLayout.h"
 
 #include "Keel/Exception.h"
-#include "Keel/PluginRegistry.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -80,21 +79,6 @@ C_AttributeReader::C_AttributeReader(const C_AttributeReader& other) = default;
 C_AttributeReader& C_AttributeReader::operator=(const C_AttributeReader& other) = default;
 C_AttributeReader::~C_AttributeReader() = default;
 
-std::string C_AttributeReader::GetPluginName() const
-{
-    return Category;
-}
-
-std::string C_AttributeReader::GetPluginType() const
-{
-    return PluginName;
-}
-
-std::string C_AttributeReader::GetPluginDescription() const
-{
-    return Description;
-}
-
 void C_AttributeReader::Open(const QString& basePath)
 {
     const QString path = basePath + AttributeFileExtension;
@@ -151,31 +135,5 @@ void C_AttributeReader::ReadAttributes(unsigned int imageIndex, RTE::I_Attribute
 }
 
 void C_AttributeReader::Close() {}
-
-std::unique_ptr<RTE::I_Plugin> C_AttributeReader::CreateObject(RTE::I_CreationContext*)
-{
-    return std::make_unique<C_AttributeReader>();
-}
-
-void C_AttributeReader::pluginRegister()
-{
-    RTE::C_PluginRegistry::RunRegistration(
-        [] { RTE::C_PluginRegistry::GetInstance().RegisterPlugin(Category, PluginName, Description, &CreateObject); });
-}
-
-void C_AttributeReader::pluginUnregister()
-{
-    RTE::C_PluginRegistry::GetInstance().DeregisterPlugin(Category, PluginName);
-}
-
-void C_AttributeReader::pluginAutoRegister()
-{
-    pluginUnregister();
-}
-
-bool C_AttributeReader::pluginOverrideRegistration()
-{
-    return false;
-}
 
 } // namespace SetApi::Private

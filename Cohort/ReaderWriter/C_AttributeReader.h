@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Cohort/ReaderWriter/I_AttributeReader.h"
+#include "Cohort/ReaderWriter/ReaderPlugin.h"
 
 #include <QList>
 #include <QString>
@@ -14,7 +15,7 @@ namespace SetApi::Private {
 
 // The reader plug-in "AttributeReaderV1" of ".attr" files. Open reads the header and the offset
 // table; every ReadAttributes opens the file anew and goes straight to the image's block.
-class C_AttributeReader : public I_AttributeReader
+class C_AttributeReader : public ReaderPlugin<C_AttributeReader, I_AttributeReader>
 {
 public:
     static constexpr const char* Category = "Cohort.Recording.AttributeReader";
@@ -26,10 +27,6 @@ public:
     C_AttributeReader& operator=(const C_AttributeReader& other);
     ~C_AttributeReader() override;
 
-    std::string GetPluginName() const override;
-    std::string GetPluginType() const override;
-    std::string GetPluginDescription() const override;
-
     void Open(const QString& basePath) override;
     bool IsValidVersion() const override;
     // Delivers nothing for an image at or beyond the number of blocks.
@@ -39,12 +36,6 @@ public:
     // The version of the header read last, 1 before Open.
     std::int32_t version() const { return m_version; }
 
-    static std::unique_ptr<RTE::I_Plugin> CreateObject(RTE::I_CreationContext* context);
-    static void pluginRegister();
-    static void pluginUnregister();
-    // Deregisters, as the other reader plug-ins of the library do; the library's load registers.
-    void pluginAutoRegister();
-    static bool pluginOverrideRegistration();
 
 private:
     std::optional<QString> m_fileName;

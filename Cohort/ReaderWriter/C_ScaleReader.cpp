@@ -4,7 +4,6 @@
 #include "Cohort/ReaderWriter/ScaleStreamLayout.h"
 
 #include "Keel/Exception.h"
-#include "Keel/PluginRegistry.h"
 
 #include <QFile>
 #include <QXmlStreamReader>
@@ -17,21 +16,6 @@ C_ScaleReader::C_ScaleReader() = default;
 C_ScaleReader::C_ScaleReader(const C_ScaleReader& other) = default;
 C_ScaleReader& C_ScaleReader::operator=(const C_ScaleReader& other) = default;
 C_ScaleReader::~C_ScaleReader() = default;
-
-std::string C_ScaleReader::GetPluginName() const
-{
-    return Category;
-}
-
-std::string C_ScaleReader::GetPluginType() const
-{
-    return PluginName;
-}
-
-std::string C_ScaleReader::GetPluginDescription() const
-{
-    return Description;
-}
 
 void C_ScaleReader::Open(const QString& basePath)
 {
@@ -85,32 +69,6 @@ void C_ScaleReader::ReadScales(unsigned int imageIndex, Mv::LinearScale& x, Mv::
 void C_ScaleReader::Close()
 {
     m_entries.clear();
-}
-
-std::unique_ptr<RTE::I_Plugin> C_ScaleReader::CreateObject(RTE::I_CreationContext*)
-{
-    return std::make_unique<C_ScaleReader>();
-}
-
-void C_ScaleReader::pluginRegister()
-{
-    RTE::C_PluginRegistry::RunRegistration(
-        [] { RTE::C_PluginRegistry::GetInstance().RegisterPlugin(Category, PluginName, Description, &CreateObject); });
-}
-
-void C_ScaleReader::pluginUnregister()
-{
-    RTE::C_PluginRegistry::GetInstance().DeregisterPlugin(Category, PluginName);
-}
-
-void C_ScaleReader::pluginAutoRegister()
-{
-    pluginUnregister();
-}
-
-bool C_ScaleReader::pluginOverrideRegistration()
-{
-    return false;
 }
 
 } // namespace SetApi

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Cohort/ReaderWriter/I_ScaleReader.h"
+#include "Cohort/ReaderWriter/ReaderPlugin.h"
 
 #include <memory>
 #include <string>
@@ -10,7 +11,7 @@ namespace SetApi {
 
 // The reader plug-in "ScaleReaderV1": loads a ".scales" file and answers the scales of any image
 // from the first entry whose range holds it.
-class C_ScaleReader : public I_ScaleReader
+class C_ScaleReader : public Private::ReaderPlugin<C_ScaleReader, I_ScaleReader>
 {
 public:
     static constexpr const char* Category = "Cohort.Recording.ScaleReader";
@@ -22,22 +23,12 @@ public:
     C_ScaleReader& operator=(const C_ScaleReader& other);
     ~C_ScaleReader() override;
 
-    std::string GetPluginName() const override;
-    std::string GetPluginType() const override;
-    std::string GetPluginDescription() const override;
-
     // Appends the entries of basePath + ".scales" to those held.
     void Open(const QString& basePath) override;
     void ReadScales(unsigned int imageIndex, Mv::LinearScale& x, Mv::LinearScale& y, Mv::LinearScale& z,
                     Mv::LinearScale& i) override;
     void Close() override;
 
-    static std::unique_ptr<RTE::I_Plugin> CreateObject(RTE::I_CreationContext* context);
-    static void pluginRegister();
-    static void pluginUnregister();
-    // Deregisters, as the other reader plug-ins of the library do; the library's load registers.
-    void pluginAutoRegister();
-    static bool pluginOverrideRegistration();
 
 private:
     struct Entry

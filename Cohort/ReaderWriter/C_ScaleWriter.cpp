@@ -42,13 +42,8 @@ void C_ScaleWriter::Open()
     RTE_VERIFY(!m_file.isOpen(), QStringLiteral("Mixing WriteScalesForRangeOfImages() and WriteScalesForAllImages() "
                                                 "and Close() not allowed!"));
     const QString name = m_destination + Extension;
-    m_file.setFileName(name);
-    if (!m_file.open(QIODevice::WriteOnly))
+    if (!Private::StartXmlDocument(m_file, m_writer, name, RootElement))
         RTE_THROW(RTE::Exception, QStringLiteral("Open file error for write-only mode for ") + name);
-    m_writer.setDevice(&m_file);
-    m_writer.setAutoFormatting(true);
-    m_writer.writeStartDocument();
-    m_writer.writeStartElement(RootElement);
 }
 
 void C_ScaleWriter::WriteScalesForAllImages(const Mv::LinearScale& x, const Mv::LinearScale& y,
@@ -86,10 +81,7 @@ void C_ScaleWriter::Close()
 {
     if (!m_file.isOpen())
         return;
-    m_writer.writeEndElement();
-    m_writer.writeEndDocument();
-    const bool written = Private::CommitChecked(m_file, &m_writer);
-    m_writer.setDevice(nullptr);
+    const bool written = Private::FinishXmlDocument(m_file, m_writer);
     m_finished = true;
     RTE_VERIFY(written, QStringLiteral("Writing scales to file failed."));
 }

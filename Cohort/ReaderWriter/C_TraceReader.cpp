@@ -6,7 +6,6 @@
 #include "Keel/DeviceData.h"
 #include "Keel/DeviceDataCollection.h"
 #include "Keel/Exception.h"
-#include "Keel/PluginRegistry.h"
 #include "Tessera/Trace.h"
 
 #include <QFile>
@@ -72,21 +71,6 @@ C_TraceReader::C_TraceReader() = default;
 C_TraceReader::C_TraceReader(const C_TraceReader& other) = default;
 C_TraceReader& C_TraceReader::operator=(const C_TraceReader& other) = default;
 C_TraceReader::~C_TraceReader() = default;
-
-std::string C_TraceReader::GetPluginName() const
-{
-    return Category;
-}
-
-std::string C_TraceReader::GetPluginType() const
-{
-    return PluginName;
-}
-
-std::string C_TraceReader::GetPluginDescription() const
-{
-    return Description;
-}
 
 void C_TraceReader::Open(const QString& basePath)
 {
@@ -249,32 +233,6 @@ void C_TraceReader::AddSnippetsToImage(unsigned int imageIndex, RTE::I_Attribute
         collection.Append(std::move(signal));
     }
     collection.Write(sink);
-}
-
-std::unique_ptr<RTE::I_Plugin> C_TraceReader::CreateObject(RTE::I_CreationContext*)
-{
-    return std::make_unique<C_TraceReader>();
-}
-
-void C_TraceReader::pluginRegister()
-{
-    RTE::C_PluginRegistry::RunRegistration(
-        [] { RTE::C_PluginRegistry::GetInstance().RegisterPlugin(Category, PluginName, Description, &CreateObject); });
-}
-
-void C_TraceReader::pluginUnregister()
-{
-    RTE::C_PluginRegistry::GetInstance().DeregisterPlugin(Category, PluginName);
-}
-
-void C_TraceReader::pluginAutoRegister()
-{
-    pluginUnregister();
-}
-
-bool C_TraceReader::pluginOverrideRegistration()
-{
-    return false;
 }
 
 } // namespace SetApi

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Cohort/ReaderWriter/I_TraceReader.h"
+#include "Cohort/ReaderWriter/ReaderPlugin.h"
 #include "Cohort/ReaderWriter/TraceMetaData.h"
 
 #include "Keel/RangeT.h"
@@ -14,7 +15,7 @@ namespace SetApi {
 
 // The reader plug-in "TraceReaderV1": Open reads the meta-data file and every trace's data file;
 // the traces are then kept in memory.
-class C_TraceReader : public I_TraceReader
+class C_TraceReader : public Private::ReaderPlugin<C_TraceReader, I_TraceReader>
 {
 public:
     static constexpr const char* Category = "Cohort.Recording.TraceReader";
@@ -26,10 +27,6 @@ public:
     C_TraceReader& operator=(const C_TraceReader& other);
     ~C_TraceReader() override;
 
-    std::string GetPluginName() const override;
-    std::string GetPluginType() const override;
-    std::string GetPluginDescription() const override;
-
     // Counts as opened from its first step, even when a later one fails.
     void Open(const QString& basePath) override;
     unsigned long long GetTraceCount() const override;
@@ -39,12 +36,6 @@ public:
     // trace's end), then "DevDataSources".
     void AddSnippetsToImage(unsigned int imageIndex, RTE::I_AttributesSink& sink) override;
 
-    static std::unique_ptr<RTE::I_Plugin> CreateObject(RTE::I_CreationContext* context);
-    static void pluginRegister();
-    static void pluginUnregister();
-    // Deregisters, as the other reader plug-ins of the library do; the library's load registers.
-    void pluginAutoRegister();
-    static bool pluginOverrideRegistration();
 
 private:
     void ReadMetaData();

@@ -15,21 +15,14 @@ PreferredUnitsWriter::~PreferredUnitsWriter()
 {
     if (!m_file.isOpen())
         return;
-    m_writer.writeEndElement();
-    m_writer.writeEndDocument();
-    if (!CommitChecked(m_file, &m_writer))
+    if (!FinishXmlDocument(m_file, m_writer))
         LogClosingFailure(QStringLiteral("Writing preferred units to file failed: ") + m_fileName);
 }
 
 void PreferredUnitsWriter::open()
 {
-    m_file.setFileName(m_fileName);
-    if (!m_file.open(QIODevice::WriteOnly))
+    if (!StartXmlDocument(m_file, m_writer, m_fileName, RootElement))
         RTE_THROW(RTE::Exception, QStringLiteral("Create file error for ") + m_fileName);
-    m_writer.setDevice(&m_file);
-    m_writer.setAutoFormatting(true);
-    m_writer.writeStartDocument();
-    m_writer.writeStartElement(RootElement);
     m_image = 0;
 }
 

@@ -33,6 +33,27 @@ bool CommitChecked(QSaveFile& file, const QXmlStreamWriter* writer)
     return file.commit();
 }
 
+bool StartXmlDocument(QSaveFile& file, QXmlStreamWriter& writer, const QString& path, const QString& root)
+{
+    file.setFileName(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    writer.setDevice(&file);
+    writer.setAutoFormatting(true);
+    writer.writeStartDocument();
+    writer.writeStartElement(root);
+    return true;
+}
+
+bool FinishXmlDocument(QSaveFile& file, QXmlStreamWriter& writer)
+{
+    writer.writeEndElement();
+    writer.writeEndDocument();
+    const bool committed = CommitChecked(file, &writer);
+    writer.setDevice(nullptr);
+    return committed;
+}
+
 bool SaveBytes(const QString& path, const QByteArray& bytes, QString& reason)
 {
     QSaveFile file(path);

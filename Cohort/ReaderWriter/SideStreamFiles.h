@@ -22,6 +22,12 @@ bool WriteAll(QSaveFile& file, const void* data, std::size_t bytes, QString& rea
 // the file is dropped. False when the file did not take its place.
 bool CommitChecked(QSaveFile& file, const QXmlStreamWriter* writer = nullptr);
 
+// Opens the file of the path and starts an indented XML document with the root element on it;
+// false when the file cannot be opened.
+bool StartXmlDocument(QSaveFile& file, QXmlStreamWriter& writer, const QString& path, const QString& root);
+// Ends the root element and the document and commits the file as CommitChecked does.
+bool FinishXmlDocument(QSaveFile& file, QXmlStreamWriter& writer);
+
 // Writes the bytes as the file of the path; false with the file's error text in the reason when
 // they did not all reach it, and the path then keeps what it held before.
 bool SaveBytes(const QString& path, const QByteArray& bytes, QString& reason);
