@@ -289,7 +289,8 @@ TEST(AttributeStream, AnArrayWhoseLengthDoesNotFit32BitsIsRefusedUnwritten)
     EXPECT_EQ(MessageOf([&] { writer.AddArray("huge", std::numeric_limits<unsigned long long>::max(), &value); }),
               "Attribute 'huge' is too long for an attribute file (18446744073709551615 bytes).");
     const unsigned short word = 7;
-    EXPECT_NE(MessageOf([&] { writer.AddArray("words", 1ull << 31, &word); }), "<no exception>");
+    EXPECT_EQ(MessageOf([&] { writer.AddArray("words", 1ull << 31, &word); }),
+              "Attribute 'words' is too long for an attribute file (4294967296 bytes).");
     writer.Add("after", "2");
     writer.Close();
 

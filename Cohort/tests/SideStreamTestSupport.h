@@ -5,6 +5,7 @@
 
 #include "Keel/Exception.h"
 #include "Keel/I_AttributesSink.h"
+#include "Keel/tests/ExceptionTestSupport.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -25,14 +26,10 @@
 
 namespace SideStreamTest {
 
+// The message of the RTE::Exception the action raises; empty when it raises none.
 inline QString MessageOf(const std::function<void()>& action)
 {
-    try {
-        action();
-    } catch (const RTE::Exception& e) {
-        return e.message();
-    }
-    return QStringLiteral("<no exception>");
+    return thrownMessage<RTE::Exception>(action);
 }
 
 class Folder
