@@ -152,9 +152,10 @@ void AttributeWriter::Close()
         Discard(m_file);
         throw;
     }
-    const QString failure = QStringLiteral("Writing to file '") + m_file.fileName() + QStringLiteral("' failed: ");
-    if (!CommitChecked(m_file))
-        RTE_THROW(RTE::VerificationFailed, failure + m_file.errorString());
+    const QString name = m_file.fileName();
+    QString reason;
+    if (!CommitChecked(m_file, nullptr, &reason))
+        RTE_THROW(RTE::VerificationFailed, QStringLiteral("Writing to file '") + name + QStringLiteral("' failed: ") + reason);
 }
 
 QString AttributeWriter::GetCorrespondingReaderName() const

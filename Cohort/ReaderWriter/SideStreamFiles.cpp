@@ -2,6 +2,7 @@
 
 #include <QLoggingCategory>
 #include <QSaveFile>
+#include <QVariant>
 #include <QXmlStreamWriter>
 
 namespace SetApi::Private {
@@ -14,23 +15,42 @@ const QLoggingCategory& SideStreamLog()
     return category;
 }
 
+// The text of the first failure of a file: later writes of a spoiled file only say that it was
+// spoiled, which tells nobody why.
+const char* const FirstFailure = "brindleFirstFailure";
+
+QString Spoil(QSaveFile& file)
+{
+    if (!file.property(FirstFailure).isValid())
+        file.setProperty(FirstFailure, file.errorString());
+    file.cancelWriting();
+    return file.property(FirstFailure).toString();
+}
+
 } // namespace
 
 bool WriteAll(QSaveFile& file, const void* data, std::size_t bytes, QString& reason)
 {
     if (bytes == 0 || file.write(static_cast<const char*>(data), qint64(bytes)) == qint64(bytes))
         return true;
-    reason = file.errorString();
-    file.cancelWriting();
+    reason = Spoil(file);
     return false;
 }
 
-bool CommitChecked(QSaveFile& file, const QXmlStreamWriter* writer)
+bool CommitChecked(QSaveFile& file, const QXmlStreamWriter* writer, QString* reason)
 {
     // The flush inside commit may fail unnoticed, so the buffered bytes go out and are checked here.
-    if ((writer && writer->hasError()) || !file.flush())
-        file.cancelWriting();
-    return file.commit();
+    const bool flushed = file.flush();
+    QString failure;
+    if (!flushed || (writer && writer->hasError()) || file.property(FirstFailure).isValid())
+        failure = Spoil(file);
+    const bool committed = file.commit();
+    if (!committed && failure.isEmpty())
+        failure = file.errorString();
+    file.setProperty(FirstFailure, QVariant());
+    if (!committed && reason)
+        *reason = failure;
+    return committed;
 }
 
 bool StartXmlDocument(QSaveFile& file, QXmlStreamWriter& writer, const QString& path, const QString& root)
@@ -67,8 +87,9 @@ bool SaveBytes(const QString& path, const QByteArray& bytes, QString& reason)
 
 void Discard(QSaveFile& file)
 {
-    file.cancelWriting();
+    Spoil(file);
     file.commit();
+    file.setProperty(FirstFailure, QVariant());
 }
 
 void LogClosingFailure(const QString& message)

@@ -19,8 +19,9 @@ namespace SetApi::Private {
 bool WriteAll(QSaveFile& file, const void* data, std::size_t bytes, QString& reason);
 
 // Commits the file when the XML writer (if any) and every write of the file went well; otherwise
-// the file is dropped. False when the file did not take its place.
-bool CommitChecked(QSaveFile& file, const QXmlStreamWriter* writer = nullptr);
+// the file is dropped. False when the file did not take its place, with the file's error text in
+// the reason when one is asked for.
+bool CommitChecked(QSaveFile& file, const QXmlStreamWriter* writer = nullptr, QString* reason = nullptr);
 
 // Opens the file of the path and starts an indented XML document with the root element on it;
 // false when the file cannot be opened.

@@ -300,6 +300,44 @@ TEST(AttributeStream, AnArrayWhoseLengthDoesNotFit32BitsIsRefusedUnwritten)
                                                                       {Delivered::Text, "after", "2", {}}}));
 }
 
+// Whether the disk refuses the bytes at an item or at the end, Close says so and the file that was
+// there before stays; a writer that is only destroyed logs it.
+TEST(AttributeStream, AShortWriteKeepsTheFileThatWasThere)
+{
+    Folder folder;
+    const QString path = folder.Base() + ".attr";
+    WriteBytes(path, "old");
+    const QString failure = "Writing to file '" + path + "' failed: ";
+    for (const int items : {10, 1000}) {
+        for (const bool close : {true, false}) {
+            const ChildOutcome outcome = WriteWithFileSizeLimit(1500, [&] {
+                CapturedWarnings warnings;
+                {
+                    AttributeWriter writer;
+                    writer.Open(folder.Base());
+                    const std::vector<double> values(8, 0.5);
+                    for (int i = 0; i < items; ++i) {
+                        const QString name = QStringLiteral("Item%1").arg(i);
+                        const QString message = MessageOf([&] { writer.AddArray(name, values.size(), values.data()); });
+                        if (!message.isEmpty() && !message.startsWith(failure))
+                            return message.toStdString();
+                    }
+                    if (close)
+                        writer.Close();
+                }
+                return warnings.lines().join('\n').toStdString();
+            });
+            if (outcome.code == ChildOutcome::Unavailable)
+                GTEST_SKIP() << "the file-size limit cannot be set here";
+            EXPECT_EQ(outcome.code, close ? ChildOutcome::Refused : ChildOutcome::Returned) << items;
+            EXPECT_TRUE(QString::fromStdString(outcome.message).startsWith(failure)) << outcome.message;
+            EXPECT_FALSE(QString::fromStdString(outcome.message).contains("canceled")) << outcome.message;
+            EXPECT_EQ(ReadBytes(path), "old");
+            EXPECT_EQ(folder.Entries(), QStringList{"stream.attr"});
+        }
+    }
+}
+
 TEST(AttributeStream, OpeningAgainFinishesTheFileBefore)
 {
     Folder folder;
