@@ -6,6 +6,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QFileDevice>
 #include <QStringList>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -108,9 +109,12 @@ void CineMetaData::store(QIODevice* device) const
     writer.writeTextElement(FrameCountElement, QString::number(frameCount));
     writer.writeTextElement(ImageIndexListElement, indexMapToString());
     writer.writeEndDocument();
+    // A file keeps bytes back that only its flush hands on, and closing would swallow a refusal.
+    auto* file = qobject_cast<QFileDevice*>(device);
+    const bool written = !writer.hasError() && (!file || file->flush());
     const QString reason = device->errorString();
     device->close();
-    RTE_VERIFY(!writer.hasError(), StoreFailure + reason);
+    RTE_VERIFY(written, StoreFailure + reason);
 }
 
 void CineMetaData::store(const QString& path) const

@@ -165,6 +165,15 @@ TEST(CameraSideFiles, AShortWriteKeepsTheFileThatWasThere)
         MRawReaderMetaData().store(mraw);
         return std::string();
     });
+    // A file the caller hands over is checked as well.
+    const ChildOutcome deviceOutcome = WriteWithFileSizeLimit(200, [&] {
+        QFile file(folder.Path("device.xml"));
+        CameraSideFilesCine(list).store(&file);
+        return std::string();
+    });
+    EXPECT_EQ(deviceOutcome.code, ChildOutcome::Refused);
+    EXPECT_EQ(deviceOutcome.message.rfind("Error reading metadata for cine file: ", 0), 0u) << deviceOutcome.message;
+    QFile::remove(folder.Path("device.xml"));
     EXPECT_EQ(mrawOutcome.code, ChildOutcome::Refused);
     EXPECT_EQ(mrawOutcome.message.rfind("Error writing metadata for MRAW file: ", 0), 0u) << mrawOutcome.message;
     EXPECT_EQ(ReadBytes(cine), "old");
