@@ -76,7 +76,7 @@ TEST(CalibrationLocation, ComparesAbsolutePaths)
     EXPECT_FALSE(CalibrationDataLocation().IsValid());
 }
 
-TEST(CopySpecification, NameGoesWithTheSpecifiedParameterOnly)
+TEST(CopyParameterValueSpec, NameGoesWithTheSpecifiedParameterOnly)
 {
     EXPECT_EQ(thrownMessage<RTE::VerificationFailed>(
                   [] { CopyParameterValueSpec(CopyParameterValueSpec::SpecifiedParameter, QString()); }),
