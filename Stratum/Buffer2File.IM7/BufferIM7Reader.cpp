@@ -110,32 +110,6 @@ std::string ExtraComponentName(int k)
     return "#" + std::to_string(k) + "#";
 }
 
-// Where a value scale comes from inside the typed-scalar sections: length, then the record and one byte.
-Mv::LinearScale ReadSectionScale(FileSource& source)
-{
-    Mv::LinearScale scale = ScaleForm::DefaultPixelScale();
-    const std::int32_t length = source.ReadI32();
-    if (length > 0) {
-        source.RequireRemaining(std::uint64_t(length) + 1, 1);
-        std::vector<char> record(std::size_t(length) + 1);
-        source.Read(record.data(), record.size());
-        ScaleForm::ApplyRecord(record.data(), std::size_t(length), scale);
-    }
-    return scale;
-}
-
-std::string ReadSectionName(FileSource& source)
-{
-    const std::int32_t length = source.ReadI32();
-    if (length < 0)
-        RTE_THROW(RTE::VerificationFailed, Incomplete);
-    source.RequireRemaining(std::uint64_t(length) + 1, 1);
-    std::string name(std::size_t(length) + 1, '\0');
-    source.Read(name.data(), name.size());
-    name.resize(::strnlen(name.data(), name.size()));
-    return name;
-}
-
 const FormatInfo& RequireFormat(int code)
 {
     const FormatInfo* format = FindFormat(code);
