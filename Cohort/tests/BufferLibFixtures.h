@@ -1,0 +1,34 @@
+#pragma once
+
+// IM7/VC7 files for the buffer-library reader, assembled by the buffer-file tests' builder from
+// the format's layout tables, written into a temporary folder.
+
+#include "IM7FileBuilder.h"
+
+#include <QFile>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <stdexcept>
+
+namespace BufferLibTest {
+
+using namespace im7test;
+
+inline QString WriteFile(const QTemporaryDir& dir, const QString& name, const Bytes& bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)
+        || file.write(reinterpret_cast<const char*>(bytes.data().data()), qint64(bytes.size())) != qint64(bytes.size()))
+        throw std::runtime_error("fixture not written");
+    return path;
+}
+
+// The scale record of the extended header's scale tags.
+inline Bytes ScaleTag(int type, const std::string& numbers, const std::string& unit, const std::string& description = "")
+{
+    return Tag(type, ScaleRecord(numbers, unit, description));
+}
+
+} // namespace BufferLibTest
