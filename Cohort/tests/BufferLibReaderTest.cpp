@@ -180,3 +180,341 @@ TEST(BufferLibReader, UnknownBufferTypesAndPackTypesThrow)
         EXPECT_EQ(e.message(), QStringLiteral("Can't decompress this format yet."));
     }
 }
+
+namespace {
+
+// Two frames of 3 x 1 unsigned short pixels, unpacked, with a mask section in the slot.
+Bytes BufferLibMaskFile(int slot, const Bytes& section)
+{
+    HeaderFields header;
+    header.sizeX = 3;
+    header.sizeY = 1;
+    header.frames = 2;
+    FileAssembler file(Header(header));
+    file.Append(Words({1, 2, 3, 4, 5, 6}));
+    file.AppendSection(0, DefaultExtendedHeader(2, StringTag("DisplayReplaceByZero", "2")));
+    file.AppendSection(slot, section);
+    return file.Finish();
+}
+
+} // namespace
+
+TEST(BufferLibReader, MaskBlocksGiveEveryPlaneItsMask)
+{
+    Bytes raw;
+    for (unsigned byte : {1u, 0u, 7u, 0u, 0u, 1u})
+        raw.U8(byte);
+    struct
+    {
+        const char* name;
+        Bytes file;
+    } cases[] = {
+        {"raw", BufferLibMaskFile(2, raw)},
+        {"zlib", BufferLibMaskFile(5, Bytes().I32(2).Append(Block(2, raw, 3, false)))},
+        {"lz4", BufferLibMaskFile(5, Bytes().I32(20).Append(Block(20, raw, 3, false)))},
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetApi::LoadBufferLibFile reader(WriteFile(dir, c.name, c.file), false, true);
+        ASSERT_TRUE(reader.isValid()) << reader.error().toStdString();
+        EXPECT_TRUE(reader.bufferStructureInformation().hasMask);
+        const std::unique_ptr<DataObjects::Variant> object = reader.load({});
+        auto& images = dynamic_cast<DataObjects::ImageBuffer<unsigned short>&>(*object);
+        EXPECT_EQ(BufferLibReaderMask(images.getFrame(0).getPlane(0).GetMask()), (std::vector<bool>{true, false, true}));
+        EXPECT_EQ(BufferLibReaderMask(images.getFrame(1).getPlane(0).GetMask()), (std::vector<bool>{false, false, true}));
+        // Stored masks win over the replace value, which goes.
+        EXPECT_FALSE(images.GetGlobalAttributes().contains("DisplayReplaceByZero"));
+        const std::unique_ptr<DataObjects::ImageVariant> plane = reader.loadPlane(1, 0, false);
+        ASSERT_TRUE(plane);
+        EXPECT_EQ(BufferLibReaderMask(plane->GetMask()), (std::vector<bool>{false, false, true}));
+    }
+}
+
+TEST(BufferLibReader, PackedMasksOfOtherPackTypesAreRefused)
+{
+    QTemporaryDir dir;
+    Bytes raw;
+    raw.Zeros(6);
+    SetApi::LoadBufferLibFile reader(WriteFile(dir, "pack3.im7", BufferLibMaskFile(5, Bytes().I32(3).Append(raw))), false,
+                                     true);
+    ASSERT_TRUE(reader.isValid());
+    EXPECT_THROW(reader.load({}), RTE::Exception);
+}
+
+TEST(BufferLibReader, ReplaceValuesMarkTheirPixelsInvalidAFrameValueBeforeTheGlobalOne)
+{
+    HeaderFields header;
+    header.frames = 2;
+    const Bytes tags = StringTag("DisplayReplaceByZero", "0").Append(StringTag("DisplayReplaceByZero1", "7"));
+    QTemporaryDir dir;
+    const QString path = WriteFile(dir, "replace.im7", BufferLibReaderPlainFile(header, Words({0, 1, 0, 3, 7, 0, 7, 2}), tags));
+    SetApi::LoadBufferLibFile reader(path, false, true);
+    ASSERT_TRUE(reader.isValid());
+    EXPECT_TRUE(reader.bufferStructureInformation().hasMask);
+    const std::unique_ptr<DataObjects::Variant> object = reader.load({});
+    auto& images = dynamic_cast<DataObjects::ImageBuffer<unsigned short>&>(*object);
+    EXPECT_EQ(BufferLibReaderMask(images.getFrame(0).getPlane(0).GetMask()), (std::vector<bool>{false, true, false, true}));
+    EXPECT_EQ(BufferLibReaderMask(images.getFrame(1).getPlane(0).GetMask()), (std::vector<bool>{false, true, false, true}));
+    EXPECT_FALSE(images.GetGlobalAttributes().contains("DisplayReplaceByZero"));
+    EXPECT_FALSE(images.getFrame(1).GetAttributes().contains("DisplayReplaceByZero"));
+
+    // One plane read on its own follows the same rule and keeps no replace value either.
+    const std::unique_ptr<DataObjects::ImageVariant> plane = reader.loadPlane(1, 0, true);
+    ASSERT_TRUE(plane);
+    EXPECT_EQ(BufferLibReaderMask(plane->GetMask()), (std::vector<bool>{false, true, false, true}));
+    EXPECT_FALSE(plane->GetAttributes().contains("DisplayReplaceByZero"));
+    EXPECT_EQ(BufferLibReaderText(plane->GetAttributes(), "LoadPlane_Frame"), QStringLiteral("1"));
+    EXPECT_EQ(BufferLibReaderText(plane->GetAttributes(), "LoadPlane_Plane"), QStringLiteral("0"));
+    EXPECT_FALSE(reader.loadPlane(0, 1, false));
+}
+
+TEST(BufferLibReader, ExtendedHeaderEntriesGoToTheFramesTheirNumbersName)
+{
+    HeaderFields header;
+    header.sizeX = 1;
+    header.sizeY = 1;
+    header.frames = 4;
+    Bytes counts = ArrayName("Counts2");
+    counts.I32(4).I32(5);
+    Bytes tooLarge = ArrayName("Grid");
+    tooLarge.I32(5).I32(5).F32(1).F32(2);
+    Bytes tags = StringTag("DisplayReplaceByZero3", "5")
+                     .Append(StringTag("DisplayReplaceByZero4", "6"))
+                     .Append(StringTag("FrameScaleX1", "2\n0\n[mm]\nx"))
+                     .Append(StringTag("ComponentName0", "speed"))
+                     .Append(StringTag("Frame_RGB_MATRIX", "0"))
+                     .Append(StringTag("Frame_RGB_MATRIX", "2"))
+                     .Append(StringTag("Acq.Camera1", "on"))
+                     .Append(Tag(9, counts))
+                     .Append(Tag(14, tooLarge))
+                     .Append(Tag(20, Bytes("stop")))
+                     .Append(StringTag("AfterTheEnd", "x"));
+    QTemporaryDir dir;
+    SetApi::LoadBufferLibFile reader(
+        WriteFile(dir, "tags.im7", BufferLibReaderPlainFile(header, Words({1, 2, 3, 4}), tags)), false, true);
+    ASSERT_TRUE(reader.isValid()) << reader.error().toStdString();
+    const DataObjects::GlobalAndFrameAttributes& attributes = reader.attributes();
+    ASSERT_EQ(attributes.frames.size(), 4u);
+    EXPECT_EQ(BufferLibReaderText(attributes.frames[3], "DisplayReplaceByZero"), QStringLiteral("5"));
+    for (const auto& frame : {attributes.frames[0], attributes.frames[1], attributes.frames[2]})
+        EXPECT_FALSE(frame.contains("DisplayReplaceByZero"));
+    EXPECT_FALSE(attributes.global.contains("DisplayReplaceByZero"));
+    EXPECT_EQ(attributes.scalesX[1].getFactor(), 2.0);
+    EXPECT_EQ(attributes.scalesX[1].getOffset(), 0.0);
+    EXPECT_EQ(attributes.scalesX[1].getUnit(), QStringLiteral("mm"));
+    EXPECT_EQ(attributes.scalesX[1].getDescription(), QStringLiteral("x"));
+    EXPECT_EQ(attributes.scalesX[0].getUnit(), QStringLiteral("pixel"));
+    EXPECT_EQ(BufferLibReaderText(attributes.global, "ComponentName0"), QStringLiteral("speed"));
+    // Frame numbers of the matrix count from 1: 0 names no frame.
+    EXPECT_EQ(BufferLibReaderText(attributes.frames[1], "RGBFrame"), QStringLiteral("1"));
+    for (unsigned f : {0u, 2u, 3u})
+        EXPECT_FALSE(attributes.frames[f].contains("RGBFrame"));
+    EXPECT_EQ(BufferLibReaderText(attributes.frames[1], "Acq.Camera"), QStringLiteral("on"));
+    EXPECT_EQ(attributes.frames[2].attributeValue("Counts").value<std::vector<int>>(), (std::vector<int>{4, 5}));
+    EXPECT_FALSE(attributes.global.contains("Grid"));
+    EXPECT_FALSE(attributes.global.contains("AfterTheEnd"));
+    EXPECT_EQ(reader.bufferStructureInformation().scalarNames, std::vector<QString>{QStringLiteral("speed")});
+}
+
+TEST(BufferLibReader, FrameTimesComeFromTheSeriesTheFrameTimesAndPivDt)
+{
+    struct
+    {
+        const char* name;
+        Bytes tags;
+        QString series;
+        std::vector<double> times[2];
+    } cases[] = {
+        {"pivdt", StringTag("CameraName0", "1").Append(StringTag("CameraName1", "1")).Append(StringTag("PivDt", "5 us")),
+         QStringLiteral("no acquisition time series value"), {{0.0}, {5.0}}},
+        {"frame-times", StringTag("FrameTimes", "3 us\n4 us"), QStringLiteral("no acquisition time series value"),
+         {{3.0}, {4.0}}},
+        {"one-element-series", Tag(9, ArrayName("AcqTimeSeries").I32(7)), QStringLiteral("no acquisition time series value"),
+         {{0.0}, {0.0}}},
+        {"series", Tag(9, ArrayName("AcqTimeSeries").I32(2).I32(3000)), QStringLiteral("2000003"), {{0.0}, {0.0}}},
+        {"short-series", Tag(9, ArrayName("AcqTimeSeries").I32(0).I32(3000)), QStringLiteral("3"), {{0.0}, {0.0}}},
+    };
+    QTemporaryDir dir;
+    HeaderFields header;
+    header.frames = 2;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetApi::LoadBufferLibFile reader(
+            WriteFile(dir, c.name, BufferLibReaderPlainFile(header, Words({1, 2, 3, 4, 5, 6, 7, 8}), c.tags)), false, true);
+        ASSERT_TRUE(reader.isValid()) << reader.error().toStdString();
+        const DataObjects::GlobalAndFrameAttributes& attributes = reader.attributes();
+        for (unsigned f = 0; f < 2; ++f) {
+            EXPECT_EQ(BufferLibReaderText(attributes.frames[f], "AcqTimeSeries"), c.series);
+            EXPECT_FALSE(attributes.frames[f].contains("AcqTime"));
+            EXPECT_EQ(attributes.frames[f].attributeValue("Acq.Time").value<std::vector<double>>(), c.times[f]);
+        }
+        EXPECT_FALSE(attributes.global.contains("PivDt"));
+        EXPECT_FALSE(attributes.global.contains("FrameTimes"));
+    }
+}
+
+TEST(BufferLibReader, FourChoiceActiveValuesGiveChoicesAndProcessingFlags)
+{
+    HeaderFields header;
+    header.format = 1;
+    header.sizeX = 6;
+    header.sizeY = 1;
+    std::vector<float> components = {5, 6, 0, 0.7f, 2, 4};
+    for (int k = 1; k < 9; ++k)
+        for (int x = 0; x < 6; ++x)
+            components.push_back(float(10 * k + x));
+    QTemporaryDir dir;
+    SetApi::LoadBufferLibFile reader(WriteFile(dir, "four.vc7", BufferLibReaderPlainFile(header, Floats(components))),
+                                     false, true);
+    ASSERT_TRUE(reader.isValid()) << reader.error().toStdString();
+    EXPECT_TRUE(reader.bufferStructureInformation().isVector);
+    const std::unique_ptr<DataObjects::VectorBuffer> vectors =
+        std::unique_ptr<DataObjects::VectorBuffer>(dynamic_cast<DataObjects::VectorBuffer*>(reader.load({}).release()));
+    ASSERT_TRUE(vectors);
+    const DataObjects::VectorField& field = vectors->GetVectorField(0, 0);
+    EXPECT_EQ(field.GetActiveChoice(0, 0), DataObjects::CHOICE_3);
+    EXPECT_EQ(field.GetProcessingFlag(0, 0), DataObjects::PROCESSING_FLAG_1);
+    EXPECT_EQ(field.GetProcessingFlag(1, 0), DataObjects::PROCESSING_FLAG_2);
+    EXPECT_FALSE(field.IsEnabled(2, 0));
+    EXPECT_EQ(field.GetActiveChoice(3, 0), DataObjects::CHOICE_0);
+    EXPECT_TRUE(field.IsEnabled(3, 0));
+    EXPECT_EQ(field.GetActiveChoice(4, 0), DataObjects::CHOICE_1);
+    EXPECT_EQ(field.GetActiveChoice(5, 0), DataObjects::CHOICE_3);
+    EXPECT_EQ(field.GetProcessingFlag(5, 0), DataObjects::NO_PROCESSING_FLAG);
+    // Choice c holds U and V of components 1 + 2c and 2 + 2c.
+    EXPECT_EQ(field.GetVectorAtChoice(1, 0, DataObjects::CHOICE_2).x, 51.0f);
+    EXPECT_EQ(field.GetVectorAtChoice(1, 0, DataObjects::CHOICE_2).y, 61.0f);
+}
+
+namespace {
+
+// A frame-bound typed-scalar record of one frame and plane, unpacked.
+Bytes BufferLibScalarRecord(const std::string& name, int code, int width, int height, const Bytes& values)
+{
+    Bytes record;
+    record.I32(width).I32(height).I32(1).I32(1).I32(1).I32(code).I32(std::int64_t(name.size())).Text(name).U8(0);
+    for (int i = 0; i < 5; ++i)
+        record.Append(ScalarScale("1 0", "px"));
+    return record.Append(values);
+}
+
+// One 2 x 1 single-choice vector frame: the first vector 0, the second (1, 1); isValid set.
+Bytes BufferLibIsValidFile(const Bytes& record)
+{
+    HeaderFields header;
+    header.format = 2;
+    header.sizeX = 2;
+    header.sizeY = 1;
+    header.isValid = 1;
+    FileAssembler file(Header(header));
+    file.Append(Floats({0, 1, 0, 1}));
+    file.AppendSection(0, DefaultExtendedHeader());
+    file.AppendSection(3, Bytes().I32(1).Append(record));
+    return file.Finish();
+}
+
+} // namespace
+
+TEST(BufferLibReader, AnIsValidFieldSetsTheEnabledFlagsOfSingleChoiceVectors)
+{
+    QTemporaryDir dir;
+    SetApi::LoadBufferLibFile reader(
+        WriteFile(dir, "valid.vc7", BufferLibIsValidFile(BufferLibScalarRecord("isValid", -4, 2, 1, Words({1, 0})))), false,
+        true);
+    ASSERT_TRUE(reader.isValid()) << reader.error().toStdString();
+    const std::unique_ptr<DataObjects::Variant> object = reader.load({});
+    const DataObjects::VectorField& field = dynamic_cast<DataObjects::VectorBuffer&>(*object).GetVectorField(0, 0);
+    // The zero vector is enabled by its flag, the other disabled by it.
+    EXPECT_TRUE(field.IsEnabled(0, 0));
+    EXPECT_FALSE(field.IsEnabled(1, 0));
+    EXPECT_FALSE(field.GetScalarFields().Contains(QStringLiteral("isValid")));
+
+    SetApi::LoadBufferLibFile floats(
+        WriteFile(dir, "float.vc7", BufferLibIsValidFile(BufferLibScalarRecord("isValid", -3, 2, 1, Floats({1, 0})))),
+        false, true);
+    try {
+        floats.load({});
+        FAIL() << "a float isValid field was taken";
+    } catch (const RTE::Exception& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Scalar field 'isValid' is not of given type"));
+    }
+}
+
+TEST(BufferLibReader, LegacyProfilesLoadOneFramePerRow)
+{
+    HeaderFields header;
+    header.sizeX = 100;
+    header.sizeY = 5;
+    std::vector<std::uint16_t> values;
+    for (int i = 0; i < 500; ++i)
+        values.push_back(std::uint16_t(i));
+    QTemporaryDir dir;
+    const QString path =
+        WriteFile(dir, "profile.im7", BufferLibReaderPlainFile(header, Words(values), StringTag("ViewWinType", "2")));
+
+    SetApi::LoadBufferLibFile legacy(path, true, true);
+    ASSERT_TRUE(legacy.isValid()) << legacy.error().toStdString();
+    EXPECT_EQ(legacy.bufferStructureInformation().frameCount, 5u);
+    EXPECT_EQ(legacy.bufferStructureInformation().sizeY, 1u);
+    const std::unique_ptr<DataObjects::Variant> object = legacy.load({});
+    auto& rows = dynamic_cast<DataObjects::ImageBuffer<unsigned short>&>(*object);
+    ASSERT_EQ(rows.getFrameCount(), 5u);
+    for (unsigned r = 0; r < 5; ++r) {
+        const DataObjects::Image<unsigned short>& row = rows.getFrame(r).getPlane(0);
+        ASSERT_EQ(row.GetWidth(), 100u);
+        ASSERT_EQ(row.GetHeight(), 1u);
+        EXPECT_EQ(row(7, 0), 100 * r + 7);
+        EXPECT_EQ(BufferLibReaderText(rows.getFrame(r).GetAttributes(), "AcqTimeSeries"),
+                  QStringLiteral("no acquisition time series value"));
+    }
+    const std::unique_ptr<DataObjects::ImageVariant> row = legacy.loadPlane(3, 0, false);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(dynamic_cast<DataObjects::Image<unsigned short>&>(*row)(7, 0), 307);
+
+    SetApi::LoadBufferLibFile plain(path, false, true);
+    EXPECT_EQ(plain.bufferStructureInformation().frameCount, 1u);
+    EXPECT_EQ(plain.load({}) ? 1 : 0, 1);
+}
+
+TEST(BufferLibReader, FrameSizesOfVersionTwelveGiveFramesOfTheirOwnSize)
+{
+    HeaderFields header;
+    header.kind = 1;
+    header.sizeX = 2;
+    header.sizeY = 2;
+    header.sizeZ = 3;
+    header.frames = 2;
+    header.versionMajor = 12;
+    FileAssembler file(Header(header));
+    Bytes planes;
+    // Frame 0 is 1 x 2 with two planes, frame 1 2 x 2 with three.
+    planes.U64(file.Append(Words({1, 2}))).U64(file.Append(Words({3, 4}))).U64(0);
+    for (std::uint16_t p = 0; p < 3; ++p)
+        planes.U64(file.Append(Words({std::uint16_t(10 * p), 1, 2, 3})));
+    file.AppendSection(1, planes);
+    file.AppendSection(0, DefaultExtendedHeader(2));
+    file.AppendSection(10, Bytes().U32(1).U32(2).U32(2).U32(2).U32(2).U32(3));
+    QTemporaryDir dir;
+    SetApi::LoadBufferLibFile reader(WriteFile(dir, "sizes.im7", file.Finish()), false, true);
+    ASSERT_TRUE(reader.isValid()) << reader.error().toStdString();
+    const DataObjects::BufferStructureInformation& structure = reader.bufferStructureInformation();
+    EXPECT_TRUE(structure.readerFlag);
+    ASSERT_EQ(structure.frameSizes.size(), 2u);
+    EXPECT_EQ(structure.frameSizes[0].width, 1u);
+    EXPECT_EQ(structure.frameSizes[1].depth, 3u);
+    const std::unique_ptr<DataObjects::Variant> object = reader.load({});
+    auto& images = dynamic_cast<DataObjects::ImageBuffer<unsigned short>&>(*object);
+    EXPECT_EQ(images.getFrame(0).GetDepth(), 2u);
+    EXPECT_EQ(images.getFrame(1).GetDepth(), 3u);
+    EXPECT_EQ(images.getFrame(0).GetWidth(), 1u);
+    EXPECT_EQ(BufferLibReaderPixels(images.getFrame(0).getPlane(1)), (std::vector<std::uint16_t>{3, 4}));
+    EXPECT_EQ(BufferLibReaderPixels(images.getFrame(1).getPlane(2)), (std::vector<std::uint16_t>{20, 1, 2, 3}));
+    EXPECT_FALSE(reader.loadPlane(1, 3, false));
+    try {
+        reader.loadPlane(0, 2, false);
+        FAIL() << "a plane beyond the frame's depth was read";
+    } catch (const RTE::Exception& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Invalid plane index"));
+    }
+}
