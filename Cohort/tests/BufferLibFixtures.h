@@ -5,6 +5,7 @@
 
 #include "IM7FileBuilder.h"
 
+#include <QDir>
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
@@ -14,6 +15,14 @@
 namespace BufferLibTest {
 
 using namespace im7test;
+
+// A folder for many small files: in memory where the system has such a folder, since each
+// file written to disk costs milliseconds.
+inline QString ManyFilesFolderTemplate()
+{
+    const QDir memory(QStringLiteral("/dev/shm"));
+    return memory.exists() ? memory.filePath(QStringLiteral("brindle-XXXXXX")) : QDir::temp().filePath(QStringLiteral("brindle-XXXXXX"));
+}
 
 inline QString WriteFile(const QTemporaryDir& dir, const QString& name, const Bytes& bytes)
 {

@@ -259,3 +259,92 @@ TEST(BufferLibReaderDamage, ByteDataInRowCodecsReadsBackTheRowsTheWordsLeaveOver
     EXPECT_EQ(std::vector<std::uint16_t>(image.begin(), image.end()),
               (std::vector<std::uint16_t>{11, 22, 33, 44, 55, 66, 77, 88, 99}));
 }
+
+namespace {
+
+// Files that walk every section kind: masks, typed scalars and their tables, planes, vectors.
+std::vector<Bytes> DamageWholeFiles()
+{
+    std::vector<Bytes> files;
+    files.push_back(SmallestFile());
+    {
+        HeaderFields h;
+        h.packType = 2;
+        h.scalarPack = 2;
+        h.sizeX = 2;
+        h.sizeY = 1;
+        h.frames = 2;
+        FileAssembler file(Header(h));
+        file.Append(Block(2, Words({1, 2, 3, 4}), 2, true));
+        file.AppendSection(0, DefaultExtendedHeader(2, StringTag("DisplayReplaceByZero", "2")));
+        file.AppendSection(5, Bytes().I32(2).Append(Block(2, Bytes().U8(1).U8(0).U8(1).U8(1), 2, false)));
+        Bytes list;
+        list.I32(1).I32(2).I32(1).I32(1).I32(2).I32(1).I32(-3).I32(4).Text("temp").U8(0);
+        for (int i = 0; i < 5; ++i)
+            list.Append(ScalarScale("1 0", "K"));
+        list.I32(2).Append(Block(2, Floats({1, 2, 3, 4}), 2, true));
+        file.AppendSection(4, list);
+        file.AppendSection(6, Bytes().I32(1).I32(2).Append(ScalarScale("2 0", "K")).Append(ScalarScale("3 0", "K")));
+        file.AppendSection(9, Bytes().I32(1).I32(2).I32(1).Text("C").I32(0).I32(1).Text("F").I32(0));
+        files.push_back(file.Finish());
+    }
+    {
+        HeaderFields h;
+        h.kind = 1;
+        h.sizeX = 2;
+        h.sizeY = 1;
+        h.sizeZ = 2;
+        h.versionMajor = 12;
+        FileAssembler file(Header(h));
+        file.AppendSection(1, Bytes().U64(file.Append(Words({1, 2}))).U64(file.Append(Words({3, 4}))));
+        file.AppendSection(7, Bytes().U64(file.Append(Bytes().I32(0).U8(1).U8(0))).U64(file.Append(Bytes().I32(0).U8(0).U8(1))));
+        Bytes entry;
+        entry.I32(1).Text("t").U8(0).Append(ScalarScale("1 0", "K")).I32(-3).I32(0).Append(Floats({5, 6}));
+        const std::uint64_t at = file.Append(entry);
+        file.AppendSection(8, Bytes().I32(1).U64(at).U64(at));
+        file.AppendSection(0, DefaultExtendedHeader());
+        file.AppendSection(10, Bytes().U32(2).U32(1).U32(2));
+        files.push_back(file.Finish());
+    }
+    const Bytes enabled = Bytes().U8(1).U8(1);
+    files.push_back(DamageVectorFile(2, 2, {{{4, "U0", Floats({1, 2})}, {4, "V0", Floats({3, 4})}, {1, "ENABLED", enabled}}}));
+    {
+        HeaderFields h;
+        h.format = 1;
+        h.sizeX = 2;
+        h.sizeY = 1;
+        h.packType = 20;
+        std::vector<float> elements;
+        for (int i = 0; i < 18; ++i)
+            elements.push_back(float(i % 7));
+        files.push_back(SingleBlockFile(h, Floats(elements)));
+    }
+    return files;
+}
+
+} // namespace
+
+TEST(BufferLibReaderDamage, FilesCutAnywhereEndInARefusalOrAnException)
+{
+    QTemporaryDir dir(ManyFilesFolderTemplate());
+    int refused = 0;
+    for (const Bytes& whole : DamageWholeFiles()) {
+        for (std::size_t length = 0; length <= whole.size(); ++length) {
+            Bytes cut = whole;
+            cut.data().resize(length);
+            const QString path = WriteFile(dir, "cut.im7", cut);
+            try {
+                SetApi::LoadBufferLibFile reader(path, false, true);
+                if (!reader.isValid()) {
+                    ++refused;
+                    continue;
+                }
+                reader.load({});
+                reader.loadPlane(0, 0, true);
+            } catch (const RTE::Exception&) {
+                ++refused;
+            }
+        }
+    }
+    EXPECT_GT(refused, 0);
+}

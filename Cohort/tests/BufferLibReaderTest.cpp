@@ -518,3 +518,58 @@ TEST(BufferLibReader, FrameSizesOfVersionTwelveGiveFramesOfTheirOwnSize)
         EXPECT_EQ(e.message(), QStringLiteral("Invalid plane index"));
     }
 }
+
+TEST(BufferLibReader, LoadDataObjectFromFileGivesTheKindAskedForOrNothing)
+{
+    HeaderFields bytes;
+    bytes.format = -2;
+    bytes.extra = 1;
+    QTemporaryDir dir;
+    const QString bytePath =
+        WriteFile(dir, "bytes.im7", BufferLibReaderPlainFile(bytes, Bytes().U8(1).U8(2).U8(3).U8(200).U8(5).U8(6).U8(7).U8(8),
+                                                             StringTag("ComponentName0", "speed")));
+    const std::unique_ptr<DataObjects::ImageBufferVariant> images =
+        SetApi::loadDataObjectFromFile<DataObjects::ImageBufferVariant>(bytePath);
+    ASSERT_TRUE(images);
+    const auto& plane = dynamic_cast<DataObjects::ImageBuffer<unsigned short>&>(*images).getFrame(0).getPlane(0);
+    EXPECT_EQ(BufferLibReaderPixels(plane), (std::vector<std::uint16_t>{1, 2, 3, 200}));
+    // The extra component keeps the file's element type.
+    const auto speed = plane.GetScalarFields().Get(QStringLiteral("speed"));
+    EXPECT_EQ(DataObjects::CastScalarFieldTo<unsigned char>(*speed).GetPixel(1, 1), 8);
+    EXPECT_EQ(speed->GetScaleI().getUnit(), QStringLiteral("pixel"));
+    EXPECT_FALSE(SetApi::loadDataObjectFromFile<DataObjects::VectorBuffer>(bytePath));
+    EXPECT_FALSE(SetApi::loadDataObjectFromFile<DataObjects::RGBImageBuffer>(bytePath));
+    EXPECT_FALSE(SetApi::loadDataObjectFromFile<DataObjects::ImageBufferVariant>(dir.filePath("missing.im7")));
+
+    HeaderFields colours;
+    colours.format = -11;
+    const QString colourPath =
+        WriteFile(dir, "colours.im7", BufferLibReaderPlainFile(colours, Bytes().U32(0x010203).U32(0).U32(0).U32(0xFFFFFF)));
+    const std::unique_ptr<DataObjects::RGBImageBuffer> rgb = SetApi::loadDataObjectFromFile<DataObjects::RGBImageBuffer>(colourPath);
+    ASSERT_TRUE(rgb);
+    EXPECT_EQ(rgb->getFrame(0).GetPixel(0, 0).red, 1);
+    EXPECT_EQ(rgb->getFrame(0).GetPixel(0, 0).blue, 3);
+
+    HeaderFields sparse;
+    sparse.sparse = 1;
+    EXPECT_FALSE(SetApi::loadDataObjectFromFile<DataObjects::ImageBufferVariant>(
+        WriteFile(dir, "sparse.im7", BufferLibReaderPlainFile(sparse, Words({1, 2, 3, 4})))));
+}
+
+TEST(BufferLibReader, MultiPlaneColourFramesAreRefused)
+{
+    HeaderFields colours;
+    colours.format = -11;
+    colours.sizeZ = 2;
+    QTemporaryDir dir;
+    SetApi::LoadBufferLibFile reader(
+        WriteFile(dir, "colours.im7", BufferLibReaderPlainFile(colours, Bytes().Zeros(32))), false, true);
+    ASSERT_TRUE(reader.isValid());
+    EXPECT_FALSE(reader.bufferStructureInformation().readerFlag);
+    try {
+        reader.load({});
+        FAIL() << "two colour planes were read";
+    } catch (const RTE::Exception& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Can't read multi plane RGB images into DataObjects yet."));
+    }
+}
