@@ -20,7 +20,7 @@ namespace {
 // A width x height image whose pixel (x, y) is 1000 y + x, with the "RealFrameSize" given (none for 0 x 0).
 DataObjects::Image<float> ResizeSource(unsigned width, unsigned height, unsigned realWidth = 0, unsigned realHeight = 0)
 {
-    DataObjects::Image<float> image(width, height, false);
+    DataObjects::Image<float> image(width, height, true);
     for (unsigned y = 0; y < height; ++y)
         for (unsigned x = 0; x < width; ++x)
             image.SetPixel(x, y, float(1000 * y + x));
