@@ -22,32 +22,6 @@ using namespace BufferLibTest;
 
 namespace {
 
-struct DamageBlock
-{
-    int type;
-    std::string name;
-    Bytes values;
-};
-
-// A plane-table vector file of one frame: per plane, the blocks given, each a head and its values.
-Bytes DamageVectorFile(int format, int width, const std::vector<std::vector<DamageBlock>>& planes)
-{
-    HeaderFields header;
-    header.kind = 1;
-    header.format = format;
-    header.sizeX = width;
-    header.sizeY = 1;
-    header.sizeZ = std::int64_t(planes.size());
-    FileAssembler file(Header(header));
-    Bytes table;
-    for (const auto& blocks : planes)
-        for (const DamageBlock& block : blocks)
-            table.U64(file.Append(ComponentHead(block.type, block.name).Append(block.values)));
-    file.AppendSection(1, table);
-    file.AppendSection(0, DefaultExtendedHeader());
-    return file.Finish();
-}
-
 std::unique_ptr<DataObjects::VectorBuffer> DamageLoadVectors(const QTemporaryDir& dir, const QString& name,
                                                             const Bytes& file)
 {
@@ -73,14 +47,14 @@ TEST(BufferLibReaderDamage, PlaneWiseActiveChoicesAreConvertedFromTheirElementTy
 {
     Bytes active;
     active.I32(1).I32(3).I32(2);
-    std::vector<DamageBlock> blocks = {{5, "ACTIVE_CHOICE", active}};
+    std::vector<VectorBlock> blocks = {{5, "ACTIVE_CHOICE", active}};
     for (int c = 0; c < 4; ++c) {
         blocks.push_back({4, "U" + std::to_string(c), Floats({float(c), 1, 2})});
         blocks.push_back({4, "V" + std::to_string(c), Floats({3, float(c), 4})});
     }
     blocks.push_back({1, "ENABLED", Bytes().U8(1).U8(1).U8(0)});
     QTemporaryDir dir;
-    const auto vectors = DamageLoadVectors(dir, "four.vc7", DamageVectorFile(1, 3, {blocks}));
+    const auto vectors = DamageLoadVectors(dir, "four.vc7", VectorPlaneFile(1, 3, {blocks}));
     const DataObjects::VectorField& field = vectors->GetVectorField(0, 0);
     EXPECT_EQ(field.GetActiveChoice(0, 0), DataObjects::CHOICE_1);
     EXPECT_EQ(field.GetActiveChoice(1, 0), DataObjects::CHOICE_3);
@@ -96,7 +70,7 @@ TEST(BufferLibReaderDamage, PlaneWiseComponentsTheBufferTypeDoesNotHaveAreRefuse
     struct
     {
         const char* name;
-        DamageBlock block;
+        VectorBlock block;
     } cases[] = {
         {"w-of-two-components", {4, "W0", floats}},
         {"choice-beyond", {4, "U1", floats}},
@@ -108,7 +82,7 @@ TEST(BufferLibReaderDamage, PlaneWiseComponentsTheBufferTypeDoesNotHaveAreRefuse
     QTemporaryDir dir;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const Bytes file = DamageVectorFile(2, 2, {{{4, "U0", floats}, c.block, {1, "ENABLED", enabled}}});
+        const Bytes file = VectorPlaneFile(2, 2, {{{4, "U0", floats}, c.block, {1, "ENABLED", enabled}}});
         EXPECT_EQ(DamageMessage([&] { DamageLoadVectors(dir, c.name, file); }),
                   QStringLiteral("Invalid plane wise vector component name"));
     }
@@ -120,7 +94,7 @@ TEST(BufferLibReaderDamage, AComponentMissingFromAPlaneIsZeroNotThePreviousPlane
     QTemporaryDir dir;
     const auto vectors = DamageLoadVectors(
         dir, "planes.vc7",
-        DamageVectorFile(2, 2,
+        VectorPlaneFile(2, 2,
                          {{{4, "U0", Floats({1, 2})}, {4, "V0", Floats({3, 4})}, {1, "ENABLED", enabled}},
                           {{4, "U0", Floats({5, 6})}, {4, "U0", Floats({7, 8})}, {1, "ENABLED", enabled}}}));
     const DataObjects::VectorField& second = vectors->GetVectorField(0, 1);
@@ -129,47 +103,17 @@ TEST(BufferLibReaderDamage, AComponentMissingFromAPlaneIsZeroNotThePreviousPlane
     EXPECT_EQ(vectors->GetVectorField(0, 0).GetVector(1, 0).y, 4.0f);
 }
 
-namespace {
-
-// One 2 x 1 unsigned short frame with the typed-scalar records given in the unpacked list.
-Bytes DamageScalarFile(const std::vector<Bytes>& records)
-{
-    HeaderFields header;
-    header.sizeX = 2;
-    header.sizeY = 1;
-    FileAssembler file(Header(header));
-    file.Append(Words({1, 2}));
-    file.AppendSection(0, DefaultExtendedHeader());
-    Bytes list;
-    list.I32(std::int64_t(records.size()));
-    for (const Bytes& record : records)
-        list.Append(record);
-    file.AppendSection(3, list);
-    return file.Finish();
-}
-
-Bytes DamageRecord(const std::string& name, int code, int width, const Bytes& values)
-{
-    Bytes record;
-    record.I32(width).I32(1).I32(1).I32(1).I32(1).I32(code).I32(std::int64_t(name.size())).Text(name).U8(0);
-    for (int i = 0; i < 5; ++i)
-        record.Append(ScalarScale("2 0", "K"));
-    return record.Append(values);
-}
-
-} // namespace
-
 TEST(BufferLibReaderDamage, TypedScalarsMustFitTheirPlanesAndReplaceFieldsOfAnotherType)
 {
     QTemporaryDir dir;
-    SetApi::LoadBufferLibFile wide(WriteFile(dir, "wide.im7", DamageScalarFile({DamageRecord("temp", -3, 3, Floats({1, 2, 3}))})),
+    SetApi::LoadBufferLibFile wide(WriteFile(dir, "wide.im7", ScalarListFile({ScalarRecord("temp", -3, 3, 1, Floats({1, 2, 3}))})),
                                    false, true);
     ASSERT_TRUE(wide.isValid()) << wide.error().toStdString();
     EXPECT_EQ(DamageMessage([&] { wide.load({}); }), QStringLiteral("Typed scalar 'temp' does not fit the size of the planes."));
 
     SetApi::LoadBufferLibFile twice(
         WriteFile(dir, "twice.im7",
-                  DamageScalarFile({DamageRecord("temp", -3, 2, Floats({1, 2})), DamageRecord("temp", -5, 2, Bytes().F64(3).F64(4))})),
+                  ScalarListFile({ScalarRecord("temp", -3, 2, 1, Floats({1, 2}), "2 0", "K"), ScalarRecord("temp", -5, 2, 1, Bytes().F64(3).F64(4), "2 0", "K")})),
         false, true);
     ASSERT_TRUE(twice.isValid()) << twice.error().toStdString();
     const std::unique_ptr<DataObjects::Variant> object = twice.load({});
@@ -182,7 +126,7 @@ TEST(BufferLibReaderDamage, TypedScalarsMustFitTheirPlanesAndReplaceFieldsOfAnot
     EXPECT_EQ(twice.bufferStructureInformation().scalarNames,
               (std::vector<QString>{QStringLiteral("temp"), QStringLiteral("temp")}));
 
-    SetApi::LoadBufferLibFile bytes(WriteFile(dir, "bytes.im7", DamageScalarFile({DamageRecord("b", -2, 2, Bytes().U8(1).U8(2))})),
+    SetApi::LoadBufferLibFile bytes(WriteFile(dir, "bytes.im7", ScalarListFile({ScalarRecord("b", -2, 2, 1, Bytes().U8(1).U8(2))})),
                                     false, true);
     EXPECT_EQ(DamageMessage([&] { bytes.load({}); }), QStringLiteral("TypedScalar_ReadSingle: Can't read data type 1"));
 }
@@ -260,75 +204,11 @@ TEST(BufferLibReaderDamage, ByteDataInRowCodecsReadsBackTheRowsTheWordsLeaveOver
               (std::vector<std::uint16_t>{11, 22, 33, 44, 55, 66, 77, 88, 99}));
 }
 
-namespace {
-
-// Files that walk every section kind: masks, typed scalars and their tables, planes, vectors.
-std::vector<Bytes> DamageWholeFiles()
-{
-    std::vector<Bytes> files;
-    files.push_back(SmallestFile());
-    {
-        HeaderFields h;
-        h.packType = 2;
-        h.scalarPack = 2;
-        h.sizeX = 2;
-        h.sizeY = 1;
-        h.frames = 2;
-        FileAssembler file(Header(h));
-        file.Append(Block(2, Words({1, 2, 3, 4}), 2, true));
-        file.AppendSection(0, DefaultExtendedHeader(2, StringTag("DisplayReplaceByZero", "2")));
-        file.AppendSection(5, Bytes().I32(2).Append(Block(2, Bytes().U8(1).U8(0).U8(1).U8(1), 2, false)));
-        Bytes list;
-        list.I32(1).I32(2).I32(1).I32(1).I32(2).I32(1).I32(-3).I32(4).Text("temp").U8(0);
-        for (int i = 0; i < 5; ++i)
-            list.Append(ScalarScale("1 0", "K"));
-        list.I32(2).Append(Block(2, Floats({1, 2, 3, 4}), 2, true));
-        file.AppendSection(4, list);
-        file.AppendSection(6, Bytes().I32(1).I32(2).Append(ScalarScale("2 0", "K")).Append(ScalarScale("3 0", "K")));
-        file.AppendSection(9, Bytes().I32(1).I32(2).I32(1).Text("C").I32(0).I32(1).Text("F").I32(0));
-        files.push_back(file.Finish());
-    }
-    {
-        HeaderFields h;
-        h.kind = 1;
-        h.sizeX = 2;
-        h.sizeY = 1;
-        h.sizeZ = 2;
-        h.versionMajor = 12;
-        FileAssembler file(Header(h));
-        file.AppendSection(1, Bytes().U64(file.Append(Words({1, 2}))).U64(file.Append(Words({3, 4}))));
-        file.AppendSection(7, Bytes().U64(file.Append(Bytes().I32(0).U8(1).U8(0))).U64(file.Append(Bytes().I32(0).U8(0).U8(1))));
-        Bytes entry;
-        entry.I32(1).Text("t").U8(0).Append(ScalarScale("1 0", "K")).I32(-3).I32(0).Append(Floats({5, 6}));
-        const std::uint64_t at = file.Append(entry);
-        file.AppendSection(8, Bytes().I32(1).U64(at).U64(at));
-        file.AppendSection(0, DefaultExtendedHeader());
-        file.AppendSection(10, Bytes().U32(2).U32(1).U32(2));
-        files.push_back(file.Finish());
-    }
-    const Bytes enabled = Bytes().U8(1).U8(1);
-    files.push_back(DamageVectorFile(2, 2, {{{4, "U0", Floats({1, 2})}, {4, "V0", Floats({3, 4})}, {1, "ENABLED", enabled}}}));
-    {
-        HeaderFields h;
-        h.format = 1;
-        h.sizeX = 2;
-        h.sizeY = 1;
-        h.packType = 20;
-        std::vector<float> elements;
-        for (int i = 0; i < 18; ++i)
-            elements.push_back(float(i % 7));
-        files.push_back(SingleBlockFile(h, Floats(elements)));
-    }
-    return files;
-}
-
-} // namespace
-
 TEST(BufferLibReaderDamage, FilesCutAnywhereEndInARefusalOrAnException)
 {
     QTemporaryDir dir(ManyFilesFolderTemplate());
     int refused = 0;
-    for (const Bytes& whole : DamageWholeFiles()) {
+    for (const Bytes& whole : SectionWalkFiles()) {
         for (std::size_t length = 0; length <= whole.size(); ++length) {
             Bytes cut = whole;
             cut.data().resize(length);

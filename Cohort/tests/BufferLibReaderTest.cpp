@@ -29,15 +29,6 @@ QString BufferLibReaderText(const DataObjects::Attributes& attributes, const std
     return attributes.contains(name) ? attributes.attributeValue(name).toString() : QString();
 }
 
-// Header, unpacked data, extended header with the extra tags, offset table.
-Bytes BufferLibReaderPlainFile(const HeaderFields& header, const Bytes& data, const Bytes& extraTags = Bytes())
-{
-    FileAssembler file(Header(header));
-    file.Append(data);
-    file.AppendSection(0, DefaultExtendedHeader(int(header.frames), extraTags));
-    return file.Finish();
-}
-
 std::vector<std::uint16_t> BufferLibReaderPixels(const DataObjects::Image<unsigned short>& image)
 {
     return std::vector<std::uint16_t>(image.begin(), image.end());
@@ -54,7 +45,7 @@ TEST(BufferLibReader, SmallestFileLoadsAsAnUnsignedShortImageBuffer)
 {
     QTemporaryDir dir;
     const Bytes tags = StringTag("SourceSet", "old").Append(StringTag("ExpPathValue_Run", "3")).Append(StringTag("Gain", "2"));
-    const QString path = WriteFile(dir, "B00001.im7", BufferLibReaderPlainFile(HeaderFields{}, Words({1, 2, 3, 4}), tags));
+    const QString path = WriteFile(dir, "B00001.im7", PlainFile(HeaderFields{}, Words({1, 2, 3, 4}), tags));
 
     SetApi::LoadBufferLibFile reader(path, false, true);
     ASSERT_TRUE(reader.isValid()) << reader.error().toStdString();
@@ -99,7 +90,7 @@ Bytes BufferLibRefusalWith(void (*change)(HeaderFields&))
 {
     HeaderFields header;
     change(header);
-    return BufferLibReaderPlainFile(header, Words({1, 2, 3, 4}));
+    return PlainFile(header, Words({1, 2, 3, 4}));
 }
 
 } // namespace
@@ -136,7 +127,7 @@ TEST(BufferLibReader, TheStoredVersionIsReportedUpToTwelveZeroAndIgnoredForLegac
     HeaderFields header;
     header.versionMajor = 12;
     header.versionMinor = 1;
-    const QString newer = WriteFile(dir, "newer.im7", BufferLibReaderPlainFile(header, Words({1, 2, 3, 4})));
+    const QString newer = WriteFile(dir, "newer.im7", PlainFile(header, Words({1, 2, 3, 4})));
     SetApi::LoadBufferLibFile refused(newer, false, true);
     EXPECT_EQ(refused.bufferStructureInformation().fileVersion, QVersionNumber(12, 1));
 
@@ -145,7 +136,7 @@ TEST(BufferLibReader, TheStoredVersionIsReportedUpToTwelveZeroAndIgnoredForLegac
     EXPECT_TRUE(legacy.bufferStructureInformation().fileVersion.isNull());
 
     header.versionMinor = 0;
-    SetApi::LoadBufferLibFile current(WriteFile(dir, "current.im7", BufferLibReaderPlainFile(header, Words({1, 2, 3, 4}))),
+    SetApi::LoadBufferLibFile current(WriteFile(dir, "current.im7", PlainFile(header, Words({1, 2, 3, 4}))),
                                       false, true);
     ASSERT_TRUE(current.isValid()) << current.error().toStdString();
     EXPECT_EQ(current.bufferStructureInformation().fileVersion, QVersionNumber(12, 0));
@@ -160,7 +151,7 @@ TEST(BufferLibReader, UnknownBufferTypesAndPackTypesThrow)
     QTemporaryDir dir;
     HeaderFields header;
     header.format = 7;
-    const QString unknownType = WriteFile(dir, "type7.im7", BufferLibReaderPlainFile(header, Words({1, 2, 3, 4})));
+    const QString unknownType = WriteFile(dir, "type7.im7", PlainFile(header, Words({1, 2, 3, 4})));
     try {
         SetApi::LoadBufferLibFile reader(unknownType, false, true);
         FAIL() << "buffer type 7 was read";
@@ -170,7 +161,7 @@ TEST(BufferLibReader, UnknownBufferTypesAndPackTypesThrow)
 
     header.format = -4;
     header.packType = 21;
-    SetApi::LoadBufferLibFile pack21(WriteFile(dir, "pack21.im7", BufferLibReaderPlainFile(header, Words({1, 2, 3, 4}))),
+    SetApi::LoadBufferLibFile pack21(WriteFile(dir, "pack21.im7", PlainFile(header, Words({1, 2, 3, 4}))),
                                      false, true);
     ASSERT_TRUE(pack21.isValid());
     try {
@@ -180,24 +171,6 @@ TEST(BufferLibReader, UnknownBufferTypesAndPackTypesThrow)
         EXPECT_EQ(e.message(), QStringLiteral("Can't decompress this format yet."));
     }
 }
-
-namespace {
-
-// Two frames of 3 x 1 unsigned short pixels, unpacked, with a mask section in the slot.
-Bytes BufferLibMaskFile(int slot, const Bytes& section)
-{
-    HeaderFields header;
-    header.sizeX = 3;
-    header.sizeY = 1;
-    header.frames = 2;
-    FileAssembler file(Header(header));
-    file.Append(Words({1, 2, 3, 4, 5, 6}));
-    file.AppendSection(0, DefaultExtendedHeader(2, StringTag("DisplayReplaceByZero", "2")));
-    file.AppendSection(slot, section);
-    return file.Finish();
-}
-
-} // namespace
 
 TEST(BufferLibReader, MaskBlocksGiveEveryPlaneItsMask)
 {
@@ -209,9 +182,9 @@ TEST(BufferLibReader, MaskBlocksGiveEveryPlaneItsMask)
         const char* name;
         Bytes file;
     } cases[] = {
-        {"raw", BufferLibMaskFile(2, raw)},
-        {"zlib", BufferLibMaskFile(5, Bytes().I32(2).Append(Block(2, raw, 3, false)))},
-        {"lz4", BufferLibMaskFile(5, Bytes().I32(20).Append(Block(20, raw, 3, false)))},
+        {"raw", MaskFile(2, raw)},
+        {"zlib", MaskFile(5, Bytes().I32(2).Append(Block(2, raw, 3, false)))},
+        {"lz4", MaskFile(5, Bytes().I32(20).Append(Block(20, raw, 3, false)))},
     };
     QTemporaryDir dir;
     for (const auto& c : cases) {
@@ -236,7 +209,7 @@ TEST(BufferLibReader, PackedMasksOfOtherPackTypesAreRefused)
     QTemporaryDir dir;
     Bytes raw;
     raw.Zeros(6);
-    SetApi::LoadBufferLibFile reader(WriteFile(dir, "pack3.im7", BufferLibMaskFile(5, Bytes().I32(3).Append(raw))), false,
+    SetApi::LoadBufferLibFile reader(WriteFile(dir, "pack3.im7", MaskFile(5, Bytes().I32(3).Append(raw))), false,
                                      true);
     ASSERT_TRUE(reader.isValid());
     EXPECT_THROW(reader.load({}), RTE::Exception);
@@ -248,7 +221,7 @@ TEST(BufferLibReader, ReplaceValuesMarkTheirPixelsInvalidAFrameValueBeforeTheGlo
     header.frames = 2;
     const Bytes tags = StringTag("DisplayReplaceByZero", "0").Append(StringTag("DisplayReplaceByZero1", "7"));
     QTemporaryDir dir;
-    const QString path = WriteFile(dir, "replace.im7", BufferLibReaderPlainFile(header, Words({0, 1, 0, 3, 7, 0, 7, 2}), tags));
+    const QString path = WriteFile(dir, "replace.im7", PlainFile(header, Words({0, 1, 0, 3, 7, 0, 7, 2}), tags));
     SetApi::LoadBufferLibFile reader(path, false, true);
     ASSERT_TRUE(reader.isValid());
     EXPECT_TRUE(reader.bufferStructureInformation().hasMask);
@@ -292,7 +265,7 @@ TEST(BufferLibReader, ExtendedHeaderEntriesGoToTheFramesTheirNumbersName)
                      .Append(StringTag("AfterTheEnd", "x"));
     QTemporaryDir dir;
     SetApi::LoadBufferLibFile reader(
-        WriteFile(dir, "tags.im7", BufferLibReaderPlainFile(header, Words({1, 2, 3, 4}), tags)), false, true);
+        WriteFile(dir, "tags.im7", PlainFile(header, Words({1, 2, 3, 4}), tags)), false, true);
     ASSERT_TRUE(reader.isValid()) << reader.error().toStdString();
     const DataObjects::GlobalAndFrameAttributes& attributes = reader.attributes();
     ASSERT_EQ(attributes.frames.size(), 4u);
@@ -341,7 +314,7 @@ TEST(BufferLibReader, FrameTimesComeFromTheSeriesTheFrameTimesAndPivDt)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SetApi::LoadBufferLibFile reader(
-            WriteFile(dir, c.name, BufferLibReaderPlainFile(header, Words({1, 2, 3, 4, 5, 6, 7, 8}), c.tags)), false, true);
+            WriteFile(dir, c.name, PlainFile(header, Words({1, 2, 3, 4, 5, 6, 7, 8}), c.tags)), false, true);
         ASSERT_TRUE(reader.isValid()) << reader.error().toStdString();
         const DataObjects::GlobalAndFrameAttributes& attributes = reader.attributes();
         for (unsigned f = 0; f < 2; ++f) {
@@ -365,7 +338,7 @@ TEST(BufferLibReader, FourChoiceActiveValuesGiveChoicesAndProcessingFlags)
         for (int x = 0; x < 6; ++x)
             components.push_back(float(10 * k + x));
     QTemporaryDir dir;
-    SetApi::LoadBufferLibFile reader(WriteFile(dir, "four.vc7", BufferLibReaderPlainFile(header, Floats(components))),
+    SetApi::LoadBufferLibFile reader(WriteFile(dir, "four.vc7", PlainFile(header, Floats(components))),
                                      false, true);
     ASSERT_TRUE(reader.isValid()) << reader.error().toStdString();
     EXPECT_TRUE(reader.bufferStructureInformation().isVector);
@@ -387,40 +360,11 @@ TEST(BufferLibReader, FourChoiceActiveValuesGiveChoicesAndProcessingFlags)
     EXPECT_EQ(field.GetVectorAtChoice(1, 0, DataObjects::CHOICE_2).y, 61.0f);
 }
 
-namespace {
-
-// A frame-bound typed-scalar record of one frame and plane, unpacked.
-Bytes BufferLibScalarRecord(const std::string& name, int code, int width, int height, const Bytes& values)
-{
-    Bytes record;
-    record.I32(width).I32(height).I32(1).I32(1).I32(1).I32(code).I32(std::int64_t(name.size())).Text(name).U8(0);
-    for (int i = 0; i < 5; ++i)
-        record.Append(ScalarScale("1 0", "px"));
-    return record.Append(values);
-}
-
-// One 2 x 1 single-choice vector frame: the first vector 0, the second (1, 1); isValid set.
-Bytes BufferLibIsValidFile(const Bytes& record)
-{
-    HeaderFields header;
-    header.format = 2;
-    header.sizeX = 2;
-    header.sizeY = 1;
-    header.isValid = 1;
-    FileAssembler file(Header(header));
-    file.Append(Floats({0, 1, 0, 1}));
-    file.AppendSection(0, DefaultExtendedHeader());
-    file.AppendSection(3, Bytes().I32(1).Append(record));
-    return file.Finish();
-}
-
-} // namespace
-
 TEST(BufferLibReader, AnIsValidFieldSetsTheEnabledFlagsOfSingleChoiceVectors)
 {
     QTemporaryDir dir;
     SetApi::LoadBufferLibFile reader(
-        WriteFile(dir, "valid.vc7", BufferLibIsValidFile(BufferLibScalarRecord("isValid", -4, 2, 1, Words({1, 0})))), false,
+        WriteFile(dir, "valid.vc7", IsValidFile(ScalarRecord("isValid", -4, 2, 1, Words({1, 0})))), false,
         true);
     ASSERT_TRUE(reader.isValid()) << reader.error().toStdString();
     const std::unique_ptr<DataObjects::Variant> object = reader.load({});
@@ -431,7 +375,7 @@ TEST(BufferLibReader, AnIsValidFieldSetsTheEnabledFlagsOfSingleChoiceVectors)
     EXPECT_FALSE(field.GetScalarFields().Contains(QStringLiteral("isValid")));
 
     SetApi::LoadBufferLibFile floats(
-        WriteFile(dir, "float.vc7", BufferLibIsValidFile(BufferLibScalarRecord("isValid", -3, 2, 1, Floats({1, 0})))),
+        WriteFile(dir, "float.vc7", IsValidFile(ScalarRecord("isValid", -3, 2, 1, Floats({1, 0})))),
         false, true);
     try {
         floats.load({});
@@ -451,7 +395,7 @@ TEST(BufferLibReader, LegacyProfilesLoadOneFramePerRow)
         values.push_back(std::uint16_t(i));
     QTemporaryDir dir;
     const QString path =
-        WriteFile(dir, "profile.im7", BufferLibReaderPlainFile(header, Words(values), StringTag("ViewWinType", "2")));
+        WriteFile(dir, "profile.im7", PlainFile(header, Words(values), StringTag("ViewWinType", "2")));
 
     SetApi::LoadBufferLibFile legacy(path, true, true);
     ASSERT_TRUE(legacy.isValid()) << legacy.error().toStdString();
@@ -526,7 +470,7 @@ TEST(BufferLibReader, LoadDataObjectFromFileGivesTheKindAskedForOrNothing)
     bytes.extra = 1;
     QTemporaryDir dir;
     const QString bytePath =
-        WriteFile(dir, "bytes.im7", BufferLibReaderPlainFile(bytes, Bytes().U8(1).U8(2).U8(3).U8(200).U8(5).U8(6).U8(7).U8(8),
+        WriteFile(dir, "bytes.im7", PlainFile(bytes, Bytes().U8(1).U8(2).U8(3).U8(200).U8(5).U8(6).U8(7).U8(8),
                                                              StringTag("ComponentName0", "speed")));
     const std::unique_ptr<DataObjects::ImageBufferVariant> images =
         SetApi::loadDataObjectFromFile<DataObjects::ImageBufferVariant>(bytePath);
@@ -544,7 +488,7 @@ TEST(BufferLibReader, LoadDataObjectFromFileGivesTheKindAskedForOrNothing)
     HeaderFields colours;
     colours.format = -11;
     const QString colourPath =
-        WriteFile(dir, "colours.im7", BufferLibReaderPlainFile(colours, Bytes().U32(0x010203).U32(0).U32(0).U32(0xFFFFFF)));
+        WriteFile(dir, "colours.im7", PlainFile(colours, Bytes().U32(0x010203).U32(0).U32(0).U32(0xFFFFFF)));
     const std::unique_ptr<DataObjects::RGBImageBuffer> rgb = SetApi::loadDataObjectFromFile<DataObjects::RGBImageBuffer>(colourPath);
     ASSERT_TRUE(rgb);
     EXPECT_EQ(rgb->getFrame(0).GetPixel(0, 0).red, 1);
@@ -553,7 +497,7 @@ TEST(BufferLibReader, LoadDataObjectFromFileGivesTheKindAskedForOrNothing)
     HeaderFields sparse;
     sparse.sparse = 1;
     EXPECT_FALSE(SetApi::loadDataObjectFromFile<DataObjects::ImageBufferVariant>(
-        WriteFile(dir, "sparse.im7", BufferLibReaderPlainFile(sparse, Words({1, 2, 3, 4})))));
+        WriteFile(dir, "sparse.im7", PlainFile(sparse, Words({1, 2, 3, 4})))));
 }
 
 TEST(BufferLibReader, MultiPlaneColourFramesAreRefused)
@@ -563,7 +507,7 @@ TEST(BufferLibReader, MultiPlaneColourFramesAreRefused)
     colours.sizeZ = 2;
     QTemporaryDir dir;
     SetApi::LoadBufferLibFile reader(
-        WriteFile(dir, "colours.im7", BufferLibReaderPlainFile(colours, Bytes().Zeros(32))), false, true);
+        WriteFile(dir, "colours.im7", PlainFile(colours, Bytes().Zeros(32))), false, true);
     ASSERT_TRUE(reader.isValid());
     EXPECT_FALSE(reader.bufferStructureInformation().readerFlag);
     try {
