@@ -360,6 +360,7 @@ void LoadBufferLibFile::readScalarInformation()
             typedScalarBaseIndex(), budget);
         // Rows of an older profile are frames that share the scales of the one frame stored.
         if (m_structure.frameCount != frameCount && !information.scalesPerFrame.empty()) {
+            budget.SpendObjects(m_structure.frameCount, IM7::ObjectCost::Frame);
             budget.SpendObjects(Multiply(m_structure.frameCount, information.names.size()),
                                 IM7::ObjectCost::Attribute);
             information.scalesPerFrame.resize(m_structure.frameCount, information.scalesPerFrame.front());
