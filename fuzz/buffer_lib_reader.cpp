@@ -49,11 +49,13 @@ void LookAtMask(const DataObjects::Mask& mask)
 
 void LookAtFields(const DataObjects::ScalarFields& fields)
 {
-    for (const auto& [name, field] : fields)
-        DataObjects::Private::DispatchPixelType(field->GetDataType(), QString(), [&](auto tag) {
+    for (const auto& entry : fields) {
+        const DataObjects::ScalarFieldVariant& field = *entry.second;
+        DataObjects::Private::DispatchPixelType(field.GetDataType(), QString(), [&](auto tag) {
             using T = typename decltype(tag)::type;
-            LookAt(DataObjects::CastScalarFieldTo<T>(*field).GetDataT());
+            LookAt(DataObjects::CastScalarFieldTo<T>(field).GetDataT());
         });
+    }
 }
 
 void LookAtImage(const DataObjects::ImageVariant& image)

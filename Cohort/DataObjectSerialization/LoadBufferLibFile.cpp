@@ -216,12 +216,7 @@ void LoadBufferLibFile::readHeader()
                           IM7::FrameObjectBytes(*m_format, std::uint64_t(m_header.ExtraComponents),
                                                 std::uint64_t(std::uint32_t(m_header.SizeZ))));
 
-    if (position(IM7::EntryExtendedHeader) != 0) {
-        m_source->Seek(position(IM7::EntryExtendedHeader));
-        readAttributes();
-    } else {
-        load({});
-    }
+    // Read first, since the planes of a file without an attributes position are read next.
     if (position(IM7::EntryFrameSizeTable) != 0 && hasFrames) {
         const std::vector<IM7::FrameSize> sizes =
             IM7::ReadFrameSizeTable(*m_source, position(IM7::EntryFrameSizeTable), std::uint64_t(m_header.FrameCount));
@@ -230,6 +225,12 @@ void LoadBufferLibFile::readHeader()
             RTE_VERIFY(size.z <= std::uint32_t(m_header.SizeZ), Incomplete);
             m_structure.frameSizes.emplace_back(size.x, size.y, size.z);
         }
+    }
+    if (position(IM7::EntryExtendedHeader) != 0) {
+        m_source->Seek(position(IM7::EntryExtendedHeader));
+        readAttributes();
+    } else {
+        load({});
     }
     postLoadAttributeModifications(m_packType);
 
@@ -243,7 +244,8 @@ void LoadBufferLibFile::readHeader()
             m_structure.readerFlag = true;
         }
     }
-    if (m_header.SizeX != 0 && m_header.SizeY != 0 && m_header.SizeZ != 0 && m_header.FrameCount != 0)
+    // Negative sizes are as invalid as zero ones.
+    if (m_header.SizeX > 0 && m_header.SizeY > 0 && m_header.SizeZ > 0 && m_header.FrameCount > 0)
         readScalarInformation();
     else
         setError(QStringLiteral("Frame size invalid."));
@@ -596,6 +598,20 @@ std::unique_ptr<DataObjects::Variant> LoadBufferLibFile::loadWholeData(const Opt
     return object;
 }
 
+template <class T>
+std::unique_ptr<DataObjects::ImageBuffer<T>> LoadBufferLibFile::loadImageBufferWithPlaneTables()
+{
+    std::vector<std::unique_ptr<DataObjects::ImageVolume<T>>> volumes;
+    const unsigned frameCount = std::uint32_t(m_header.FrameCount);
+    for (unsigned f = 0; f < frameCount; ++f) {
+        typename DataObjects::ImageVolume<T>::Planes planes;
+        for (unsigned p = 0; p < frameDepth(f); ++p)
+            planes.push_back(DataObjects::ConvertToImageT<T>(loadPlaneFromFileWithPlaneTables(f, p)));
+        volumes.push_back(std::make_unique<DataObjects::ImageVolume<T>>(planes));
+    }
+    return std::make_unique<DataObjects::ImageBuffer<T>>(std::move(volumes), DataObjects::AttributesContainer());
+}
+
 std::unique_ptr<DataObjects::Variant> LoadBufferLibFile::loadFromImageFileWithPlaneTables(const Options& options)
 {
     const BufferApi::E_DataType pixelType =
@@ -612,20 +628,6 @@ std::unique_ptr<DataObjects::Variant> LoadBufferLibFile::loadFromImageFileWithPl
     for (unsigned f = 0; f < images->getFrameCount(); ++f)
         images->getFrame(f).GetAttributes().remove(Attr::displayReplaceByZero);
     return images;
-}
-
-template <class T>
-std::unique_ptr<DataObjects::ImageBuffer<T>> LoadBufferLibFile::loadImageBufferWithPlaneTables()
-{
-    std::vector<std::unique_ptr<DataObjects::ImageVolume<T>>> volumes;
-    const unsigned frameCount = std::uint32_t(m_header.FrameCount);
-    for (unsigned f = 0; f < frameCount; ++f) {
-        typename DataObjects::ImageVolume<T>::Planes planes;
-        for (unsigned p = 0; p < frameDepth(f); ++p)
-            planes.push_back(DataObjects::ConvertToImageT<T>(loadPlaneFromFileWithPlaneTables(f, p)));
-        volumes.push_back(std::make_unique<DataObjects::ImageVolume<T>>(planes));
-    }
-    return std::make_unique<DataObjects::ImageBuffer<T>>(std::move(volumes), DataObjects::AttributesContainer());
 }
 
 std::unique_ptr<DataObjects::ImageVariant> LoadBufferLibFile::readPlaneImage(std::uint64_t position, unsigned int width,

@@ -67,13 +67,14 @@ void CrossMask(CrossFlat& flat, const DataObjects::Mask& mask)
 
 void CrossFields(CrossFlat& flat, const DataObjects::ScalarFields& fields)
 {
-    for (const auto& [name, field] : fields) {
+    for (const auto& entry : fields) {
+        const DataObjects::ScalarFieldVariant& field = *entry.second;
         // The peak ratio is a new field here, a component with the frame's intensity scale there.
-        const bool ownScale = name != QStringLiteral("Peak ratio");
-        flat.sizes.push_back("field " + name.toStdString() + " " + (ownScale ? CrossScale(field->GetScaleI()) : ""));
-        DataObjects::Private::DispatchPixelType(field->GetDataType(), QString(), [&](auto tag) {
+        const bool ownScale = entry.first != QStringLiteral("Peak ratio");
+        flat.sizes.push_back("field " + entry.first.toStdString() + " " + (ownScale ? CrossScale(field.GetScaleI()) : ""));
+        DataObjects::Private::DispatchPixelType(field.GetDataType(), QString(), [&](auto tag) {
             using T = typename decltype(tag)::type;
-            const auto& data = DataObjects::CastScalarFieldTo<T>(*field).GetDataT();
+            const auto& data = DataObjects::CastScalarFieldTo<T>(field).GetDataT();
             flat.values.emplace_back(data.begin(), data.end());
         });
     }

@@ -104,6 +104,7 @@ TEST(BufferLibReader, RefusedFilesAreClosedWithTheReason)
          "File is stored in software version 12.1 and can't be read in this version."},
         {"zero-width", BufferLibRefusalWith([](HeaderFields& h) { h.sizeX = 0; }), "Frame size invalid."},
         {"no-frames", BufferLibRefusalWith([](HeaderFields& h) { h.frames = 0; }), "Frame size invalid."},
+        {"negative-frames", BufferLibRefusalWith([](HeaderFields& h) { h.frames = -2; }), "Frame size invalid."},
         {"negative-extra", BufferLibRefusalWith([](HeaderFields& h) { h.extra = -1; }), "Frame size invalid."},
     };
     QTemporaryDir dir;
@@ -258,6 +259,8 @@ TEST(BufferLibReader, ExtendedHeaderEntriesGoToTheFramesTheirNumbersName)
                      .Append(StringTag("ComponentName0", "speed"))
                      .Append(StringTag("Frame_RGB_MATRIX", "0"))
                      .Append(StringTag("Frame_RGB_MATRIX", "2"))
+                     .Append(StringTag("Frame_RGB_MATRIX", "5"))
+                     .Append(Tag(8, Bytes("NoTerminator")))
                      .Append(StringTag("Acq.Camera1", "on"))
                      .Append(Tag(9, counts))
                      .Append(Tag(14, tooLarge))
@@ -286,6 +289,7 @@ TEST(BufferLibReader, ExtendedHeaderEntriesGoToTheFramesTheirNumbersName)
     EXPECT_EQ(BufferLibReaderText(attributes.frames[1], "Acq.Camera"), QStringLiteral("on"));
     EXPECT_EQ(attributes.frames[2].attributeValue("Counts").value<std::vector<int>>(), (std::vector<int>{4, 5}));
     EXPECT_FALSE(attributes.global.contains("Grid"));
+    EXPECT_FALSE(attributes.global.contains("NoTerminator"));
     EXPECT_FALSE(attributes.global.contains("AfterTheEnd"));
     EXPECT_EQ(reader.bufferStructureInformation().scalarNames, std::vector<QString>{QStringLiteral("speed")});
 }
