@@ -516,7 +516,9 @@ std::unique_ptr<DataObjects::Variant> LoadBufferLibFile::loadWholeData(const Opt
     if (position(IM7::EntryExtendedHeader) == 0)
         readAttributes();
 
-    // Every plane's fields, frame after frame; RGB frames have one plane.
+    // Every plane's fields and, where the file stores them, masks, frame after frame; RGB frames
+    // have one plane. Masks are made on first use: most files carry none.
+    const bool storedMasks = position(IM7::EntryRawMask) != 0 || position(IM7::EntryPackedMask) != 0;
     Private::ScalarTargets fields(frameCount);
     Private::MaskTargets masks(frameCount);
     auto* images = dynamic_cast<DataObjects::ImageBufferVariant*>(object.get());
@@ -527,7 +529,7 @@ std::unique_ptr<DataObjects::Variant> LoadBufferLibFile::loadWholeData(const Opt
             if (images) {
                 DataObjects::ImageVariant& plane = images->getFrame(f).getPlane(z);
                 fields[f].push_back(&plane.GetScalarFields());
-                masks[f].push_back(&plane.GetMask());
+                masks[f].push_back(storedMasks ? &plane.GetMask() : nullptr);
             } else if (colours) {
                 fields[f].push_back(&colours->getFrame(f).GetScalarFields());
                 masks[f].push_back(&colours->getFrame(f).GetMask());
@@ -558,7 +560,7 @@ std::unique_ptr<DataObjects::Variant> LoadBufferLibFile::loadWholeData(const Opt
     handOver(*object, options);
 
     const std::string& replaceByZero = Attr::displayReplaceByZero;
-    if (position(IM7::EntryRawMask) != 0 || position(IM7::EntryPackedMask) != 0) {
+    if (storedMasks) {
         Private::ReadMaskBlock(*m_source, masks, width, height, depth, frameCount, position(IM7::EntryRawMask),
                                position(IM7::EntryPackedMask));
         if (images) {
