@@ -48,15 +48,7 @@ int main()
         bench::Alternate(
             Rounds,
             [&] {
-                plain = std::min(plain, bench::Seconds(
-                                            [&] {
-                                                FILE* stream = std::fopen(path.c_str(), "rb");
-                                                std::unique_ptr<std::uint8_t[]> bytes(new std::uint8_t[file.size()]);
-                                                if (std::fread(bytes.get(), 1, file.size(), stream) != file.size())
-                                                    std::abort();
-                                                std::fclose(stream);
-                                            },
-                                            1));
+                plain = std::min(plain, bench::Seconds([&] { bench::ReadWholeFile(path, file.size()); }, 1));
             },
             [&] {
                 load = std::min(load, bench::Seconds(

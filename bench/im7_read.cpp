@@ -43,15 +43,7 @@ int main()
             out.write(reinterpret_cast<const char*>(file.data().data()), std::streamsize(file.size()));
         }
 
-        const double plain = bench::Seconds(
-            [&] {
-                FILE* stream = std::fopen(path.c_str(), "rb");
-                std::unique_ptr<std::uint8_t[]> bytes(new std::uint8_t[file.size()]);
-                if (std::fread(bytes.get(), 1, file.size(), stream) != file.size())
-                    std::abort();
-                std::fclose(stream);
-            },
-            21);
+        const double plain = bench::Seconds([&] { bench::ReadWholeFile(path, file.size()); }, 21);
         std::size_t worst = 0;
         const double read = bench::Seconds(
             [&] {

@@ -32,14 +32,6 @@ std::vector<std::uint8_t> AllocateMaskBytes(std::uint64_t bytes)
     }
 }
 
-std::uint64_t Multiply(std::uint64_t a, std::uint64_t b)
-{
-    std::uint64_t product;
-    if (__builtin_mul_overflow(a, b, &product))
-        RTE_THROW(RTE::VerificationFailed, Incomplete);
-    return product;
-}
-
 // Mask bytes as the mask keeps them: 1 valid, 0 invalid.
 void CopyMaskBytes(const std::uint8_t* bytes, DataObjects::Mask& mask)
 {
@@ -64,15 +56,15 @@ void ReadPackedBlock(FileSource& source, const SectionStarts& sections, void* de
 void ReadMaskBlock(FileSource& source, const MaskTargets& targets, unsigned width, unsigned height, unsigned depth,
                    unsigned frameCount, std::uint64_t rawMaskPosition, std::uint64_t packedMaskPosition)
 {
-    const std::uint64_t planeBytes = Multiply(width, height);
-    const std::uint64_t total = Multiply(Multiply(planeBytes, depth), frameCount);
+    const std::uint64_t planeBytes = IM7::CheckedProduct(width, height);
+    const std::uint64_t total = IM7::CheckedProduct(IM7::CheckedProduct(planeBytes, depth), frameCount);
     // The block must come from the file's bytes before it is allocated.
     if (rawMaskPosition != 0) {
         source.Seek(rawMaskPosition);
         source.RequireRemaining(total, 1);
     } else {
         source.Seek(packedMaskPosition);
-        if (total > Multiply(source.Remaining(), IM7::LargestExpansion))
+        if (total > IM7::CheckedProduct(source.Remaining(), IM7::LargestExpansion))
             RTE_THROW(RTE::VerificationFailed, Incomplete);
     }
     std::vector<std::uint8_t> bytes = AllocateMaskBytes(total);
@@ -101,7 +93,7 @@ void ReadPlaneMask(FileSource& source, const SectionStarts& sections, const std:
         return;
     source.Seek(position);
     const std::int32_t packType = source.ReadI32();
-    const std::size_t bytes = std::size_t(Multiply(width, height));
+    const std::size_t bytes = std::size_t(IM7::CheckedProduct(width, height));
     RTE_VERIFY(mask.GetRawSize() == bytes, QStringLiteral("Mask size does not match the plane size."));
     ReadPackedBlock(source, sections, mask.GetRawPointer(), bytes, packType, width, false, ByteTail::Always);
     CopyMaskBytes(reinterpret_cast<const std::uint8_t*>(mask.GetRawPointer()), mask);

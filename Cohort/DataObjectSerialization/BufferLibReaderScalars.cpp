@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <numeric>
 #include <utility>
 
 namespace SetApi::Private {
@@ -26,14 +27,6 @@ const QString IsValid = QStringLiteral("isValid");
 
 // Head, name of one byte and five empty scales: what a record holds at least.
 constexpr std::uint64_t MinimalRecordBytes = 7 * 4 + 1 + 5 * 4;
-
-std::uint64_t Multiply(std::uint64_t a, std::uint64_t b)
-{
-    std::uint64_t product;
-    if (__builtin_mul_overflow(a, b, &product))
-        RTE_THROW(RTE::VerificationFailed, Incomplete);
-    return product;
-}
 
 // The element type of a typed scalar; vector codes name no scalar element.
 const IM7::FormatInfo& ScalarFormat(std::int32_t code)
@@ -50,7 +43,7 @@ std::vector<std::uint8_t> AllocateData(const FileSource& source, std::uint64_t b
 {
     if (!IM7::FindPackType(packType))
         RTE_THROW(RTE::Exception, QStringLiteral("Can't decompress this format yet."));
-    if (bytes > Multiply(source.Remaining(), IM7::MaxExpansion(packType)) + 16)
+    if (bytes > IM7::CheckedProduct(source.Remaining(), IM7::MaxExpansion(packType)) + 16)
         RTE_THROW(RTE::VerificationFailed, Incomplete);
     try {
         return std::vector<std::uint8_t>(std::size_t(bytes));
@@ -101,9 +94,9 @@ Record ReadRecord(FileSource& source, const SectionStarts& sections, int listPac
         record.scale = IM7::ReadSectionScale(source);
     const IM7::FormatInfo& format = ScalarFormat(head[5]);
     const int packType = listPackType != 0 ? source.ReadI32() : 0;
-    const std::uint64_t planeElements = Multiply(std::uint64_t(width), std::uint64_t(height));
+    const std::uint64_t planeElements = IM7::CheckedProduct(std::uint64_t(width), std::uint64_t(height));
     const std::uint64_t bytes =
-        Multiply(Multiply(Multiply(planeElements, std::uint64_t(planes)), std::uint64_t(frames)), format.elementSize);
+        IM7::CheckedProduct(IM7::CheckedProduct(IM7::CheckedProduct(planeElements, std::uint64_t(planes)), std::uint64_t(frames)), format.elementSize);
     const BufferApi::E_DataType type = format.dataType;
     if (apply && type != BufferApi::DT_DOUBLE && type != BufferApi::DT_FLOAT && type != BufferApi::DT_INT32
         && type != BufferApi::DT_WORD)
@@ -161,27 +154,30 @@ QString ReadUtf8(FileSource& source)
     return QString::fromUtf8(bytes);
 }
 
-using FrameAndField = std::pair<unsigned, QString>;
+template <class Key>
+using PerFrame = std::pair<unsigned, Key>;
 
 // The per-frame table at position: a count, then per entry a component index and per frame what
-// read gives. Entries whose index minus base addresses a name are kept by frame and name, the
-// later entry of a pair winning, as applying them in file order would leave them.
-template <class Value, class Read>
-std::map<FrameAndField, Value> ReadPerFrameTable(FileSource& source, std::uint64_t position, unsigned frameCount,
-                                                 const std::vector<QString>& names, int baseIndex, Read read)
+// read gives, at least bytesPerFrame of the file. Entries whose index minus base addresses a key
+// are kept by frame and key (a field's name, or its place in a list), the later entry of a pair
+// winning, as applying them in file order would leave them.
+template <class Value, class Key, class Read>
+std::map<PerFrame<Key>, Value> ReadPerFrameTable(FileSource& source, std::uint64_t position, unsigned frameCount,
+                                                 const std::vector<Key>& keys, int baseIndex,
+                                                 std::uint64_t bytesPerFrame, Read read)
 {
     source.Seek(position);
     const std::int32_t count = source.ReadI32();
-    std::map<FrameAndField, Value> values;
+    std::map<PerFrame<Key>, Value> values;
     if (count <= 0)
         return values;
-    source.RequireRemaining(std::uint64_t(count), 4 + 4 * std::uint64_t(frameCount));
+    source.RequireRemaining(std::uint64_t(count), IM7::CheckedSum(4, IM7::CheckedProduct(bytesPerFrame, frameCount)));
     for (std::int32_t entry = 0; entry < count; ++entry) {
         const std::int64_t k = std::int64_t(source.ReadI32()) - baseIndex;
         for (unsigned f = 0; f < frameCount; ++f) {
             Value value = read();
-            if (k >= 0 && std::uint64_t(k) < names.size())
-                values[{f, names[std::size_t(k)]}] = std::move(value);
+            if (k >= 0 && std::uint64_t(k) < keys.size())
+                values[{f, keys[std::size_t(k)]}] = std::move(value);
         }
     }
     return values;
@@ -193,18 +189,20 @@ struct UnitText
     QString description;
 };
 
-std::map<FrameAndField, Mv::LinearScale> ReadScaleTable(FileSource& source, std::uint64_t position,
-                                                        unsigned frameCount, const std::vector<QString>& names,
+template <class Key>
+std::map<PerFrame<Key>, Mv::LinearScale> ReadScaleTable(FileSource& source, std::uint64_t position,
+                                                        unsigned frameCount, const std::vector<Key>& keys,
                                                         int baseIndex)
 {
-    return ReadPerFrameTable<Mv::LinearScale>(source, position, frameCount, names, baseIndex,
+    return ReadPerFrameTable<Mv::LinearScale>(source, position, frameCount, keys, baseIndex, 4,
                                               [&] { return IM7::ReadSectionScale(source); });
 }
 
-std::map<FrameAndField, UnitText> ReadUnitTable(FileSource& source, std::uint64_t position, unsigned frameCount,
-                                                const std::vector<QString>& names, int baseIndex)
+template <class Key>
+std::map<PerFrame<Key>, UnitText> ReadUnitTable(FileSource& source, std::uint64_t position, unsigned frameCount,
+                                                const std::vector<Key>& keys, int baseIndex)
 {
-    return ReadPerFrameTable<UnitText>(source, position, frameCount, names, baseIndex, [&] {
+    return ReadPerFrameTable<UnitText>(source, position, frameCount, keys, baseIndex, 8, [&] {
         UnitText text;
         text.unit = ReadUtf8(source);
         text.description = ReadUtf8(source);
@@ -215,7 +213,7 @@ std::map<FrameAndField, UnitText> ReadUnitTable(FileSource& source, std::uint64_
 // Calls apply(scale, value) for every field of a target plane that the table names for its frame;
 // the work follows the fields that exist, not the entries.
 template <class Value, class Apply>
-void ApplyPerFrame(const ScalarTargets& targets, const std::map<FrameAndField, Value>& values, Apply apply)
+void ApplyPerFrame(const ScalarTargets& targets, const std::map<PerFrame<QString>, Value>& values, Apply apply)
 {
     if (values.empty())
         return;
@@ -275,8 +273,8 @@ std::vector<Record> ReadRecordInformation(FileSource& source, const SectionStart
             record.scale = IM7::ReadSectionScale(source);
         const IM7::FormatInfo& format = ScalarFormat(head[5]);
         const int packType = listPackType != 0 ? source.ReadI32() : 0;
-        const std::uint64_t bytes = Multiply(
-            Multiply(Multiply(Multiply(std::uint64_t(head[0]), std::uint64_t(head[1])), std::uint64_t(head[2])),
+        const std::uint64_t bytes = IM7::CheckedProduct(
+            IM7::CheckedProduct(IM7::CheckedProduct(IM7::CheckedProduct(std::uint64_t(head[0]), std::uint64_t(head[1])), std::uint64_t(head[2])),
                      std::uint64_t(head[3])),
             format.elementSize);
         SkipRecordData(source, sections, packType, bytes, unsigned(head[0]), format.elementSize);
@@ -313,7 +311,7 @@ PlaneScalarTable ReadPlaneScalarTable(FileSource& source, std::uint64_t position
     source.Seek(position);
     table.fieldCount = std::max(source.ReadI32(), 0);
     table.positions = IM7::ReadPositionTable(
-        source, source.Position(), Multiply(Multiply(std::uint64_t(table.fieldCount), depth), frameCount));
+        source, source.Position(), IM7::CheckedProduct(IM7::CheckedProduct(std::uint64_t(table.fieldCount), depth), frameCount));
     return table;
 }
 
@@ -335,7 +333,7 @@ void ReadPlaneScalarFields(FileSource& source, const SectionStarts& sections, co
         const Mv::LinearScale scale = IM7::ReadSectionScale(source);
         const IM7::FormatInfo& format = ScalarFormat(source.ReadI32());
         const int packType = source.ReadI32();
-        const std::uint64_t bytes = Multiply(Multiply(width, height), format.elementSize);
+        const std::uint64_t bytes = IM7::CheckedProduct(IM7::CheckedProduct(width, height), format.elementSize);
         std::vector<std::uint8_t> data =
             AllocateData(source, bytes, packType, QStringLiteral("Out of memory when reading the packed data."));
         ReadPackedBlock(source, sections, data.data(), data.size(), packType, width, false, TailOf(format.elementSize));
@@ -371,7 +369,7 @@ ScalarInformation ReadScalarInformation(FileSource& source, const DataObjects::A
     // One scale per name, and the frames whose scale differs from it.
     std::vector<QString> names;
     std::vector<Mv::LinearScale> scales;
-    std::map<std::pair<std::size_t, unsigned>, Mv::LinearScale> frameScales;
+    std::map<PerFrame<std::size_t>, Mv::LinearScale> frameScales;
     for (int i = 0;; ++i) {
         const QString name = ComponentName(global, i);
         if (name.isEmpty())
@@ -394,7 +392,7 @@ ScalarInformation ReadScalarInformation(FileSource& source, const DataObjects::A
                     scales.push_back(IM7::ReadSectionScale(source));
                 } else {
                     IM7::ReadSectionName(source);
-                    frameScales[{k, f}] = IM7::ReadSectionScale(source);
+                    frameScales[{f, k}] = IM7::ReadSectionScale(source);
                 }
             }
         }
@@ -407,49 +405,29 @@ ScalarInformation ReadScalarInformation(FileSource& source, const DataObjects::A
                     scales.push_back(record.scale);
                 }
     }
-    if (!names.empty() && table[IM7::EntryComponentScales] != 0) {
-        source.Seek(table[IM7::EntryComponentScales]);
-        const std::int32_t count = source.ReadI32();
-        if (count > 0)
-            source.RequireRemaining(std::uint64_t(count), 4 + 4 * std::uint64_t(frameCount));
-        for (std::int32_t entry = 0; entry < count; ++entry) {
-            const std::int64_t k = std::int64_t(source.ReadI32()) - baseIndex;
-            for (unsigned f = 0; f < frameCount; ++f) {
-                const Mv::LinearScale scale = IM7::ReadSectionScale(source);
-                if (k >= 0 && std::uint64_t(k) < names.size())
-                    frameScales[{std::size_t(k), f}] = scale;
-            }
+    // Per frame and place in the list: the scale tables address fields by their place.
+    std::vector<std::size_t> places(names.size());
+    std::iota(places.begin(), places.end(), std::size_t(0));
+    if (!names.empty() && table[IM7::EntryComponentScales] != 0)
+        for (const auto& [at, scale] : ReadScaleTable(source, table[IM7::EntryComponentScales], frameCount, places, baseIndex))
+            frameScales[at] = scale;
+    if (!names.empty() && table[IM7::EntryComponentTexts] != 0)
+        for (const auto& [at, text] : ReadUnitTable(source, table[IM7::EntryComponentTexts], frameCount, places, baseIndex)) {
+            const auto found = frameScales.find(at);
+            Mv::LinearScale scale = found == frameScales.end() ? scales[at.second] : found->second;
+            scale.setUnit(text.unit);
+            scale.setDescription(text.description);
+            frameScales[at] = scale;
         }
-    }
-    if (!names.empty() && table[IM7::EntryComponentTexts] != 0) {
-        source.Seek(table[IM7::EntryComponentTexts]);
-        const std::int32_t count = source.ReadI32();
-        if (count > 0)
-            source.RequireRemaining(std::uint64_t(count), 4 + 8 * std::uint64_t(frameCount));
-        for (std::int32_t entry = 0; entry < count; ++entry) {
-            const std::int64_t k = std::int64_t(source.ReadI32()) - baseIndex;
-            for (unsigned f = 0; f < frameCount; ++f) {
-                const QString unit = ReadUtf8(source);
-                const QString description = ReadUtf8(source);
-                if (k < 0 || std::uint64_t(k) >= names.size())
-                    continue;
-                const auto found = frameScales.find({std::size_t(k), f});
-                Mv::LinearScale scale = found == frameScales.end() ? scales[std::size_t(k)] : found->second;
-                scale.setUnit(unit);
-                scale.setDescription(description);
-                frameScales[{std::size_t(k), f}] = scale;
-            }
-        }
-    }
     source.Seek(back);
 
     // One scale per field and frame: as many objects as the file can carry.
-    budget.SpendObjects(Multiply(names.size(), frameCount), IM7::ObjectCost::Attribute);
+    budget.SpendObjects(IM7::CheckedProduct(names.size(), frameCount), IM7::ObjectCost::Attribute);
     ScalarInformation information;
     information.names = names;
     information.scalesPerFrame.assign(frameCount, scales);
     for (const auto& [at, scale] : frameScales)
-        information.scalesPerFrame[at.second][at.first] = scale;
+        information.scalesPerFrame[at.first][at.second] = scale;
     return information;
 }
 

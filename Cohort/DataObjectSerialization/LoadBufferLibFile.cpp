@@ -39,22 +39,6 @@ namespace {
 const QString Incomplete = QStringLiteral("File corrupt with incomplete data");
 const QString OutOfPackedMemory = QStringLiteral("Out of memory when reading the packed data.");
 
-std::uint64_t Multiply(std::uint64_t a, std::uint64_t b)
-{
-    std::uint64_t product;
-    if (__builtin_mul_overflow(a, b, &product))
-        RTE_THROW(RTE::VerificationFailed, Incomplete);
-    return product;
-}
-
-std::uint64_t Add(std::uint64_t a, std::uint64_t b)
-{
-    std::uint64_t sum;
-    if (__builtin_add_overflow(a, b, &sum))
-        RTE_THROW(RTE::VerificationFailed, Incomplete);
-    return sum;
-}
-
 ByteTail TailOf(std::size_t elementSize)
 {
     return elementSize == 1 ? ByteTail::Optional : ByteTail::None;
@@ -363,7 +347,7 @@ void LoadBufferLibFile::readScalarInformation()
         // Rows of an older profile are frames that share the scales of the one frame stored.
         if (m_structure.frameCount != frameCount && !information.scalesPerFrame.empty()) {
             budget.SpendObjects(m_structure.frameCount, IM7::ObjectCost::Frame);
-            budget.SpendObjects(Multiply(m_structure.frameCount, information.names.size()),
+            budget.SpendObjects(IM7::CheckedProduct(m_structure.frameCount, information.names.size()),
                                 IM7::ObjectCost::Attribute);
             information.scalesPerFrame.resize(m_structure.frameCount, information.scalesPerFrame.front());
         }
@@ -404,6 +388,18 @@ int LoadBufferLibFile::typedScalarBaseIndex() const
     return base + (hasStoredMasks() ? 1 : 0);
 }
 
+Private::TypedScalarSections LoadBufferLibFile::typedScalarSections() const
+{
+    Private::TypedScalarSections where;
+    where.list = position(IM7::EntryScalarRecords);
+    where.packedList = position(IM7::EntryPackedScalarRecords);
+    where.packedListPackType = m_secondPackType;
+    where.scales = position(IM7::EntryComponentScales);
+    where.units = position(IM7::EntryComponentTexts);
+    where.baseIndex = typedScalarBaseIndex();
+    return where;
+}
+
 const std::vector<std::uint64_t>& LoadBufferLibFile::planeTable()
 {
     if (!m_planeTable) {
@@ -413,7 +409,7 @@ const std::vector<std::uint64_t>& LoadBufferLibFile::planeTable()
                              : 1;
         m_planeTable = IM7::ReadPositionTable(
             *m_source, position(IM7::EntryPlaneTable),
-            Multiply(Multiply(std::uint32_t(m_header.FrameCount), std::uint32_t(m_header.SizeZ)), perPlane));
+            IM7::CheckedProduct(IM7::CheckedProduct(std::uint32_t(m_header.FrameCount), std::uint32_t(m_header.SizeZ)), perPlane));
         m_sections->AddAll(*m_planeTable);
     }
     return *m_planeTable;
@@ -424,7 +420,7 @@ const std::vector<std::uint64_t>& LoadBufferLibFile::maskTable()
     if (!m_maskTable) {
         m_maskTable = IM7::ReadPositionTable(
             *m_source, position(IM7::EntryMaskPlaneTable),
-            Multiply(std::uint32_t(m_header.FrameCount), std::uint32_t(m_header.SizeZ)));
+            IM7::CheckedProduct(std::uint32_t(m_header.FrameCount), std::uint32_t(m_header.SizeZ)));
         m_sections->AddAll(*m_maskTable);
     }
     return *m_maskTable;
@@ -483,15 +479,15 @@ std::unique_ptr<DataObjects::Variant> LoadBufferLibFile::loadWholeData(const Opt
     const unsigned frameCount = std::uint32_t(m_header.FrameCount);
     const unsigned extra = unsigned(std::max<int>(m_header.ExtraComponents, 0));
     const unsigned components = m_format->planesPerVector + extra;
-    const std::uint64_t planeBytes = Multiply(Multiply(width, height), m_format->elementSize);
-    const std::uint64_t planeCount = Multiply(Multiply(frameCount, depth), components);
-    const std::uint64_t total = Multiply(planeBytes, planeCount);
+    const std::uint64_t planeBytes = IM7::CheckedProduct(IM7::CheckedProduct(width, height), m_format->elementSize);
+    const std::uint64_t planeCount = IM7::CheckedProduct(IM7::CheckedProduct(frameCount, depth), components);
+    const std::uint64_t total = IM7::CheckedProduct(planeBytes, planeCount);
     if (total == 0)
         RTE_THROW(RTE::Exception, QStringLiteral("Can't read buffer with empty size."));
     if (!IM7::FindPackType(m_packType))
         RTE_THROW(RTE::Exception, QStringLiteral("Can't decompress this format yet."));
     m_source->Seek(IM7::HeaderSize);
-    if (total > Add(Multiply(m_source->Remaining(), IM7::MaxExpansion(m_packType)), 16))
+    if (total > IM7::CheckedSum(IM7::CheckedProduct(m_source->Remaining(), IM7::MaxExpansion(m_packType)), 16))
         RTE_THROW(RTE::VerificationFailed, Incomplete);
 
     Private::WholeData data(*m_source, *m_sections, m_packType, width, std::size_t(planeBytes), planeCount,
@@ -572,13 +568,7 @@ std::unique_ptr<DataObjects::Variant> LoadBufferLibFile::loadWholeData(const Opt
         Private::ApplyDisplayReplaceByZero(*images);
     }
 
-    Private::TypedScalarSections where;
-    where.list = position(IM7::EntryScalarRecords);
-    where.packedList = position(IM7::EntryPackedScalarRecords);
-    where.packedListPackType = m_secondPackType;
-    where.scales = position(IM7::EntryComponentScales);
-    where.units = position(IM7::EntryComponentTexts);
-    where.baseIndex = typedScalarBaseIndex();
+    const Private::TypedScalarSections where = typedScalarSections();
     Private::ReadTypedScalars(*m_source, *m_sections, where, fields);
 
     if (vectors && m_format->choices == 1 && m_header.IsValidComponent != 0)
@@ -590,8 +580,8 @@ std::unique_ptr<DataObjects::Variant> LoadBufferLibFile::loadWholeData(const Opt
         const DataObjects::ImageVariant& plane = images->getFrame(0).getPlane(0);
         IM7::StoredBudget(m_source->Size())
             .SpendObjects(plane.GetHeight(),
-                          Add(IM7::ObjectCost::Frame + IM7::ObjectCost::Plane
-                                  + Multiply(plane.GetWidth(), BufferApi::GetDataTypeSize(BufferApi::E_DataType(images->GetDataType())) + 1),
+                          IM7::CheckedSum(IM7::ObjectCost::Frame + IM7::ObjectCost::Plane
+                                  + IM7::CheckedProduct(plane.GetWidth(), BufferApi::GetDataTypeSize(BufferApi::E_DataType(images->GetDataType())) + 1),
                               AttributeBytes(images->getFrame(0).GetAttributes())));
         if (auto* words = dynamic_cast<DataObjects::ImageBuffer<unsigned short>*>(images))
             return Private::SplitRowsIntoFrames(*words);
@@ -640,12 +630,12 @@ std::unique_ptr<DataObjects::ImageVariant> LoadBufferLibFile::readPlaneImage(std
     if (pixelType == BufferApi::DT_RGB)
         RTE_THROW(RTE::Exception, QStringLiteral("Data type not supported by plane reader."));
     const std::size_t elementSize = m_format->elementSize;
-    const std::uint64_t bytes = Multiply(Multiply(width, height), elementSize);
+    const std::uint64_t bytes = IM7::CheckedProduct(IM7::CheckedProduct(width, height), elementSize);
     // A plane cannot start inside the header, and the file must hold what it unpacks to.
     if (position < IM7::HeaderSize)
         RTE_THROW(RTE::VerificationFailed, Incomplete);
     m_source->Seek(position);
-    if (bytes > Add(Multiply(m_source->Remaining(), packed ? IM7::MaxExpansion(m_packType) : 1), packed ? 16 : 0))
+    if (bytes > IM7::CheckedSum(IM7::CheckedProduct(m_source->Remaining(), packed ? IM7::MaxExpansion(m_packType) : 1), packed ? 16 : 0))
         RTE_THROW(RTE::VerificationFailed, Incomplete);
     return DataObjects::Private::DispatchPixelType(
         pixelType, QStringLiteral("Data type not supported by plane reader."),
@@ -697,9 +687,9 @@ std::unique_ptr<DataObjects::ImageVariant> LoadBufferLibFile::loadPlaneFromUncom
     const std::uint64_t width = m_structure.sizeX;
     const std::uint64_t height = m_structure.sizeY;
     const std::uint64_t depth = m_structure.sizeZ;
-    const std::uint64_t planeElements = Multiply(width, height);
-    const std::uint64_t first = Add(Multiply(Multiply(depth, height), frame), Multiply(plane, height));
-    const std::uint64_t at = Add(IM7::HeaderSize, Multiply(Multiply(first, width), m_format->elementSize));
+    const std::uint64_t planeElements = IM7::CheckedProduct(width, height);
+    const std::uint64_t first = IM7::CheckedSum(IM7::CheckedProduct(IM7::CheckedProduct(depth, height), frame), IM7::CheckedProduct(plane, height));
+    const std::uint64_t at = IM7::CheckedSum(IM7::HeaderSize, IM7::CheckedProduct(IM7::CheckedProduct(first, width), m_format->elementSize));
     std::unique_ptr<DataObjects::ImageVariant> image = readPlaneImage(at, unsigned(width), unsigned(height), false);
 
     const unsigned fileFrames = std::uint32_t(m_header.FrameCount);
@@ -707,8 +697,8 @@ std::unique_ptr<DataObjects::ImageVariant> LoadBufferLibFile::loadPlaneFromUncom
     if (position(IM7::EntryRawMask) != 0) {
         DataObjects::Mask& mask = image->GetMask();
         const std::uint64_t maskAt =
-            Add(position(IM7::EntryRawMask), Add(Multiply(Multiply(depth, planeElements), frame),
-                                                Multiply(planeElements, plane)));
+            IM7::CheckedSum(position(IM7::EntryRawMask), IM7::CheckedSum(IM7::CheckedProduct(IM7::CheckedProduct(depth, planeElements), frame),
+                                                IM7::CheckedProduct(planeElements, plane)));
         auto* bytes = reinterpret_cast<std::uint8_t*>(mask.GetRawPointer());
         if (!m_source->ReadAt(maskAt, bytes, std::size_t(planeElements)))
             RTE_THROW(RTE::VerificationFailed, Incomplete);
@@ -726,13 +716,7 @@ std::unique_ptr<DataObjects::ImageVariant> LoadBufferLibFile::loadPlaneFromUncom
         Private::MaskFromReplaceValue(*image, Private::Text(m_attributes.global, replaceByZero), frameValue);
     }
 
-    Private::TypedScalarSections where;
-    where.list = position(IM7::EntryScalarRecords);
-    where.packedList = position(IM7::EntryPackedScalarRecords);
-    where.packedListPackType = m_secondPackType;
-    where.scales = position(IM7::EntryComponentScales);
-    where.units = position(IM7::EntryComponentTexts);
-    where.baseIndex = typedScalarBaseIndex();
+    const Private::TypedScalarSections where = typedScalarSections();
     if ((where.list != 0 || where.packedList != 0 || where.scales != 0 || where.units != 0) && frame < fileFrames
         && plane < fileDepth) {
         Private::ScalarTargets targets(fileFrames, std::vector<DataObjects::ScalarFields*>(fileDepth, nullptr));
@@ -755,10 +739,10 @@ std::unique_ptr<DataObjects::Variant> LoadBufferLibFile::loadFromVectorFileWithP
     const unsigned first = choices == 4 ? 1 : 0;
     const std::vector<std::uint64_t>& table = planeTable();
     const std::size_t perPlane = table.size() / std::max<std::size_t>(std::size_t(frameCount) * depth, 1);
-    const std::size_t planeElements = std::size_t(Multiply(width, height));
+    const std::size_t planeElements = std::size_t(IM7::CheckedProduct(width, height));
     // Each plane's components come from the file: the vectors take as much memory as it can carry.
     IM7::StoredBudget(m_source->Size())
-        .Spend(Multiply(Multiply(Multiply(frameCount, depth), planeElements), Add(perPlane * 4, 8)),
+        .Spend(IM7::CheckedProduct(IM7::CheckedProduct(IM7::CheckedProduct(frameCount, depth), planeElements), IM7::CheckedSum(perPlane * 4, 8)),
                IM7::LargestExpansion);
 
     auto buffer = std::make_unique<DataObjects::VectorBuffer>(width, height, depth, frameCount,

@@ -28,6 +28,7 @@ namespace SetApi {
 namespace Private {
 class SectionStarts;
 struct PlaneScalarTable;
+struct TypedScalarSections;
 } // namespace Private
 
 // Reads one IM7/VC7 buffer file straight into data objects. The constructor reads the header,
@@ -91,6 +92,7 @@ private:
     std::uint64_t position(std::size_t slot) const { return m_table[slot]; }
     bool hasStoredMasks() const;
     int typedScalarBaseIndex() const;
+    Private::TypedScalarSections typedScalarSections() const;
     const std::vector<std::uint64_t>& planeTable();
     const std::vector<std::uint64_t>& maskTable();
     const Private::PlaneScalarTable& scalarTable();

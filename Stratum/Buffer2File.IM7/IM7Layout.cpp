@@ -123,8 +123,6 @@ void ReadLengthFramed(FileSource& source, RTE::I_Compression& codec, bool wideLe
 
 } // namespace
 
-namespace {
-
 std::uint64_t CheckedProduct(std::uint64_t a, std::uint64_t b)
 {
     std::uint64_t product;
@@ -132,6 +130,16 @@ std::uint64_t CheckedProduct(std::uint64_t a, std::uint64_t b)
         RTE_THROW(RTE::VerificationFailed, Incomplete);
     return product;
 }
+
+std::uint64_t CheckedSum(std::uint64_t a, std::uint64_t b)
+{
+    std::uint64_t sum;
+    if (__builtin_add_overflow(a, b, &sum))
+        RTE_THROW(RTE::VerificationFailed, Incomplete);
+    return sum;
+}
+
+namespace {
 
 // The stored bytes that madeBytes need at expansion; what is left shrinks by them.
 void Take(std::uint64_t& left, std::uint64_t madeBytes, std::uint64_t expansion)

@@ -211,6 +211,11 @@ constexpr std::uint64_t Plane = 192;     // a plane and the block of its element
 constexpr std::uint64_t Attribute = 192; // an attribute, a typed-scalar record or a tag's value
 } // namespace ObjectCost
 
+// Sizes computed from counts read from a file: a result past 64 bits refuses the file with
+// "File corrupt with incomplete data".
+std::uint64_t CheckedProduct(std::uint64_t a, std::uint64_t b);
+std::uint64_t CheckedSum(std::uint64_t a, std::uint64_t b);
+
 // The largest expansion of any pack type (Zlib's): what a stored byte can make at most.
 constexpr std::uint64_t LargestExpansion = 1032;
 
