@@ -77,53 +77,90 @@ struct Record
     Mv::LinearScale scale;
 };
 
+// A typed-scalar record up to its data: sizes, name, the fifth of its scales, element type and
+// pack type.
+struct RecordHead
+{
+    std::uint64_t width = 0;
+    std::uint64_t height = 0;
+    std::uint64_t planes = 0;
+    std::uint64_t frames = 0;
+    bool apply = false;
+    const IM7::FormatInfo* format = nullptr;
+    int packType = 0;
+    Record record;
+
+    std::uint64_t PlaneElements() const { return IM7::CheckedProduct(width, height); }
+    std::uint64_t DataBytes() const
+    {
+        return IM7::CheckedProduct(IM7::CheckedProduct(IM7::CheckedProduct(PlaneElements(), planes), frames),
+                                   format->elementSize);
+    }
+};
+
+RecordHead ReadRecordHead(FileSource& source, int listPackType)
+{
+    std::int32_t sizes[6];
+    source.Read(sizes, sizeof sizes);
+    if (sizes[0] < 0 || sizes[1] < 0 || sizes[2] < 0 || sizes[3] < 0)
+        RTE_THROW(RTE::VerificationFailed, Incomplete);
+    RecordHead head;
+    head.width = std::uint64_t(sizes[0]);
+    head.height = std::uint64_t(sizes[1]);
+    head.planes = std::uint64_t(sizes[2]);
+    head.frames = std::uint64_t(sizes[3]);
+    head.apply = sizes[4] != 0;
+    head.record.name = QString::fromLatin1(IM7::ReadSectionName(source));
+    for (int i = 0; i < 5; ++i)
+        head.record.scale = IM7::ReadSectionScale(source);
+    head.format = &ScalarFormat(sizes[5]);
+    head.packType = listPackType != 0 ? source.ReadI32() : 0;
+    return head;
+}
+
+// The record count of a list at position, checked against what the file can hold.
+std::int32_t ReadRecordCount(FileSource& source, std::uint64_t position)
+{
+    source.Seek(position);
+    const std::int32_t count = source.ReadI32();
+    if (count > 0)
+        source.RequireRemaining(std::uint64_t(count), MinimalRecordBytes);
+    return std::max(count, 0);
+}
+
 // One typed-scalar record; its values go into the targets when it says so.
 Record ReadRecord(FileSource& source, const SectionStarts& sections, int listPackType, const ScalarTargets& targets)
 {
-    std::int32_t head[6];
-    source.Read(head, sizeof head);
-    const std::int32_t width = head[0], height = head[1], planes = head[2], frames = head[3];
-    const bool apply = head[4] != 0;
-    if (width < 0 || height < 0 || planes < 0 || frames < 0)
-        RTE_THROW(RTE::VerificationFailed, Incomplete);
-    Record record;
-    record.name = QString::fromLatin1(IM7::ReadSectionName(source));
+    const RecordHead head = ReadRecordHead(source, listPackType);
+    const Record& record = head.record;
     if (record.name.isEmpty())
         RTE_THROW(RTE::VerificationFailed, QStringLiteral("Can't read scalar field with empty name."));
-    for (int i = 0; i < 5; ++i)
-        record.scale = IM7::ReadSectionScale(source);
-    const IM7::FormatInfo& format = ScalarFormat(head[5]);
-    const int packType = listPackType != 0 ? source.ReadI32() : 0;
-    const std::uint64_t planeElements = IM7::CheckedProduct(std::uint64_t(width), std::uint64_t(height));
-    const std::uint64_t bytes =
-        IM7::CheckedProduct(IM7::CheckedProduct(IM7::CheckedProduct(planeElements, std::uint64_t(planes)), std::uint64_t(frames)), format.elementSize);
-    const BufferApi::E_DataType type = format.dataType;
-    if (apply && type != BufferApi::DT_DOUBLE && type != BufferApi::DT_FLOAT && type != BufferApi::DT_INT32
+    const BufferApi::E_DataType type = head.format->dataType;
+    if (head.apply && type != BufferApi::DT_DOUBLE && type != BufferApi::DT_FLOAT && type != BufferApi::DT_INT32
         && type != BufferApi::DT_WORD)
         RTE_THROW(RTE::Exception, QStringLiteral("TypedScalar_ReadSingle: Can't read data type %1").arg(int(type)));
+    const std::uint64_t bytes = head.DataBytes();
     std::vector<std::uint8_t> data = AllocateData(
-        source, bytes, packType, QStringLiteral("TypedScalar_ReadSingle: Out of memory when reading typed scalar data."));
+        source, bytes, head.packType,
+        QStringLiteral("TypedScalar_ReadSingle: Out of memory when reading typed scalar data."));
     if (bytes > 0)
-        ReadPackedBlock(source, sections, data.data(), data.size(), packType, unsigned(width), true,
-                        TailOf(format.elementSize));
-    if (!apply)
+        ReadPackedBlock(source, sections, data.data(), data.size(), head.packType, unsigned(head.width), true,
+                        TailOf(head.format->elementSize));
+    if (!head.apply)
         return record;
-    const std::size_t planeBytes = std::size_t(planeElements) * format.elementSize;
-    for (std::uint64_t j = 0; j < std::uint64_t(frames); ++j)
-        for (std::uint64_t k = 0; k < std::uint64_t(planes); ++k) {
-            DataObjects::ScalarFields* target =
-                j < targets.size() && k < targets[j].size() ? targets[std::size_t(j)][std::size_t(k)] : nullptr;
-            if (!target) {
-                // A record of more frames or planes than the file has no planes for them.
-                RTE_VERIFY(j < targets.size() && k < targets[j].size(),
-                           QStringLiteral("Typed scalar '%1' does not fit the frames of the file.").arg(record.name));
+    const std::size_t planeBytes = std::size_t(head.PlaneElements()) * head.format->elementSize;
+    for (std::uint64_t j = 0; j < head.frames; ++j)
+        for (std::uint64_t k = 0; k < head.planes; ++k) {
+            // A record of more frames or planes than the file has no planes for them.
+            RTE_VERIFY(j < targets.size() && k < targets[j].size(),
+                       QStringLiteral("Typed scalar '%1' does not fit the frames of the file.").arg(record.name));
+            DataObjects::ScalarFields* target = targets[std::size_t(j)][std::size_t(k)];
+            if (!target)
                 continue;
-            }
             const Math::Size2T<unsigned int> size = target->GetSizeOfScalarFields();
-            RTE_VERIFY(size.width == unsigned(width) && size.height == unsigned(height),
+            RTE_VERIFY(size.width == head.width && size.height == head.height,
                        QStringLiteral("Typed scalar '%1' does not fit the size of the planes.").arg(record.name));
-            StoreField(*target, type, record.name, data.data() + (j * std::uint64_t(planes) + k) * planeBytes,
-                       record.scale);
+            StoreField(*target, type, record.name, data.data() + (j * head.planes + k) * planeBytes, record.scale);
         }
     return record;
 }
@@ -131,14 +168,8 @@ Record ReadRecord(FileSource& source, const SectionStarts& sections, int listPac
 std::vector<Record> ReadRecordList(FileSource& source, const SectionStarts& sections, std::uint64_t position,
                                    int listPackType, const ScalarTargets& targets)
 {
-    source.Seek(position);
-    const std::int32_t count = source.ReadI32();
     std::vector<Record> records;
-    if (count <= 0)
-        return records;
-    source.RequireRemaining(std::uint64_t(count), MinimalRecordBytes);
-    records.reserve(std::size_t(count));
-    for (std::int32_t r = 0; r < count; ++r)
+    for (std::int32_t r = ReadRecordCount(source, position); r > 0; --r)
         records.push_back(ReadRecord(source, sections, listPackType, targets));
     return records;
 }
@@ -256,29 +287,12 @@ void SkipRecordData(FileSource& source, const SectionStarts& sections, int packT
 std::vector<Record> ReadRecordInformation(FileSource& source, const SectionStarts& sections, std::uint64_t position,
                                           int listPackType)
 {
-    source.Seek(position);
-    const std::int32_t count = source.ReadI32();
     std::vector<Record> records;
-    if (count <= 0)
-        return records;
-    source.RequireRemaining(std::uint64_t(count), MinimalRecordBytes);
-    for (std::int32_t r = 0; r < count; ++r) {
-        std::int32_t head[6];
-        source.Read(head, sizeof head);
-        if (head[0] < 0 || head[1] < 0 || head[2] < 0 || head[3] < 0)
-            RTE_THROW(RTE::VerificationFailed, Incomplete);
-        Record record;
-        record.name = QString::fromLatin1(IM7::ReadSectionName(source));
-        for (int i = 0; i < 5; ++i)
-            record.scale = IM7::ReadSectionScale(source);
-        const IM7::FormatInfo& format = ScalarFormat(head[5]);
-        const int packType = listPackType != 0 ? source.ReadI32() : 0;
-        const std::uint64_t bytes = IM7::CheckedProduct(
-            IM7::CheckedProduct(IM7::CheckedProduct(IM7::CheckedProduct(std::uint64_t(head[0]), std::uint64_t(head[1])), std::uint64_t(head[2])),
-                     std::uint64_t(head[3])),
-            format.elementSize);
-        SkipRecordData(source, sections, packType, bytes, unsigned(head[0]), format.elementSize);
-        records.push_back(std::move(record));
+    for (std::int32_t r = ReadRecordCount(source, position); r > 0; --r) {
+        RecordHead head = ReadRecordHead(source, listPackType);
+        SkipRecordData(source, sections, head.packType, head.DataBytes(), unsigned(head.width),
+                       head.format->elementSize);
+        records.push_back(std::move(head.record));
     }
     return records;
 }
