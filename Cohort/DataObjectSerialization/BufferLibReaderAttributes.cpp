@@ -303,7 +303,8 @@ bool IsLegacyProfile(const DataObjects::BufferStructureInformation& structure, D
         SetText(global, Attr::viewWinType, QStringLiteral("2"));
     if (Text(global, Attr::viewWinType) != QLatin1String("2"))
         return false;
-    if (structure.sizeY == 2 && global.contains(Attr::viewPlotMode) && Text(global, Attr::viewPlotMode) != QLatin1String("0"))
+    if (structure.sizeY == 2 && global.contains(Attr::viewPlotMode)
+        && Text(global, Attr::viewPlotMode) != QLatin1String("0"))
         return false;
     return true;
 }

@@ -188,7 +188,8 @@ void FillVectorField(DataObjects::VectorField& field, const float* components, s
                     field.SetEnabled(x, y, false);
                 } else if (a > 4.5f) {
                     field.SetActiveChoice(x, y, DataObjects::CHOICE_3);
-                    field.SetProcessingFlag(x, y, a < 5.5f ? DataObjects::PROCESSING_FLAG_1 : DataObjects::PROCESSING_FLAG_2);
+                    field.SetProcessingFlag(x, y,
+                                            a < 5.5f ? DataObjects::PROCESSING_FLAG_1 : DataObjects::PROCESSING_FLAG_2);
                 } else {
                     field.SetActiveChoice(x, y, DataObjects::tChoice(std::max(int(a) - 1, 0)));
                 }

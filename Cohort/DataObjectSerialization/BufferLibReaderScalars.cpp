@@ -303,7 +303,8 @@ void ReadTypedScalars(FileSource& source, const SectionStarts& sections, const T
                       const ScalarTargets& targets)
 {
     std::vector<QString> names;
-    for (const auto& [position, packType] : {std::pair(where.list, 0), std::pair(where.packedList, where.packedListPackType)})
+    for (const auto& [position, packType] :
+         {std::pair(where.list, 0), std::pair(where.packedList, where.packedListPackType)})
         if (position != 0)
             for (const Record& record : ReadRecordList(source, sections, position, packType, targets))
                 names.push_back(record.name);
@@ -325,7 +326,8 @@ PlaneScalarTable ReadPlaneScalarTable(FileSource& source, std::uint64_t position
     source.Seek(position);
     table.fieldCount = std::max(source.ReadI32(), 0);
     table.positions = IM7::ReadPositionTable(
-        source, source.Position(), IM7::CheckedProduct(IM7::CheckedProduct(std::uint64_t(table.fieldCount), depth), frameCount));
+        source, source.Position(),
+        IM7::CheckedProduct(IM7::CheckedProduct(std::uint64_t(table.fieldCount), depth), frameCount));
     return table;
 }
 
@@ -412,7 +414,8 @@ ScalarInformation ReadScalarInformation(FileSource& source, const DataObjects::A
         }
     } else {
         for (const auto& [position, packType] :
-             {std::pair(table[IM7::EntryScalarRecords], 0), std::pair(table[IM7::EntryPackedScalarRecords], secondPackType)})
+             {std::pair(table[IM7::EntryScalarRecords], 0),
+              std::pair(table[IM7::EntryPackedScalarRecords], secondPackType)})
             if (position != 0)
                 for (const Record& record : ReadRecordInformation(source, sections, position, packType)) {
                     names.push_back(record.name);
@@ -423,10 +426,12 @@ ScalarInformation ReadScalarInformation(FileSource& source, const DataObjects::A
     std::vector<std::size_t> places(names.size());
     std::iota(places.begin(), places.end(), std::size_t(0));
     if (!names.empty() && table[IM7::EntryComponentScales] != 0)
-        for (const auto& [at, scale] : ReadScaleTable(source, table[IM7::EntryComponentScales], frameCount, places, baseIndex))
+        for (const auto& [at, scale] :
+             ReadScaleTable(source, table[IM7::EntryComponentScales], frameCount, places, baseIndex))
             frameScales[at] = scale;
     if (!names.empty() && table[IM7::EntryComponentTexts] != 0)
-        for (const auto& [at, text] : ReadUnitTable(source, table[IM7::EntryComponentTexts], frameCount, places, baseIndex)) {
+        for (const auto& [at, text] :
+             ReadUnitTable(source, table[IM7::EntryComponentTexts], frameCount, places, baseIndex)) {
             const auto found = frameScales.find(at);
             Mv::LinearScale scale = found == frameScales.end() ? scales[at.second] : found->second;
             scale.setUnit(text.unit);

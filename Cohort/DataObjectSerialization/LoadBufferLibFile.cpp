@@ -409,7 +409,8 @@ const std::vector<std::uint64_t>& LoadBufferLibFile::planeTable()
                              : 1;
         m_planeTable = IM7::ReadPositionTable(
             *m_source, position(IM7::EntryPlaneTable),
-            IM7::CheckedProduct(IM7::CheckedProduct(std::uint32_t(m_header.FrameCount), std::uint32_t(m_header.SizeZ)), perPlane));
+            IM7::CheckedProduct(
+                IM7::CheckedProduct(std::uint32_t(m_header.FrameCount), std::uint32_t(m_header.SizeZ)), perPlane));
         m_sections->AddAll(*m_planeTable);
     }
     return *m_planeTable;
@@ -578,11 +579,12 @@ std::unique_ptr<DataObjects::Variant> LoadBufferLibFile::loadWholeData(const Opt
         && (images->GetDataType() == DataObjects::DT_WORD || images->GetDataType() == DataObjects::DT_FLOAT)) {
         // Every row becomes a frame with copies of the frame's attributes.
         const DataObjects::ImageVariant& plane = images->getFrame(0).getPlane(0);
+        const std::size_t pixelBytes = BufferApi::GetDataTypeSize(BufferApi::E_DataType(images->GetDataType()));
+        const std::uint64_t rowBytes = IM7::CheckedProduct(plane.GetWidth(), pixelBytes + 1);
         IM7::StoredBudget(m_source->Size())
             .SpendObjects(plane.GetHeight(),
-                          IM7::CheckedSum(IM7::ObjectCost::Frame + IM7::ObjectCost::Plane
-                                  + IM7::CheckedProduct(plane.GetWidth(), BufferApi::GetDataTypeSize(BufferApi::E_DataType(images->GetDataType())) + 1),
-                              AttributeBytes(images->getFrame(0).GetAttributes())));
+                          IM7::CheckedSum(IM7::ObjectCost::Frame + IM7::ObjectCost::Plane + rowBytes,
+                                          AttributeBytes(images->getFrame(0).GetAttributes())));
         if (auto* words = dynamic_cast<DataObjects::ImageBuffer<unsigned short>*>(images))
             return Private::SplitRowsIntoFrames(*words);
         return Private::SplitRowsIntoFrames(dynamic_cast<DataObjects::ImageBuffer<float>&>(*images));
@@ -635,7 +637,8 @@ std::unique_ptr<DataObjects::ImageVariant> LoadBufferLibFile::readPlaneImage(std
     if (position < IM7::HeaderSize)
         RTE_THROW(RTE::VerificationFailed, Incomplete);
     m_source->Seek(position);
-    if (bytes > IM7::CheckedSum(IM7::CheckedProduct(m_source->Remaining(), packed ? IM7::MaxExpansion(m_packType) : 1), packed ? 16 : 0))
+    const std::uint64_t expansion = packed ? IM7::MaxExpansion(m_packType) : 1;
+    if (bytes > IM7::CheckedSum(IM7::CheckedProduct(m_source->Remaining(), expansion), packed ? 16 : 0))
         RTE_THROW(RTE::VerificationFailed, Incomplete);
     return DataObjects::Private::DispatchPixelType(
         pixelType, QStringLiteral("Data type not supported by plane reader."),
@@ -688,8 +691,10 @@ std::unique_ptr<DataObjects::ImageVariant> LoadBufferLibFile::loadPlaneFromUncom
     const std::uint64_t height = m_structure.sizeY;
     const std::uint64_t depth = m_structure.sizeZ;
     const std::uint64_t planeElements = IM7::CheckedProduct(width, height);
-    const std::uint64_t first = IM7::CheckedSum(IM7::CheckedProduct(IM7::CheckedProduct(depth, height), frame), IM7::CheckedProduct(plane, height));
-    const std::uint64_t at = IM7::CheckedSum(IM7::HeaderSize, IM7::CheckedProduct(IM7::CheckedProduct(first, width), m_format->elementSize));
+    const std::uint64_t first = IM7::CheckedSum(IM7::CheckedProduct(IM7::CheckedProduct(depth, height), frame),
+                                                IM7::CheckedProduct(plane, height));
+    const std::uint64_t at =
+        IM7::CheckedSum(IM7::HeaderSize, IM7::CheckedProduct(IM7::CheckedProduct(first, width), m_format->elementSize));
     std::unique_ptr<DataObjects::ImageVariant> image = readPlaneImage(at, unsigned(width), unsigned(height), false);
 
     const unsigned fileFrames = std::uint32_t(m_header.FrameCount);
@@ -697,8 +702,9 @@ std::unique_ptr<DataObjects::ImageVariant> LoadBufferLibFile::loadPlaneFromUncom
     if (position(IM7::EntryRawMask) != 0) {
         DataObjects::Mask& mask = image->GetMask();
         const std::uint64_t maskAt =
-            IM7::CheckedSum(position(IM7::EntryRawMask), IM7::CheckedSum(IM7::CheckedProduct(IM7::CheckedProduct(depth, planeElements), frame),
-                                                IM7::CheckedProduct(planeElements, plane)));
+            IM7::CheckedSum(position(IM7::EntryRawMask),
+                            IM7::CheckedSum(IM7::CheckedProduct(IM7::CheckedProduct(depth, planeElements), frame),
+                                            IM7::CheckedProduct(planeElements, plane)));
         auto* bytes = reinterpret_cast<std::uint8_t*>(mask.GetRawPointer());
         if (!m_source->ReadAt(maskAt, bytes, std::size_t(planeElements)))
             RTE_THROW(RTE::VerificationFailed, Incomplete);
@@ -742,7 +748,8 @@ std::unique_ptr<DataObjects::Variant> LoadBufferLibFile::loadFromVectorFileWithP
     const std::size_t planeElements = std::size_t(IM7::CheckedProduct(width, height));
     // Each plane's components come from the file: the vectors take as much memory as it can carry.
     IM7::StoredBudget(m_source->Size())
-        .Spend(IM7::CheckedProduct(IM7::CheckedProduct(IM7::CheckedProduct(frameCount, depth), planeElements), IM7::CheckedSum(perPlane * 4, 8)),
+        .Spend(IM7::CheckedProduct(IM7::CheckedProduct(IM7::CheckedProduct(frameCount, depth), planeElements),
+                                   IM7::CheckedSum(perPlane * 4, 8)),
                IM7::LargestExpansion);
 
     auto buffer = std::make_unique<DataObjects::VectorBuffer>(width, height, depth, frameCount,
@@ -774,7 +781,8 @@ std::unique_ptr<DataObjects::Variant> LoadBufferLibFile::loadFromVectorFileWithP
                 bool allowed = false;
                 switch (head.Name[0]) {
                 case 'A':
-                    allowed = choices == 4 && (head.DataType == BufferApi::DT_INT32 || head.DataType == BufferApi::DT_FLOAT);
+                    allowed = choices == 4
+                              && (head.DataType == BufferApi::DT_INT32 || head.DataType == BufferApi::DT_FLOAT);
                     break;
                 case 'U':
                 case 'V':

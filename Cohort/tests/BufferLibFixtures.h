@@ -24,7 +24,7 @@ using namespace im7test;
 inline QString ManyFilesFolderTemplate()
 {
     const QDir memory(QStringLiteral("/dev/shm"));
-    return memory.exists() ? memory.filePath(QStringLiteral("brindle-XXXXXX")) : QDir::temp().filePath(QStringLiteral("brindle-XXXXXX"));
+    return (memory.exists() ? memory : QDir::temp()).filePath(QStringLiteral("brindle-XXXXXX"));
 }
 
 inline QString WriteFile(const QTemporaryDir& dir, const QString& name, const Bytes& bytes)

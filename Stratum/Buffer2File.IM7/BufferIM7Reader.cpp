@@ -317,9 +317,9 @@ bool Reader::CheckHeader(IM7HeaderSizes& sizes)
 // cannot hold before any frame is made.
 void Reader::CheckPlausibleSizes()
 {
-    const std::uint64_t elements = CheckedProduct(CheckedProduct(CheckedProduct(PlaneElements(), std::uint64_t(m_header.SizeZ)),
-                                                     std::uint64_t(m_header.FrameCount)),
-                                            Slots());
+    const std::uint64_t elements = CheckedProduct(
+        CheckedProduct(CheckedProduct(PlaneElements(), std::uint64_t(m_header.SizeZ)), std::uint64_t(m_header.FrameCount)),
+        Slots());
     const std::uint64_t bytes = CheckedProduct(elements, m_format->elementSize);
     const std::uint64_t expansion = FindPackType(m_header.PackType) ? MaxExpansion(m_header.PackType) : 1;
     std::uint64_t stored = m_source.Size();
@@ -439,8 +439,9 @@ void Reader::CreateFrames(unsigned sizeX, unsigned sizeY, unsigned sizeZ)
 void Reader::ReadSingleBlock()
 {
     const std::uint64_t bytes =
-        CheckedProduct(CheckedProduct(CheckedProduct(CheckedProduct(PlaneElements(), m_header.SizeZ), Slots()), FrameCount()),
-                 m_format->elementSize);
+        CheckedProduct(CheckedProduct(CheckedProduct(CheckedProduct(PlaneElements(), m_header.SizeZ), Slots()),
+                                      FrameCount()),
+                       m_format->elementSize);
     if (bytes == 0)
         RTE_THROW(RTE::Exception, QStringLiteral("Can't read buffer with empty size."));
     const BlockFraming framing =
@@ -921,9 +922,10 @@ void Reader::ConvertLegacyProfile()
     const int sourceMask = image->GetComponentIndex(I_Frame::COMPONENT_MASK);
     const bool masked = sourceMask >= 0 && image->HasMask();
     // Every row becomes a frame of its own with a copy of the frame's attributes.
-    m_budget.SpendObjects(height, CheckedSum(CheckedSum(ObjectCost::Frame + ObjectCost::Component + ObjectCost::Plane, rowBytes),
-                                      CheckedSum(masked ? ObjectCost::Component + ObjectCost::Plane + width : 0,
-                                          AttributeBytes(image->GetAttributes()))));
+    m_budget.SpendObjects(height,
+                          CheckedSum(CheckedSum(ObjectCost::Frame + ObjectCost::Component + ObjectCost::Plane, rowBytes),
+                                     CheckedSum(masked ? ObjectCost::Component + ObjectCost::Plane + width : 0,
+                                                AttributeBytes(image->GetAttributes()))));
     for (unsigned y = 0; y < height; ++y) {
         I_FrameImage* row = m_buffer.CreateImageFrame(width, 1, 1, type);
         if (!row)
