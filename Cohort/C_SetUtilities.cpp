@@ -221,7 +221,7 @@ bool C_SetUtilities::WriteSettings(const QString& path, const C_DataSetParameter
         file.cancelWriting();
         return false;
     }
-    return file.commit();
+    return RTE::FileSystem::Commit(file);
 }
 
 } // namespace SetApi

@@ -1,6 +1,9 @@
 // Load and unload steps of the set library; linked last so that every constant of the library
 // exists before these run. Each step runs under the plug-in registry's guard: whatever it
 // throws becomes a registration error and the load goes on.
+#include "Cohort/ReaderWriter/C_AttributeReader.h"
+#include "Cohort/ReaderWriter/C_ScaleReader.h"
+#include "Cohort/ReaderWriter/C_TraceReader.h"
 #include "Cohort/SetTools.h"
 
 #include "Keel/FeatureFlags.h"
@@ -33,6 +36,9 @@ struct LoadStep
 
 constexpr LoadStep LoadSteps[] = {
     {&RegisterDifferentFrameSizesFlag, &UnregisterDifferentFrameSizesFlag},
+    {&SetApi::Private::C_AttributeReader::pluginRegister, &SetApi::Private::C_AttributeReader::pluginUnregister},
+    {&SetApi::C_ScaleReader::pluginRegister, &SetApi::C_ScaleReader::pluginUnregister},
+    {&SetApi::C_TraceReader::pluginRegister, &SetApi::C_TraceReader::pluginUnregister},
 };
 
 struct CohortStartup

@@ -3,6 +3,7 @@
 #include "Keel/Exception.h"
 #include "Keel/Frequency.h"
 #include "Keel/Percentage.h"
+#include "Keel/ReadWork.h"
 
 #include <QString>
 
@@ -180,22 +181,24 @@ void CycleTimestamps::ComputeExposureToStepMap()
         RTE_THROW(PostconditionFailed, QStringLiteral("Postcondition failed: Mv::isSorted(m_crankAngles)"));
 
     const double tolerance = m_settings.minimalPprDistance;
-    const auto contains = [tolerance](const Mv::Interval<CrankAngle>& interval, double angle) {
-        const double upper = interval.upper();
-        return double(interval.lower()) <= angle && (angle < upper || angle - upper < tolerance);
-    };
-    // One forward pass. An exposure in no step stays unmapped; the pass goes on from the
-    // step of the previous exposure.
+    // One forward pass. The pass leaves a step only when the angles have passed its end (by
+    // the tolerance), so an exposure between two steps stays unmapped and the later ones still map.
     std::size_t current = 0;
+    std::uint64_t tried = 0;
     for (std::size_t j = 0; j < m_crankAngles.size(); ++j) {
-        for (std::size_t s = current; s < steps.size(); ++s) {
-            if (contains(steps[s], m_crankAngles[j])) {
-                m_exposureToStep[j] = s;
-                current = s;
+        const double angle = m_crankAngles[j];
+        for (; current < steps.size(); ++current) {
+            ++tried;
+            if (!(double(steps[current].lower()) <= angle))
+                break;
+            const double upper = steps[current].upper();
+            if (angle < upper || angle - upper < tolerance) {
+                m_exposureToStep.emplace_hint(m_exposureToStep.end(), j, current);
                 break;
             }
         }
     }
+    AddReadWork(tried);
 }
 
 std::optional<TimeSpan> CycleTimestamps::cyclePeriod() const

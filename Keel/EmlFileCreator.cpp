@@ -1,5 +1,7 @@
 #include "Keel/EmlFileCreator.h"
 
+#include "Keel/OperatingSystem/FileSystem.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -62,7 +64,7 @@ QString EmlFileCreator::createEmlFile(const QString& target, const QString& to, 
 
     QSaveFile file(target);
     const QByteArray bytes = text.toLatin1();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !RTE::FileSystem::Commit(file))
         return QString();
     return target;
 }

@@ -24,7 +24,7 @@ public:
 
 private:
     unsigned int m_precision;
-    char m_decimalPoint;
+    [[maybe_unused]] char m_decimalPoint; // kept with the class; formatting reads it from the locale
     std::unique_ptr<std::locale> m_locale; // none for "."
 };
 

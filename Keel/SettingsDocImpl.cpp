@@ -20,7 +20,7 @@ std::atomic<bool> reportWriteFailures{true};
 
 } // namespace
 
-SettingsDocImpl::SettingsDocImpl() : m_root(pugi::xml_node(), m_hasReports)
+SettingsDocImpl::SettingsDocImpl() : m_root(pugi::xml_node(), m_hasReports, m_indexes)
 {
     CreateEmptyDocument();
 }
@@ -34,9 +34,10 @@ void SettingsDocImpl::DisableExceptionOnWrite()
 
 void SettingsDocImpl::CreateEmptyDocument()
 {
+    m_indexes.Reset();
     m_document.reset();
     SetXMLDeclaration();
-    m_root = SettingsDomElem(m_document.append_child(rootName), m_hasReports);
+    m_root = SettingsDomElem(m_document.append_child(rootName), m_hasReports, m_indexes);
 }
 
 void SettingsDocImpl::SetXMLDeclaration()
@@ -51,6 +52,7 @@ void SettingsDocImpl::SetXMLDeclaration()
 
 bool SettingsDocImpl::Parse(const QByteArray& utf8, const QString& source)
 {
+    m_indexes.Reset();
     const pugi::xml_parse_result result =
         m_document.load_buffer(utf8.constData(), size_t(utf8.size()), parseOptions, pugi::encoding_utf8);
     if (!result) {
@@ -66,7 +68,7 @@ bool SettingsDocImpl::Parse(const QByteArray& utf8, const QString& source)
         CreateEmptyDocument();
         return false;
     }
-    m_root = SettingsDomElem(root, m_hasReports);
+    m_root = SettingsDomElem(root, m_hasReports, m_indexes);
     SetXMLDeclaration();
     return true;
 }

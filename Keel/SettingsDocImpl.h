@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Keel/SettingsChildIndex.h"
 #include "Keel/SettingsDomElem.h"
 
 #include <QLoggingCategory>
@@ -47,6 +48,7 @@ private:
     QLoggingCategory m_log{SerializationLogCategory, SerializationLogLevel};
     pugi::xml_document m_document;
     bool m_hasReports = false;
+    SettingsChildIndexes m_indexes;
     SettingsDomElem m_root;
 };
 

@@ -1,7 +1,11 @@
 #include "Keel/SettingsDomElem.h"
 
 #include "Keel/PugiXmlWriters.h"
+#include "Keel/ReadWork.h"
+#include "Keel/SettingsChildIndex.h"
 #include "Keel/StorageErrors.h"
+
+#include <QSet>
 
 #include <cstring>
 
@@ -13,6 +17,9 @@ constexpr const char* attrClass = "class";
 constexpr const char* attrVersion = "version";
 constexpr const char* attrValue = "value";
 constexpr const char* attrIndex = "index";
+
+// Up to this many children an element is scanned on every lookup; beyond, its index is used.
+constexpr unsigned long long scannedChildren = 16;
 
 QString fromUtf8(const char* text)
 {
@@ -45,8 +52,8 @@ bool isElementName(const QString& key)
 
 } // namespace
 
-SettingsDomElem::SettingsDomElem(const pugi::xml_node& element, bool& hasReports)
-    : m_element(element), m_hasReports(&hasReports)
+SettingsDomElem::SettingsDomElem(const pugi::xml_node& element, bool& hasReports, SettingsChildIndexes& indexes)
+    : m_element(element), m_hasReports(&hasReports), m_indexes(&indexes)
 {
 }
 
@@ -100,54 +107,80 @@ void SettingsDomElem::Report(const QString& message) const
     *m_hasReports = true;
 }
 
+SettingsDomElem::KeyChildren SettingsDomElem::ChildrenOf(const QByteArray& key,
+                                                        std::optional<unsigned long long> item) const
+{
+    KeyChildren children;
+    const QByteArray itemText = item ? QByteArray::number(*item) : QByteArray();
+    unsigned long long visits = 0;
+    for (pugi::xml_node child = m_element.first_child(); child; child = child.next_sibling()) {
+        if (++visits > scannedChildren)
+            break;
+        if (!isNamed(child, key))
+            continue;
+        if (children.count++ == 0)
+            children.first = child;
+        const pugi::xml_attribute index = child.attribute(attrIndex);
+        if (!index)
+            continue;
+        if (std::strcmp(index.value(), "0") == 0)
+            children.collection = true;
+        if (item && !children.item && itemText == index.value())
+            children.item = child;
+    }
+    RTE::AddReadWork(visits);
+    if (visits <= scannedChildren)
+        return children;
+
+    children = KeyChildren();
+    if (const SettingsChildIndex::Key* found = m_indexes->Of(m_element)->Find(key)) {
+        children.count = found->count;
+        children.first = found->first;
+        children.collection = found->items.contains(0);
+        if (item)
+            children.item = found->items.value(*item);
+    }
+    return children;
+}
+
 bool SettingsDomElem::IsCollection(const QString& key) const
 {
-    const QByteArray name = key.toUtf8();
-    for (pugi::xml_node child = m_element.first_child(); child; child = child.next_sibling()) {
-        const pugi::xml_attribute index = child.attribute(attrIndex);
-        if (isNamed(child, name) && index && std::strcmp(index.value(), "0") == 0)
-            return true;
-    }
-    return false;
+    return ChildrenOf(key.toUtf8(), std::nullopt).collection;
 }
 
 unsigned long long SettingsDomElem::Count(const QString& key) const
 {
-    const QByteArray name = key.toUtf8();
-    unsigned long long count = 0;
-    for (pugi::xml_node child = m_element.first_child(); child; child = child.next_sibling()) {
-        if (isNamed(child, name))
-            ++count;
-    }
-    return count;
+    return ChildrenOf(key.toUtf8(), std::nullopt).count;
 }
 
 bool SettingsDomElem::Contains(const QString& key) const
 {
-    const QByteArray name = key.toUtf8();
-    for (pugi::xml_node child = m_element.first_child(); child; child = child.next_sibling()) {
-        if (isNamed(child, name))
-            return true;
-    }
-    return false;
+    return ChildrenOf(key.toUtf8(), std::nullopt).count > 0;
 }
 
 QStringList SettingsDomElem::GetChildrenNames() const
 {
     QStringList names;
+    QSet<QString> seen;
+    unsigned long long visits = 0;
     for (pugi::xml_node child = m_element.first_child(); child; child = child.next_sibling()) {
+        ++visits;
         if (child.type() != pugi::node_element)
             continue;
         const QString name = fromUtf8(child.name());
-        if (!names.contains(name))
+        if (!seen.contains(name)) {
+            seen.insert(name);
             names.append(name);
+        }
     }
+    RTE::AddReadWork(visits);
     return names;
 }
 
 void SettingsDomElem::Remove(const QString& key)
 {
     const QByteArray name = key.toUtf8();
+    m_indexes->Removing(m_element, name);
     pugi::xml_node child = m_element.first_child();
     while (child) {
         const pugi::xml_node next = child.next_sibling();
@@ -159,6 +192,7 @@ void SettingsDomElem::Remove(const QString& key)
 
 void SettingsDomElem::Clear()
 {
+    m_indexes->Clearing(m_element);
     while (pugi::xml_node child = m_element.first_child())
         m_element.remove_child(child);
 }
@@ -172,31 +206,25 @@ QString SettingsDomElem::ToString() const
 
 pugi::xml_node SettingsDomElem::Find(const QByteArray& key, bool isItem, unsigned long long index) const
 {
-    if (!isItem) {
-        for (pugi::xml_node child = m_element.first_child(); child; child = child.next_sibling()) {
-            if (isNamed(child, key))
-                return child.attribute(attrIndex) ? pugi::xml_node() : child;
-        }
-        return {};
-    }
-    const QByteArray indexText = QByteArray::number(index);
-    for (pugi::xml_node child = m_element.first_child(); child; child = child.next_sibling()) {
-        if (!isNamed(child, key))
-            continue;
-        const pugi::xml_attribute attribute = child.attribute(attrIndex);
-        if (attribute && indexText == attribute.value())
-            return child;
-    }
-    return {};
+    if (isItem)
+        return ChildrenOf(key, index).item;
+    const pugi::xml_node first = ChildrenOf(key, std::nullopt).first;
+    return first.attribute(attrIndex) ? pugi::xml_node() : first;
+}
+
+pugi::xml_node SettingsDomElem::Append(const QString& key, bool isItem, unsigned long long index)
+{
+    pugi::xml_node child = m_element.append_child(key.toUtf8().constData());
+    if (isItem)
+        child.append_attribute(attrIndex).set_value(QByteArray::number(index).constData());
+    m_indexes->Appended(m_element, child);
+    return child;
 }
 
 std::shared_ptr<Settings> SettingsDomElem::CreateChild(const QString& key, bool isItem, unsigned long long index)
 {
     VerifyKey(key);
-    pugi::xml_node child = m_element.append_child(key.toUtf8().constData());
-    if (isItem)
-        child.append_attribute(attrIndex).set_value(QByteArray::number(index).constData());
-    return std::make_shared<SettingsDomElem>(child, *m_hasReports);
+    return std::make_shared<SettingsDomElem>(Append(key, isItem, index), *m_hasReports, *m_indexes);
 }
 
 std::shared_ptr<Settings> SettingsDomElem::GetChild(const QString& key, bool isItem, unsigned long long index) const
@@ -204,7 +232,7 @@ std::shared_ptr<Settings> SettingsDomElem::GetChild(const QString& key, bool isI
     const pugi::xml_node child = Find(key.toUtf8(), isItem, index);
     if (!child)
         RTE_THROW(NotExistingSetting, key, isItem, static_cast<unsigned int>(index));
-    return std::make_shared<SettingsDomElem>(child, *m_hasReports);
+    return std::make_shared<SettingsDomElem>(child, *m_hasReports, *m_indexes);
 }
 
 void SettingsDomElem::SetChild(const QString& key, const QString& classWord, const QString& value, bool isItem,
@@ -212,12 +240,9 @@ void SettingsDomElem::SetChild(const QString& key, const QString& classWord, con
 {
     VerifyKey(key);
     pugi::xml_node child = Find(key.toUtf8(), isItem, index);
-    if (!child) {
-        child = m_element.append_child(key.toUtf8().constData());
-        if (isItem)
-            child.append_attribute(attrIndex).set_value(QByteArray::number(index).constData());
-    }
-    SettingsDomElem node(child, *m_hasReports);
+    if (!child)
+        child = Append(key, isItem, index);
+    SettingsDomElem node(child, *m_hasReports, *m_indexes);
     node.SetAttribute(attrClass, classWord);
     node.SetAttribute(attrValue, value);
 }

@@ -4,13 +4,18 @@
 
 #include <pugixml.hpp>
 
+#include <optional>
+
 namespace Storage::Private {
 
-// A settings node on one element of a document; the document owns the element.
+class SettingsChildIndexes;
+
+// A settings node on one element of a document; the document owns the element and the
+// child indexes of its large elements.
 class SettingsDomElem : public Settings
 {
 public:
-    SettingsDomElem(const pugi::xml_node& element, bool& hasReports);
+    SettingsDomElem(const pugi::xml_node& element, bool& hasReports, SettingsChildIndexes& indexes);
 
     // Throws InvalidSettingsName for a key that cannot be written as an element name.
     static void VerifyKey(const QString& key);
@@ -40,11 +45,23 @@ public:
     using Settings::GetClass;
 
 private:
+    // What the lookups need of the children of one key.
+    struct KeyChildren
+    {
+        unsigned long long count = 0;
+        pugi::xml_node first;
+        bool collection = false;
+        pugi::xml_node item;
+    };
+
+    KeyChildren ChildrenOf(const QByteArray& key, std::optional<unsigned long long> item) const;
     pugi::xml_node Find(const QByteArray& key, bool isItem, unsigned long long index) const;
+    pugi::xml_node Append(const QString& key, bool isItem, unsigned long long index);
     void SetAttribute(const char* name, const QString& value);
 
     pugi::xml_node m_element;
     bool* m_hasReports;
+    SettingsChildIndexes* m_indexes;
 };
 
 } // namespace Storage::Private

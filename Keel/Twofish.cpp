@@ -1,5 +1,6 @@
 #include "Keel/Twofish.h"
 
+#include "Keel/OperatingSystem/FileSystem.h"
 #include "Keel/PugiXmlWriters.h"
 #include "Keel/TwofishCipher.h"
 
@@ -61,7 +62,7 @@ bool writeWhole(const QString& path, const char* data, qint64 size)
         file.cancelWriting();
         return false;
     }
-    return file.commit();
+    return RTE::FileSystem::Commit(file);
 }
 
 // The payload of an enciphered file.

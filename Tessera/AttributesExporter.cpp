@@ -7,6 +7,7 @@
 #include "Tessera/DeviceDataAttributes.h"
 
 #include "Keel/Exception.h"
+#include "Keel/OperatingSystem/FileSystem.h"
 
 #include <QSaveFile>
 
@@ -78,7 +79,7 @@ void AttributesExporter::exportTo(const GlobalAndFrameAttributes& attributes, co
             write(stream, tag, AttributeScope::CustomImageTag);
     }
     const QByteArray bytes = text.toUtf8();
-    if (file.write(bytes) != bytes.size() || !file.commit())
+    if (file.write(bytes) != bytes.size() || !RTE::FileSystem::Commit(file))
         RTE_THROW(RTE::FileIOError, QStringLiteral("File %1 could not be written.").arg(path));
 }
 

@@ -22,7 +22,6 @@
 #include <charconv>
 #include <climits>
 #include <functional>
-#include <regex>
 #include <typeinfo>
 #include <set>
 #include <unordered_set>
@@ -31,30 +30,31 @@ namespace DataObjects {
 
 namespace {
 
-const std::regex& cameraNumberPattern()
+bool isDigit(char c)
 {
-    static const std::regex pattern("(-+)?(\\d+)");
-    return pattern;
+    return c >= '0' && c <= '9';
 }
 
-const std::regex& pixelSizePattern()
+// The leftmost run of digits with the dashes right before it, as a search for "(-+)?(\d+)"
+// finds it; with a fraction, a point and the digits after it are taken as well, as for
+// "(-+)?(\d+\.?\d*)". One pass: attribute texts come from files and have no length limit.
+std::optional<std::string> firstNumber(const std::string& text, bool withFraction)
 {
-    static const std::regex pattern("(-+)?(\\d+\\.?\\d*)");
-    return pattern;
-}
-
-// The leftmost match of the pattern in the text, whole.
-std::optional<std::string> firstMatch(const std::string& text, const std::regex& pattern)
-{
-    std::smatch match;
-    if (!std::regex_search(text, match, pattern))
+    const auto digits = std::find_if(text.begin(), text.end(), isDigit);
+    if (digits == text.end())
         return std::nullopt;
-    return match.str(0);
+    auto start = digits;
+    while (start != text.begin() && *(start - 1) == '-')
+        --start;
+    auto end = std::find_if_not(digits, text.end(), isDigit);
+    if (withFraction && end != text.end() && *end == '.')
+        end = std::find_if_not(end + 1, text.end(), isDigit);
+    return std::string(start, end);
 }
 
 std::optional<int> cameraNumberOf(const Attribute& attribute)
 {
-    const std::optional<std::string> match = firstMatch(attribute.value.value<std::string>(), cameraNumberPattern());
+    const std::optional<std::string> match = firstNumber(attribute.value.value<std::string>(), false);
     if (!match)
         return std::nullopt;
     try {
@@ -85,11 +85,6 @@ Attribute attributeOrNone(const Attributes& attributes, const std::string& name)
 bool isLetter(char c)
 {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
 }
 
 // The numbers of one ":"-separated piece: digit runs up to the first letter.
@@ -362,7 +357,7 @@ double getReadOutNoise(const Attributes& attributes, double defaultValue)
 
 double GetCameraPixelSizeInMm(const Attribute& attribute, double defaultValue)
 {
-    const std::optional<std::string> match = firstMatch(attribute.value.value<std::string>(), pixelSizePattern());
+    const std::optional<std::string> match = firstNumber(attribute.value.value<std::string>(), true);
     if (!match)
         return defaultValue;
     return pixelSizeOf(*match) / 1000.0;

@@ -18,10 +18,11 @@
 #include "Stratum/I_FrameImage.h"
 #include "Stratum/I_PlaneBase.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
-#include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace DataObjects {
@@ -320,11 +321,27 @@ std::optional<DataLinesWithReference> DataLinesWithReferenceFromImageBuffer(cons
 
 namespace Private {
 
+bool IsUncertaintyComponentName(std::string_view name)
+{
+    constexpr std::string_view prefix = "ts:";
+    constexpr std::string_view word = "uncertainty";
+    const auto sameLetter = [](char a, char b) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+        return lower(a) == lower(b);
+    };
+    if (name.size() < prefix.size() || !std::equal(prefix.begin(), prefix.end(), name.begin(), sameLetter))
+        return false;
+    const std::string_view rest = name.substr(prefix.size());
+    // "." matches anything but a line break.
+    if (rest.find_first_of("\n\r") != std::string_view::npos)
+        return false;
+    return std::search(rest.begin(), rest.end(), word.begin(), word.end(), sameLetter) != rest.end();
+}
+
 int UncertaintyComponentIndex(const BufferApi::I_Frame& frame)
 {
-    static const std::regex pattern("TS:.*Uncertainty.*", std::regex::ECMAScript | std::regex::icase);
     for (unsigned int i = 0; i < frame.GetNumberOfComponents(); ++i)
-        if (std::regex_match(frame.GetComponentName(int(i)), pattern))
+        if (IsUncertaintyComponentName(frame.GetComponentName(int(i))))
             return int(i);
     return -1;
 }

@@ -3,6 +3,7 @@
 #include "Tessera/DataLinesWithReference.h"
 
 #include <optional>
+#include <string_view>
 
 namespace BufferApi {
 class I_Buffer;
@@ -33,6 +34,9 @@ std::optional<DataLinesWithReference> DataLinesWithReferenceFromImageBuffer(cons
 
 namespace Private {
 
+// Whether the whole name matches "TS:.*Uncertainty.*" in any case, tested in one pass without
+// a regular expression: names come from files and have no length limit.
+bool IsUncertaintyComponentName(std::string_view name);
 // The index of the first component, in component order, named like "TS:...Uncertainty..."
 // in any case; -1 when there is none. The plot readers take a row's uncertainties from it.
 int UncertaintyComponentIndex(const BufferApi::I_Frame& frame);

@@ -59,6 +59,20 @@ std::vector<double> storedAoi(const Attributes& attributes)
     return list;
 }
 
+// Each value truncated toward zero; nothing when one has no int value.
+template <class T>
+std::optional<std::vector<int>> asInts(const std::vector<T>& list)
+{
+    std::vector<int> values;
+    for (const T element : list) {
+        const double number = double(element);
+        if (!(number > double(std::numeric_limits<int>::min()) - 1.0 && number < double(std::numeric_limits<int>::max()) + 1.0))
+            return std::nullopt;
+        values.push_back(static_cast<int>(number));
+    }
+    return values;
+}
+
 // Whether the value survives a round trip through a 32-bit int; tested in range first,
 // since converting a value outside it has no defined result.
 bool isWholeInt(double value)
@@ -137,8 +151,27 @@ std::optional<std::vector<int>> getIntegerAoiUsed(const Attributes& attributes)
 {
     if (!attributes.contains(Attr::cameraUsedAoi))
         return std::nullopt;
-    std::vector<int> values = attributes.attributeValue(Attr::cameraUsedAoi).value<std::vector<int>>();
-    if (values.size() != 4)
+    // Read element by element from a list of any number kind: SetAOIused stores a
+    // fractional area as doubles. A single value is a list of one.
+    const AttributeValue value = attributes.attributeValue(Attr::cameraUsedAoi);
+    std::optional<std::vector<int>> values;
+    switch (value.GetType()) {
+    case AttributeValue::UInt16List:
+        values = asInts(value.value<std::vector<unsigned short>>());
+        break;
+    case AttributeValue::Int32List:
+        values = value.value<std::vector<int>>();
+        break;
+    case AttributeValue::FloatList:
+        values = asInts(value.value<std::vector<float>>());
+        break;
+    case AttributeValue::DoubleList:
+        values = asInts(value.value<std::vector<double>>());
+        break;
+    default:
+        break;
+    }
+    if (!values || values->size() != 4)
         return std::nullopt;
     return values;
 }

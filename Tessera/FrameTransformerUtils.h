@@ -35,7 +35,8 @@ void swapRealFrameSize(Attributes& attributes);
 bool attributesAlreadyTransformed(const Attributes& attributes);
 // Sets the guard from 0 to "1"; throws when it is missing or not 0.
 void markAttributesTransformed(Attributes& attributes);
-// "AOIused" as four int; empty when missing or not four numbers.
+// "AOIused" as four int, from a list of any number kind (fractions truncated toward zero);
+// empty when missing, not a list of four numbers, or beyond int.
 std::optional<std::vector<int>> getIntegerAoiUsed(const Attributes& attributes);
 void setIntegerAoiUsed(Attributes& attributes, const std::vector<int>& value);
 

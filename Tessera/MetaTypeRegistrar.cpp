@@ -4,6 +4,7 @@
 #include "Tessera/ImageBufferVariant.h"
 #include "Tessera/ImageVariant.h"
 #include "Tessera/ProfileDataList.h"
+#include "Tessera/RecordedImage.h"
 #include "Tessera/Variant.h"
 #include "Tessera/VectorBuffer.h"
 #include "Tessera/VectorField.h"
@@ -13,6 +14,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace DataObjects::Private {
 
@@ -39,6 +41,10 @@ MetaTypeRegistrar::MetaTypeRegistrar()
     Register<VectorField::SPtr>("DataObjects::VectorField::SPtr");
     Register<VectorBuffer::ConstSPtr>("DataObjects::VectorBuffer::ConstSPtr");
     Register<VectorBuffer::ConstSPtr>("std::shared_ptr<const DataObjects::VectorBuffer>");
+    Register<RecordedImage::SPtr>("DataObjects::RecordedImage::SPtr");
+    // Registering a sequential container also gives it the converter and the mutable view
+    // to Qt's sequential iterable, unless they exist; they are withdrawn at unload.
+    Register<std::vector<RecordedImage::SPtr>>("std::vector<DataObjects::RecordedImage::SPtr>");
     Register<ProfileDataList>("DataObjects::ProfileDataList");
     // Known by its own name only.
     static_cast<void>(qRegisterMetaType<std::shared_ptr<XYPlotList>>());

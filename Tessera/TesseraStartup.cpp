@@ -1,7 +1,11 @@
 // Load and unload steps of the data-object library; linked last so that every
 // constant of the library exists before these run.
+#include "Tessera/AddOffset.h"
 #include "Tessera/ArrowedRangeShape.h"
 #include "Tessera/AxisShape.h"
+#include "Tessera/BackgroundSubtraction.h"
+#include "Tessera/Binner.h"
+#include "Tessera/DarkImageSubtraction.h"
 #include "Tessera/EllipseShape.h"
 #include "Tessera/FrameDecoders/FrameDecoders.h"
 #include "Tessera/FrameDecoders/Mono10p.h"
@@ -11,6 +15,8 @@
 #include "Tessera/FrameDecoders/Mono12pmsb.h"
 #include "Tessera/FrameDecoders/Raw16.h"
 #include "Tessera/FrameDecoders/Raw8.h"
+#include "Tessera/FrameTransformers.h"
+#include "Tessera/HorizontalMirror.h"
 #include "Tessera/I_ParticleShape.h"
 #include "Tessera/LineShape.h"
 #include "Tessera/MarkDefinitionShape.h"
@@ -21,12 +27,22 @@
 #include "Tessera/PolygonShape.h"
 #include "Tessera/ProfileDataList.h"
 #include "Tessera/RangeShape.h"
+#include "Tessera/RecordedImage.h"
 #include "Tessera/RectangleShape.h"
+#include "Tessera/Rotate180.h"
+#include "Tessera/RotateCcw90.h"
+#include "Tessera/RotateCcw90VMirror.h"
+#include "Tessera/RotateCw90.h"
+#include "Tessera/RotateCw90VMirror.h"
+#include "Tessera/ScmosBlinkerCorrection.h"
+#include "Tessera/ScmosDarkImageSubtraction.h"
 #include "Tessera/ShapeFactory.h"
 #include "Tessera/TextShape.h"
 #include "Tessera/TrackFilter.h"
 #include "Tessera/TwoPointShape.h"
 #include "Tessera/TypeIds.h"
+#include "Tessera/VerticalMirror.h"
+#include "Tessera/WhiteImageCorrection.h"
 #include "Tessera/XYPlotList.h"
 
 #include "Keel/OperatingSystem/SystemInfo.h"
@@ -62,6 +78,12 @@ void RegisterDecoder()
     DataObjects::FrameDecoder::frameDecoders().registerDecoder<Decoder>();
 }
 
+template <class Transformer>
+void RegisterTransformer()
+{
+    DataObjects::frameTransformers().registerTransformer<Transformer>();
+}
+
 template <class Shape>
 void RegisterShape()
 {
@@ -75,8 +97,12 @@ struct TesseraStartup
     TesseraStartup()
     {
         using namespace DataObjects;
+        RunLoadStep("transformer add-offset", RegisterTransformer<AddOffset>);
         RunLoadStep("shape ArrowedRange", RegisterShape<ArrowedRangeShape>);
         RunLoadStep("shape AxisShape", RegisterShape<AxisShape>);
+        RunLoadStep("transformer background-subtraction", RegisterTransformer<BackgroundSubtraction>);
+        RunLoadStep("transformer binning", RegisterTransformer<Binner>);
+        RunLoadStep("transformer dark-image-subtraction", RegisterTransformer<DarkImageSubtraction>);
         RunLoadStep("shape Ellipse", RegisterShape<EllipseShape>);
         RunLoadStep("decoder mono-10p", RegisterDecoder<FrameDecoder::Mono10p>);
         RunLoadStep("decoder mono-10pmsb", RegisterDecoder<FrameDecoder::Mono10pmsb>);
@@ -85,6 +111,7 @@ struct TesseraStartup
         RunLoadStep("decoder mono-12pmsb", RegisterDecoder<FrameDecoder::Mono12pmsb>);
         RunLoadStep("decoder raw-16-bit", RegisterDecoder<FrameDecoder::Raw16>);
         RunLoadStep("decoder raw-8-bit", RegisterDecoder<FrameDecoder::Raw8>);
+        RunLoadStep("transformer horinzontal-mirror", RegisterTransformer<HorizontalMirror>);
         RunLoadStep("meta-type of constant buffer pointers",
                     [] { qRegisterMetaType<std::shared_ptr<const BufferApi::I_Buffer>>(); });
         RunLoadStep("shape Line", RegisterShape<LineShape>);
@@ -100,9 +127,20 @@ struct TesseraStartup
         RunLoadStep("meta-type of profile lists",
                     [] { qRegisterMetaType<ProfileDataList>("DataObjects::ProfileDataList"); });
         RunLoadStep("shape Range", RegisterShape<RangeShape>);
+        RunLoadStep("meta-type of recorded image pointers", [] { qRegisterMetaType<std::shared_ptr<RecordedImage>>(); });
         RunLoadStep("shape Rectangle", RegisterShape<RectangleShape>);
+        RunLoadStep("transformer rotate-180", RegisterTransformer<Rotate180>);
+        RunLoadStep("transformer rotate-ccw-90", RegisterTransformer<RotateCcw90>);
+        RunLoadStep("transformer rotate-ccw-90-vertical-mirror", RegisterTransformer<RotateCcw90VMirror>);
+        RunLoadStep("transformer rotate-cw-90", RegisterTransformer<RotateCw90>);
+        RunLoadStep("transformer rotate-cw-90-vertical-mirror", RegisterTransformer<RotateCw90VMirror>);
+        // Its default object holds the empty list of groups that an empty blinker collection builds.
+        RunLoadStep("transformer image-intensity-correction-2", RegisterTransformer<ScmosBlinkerCorrection>);
+        RunLoadStep("transformer intensity-correction-1", RegisterTransformer<ScmosDarkImageSubtraction>);
         RunLoadStep("shape Text", RegisterShape<TextShape>);
         RunLoadStep("shape TwoPointShape", RegisterShape<TwoPointShape>);
+        RunLoadStep("transformer vertical-mirror", RegisterTransformer<VerticalMirror>);
+        RunLoadStep("transformer white-image-correction", RegisterTransformer<WhiteImageCorrection>);
         RunLoadStep("meta-type of XY plot list pointers", [] { qRegisterMetaType<std::shared_ptr<XYPlotList>>(); });
     }
 };

@@ -4,8 +4,10 @@
 #include "Tessera/TypeIds.h"
 
 #include "Keel/Exception.h"
+#include "Keel/ReadWork.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <set>
 #include <utility>
 
@@ -24,6 +26,7 @@ void VerifyUniqueIds(const std::vector<XYPlot>& plots)
     for (const XYPlot& plot : plots)
         if (!seen.insert(plot.getId()).second)
             Refuse();
+    RTE::AddReadWork(plots.size());
 }
 
 std::vector<XYPlot> PlotsWithoutPoints(std::initializer_list<QString> ids)
@@ -132,7 +135,9 @@ const XYPlot& XYPlotList::operator[](const QString& id) const
 
 bool XYPlotList::hasPlotId(const QString& id) const
 {
-    return std::any_of(m_plots.begin(), m_plots.end(), [&](const XYPlot& p) { return p.getId() == id; });
+    const auto found = std::find_if(m_plots.begin(), m_plots.end(), [&](const XYPlot& p) { return p.getId() == id; });
+    RTE::AddReadWork(std::uint64_t(found - m_plots.begin()) + 1);
+    return found != m_plots.end();
 }
 
 bool XYPlotList::isPlotValid(const XYPlot& plot) const

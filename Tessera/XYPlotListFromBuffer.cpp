@@ -65,22 +65,24 @@ std::optional<XYPlot> PlotOfFrame(const BufferApi::I_FrameImage& frame, unsigned
 
 XYPlotList XYPlotListFromBuffer(const BufferApi::I_Buffer& buffer)
 {
-    XYPlotList list;
     if (!IsXYPlotBuffer(buffer))
-        return list;
+        return XYPlotList();
     // The views only read.
     auto& source = const_cast<BufferApi::I_Buffer&>(buffer);
-    list.setGlobalAttributes(AttributesContainer(BufferAttributes(source)));
+    std::vector<XYPlot> plots;
     for (unsigned int i = 0; i < buffer.GetNumberOfFrames(); ++i) {
         const auto* frame = dynamic_cast<const BufferApi::I_FrameImage*>(buffer.GetFrame(i));
         if (!frame)
             continue;
         std::optional<XYPlot> plot = PlotOfFrame(*frame, i);
-        if (!plot || list.hasPlotId(plot->getId()))
+        if (!plot)
             continue;
         plot->setAttributes(AttributesContainer(BufferAttributes(*buffer.GetFrame(i))));
-        list.addXYPlot(std::move(*plot));
+        plots.push_back(std::move(*plot));
     }
+    // The frame indices make the identifiers unique; the list tests them once, not per plot.
+    XYPlotList list(std::move(plots));
+    list.setGlobalAttributes(AttributesContainer(BufferAttributes(source)));
     return list;
 }
 

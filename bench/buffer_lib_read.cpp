@@ -2,7 +2,7 @@
 // buffer-library reader beside a plain fread of the same bytes in the same run, and reports the
 // time ratio and the peak heap use against the decoded plane. Run by hand.
 #include "BenchSupport.h"
-#include "CountingHeap.h"
+#include "CountingAllocations.h"
 #include "IM7FileBuilder.h"
 
 #include "Cohort/DataObjectSerialization/LoadBufferLibFile.h"

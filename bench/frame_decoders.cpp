@@ -3,6 +3,7 @@
 // within 1.2 times the memcpy, the packed decoders within 3 times; no decoder allocates.
 
 #include "BenchSupport.h"
+#include "CountingAllocations.h"
 
 #include "Tessera/FrameData.h"
 #include "Tessera/FrameDecoders/Mono10p.h"
@@ -16,42 +17,18 @@
 
 #include "Keel/UnmanagedMemory.h"
 
-#include <atomic>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <random>
 #include <vector>
 
 namespace {
 
-std::atomic<std::size_t> allocations{0};
-
 constexpr int side = 2048;
 constexpr int repeats = 20;
 
 } // namespace
-
-// Every allocation of the process, the library's included, passes here.
-void* operator new(std::size_t size)
-{
-    ++allocations;
-    if (void* memory = std::malloc(size ? size : 1))
-        return memory;
-    throw std::bad_alloc();
-}
-
-void operator delete(void* memory) noexcept
-{
-    std::free(memory);
-}
-
-void operator delete(void* memory, std::size_t) noexcept
-{
-    std::free(memory);
-}
 
 int main()
 {
@@ -79,10 +56,10 @@ int main()
             byte = static_cast<unsigned char>(random());
         const Mv::span<const unsigned char> source{encoded.data(), encoded.size()};
         const double seconds = bench::ThreadSeconds([&] { decoder->decode(source, destination); }, repeats);
-        const std::size_t before = allocations;
+        const std::size_t before = bench::allocations;
         decoder->decode(source, destination);
-        const std::size_t allocated = allocations - before;
-        std::printf("%-14s %6.2f MiB in  %8.3f ms  %5.2f x memcpy  %zu allocations\n",
+        const std::size_t allocated = bench::allocations - before;
+        std::printf("%-14s %6.2f MiB in  %8.3f ms  %5.2f x memcpy  %zu bench::allocations\n",
                     decoder->id().toUtf8().constData(), double(encoded.size()) / 1048576.0, seconds * 1e3,
                     seconds / copy, allocated);
     }

@@ -1,7 +1,7 @@
 // Reads a 2048 x 2048 16-bit IM7 file in every pack type beside a plain fread of the same
 // bytes, and reports the time ratio and the peak heap use against the decoded plane. Run by hand.
 #include "BenchSupport.h"
-#include "CountingHeap.h"
+#include "CountingAllocations.h"
 #include "IM7FileBuilder.h"
 
 #include "Stratum/Buffer2File.IM7/BufferIM7Reader.h"

@@ -65,7 +65,8 @@ function(brindle_add_extension_module dotted)
   # Cython's own helper code leaves parameters unused and, for typed memoryviews, casts
   # to const types and counts with ++ on volatile; everything else is held to our warnings.
   target_compile_options(${target} PRIVATE ${BRINDLE_WARNINGS}
-    -Wno-unused-parameter -Wno-ignored-qualifiers -Wno-volatile)
+    -Wno-unused-parameter -Wno-ignored-qualifiers
+    $<$<CXX_COMPILER_ID:GNU>:-Wno-volatile> $<$<CXX_COMPILER_ID:Clang>:-Wno-deprecated-volatile>)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR} ${BRINDLE_PYTHON_SOURCE_DIR})
   target_link_libraries(${target} PRIVATE Python3::NumPy ${ARG_LINKS})
   if(NOT ARG_NO_INSTALL)

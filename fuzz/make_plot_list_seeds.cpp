@@ -53,5 +53,11 @@ int main(int argc, char** argv)
 
     const DataObjects::ProfileDataList single{Profile({42.0}, "single")};
     Write(folder + "/single.im7", *DataObjects::CreateBufferFromProfileData(single), 0);
+
+    DataObjects::ProfileDataList many;
+    many.getAttributes().setAttributeValue("ViewPlotMode", QStringLiteral("0"));
+    for (int i = 0; i < 150; ++i)
+        many.append(DataObjects::ProfileData(Mv::LinearScale(), std::vector<double>{double(i)}, Mv::LinearScale()));
+    Write(folder + "/profiles-many.im7", *DataObjects::CreateBufferFromProfileData(many), 0);
     return 0;
 }

@@ -3,11 +3,16 @@
 #include "Tessera/DataLinesWithReference.h"
 #include "Tessera/DataLinesWithReferenceToBuffer.h"
 
+#include "Stratum/BufferAndFrameAttributes.h"
 #include "Stratum/BufferImportExport.h"
 #include "Stratum/I_Buffer.h"
+#include "Stratum/I_Component.h"
+#include "Stratum/I_FrameImage.h"
+#include "Stratum/I_PlaneBase.h"
 
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 using DataObjects::DataLine;
@@ -63,5 +68,23 @@ int main(int argc, char** argv)
     pairs.AppendDataLine(Line(Mv::LinearScale(), {}, false, 20));
     pairs.AppendDataLine(Line(Mv::LinearScale(), {}, false, 0));
     Write(pairs, folder + QStringLiteral("pairs.im7"));
+
+    // Many frames of one point each.
+    DataLinesWithReference many(DataObjects::DataLineTypeTags::NoRixXYPlot, ReferenceData(QString(), QString(), 1));
+    for (int i = 0; i < 200; ++i) {
+        DataLine line(Mv::LinearScale(), {}, 0, false);
+        line.AppendUnscaled(i, true);
+        many.AppendDataLine(line);
+    }
+    Write(many, folder + QStringLiteral("many-frames.im7"));
+
+    // An uncertainty component whose name is 30,014 characters long.
+    const std::unique_ptr<BufferApi::I_Buffer> longName(BufferApi::CreateBuffer());
+    BufferApi::C_BufferAttributes(longName.get()).SetString("ViewPlotMode", QStringLiteral("1"));
+    BufferApi::I_FrameImage& frame = *longName->CreateImageFrame(2, 2, 1, BufferApi::DT_FLOAT);
+    const std::string name = "TS:" + std::string(30000, 'U') + "Uncertainty";
+    frame.AddComponent(name, BufferApi::DT_FLOAT);
+    frame.GetComponentByName(name)->GetPlane(0)->SetValue(1, 0, 0.5f);
+    BufferApi::ExportBuffer(longName.get(), folder + QStringLiteral("long-uncertainty-name.im7"), {});
     return 0;
 }

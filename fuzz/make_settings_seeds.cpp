@@ -61,7 +61,7 @@ int main(int argc, char** argv)
         QVariant(QByteArray("raw")),
         QVariant(QStringList({QStringLiteral("a"), QStringLiteral("b")})),
         QVariant(QVariantList({1, QStringLiteral("x"), QVariantMap({{QStringLiteral("k"), 1.5}})})),
-        QVariant(QVariantHash({{QStringLiteral("h"), QVariantList({true})}})),
+        QVariant(QVariantHash({{QStringLiteral("h"), QVariantList{true}}})),
         QVariant(QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5), QTimeZone(3600))),
         QVariant(QBitArray(11, true)),
         QVariant(QUrl(QStringLiteral("file:///data/a.set"))),

@@ -39,5 +39,23 @@ int main(int argc, char** argv)
     Write(folder, "legacy.bin", Assemble(LegacyExample()));
     Write(folder, "oldest-wide.bin", Assemble(OldLegacyExample(true)));
     Write(folder, "oldest-narrow.bin", Assemble(OldLegacyExample(false)));
+
+    // Many narrow PPR steps in the second half of the cycle; the exposures alternate between
+    // the steps and the gaps there, after many in no step before them.
+    CurrentForm many = ppr;
+    many.cdms.clear();
+    for (std::int64_t c = 0; c < 100; ++c)
+        many.cdms.push_back(c * 10 * us);
+    many.cdmsPerCycle = 100;
+    many.steps.clear();
+    many.exposures.clear();
+    for (int s = 0; s < 400; ++s)
+        many.steps.push_back({0.8 * s, 720, 0.8 * s + 0.4, 720});
+    for (int e = 0; e < 800; ++e)
+        many.exposures.push_back(e * 600000);
+    for (int s = 0; s < 400; ++s)
+        for (double offset : {0.2, 0.6})
+            many.exposures.push_back(std::int64_t((0.8 * s + offset + 360) / 720 * 1000 * us));
+    Write(folder, "many-steps.bin", Assemble(many));
     return 0;
 }

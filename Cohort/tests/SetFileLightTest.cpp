@@ -238,14 +238,17 @@ TEST_F(SetFileLight, FailedWriteKeepsTheOldFile)
 {
     ASSERT_TRUE(C_SetUtilities::WriteSettings(path(), C_DataSetParameter(), "#GROUP Extra\nFoo = 1;\n"));
     const QByteArray before = FileTest::read(path());
-    C_DataSetParameter store;
-    store.Add("SetLong", QString(100000, u'x'));
-    {
-        const SettingsTest::ScopedFileSizeLimit limit(4096);
-        EXPECT_FALSE(C_SetUtilities::WriteSettings(path(), store, ""));
+    // A long text fails while it is written; a short one only when the last buffered bytes go out.
+    for (const int length : {100000, 40}) {
+        C_DataSetParameter store;
+        store.Add("SetLong", QString(length, u'x'));
+        {
+            const SettingsTest::ScopedFileSizeLimit limit(length > 4096 ? 4096 : 100);
+            EXPECT_FALSE(C_SetUtilities::WriteSettings(path(), store, "")) << length;
+        }
+        EXPECT_EQ(FileTest::read(path()), before) << length;
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"A.set"}) << length;
     }
-    EXPECT_EQ(FileTest::read(path()), before);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"A.set"});
 }
 
 TEST_F(SetFileLight, ReadOnlyFileIsNotReplaced)

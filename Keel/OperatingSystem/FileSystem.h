@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+class QSaveFile;
+
 namespace RTE {
 class I_ActivityControl;
 class I_ActivityFeedback;
@@ -140,6 +142,9 @@ std::uint64_t GetSize(FILE* stream);
 void Write(FILE* stream, const void* data, std::size_t bytes, const QString& failure);
 // What the stream still holds goes to the system, or RTE::Exception with the message.
 void Flush(FILE* stream, const QString& failure);
+// Lets a save file take its place only when every byte reached the system; otherwise drops it
+// and gives false. QSaveFile::commit alone renames the file even when its last flush fails.
+bool Commit(QSaveFile& file);
 
 namespace Private {
 

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 
+#include <concepts>
 #include <cstdint>
 #include <memory>
 #include <ostream>
@@ -86,5 +87,15 @@ private:
     QString m_preferredEditor;
     bool m_signalsEnabled;
 };
+
+// Two nodes of any kinds compare with the left one's operator==. C++20 also tries each member
+// operator== with the operands reversed, which ties with the plain call whenever the two kinds
+// differ (a double and an integer parameter); this exact match outranks both.
+template <class Left, class Right>
+    requires std::derived_from<Left, C_Node> && std::derived_from<Right, C_Node>
+bool operator==(const Left& left, const Right& right)
+{
+    return static_cast<const C_Node&>(left).operator==(right);
+}
 
 } // namespace RTE::Parameter

@@ -45,7 +45,6 @@ class CrashReports : public testing::Test
 protected:
     void SetUp() override
     {
-        useFreshChildProcesses();
         RTE::Locations::Private::reset();
         logFolder = RTE::Locations::getProgramDataSettingsPath() + "log/";
         ASSERT_TRUE(QDir().mkpath(logFolder));
@@ -64,6 +63,7 @@ protected:
         return scratch.filePath(name).toStdString();
     }
 
+    const ChildrenWithTheirOwnSignals children;
     SharedScratch scratch;
     ScopedVariable home{"HOME", under(scratch, "home")};
     ScopedVariable appData{"APPDATA", under(scratch, "appdata")};

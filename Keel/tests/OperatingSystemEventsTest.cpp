@@ -90,7 +90,7 @@ bool handled(int signal)
 
 TEST(OperatingSystemEvents, ProcessHandlersComeFirstAndOnce)
 {
-    useFreshChildProcesses();
+    const ChildrenWithTheirOwnSignals children;
     EXPECT_EXIT(
         {
             if (handled(SIGSEGV) || handled(SIGTERM))

@@ -187,6 +187,8 @@ TEST(NumericParameter, TextsAndEquality)
     // An integer never equals a double, whatever its properties.
     auto integer = CreateInteger(q("d"), q("D"), q("a double"), ReadWrite, 2, 0, 10, C_Integer::EditorSpinBox);
     EXPECT_FALSE(*a == *integer);
+    EXPECT_FALSE(*integer == *a);
+    EXPECT_TRUE(*integer != *a);
 }
 
 TEST(NumericList, ElementWritesAreCheckedAgainstIndexAndRange)

@@ -94,8 +94,9 @@ TEST(ParameterTree, CastsNameBothKinds)
     };
     const auto entry = CreateEnumerationEntry(q("e"));
     for (const auto& [word, cast] : casts) {
-        ExpectThrow<RTE::Exception>([&] { cast(entry); }, q("Cannot cast EnumerationEntry to %1.").arg(q(word)));
-        ExpectThrow<RTE::Exception>([&] { cast(nullptr); }, q("Cannot cast  to %1.").arg(q(word)));
+        ExpectThrow<RTE::Exception>([&, &cast = cast] { cast(entry); },
+                                    q("Cannot cast EnumerationEntry to %1.").arg(q(word)));
+        ExpectThrow<RTE::Exception>([&cast = cast] { cast(nullptr); }, q("Cannot cast  to %1.").arg(q(word)));
     }
     ExpectThrow<RTE::VerificationFailed>([] { CastToEnumerationEntry(CreateBool(q("b"), false)); },
                                          q("Cannot cast Bool to EnumerationEntry."));

@@ -4,8 +4,11 @@
 #include "Keel/Exception.h"
 
 #include "FileTestSupport.h"
+#include "SettingsTestSupport.h"
 
+#include <QDir>
 #include <QFile>
+#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -243,4 +246,24 @@ TEST_F(QFileAsFILETest, WriteAndFlushRefuseWhatTheStreamDoesNotTake)
     std::fclose(full.get());
     buffered.alreadyClosed();
     std::fclose(buffered.get());
+}
+
+// A save file whose last buffered bytes the system refuses must not take the old file's place.
+TEST_F(QFileAsFILETest, CommitKeepsTheOldFileWhenTheLastBytesAreRefused)
+{
+    write(path("kept"), "old");
+    {
+        QSaveFile file(path("kept"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(QByteArray(100, 'n')), 100);
+        const SettingsTest::ScopedFileSizeLimit limit(10);
+        EXPECT_FALSE(FS::Commit(file));
+    }
+    EXPECT_EQ(read(path("kept")), QByteArray("old"));
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("kept")});
+    QSaveFile file(path("kept"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(QByteArray(100, 'n')), 100);
+    EXPECT_TRUE(FS::Commit(file));
+    EXPECT_EQ(read(path("kept")), QByteArray(100, 'n'));
 }

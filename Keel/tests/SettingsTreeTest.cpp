@@ -416,3 +416,128 @@ TEST(SettingsTreeObjects, MemberFormsWriteAndRead)
 }
 
 } // namespace
+
+// Nodes of many children are looked up through an index of their children; these tests give
+// every lookup on a node of few children and on the same node padded with many more.
+namespace {
+
+const unsigned long long largestIndex = std::numeric_limits<unsigned long long>::max();
+
+// The text of the lookup, or "none" when it throws that the setting does not exist.
+QString AnswerOf(const std::function<QString()>& lookup)
+{
+    try {
+        return lookup();
+    } catch (const Storage::NotExistingSetting&) {
+        return QStringLiteral("none");
+    }
+}
+
+// Every answer of the lookups of the key, in one text.
+QString Answers(const Settings& node, const char* key)
+{
+    QString answers = QStringLiteral("count %1 contains %2 collection %3 class '%4' value %5")
+                          .arg(node.Count(q(key)))
+                          .arg(int(node.Contains(q(key))))
+                          .arg(int(node.IsCollection(q(key))))
+                          .arg(AnswerOf([&] { return node.GetClass(q(key)); }))
+                          .arg(AnswerOf([&] { return QString::number(node.Get(q(key), -1)); }));
+    for (unsigned long long index : {0ull, 1ull, 2ull, 3ull, largestIndex}) {
+        answers += QStringLiteral(" | %1 '%2' ").arg(index).arg(AnswerOf([&] { return node.GetClass(q(key), index); }));
+        answers += AnswerOf([&] { return node.GetCollectionNode(q(key), index)->ToString(); });
+    }
+    return answers;
+}
+
+QString Padded(const QString& children, int padding)
+{
+    QString text = QStringLiteral("<root>") + children;
+    for (int i = 0; i < padding; ++i)
+        text += QStringLiteral("<pad index=\"%1\"/>").arg(i);
+    return text + QStringLiteral("</root>");
+}
+
+class LargeNodeLookups : public ::testing::TestWithParam<const char*>
+{
+};
+
+TEST_P(LargeNodeLookups, AnswerAsOnSmallNodes)
+{
+    const SettingsStringBasedDocument small(Padded(q(GetParam()), 1));
+    const SettingsStringBasedDocument large(Padded(q(GetParam()), 40));
+    for (const char* key : {"a", "b", "missing"})
+        EXPECT_EQ(Answers(large, key), Answers(small, key)) << key;
+    EXPECT_EQ(large.GetChildrenNames(), small.GetChildrenNames());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Children, LargeNodeLookups,
+    ::testing::Values(
+        R"(<a index="0" class="int32" value="1"/><a index="1" class="int32" value="2"/><a index="1" class="x"/>)",
+        R"(<a index="00"/><a index="+1"/><a index=" 2"/><a index="3 "/><a index="18446744073709551616"/>)"
+        R"(<a index="18446744073709551615" class="largest"/><a index="-0"/><a index=""/>)",
+        R"(<a class="int32" value="5"/><a index="0" class="int32" value="6"/><b index="2"/>)",
+        R"(<a index="0" class="int32" value="6"/><a class="int32" value="5"/>)",
+        R"(<b/>text<!--comment--><a index="1" class="y"/><b index="0" class="int32" value="7"/>)", ""));
+
+// Changes made through one node object are seen through every other object of the same node.
+TEST(SettingsTreeLargeNodes, ChangesThroughOtherNodeObjectsAreSeen)
+{
+    SettingsStringBasedDocument doc(Padded(QString(), 0));
+    auto writer = doc.CreateNode(q("List"));
+    for (int i = 0; i < 40; ++i)
+        writer->AppendCollectionItem(q("a"), i);
+    const auto reader = doc.GetNode(q("List"));
+    EXPECT_EQ(reader->Count(q("a")), 40u);
+
+    writer->AppendCollectionItem(q("a"), 40);
+    writer->Set(q("b"), 9);
+    EXPECT_EQ(reader->GetCollectionNode(q("a"), 40)->Get<int>(), 40);
+    EXPECT_EQ(reader->Count(q("a")), 41u);
+    EXPECT_EQ(reader->Get(q("b"), 0), 9);
+
+    writer->Remove(q("a"));
+    EXPECT_FALSE(reader->Contains(q("a")));
+    EXPECT_THROW(reader->GetCollectionNode(q("a"), 0), Storage::NotExistingSetting);
+    for (int i = 0; i < 40; ++i)
+        writer->Set(q("k%1").arg(i), i);
+    writer->CreateNode(q("k7"))->SetClass(q("replaced"));
+    EXPECT_EQ(reader->GetClass(q("k7")), q("replaced"));
+    EXPECT_EQ(reader->Get(q("k8"), 0), 8);
+
+    writer->Clear();
+    EXPECT_EQ(reader->GetChildrenNames(), QStringList());
+    for (int i = 0; i < 40; ++i)
+        writer->AppendCollectionItem(q("c"), i * 2);
+    EXPECT_EQ(reader->GetCollectionNode(q("c"), 39)->Get<int>(), 78);
+
+    // A document read afresh from the text answers the same.
+    const SettingsStringBasedDocument reread(doc.GetContent());
+    for (const char* key : {"a", "b", "c", "k7"})
+        EXPECT_EQ(Answers(*reread.GetNode(q("List")), key), Answers(*reader, key)) << key;
+}
+
+// Removed nodes take their children's indexes with them: nodes made in their place answer
+// with their own children.
+TEST(SettingsTreeLargeNodes, NodesMadeAfterARemovalAnswerForThemselves)
+{
+    SettingsStringBasedDocument doc;
+    for (int round = 0; round < 3; ++round) {
+        doc.Remove(q("Node"));
+        for (int n = 0; n < 20; ++n) {
+            auto node = doc.AppendCollectionNode(q("Node"));
+            for (int i = 0; i < 30; ++i)
+                node->AppendCollectionItem(q("v"), round * 1000 + n * 100 + i);
+        }
+        for (int n = 0; n < 20; ++n) {
+            const auto node = doc.GetCollectionNode(q("Node"), unsigned(n));
+            ASSERT_EQ(node->Count(q("v")), 30u);
+            EXPECT_EQ(node->GetCollectionNode(q("v"), 29)->Get<int>(), round * 1000 + n * 100 + 29);
+        }
+    }
+    doc.Clear();
+    doc.SetContent(Padded(q(R"(<a index="0" class="int32" value="3"/>)"), 40));
+    EXPECT_EQ(doc.GetCollectionNode(q("a"), 0)->Get<int>(), 3);
+}
+
+} // namespace

@@ -5,9 +5,24 @@
 #include "Tessera/FrameTransformer.h"
 #include "Tessera/FrameTransformerUtils.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
+
+// A frame of the size holding the pixels, row by row.
+inline DataObjects::FrameData framePixelsFrame(const QSize& size, const std::vector<unsigned short>& pixels)
+{
+    DataObjects::FrameData frame(size);
+    std::copy(pixels.begin(), pixels.end(), frame.begin());
+    return frame;
+}
+
+inline std::vector<unsigned short> framePixels(const DataObjects::FrameData& frame)
+{
+    return std::vector<unsigned short>(frame.begin(), frame.end());
+}
 
 // A transformer for tests of the framework. Its one-digit tag shows where it ran: every
 // pixel becomes pixel x 10 + tag, a width becomes width x 10 + tag, and "Test.Order" gets

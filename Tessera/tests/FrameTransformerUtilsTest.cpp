@@ -368,4 +368,20 @@ TEST(FrameProcessing, IntegerAreaOnlyOfFourNumbers)
               (std::vector<int>{1, 2, 640, 480}));
 }
 
+// SetAOIused stores a fractional area as doubles; it is read as int, element by element.
+TEST(FrameProcessing, IntegerAreaFromEveryListKind)
+{
+    AttributesContainer fractional;
+    DataObjects::SetAOIused(fractional, AoiInfo{{1.5, 2.0}, 3.75, 4.0});
+    ASSERT_EQ(fractional.attributeValue(Aoi).GetType(), AttributeValue::DoubleList);
+    EXPECT_EQ(DataObjects::getIntegerAoiUsed(fractional), (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(DataObjects::getIntegerAoiUsed(withAoi(std::vector<float>{-1.5f, 2, 3, 4})), (std::vector<int>{-1, 2, 3, 4}));
+    EXPECT_EQ(DataObjects::getIntegerAoiUsed(withAoi(std::vector<unsigned short>{1, 2, 3, 65535})),
+              (std::vector<int>{1, 2, 3, 65535}));
+    EXPECT_EQ(DataObjects::getIntegerAoiUsed(withAoi(std::vector<double>{1, 2, 3e10, 4})), std::nullopt);
+    EXPECT_EQ(DataObjects::getIntegerAoiUsed(withAoi(std::vector<double>{1, 2, 3})), std::nullopt);
+    EXPECT_EQ(DataObjects::getIntegerAoiUsed(withAoi(AttributeValue(7))), std::nullopt);
+    EXPECT_EQ(DataObjects::getIntegerAoiUsed(withAoi(AttributeValue("1\n2\n3\n4"))), std::nullopt);
+}
+
 } // namespace

@@ -65,7 +65,8 @@ TEST(PrincipleAxesField, CopiesAndMoves)
     EXPECT_TRUE(copy.IsValid(1, 1));
     copy.SetValid(1, 1, false);
     EXPECT_TRUE(field.IsValid(1, 1));
-    copy = copy;
+    const PrincipleAxesField& itself = copy;
+    copy = itself;
     EXPECT_EQ(copy.GetLongAxis(1, 1), Vf(1, 2));
 
     PrincipleAxesField moved(std::move(field));

@@ -155,6 +155,9 @@ TEST(ShapeKinds, EqualityToleranceByKind)
         EXPECT_EQ(*c.a != *c.b, !c.equal);
         EXPECT_EQ(*c.b == *c.a, c.equal);
     }
+    // Shapes of two kinds compare as they are, without a view through the base.
+    EXPECT_FALSE(AxisShape() == TwoPointShape());
+    EXPECT_TRUE(TwoPointShape() != AxisShape());
 }
 
 TEST(ShapeKinds, ClonesHaveNoNameAndKeepTheirKind)

@@ -60,7 +60,7 @@ TEST(VectorBuffer, CheckFramesRefusesDisagreeingFrames)
          "scalar field names are different."},
     };
     for (const auto& [make, message] : cases)
-        EXPECT_EQ(RaisedBy<RTE::VerificationFailed>([&] { VectorBuffer({Volume(), make()}); }), message);
+        EXPECT_EQ(RaisedBy<RTE::VerificationFailed>([&make = make] { VectorBuffer({Volume(), make()}); }), message);
     // Grid z differs only between deep frames.
     auto deep = std::make_shared<VectorVolume>(2, 1, 2, 8, 8, 4, false, 1);
     auto other = std::make_shared<VectorVolume>(2, 1, 2, 8, 8, 6, false, 1);

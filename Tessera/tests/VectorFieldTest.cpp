@@ -390,7 +390,7 @@ TEST(VectorFieldArithmetic, Refusals)
     };
     for (const auto& [action, message] : cases) {
         VectorField field = Pair();
-        EXPECT_EQ(RaisedBy<RTE::VerificationFailed>([&] { action(field); }), message);
+        EXPECT_EQ(RaisedBy<RTE::VerificationFailed>([&, &action = action] { action(field); }), message);
         EXPECT_EQ(field.GetVector(0, 0), Vec(2.0f, 4.0f, 6.0f));
     }
 }

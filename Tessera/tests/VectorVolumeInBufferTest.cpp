@@ -107,7 +107,8 @@ TEST(VectorVolumeInBuffer, CopyIntoAFrame)
     };
     const unsigned int gridX = frame->GetGridX();
     for (const auto& [volume, message] : cases)
-        EXPECT_EQ(RaisedBy<RTE::VerificationFailed>([&] { DataObjects::CopyVectorVolumeToFrame(volume, *frame); }),
+        EXPECT_EQ(RaisedBy<RTE::VerificationFailed>(
+                      [&, &volume = volume] { DataObjects::CopyVectorVolumeToFrame(volume, *frame); }),
                   message);
     EXPECT_EQ(frame->GetGridX(), gridX);
 

@@ -1,16 +1,21 @@
 """Reading buffer files into Buffer objects with brindle.io.glean."""
 
-import os
+import gc
+import struct
+import tracemalloc
 import warnings
+import zlib
 
 import numpy as np
 import pytest
 
 import brindle_probe
+from memory_use import memory_in_use
 from brindle.io.glean import _is_set_path, glean
 from brindle.io.inscribe import inscribe
 from brindle.types.buffer import Buffer
 from brindle.types.frame import ImageFrame, VectorFrame
+from brindle.types.scale import Scale
 
 REPORT = ", please report a bug to the brindle issue tracker"
 IMS = ".ims files always belong to a stream set and can't be read separately.\n"
@@ -246,11 +251,6 @@ def test_arrays_are_independent_of_each_other_and_of_later_reads(tmp_path, compr
     assert kept[0, 0] == 55 and kept.flags.writeable
 
 
-def resident_bytes():
-    with open("/proc/self/statm") as statm:
-        return int(statm.read().split()[1]) * os.sysconf("SC_PAGE_SIZE")
-
-
 @pytest.mark.parametrize("compress", [True, False], ids=["packed", "unpacked"])
 def test_the_memory_of_the_arrays_goes_with_them(tmp_path, compress):
     # 16 MB of pixels and 8 MB of mask per read: arrays whose memory outlived them would
@@ -258,11 +258,89 @@ def test_the_memory_of_the_arrays_goes_with_them(tmp_path, compress):
     path = str(tmp_path / "big.im7")
     inscribe(np.ones((2, 2048, 2048), np.uint16), path, compress=compress)
     glean(path)
-    before = resident_bytes()
+    before = memory_in_use()
     for _ in range(10):
         buffer = glean(path)
         views = [plane[::2] for plane in every_array(buffer)]
         del buffer
         assert views[0].base is not None
         del views
-    assert resident_bytes() - before < 24 * 2**20
+    assert memory_in_use() - before < 24 * 2**20
+
+
+# What the IM7 reader charges its budget for a frame of one plane (frame, component, plane),
+# and the stored bytes that it lets such objects take at most per byte of the file.
+FRAME_CHARGE = 768 + 256 + 192
+LARGEST_EXPANSION = 1032
+
+
+def tiny_frames_file(path, frames, spare=0):
+    """An IM7 file of frames of 1 x 1 words, packed in one zlib block and padded to the
+    fewest bytes (plus spare) whose budget lets the reader make that many frames."""
+    header = struct.pack("<4h4i", 0, 2, 0, 0, 1, 1, 1, frames).ljust(256, b"\0")
+    packed = zlib.compress(bytes(2 * frames))
+    data = header + struct.pack("<I", len(packed)) + packed + bytes(8)  # the end tag
+    size = -(-frames * FRAME_CHARGE // LARGEST_EXPANSION) + spare
+    assert len(data) <= size
+    path.write_bytes(data.ljust(size, b"\0"))
+    return str(path)
+
+
+def test_the_tiny_frames_file_is_the_most_that_the_reader_admits(tmp_path):
+    assert len(glean(tiny_frames_file(tmp_path / "a.im7", 2000))) == 2000
+    with pytest.raises(RuntimeError, match="File corrupt with incomplete data"):
+        glean(tiny_frames_file(tmp_path / "b.im7", 2000, spare=-1))
+
+
+def gleaned_bytes(path):
+    """The frame count and the peak of the Python objects made while reading the file."""
+    tracemalloc.start()
+    try:
+        frames = len(glean(path).frames)
+        return frames, tracemalloc.get_traced_memory()[1]
+    finally:
+        tracemalloc.stop()
+
+
+def test_the_objects_of_many_tiny_frames_cost_no_more_than_the_reader_charges_for_them(tmp_path):
+    # The reader's budget bounds its own objects; what glean makes beside them must stay
+    # within the same bound, at any frame count.
+    small = gleaned_bytes(tiny_frames_file(tmp_path / "a.im7", 10_000))
+    large = gleaned_bytes(tiny_frames_file(tmp_path / "b.im7", 20_000))
+    assert (small[0], large[0]) == (10_000, 20_000)
+    assert large[1] <= 20_000 * FRAME_CHARGE
+    assert large[1] <= 2.1 * small[1]
+
+
+def test_many_small_frames_that_the_writer_makes_read_back(tmp_path):
+    path = str(tmp_path / "a.im7")
+    arrays = [np.full((1, 1), index, np.uint16) for index in range(40)]
+    inscribe(arrays, path)
+    buffer = glean(path)
+    assert [frame.components["PIXEL"][0].tolist() for frame in buffer.frames] == [[[i]] for i in range(40)]
+    # Frames share nothing that can be changed through one of them.
+    buffer.frames[0].scales.x.unit = "mm"
+    buffer.frames[0].components["PIXEL"].scale.factor = 2.0
+    buffer.frames[0].attributes["AcqTimeSeries"] += "!"
+    assert buffer.frames[1].scales.x == Scale(1.0, 0.0, "pixel", "")
+    assert buffer.frames[1].components["PIXEL"].scale == Scale(1.0, 0.0, "counts", "")
+    assert not buffer.frames[1].attributes["AcqTimeSeries"].endswith("!")
+
+
+@pytest.mark.parametrize("collecting", [True, False], ids=["enabled", "disabled"])
+def test_glean_leaves_the_garbage_collector_as_it_found_it(image_file, monkeypatch, collecting):
+    import brindle.io.glean as module
+
+    def refuse(*args):
+        raise KeyError("refused")
+
+    (gc.enable if collecting else gc.disable)()
+    try:
+        glean(image_file)
+        assert gc.isenabled() is collecting
+        monkeypatch.setattr(module, "ImageFrame", refuse)
+        with pytest.raises(KeyError):
+            glean(image_file)
+        assert gc.isenabled() is collecting
+    finally:
+        gc.enable()

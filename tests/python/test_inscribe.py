@@ -1,6 +1,5 @@
 """Writing arrays and Buffer objects as buffer files with brindle.io.inscribe."""
 
-import os
 import pathlib
 import struct
 import sys
@@ -11,6 +10,7 @@ import pytest
 import brindle
 import brindle_probe
 from capsules import run_python
+from memory_use import memory_in_use
 from brindle.io.glean import glean
 from brindle.io.inscribe import arrays_to_buffer, get_3d_shape, inscribe
 from brindle.types.buffer import Buffer
@@ -313,11 +313,6 @@ def test_module_imports_its_python_names():
     assert module.np is np
 
 
-def resident_bytes():
-    with open("/proc/self/statm") as statm:
-        return int(statm.read().split()[1]) * os.sysconf("SC_PAGE_SIZE")
-
-
 def test_failed_calls_leave_no_library_buffer_behind(tmp_path, monkeypatch):
     # Each call fails after it built a library buffer of 8 MB (or after a complete first
     # frame); a buffer or frame that outlived its call would make the process grow by
@@ -352,12 +347,12 @@ def test_failed_calls_leave_no_library_buffer_behind(tmp_path, monkeypatch):
     for call, error in calls:
         with pytest.raises(error):
             call()
-    before = resident_bytes()
+    before = memory_in_use()
     for _ in range(8):
         for call, error in calls:
             with pytest.raises(error):
                 call()
-    assert resident_bytes() - before < 32 * 2**20
+    assert memory_in_use() - before < 32 * 2**20
     assert sorted(p.name for p in tmp_path.iterdir()) == ["big.im7"]
 
 

@@ -12,6 +12,7 @@ from brindle.io.scale cimport decode_scale, encode_scale
 from brindle.io.plane cimport decode_plane, encode_plane, owning_encode_plane
 from brindle.io.contact cimport bug_report_contact
 from brindle.io.qt cimport QString, from_qstring
+from brindle.io.shared_text cimport shared_text
 from brindle.io.stratum cimport (AT_PLANE, AT_STRING, AttributeMap, C_AttributeBaseParam, C_AttributeFactory,
                                  DT_BYTE, DT_DOUBLE, DT_FLOAT, DT_INT32, DT_UINT32, DT_WORD, E_AttributeType,
                                  E_DataType, I_Attribute, I_AttributeBase, I_AttributePlane, I_AttributeScale,
@@ -40,9 +41,9 @@ cdef str decode_name(const string& name):
     # Names are UTF-8 both ways, as the libraries keep them; bytes that are not UTF-8
     # (names from older files) are read as Latin-1 so that no attribute is lost.
     try:
-        return name.decode("utf-8")
+        return shared_text(name.decode("utf-8"))
     except UnicodeDecodeError:
-        return name.decode("latin-1")
+        return shared_text(name.decode("latin-1"))
 
 
 cdef object decode_buffer_attributes(const I_Buffer& buffer):
@@ -69,7 +70,7 @@ cdef tuple decode_attribute(I_AttributeBase* attribute):
     name = decode_name(attribute.GetName())
     cdef TextAttribute text = cross_cast[TextAttribute](attribute)
     if text != NULL:
-        return name, from_qstring(text.Get())
+        return name, shared_text(from_qstring(text.Get()))
     cdef FloatAttribute single = cross_cast[FloatAttribute](attribute)
     if single != NULL:
         return name, <double>single.Get()

@@ -1,12 +1,14 @@
 # The components of a frame as brindle.types.component objects: per component one
 # 2-D array per plane, and the component's value scale. Component names are Latin-1
 # texts. decode_components copies the planes; take_components, for a frame that is
-# deleted right after, lets each array take its plane's element block over.
+# deleted right after, lets each array but those of small planes take its plane's
+# element block over.
 from cpython.buffer cimport PyBuffer_FillInfo
 from libc.string cimport memcpy
 from libcpp.string cimport string
 
 from brindle.io.scale cimport decode_scale, encode_scale
+from brindle.io.shared_text cimport shared_text
 from brindle.io.stratum cimport E_DataType, FreePlaneMemory, I_Frame, I_PlaneBase
 from brindle.io.type_mapper cimport np_to_norix_type
 
@@ -35,7 +37,7 @@ cdef object components_of(const I_Frame& frame, dict taken):
     cdef int index
     cdef unsigned z
     for index in range(<int>frame.GetNumberOfComponents()):
-        name = frame.GetComponentName(index).decode("latin-1")
+        name = shared_text(frame.GetComponentName(index).decode("latin-1"))
         data_type = frame.GetComponentDataType(index)
         dtype = plane_dtype(data_type)
         if dtype is None:
@@ -105,16 +107,21 @@ cdef class PlaneBlock:
         FreePlaneMemory(self.data_type, self.data)
 
 
+# Planes up to this size are copied all the same: a copy costs less than the block's owner
+# object and its entry among the planes taken.
+cdef size_t SMALL_PLANE_BYTES = 4096
+
+
 cdef object take_plane(I_PlaneBase* plane, object dtype, dict taken):
     if plane == NULL:
         raise RuntimeError("component without plane")
+    cdef unsigned width = plane.GetWidth()
+    cdef unsigned height = plane.GetHeight()
+    if plane.GetData() == NULL or <size_t>width * height * dtype.itemsize <= SMALL_PLANE_BYTES:
+        return decode_plane_copy(plane, dtype)
     key = <size_t>plane
     if key in taken:
         return taken[key].copy()
-    cdef unsigned width = plane.GetWidth()
-    cdef unsigned height = plane.GetHeight()
-    if plane.GetData() == NULL or width == 0 or height == 0:
-        return decode_plane_copy(plane, dtype)
     cdef PlaneBlock block = PlaneBlock.__new__(PlaneBlock)
     block.data_type = plane.GetDataType()
     block.size = <Py_ssize_t>width * height * dtype.itemsize

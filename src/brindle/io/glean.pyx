@@ -2,7 +2,7 @@
 # (so that functions of one argument take it by keyword too)
 # Reading one buffer file into a Buffer of ImageFrame and VectorFrame objects. The
 # library buffer that the file is read into is deleted before glean returns; its planes
-# hand their element blocks to the arrays on the way, so the pixels are never copied.
+# hand their element blocks to the arrays on the way, so only small planes are copied.
 from libcpp.memory cimport unique_ptr
 
 # Bound in this order when the module is imported.
@@ -14,6 +14,12 @@ from brindle.io.component cimport decode_components, take_components
 from brindle.io.contact cimport bug_report_contact
 from brindle.io.qt cimport QString
 from brindle.io.stratum cimport FileParameters, I_Buffer, I_Frame, I_FrameVector, ImportBuffer, VectorFrameView, frame_cast
+
+
+cdef extern from "Python.h":
+    # Both give whether the collector ran before the call.
+    int PyGC_Enable()
+    int PyGC_Disable()
 
 import warnings
 from os.path import isfile, isdir, splitext, dirname
@@ -70,6 +76,17 @@ cdef list decode_frames(const I_Buffer& buffer, dict taken):
     """Every frame of the buffer that can be read, in order; the others are left out
     with a warning. With taken (the planes taken over so far), the arrays take the
     planes' element blocks over instead of copying them."""
+    # The frames are trees of new objects without cycles, which the collector would walk
+    # again and again while they grow: it waits until they are made.
+    cdef bint collecting = PyGC_Disable()
+    try:
+        return decode_frames_collected_later(buffer, taken)
+    finally:
+        if collecting:
+            PyGC_Enable()
+
+
+cdef list decode_frames_collected_later(const I_Buffer& buffer, dict taken):
     cdef unsigned count = buffer.GetNumberOfFrames()
     frames = []
     cdef unsigned index

@@ -1,9 +1,17 @@
 # Linear scales between the libraries and brindle.types.scale.
+from libc.math cimport signbit
+
 from brindle.io.qt cimport from_qstring, to_qstring
+from brindle.io.shared_text cimport shared_text
 from brindle.io.stratum cimport I_Frame
 from brindle.io.trellis cimport LinearScale
 
 from brindle.types.scale import FrameScales, Scale
+
+# A file of many frames repeats the same few scales in every frame: their numbers and texts
+# are shared (both are immutable), so that each scale costs little more than its object.
+cdef object ONE = 1.0
+cdef object ZERO = 0.0
 
 
 cdef LinearScale encode_scale(object scale) except *:
@@ -11,9 +19,17 @@ cdef LinearScale encode_scale(object scale) except *:
                        to_qstring(scale.unit), to_qstring(scale.description))
 
 
+cdef object shared_number(double value):
+    if value == 1.0:
+        return ONE
+    if value == 0.0 and not signbit(value):
+        return ZERO
+    return value
+
+
 cdef object decode_scale(const LinearScale& scale):
-    return Scale(scale.getFactor(), scale.getOffset(),
-                 from_qstring(scale.getUnit()), from_qstring(scale.getDescription()))
+    return Scale(shared_number(scale.getFactor()), shared_number(scale.getOffset()),
+                 shared_text(from_qstring(scale.getUnit())), shared_text(from_qstring(scale.getDescription())))
 
 
 cdef object decode_frame_scales(const I_Frame& frame):

@@ -24,9 +24,9 @@ def plane_type_code(dtype):
     return None
 
 
+_DTYPES = {code: dtype for dtype, code in PLANE_TYPES}
+
+
 def plane_dtype(code):
     """The numpy element type of a buffer data type code, or None."""
-    for candidate, known in PLANE_TYPES:
-        if code == known:
-            return candidate
-    return None
+    return _DTYPES.get(code)

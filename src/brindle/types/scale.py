@@ -3,7 +3,8 @@
 from dataclasses import dataclass, field
 
 
-@dataclass
+# Every frame read from a file carries five scales: slots keep them small.
+@dataclass(slots=True)
 class Scale:
     factor: float = 1.0
     offset: float = 0.0
@@ -11,7 +12,7 @@ class Scale:
     description: str = ""
 
 
-@dataclass
+@dataclass(slots=True)
 class FrameScales:
     """The axis scales x, y, z and the intensity scale i of one frame."""
 

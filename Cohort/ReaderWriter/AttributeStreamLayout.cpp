@@ -1,0 +1,37 @@
+#include "Cohort/ReaderWriter/AttributeStreamLayout.h"
+
+#include "Cohort/ReaderWriter/SideStreamFiles.h"
+
+#include "Keel/Exception.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+namespace SetApi::Private {
+
+void WriteAttributeBytes(QSaveFile& file, const void* data, std::size_t bytes)
+{
+    QString reason;
+    RTE_VERIFY(WriteAll(file, data, bytes, reason),
+               QStringLiteral("Writing to file '") + file.fileName() + QStringLiteral("' failed: ") + reason);
+}
+
+void WriteAttributeHeaderToOpenedFile(const AttributeHeader& header, QSaveFile& file)
+{
+    AttributeHeaderBytes bytes{};
+    bytes.version = header.version;
+    WriteAttributeBytes(file, &bytes, sizeof bytes);
+}
+
+AttributeHeader ReadAttributeHeaderFromOpenedFile(QFile& file)
+{
+    AttributeHeader header;
+    quint32_le version(header.version);
+    const bool read = file.read(reinterpret_cast<char*>(&version), sizeof version) == qint64(sizeof version);
+    RTE_VERIFY(read && file.seek(AttributeHeaderSize),
+               QStringLiteral("Reading from file '") + file.fileName() + QStringLiteral("' failed."));
+    header.version = version;
+    return header;
+}
+
+} // namespace SetApi::Private

@@ -1,0 +1,176 @@
+#include "Cohort/ReaderWriter/AttributeWriter.h"
+
+#include "Cohort/ReaderWriter/C_AttributeReader.h"
+#include "Cohort/ReaderWriter/SideStreamFiles.h"
+
+#include "Keel/Exception.h"
+#include "Keel/SystemAttributes.h"
+
+#include <limits>
+
+namespace SetApi {
+
+using namespace Private;
+using Private::AttributeItem::AttributeType;
+
+namespace {
+
+const QString NotOpened = QStringLiteral("Open not called");
+
+} // namespace
+
+AttributeWriter::AttributeWriter() = default;
+
+AttributeWriter::~AttributeWriter()
+{
+    try {
+        Close();
+    } catch (const RTE::Exception& e) {
+        LogClosingFailure(e.message());
+    } catch (const std::exception& e) {
+        LogClosingFailure(QString::fromLocal8Bit(e.what()));
+    }
+}
+
+void AttributeWriter::EnableSystemAttributes()
+{
+    m_systemAttributes = true;
+}
+
+void AttributeWriter::Open(const QString& basePath)
+{
+    Close();
+    const QString path = basePath + AttributeFileExtension;
+    m_file.setFileName(path);
+    RTE_VERIFY(m_file.open(QIODevice::WriteOnly), QStringLiteral("Opening file '") + path +
+                                                      QStringLiteral("' for writing failed: ") + m_file.errorString());
+    try {
+        WriteAttributeHeaderToOpenedFile(m_header, m_file);
+        m_offsets.clear();
+        StartBlock();
+    } catch (...) {
+        Discard(m_file);
+        throw;
+    }
+}
+
+void AttributeWriter::StartBlock()
+{
+    m_offsets.push_back(m_file.pos());
+    if (!m_systemAttributes)
+        return;
+    for (const auto& [name, value] : SystemAttributes::Get())
+        Add(name, value);
+}
+
+void AttributeWriter::Add(const QString& name, const QString& value)
+{
+    const QByteArray text = value.toUtf8();
+    WriteItem(AttributeItem::Text, name, std::uint64_t(text.size()), text.constData());
+}
+
+template <class T>
+void AttributeWriter::WriteArray(AttributeType type, const QString& name, unsigned long long count, const T* values)
+{
+    // Counts so large that their byte length does not fit 64 bits are refused as too long as well.
+    const std::uint64_t byteLength = count > std::numeric_limits<std::uint64_t>::max() / sizeof(T)
+                                         ? std::numeric_limits<std::uint64_t>::max()
+                                         : std::uint64_t(count) * sizeof(T);
+    WriteItem(type, name, byteLength, values);
+}
+
+void AttributeWriter::AddArray(const QString& name, unsigned long long count, const double* values)
+{
+    WriteArray(AttributeItem::DoubleArray, name, count, values);
+}
+
+void AttributeWriter::AddArray(const QString& name, unsigned long long count, const float* values)
+{
+    WriteArray(AttributeItem::FloatArray, name, count, values);
+}
+
+void AttributeWriter::AddArray(const QString& name, unsigned long long count, const int* values)
+{
+    WriteArray(AttributeItem::IntArray, name, count, values);
+}
+
+void AttributeWriter::AddArray(const QString& name, unsigned long long count, const unsigned short* values)
+{
+    WriteArray(AttributeItem::UShortArray, name, count, values);
+}
+
+void AttributeWriter::WriteItem(AttributeType type, const QString& name, std::uint64_t byteLength, const void* data)
+{
+    RTE_VERIFY(m_file.isOpen(), NotOpened);
+    RTE_VERIFY(!name.isEmpty(), QStringLiteral("Attribute name is empty."));
+    const QByteArray utf8Name = name.toUtf8();
+    constexpr std::uint64_t Longest = std::numeric_limits<std::uint32_t>::max();
+    // A length cut to 32 bits would make the rest of the file unreadable.
+    if (byteLength > Longest || std::uint64_t(utf8Name.size()) > Longest)
+        RTE_THROW(RTE::InvalidArgumentError, QStringLiteral("Attribute '") + name +
+                                                 QStringLiteral("' is too long for an attribute file (") +
+                                                 QString::number(byteLength) + QStringLiteral(" bytes)."));
+    AttributeItemHead head;
+    head.type = type;
+    head.nameLength = std::uint32_t(utf8Name.size());
+    head.dataLength = data ? std::uint32_t(byteLength) : 0u;
+    WriteAttributeBytes(m_file, &head, sizeof head);
+    WriteAttributeBytes(m_file, utf8Name.constData(), std::size_t(utf8Name.size()));
+    if (byteLength == 0)
+        return;
+    RTE_VERIFY(data != nullptr, QStringLiteral("Data pointer is NULL."));
+    WriteAttributeBytes(m_file, data, std::size_t(byteLength));
+}
+
+void AttributeWriter::WriteRecord(AttributeType type)
+{
+    AttributeItemHead head;
+    head.type = type;
+    head.nameLength = 0u;
+    head.dataLength = 0u;
+    WriteAttributeBytes(m_file, &head, sizeof head);
+}
+
+void AttributeWriter::NextImage()
+{
+    RTE_VERIFY(m_file.isOpen(), NotOpened);
+    WriteRecord(AttributeItem::EndOfImage);
+    StartBlock();
+}
+
+void AttributeWriter::Close()
+{
+    if (!m_file.isOpen())
+        return;
+    try {
+        WriteRecord(AttributeItem::EndOfData);
+        std::vector<qint64_le> offsets(m_offsets.begin(), m_offsets.end());
+        WriteAttributeBytes(m_file, offsets.data(), offsets.size() * sizeof(qint64_le));
+        const quint32_le count(std::uint32_t(m_offsets.size()));
+        WriteAttributeBytes(m_file, &count, sizeof count);
+    } catch (...) {
+        Discard(m_file);
+        throw;
+    }
+    const QString name = m_file.fileName();
+    QString reason;
+    if (!CommitChecked(m_file, nullptr, &reason))
+        RTE_THROW(RTE::VerificationFailed, QStringLiteral("Writing to file '") + name + QStringLiteral("' failed: ") + reason);
+}
+
+QString AttributeWriter::GetCorrespondingReaderName() const
+{
+    return QString::fromLatin1(Private::C_AttributeReader::PluginName);
+}
+
+QString AttributeWriter::GetCorrespondingReaderType() const
+{
+    return QString::fromLatin1(Private::C_AttributeReader::Category);
+}
+
+QString AttributeWriter::GetFormatDescription() const
+{
+    return QStringLiteral("Attribute streaming file");
+}
+
+} // namespace SetApi

@@ -1,0 +1,74 @@
+#include "Cohort/ReaderWriter/C_ScaleReader.h"
+
+#include "Cohort/ReaderWriter/ScaleElement.h"
+#include "Cohort/ReaderWriter/ScaleStreamLayout.h"
+
+#include "Keel/Exception.h"
+
+#include <QFile>
+#include <QXmlStreamReader>
+
+namespace SetApi {
+
+using namespace Private::ScaleStream;
+
+C_ScaleReader::C_ScaleReader() = default;
+C_ScaleReader::C_ScaleReader(const C_ScaleReader& other) = default;
+C_ScaleReader& C_ScaleReader::operator=(const C_ScaleReader& other) = default;
+C_ScaleReader::~C_ScaleReader() = default;
+
+void C_ScaleReader::Open(const QString& basePath)
+{
+    const QString name = basePath + Extension;
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly))
+        RTE_THROW(RTE::Exception, QStringLiteral("Open file error for ") + name);
+    QXmlStreamReader reader(&file);
+    while (!reader.atEnd()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement || reader.name() != ScalesElement)
+            continue;
+        Entry entry;
+        const QXmlStreamAttributes attributes = reader.attributes();
+        if (attributes.hasAttribute(FromAttribute))
+            entry.first = attributes.value(FromAttribute).toUInt();
+        if (attributes.hasAttribute(ToAttribute))
+            entry.last = attributes.value(ToAttribute).toUInt();
+        while (reader.readNextStartElement()) {
+            const QStringView child = reader.name();
+            if (child == ScaleXElement)
+                entry.x = Private::ReadScale(reader);
+            else if (child == ScaleYElement)
+                entry.y = Private::ReadScale(reader);
+            else if (child == ScaleZElement)
+                entry.z = Private::ReadScale(reader);
+            else if (child == ScaleIElement)
+                entry.i = Private::ReadScale(reader);
+            reader.skipCurrentElement();
+        }
+        m_entries.push_back(entry);
+    }
+    RTE_VERIFY(!reader.hasError(), QStringLiteral("Reading scales from XML-content failed:\nXML-error is:\n")
+                                       + reader.errorString());
+}
+
+void C_ScaleReader::ReadScales(unsigned int imageIndex, Mv::LinearScale& x, Mv::LinearScale& y, Mv::LinearScale& z,
+                               Mv::LinearScale& i)
+{
+    for (const Entry& entry : m_entries) {
+        if (entry.first <= imageIndex && imageIndex <= entry.last) {
+            x = entry.x;
+            y = entry.y;
+            z = entry.z;
+            i = entry.i;
+            return;
+        }
+    }
+    RTE_THROW(RTE::Exception, QStringLiteral("No scales defined for image index ") + QString::number(imageIndex));
+}
+
+void C_ScaleReader::Close()
+{
+    m_entries.clear();
+}
+
+} // namespace SetApi
