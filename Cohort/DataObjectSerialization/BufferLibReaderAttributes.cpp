@@ -24,15 +24,6 @@ namespace IM7 = BufferApi::IM7;
 
 namespace {
 
-enum Axis
-{
-    AxisX,
-    AxisY,
-    AxisZ,
-    AxisI,
-    Axes
-};
-
 bool StartsWith(const std::string& text, const char* prefix)
 {
     return text.rfind(prefix, 0) == 0;
@@ -41,11 +32,11 @@ bool StartsWith(const std::string& text, const char* prefix)
 std::vector<Mv::LinearScale>& AxisScales(DataObjects::GlobalAndFrameAttributes& attributes, int axis)
 {
     switch (axis) {
-    case AxisX:
+    case IM7::AxisX:
         return attributes.scalesX;
-    case AxisY:
+    case IM7::AxisY:
         return attributes.scalesY;
-    case AxisZ:
+    case IM7::AxisZ:
         return attributes.scalesZ;
     default:
         return attributes.scalesI;
@@ -77,8 +68,8 @@ private:
 
     DataObjects::GlobalAndFrameAttributes& m_attributes;
     unsigned m_frameCount;
-    std::optional<Mv::LinearScale> m_axisScale[Axes];
-    std::set<unsigned> m_ownAxisScale[Axes];
+    std::optional<Mv::LinearScale> m_axisScale[IM7::Axes];
+    std::set<unsigned> m_ownAxisScale[IM7::Axes];
 };
 
 void Distribution::Apply(std::int32_t type, const std::vector<char>& data)
@@ -90,7 +81,7 @@ void Distribution::Apply(std::int32_t type, const std::vector<char>& data)
     case IM7::TagScaleI: {
         Mv::LinearScale scale;
         ScaleForm::ApplyRecord(data.data(), data.size(), scale);
-        const int axis = type - IM7::TagScaleX;
+        const int axis = IM7::AxisOfScaleTag(type);
         m_axisScale[axis] = scale;
         m_ownAxisScale[axis].clear();
         break;
@@ -132,7 +123,7 @@ void Distribution::Apply(std::int32_t type, const std::vector<char>& data)
 
 void Distribution::Finish()
 {
-    for (int axis = 0; axis < Axes; ++axis) {
+    for (int axis = 0; axis < IM7::Axes; ++axis) {
         if (!m_axisScale[axis])
             continue;
         std::vector<Mv::LinearScale>& scales = AxisScales(m_attributes, axis);

@@ -46,16 +46,7 @@ int DigitsValue(const std::string& digits)
     return int(value);
 }
 
-enum Axis
-{
-    AxisX,
-    AxisY,
-    AxisZ,
-    AxisI,
-    Axes
-};
-
-void SetAxisScale(I_Frame& frame, Axis axis, const Mv::LinearScale& scale)
+void SetAxisScale(I_Frame& frame, ScaleAxis axis, const Mv::LinearScale& scale)
 {
     switch (axis) {
     case AxisX:
@@ -146,7 +137,7 @@ void TagReader::ApplyScale(std::int32_t type, const std::vector<char>& data)
         SetText(m_buffer, Attr::deprecatedFrameScale, ScaleForm::ToText(m_scale));
         return;
     }
-    const Axis axis = Axis(type - TagScaleX);
+    const ScaleAxis axis = AxisOfScaleTag(type);
     m_axisScale[axis] = m_scale;
     m_ownAxisScale[axis].clear();
 }
@@ -159,7 +150,7 @@ void TagReader::Finish()
             // Profiles keep their intensity scale.
             if (m_axisScale[axis] && !m_ownAxisScale[axis].count(f)
                 && (axis != AxisI || !dynamic_cast<I_FrameProfile*>(&frame)))
-                SetAxisScale(frame, Axis(axis), *m_axisScale[axis]);
+                SetAxisScale(frame, ScaleAxis(axis), *m_axisScale[axis]);
         FinishComponentRules(frame);
     }
 }
@@ -290,7 +281,7 @@ void TagReader::ApplyString(const std::string& name, const QString& value)
     Mv::LinearScale scale = ScaleForm::DefaultPixelScale();
     ScaleForm::ApplyText(value, scale);
     // A NUL for the letter finds the end of the letters: the intensity scale.
-    const Axis axis = *letter ? Axis(letter - axes) : AxisI;
+    const ScaleAxis axis = *letter ? ScaleAxis(letter - axes) : AxisI;
     SetAxisScale(*frame, axis, scale);
     m_ownAxisScale[axis].insert(unsigned(frameIndex));
 }

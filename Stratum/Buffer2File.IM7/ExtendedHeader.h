@@ -29,6 +29,20 @@ using TagVisitor = std::function<void(std::int32_t type, const std::vector<char>
 // A tag cut short by the end of the file throws.
 bool WalkTagList(FileSource& source, const TagVisitor& visit);
 
+// The axes of the scale tags TagScaleX to TagScaleI, in their order.
+enum ScaleAxis : int
+{
+    AxisX,
+    AxisY,
+    AxisZ,
+    AxisI,
+    Axes
+};
+inline ScaleAxis AxisOfScaleTag(std::int32_t type)
+{
+    return ScaleAxis(type - TagScaleX);
+}
+
 // The text of a tag up to its first NUL.
 std::string TagText(const std::vector<char>& data);
 
