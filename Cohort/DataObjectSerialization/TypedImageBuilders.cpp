@@ -1,7 +1,6 @@
 #include "Cohort/DataObjectSerialization/TypedImageBuilders.h"
 
 #include "Keel/Exception.h"
-#include "Tessera/AttributesContainer.h"
 #include "Tessera/ElementMemory.h"
 #include "Tessera/Image.h"
 #include "Tessera/ImageBuffer.h"
@@ -74,23 +73,6 @@ std::unique_ptr<DataObjects::Image<T>> CreatePlaneImage(T*& block, unsigned widt
                                                    std::make_unique<DataObjects::LazyMask>(width, height, true));
 }
 
-template <class T>
-std::unique_ptr<DataObjects::ImageBuffer<T>> CreateImageBufferFromPlaneMemory(PlaneBlocks<T>& blocks, unsigned width,
-                                                                               unsigned height,
-                                                                               unsigned planesPerFrame,
-                                                                               unsigned frameCount)
-{
-    std::vector<std::unique_ptr<DataObjects::ImageVolume<T>>> volumes;
-    for (unsigned f = 0; f < frameCount; ++f) {
-        typename DataObjects::ImageVolume<T>::Planes planes;
-        for (unsigned p = 0; p < planesPerFrame; ++p) {
-            planes.push_back(CreatePlaneImage(blocks.at(f, p), width, height));
-        }
-        volumes.push_back(std::make_unique<DataObjects::ImageVolume<T>>(planes));
-    }
-    return std::make_unique<DataObjects::ImageBuffer<T>>(std::move(volumes), DataObjects::AttributesContainer());
-}
-
 void AddTypedScalarField(DataObjects::ScalarFields& fields, BufferApi::E_DataType type, const QString& name,
                          unsigned width, unsigned height, const void* values)
 {
@@ -128,9 +110,7 @@ std::unique_ptr<DataObjects::ImageBuffer<T>> SplitRowsIntoFrames(const DataObjec
 
 #define BRINDLE_TYPED_BUILDERS(T)                                                                                  \
     template class PlaneBlocks<T>;                                                                                 \
-    template std::unique_ptr<DataObjects::Image<T>> CreatePlaneImage<T>(T*&, unsigned, unsigned);                      \
-    template std::unique_ptr<DataObjects::ImageBuffer<T>> CreateImageBufferFromPlaneMemory<T>(                    \
-        PlaneBlocks<T>&, unsigned, unsigned, unsigned, unsigned);
+    template std::unique_ptr<DataObjects::Image<T>> CreatePlaneImage<T>(T*&, unsigned, unsigned);
 BRINDLE_TYPED_BUILDERS(unsigned char)
 BRINDLE_TYPED_BUILDERS(unsigned short)
 BRINDLE_TYPED_BUILDERS(int)

@@ -52,12 +52,6 @@ private:
 // null then); every mask element valid. A null block raises "data-pointer is null".
 template <class T>
 std::unique_ptr<DataObjects::Image<T>> CreatePlaneImage(T*& block, unsigned width, unsigned height);
-// The image buffer of the blocks, each taken over by its image; frames in order.
-template <class T>
-std::unique_ptr<DataObjects::ImageBuffer<T>> CreateImageBufferFromPlaneMemory(PlaneBlocks<T>& blocks, unsigned width,
-                                                                               unsigned height,
-                                                                               unsigned planesPerFrame,
-                                                                               unsigned frameCount);
 // A field of the element type under the name, holding a copy of width x height values; a field
 // of that name is replaced.
 void AddTypedScalarField(DataObjects::ScalarFields& fields, BufferApi::E_DataType type, const QString& name,
