@@ -6,10 +6,13 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -40,6 +43,16 @@ inline void WriteRandomFile(const std::string& path, std::size_t size, std::mt19
     std::vector<char> bytes(size);
     std::generate(bytes.begin(), bytes.end(), [&] { return char(random()); });
     std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+// The peer of the file readers: the file's bytes read by fread into a new block.
+inline void ReadWholeFile(const std::string& path, std::size_t size)
+{
+    FILE* stream = std::fopen(path.c_str(), "rb");
+    std::unique_ptr<std::uint8_t[]> bytes(new std::uint8_t[size]);
+    if (!stream || std::fread(bytes.get(), 1, size, stream) != size)
+        std::abort();
+    std::fclose(stream);
 }
 
 // Runs both in every round, each going first in every other round, so that neither always

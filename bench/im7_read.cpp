@@ -1,15 +1,13 @@
 // Reads a 2048 x 2048 16-bit IM7 file in every pack type beside a plain fread of the same
 // bytes, and reports the time ratio and the peak heap use against the decoded plane. Run by hand.
 #include "BenchSupport.h"
+#include "CountingAllocations.h"
 #include "IM7FileBuilder.h"
 
 #include "Stratum/Buffer2File.IM7/BufferIM7Reader.h"
 #include "Stratum/I_Buffer.h"
 
-#include <malloc.h>
-
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -18,58 +16,6 @@
 #include <new>
 #include <string>
 #include <vector>
-
-namespace {
-
-// Live and peak heap bytes of everything allocated through operator new.
-std::atomic<std::size_t> live{0};
-std::atomic<std::size_t> peak{0};
-
-void Count(void* p)
-{
-    const std::size_t now = live += malloc_usable_size(p);
-    std::size_t seen = peak;
-    while (now > seen && !peak.compare_exchange_weak(seen, now)) {
-    }
-}
-
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    void* p = std::malloc(size ? size : 1);
-    if (!p)
-        throw std::bad_alloc();
-    Count(p);
-    return p;
-}
-
-void* operator new[](std::size_t size)
-{
-    return operator new(size);
-}
-
-void operator delete(void* p) noexcept
-{
-    if (p)
-        live -= malloc_usable_size(p);
-    std::free(p);
-}
-
-void operator delete[](void* p) noexcept
-{
-    operator delete(p);
-}
-
-void operator delete(void* p, std::size_t) noexcept
-{
-    operator delete(p);
-}
-
-void operator delete[](void* p, std::size_t) noexcept
-{
-    operator delete(p);
-}
 
 namespace {
 
@@ -97,25 +43,16 @@ int main()
             out.write(reinterpret_cast<const char*>(file.data().data()), std::streamsize(file.size()));
         }
 
-        const double plain = bench::Seconds(
-            [&] {
-                FILE* stream = std::fopen(path.c_str(), "rb");
-                std::unique_ptr<std::uint8_t[]> bytes(new std::uint8_t[file.size()]);
-                if (std::fread(bytes.get(), 1, file.size(), stream) != file.size())
-                    std::abort();
-                std::fclose(stream);
-            },
-            21);
+        const double plain = bench::Seconds([&] { bench::ReadWholeFile(path, file.size()); }, 21);
         std::size_t worst = 0;
         const double read = bench::Seconds(
             [&] {
-                const std::size_t before = live;
-                peak = before;
+                const std::size_t before = bench::heap.StartPeak();
                 FILE* stream = std::fopen(path.c_str(), "rb");
                 std::unique_ptr<BufferApi::I_Buffer> buffer(BufferApi::CreateBuffer());
                 BufferApi::C_BufferIM7Reader::ReadBuffer(buffer.get(), stream, {});
                 std::fclose(stream);
-                worst = std::max(worst, peak - before);
+                worst = std::max(worst, bench::heap.peak - before);
             },
             21);
         std::printf("%-8d %10.2f %10.2f %10.2f %8.2f %10.2f\n", pack, file.size() / 1048576.0, plain * 1e3, read * 1e3,

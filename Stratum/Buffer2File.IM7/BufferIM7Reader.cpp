@@ -41,22 +41,6 @@ const std::string ComponentIndex = "COMPONENT_INDEX";
 const std::string& ReplaceByZero = Attr::displayReplaceByZero;
 const QString Incomplete = QStringLiteral("File corrupt with incomplete data");
 
-std::uint64_t Multiply(std::uint64_t a, std::uint64_t b)
-{
-    std::uint64_t product;
-    if (__builtin_mul_overflow(a, b, &product))
-        RTE_THROW(RTE::VerificationFailed, Incomplete);
-    return product;
-}
-
-std::uint64_t Add(std::uint64_t a, std::uint64_t b)
-{
-    std::uint64_t sum;
-    if (__builtin_add_overflow(a, b, &sum))
-        RTE_THROW(RTE::VerificationFailed, Incomplete);
-    return sum;
-}
-
 std::vector<std::uint8_t> AllocateZeroed(std::uint64_t bytes, const QString& outOfMemory)
 {
     try {
@@ -69,7 +53,7 @@ std::vector<std::uint8_t> AllocateZeroed(std::uint64_t bytes, const QString& out
 // The memory a component of the given type takes in the frame, one plane per frame plane.
 std::uint64_t ComponentBytes(const I_Frame& frame, E_DataType type)
 {
-    return Multiply(Multiply(std::uint64_t(frame.GetSizeX()) * frame.GetSizeY(), frame.GetSizeZ()),
+    return CheckedProduct(CheckedProduct(std::uint64_t(frame.GetSizeX()) * frame.GetSizeY(), frame.GetSizeZ()),
                     GetDataTypeSize(type));
 }
 
@@ -83,10 +67,10 @@ std::uint64_t AttributeBytes(const AttributeMap& attributes)
             plane = array->GetPlane();
         else if (const auto* volume = dynamic_cast<const I_AttributeVolume*>(attribute))
             plane = volume->GetPlane();
-        bytes = Add(bytes, ObjectCost::Attribute + 2 * name.size());
+        bytes = CheckedSum(bytes, ObjectCost::Attribute + 2 * name.size());
         if (plane)
-            bytes = Add(bytes, ObjectCost::Plane
-                                   + Multiply(std::uint64_t(plane->GetWidth()) * plane->GetHeight(),
+            bytes = CheckedSum(bytes, ObjectCost::Plane
+                                   + CheckedProduct(std::uint64_t(plane->GetWidth()) * plane->GetHeight(),
                                               GetDataTypeSize(plane->GetDataType())));
     }
     return bytes;
@@ -108,32 +92,6 @@ UnfilledBytes AllocateUnfilled(std::uint64_t bytes, const QString& outOfMemory)
 std::string ExtraComponentName(int k)
 {
     return "#" + std::to_string(k) + "#";
-}
-
-// Where a value scale comes from inside the typed-scalar sections: length, then the record and one byte.
-Mv::LinearScale ReadSectionScale(FileSource& source)
-{
-    Mv::LinearScale scale = ScaleForm::DefaultPixelScale();
-    const std::int32_t length = source.ReadI32();
-    if (length > 0) {
-        source.RequireRemaining(std::uint64_t(length) + 1, 1);
-        std::vector<char> record(std::size_t(length) + 1);
-        source.Read(record.data(), record.size());
-        ScaleForm::ApplyRecord(record.data(), std::size_t(length), scale);
-    }
-    return scale;
-}
-
-std::string ReadSectionName(FileSource& source)
-{
-    const std::int32_t length = source.ReadI32();
-    if (length < 0)
-        RTE_THROW(RTE::VerificationFailed, Incomplete);
-    source.RequireRemaining(std::uint64_t(length) + 1, 1);
-    std::string name(std::size_t(length) + 1, '\0');
-    source.Read(name.data(), name.size());
-    name.resize(::strnlen(name.data(), name.size()));
-    return name;
 }
 
 const FormatInfo& RequireFormat(int code)
@@ -258,7 +216,7 @@ private:
     void CheckPlausibleSizes();
     std::uint64_t StoredPlanes() const
     {
-        return Multiply(Multiply(FrameCount(), std::uint64_t(m_header.SizeZ)), Slots());
+        return CheckedProduct(CheckedProduct(FrameCount(), std::uint64_t(m_header.SizeZ)), Slots());
     }
     // Masks for the given frames, which have none yet: their bytes and objects are spoken for first.
     void SpendMasks(const std::vector<const I_Frame*>& frames);
@@ -359,15 +317,15 @@ bool Reader::CheckHeader(IM7HeaderSizes& sizes)
 // cannot hold before any frame is made.
 void Reader::CheckPlausibleSizes()
 {
-    const std::uint64_t elements = Multiply(Multiply(Multiply(PlaneElements(), std::uint64_t(m_header.SizeZ)),
-                                                     std::uint64_t(m_header.FrameCount)),
-                                            Slots());
-    const std::uint64_t bytes = Multiply(elements, m_format->elementSize);
+    const std::uint64_t elements = CheckedProduct(
+        CheckedProduct(CheckedProduct(PlaneElements(), std::uint64_t(m_header.SizeZ)), std::uint64_t(m_header.FrameCount)),
+        Slots());
+    const std::uint64_t bytes = CheckedProduct(elements, m_format->elementSize);
     const std::uint64_t expansion = FindPackType(m_header.PackType) ? MaxExpansion(m_header.PackType) : 1;
     std::uint64_t stored = m_source.Size();
     if (m_table[EntryPlaneTable] != 0) {
         // Every plane has its own position in the table.
-        if (Multiply(Multiply(FrameCount(), std::uint64_t(m_header.SizeZ)), sizeof(std::uint64_t)) > stored)
+        if (CheckedProduct(CheckedProduct(FrameCount(), std::uint64_t(m_header.SizeZ)), sizeof(std::uint64_t)) > stored)
             RTE_THROW(RTE::VerificationFailed, Incomplete);
     } else if (m_header.PackType == 2 || m_header.PackType == 20) {
         // The single block states its packed length: only that much can unpack into planes.
@@ -377,7 +335,7 @@ void Reader::CheckPlausibleSizes()
             stored = m_source.ReadU64();
         m_source.Seek(back);
     }
-    if (bytes > Multiply(std::min(stored, m_source.Size()), expansion))
+    if (bytes > CheckedProduct(std::min(stored, m_source.Size()), expansion))
         RTE_THROW(RTE::VerificationFailed, Incomplete);
     m_budget.Spend(bytes, expansion);
     m_budget.SpendObjects(FrameCount(), FrameObjectBytes(*m_format, std::uint64_t(m_header.ExtraComponents),
@@ -400,8 +358,8 @@ void Reader::SpendMasks(const std::vector<const I_Frame*>& frames)
         if (frame->HasMask())
             continue;
         const std::uint64_t depth = frame->GetSizeZ();
-        bytes = Add(bytes, Multiply(std::uint64_t(frame->GetSizeX()) * frame->GetSizeY(), depth));
-        objects = Add(objects, ObjectCost::Component + Multiply(depth, ObjectCost::Plane));
+        bytes = CheckedSum(bytes, CheckedProduct(std::uint64_t(frame->GetSizeX()) * frame->GetSizeY(), depth));
+        objects = CheckedSum(objects, ObjectCost::Component + CheckedProduct(depth, ObjectCost::Plane));
     }
     // Mask blocks have pack types of their own; the largest expansion takes any of them.
     m_budget.Spend(bytes, LargestExpansion);
@@ -481,8 +439,9 @@ void Reader::CreateFrames(unsigned sizeX, unsigned sizeY, unsigned sizeZ)
 void Reader::ReadSingleBlock()
 {
     const std::uint64_t bytes =
-        Multiply(Multiply(Multiply(Multiply(PlaneElements(), m_header.SizeZ), Slots()), FrameCount()),
-                 m_format->elementSize);
+        CheckedProduct(CheckedProduct(CheckedProduct(CheckedProduct(PlaneElements(), m_header.SizeZ), Slots()),
+                                      FrameCount()),
+                       m_format->elementSize);
     if (bytes == 0)
         RTE_THROW(RTE::Exception, QStringLiteral("Can't read buffer with empty size."));
     const BlockFraming framing =
@@ -594,7 +553,7 @@ void Reader::ReadPlaneTable()
     const unsigned sizeZ = unsigned(m_header.SizeZ);
     const std::uint64_t perEntry = m_format->vector ? StoredPlaneComponents(*m_buffer.GetFrame(0)).size() : 1;
     const std::vector<std::uint64_t> positions = ReadPositionTable(
-        m_source, m_table[EntryPlaneTable], Multiply(Multiply(FrameCount(), sizeZ), perEntry));
+        m_source, m_table[EntryPlaneTable], CheckedProduct(CheckedProduct(FrameCount(), sizeZ), perEntry));
     m_sections.insert(positions.begin(), positions.end());
     const unsigned width = unsigned(m_header.SizeX);
     for (unsigned f = 0; f < FrameCount(); ++f) {
@@ -667,7 +626,7 @@ void Reader::ReadMasks()
     const std::size_t planeBytes = std::size_t(PlaneElements());
     if (m_table[EntryMaskPlaneTable] != 0) {
         const std::vector<std::uint64_t> positions =
-            ReadPositionTable(m_source, m_table[EntryMaskPlaneTable], Multiply(FrameCount(), sizeZ));
+            ReadPositionTable(m_source, m_table[EntryMaskPlaneTable], CheckedProduct(FrameCount(), sizeZ));
         m_sections.insert(positions.begin(), positions.end());
         FillMaskPlanes([&](std::uint8_t* out, unsigned f, unsigned z) {
             m_source.Seek(positions[std::size_t(f) * sizeZ + z]);
@@ -681,7 +640,7 @@ void Reader::ReadMasks()
         ApplyReplaceByZero();
         return;
     }
-    const std::uint64_t total = Multiply(Multiply(planeBytes, sizeZ), FrameCount());
+    const std::uint64_t total = CheckedProduct(CheckedProduct(planeBytes, sizeZ), FrameCount());
     if (m_table[EntryPackedMask] == 0) {
         // A raw mask alone is read straight into the mask planes, a slice at a time, and
         // each slice is checked while it is still in the cache: stored masks hold 0 and
@@ -762,7 +721,7 @@ void Reader::ReadFrameScalarTable()
         return;
     const unsigned depth = m_buffer.GetFrame(0)->GetSizeZ();
     const std::vector<std::uint64_t> positions = ReadPositionTable(
-        m_source, m_source.Position(), Multiply(Multiply(std::uint64_t(count), FrameCount()), depth));
+        m_source, m_source.Position(), CheckedProduct(CheckedProduct(std::uint64_t(count), FrameCount()), depth));
     // Planes already filled: an entry that fills one again (names or positions repeated) reads
     // its block again, which the file must carry as if it were another block.
     std::set<std::tuple<unsigned, int, unsigned>> filled;
@@ -778,14 +737,14 @@ void Reader::ReadFrameScalarTable()
                 int index = frame->GetComponentIndex(name);
                 if (index < 0) {
                     m_budget.Spend(ComponentBytes(*frame, format.dataType), MaxExpansion(packType));
-                    m_budget.SpendObjects(1, ObjectCost::Component + Multiply(depth, ObjectCost::Plane));
+                    m_budget.SpendObjects(1, ObjectCost::Component + CheckedProduct(depth, ObjectCost::Plane));
                     index = int(frame->AddComponent(name, format.dataType));
                     frame->SetComponentScale(index, scale);
                 }
                 I_PlaneBase* plane = frame->GetPlane(index, z);
                 if (!plane)
                     continue;
-                const std::uint64_t bytes = Multiply(std::uint64_t(frame->GetSizeX()) * frame->GetSizeY(),
+                const std::uint64_t bytes = CheckedProduct(std::uint64_t(frame->GetSizeX()) * frame->GetSizeY(),
                                                      format.elementSize);
                 if (!filled.emplace(f, index, z).second)
                     m_budget.Spend(bytes, MaxExpansion(packType));
@@ -814,11 +773,11 @@ void Reader::ReadScalarRecords(bool ownPackType)
         for (Mv::LinearScale& scale : scales)
             scale = ReadSectionScale(m_source);
         const BufferPackType_t packType = ownPackType ? m_source.ReadI32() : 0;
-        const std::uint64_t elements = Multiply(
-            Multiply(Multiply(Multiply(std::uint64_t(sizeX), std::uint64_t(sizeY)), std::uint64_t(sizeZ)),
+        const std::uint64_t elements = CheckedProduct(
+            CheckedProduct(CheckedProduct(CheckedProduct(std::uint64_t(sizeX), std::uint64_t(sizeY)), std::uint64_t(sizeZ)),
                      std::uint64_t(volumes)),
             format.planesPerVector);
-        const std::uint64_t bytes = Multiply(elements, format.elementSize);
+        const std::uint64_t bytes = CheckedProduct(elements, format.elementSize);
         if (frameBound && format.dataType != DT_DOUBLE && format.dataType != DT_FLOAT
             && format.dataType != DT_INT32 && format.dataType != DT_WORD)
             RTE_THROW(RTE::Exception,
@@ -851,8 +810,8 @@ void Reader::ReadScalarRecords(bool ownPackType)
         std::uint64_t objects = 0;
         for (unsigned f = 0; f < FrameCount(); ++f)
             if (const I_Frame* frame = m_buffer.GetFrame(f); frame->GetComponentIndex(fullName) < 0) {
-                made = Add(made, ComponentBytes(*frame, format.dataType));
-                objects = Add(objects, ObjectCost::Component + Multiply(frame->GetSizeZ(), ObjectCost::Plane));
+                made = CheckedSum(made, ComponentBytes(*frame, format.dataType));
+                objects = CheckedSum(objects, ObjectCost::Component + CheckedProduct(frame->GetSizeZ(), ObjectCost::Plane));
             }
         m_budget.Spend(made, MaxExpansion(packType));
         m_budget.SpendObjects(1, objects);
@@ -963,9 +922,10 @@ void Reader::ConvertLegacyProfile()
     const int sourceMask = image->GetComponentIndex(I_Frame::COMPONENT_MASK);
     const bool masked = sourceMask >= 0 && image->HasMask();
     // Every row becomes a frame of its own with a copy of the frame's attributes.
-    m_budget.SpendObjects(height, Add(Add(ObjectCost::Frame + ObjectCost::Component + ObjectCost::Plane, rowBytes),
-                                      Add(masked ? ObjectCost::Component + ObjectCost::Plane + width : 0,
-                                          AttributeBytes(image->GetAttributes()))));
+    m_budget.SpendObjects(height,
+                          CheckedSum(CheckedSum(ObjectCost::Frame + ObjectCost::Component + ObjectCost::Plane, rowBytes),
+                                     CheckedSum(masked ? ObjectCost::Component + ObjectCost::Plane + width : 0,
+                                                AttributeBytes(image->GetAttributes()))));
     for (unsigned y = 0; y < height; ++y) {
         I_FrameImage* row = m_buffer.CreateImageFrame(width, 1, 1, type);
         if (!row)

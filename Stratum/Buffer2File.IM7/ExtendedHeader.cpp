@@ -17,6 +17,7 @@
 #include <new>
 #include <optional>
 #include <set>
+#include <type_traits>
 #include <vector>
 
 namespace BufferApi::IM7 {
@@ -45,22 +46,7 @@ int DigitsValue(const std::string& digits)
     return int(value);
 }
 
-// The text of a tag up to its first NUL.
-std::string TextUpToNul(const std::vector<char>& data)
-{
-    return std::string(data.data(), ::strnlen(data.data(), data.size()));
-}
-
-enum Axis
-{
-    AxisX,
-    AxisY,
-    AxisZ,
-    AxisI,
-    Axes
-};
-
-void SetAxisScale(I_Frame& frame, Axis axis, const Mv::LinearScale& scale)
+void SetAxisScale(I_Frame& frame, ScaleAxis axis, const Mv::LinearScale& scale)
 {
     switch (axis) {
     case AxisX:
@@ -116,24 +102,18 @@ void TagReader::Apply(std::int32_t type, const std::vector<char>& data)
         ApplyScale(type, data);
         break;
     case TagComment:
-        SetText(m_buffer, Attr::comment, QString::fromLatin1(TextUpToNul(data)));
+        SetText(m_buffer, Attr::comment, QString::fromLatin1(TagText(data)));
         break;
     case TagString:
-    case TagStringUtf8: {
-        const std::string text = type == TagString ? TextUpToNul(data) : std::string(data.begin(), data.end());
-        const std::size_t equals = text.find('=');
-        if (equals == std::string::npos)
-            break;
-        const std::string value = text.substr(equals + 1);
-        ApplyString(text.substr(0, equals),
-                    type == TagString ? QString::fromLatin1(value) : QString::fromUtf8(value));
+    case TagStringUtf8:
+        if (const auto entry = SplitStringTag(type, data))
+            ApplyString(entry->first, entry->second);
         break;
-    }
     case TagTime:
-        SetText(m_buffer, Attr::time, QString::fromUtf8(TextUpToNul(data)));
+        SetText(m_buffer, Attr::time, QString::fromUtf8(TagText(data)));
         break;
     case TagDate:
-        SetText(m_buffer, Attr::date, QString::fromUtf8(TextUpToNul(data)));
+        SetText(m_buffer, Attr::date, QString::fromUtf8(TagText(data)));
         break;
     case TagFloatArray:
     case TagIntArray:
@@ -157,7 +137,7 @@ void TagReader::ApplyScale(std::int32_t type, const std::vector<char>& data)
         SetText(m_buffer, Attr::deprecatedFrameScale, ScaleForm::ToText(m_scale));
         return;
     }
-    const Axis axis = Axis(type - TagScaleX);
+    const ScaleAxis axis = AxisOfScaleTag(type);
     m_axisScale[axis] = m_scale;
     m_ownAxisScale[axis].clear();
 }
@@ -170,99 +150,53 @@ void TagReader::Finish()
             // Profiles keep their intensity scale.
             if (m_axisScale[axis] && !m_ownAxisScale[axis].count(f)
                 && (axis != AxisI || !dynamic_cast<I_FrameProfile*>(&frame)))
-                SetAxisScale(frame, Axis(axis), *m_axisScale[axis]);
+                SetAxisScale(frame, ScaleAxis(axis), *m_axisScale[axis]);
         FinishComponentRules(frame);
     }
 }
 
 void TagReader::ApplyArray(std::int32_t type, const std::vector<char>& data)
 {
-    const std::size_t nameLength = ::strnlen(data.data(), data.size());
-    if (nameLength == data.size())
+    const std::optional<ArrayTag> array = DecodeArrayTag(type, data);
+    if (!array)
         return;
-    const std::string name(data.data(), nameLength);
-    std::size_t start = 4 * ((nameLength + 1) / 4 + 1);
-    E_DataType elementType = DT_FLOAT;
-    switch (type) {
-    case TagIntArray:
-    case TagIntArray2D:
-        elementType = DT_INT32;
-        break;
-    case TagWordArray:
-    case TagWordArray2D:
-        elementType = DT_WORD;
-        break;
-    case TagDoubleArray:
-    case TagDoubleArray2D:
-        elementType = DT_DOUBLE;
-        break;
-    default:
-        break;
-    }
-    const std::size_t elementSize = GetDataTypeSize(elementType);
-    if (start > data.size())
-        return;
-    std::size_t width = (data.size() - start) / elementSize;
-    std::size_t height = 1;
-    if (type >= TagFloatArray2D) {
-        if (start + 8 > data.size())
-            return;
-        std::int32_t sizes[2];
-        std::memcpy(sizes, data.data() + start, sizeof sizes);
-        start += 8;
-        if (sizes[0] <= 0 || sizes[1] <= 0
-            || std::uint64_t(sizes[0]) * std::uint64_t(sizes[1]) > (data.size() - start) / elementSize)
-            return;
-        width = std::size_t(sizes[0]);
-        height = std::size_t(sizes[1]);
-    }
-    if (width == 0)
-        return;
-
     std::string stripped;
     int frameIndex = -1;
-    Attributes::GetFrameIndexAndName(name, stripped, frameIndex);
-    I_AttributePlane* array = nullptr;
+    Attributes::GetFrameIndexAndName(array->name, stripped, frameIndex);
+    const unsigned width = unsigned(array->width);
+    const unsigned height = unsigned(array->height);
+    I_AttributePlane* plane = nullptr;
     if (frameIndex >= 0 && unsigned(frameIndex) < m_buffer.GetNumberOfFrames())
-        array = m_buffer.GetFrame(unsigned(frameIndex))
-                    ->CreateAttributePlane(stripped, unsigned(width), unsigned(height), elementType);
+        plane = m_buffer.GetFrame(unsigned(frameIndex))->CreateAttributePlane(stripped, width, height, array->elementType);
     else
-        array = m_buffer.CreateAttributePlane(frameIndex >= 0 ? stripped : name, unsigned(width), unsigned(height),
-                                              elementType);
-    I_PlaneBase* plane = array ? array->GetPlane() : nullptr;
-    if (!plane)
+        plane = m_buffer.CreateAttributePlane(frameIndex >= 0 ? stripped : array->name, width, height,
+                                              array->elementType);
+    I_PlaneBase* values = plane ? plane->GetPlane() : nullptr;
+    if (!values)
         return;
-    const char* values = data.data() + start;
-    for (std::size_t i = 0; i < width * height; ++i) {
-        const unsigned x = unsigned(i % width);
-        const unsigned y = unsigned(i / width);
-        const char* at = values + i * elementSize;
-        switch (elementType) {
-        case DT_FLOAT: {
-            float value;
-            std::memcpy(&value, at, sizeof value);
-            plane->SetValue(x, y, value);
-            break;
+    auto fill = [&](const auto& elements) {
+        for (std::size_t i = 0; i < elements.size(); ++i) {
+            const unsigned x = unsigned(i % array->width);
+            const unsigned y = unsigned(i / array->width);
+            if constexpr (std::is_floating_point_v<typename std::decay_t<decltype(elements)>::value_type>)
+                values->SetValue(x, y, elements[i]);
+            else
+                values->SetValueFromInt(x, y, elements[i]);
         }
-        case DT_DOUBLE: {
-            double value;
-            std::memcpy(&value, at, sizeof value);
-            plane->SetValue(x, y, value);
-            break;
-        }
-        case DT_INT32: {
-            std::int32_t value;
-            std::memcpy(&value, at, sizeof value);
-            plane->SetValueFromInt(x, y, value);
-            break;
-        }
-        default: {
-            std::uint16_t value;
-            std::memcpy(&value, at, sizeof value);
-            plane->SetValueFromInt(x, y, value);
-            break;
-        }
-        }
+    };
+    switch (array->elementType) {
+    case DT_FLOAT:
+        fill(array->Values<float>());
+        break;
+    case DT_DOUBLE:
+        fill(array->Values<double>());
+        break;
+    case DT_INT32:
+        fill(array->Values<std::int32_t>());
+        break;
+    default:
+        fill(array->Values<std::uint16_t>());
+        break;
     }
 }
 
@@ -347,57 +281,115 @@ void TagReader::ApplyString(const std::string& name, const QString& value)
     Mv::LinearScale scale = ScaleForm::DefaultPixelScale();
     ScaleForm::ApplyText(value, scale);
     // A NUL for the letter finds the end of the letters: the intensity scale.
-    const Axis axis = *letter ? Axis(letter - axes) : AxisI;
+    const ScaleAxis axis = *letter ? ScaleAxis(letter - axes) : AxisI;
     SetAxisScale(*frame, axis, scale);
     m_ownAxisScale[axis].insert(unsigned(frameIndex));
 }
 
 } // namespace
 
-namespace {
-
-void ReadTags(FileSource& source, TagReader& reader)
+bool WalkTagList(FileSource& source, const TagVisitor& visit)
 {
     for (;;) {
         TagHead head;
         const std::size_t headBytes = source.ReadSome(&head, sizeof head);
         // The list may end with the file, but never inside a tag: that file was cut short.
         if (headBytes == 0)
-            return;
+            return true;
         if (headBytes != sizeof head)
             RTE_THROW(RTE::Exception, QStringLiteral("Extended header: tag head cut short."));
-        if (std::uint32_t(head.Type) > std::uint32_t(TagLast)) {
-            std::fputs("Warning: Tag error in extended header\n", stdout);
-            return;
-        }
-        std::vector<char> data;
+        if (std::uint32_t(head.Type) > std::uint32_t(TagLast))
+            return false;
         if (head.Length > 0) {
             const std::uint64_t remaining = source.Remaining();
             if (remaining == 0)
                 RTE_THROW(RTE::Exception, QStringLiteral("Extended header: no tag data."));
             if (std::uint64_t(head.Length) > remaining)
                 RTE_THROW(RTE::Exception, QStringLiteral("Extended header: tag data cut short."));
+            std::vector<char> data;
             try {
                 data.resize(std::size_t(head.Length));
             } catch (const std::bad_alloc&) {
                 std::fputs("Warning: Out of memory during loading of extended header\n", stdout);
-                return;
+                return true;
             }
-            if (source.ReadSome(data.data(), std::size_t(head.Length)) != std::size_t(head.Length))
+            if (source.ReadSome(data.data(), data.size()) != data.size())
                 RTE_THROW(RTE::Exception, QStringLiteral("Extended header: tag data cut short."));
-            reader.Apply(head.Type, data);
+            visit(head.Type, data);
         }
         if (head.Type == TagEnd)
-            return;
+            return true;
     }
 }
 
-} // namespace
+std::string TagText(const std::vector<char>& data)
+{
+    return std::string(data.data(), ::strnlen(data.data(), data.size()));
+}
+
+std::optional<std::pair<std::string, QString>> SplitStringTag(std::int32_t type, const std::vector<char>& data)
+{
+    const std::string text = type == TagString ? TagText(data) : std::string(data.begin(), data.end());
+    const std::size_t equals = text.find('=');
+    if (equals == std::string::npos)
+        return std::nullopt;
+    const std::string value = text.substr(equals + 1);
+    return std::pair(text.substr(0, equals), type == TagString ? QString::fromLatin1(value) : QString::fromUtf8(value));
+}
+
+std::optional<ArrayTag> DecodeArrayTag(std::int32_t type, const std::vector<char>& data)
+{
+    ArrayTag array;
+    const std::size_t nameLength = ::strnlen(data.data(), data.size());
+    if (nameLength == data.size())
+        return std::nullopt;
+    array.name.assign(data.data(), nameLength);
+    std::size_t start = 4 * ((nameLength + 1) / 4 + 1);
+    switch (type) {
+    case TagIntArray:
+    case TagIntArray2D:
+        array.elementType = DT_INT32;
+        break;
+    case TagWordArray:
+    case TagWordArray2D:
+        array.elementType = DT_WORD;
+        break;
+    case TagDoubleArray:
+    case TagDoubleArray2D:
+        array.elementType = DT_DOUBLE;
+        break;
+    default:
+        array.elementType = DT_FLOAT;
+        break;
+    }
+    const std::size_t elementSize = GetDataTypeSize(array.elementType);
+    if (start > data.size())
+        return std::nullopt;
+    array.width = (data.size() - start) / elementSize;
+    array.height = 1;
+    if (type >= TagFloatArray2D) {
+        if (start + 8 > data.size())
+            return std::nullopt;
+        std::int32_t sizes[2];
+        std::memcpy(sizes, data.data() + start, sizeof sizes);
+        start += 8;
+        if (sizes[0] <= 0 || sizes[1] <= 0
+            || std::uint64_t(sizes[0]) * std::uint64_t(sizes[1]) > (data.size() - start) / elementSize)
+            return std::nullopt;
+        array.width = std::size_t(sizes[0]);
+        array.height = std::size_t(sizes[1]);
+    }
+    if (array.width == 0)
+        return std::nullopt;
+    array.values = data.data() + start;
+    return array;
+}
 
 void ReadExtendedHeader(FileSource& source, I_Buffer& buffer)
 {
     TagReader reader(buffer);
-    ReadTags(source, reader);
+    if (!WalkTagList(source, [&](std::int32_t type, const std::vector<char>& data) { reader.Apply(type, data); }))
+        std::fputs("Warning: Tag error in extended header\n", stdout);
     reader.Finish();
 }
 

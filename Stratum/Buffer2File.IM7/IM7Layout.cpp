@@ -4,6 +4,7 @@
 #include "Keel/I_Compression.h"
 #include "Keel/OperatingSystem/FileSystem.h"
 #include "Keel/PluginFactory.h"
+#include "Stratum/ScaleForm.h"
 
 #include <algorithm>
 #if defined(__x86_64__)
@@ -122,8 +123,6 @@ void ReadLengthFramed(FileSource& source, RTE::I_Compression& codec, bool wideLe
 
 } // namespace
 
-namespace {
-
 std::uint64_t CheckedProduct(std::uint64_t a, std::uint64_t b)
 {
     std::uint64_t product;
@@ -131,6 +130,16 @@ std::uint64_t CheckedProduct(std::uint64_t a, std::uint64_t b)
         RTE_THROW(RTE::VerificationFailed, Incomplete);
     return product;
 }
+
+std::uint64_t CheckedSum(std::uint64_t a, std::uint64_t b)
+{
+    std::uint64_t sum;
+    if (__builtin_add_overflow(a, b, &sum))
+        RTE_THROW(RTE::VerificationFailed, Incomplete);
+    return sum;
+}
+
+namespace {
 
 // The stored bytes that madeBytes need at expansion; what is left shrinks by them.
 void Take(std::uint64_t& left, std::uint64_t madeBytes, std::uint64_t expansion)
@@ -179,12 +188,14 @@ FormatVersion GetVersion(const IM7Header& header)
     return {header.VersionMajor, header.VersionMinor};
 }
 
+bool IsNewerThan(const FormatVersion& version, const FormatVersion& newest)
+{
+    return version.major > newest.major || (version.major == newest.major && version.minor > newest.minor);
+}
+
 void CheckReadableVersion(const FormatVersion& version)
 {
-    if (version.major == 0 && version.minor == 0)
-        return;
-    if (version.major > ReadableVersionMajor
-        || (version.major == ReadableVersionMajor && version.minor > ReadableVersionMinor))
+    if (IsNewerThan(version, NewestBufferVersion))
         RTE_THROW(RTE::VersionConflict, version.major, version.minor);
 }
 
@@ -323,6 +334,31 @@ void FileSource::RequireRemaining(std::uint64_t count, std::uint64_t unitSize)
         RTE_THROW(RTE::VerificationFailed, Incomplete);
 }
 
+Mv::LinearScale ReadSectionScale(FileSource& source)
+{
+    Mv::LinearScale scale = ScaleForm::DefaultPixelScale();
+    const std::int32_t length = source.ReadI32();
+    if (length > 0) {
+        source.RequireRemaining(std::uint64_t(length) + 1, 1);
+        std::vector<char> record(std::size_t(length) + 1);
+        source.Read(record.data(), record.size());
+        ScaleForm::ApplyRecord(record.data(), std::size_t(length), scale);
+    }
+    return scale;
+}
+
+std::string ReadSectionName(FileSource& source)
+{
+    const std::int32_t length = source.ReadI32();
+    if (length < 0)
+        RTE_THROW(RTE::VerificationFailed, Incomplete);
+    source.RequireRemaining(std::uint64_t(length) + 1, 1);
+    std::string name(std::size_t(length) + 1, '\0');
+    source.Read(name.data(), name.size());
+    name.resize(::strnlen(name.data(), name.size()));
+    return name;
+}
+
 bool ReadHeader(FileSource& source, IM7Header& header)
 {
     return source.ReadSome(&header, sizeof header) == sizeof header;
@@ -345,6 +381,15 @@ std::vector<std::uint64_t> ReadPositionTable(FileSource& source, std::uint64_t p
     std::vector<std::uint64_t> positions(static_cast<std::size_t>(count));
     source.Read(positions.data(), positions.size() * sizeof(std::uint64_t));
     return positions;
+}
+
+std::vector<FrameSize> ReadFrameSizeTable(FileSource& source, std::uint64_t position, std::uint64_t frameCount)
+{
+    source.Seek(position);
+    source.RequireRemaining(frameCount, sizeof(FrameSize));
+    std::vector<FrameSize> sizes(static_cast<std::size_t>(frameCount));
+    source.Read(sizes.data(), sizes.size() * sizeof(FrameSize));
+    return sizes;
 }
 
 void ReadDataBlock(FileSource& source, const BlockFraming& framing, void* destination, std::size_t bytes)

@@ -5,6 +5,7 @@
 // library and the data-object files of the set library all go through this one unit.
 
 #include "Stratum/DataType.h"
+#include "Trellis/LinearScale.h"
 
 #include <array>
 #include <bit>
@@ -150,20 +151,24 @@ struct FormatInfo
 // Null for a code that is no buffer format.
 const FormatInfo* FindFormat(int code);
 
-// The newest format version this library reads; raise it here when the layout grows.
-constexpr int ReadableVersionMajor = 10;
-constexpr int ReadableVersionMinor = 2;
-
 struct FormatVersion
 {
     int major = 0;
     int minor = 0;
 };
 
+// The newest format versions read: buffers by this library, and data objects by the set
+// library, whose reader also takes the frame-size table that 12.0 brought. Raise them here
+// when the layout grows.
+constexpr FormatVersion NewestBufferVersion{10, 2};
+constexpr FormatVersion NewestDataObjectVersion{12, 0};
+
 // The version a header carries, when its version flag is set.
 bool HasVersion(const IM7Header& header);
 FormatVersion GetVersion(const IM7Header& header);
-// Throws RTE::VersionConflict for a version above the readable one; 0.0 always passes.
+// Whether a file of this version is too new for a reader of the newest version; 0.0 never is.
+bool IsNewerThan(const FormatVersion& version, const FormatVersion& newest);
+// Throws RTE::VersionConflict for a version newer than the newest buffer version.
 void CheckReadableVersion(const FormatVersion& version);
 
 constexpr int MaxPackType = 20;
@@ -205,6 +210,11 @@ constexpr std::uint64_t Component = 256; // a component with its name and scale
 constexpr std::uint64_t Plane = 192;     // a plane and the block of its elements
 constexpr std::uint64_t Attribute = 192; // an attribute, a typed-scalar record or a tag's value
 } // namespace ObjectCost
+
+// Sizes computed from counts read from a file: a result past 64 bits refuses the file with
+// "File corrupt with incomplete data".
+std::uint64_t CheckedProduct(std::uint64_t a, std::uint64_t b);
+std::uint64_t CheckedSum(std::uint64_t a, std::uint64_t b);
 
 // The largest expansion of any pack type (Zlib's): what a stored byte can make at most.
 constexpr std::uint64_t LargestExpansion = 1032;
@@ -263,6 +273,13 @@ private:
     std::uint64_t m_size;
 };
 
+// A scale in a binary section: a signed 32-bit length n, then, when n > 0, the record of n bytes
+// and one more; the default pixel scale with the record applied.
+Mv::LinearScale ReadSectionScale(FileSource& source);
+// A name in a binary section: a signed 32-bit length n, then n bytes and a NUL; the bytes up to
+// the first NUL.
+std::string ReadSectionName(FileSource& source);
+
 // Reads the header; false when fewer than 256 bytes are there.
 bool ReadHeader(FileSource& source, IM7Header& header);
 // Reads the table from the last 256 bytes and goes back to where it was; false when it
@@ -270,6 +287,20 @@ bool ReadHeader(FileSource& source, IM7Header& header);
 bool ReadOffsetTable(FileSource& source, OffsetTable& table);
 // count positions at position; the count is checked against the file's length first.
 std::vector<std::uint64_t> ReadPositionTable(FileSource& source, std::uint64_t position, std::uint64_t count);
+
+// One entry of the frame-size table (entry EntryFrameSizeTable), written with version 12.0.
+#pragma pack(push, 1)
+struct FrameSize
+{
+    std::uint32_t x;
+    std::uint32_t y;
+    std::uint32_t z;
+};
+#pragma pack(pop)
+static_assert(sizeof(FrameSize) == 12);
+
+// frameCount entries at position; the count is checked against the file's length first.
+std::vector<FrameSize> ReadFrameSizeTable(FileSource& source, std::uint64_t position, std::uint64_t frameCount);
 
 // Index of stored component k of frame f, plane z in the plane table.
 inline std::uint64_t PlaneTableIndex(std::uint64_t f, std::uint64_t z, std::uint64_t k, std::uint64_t sizeZ,
