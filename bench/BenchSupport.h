@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -83,6 +84,40 @@ inline double ThreadSeconds(const std::function<void()>& run, int repeats)
         best = std::min(best, double(stop.tv_sec - start.tv_sec) + double(stop.tv_nsec - start.tv_nsec) * 1e-9);
     }
     return best;
+}
+
+// Best wall-clock and processor times of the process (all threads; steadier on a busy machine).
+struct Times
+{
+    double wall = 1e30;
+    double processor = 1e30;
+};
+
+inline double ProcessSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// Keeps the best wall-clock and processor times of the work.
+inline void Measure(Times& best, const std::function<void()>& work)
+{
+    const double processor = ProcessSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    best.wall = std::min(best.wall, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    best.processor = std::min(best.processor, ProcessSeconds() - processor);
+}
+
+// The best times of ours beside a peer's, and the ratios of ours to the peer's.
+inline void PrintBeside(const char* label, int rounds, const char* peer, const Times& theirs, const char* name,
+                        const Times& ours)
+{
+    std::printf("%s, best of %d           wall         processor\n", label, rounds);
+    std::printf("  %-22s %8.3f s      %8.3f s\n", peer, theirs.wall, theirs.processor);
+    std::printf("  %-22s %8.3f s      %8.3f s\n", name, ours.wall, ours.processor);
+    std::printf("  %-22s %8.2f        %8.2f\n", "ratio", ours.wall / theirs.wall, ours.processor / theirs.processor);
 }
 
 // Resident or peak resident memory of the process in bytes, from the kernel's status
