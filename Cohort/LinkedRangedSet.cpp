@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <vector>
 
 namespace SetApi {
 
@@ -26,6 +27,37 @@ const std::string LinkedRangeKey = "SetLinkedRange";
 {
     RTE_THROW(RTE::Exception, QStringLiteral("Can't modify the linked set."));
 }
+
+// The ".set" files of the linked ranged sets that this thread is opening, outermost first: a
+// set that links to itself, directly or through others, would open without end.
+class OpeningGuard
+{
+public:
+    explicit OpeningGuard(const QString& file) : m_file(QFileInfo(file).canonicalFilePath())
+    {
+        if (m_file.isEmpty())
+            return;
+        if (std::find(Opening().begin(), Opening().end(), m_file) != Opening().end())
+            RTE_THROW(RTE::Exception, QStringLiteral("The linked set links back to itself: ") + file);
+        Opening().push_back(m_file);
+    }
+    ~OpeningGuard()
+    {
+        if (!m_file.isEmpty())
+            Opening().pop_back();
+    }
+    OpeningGuard(const OpeningGuard&) = delete;
+    OpeningGuard& operator=(const OpeningGuard&) = delete;
+
+private:
+    static std::vector<QString>& Opening()
+    {
+        thread_local std::vector<QString> files;
+        return files;
+    }
+
+    QString m_file;
+};
 
 } // namespace
 
@@ -71,7 +103,10 @@ std::unique_ptr<LinkedRangedSet> LinkedRangedSet::open(const QString& path)
     set->m_parameters.GetValue(LinkedPathKey, linkedPath);
     if (QDir::isRelativePath(linkedPath))
         linkedPath = set->m_path + QLatin1Char('/') + linkedPath;
-    set->m_linked = C_SetFactory::Instance().Open(linkedPath, true);
+    {
+        const OpeningGuard opening(file);
+        set->m_linked = C_SetFactory::Instance().Open(linkedPath, true);
+    }
     // Every read and the set's own end go through the linked set.
     if (!set->m_linked)
         RTE_THROW(RTE::Exception, QStringLiteral("No linked set at ") + linkedPath);

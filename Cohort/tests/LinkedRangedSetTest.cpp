@@ -193,6 +193,21 @@ TEST_F(LinkedRanged, AbsoluteLinkedPathIsUsedAsItIs)
     EXPECT_EQ(set->getSize(), 1u);
 }
 
+// A set file that links the set to itself, directly or through another, opens no set without end.
+TEST_F(LinkedRanged, SetsLinkedInACircleDoNotOpen)
+{
+    SetFactoryTest::WriteSetFile(in("Self"), {"SetLinkedPath = \"" + in("Self").toUtf8() + ".set\";"});
+    SetFactoryTest::WriteSetFile(in("Up"), {"SetLinkedPath = \"../Up.set\";"});
+    SetFactoryTest::WriteSetFile(in("One"), {"SetLinkedPath = \"../Two.set\";"});
+    SetFactoryTest::WriteSetFile(in("Two"), {"SetLinkedPath = \"../One.set\";"});
+    for (const char* name : {"Self", "Up", "One"}) {
+        QDir().mkpath(in(name));
+        EXPECT_FALSE(factory.Open(in(name), true)->IsOpen()) << name;
+    }
+    QDir().mkpath(in("Two"));
+    EXPECT_FALSE(factory.Open(in("Two"), true)->IsOpen());
+}
+
 TEST(LinkedRange, ReadFromText)
 {
     const std::vector<std::pair<QString, IndexRange>> cases = {
