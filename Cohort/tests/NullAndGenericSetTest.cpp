@@ -125,6 +125,10 @@ TEST_F(GenericSets, CreateReportsAnUnwritableSetFile)
     EXPECT_THROW(SetApi::CreateGenericSet(in("missing/G"), QString(), QStringLiteral("RamanDBView")),
                  RTE::FileWriteError);
     EXPECT_FALSE(QFileInfo::exists(in("missing/G")));
+}
+
+TEST_F(GenericSets, CreateReportsAReadOnlySetFile)
+{
     if (::geteuid() == 0)
         GTEST_SKIP() << "a read-only set file does not stop the superuser";
     FileTest::write(in("R.set"), "old");
