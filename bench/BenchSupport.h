@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -118,6 +119,30 @@ inline void PrintBeside(const char* label, int rounds, const char* peer, const T
     std::printf("  %-22s %8.3f s      %8.3f s\n", peer, theirs.wall, theirs.processor);
     std::printf("  %-22s %8.3f s      %8.3f s\n", name, ours.wall, ours.processor);
     std::printf("  %-22s %8.2f        %8.2f\n", "ratio", ours.wall / theirs.wall, ours.processor / theirs.processor);
+}
+
+// Times the peer's work and ours alternately over the rounds, each before its clean-up, and
+// prints both; ours failing ends the program.
+inline void CompareRounds(const char* label, int rounds, const char* peer, const std::function<void()>& theirs,
+                          const char* name, const std::function<bool()>& ours, const std::function<void()>& cleanUp)
+{
+    Times theirTimes;
+    Times ourTimes;
+    const auto theirRound = [&] {
+        Measure(theirTimes, theirs);
+        cleanUp();
+    };
+    const auto ourRound = [&] {
+        bool done = false;
+        Measure(ourTimes, [&] { done = ours(); });
+        cleanUp();
+        if (!done) {
+            std::fprintf(stderr, "%s failed\n", name);
+            std::exit(1);
+        }
+    };
+    Alternate(rounds, theirRound, ourRound);
+    PrintBeside(label, rounds, peer, theirTimes, name, ourTimes);
 }
 
 // Resident or peak resident memory of the process in bytes, from the kernel's status

@@ -11,17 +11,11 @@
 #include <QDir>
 #include <QTemporaryDir>
 
-#include <algorithm>
-#include <chrono>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <functional>
 #include <random>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -30,28 +24,19 @@ namespace fs = std::filesystem;
 // Best times of both copies of one folder.
 void Compare(const char* label, const fs::path& source, const fs::path& target, int rounds)
 {
-    bench::Times ours;
-    bench::Times standard;
-    const auto standardCopy = [&] {
-        fs::create_directory(target);
-        bench::Measure(standard, [&] { fs::copy(source, target); });
-        fs::remove_all(target);
-    };
-    const auto ourCopy = [&] {
-        fs::create_directory(target);
-        bool copied = false;
-        bench::Measure(ours, [&] {
-            copied = SetApi::C_SetUtilities::CopyFiles(QString::fromStdString(source.string()),
-                                                       QString::fromStdString(target.string()), false);
-        });
-        fs::remove_all(target);
-        if (!copied) {
-            std::fprintf(stderr, "CopyFiles failed\n");
-            std::exit(1);
-        }
-    };
-    bench::Alternate(rounds, standardCopy, ourCopy);
-    bench::PrintBeside(label, rounds, "std::filesystem::copy", standard, "CopyFiles", ours);
+    bench::CompareRounds(
+        label, rounds, "std::filesystem::copy",
+        [&] {
+            fs::create_directory(target);
+            fs::copy(source, target);
+        },
+        "CopyFiles",
+        [&] {
+            fs::create_directory(target);
+            return SetApi::C_SetUtilities::CopyFiles(QString::fromStdString(source.string()),
+                                                     QString::fromStdString(target.string()), false);
+        },
+        [&] { fs::remove_all(target); });
 }
 
 } // namespace

@@ -8,8 +8,8 @@
 
 #include "Cohort/C_SetFactory.h"
 
-#include "Keel/DummyActivityControl.h"
 #include "Keel/ActivityFeedback.h"
+#include "Keel/DummyActivityControl.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -32,34 +32,17 @@ void RemoveSet(const fs::path& set)
     fs::remove(fs::path(set.string() + ".set"));
 }
 
-void Fail(const char* what)
-{
-    std::fprintf(stderr, "%s failed\n", what);
-    std::exit(1);
-}
-
 // Best times of one set copy beside the standard library's copy of the same files.
 void Compare(const char* label, const fs::path& source, const fs::path& target, int rounds,
              const std::function<bool()>& copySet)
 {
-    bench::Times ours;
-    bench::Times standard;
-    const auto standardCopy = [&] {
-        bench::Measure(standard, [&] {
+    bench::CompareRounds(
+        label, rounds, "std::filesystem::copy",
+        [&] {
             fs::copy(source, target, fs::copy_options::recursive);
             fs::copy_file(fs::path(source.string() + ".set"), fs::path(target.string() + ".set"));
-        });
-        RemoveSet(target);
-    };
-    const auto ourCopy = [&] {
-        bool copied = false;
-        bench::Measure(ours, [&] { copied = copySet(); });
-        RemoveSet(target);
-        if (!copied)
-            Fail(label);
-    };
-    bench::Alternate(rounds, standardCopy, ourCopy);
-    bench::PrintBeside(label, rounds, "std::filesystem::copy", standard, "set factory", ours);
+        },
+        "set factory", copySet, [&] { RemoveSet(target); });
 }
 
 } // namespace
