@@ -49,6 +49,18 @@ QString DefaultIdentifier(const QString& name, int setType, const QString& viewC
     return FallbackSetIds::SetWithCallback;
 }
 
+// A copy of the entry of that key, taken under the registry lock.
+template <class Map>
+bool CopyEntry(std::mutex& mutex, const Map& map, const QString& key, typename Map::mapped_type& value)
+{
+    const std::lock_guard<std::mutex> lock(mutex);
+    const auto found = map.find(key);
+    if (found == map.end())
+        return false;
+    value = found->second;
+    return true;
+}
+
 } // namespace
 
 C_SetFactory::C_SetFactory() = default;
@@ -97,22 +109,12 @@ void C_SetFactory::registerViewCallbackSet(const QString& name, OpenFunction fun
 
 bool C_SetFactory::findKind(const QString& identifier, SetKindEntry& entry)
 {
-    const std::lock_guard<std::mutex> lock(m_registryMutex);
-    const auto kind = m_setKinds.find(identifier);
-    if (kind == m_setKinds.end())
-        return false;
-    entry = kind->second;
-    return true;
+    return CopyEntry(m_registryMutex, m_setKinds, identifier, entry);
 }
 
 bool C_SetFactory::findViewCallback(const QString& name, OpenFunction& callback)
 {
-    const std::lock_guard<std::mutex> lock(m_registryMutex);
-    const auto found = m_viewCallbacks.find(name);
-    if (found == m_viewCallbacks.end())
-        return false;
-    callback = found->second;
-    return true;
+    return CopyEntry(m_registryMutex, m_viewCallbacks, name, callback);
 }
 
 std::shared_ptr<I_Set> C_SetFactory::Open(const QString& path, bool cache)
