@@ -127,7 +127,8 @@ public:
     bool CopyMultiSet(const QString& source, const QString& target);
     bool Move(const QStringList& sources, const QString& targetFolder, const RTE::I_ActivityControl& control,
               RTE::I_ActivityFeedback& feedback, bool announce);
-    // Moves the folder, reports 50, moves the ".set" file, reports 100.
+    // Moves the folder, reports 50, moves the ".set" file, reports 100. Across volumes the source
+    // folder goes only when every entry has a copy; a cancel before that moves nothing.
     bool Move(const QString& source, const QString& target, const RTE::I_ActivityControl& control,
               RTE::I_ActivityFeedback& feedback, bool announce);
     // Renames on one volume; across volumes copies every entry of the folder and removes the

@@ -94,6 +94,30 @@ bool CopyEveryEntry(const QString& source, const QString& target)
     return true;
 }
 
+// Moves the folder; across volumes the progress copy (0 to 50 %) is followed by the entries it
+// leaves out (hidden ones) and only then by the removal of the source (50 to 100 %). A cancel or
+// a failure before the removal throws and leaves the source as it was, without a copy.
+void MoveWholeFolder(const QString& source, const QString& target, const RTE::I_ActivityControl& control,
+                     RTE::I_ActivityFeedback& feedback)
+{
+    if (OnOneVolume(source, QFileInfo(target).absolutePath())) {
+        RTE::FileSystem::MoveFolder(source, target, control, feedback);
+        return;
+    }
+    RTE::SubActivityFeedback half(feedback, 0, 50);
+    RTE::FileSystem::CopyFolder(source, target, control, half, false, true, QStringList(), false);
+    std::error_code error;
+    if (!control.isCanceled())
+        fs::copy(NativePath(source), NativePath(target),
+                 fs::copy_options::recursive | fs::copy_options::skip_existing | fs::copy_options::copy_symlinks, error);
+    if (control.isCanceled() || error) {
+        QDir(target).removeRecursively();
+        RTE_THROW(RTE::Exception, QStringLiteral("The folder was not moved: ") + source);
+    }
+    half.SetProgressRange(50, 100);
+    RTE::FileSystem::RemoveFolder(source, control, half, false);
+}
+
 QString TemporaryName(const QString& name)
 {
     const QString folder = QFileInfo(name).absolutePath();
@@ -246,7 +270,7 @@ bool C_SetFactory::Move(const QString& source, const QString& target, const RTE:
     if (!Exists(source) || target.isEmpty() || Same(source, target) || Exists(target))
         return false;
     if (!Succeeds([&] {
-            RTE::FileSystem::MoveFolder(source, target, control, feedback);
+            MoveWholeFolder(source, target, control, feedback);
             feedback.reportProgress(50);
             RTE::FileSystem::MoveFile(source + SetSuffix, target + SetSuffix, true);
             feedback.reportProgress(100);

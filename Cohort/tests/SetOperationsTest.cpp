@@ -19,6 +19,7 @@
 #include <QSignalSpy>
 #include <QStorageInfo>
 
+#include <algorithm>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -338,6 +339,36 @@ TEST_F(SetOperations, MoveByNameAcrossVolumesTakesEveryEntry)
     ASSERT_EQ(::mkfifo(QFile::encodeName(in("C/pipe")).constData(), 0600), 0);
     EXPECT_FALSE(factory.Move(in("C"), there.path() + "/D", true));
     EXPECT_TRUE(QFileInfo::exists(in("C/.meta")));
+    EXPECT_TRUE(QFileInfo::exists(in("C.set")));
+    EXPECT_FALSE(QFileInfo::exists(there.path() + "/D"));
+    EXPECT_FALSE(QFileInfo::exists(there.path() + "/D.set"));
+}
+
+TEST_F(SetOperations, MoveWithProgressAcrossVolumesTakesEveryEntry)
+{
+    const QString volume = SetOperationsOtherVolume(dir.path());
+    if (volume.isEmpty())
+        GTEST_SKIP() << "no second writable volume";
+    QTemporaryDir there(volume + "/set-move-XXXXXX");
+    ASSERT_TRUE(there.isValid());
+    writeFullSet("A");
+    const QStringList entries = SetOperationsTree(in("A"));
+    FeedbackRecorder recorder(feedback);
+    EXPECT_TRUE(factory.Move(in("A"), there.path() + "/B", control, feedback, true));
+    EXPECT_EQ(SetOperationsTree(there.path() + "/B"), entries);
+    EXPECT_FALSE(QFileInfo::exists(in("A")));
+    EXPECT_TRUE(QFileInfo::exists(there.path() + "/B.set"));
+    ASSERT_FALSE(recorder.progress.empty());
+    EXPECT_EQ(recorder.progress.back(), 100);
+    EXPECT_NE(std::find(recorder.progress.begin(), recorder.progress.end(), 50.0), recorder.progress.end());
+
+    // A cancel during the copy moves neither the folder nor the set file.
+    writeFullSet("C");
+    RTE::ActivityControl canceling;
+    QObject context;
+    QObject::connect(&feedback, &RTE::I_ActivityFeedback::progressReported, &context, [&] { canceling.cancel(); });
+    EXPECT_FALSE(factory.Move(in("C"), there.path() + "/D", canceling, feedback, true));
+    EXPECT_EQ(SetOperationsTree(in("C")), entries);
     EXPECT_TRUE(QFileInfo::exists(in("C.set")));
     EXPECT_FALSE(QFileInfo::exists(there.path() + "/D"));
     EXPECT_FALSE(QFileInfo::exists(there.path() + "/D.set"));
