@@ -67,8 +67,21 @@ protected:
             FileTest::write(in(name + file), "x");
     }
 
+    // A scratch folder on another volume, empty when the machine has none that can be written.
+    QString otherVolume()
+    {
+        const QString candidate = QStringLiteral("/dev/shm");
+        const QStorageInfo there(candidate);
+        if (!there.isValid() || there.rootPath() == QStorageInfo(dir.path()).rootPath()
+            || !QFileInfo(candidate).isWritable())
+            return QString();
+        elsewhere = std::make_unique<QTemporaryDir>(candidate + "/set-move-XXXXXX");
+        return elsewhere->isValid() ? elsewhere->path() : QString();
+    }
+
     RTE::DummyActivityControl control;
     RTE::ActivityFeedback feedback;
+    std::unique_ptr<QTemporaryDir> elsewhere;
     QSignalSpy created;
     QSignalSpy removed;
     QSignalSpy renamed;
@@ -307,57 +320,42 @@ TEST_F(SetOperations, MoveByNameOnOneVolume)
     EXPECT_FALSE(factory.Move(in("B"), in("b"), true));
 }
 
-// Another volume to move sets to, or empty when the machine has none that can be written.
-QString SetOperationsOtherVolume(const QString& from)
-{
-    const QString candidate = QStringLiteral("/dev/shm");
-    const QStorageInfo here(from);
-    const QStorageInfo there(candidate);
-    if (!there.isValid() || there.rootPath() == here.rootPath() || !QFileInfo(candidate).isWritable())
-        return QString();
-    return candidate;
-}
-
 TEST_F(SetOperations, MoveByNameAcrossVolumesTakesEveryEntry)
 {
-    const QString volume = SetOperationsOtherVolume(dir.path());
-    if (volume.isEmpty())
+    const QString there = otherVolume();
+    if (there.isEmpty())
         GTEST_SKIP() << "no second writable volume";
-    QTemporaryDir there(volume + "/set-move-XXXXXX");
-    ASSERT_TRUE(there.isValid());
     writeFullSet("A");
     const QStringList entries = SetOperationsTree(in("A"));
-    EXPECT_TRUE(factory.Move(in("A"), there.path() + "/B", true));
-    EXPECT_EQ(SetOperationsTree(there.path() + "/B"), entries);
-    EXPECT_TRUE(QFileInfo::exists(there.path() + "/B.set"));
+    EXPECT_TRUE(factory.Move(in("A"), there + "/B", true));
+    EXPECT_EQ(SetOperationsTree(there + "/B"), entries);
+    EXPECT_TRUE(QFileInfo::exists(there + "/B.set"));
     EXPECT_FALSE(QFileInfo::exists(in("A")));
     EXPECT_FALSE(QFileInfo::exists(in("A.set")));
-    EXPECT_EQ(SetOperationsSignal(created), QStringList{there.path() + "/B"});
+    EXPECT_EQ(SetOperationsSignal(created), QStringList{there + "/B"});
 
     // What cannot be copied keeps the source where it is, and nothing half-made stays behind.
     writeFullSet("C");
     ASSERT_EQ(::mkfifo(QFile::encodeName(in("C/pipe")).constData(), 0600), 0);
-    EXPECT_FALSE(factory.Move(in("C"), there.path() + "/D", true));
+    EXPECT_FALSE(factory.Move(in("C"), there + "/D", true));
     EXPECT_TRUE(QFileInfo::exists(in("C/.meta")));
     EXPECT_TRUE(QFileInfo::exists(in("C.set")));
-    EXPECT_FALSE(QFileInfo::exists(there.path() + "/D"));
-    EXPECT_FALSE(QFileInfo::exists(there.path() + "/D.set"));
+    EXPECT_FALSE(QFileInfo::exists(there + "/D"));
+    EXPECT_FALSE(QFileInfo::exists(there + "/D.set"));
 }
 
 TEST_F(SetOperations, MoveWithProgressAcrossVolumesTakesEveryEntry)
 {
-    const QString volume = SetOperationsOtherVolume(dir.path());
-    if (volume.isEmpty())
+    const QString there = otherVolume();
+    if (there.isEmpty())
         GTEST_SKIP() << "no second writable volume";
-    QTemporaryDir there(volume + "/set-move-XXXXXX");
-    ASSERT_TRUE(there.isValid());
     writeFullSet("A");
     const QStringList entries = SetOperationsTree(in("A"));
     FeedbackRecorder recorder(feedback);
-    EXPECT_TRUE(factory.Move(in("A"), there.path() + "/B", control, feedback, true));
-    EXPECT_EQ(SetOperationsTree(there.path() + "/B"), entries);
+    EXPECT_TRUE(factory.Move(in("A"), there + "/B", control, feedback, true));
+    EXPECT_EQ(SetOperationsTree(there + "/B"), entries);
     EXPECT_FALSE(QFileInfo::exists(in("A")));
-    EXPECT_TRUE(QFileInfo::exists(there.path() + "/B.set"));
+    EXPECT_TRUE(QFileInfo::exists(there + "/B.set"));
     ASSERT_FALSE(recorder.progress.empty());
     EXPECT_EQ(recorder.progress.back(), 100);
     EXPECT_NE(std::find(recorder.progress.begin(), recorder.progress.end(), 50.0), recorder.progress.end());
@@ -367,11 +365,11 @@ TEST_F(SetOperations, MoveWithProgressAcrossVolumesTakesEveryEntry)
     RTE::ActivityControl canceling;
     QObject context;
     QObject::connect(&feedback, &RTE::I_ActivityFeedback::progressReported, &context, [&] { canceling.cancel(); });
-    EXPECT_FALSE(factory.Move(in("C"), there.path() + "/D", canceling, feedback, true));
+    EXPECT_FALSE(factory.Move(in("C"), there + "/D", canceling, feedback, true));
     EXPECT_EQ(SetOperationsTree(in("C")), entries);
     EXPECT_TRUE(QFileInfo::exists(in("C.set")));
-    EXPECT_FALSE(QFileInfo::exists(there.path() + "/D"));
-    EXPECT_FALSE(QFileInfo::exists(there.path() + "/D.set"));
+    EXPECT_FALSE(QFileInfo::exists(there + "/D"));
+    EXPECT_FALSE(QFileInfo::exists(there + "/D.set"));
 }
 
 TEST_F(SetOperations, ListMoveUnderUniqueNames)
