@@ -1,6 +1,7 @@
 #include "Cohort/C_SetBase.h"
 
 #include "Cohort/C_SetFactory.h"
+#include "Cohort/IndexNarrowing.h"
 #include "Cohort/SetTools.h"
 
 #include "Keel/AttributeNames.h"
@@ -26,15 +27,6 @@ namespace {
 [[noreturn]] void Refuse()
 {
     RTE_THROW(RTE::NotImplemented);
-}
-
-// The 64-bit index forms reach only the 32-bit range of the elements.
-unsigned int Narrow(std::uint64_t index)
-{
-    if (index > std::numeric_limits<unsigned int>::max())
-        RTE_THROW(RTE::OutOfRangeError,
-                  QStringLiteral("Index %1 is beyond the 32-bit index range of a set").arg(index));
-    return static_cast<unsigned int>(index);
 }
 
 QString CrankAngleUnit()
@@ -83,7 +75,7 @@ std::unique_ptr<BufferApi::I_Buffer> C_SetBase::LoadBuffer(unsigned int) const
 
 void C_SetBase::store(const DataObjects::Variant& object, std::uint64_t index)
 {
-    store(object, Narrow(index));
+    store(object, Private::NarrowIndex(index));
 }
 
 void C_SetBase::store(const DataObjects::Variant&, unsigned int)
@@ -98,7 +90,7 @@ void C_SetBase::append(const DataObjects::Variant&)
 
 std::unique_ptr<DataObjects::Variant> C_SetBase::load(std::uint64_t index) const
 {
-    return load(Narrow(index));
+    return load(Private::NarrowIndex(index));
 }
 
 std::unique_ptr<DataObjects::Variant> C_SetBase::load(unsigned int) const
@@ -109,7 +101,7 @@ std::unique_ptr<DataObjects::Variant> C_SetBase::load(unsigned int) const
 std::unique_ptr<DataObjects::ImageVariant> C_SetBase::loadPlane(std::uint64_t index, std::uint64_t frame,
                                                                 std::uint64_t plane) const
 {
-    return loadPlane(Narrow(index), Narrow(frame), Narrow(plane));
+    return loadPlane(Private::NarrowIndex(index), Private::NarrowIndex(frame), Private::NarrowIndex(plane));
 }
 
 std::unique_ptr<DataObjects::ImageVariant> C_SetBase::loadPlane(unsigned int, unsigned int, unsigned int) const
@@ -124,7 +116,7 @@ DataObjects::BufferStructureInformation C_SetBase::GetBufferStructureInformation
 
 DataObjects::BufferStructureInformation C_SetBase::getBufferStructureInformation(std::uint64_t index) const
 {
-    return GetBufferStructureInformation(Narrow(index));
+    return GetBufferStructureInformation(Private::NarrowIndex(index));
 }
 
 DataObjects::GlobalAndFrameAttributes C_SetBase::GetAttributes(unsigned int) const
@@ -134,7 +126,7 @@ DataObjects::GlobalAndFrameAttributes C_SetBase::GetAttributes(unsigned int) con
 
 DataObjects::GlobalAndFrameAttributes C_SetBase::getAttributes(std::uint64_t index) const
 {
-    return GetAttributes(Narrow(index));
+    return GetAttributes(Private::NarrowIndex(index));
 }
 
 bool C_SetBase::isEmpty() const
@@ -165,7 +157,7 @@ unsigned int C_SetBase::GetSourceIndex(unsigned int) const
 
 std::uint64_t C_SetBase::getSourceIndex(std::uint64_t index) const
 {
-    return GetSourceIndex(Narrow(index));
+    return GetSourceIndex(Private::NarrowIndex(index));
 }
 
 I_Set::E_SetType C_SetBase::GetSetType() const

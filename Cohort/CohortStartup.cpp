@@ -1,6 +1,7 @@
 // Load and unload steps of the set library; linked last so that every constant of the library
 // exists before these run. Each step runs under the plug-in registry's guard: whatever it
 // throws becomes a registration error and the load goes on.
+#include "Cohort/GenericSet.h"
 #include "Cohort/ReaderWriter/C_AttributeReader.h"
 #include "Cohort/ReaderWriter/C_ScaleReader.h"
 #include "Cohort/ReaderWriter/C_TraceReader.h"
@@ -35,6 +36,7 @@ struct LoadStep
 };
 
 constexpr LoadStep LoadSteps[] = {
+    {&SetApi::Private::registerGenericSetKinds, nullptr},
     {&RegisterDifferentFrameSizesFlag, &UnregisterDifferentFrameSizesFlag},
     {&SetApi::Private::C_AttributeReader::pluginRegister, &SetApi::Private::C_AttributeReader::pluginUnregister},
     {&SetApi::C_ScaleReader::pluginRegister, &SetApi::C_ScaleReader::pluginUnregister},

@@ -19,4 +19,17 @@ unsigned int getIndexForAcqPhaseValue(const I_Set& set, double value);
 void enableDifferentFrameSizeSupport(bool on);
 bool supportsDifferentFrameSize();
 
+// A set path in the path's folder that no set uses and no open set there has as its title: the
+// path itself when free, else the path with "_01", "_02", ... appended; a name ending in "~" or
+// "~<number>" is numbered "~01", "~02", ... instead. The sets of the folder are opened through
+// the set factory with the cache flag.
+QString MakeUniqueSetName(const QString& path, bool cache);
+// Moves the folder `from` to `to` and the file `from` + suffix to `to` + suffix, undoing the
+// first move when the second fails; false, with nothing moved, when something is at `to`. A
+// change of letter case only goes through a temporary name. With clearTitle the recorded full
+// title of the moved set is cleared.
+bool renameSetOrProject(const QString& from, const QString& to, const QString& suffix, bool clearTitle);
+// A rename, else a move of the folder; false when both fail.
+bool renameFolder(const QString& from, const QString& to);
+
 } // namespace SetApi

@@ -98,6 +98,64 @@ inline double ThreadSeconds(const std::function<void()>& run, int repeats)
     return best;
 }
 
+// Best wall-clock and processor times of the process (all threads; steadier on a busy machine).
+struct Times
+{
+    double wall = 1e30;
+    double processor = 1e30;
+};
+
+inline double ProcessSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// Keeps the best wall-clock and processor times of the work.
+inline void Measure(Times& best, const std::function<void()>& work)
+{
+    const double processor = ProcessSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    best.wall = std::min(best.wall, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    best.processor = std::min(best.processor, ProcessSeconds() - processor);
+}
+
+// The best times of ours beside a peer's, and the ratios of ours to the peer's.
+inline void PrintBeside(const char* label, int rounds, const char* peer, const Times& theirs, const char* name,
+                        const Times& ours)
+{
+    std::printf("%s, best of %d           wall         processor\n", label, rounds);
+    std::printf("  %-22s %8.3f s      %8.3f s\n", peer, theirs.wall, theirs.processor);
+    std::printf("  %-22s %8.3f s      %8.3f s\n", name, ours.wall, ours.processor);
+    std::printf("  %-22s %8.2f        %8.2f\n", "ratio", ours.wall / theirs.wall, ours.processor / theirs.processor);
+}
+
+// Times the peer's work and ours alternately over the rounds, each before its clean-up, and
+// prints both; ours failing ends the program.
+inline void CompareRounds(const char* label, int rounds, const char* peer, const std::function<void()>& theirs,
+                          const char* name, const std::function<bool()>& ours, const std::function<void()>& cleanUp)
+{
+    Times theirTimes;
+    Times ourTimes;
+    const auto theirRound = [&] {
+        Measure(theirTimes, theirs);
+        cleanUp();
+    };
+    const auto ourRound = [&] {
+        bool done = false;
+        Measure(ourTimes, [&] { done = ours(); });
+        cleanUp();
+        if (!done) {
+            std::fprintf(stderr, "%s failed\n", name);
+            std::exit(1);
+        }
+    };
+    Alternate(rounds, theirRound, ourRound);
+    PrintBeside(label, rounds, peer, theirTimes, name, ourTimes);
+}
+
 // Resident or peak resident memory of the process in bytes, from the kernel's status
 // (key "VmRSS:" or "VmHWM:").
 inline std::size_t StatusBytes(const char* key)

@@ -11,74 +11,32 @@
 #include <QDir>
 #include <QTemporaryDir>
 
-#include <algorithm>
-#include <chrono>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <functional>
 #include <random>
 #include <string>
-#include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Times
-{
-    double wall = 1e30;
-    double processor = 1e30;
-};
-
-double ProcessSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
-
-// Keeps the best wall-clock and processor times of the work.
-void Measure(Times& best, const std::function<void()>& work)
-{
-    const double processor = ProcessSeconds();
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    best.wall = std::min(best.wall, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    best.processor = std::min(best.processor, ProcessSeconds() - processor);
-}
-
 // Best times of both copies of one folder.
 void Compare(const char* label, const fs::path& source, const fs::path& target, int rounds)
 {
-    Times ours;
-    Times standard;
-    const auto standardCopy = [&] {
-        fs::create_directory(target);
-        Measure(standard, [&] { fs::copy(source, target); });
-        fs::remove_all(target);
-    };
-    const auto ourCopy = [&] {
-        fs::create_directory(target);
-        bool copied = false;
-        Measure(ours, [&] {
-            copied = SetApi::C_SetUtilities::CopyFiles(QString::fromStdString(source.string()),
-                                                       QString::fromStdString(target.string()), false);
-        });
-        fs::remove_all(target);
-        if (!copied) {
-            std::fprintf(stderr, "CopyFiles failed\n");
-            std::exit(1);
-        }
-    };
-    bench::Alternate(rounds, standardCopy, ourCopy);
-    std::printf("%s, best of %d           wall         processor\n", label, rounds);
-    std::printf("  std::filesystem::copy  %8.3f s      %8.3f s\n", standard.wall, standard.processor);
-    std::printf("  CopyFiles              %8.3f s      %8.3f s\n", ours.wall, ours.processor);
-    std::printf("  ratio                  %8.2f        %8.2f\n", ours.wall / standard.wall,
-                ours.processor / standard.processor);
+    bench::CompareRounds(
+        label, rounds, "std::filesystem::copy",
+        [&] {
+            fs::create_directory(target);
+            fs::copy(source, target);
+        },
+        "CopyFiles",
+        [&] {
+            fs::create_directory(target);
+            return SetApi::C_SetUtilities::CopyFiles(QString::fromStdString(source.string()),
+                                                     QString::fromStdString(target.string()), false);
+        },
+        [&] { fs::remove_all(target); });
 }
 
 } // namespace

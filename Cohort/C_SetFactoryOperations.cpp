@@ -1,0 +1,485 @@
+// The set factory's operations on sets on disk: copy, move, remove, rename, refresh and the
+// hidden-set markers.
+#include "Cohort/C_SetFactory.h"
+
+#include "Cohort/C_SetUtilities.h"
+#include "Cohort/SetFilesSeam.h"
+#include "Cohort/SetTools.h"
+
+#include "Keel/Exception.h"
+#include "Keel/I_ActivityControl.h"
+#include "Keel/I_ActivityFeedback.h"
+#include "Keel/OperatingSystem/FileSystem.h"
+#include "Keel/SubActivityFeedback.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QStorageInfo>
+
+#include <exception>
+#include <filesystem>
+#include <system_error>
+
+namespace SetApi {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const QString SetSuffix = QStringLiteral(".set");
+const QString HiddenSuffix = QStringLiteral(".hidden");
+
+QString Name(const QString& path)
+{
+    return C_SetUtilities::PrepareSetName(path);
+}
+
+// Runs the step for each path with its share of the feedback: false as soon as the control
+// reports a cancel after an item, else whether every step succeeded.
+template <class Step>
+bool ForEachItem(const QStringList& paths, const RTE::I_ActivityControl& control, RTE::I_ActivityFeedback& feedback,
+                 Step step)
+{
+    bool success = true;
+    const double count = double(paths.size());
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        RTE::SubActivityFeedback item(feedback, 100.0 * double(i) / count, 100.0 * double(i + 1) / count);
+        success = step(paths.at(i), item) && success;
+        if (control.isCanceled())
+            return false;
+    }
+    return success;
+}
+
+// Runs the file-system step; false when it throws.
+template <class Step>
+bool Succeeds(Step step)
+{
+    try {
+        step();
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+fs::path NativePath(const QString& path)
+{
+    return fs::path(QFile::encodeName(path).toStdString());
+}
+
+// Whether the folder's entry and the file lie on one volume, so that a rename moves them.
+bool OnOneVolume(const QString& file, const QString& folder)
+{
+    const QStorageInfo from(file);
+    const QStorageInfo to(folder);
+    return from.isValid() && to.isValid() && from.rootPath() == to.rootPath();
+}
+
+// Every entry of the folder, hidden and dotless files and sub-folders included, into the
+// existing empty target; a link is copied as a link. False when anything was not copied.
+bool CopyEveryEntry(const QString& source, const QString& target)
+{
+    std::error_code error;
+    fs::copy(NativePath(source), NativePath(target), fs::copy_options::recursive | fs::copy_options::copy_symlinks,
+             error);
+    if (error)
+        return false;
+    // As the set copier leaves them: a read-only source file gives a writable copy.
+    RTE::FileSystem::SetWritePermission(target);
+    return true;
+}
+
+// Moves the folder; across volumes the progress copy (0 to 50 %) is followed by the entries it
+// leaves out (hidden ones) and only then by the removal of the source (50 to 100 %). A cancel or
+// a failure before the removal throws and leaves the source as it was, without a copy.
+void MoveWholeFolder(const QString& source, const QString& target, const RTE::I_ActivityControl& control,
+                     RTE::I_ActivityFeedback& feedback)
+{
+    if (OnOneVolume(source, QFileInfo(target).absolutePath())) {
+        RTE::FileSystem::MoveFolder(source, target, control, feedback);
+        return;
+    }
+    RTE::SubActivityFeedback half(feedback, 0, 50);
+    RTE::FileSystem::CopyFolder(source, target, control, half, false, true, QStringList(), false);
+    std::error_code error;
+    if (!control.isCanceled())
+        fs::copy(NativePath(source), NativePath(target),
+                 fs::copy_options::recursive | fs::copy_options::skip_existing | fs::copy_options::copy_symlinks, error);
+    if (control.isCanceled() || error) {
+        QDir(target).removeRecursively();
+        RTE_THROW(RTE::Exception, QStringLiteral("The folder was not moved: ") + source);
+    }
+    half.SetProgressRange(50, 100);
+    RTE::FileSystem::RemoveFolder(source, control, half, false);
+}
+
+QString TemporaryName(const QString& name)
+{
+    const QString folder = QFileInfo(name).absolutePath();
+    QString candidate;
+    do {
+        candidate = folder + QStringLiteral("/_Temp") + QString::number(QRandomGenerator::global()->bounded(1 << 30))
+                    + QString::number(QRandomGenerator::global()->bounded(1 << 30));
+    } while (RTE::FileSystem::Exists(candidate) || RTE::FileSystem::Exists(candidate + SetSuffix));
+    return candidate;
+}
+
+} // namespace
+
+bool C_SetFactory::ClearForCopy(const QString& target)
+{
+    for (const QString& subSet : Seam::subSetPaths(Open(target, true))) {
+        QString error;
+        Remove(subSet, error);
+    }
+    RemoveFromPersistantCache(target);
+    RemoveFromCacheInternal(target, true);
+    bool cleared = true;
+    for (const QString& file : RTE::FileSystem::GetFiles(target, QStringLiteral(".*"), false, false)) {
+        if (RTE::FileSystem::ExtractExtension(file, false).compare(QStringLiteral("set"), Qt::CaseInsensitive) != 0)
+            cleared = Succeeds([&] { RTE::FileSystem::RemoveFile(file); }) && cleared;
+    }
+    return cleared;
+}
+
+CopyMoveResult C_SetFactory::Copy(const QStringList& sources, const QString& targetFolder,
+                                  const RTE::I_ActivityControl& control, RTE::I_ActivityFeedback& feedback,
+                                  bool cacheNames)
+{
+    CopyMoveResult result;
+    result.success = ForEachItem(sources, control, feedback, [&](const QString& source, RTE::I_ActivityFeedback& item) {
+        const QString title = Open(source, true)->GetTitle();
+        QString newPath = MakeUniqueSetName(targetFolder + QLatin1Char('/') + title, cacheNames);
+        const bool copied = Copy(source, newPath, control, item, false, true);
+        if (Seam::isShortened(source)) {
+            Seam::cleanSetTitle(newPath);
+            const std::optional<QString> shortened = Seam::shorten(targetFolder, QFileInfo(newPath).fileName());
+            if (shortened && !shortened->isEmpty())
+                newPath = *shortened;
+        }
+        // Observers hear only of sets that were made.
+        if (copied)
+            Q_EMIT SetCreated(newPath);
+        result.newPaths[source] = newPath;
+        return copied;
+    });
+    return result;
+}
+
+bool C_SetFactory::Copy(const QString& source, const QString& target, const RTE::I_ActivityControl& control,
+                        RTE::I_ActivityFeedback& feedback, bool announce, bool wholeTree)
+{
+    if (Exists(target))
+        return false;
+    const QStringList excluded = wholeTree ? QStringList() : QStringList{SetSuffix};
+    if (!Succeeds([&] { RTE::FileSystem::CopyFolder(source, target, control, feedback, false, wholeTree, excluded, false); }))
+        return false;
+    if (control.isCanceled())
+        return false;
+    if (!Succeeds([&] { RTE::FileSystem::CopyFile(source + SetSuffix, target + SetSuffix, false); })) {
+        Succeeds([&] { RTE::FileSystem::RemoveFolder(target, true); });
+        return false;
+    }
+    if (announce)
+        Q_EMIT SetCreated(target);
+    return true;
+}
+
+bool C_SetFactory::Copy(const QString& source, const QString& target, bool recursive, bool replace)
+{
+    m_lastCopyResult = CopyOk;
+    const QString from = Name(source);
+    const QString to = Name(target);
+    const auto fail = [this](CopyResult result) {
+        m_lastCopyResult = result;
+        return false;
+    };
+    if (!Exists(from))
+        return fail(CopySourceMissing);
+    if (to.isEmpty() || Same(from, to))
+        return fail(CopyInvalidTarget);
+    if (Exists(to)) {
+        QString error;
+        const bool cleared = replace ? Remove(to, error) : Succeeds([&] {
+            if (!ClearForCopy(to))
+                RTE_THROW(RTE::Exception, QStringLiteral("A file of the target set could not be removed."));
+        });
+        if (!cleared)
+            return fail(CopyTargetNotRemoved);
+        Q_EMIT SetRemoved(to);
+    }
+    if (!Succeeds([&] {
+            RTE::FileSystem::CopyFile(from + SetSuffix, to + SetSuffix, true);
+            Seam::cleanSetTitle(to);
+        }))
+        return fail(CopyFilesFailed);
+    if (!Succeeds([&] { RTE::FileSystem::CreateDirectory(to, "Set"); }))
+        return fail(CopyFolderNotCreated);
+    if (!C_SetUtilities::CopyFiles(from, to, recursive))
+        return fail(CopyFilesFailed);
+    if (!recursive && replace) {
+        const QRegularExpression setFile(QStringLiteral(".*\\.set$"), QRegularExpression::CaseInsensitiveOption);
+        for (const QFileInfo& file : QDir(to).entryInfoList(QDir::Files | QDir::Hidden)) {
+            if (setFile.match(file.fileName()).hasMatch())
+                Succeeds([&] { RTE::FileSystem::RemoveFile(file.absoluteFilePath()); });
+        }
+    }
+    Q_EMIT SetCreated(to);
+    return true;
+}
+
+bool C_SetFactory::CopyMultiSet(const QString& source, const QString& target)
+{
+    if (!Exists(source) || Same(source, target) || target.isEmpty())
+        return false;
+    if (Exists(target) && !ClearForCopy(target))
+        return false;
+    if (!Succeeds([&] {
+            RTE::FileSystem::CopyFile(source + SetSuffix, target + SetSuffix, true);
+            Seam::cleanSetTitle(target);
+            RTE::FileSystem::CreateDirectory(target, "Set");
+        }))
+        return false;
+    if (!C_SetUtilities::CopyFiles(source, target, false))
+        return false;
+    // No set is a multi-set yet, so that there are no sub-sets to copy.
+    Q_EMIT SetCreated(target);
+    return true;
+}
+
+bool C_SetFactory::Move(const QStringList& sources, const QString& targetFolder, const RTE::I_ActivityControl& control,
+                        RTE::I_ActivityFeedback& feedback, bool announce)
+{
+    return ForEachItem(sources, control, feedback, [&](const QString& source, RTE::I_ActivityFeedback& item) {
+        const QString title = Open(source, true)->GetTitle();
+        const QString newPath = MakeUniqueSetName(targetFolder + QLatin1Char('/') + title, true);
+        return Move(source, newPath, control, item, announce);
+    });
+}
+
+bool C_SetFactory::Move(const QString& source, const QString& target, const RTE::I_ActivityControl& control,
+                        RTE::I_ActivityFeedback& feedback, bool announce)
+{
+    RemoveFromPersistantCache(source);
+    RemoveFromCacheInternal(source, true);
+    if (!Exists(source) || target.isEmpty() || Same(source, target) || Exists(target))
+        return false;
+    if (!Succeeds([&] {
+            MoveWholeFolder(source, target, control, feedback);
+            feedback.reportProgress(50);
+            RTE::FileSystem::MoveFile(source + SetSuffix, target + SetSuffix, true);
+            feedback.reportProgress(100);
+        }))
+        return false;
+    Q_EMIT SetRemoved(source);
+    if (announce)
+        Q_EMIT SetCreated(target);
+    return true;
+}
+
+bool C_SetFactory::Move(const QString& source, const QString& target, bool announce)
+{
+    const QString from = Name(source);
+    const QString to = Name(target);
+    RemoveFromPersistantCache(from);
+    RemoveFromCacheInternal(from, true);
+    if (!Exists(source) || to.isEmpty() || Same(from, to))
+        return false;
+    if (Exists(to)) {
+        QString error;
+        if (!Remove(to, error))
+            return false;
+    }
+    if (OnOneVolume(from + SetSuffix, QFileInfo(to).absolutePath())) {
+        if (!Succeeds([&] { RTE::FileSystem::Rename(from, to); }))
+            return false;
+        if (!Succeeds([&] { RTE::FileSystem::Rename(from + SetSuffix, to + SetSuffix); })) {
+            // The folder goes back beside its ".set" file.
+            Succeeds([&] { RTE::FileSystem::Rename(to, from); });
+            return false;
+        }
+    } else {
+        if (!Succeeds([&] { RTE::FileSystem::CopyFile(from + SetSuffix, to + SetSuffix, false); }))
+            return false;
+        // The source goes only when every entry of its folder has a copy.
+        const bool copied = Succeeds([&] { RTE::FileSystem::CreateDirectory(to, "Set"); }) && CopyEveryEntry(from, to);
+        if (!copied) {
+            Succeeds([&] { RTE::FileSystem::RemoveDirectory(to); });
+            Succeeds([&] { RTE::FileSystem::RemoveFile(to + SetSuffix); });
+            return false;
+        }
+        if (!Remove(source))
+            return false;
+    }
+    Q_EMIT SetRemoved(from);
+    if (announce)
+        Q_EMIT SetCreated(to);
+    return true;
+}
+
+bool C_SetFactory::Remove(const QStringList& paths, const RTE::I_ActivityControl& control,
+                          RTE::I_ActivityFeedback& feedback, const std::shared_ptr<SetTrashCan>& trashCan)
+{
+    return ForEachItem(paths, control, feedback, [&](const QString& path, RTE::I_ActivityFeedback& item) {
+        return Remove(path, control, item, trashCan);
+    });
+}
+
+bool C_SetFactory::Remove(const QString& path, const RTE::I_ActivityControl& control,
+                          RTE::I_ActivityFeedback& feedback, const std::shared_ptr<SetTrashCan>& trashCan)
+{
+    RemoveFromPersistantCache(path);
+    RemoveFromCacheInternal(path, true);
+    if (!RTE::FileSystem::Exists(path + SetSuffix) && !RTE::FileSystem::Exists(path))
+        return true;
+    if (trashCan)
+        return trashCan->put(path, control, feedback);
+    if (!Succeeds([&] { RTE::FileSystem::RemoveFolder(path, control, feedback, false); }))
+        return false;
+    const bool removed = Succeeds([&] { RTE::FileSystem::RemoveFile(path + SetSuffix); });
+    Q_EMIT SetRemoved(path);
+    return removed;
+}
+
+bool C_SetFactory::Remove(const QString& path, QString& error)
+{
+    error.clear();
+    if (!Exists(path))
+        return true;
+    RemoveFromPersistantCache(path);
+    RemoveFromCacheInternal(path, true);
+    if (!Exists(path))
+        return true;
+    const QString name = Name(path);
+    const QString file = name + SetSuffix;
+    const bool fileExists = RTE::FileSystem::Exists(file);
+    const bool folderExists = RTE::FileSystem::Exists(name);
+    if (fileExists && !RTE::FileSystem::HasWritePermissions(file)) {
+        error = QStringLiteral("No write access to SET");
+        return false;
+    }
+    if (!fileExists && !folderExists) {
+        error = QStringLiteral("SET does not exist");
+        return false;
+    }
+    const QString folderAside = TemporaryName(name);
+    const QString fileAside = folderAside + SetSuffix;
+    const auto rename = [](const QString& from, const QString& to) {
+        return Succeeds([&] { RTE::FileSystem::Rename(from, to); });
+    };
+    if (folderExists && !rename(name, folderAside)) {
+        error = QStringLiteral("SET folder may be used by other application");
+        return false;
+    }
+    if (fileExists && !rename(file, fileAside)) {
+        if (folderExists)
+            rename(folderAside, name);
+        error = QStringLiteral("SET file may be used by other application");
+        return false;
+    }
+    if (RTE::FileSystem::Exists(folderAside)
+        && !Succeeds([&] { RTE::FileSystem::RemoveDirectory(folderAside); })) {
+        if (fileExists)
+            rename(fileAside, file);
+        if (folderExists)
+            rename(folderAside, name);
+        error = QStringLiteral("SET directory can't be removed");
+        return false;
+    }
+    if (RTE::FileSystem::Exists(fileAside)) {
+        if (!Succeeds([&] { RTE::FileSystem::RemoveFile(fileAside); })) {
+            rename(fileAside, file);
+            error = QStringLiteral("SET file can't be removed");
+            return false;
+        }
+        Q_EMIT SetRemoved(folderAside);
+    }
+    Q_EMIT SetRemoved(path);
+    return true;
+}
+
+bool C_SetFactory::Remove(const QString& path)
+{
+    QString error;
+    return Remove(path, error);
+}
+
+bool C_SetFactory::Rename(const QString& path, const QString& newName)
+{
+    // The set stays in its folder: a name that reaches into another folder is refused.
+    if (newName.contains(QLatin1Char('/')) || newName.contains(QLatin1Char('\\')) || newName == QStringLiteral(".."))
+        return false;
+    const QString oldPath = QDir::cleanPath(Name(path));
+    RemoveFromPersistantCache(oldPath);
+    RemoveFromCacheInternal(oldPath, true);
+    const QString newPath = QDir::cleanPath(QFileInfo(oldPath).absolutePath() + QLatin1Char('/') + newName);
+    if (!renameSetOrProject(oldPath, newPath, SetSuffix, true))
+        return false;
+    Q_EMIT SetRenamed(oldPath, newPath);
+    return true;
+}
+
+void C_SetFactory::UpdateSet(const QString& path)
+{
+    const std::shared_ptr<I_Set> set = findInCache(path);
+    if (set->IsOpen()) {
+        set->Close();
+        RemoveFromCacheInternal(path, false);
+        Q_EMIT SetRemoved(path);
+    }
+    Q_EMIT SetCreated(path);
+}
+
+C_SetFactory::CopyResult C_SetFactory::getLastCopyResult() const
+{
+    return m_lastCopyResult;
+}
+
+void C_SetFactory::makeHidden(const QString& path, const QString& information)
+{
+    QSaveFile marker(Name(path) + HiddenSuffix);
+    const QByteArray text = information.toUtf8();
+    // A marker that was not written hides nothing, so that nobody is told it does.
+    if (!marker.open(QIODevice::WriteOnly) || marker.write(text) != text.size() || !marker.commit())
+        return;
+    Q_EMIT SetVisibilityChanged(path, false);
+}
+
+void C_SetFactory::makeVisible(const QString& path)
+{
+    const QString marker = Name(path) + HiddenSuffix;
+    if (RTE::FileSystem::Exists(marker))
+        QFile::remove(marker);
+    Q_EMIT SetVisibilityChanged(path, true);
+}
+
+bool C_SetFactory::isHidden(const std::shared_ptr<I_Set>& set) const
+{
+    return set && RTE::FileSystem::Exists(set->GetPath() + HiddenSuffix);
+}
+
+QString C_SetFactory::getHiddenInfo(const std::shared_ptr<I_Set>& set) const
+{
+    if (!isHidden(set))
+        return QString();
+    QFile marker(set->GetPath() + HiddenSuffix);
+    if (!marker.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(marker.readAll());
+}
+
+bool C_SetFactory::allVisible(const QStringList& paths)
+{
+    for (const QString& path : paths) {
+        if (!Exists(path) || isHidden(Open(path, true)))
+            return false;
+    }
+    return true;
+}
+
+} // namespace SetApi

@@ -1,0 +1,68 @@
+#pragma once
+
+// What the set factory asks of the set-file services that the library does not hold yet:
+// set-name shortening, multi-sets and the trash can. Each answer is that of a library in which
+// no set is shortened and no set is a multi-set, and in which the trash can takes no set yet.
+// The services take the place of these stand-ins, call for call, when they are built.
+
+#include "Cohort/I_Set.h"
+
+#include "Keel/Exception.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace RTE {
+class I_ActivityControl;
+class I_ActivityFeedback;
+} // namespace RTE
+
+namespace SetApi {
+
+class MultiSet;
+
+// A trash can that sets can be moved into; it takes none yet.
+class SetTrashCan
+{
+public:
+    [[noreturn]] bool put(const QString& path, const RTE::I_ActivityControl&, RTE::I_ActivityFeedback&)
+    {
+        RTE_THROW(RTE::NotImplemented, QStringLiteral("Removing a set into the trash can is not available: ") + path);
+    }
+};
+
+namespace Seam {
+
+// Whether the set at the path carries a shortened name.
+inline bool isShortened(const QString&)
+{
+    return false;
+}
+
+// The shortened path of the set of that name in the folder; empty when none is needed.
+inline std::optional<QString> shorten(const QString&, const QString&)
+{
+    return QString();
+}
+
+// Clears the record of the set's full title, which only a shortened set holds.
+inline void cleanSetTitle(const QString&) {}
+
+// The paths of the sub-sets when the set is a multi-set.
+inline std::vector<QString> subSetPaths(const std::shared_ptr<I_Set>&)
+{
+    return {};
+}
+
+// A new multi-set on disk.
+inline std::shared_ptr<MultiSet> createMultiSet(const QString&, const QString&, I_Set::E_SetType)
+{
+    return nullptr;
+}
+
+} // namespace Seam
+
+} // namespace SetApi

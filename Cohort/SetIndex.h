@@ -1,0 +1,25 @@
+#pragma once
+
+namespace SetApi {
+
+// One data item of a set or multi-set: its index inside its set and the index of the sub-set
+// that holds it (0 for an ordinary set).
+class SetIndex
+{
+public:
+    SetIndex(unsigned long long setIndex = 0, unsigned long long subSetIndex = 0)
+        : setIndex(setIndex), subSetIndex(subSetIndex)
+    {
+    }
+
+    bool operator==(const SetIndex& other) const
+    {
+        return setIndex == other.setIndex && subSetIndex == other.subSetIndex;
+    }
+    bool operator!=(const SetIndex& other) const { return !(*this == other); }
+
+    unsigned long long setIndex;
+    unsigned long long subSetIndex;
+};
+
+} // namespace SetApi

@@ -1,0 +1,133 @@
+// Set tools that name sets and move their folders.
+#include "Cohort/SetTools.h"
+
+#include "Cohort/C_SetFactory.h"
+#include "Cohort/SetFilesSeam.h"
+
+#include "Keel/Exception.h"
+#include "Keel/OperatingSystem/FileSystem.h"
+#include "Stratum/CNumberText.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+#include <QUuid>
+
+#include <exception>
+
+namespace SetApi {
+
+namespace {
+
+QString LastElement(const QString& path)
+{
+    const qsizetype separator = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    return path.mid(separator + 1);
+}
+
+bool RenameFile(const QString& from, const QString& to)
+{
+    try {
+        RTE::FileSystem::Rename(from, to);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// Whether both paths name one entry of the file system, as two spellings on a file system
+// that ignores letter case do.
+bool SameEntry(const QString& first, const QString& second)
+{
+    const QFileInfo a(first);
+    const QFileInfo b(second);
+    return a.exists() && b.exists() && a.canonicalFilePath() == b.canonicalFilePath();
+}
+
+} // namespace
+
+QString MakeUniqueSetName(const QString& path, bool cache)
+{
+    C_SetFactory& factory = C_SetFactory::Instance();
+    QSet<QString> titles;
+    for (const QString& file :
+         RTE::FileSystem::GetFiles(QFileInfo(path).absolutePath(), QStringLiteral(".*\\.set"), false, false)) {
+        const std::shared_ptr<I_Set> set = factory.Open(file, cache);
+        if (set->IsOpen())
+            titles.insert(set->GetTitle());
+    }
+    QString base = path;
+    QString separator = QStringLiteral("_");
+    const qsizetype tilde = path.lastIndexOf(QLatin1Char('~'));
+    if (tilde > 0 && tilde > path.lastIndexOf(QLatin1Char('/')) && tilde > path.lastIndexOf(QLatin1Char('\\'))) {
+        const int number = BufferApi::Private::ReadInteger(path.mid(tilde + 1).toLatin1());
+        if (number > 0 || tilde == path.size() - 1) {
+            base = path.left(tilde + 1);
+            separator.clear();
+        }
+    }
+    QString candidate = base;
+    for (int counter = 1;; ++counter) {
+        const bool used = factory.Exists(candidate) || titles.contains(LastElement(candidate))
+                          || candidate.endsWith(QLatin1Char('~'));
+        if (!used)
+            return candidate;
+        candidate = base + separator + QStringLiteral("%1").arg(counter, 2, 10, QLatin1Char('0'));
+    }
+}
+
+bool renameFolder(const QString& from, const QString& to)
+{
+    if (QDir().rename(RTE::FileSystem::FixPath(from), RTE::FileSystem::FixPath(to)))
+        return true;
+    try {
+        RTE::FileSystem::MoveFolder(from, to);
+        return true;
+    } catch (const RTE::Exception&) {
+        return false;
+    }
+}
+
+bool renameSetOrProject(const QString& from, const QString& to, const QString& suffix, bool clearTitle)
+{
+    QString aside;
+    if (RTE::FileSystem::Exists(to)) {
+        if (from.compare(to, Qt::CaseInsensitive) != 0)
+            return false;
+        // Where letter case counts, the other spelling is another set, which stays.
+        if (!SameEntry(from, to))
+            return false;
+        aside = QDir::cleanPath(QFileInfo(to).absolutePath() + QLatin1Char('/')
+                                + QUuid::createUuid().toString(QUuid::Id128));
+    }
+    if (aside.isEmpty()) {
+        if (!renameFolder(from, to))
+            return false;
+        if (!RenameFile(from + suffix, to + suffix)) {
+            renameFolder(to, from);
+            return false;
+        }
+    } else {
+        if (!renameFolder(from, aside))
+            return false;
+        if (!RenameFile(from + suffix, aside + suffix)) {
+            renameFolder(aside, from);
+            return false;
+        }
+        if (!renameFolder(aside, to)) {
+            RenameFile(aside + suffix, from + suffix);
+            renameFolder(aside, from);
+            return false;
+        }
+        if (!RenameFile(aside + suffix, to + suffix)) {
+            RenameFile(aside + suffix, from + suffix);
+            renameFolder(to, from);
+            return false;
+        }
+    }
+    if (clearTitle)
+        Seam::cleanSetTitle(to);
+    return true;
+}
+
+} // namespace SetApi
