@@ -2,7 +2,8 @@
 # Times a clean build without ccache and lists the slowest translation units.
 #
 #   bench/build_time.sh [cores] [folder]   clean build on the first <cores> processors
-#                                          (default: all) into <folder> (default: a
+#                                          (default: all), or on the processors of a list
+#                                          such as 2-3 or 4,6, into <folder> (default: a
 #                                          temporary folder, removed afterwards)
 #   bench/build_time.sh --log <folder>     only the slowest units of an existing build
 #
@@ -27,7 +28,15 @@ if [ "${1:-}" = "--log" ]; then
 fi
 
 cores=${1:-$(nproc)}
-[[ $cores =~ ^[1-9][0-9]*$ ]] || { echo "cores must be a positive number: '$cores'" >&2; exit 2; }
+if [[ $cores =~ ^[1-9][0-9]*$ ]]; then
+  processors=0-$((cores - 1))
+elif [[ $cores =~ ^[0-9]+(-[0-9]+)?(,[0-9]+(-[0-9]+)?)*$ ]]; then
+  processors=$cores
+  cores=$(taskset -c "$processors" nproc)
+else
+  echo "cores must be a positive number or a processor list such as 2-3: '$cores'" >&2
+  exit 2
+fi
 if [ -n "${2:-}" ]; then
   build=$2
   rm -rf "$build"
@@ -41,7 +50,7 @@ cmake -S "$source_dir" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DPython3_EXECUTABLE=/usr/bin/python3 >/dev/null
 times=$(mktemp)
 /usr/bin/time -f '%e %U %S' -o "$times" \
-  taskset -c "0-$((cores - 1))" cmake --build "$build" -j "$cores" >/dev/null
+  taskset -c "$processors" cmake --build "$build" -j "$cores" >"$build/build.log"
 awk -v cores="$cores" '{ printf "clean build on %s cores: %.0f s wall, %.0f s CPU (%.0f user + %.0f system)\n",
                                cores, $1, $2 + $3, $2, $3 }' "$times"
 rm -f "$times"
