@@ -5,6 +5,21 @@
 
 set(BRINDLE_WARNINGS -Wall -Wextra)
 
+# Headers that nearly every unit includes, parsed once per target: Qt's headers alone
+# cost about two seconds a unit under C++20.
+set(BRINDLE_COMMON_HEADERS
+  <algorithm> <cmath> <cstdint> <cstring> <functional> <limits> <map> <memory>
+  <optional> <string> <utility> <vector>
+  <QByteArray> <QDir> <QFile> <QFileInfo> <QMetaType> <QObject> <QString> <QStringList>
+  <QVariant>)
+
+# Test code (suites, corpus replays, seed writers) is optimised for a quick build and
+# for debugging; the libraries it exercises keep the build type's optimisation.
+function(brindle_test_code target)
+  target_compile_options(${target} PRIVATE ${BRINDLE_WARNINGS}
+    $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-Og>)
+endfunction()
+
 function(brindle_add_library name)
   cmake_parse_arguments(ARG "" "STARTUP" "LINKS;PRIVATE_LINKS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
@@ -27,6 +42,7 @@ function(brindle_add_library name)
   # Unique symbols (statics of inline functions and templates) would pin a library in the
   # process, so that its unload steps never ran when it is unloaded.
   target_compile_options(${name} PRIVATE ${BRINDLE_WARNINGS} $<$<CXX_COMPILER_ID:GNU>:-fno-gnu-unique>)
+  target_precompile_headers(${name} PRIVATE ${BRINDLE_COMMON_HEADERS})
   target_include_directories(${name} PUBLIC
     $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
     $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
@@ -49,7 +65,11 @@ function(brindle_add_tests name)
     return()
   endif()
   add_executable(${name}Tests ${sources})
-  target_compile_options(${name}Tests PRIVATE ${BRINDLE_WARNINGS})
+  # Test sources are compiled eight to a unit: their headers are parsed and their inline
+  # code generated once per batch rather than once per file.
+  set_target_properties(${name}Tests PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  brindle_test_code(${name}Tests)
+  target_precompile_headers(${name}Tests PRIVATE ${BRINDLE_COMMON_HEADERS} <gtest/gtest.h>)
   target_include_directories(${name}Tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
   target_link_libraries(${name}Tests PRIVATE ${name} GTest::gtest_main ${ARGN})
   target_compile_definitions(${name}Tests PRIVATE

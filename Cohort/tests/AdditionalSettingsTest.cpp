@@ -13,6 +13,8 @@
 
 #include <functional>
 
+namespace additional_settings_test_file {
+
 namespace {
 
 using SetApi::AdditionalSettings;
@@ -160,3 +162,5 @@ TEST_F(SetSettings, WorkerCountBeyondTheFileIsBounded)
 }
 
 } // namespace
+
+} // namespace additional_settings_test_file

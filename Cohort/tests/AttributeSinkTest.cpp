@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+namespace attribute_sink_test_file {
+
 namespace {
 
 using namespace SideStreamTest;
@@ -171,3 +173,5 @@ TEST(SideStreamPlugins, ListedAfterLoadAndGoneAfterUnload)
 }
 
 } // namespace
+
+} // namespace attribute_sink_test_file

@@ -19,6 +19,8 @@
 #include <limits>
 #include <vector>
 
+namespace attribute_stream_test_file {
+
 namespace {
 
 using namespace SideStreamFixtures;
@@ -501,3 +503,5 @@ TEST(AttributeStream, FactoryMakesUnopenedReaders)
 }
 
 } // namespace
+
+} // namespace attribute_stream_test_file

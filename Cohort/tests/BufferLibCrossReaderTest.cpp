@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+namespace buffer_lib_cross_reader_test_file {
+
 using namespace BufferLibTest;
 
 namespace {
@@ -241,3 +243,5 @@ TEST(BufferLibCrossReader, VersionTwelveAndItsFrameSizeTableAreReadHereOnly)
     ASSERT_TRUE(sizes.isValid());
     EXPECT_EQ(sizes.bufferStructureInformation().frameSizes.size(), 1u);
 }
+
+} // namespace buffer_lib_cross_reader_test_file

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+namespace buffer_lib_reader_damage_test_file {
+
 using namespace BufferLibTest;
 
 namespace {
@@ -228,3 +230,5 @@ TEST(BufferLibReaderDamage, FilesCutAnywhereEndInARefusalOrAnException)
     }
     EXPECT_GT(refused, 0);
 }
+
+} // namespace buffer_lib_reader_damage_test_file

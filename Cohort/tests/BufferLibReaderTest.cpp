@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+namespace buffer_lib_reader_test_file {
+
 using namespace BufferLibTest;
 
 namespace {
@@ -521,3 +523,5 @@ TEST(BufferLibReader, MultiPlaneColourFramesAreRefused)
         EXPECT_EQ(e.message(), QStringLiteral("Can't read multi plane RGB images into DataObjects yet."));
     }
 }
+
+} // namespace buffer_lib_reader_test_file

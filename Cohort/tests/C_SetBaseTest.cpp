@@ -26,6 +26,8 @@
 #include <functional>
 #include <limits>
 
+namespace c__set_base_test_file {
+
 namespace {
 
 using DataObjects::AttributesContainer;
@@ -317,3 +319,5 @@ TEST(SetBase, NotificationsGoThroughTheFactory)
 }
 
 } // namespace
+
+} // namespace c__set_base_test_file

@@ -8,6 +8,8 @@
 
 #include <thread>
 
+namespace c__set_factory_test_file {
+
 namespace {
 
 using SetApi::C_SetFactory;
@@ -46,3 +48,5 @@ TEST(SetFactory, NotificationsPassTheirArgumentsUnchanged)
 }
 
 } // namespace
+
+} // namespace c__set_factory_test_file

@@ -22,6 +22,8 @@
 #include <future>
 #include <memory>
 
+namespace c__set_utilities_test_file {
+
 namespace {
 
 using SetApi::C_DataSetParameter;
@@ -246,3 +248,5 @@ TEST(ResizeSet, SetThatDoesNotShrinkIsReported)
 }
 
 } // namespace
+
+} // namespace c__set_utilities_test_file

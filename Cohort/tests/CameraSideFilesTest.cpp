@@ -15,6 +15,8 @@
 
 #include <vector>
 
+namespace camera_side_files_test_file {
+
 namespace {
 
 using namespace SideStreamFixtures;
@@ -182,3 +184,5 @@ TEST(CameraSideFiles, AShortWriteKeepsTheFileThatWasThere)
 }
 
 } // namespace
+
+} // namespace camera_side_files_test_file

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 
+namespace cohort_startup_test_file {
+
 namespace {
 
 // Each test runs in a process of its own, so this one sees the state right after the load.
@@ -32,3 +34,5 @@ TEST(CohortLoad, FrameSizeFlagIsRegisteredAndSwitchedInMemory)
 }
 
 } // namespace
+
+} // namespace cohort_startup_test_file

@@ -16,6 +16,8 @@
 
 #include <functional>
 
+namespace linked_ranged_set_test_file {
+
 namespace {
 
 using RTE::IndexRange;
@@ -221,3 +223,5 @@ TEST(LinkedRange, ReadFromText)
 }
 
 } // namespace
+
+} // namespace linked_ranged_set_test_file

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace name_constants_test_file {
+
 namespace {
 
 // Every constant of the library against the text that files, data objects and registries hold;
@@ -30,3 +32,5 @@ TEST(NameConstants, Texts)
 }
 
 } // namespace
+
+} // namespace name_constants_test_file

@@ -21,6 +21,8 @@
 #include <functional>
 #include <unistd.h>
 
+namespace null_and_generic_set_test_file {
+
 namespace {
 
 using SetApi::C_NullSet;
@@ -153,3 +155,5 @@ TEST_F(GenericSets, OpenReadsTheSetFileOrStaysClosed)
 }
 
 } // namespace
+
+} // namespace null_and_generic_set_test_file

@@ -14,6 +14,8 @@
 
 #include <vector>
 
+namespace preferred_units_stream_test_file {
+
 namespace {
 
 using namespace SideStreamFixtures;
@@ -289,3 +291,5 @@ TEST(PreferredUnitsStream, AFailedEndIsLoggedAndKeepsTheFileThatWasThere)
 }
 
 } // namespace
+
+} // namespace preferred_units_stream_test_file

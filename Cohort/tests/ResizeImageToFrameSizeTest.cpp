@@ -15,6 +15,8 @@
 
 #include <limits>
 
+namespace resize_image_to_frame_size_test_file {
+
 namespace {
 
 // A width x height image whose pixel (x, y) is 1000 y + x, with the "RealFrameSize" given (none for 0 x 0).
@@ -121,3 +123,5 @@ TEST(ResizeImageToFrameSize, ExtractedPlanesOutliveTheirBuffer)
     EXPECT_EQ(SetApi::ExtractPlaneFromImageBufferVariant(images, 0, 1)->GetWidth(), 2u);
     EXPECT_THROW(SetApi::ExtractPlaneFromImageBufferVariant(images, 0, 2), RTE::Exception);
 }
+
+} // namespace resize_image_to_frame_size_test_file

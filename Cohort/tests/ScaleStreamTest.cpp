@@ -17,6 +17,8 @@
 
 #include <vector>
 
+namespace scale_stream_test_file {
+
 namespace {
 
 using namespace SideStreamFixtures;
@@ -292,3 +294,5 @@ TEST(ScaleStream, PluginIdentity)
 }
 
 } // namespace
+
+} // namespace scale_stream_test_file

@@ -17,6 +17,8 @@
 
 #include <unistd.h>
 
+namespace set_file_light_test_file {
+
 namespace {
 
 using SetApi::C_DataSetParameter;
@@ -303,3 +305,5 @@ TEST(DataSetParameter, KindsAreKept)
 }
 
 } // namespace
+
+} // namespace set_file_light_test_file

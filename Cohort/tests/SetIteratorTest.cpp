@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+namespace set_iterator_test_file {
+
 namespace {
 
 using SetApi::C_SetIterator;
@@ -67,3 +69,5 @@ TEST(SetValues, SetIndicesCompareBothFields)
 }
 
 } // namespace
+
+} // namespace set_iterator_test_file

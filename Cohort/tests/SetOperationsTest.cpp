@@ -23,6 +23,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace set_operations_test_file {
+
 namespace {
 
 using SetApi::C_SetFactory;
@@ -460,3 +462,5 @@ TEST_F(SetOperations, RenameSetOrProjectRollsBack)
 }
 
 } // namespace
+
+} // namespace set_operations_test_file

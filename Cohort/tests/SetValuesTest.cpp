@@ -18,6 +18,8 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+namespace set_values_test_file {
+
 namespace {
 
 using DataObjects::AttributesContainer;
@@ -159,3 +161,5 @@ TEST(SetRangeUnits, EqualByTypeIdentifierAndClonedWithoutDefault)
 }
 
 } // namespace
+
+} // namespace set_values_test_file

@@ -17,6 +17,8 @@
 #include <map>
 #include <vector>
 
+namespace trace_stream_test_file {
+
 namespace {
 
 using namespace SideStreamFixtures;
@@ -407,3 +409,5 @@ TEST(TraceStream, PluginIdentityAndWriterNames)
 }
 
 } // namespace
+
+} // namespace trace_stream_test_file

@@ -13,6 +13,8 @@
 #include <limits>
 #include <vector>
 
+namespace activity_test_file {
+
 namespace {
 
 TEST(ActivityControl, CancelEmitsEveryTimeResetIsSilent)
@@ -137,3 +139,5 @@ TEST(SubActivityFeedback, InvertedSetRangeStaysInPlace)
 }
 
 } // namespace
+
+} // namespace activity_test_file

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <string>
 
+namespace application_logger_test_file {
+
 namespace {
 
 // The capture itself must see what the code under test could write.
@@ -30,3 +32,5 @@ TEST(ApplicationLogger, StatusLinesLeaveNoTrace)
 }
 
 } // namespace
+
+} // namespace application_logger_test_file

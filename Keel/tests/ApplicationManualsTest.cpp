@@ -20,6 +20,8 @@
 #include <set>
 #include <thread>
 
+namespace application_manuals_test_file {
+
 namespace {
 
 using RTE::ApplicationManuals;
@@ -363,3 +365,5 @@ TEST_F(ViewerLauncher, EachItemIsOneArgument)
 }
 
 } // namespace
+
+} // namespace application_manuals_test_file

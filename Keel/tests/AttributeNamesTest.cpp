@@ -6,6 +6,8 @@
 #include <string>
 #include <utility>
 
+namespace attribute_names_test_file {
+
 namespace {
 
 struct NameCase
@@ -88,3 +90,5 @@ TEST(AttributeName, CopyAndMoveKeepTheSource)
 }
 
 } // namespace
+
+} // namespace attribute_names_test_file

@@ -6,6 +6,8 @@
 #include <type_traits>
 #include <utility>
 
+namespace bounding_box_t_test_file {
+
 namespace {
 
 using namespace GeometryTest;
@@ -173,3 +175,5 @@ TEST(BoundingBoxT, SettingsForm)
 }
 
 } // namespace
+
+} // namespace bounding_box_t_test_file

@@ -21,6 +21,8 @@
 #include <memory>
 #include <string>
 
+namespace collection_readers_test_file {
+
 namespace {
 
 std::size_t ReadRecipes(const QString& text)
@@ -144,3 +146,5 @@ TEST(CollectionReaders, LargeInputsReadWithinBoundedMemory)
 }
 
 } // namespace
+
+} // namespace collection_readers_test_file

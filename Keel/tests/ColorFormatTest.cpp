@@ -8,6 +8,8 @@
 
 #include <climits>
 
+namespace color_format_test_file {
+
 namespace {
 
 TEST(ColorFormat, AcceptsExactlyTheEightValues)
@@ -31,3 +33,5 @@ TEST(ColorFormat, RefusesEveryOtherNumber)
 }
 
 } // namespace
+
+} // namespace color_format_test_file

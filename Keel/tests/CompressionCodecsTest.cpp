@@ -5,6 +5,8 @@
 
 #include <zlib.h>
 
+namespace compression_codecs_test_file {
+
 using namespace CodecTest;
 
 namespace
@@ -502,3 +504,5 @@ TEST(Uncompressed, CopiesWhatFits)
 }
 
 } // namespace
+
+} // namespace compression_codecs_test_file

@@ -2,6 +2,8 @@
 
 #include <ostream>
 
+namespace compression_dez_test_file {
+
 using namespace CodecTest;
 
 namespace
@@ -328,3 +330,5 @@ TEST(DEZ, LongRandomRowsMatchTheReferencePacking)
 }
 
 } // namespace
+
+} // namespace compression_dez_test_file

@@ -2,6 +2,8 @@
 
 #include <ostream>
 
+namespace compression_hostile_input_test_file {
+
 using namespace CodecTest;
 
 namespace
@@ -184,3 +186,5 @@ TEST(FixedBitsOfWord, RowsBeyondTheSourceAreRefused)
 }
 
 } // namespace
+
+} // namespace compression_hostile_input_test_file

@@ -2,6 +2,8 @@
 
 #include <ostream>
 
+namespace compression_round_trip_test_file {
+
 using namespace CodecTest;
 
 namespace
@@ -142,3 +144,5 @@ INSTANTIATE_TEST_SUITE_P(
                       GeometryCase{"FixedBitsOfWord", {{"FixedBits", 16}, {"FixedStart", 4}}, 5, 2, 16}));
 
 } // namespace
+
+} // namespace compression_round_trip_test_file

@@ -9,6 +9,8 @@
 #include <chrono>
 #include <thread>
 
+namespace condition_test_file {
+
 namespace {
 
 using namespace ThreadTest;
@@ -129,3 +131,5 @@ TEST(Condition, SignalReleasesOneWaiterAndBroadcastAll)
 }
 
 } // namespace
+
+} // namespace condition_test_file

@@ -13,6 +13,8 @@
 #include <limits>
 #include <optional>
 
+namespace crank_angle_test_file {
+
 namespace {
 
 const QString degree = QString(QChar(0xB0));
@@ -140,3 +142,5 @@ TEST(Interval, BoundsAreOrderedOrAbsent)
 }
 
 } // namespace
+
+} // namespace crank_angle_test_file

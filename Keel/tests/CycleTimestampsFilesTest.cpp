@@ -20,6 +20,8 @@
 #include <functional>
 #include <limits>
 
+namespace cycle_timestamps_files_test_file {
+
 namespace {
 
 using RTE::CycleTimestamps;
@@ -518,3 +520,5 @@ TEST(TimestampsFolder, PrefersTheCurrentFormThenTheOldestThenTheOlder)
 }
 
 } // namespace
+
+} // namespace cycle_timestamps_files_test_file

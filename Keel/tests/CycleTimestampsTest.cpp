@@ -11,6 +11,8 @@
 #include <optional>
 #include <vector>
 
+namespace cycle_timestamps_test_file {
+
 namespace {
 
 using RTE::CycleTimestamps;
@@ -294,3 +296,5 @@ TEST(CycleTimestamps, MapToCrankAngleCountsMissingCdmsOfAnOpenStart)
 }
 
 } // namespace
+
+} // namespace cycle_timestamps_test_file

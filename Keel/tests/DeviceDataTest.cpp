@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+namespace device_data_test_file {
+
 namespace {
 
 // Keeps every call in order; arrays are kept as doubles with the element kind.
@@ -246,3 +248,5 @@ TEST(DeviceDataCollection, AppendAndCloneCopyTheSignals)
 }
 
 } // namespace
+
+} // namespace device_data_test_file

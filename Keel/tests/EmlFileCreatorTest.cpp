@@ -7,6 +7,8 @@
 
 #include <QTemporaryDir>
 
+namespace eml_file_creator_test_file {
+
 namespace {
 
 const QByteArray header = "Content-Type: multipart/mixed; boundary=\"SimpleBoundary\"\r\n"
@@ -107,3 +109,5 @@ TEST_F(EmlFileCreatorTest, RefusedMessagesLeaveTheTargetAlone)
 }
 
 } // namespace
+
+} // namespace eml_file_creator_test_file

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace exception_test_file {
+
 namespace {
 
 struct LocationCase
@@ -132,3 +134,5 @@ TEST(Exception, CheckSitesThrowWithTheirTexts)
 }
 
 } // namespace
+
+} // namespace exception_test_file

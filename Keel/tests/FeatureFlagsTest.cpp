@@ -15,6 +15,8 @@
 #include <memory>
 #include <unistd.h>
 
+namespace feature_flags_test_file {
+
 namespace {
 
 using Service::FeatureFlags;
@@ -171,3 +173,5 @@ TEST(FeatureFlagsWithoutApplication, AnswerFromTheRegistryAndSayItOnceOnStandard
 }
 
 } // namespace
+
+} // namespace feature_flags_test_file

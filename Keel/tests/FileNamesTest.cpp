@@ -1,3 +1,4 @@
+#include "QStringPrinter.h"
 #include "Keel/OperatingSystem/FileNameOps.h"
 #include "Keel/OperatingSystem/FileSystem.h"
 
@@ -6,14 +7,11 @@
 
 #include <gtest/gtest.h>
 
+namespace file_names_test_file {
+
 namespace FS = RTE::FileSystem;
 
 // Readable failure output for Qt strings.
-static void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
 namespace {
 
 struct ValidCase
@@ -303,3 +301,5 @@ TEST_F(DriveMapping, ReadsOnlyLinesOfTwoFields)
 }
 
 } // namespace
+
+} // namespace file_names_test_file

@@ -1,3 +1,4 @@
+#include "QStringPrinter.h"
 #include "Keel/OperatingSystem/FileSystem.h"
 
 #include "Keel/Exception.h"
@@ -13,14 +14,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace file_system_test_file {
+
 namespace FS = RTE::FileSystem;
 
 // Readable failure output for Qt strings.
-static void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
 namespace {
 
 template <class E>
@@ -375,3 +373,5 @@ TEST_F(FileSystemTest, RemoveDirectoryAndRemoveFolder)
 }
 
 } // namespace
+
+} // namespace file_system_test_file

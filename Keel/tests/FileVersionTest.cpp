@@ -6,6 +6,8 @@
 
 #include <QTemporaryDir>
 
+namespace file_version_test_file {
+
 namespace {
 
 using RTE::FileSystem::FileVersion;
@@ -60,3 +62,5 @@ TEST(FileVersion, ProgramFilesHaveNoVersionBlockHere)
 }
 
 } // namespace
+
+} // namespace file_version_test_file

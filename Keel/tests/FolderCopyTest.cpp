@@ -22,6 +22,8 @@
 #include <sys/stat.h>
 #include <utility>
 
+namespace folder_copy_test_file {
+
 namespace {
 
 namespace FS = RTE::FileSystem;
@@ -313,3 +315,5 @@ TEST_F(FolderCopyTest, ACanceledRemovalStopsAfterTheEntryAtHand)
 }
 
 } // namespace
+
+} // namespace folder_copy_test_file

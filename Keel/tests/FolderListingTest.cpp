@@ -18,6 +18,8 @@
 #include <atomic>
 #include <limits>
 
+namespace folder_listing_test_file {
+
 namespace {
 
 namespace FS = RTE::FileSystem;
@@ -248,3 +250,5 @@ TEST(SizeToString, CutsToOneDecimalInTheFirstUnitBelow1024)
 }
 
 } // namespace
+
+} // namespace folder_listing_test_file

@@ -12,6 +12,8 @@
 #include <map>
 #include <mutex>
 
+namespace folder_size_calculator_test_file {
+
 namespace {
 
 namespace FS = RTE::FileSystem;
@@ -195,3 +197,5 @@ TEST_F(FolderSizeCalculatorTest, SizesSetFromOutsideAreKnown)
 }
 
 } // namespace
+
+} // namespace folder_size_calculator_test_file

@@ -18,6 +18,8 @@
 #include <sstream>
 #include <string>
 
+namespace frequency_test_file {
+
 namespace {
 
 constexpr std::uint64_t zeroFrequency = std::numeric_limits<std::uint64_t>::max();
@@ -359,3 +361,5 @@ TEST(PercentageSettings, RoundTripsAndClampsWhatItReads)
 }
 
 } // namespace
+
+} // namespace frequency_test_file

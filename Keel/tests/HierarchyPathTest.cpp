@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace hierarchy_path_test_file {
+
 namespace {
 
 using RTE::HierarchyPath;
@@ -133,3 +135,5 @@ TEST(HierarchyPath, TokensCanBeChangedInPlace)
 }
 
 } // namespace
+
+} // namespace hierarchy_path_test_file

@@ -11,6 +11,8 @@
 
 #include <random>
 
+namespace indices_test_file {
+
 namespace {
 
 using RTE::IndexRange;
@@ -302,3 +304,5 @@ TEST(Indices, MissingKeysReadAsTheirDefaults)
 }
 
 } // namespace
+
+} // namespace indices_test_file

@@ -8,6 +8,8 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+namespace ini_config_reader_test_file {
+
 namespace {
 
 using RTE::IniConfigReader;
@@ -117,3 +119,5 @@ TEST_F(IniConfigReaderTest, AMovedReaderLeavesItsSourceWithoutSections)
 }
 
 } // namespace
+
+} // namespace ini_config_reader_test_file

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+namespace instruction_set_test_file {
+
 namespace {
 
 using Common::InstructionSet;
@@ -234,3 +236,5 @@ TEST_F(InstructionSetDetection, TheLoadedRecordDescribesThisProcessor)
 }
 
 } // namespace
+
+} // namespace instruction_set_test_file

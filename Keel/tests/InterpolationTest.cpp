@@ -6,6 +6,8 @@
 #include <limits>
 #include <ostream>
 
+namespace interpolation_test_file {
+
 namespace {
 
 using Interpolation::BilinearInterpolationGetMaskedValue;
@@ -81,3 +83,5 @@ INSTANTIATE_TEST_SUITE_P(
         Case{0.75, 0.25, 10, nan, nan, 40, true, false, false, true, 25, false}));
 
 } // namespace
+
+} // namespace interpolation_test_file

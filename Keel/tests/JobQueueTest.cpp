@@ -21,6 +21,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+namespace job_queue_test_file {
+
 namespace {
 
 using namespace ThreadTest;
@@ -353,3 +355,5 @@ TEST(JobQueueDeathTest, WorkersStartedBeforeAFailedStartAreEndedFirst)
 }
 
 } // namespace
+
+} // namespace job_queue_test_file

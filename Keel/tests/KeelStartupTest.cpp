@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+namespace keel_startup_test_file {
+
 namespace {
 
 const std::vector<std::string> CodecNames = {"12bit", "FixedBitsOfWord", "DEZ", "LZ4", "Uncompressed", "Zlib"};
@@ -120,3 +122,5 @@ TEST(KeelUnload, AProcessThatLoadsAndUnloadsTheLibraryKeepsNoTemporaryFolderNorP
 }
 
 } // namespace
+
+} // namespace keel_startup_test_file

@@ -15,6 +15,8 @@
 
 #include <algorithm>
 
+namespace library_manager_test_file {
+
 namespace {
 
 using RTE::LibraryManager;
@@ -280,3 +282,5 @@ TEST_F(PluginConfigurationTest, FindsTheLibrariesAnEntryNames)
 }
 
 } // namespace
+
+} // namespace library_manager_test_file

@@ -22,6 +22,8 @@
 #include <memory>
 #include <thread>
 
+namespace locations_test_file {
+
 namespace Locations = RTE::Locations;
 
 namespace {
@@ -415,3 +417,5 @@ TEST(OperatingSystemServices, MainThreadIsTheLoadingThread)
 }
 
 } // namespace
+
+} // namespace locations_test_file

@@ -10,6 +10,8 @@
 #include <memory>
 #include <utility>
 
+namespace memory_block_test_file {
+
 namespace {
 
 template <class E>
@@ -76,3 +78,5 @@ TEST(UnmanagedMemory, RefusesNullBeforeZeroSize)
 }
 
 } // namespace
+
+} // namespace memory_block_test_file

@@ -20,6 +20,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+namespace memory_dump_manager_test_file {
+
 namespace {
 
 using RTE::MemoryDumpManager;
@@ -223,3 +225,5 @@ TEST_F(CrashReports, OnlyTheFirstFatalSignalWritesAReport)
 }
 
 } // namespace
+
+} // namespace memory_dump_manager_test_file

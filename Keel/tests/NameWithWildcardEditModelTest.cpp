@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTime>
 
+namespace name_with_wildcard_edit_model_test_file {
+
 namespace {
 
 using RTE::NameWithWildcardEditModel;
@@ -134,3 +136,5 @@ TEST_F(NameWithWildcardEditModelTest, KeepsTheUsersChoicesInSettings)
 }
 
 } // namespace
+
+} // namespace name_with_wildcard_edit_model_test_file

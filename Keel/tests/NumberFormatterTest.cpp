@@ -15,6 +15,8 @@
 #include <ostream>
 #include <string>
 
+namespace number_formatter_test_file {
+
 namespace {
 
 const double NaN = std::numeric_limits<double>::quiet_NaN();
@@ -267,3 +269,5 @@ TEST(ValueString, LongTextsAreNotCut)
 }
 
 } // namespace
+
+} // namespace number_formatter_test_file

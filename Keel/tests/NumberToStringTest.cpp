@@ -12,6 +12,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace number_to_string_test_file {
+
 namespace {
 
 const double NaN = std::numeric_limits<double>::quiet_NaN();
@@ -201,3 +203,5 @@ TEST(FixedPoint, PrecisionBeyondThePowerTableActsAsItsEnd)
 }
 
 } // namespace
+
+} // namespace number_to_string_test_file

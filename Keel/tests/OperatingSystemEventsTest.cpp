@@ -17,6 +17,8 @@
 #include <thread>
 #include <unistd.h>
 
+namespace operating_system_events_test_file {
+
 namespace {
 
 using RTE::OperatingSystem;
@@ -133,3 +135,5 @@ TEST(OperatingSystemEvents, TheEndOfTheSessionCallsTheShutdownCallbackAndStillEn
 }
 
 } // namespace
+
+} // namespace operating_system_events_test_file

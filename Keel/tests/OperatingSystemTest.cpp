@@ -7,6 +7,8 @@
 
 #include <cerrno>
 
+namespace operating_system_test_file {
+
 namespace {
 
 RTE::OperatingSystem& os()
@@ -59,3 +61,5 @@ TEST(OperatingSystem, LastErrorTextIsTheSystemsText)
 }
 
 } // namespace
+
+} // namespace operating_system_test_file

@@ -6,6 +6,8 @@
 
 #include <QSignalSpy>
 
+namespace parameter_enumeration_test_file {
+
 namespace {
 
 using namespace RTE::Parameter;
@@ -231,3 +233,5 @@ TEST(Enumeration, DisabledSignalsStillReportTheCurrentEntry)
 }
 
 } // namespace
+
+} // namespace parameter_enumeration_test_file

@@ -12,6 +12,8 @@
 
 #include <stdexcept>
 
+namespace parameter_kinds_test_file {
+
 namespace {
 
 using namespace RTE::Parameter;
@@ -247,3 +249,5 @@ TEST(ActionParameter, CopiesShareTheCallback)
 }
 
 } // namespace
+
+} // namespace parameter_kinds_test_file

@@ -15,6 +15,8 @@
 
 #include <sstream>
 
+namespace parameter_node_test_file {
+
 namespace {
 
 using namespace RTE::Parameter;
@@ -191,3 +193,5 @@ TEST(ParameterNode, SignalTypesAreKnownByTheirAliasNames)
 }
 
 } // namespace
+
+} // namespace parameter_node_test_file

@@ -11,6 +11,8 @@
 #include <cmath>
 #include <limits>
 
+namespace parameter_numeric_test_file {
+
 namespace {
 
 using namespace RTE::Parameter;
@@ -269,3 +271,5 @@ TEST(NumericList, EqualityIgnoresPrecisionAndDumpListsElements)
 }
 
 } // namespace
+
+} // namespace parameter_numeric_test_file

@@ -10,6 +10,8 @@
 #include <functional>
 #include <type_traits>
 
+namespace parameter_server_test_file {
+
 namespace {
 
 using namespace RTE::Parameter;
@@ -145,3 +147,5 @@ TEST(ParameterServer, KeysOrderNamesAsUnsignedBytes)
 }
 
 } // namespace
+
+} // namespace parameter_server_test_file

@@ -19,6 +19,8 @@
 #include <cmath>
 #include <limits>
 
+namespace parameter_storage_test_file {
+
 namespace {
 
 using namespace RTE::Parameter;
@@ -392,3 +394,5 @@ TEST(ParameterStorage, RegistriesHoldTheTwelveKinds)
 }
 
 } // namespace
+
+} // namespace parameter_storage_test_file

@@ -15,6 +15,8 @@
 
 #include <QSignalSpy>
 
+namespace parameter_tree_test_file {
+
 namespace {
 
 using namespace RTE::Parameter;
@@ -259,3 +261,5 @@ TEST(ParameterTree, CategoriesShareTheirNodes)
 }
 
 } // namespace
+
+} // namespace parameter_tree_test_file

@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+namespace plugin_factory_test_file {
+
 namespace {
 
 // A plug-in that tells which creator made it and with which context.
@@ -156,3 +158,5 @@ TEST_F(PluginFactory, RegistrationErrorsOutliveTheEntries)
 }
 
 } // namespace
+
+} // namespace plugin_factory_test_file

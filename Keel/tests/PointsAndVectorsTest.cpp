@@ -11,6 +11,8 @@
 #include <limits>
 #include <type_traits>
 
+namespace points_and_vectors_test_file {
+
 namespace {
 
 using namespace GeometryTest;
@@ -276,3 +278,5 @@ TEST(Centroids, WeightsMustMatchThePoints)
 }
 
 } // namespace
+
+} // namespace points_and_vectors_test_file

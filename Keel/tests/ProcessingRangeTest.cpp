@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace processing_range_test_file {
+
 namespace {
 
 using Processing::ProcessingRange;
@@ -68,3 +70,5 @@ TEST(TimeLogger, WritesNothing)
 }
 
 } // namespace
+
+} // namespace processing_range_test_file

@@ -1,3 +1,4 @@
+#include "QStringPrinter.h"
 #include "Keel/OperatingSystem/FileSystem.h"
 #include "Keel/OperatingSystem/QFileAsFILE.h"
 
@@ -18,14 +19,11 @@
 #include <type_traits>
 #include <utility>
 
+namespace q_file_as_file_test_file {
+
 namespace FS = RTE::FileSystem;
 
 // Readable failure output for Qt strings.
-static void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
 namespace {
 
 static_assert(!std::is_copy_constructible_v<RTE::QFileAsFILE> && !std::is_copy_assignable_v<RTE::QFileAsFILE>);
@@ -267,3 +265,5 @@ TEST_F(QFileAsFILETest, CommitKeepsTheOldFileWhenTheLastBytesAreRefused)
     EXPECT_TRUE(FS::Commit(file));
     EXPECT_EQ(read(path("kept")), QByteArray(100, 'n'));
 }
+
+} // namespace q_file_as_file_test_file

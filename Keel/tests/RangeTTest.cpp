@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace range_t_test_file {
+
 namespace {
 
 // Users such as the numeric parameters rely on an inverted range staying inverted.
@@ -16,3 +18,5 @@ TEST(RangeT, KeepsBoundsAsGivenAndComparesMemberwise)
 }
 
 } // namespace
+
+} // namespace range_t_test_file

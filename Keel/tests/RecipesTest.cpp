@@ -22,6 +22,8 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+namespace recipes_test_file {
+
 namespace {
 
 using RTE::Recipe;
@@ -661,3 +663,5 @@ TEST_F(RecipesTest, AListThatCannotBeWrittenOrReadIsNotReplaced)
 }
 
 } // namespace
+
+} // namespace recipes_test_file

@@ -6,6 +6,8 @@
 #include <limits>
 #include <numbers>
 
+namespace rotations_test_file {
+
 namespace {
 
 using namespace GeometryTest;
@@ -167,3 +169,5 @@ TEST(Euclidean, SettingsForm)
 }
 
 } // namespace
+
+} // namespace rotations_test_file

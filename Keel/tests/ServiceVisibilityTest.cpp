@@ -8,6 +8,8 @@
 
 #include <QStringList>
 
+namespace service_visibility_test_file {
+
 namespace {
 
 using namespace Service;
@@ -64,3 +66,5 @@ TEST_F(ServiceVisibilityTest, DeveloperTextsPassOnlyAtTheDeveloperLevel)
 }
 
 } // namespace
+
+} // namespace service_visibility_test_file

@@ -15,6 +15,8 @@
 #include <functional>
 #include <unistd.h>
 
+namespace settings_document_test_file {
+
 namespace {
 
 using namespace SettingsTest;
@@ -423,3 +425,5 @@ TEST_F(SettingsDocumentFiles, ExampleFileForm)
 }
 
 } // namespace
+
+} // namespace settings_document_test_file

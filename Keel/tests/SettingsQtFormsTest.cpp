@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace settings_qt_forms_test_file {
+
 namespace {
 
 using Storage::SettingsStringBasedDocument;
@@ -415,3 +417,5 @@ TEST(SettingsQtForms, VariantKindsRoundTripAndCutStreamsDoNot)
 }
 
 } // namespace
+
+} // namespace settings_qt_forms_test_file

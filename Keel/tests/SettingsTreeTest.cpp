@@ -7,6 +7,8 @@
 #include <functional>
 #include <limits>
 
+namespace settings_tree_test_file {
+
 namespace {
 
 using Storage::Settings;
@@ -541,3 +543,5 @@ TEST(SettingsTreeLargeNodes, NodesMadeAfterARemovalAnswerForThemselves)
 }
 
 } // namespace
+
+} // namespace settings_tree_test_file

@@ -16,6 +16,8 @@
 #include <functional>
 #include <memory>
 
+namespace signal_waiter_test_file {
+
 namespace {
 
 using namespace ThreadTest;
@@ -117,3 +119,5 @@ TEST(MultiSignalWaiter, FirstOfSeveralSignalsEndsTheWaitAndResetAllowsAnother)
 }
 
 } // namespace
+
+} // namespace signal_waiter_test_file

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace size3_t_test_file {
+
 namespace {
 
 TEST(Size3T, DefaultIsZeroOnEveryAxis)
@@ -26,3 +28,5 @@ TEST(Size3T, KeepsComponentsUnchangedIncludingNegativeExtents)
 }
 
 } // namespace
+
+} // namespace size3_t_test_file

@@ -7,6 +7,8 @@
 
 #include <limits>
 
+namespace sizes_and_rectangles_test_file {
+
 namespace {
 
 using namespace GeometryTest;
@@ -270,3 +272,5 @@ TEST(Rectangle3T, SettingsForms)
 }
 
 } // namespace
+
+} // namespace sizes_and_rectangles_test_file

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+namespace string_helpers_test_file {
+
 namespace {
 
 using Pieces = std::vector<std::string>;
@@ -335,3 +337,5 @@ TEST(StringHelpers, QtGeometryTexts)
 }
 
 } // namespace
+
+} // namespace string_helpers_test_file

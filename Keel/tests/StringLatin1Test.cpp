@@ -4,6 +4,8 @@
 
 #include <sstream>
 
+namespace string_latin1_test_file {
+
 namespace {
 
 TEST(StringLatin1, WritesTheLatin1BytesWithoutTerminator)
@@ -24,3 +26,5 @@ TEST(StringLatin1, EightBitStringEndsAtTheFirstNul)
 }
 
 } // namespace
+
+} // namespace string_latin1_test_file

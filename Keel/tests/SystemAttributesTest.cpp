@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace system_attributes_test_file {
+
 namespace SA = SetApi::SystemAttributes;
 
 namespace {
@@ -66,3 +68,5 @@ TEST_F(SystemAttributesTest, EmptyNameIsRefused)
 }
 
 } // namespace
+
+} // namespace system_attributes_test_file

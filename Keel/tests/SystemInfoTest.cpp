@@ -20,6 +20,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+namespace system_info_test_file {
+
 namespace {
 
 using namespace ThreadTest;
@@ -326,3 +328,5 @@ TEST(SystemInfo, ConcurrentFirstCallsStartOneSampler)
 }
 
 } // namespace
+
+} // namespace system_info_test_file

@@ -17,6 +17,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+namespace thread_handle_test_file {
+
 namespace {
 
 using namespace ThreadTest;
@@ -183,3 +185,5 @@ TEST(ThreadHandleDeathTest, PriorityClassAppliesToEveryThreadOfTheProcess)
 }
 
 } // namespace
+
+} // namespace thread_handle_test_file

@@ -16,6 +16,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace thread_test_file {
+
 namespace {
 
 using namespace ThreadTest;
@@ -247,3 +249,5 @@ TEST(SimpleThread, StartWhileJoinableDoesNothingAndStopIsPolled)
 }
 
 } // namespace
+
+} // namespace thread_test_file

@@ -11,6 +11,8 @@
 #include <ctime>
 #include <limits>
 
+namespace time_formatter_test_file {
+
 namespace {
 
 using Common::TimeFormatter;
@@ -144,3 +146,5 @@ TEST(TimeFormatter, DurationScales)
 }
 
 } // namespace
+
+} // namespace time_formatter_test_file

@@ -15,6 +15,8 @@
 #include <sstream>
 #include <string>
 
+namespace time_span_test_file {
+
 namespace {
 
 constexpr std::int64_t ns = 1000;
@@ -228,3 +230,5 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"NoCount", "<Span class=\"RTE::TimeSpan\" version=\"1\"/>", false}));
 
 } // namespace
+
+} // namespace time_span_test_file

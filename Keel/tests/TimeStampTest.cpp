@@ -15,6 +15,8 @@
 #include <sstream>
 #include <string>
 
+namespace time_stamp_test_file {
+
 namespace {
 
 constexpr std::int64_t s = 1000000000000;
@@ -254,3 +256,5 @@ TEST_F(TimeStampTest, StreamWritesUtc)
 }
 
 } // namespace
+
+} // namespace time_stamp_test_file

@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace time_text_patterns_test_file {
+
 namespace {
 
 struct PatternCase
@@ -54,3 +56,5 @@ TEST(TimeTextPatterns, Placeholder)
 }
 
 } // namespace
+
+} // namespace time_text_patterns_test_file

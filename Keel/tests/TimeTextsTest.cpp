@@ -14,6 +14,8 @@
 #include <functional>
 #include <limits>
 
+namespace time_texts_test_file {
+
 namespace {
 
 using RTE::DefaultStringToTimeConverter;
@@ -180,3 +182,5 @@ TEST(DurationTexts, OptimalUnit)
 }
 
 } // namespace
+
+} // namespace time_texts_test_file

@@ -10,6 +10,8 @@
 #include <chrono>
 #include <thread>
 
+namespace timer_test_file {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -57,3 +59,5 @@ TEST(StopWatch, PrintsOneLineWithTheSecondsItReturns)
 }
 
 } // namespace
+
+} // namespace timer_test_file

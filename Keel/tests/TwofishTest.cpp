@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace twofish_test_file {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -276,3 +278,5 @@ TEST_F(TwofishFiles, DecryptFileRefusesWhatDoesNotFit)
 }
 
 } // namespace
+
+} // namespace twofish_test_file

@@ -12,6 +12,8 @@
 #include <optional>
 #include <vector>
 
+namespace units_registry_test_file {
+
 namespace {
 
 using RTE::Unit;
@@ -254,3 +256,5 @@ TEST(PreferredUnits, CopiesAndPreferredId)
 }
 
 } // namespace
+
+} // namespace units_registry_test_file

@@ -31,6 +31,8 @@
 #include <memory>
 #include <vector>
 
+namespace units_test_file {
+
 namespace {
 
 using RTE::Unit;
@@ -378,3 +380,5 @@ TEST(UnitSets, CloneCopiesTheWholeSet)
 }
 
 } // namespace
+
+} // namespace units_test_file

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace value_meta_types_test_file {
+
 namespace {
 
 TEST(KeelLoad, DeclaresTheValueTypesToQt)
@@ -17,3 +19,5 @@ TEST(KeelLoad, DeclaresTheValueTypesToQt)
 }
 
 } // namespace
+
+} // namespace value_meta_types_test_file

@@ -9,6 +9,8 @@
 
 #include <QFile>
 
+namespace version_info_test_file {
+
 namespace {
 
 const QString noProvider = QStringLiteral("Application or unit test has to define a VersionInfoProvider!");
@@ -110,3 +112,5 @@ TEST_F(VersionInfoTest, TitleAndPlaceholderImage)
 }
 
 } // namespace
+
+} // namespace version_info_test_file

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace xml_document_test_file {
+
 namespace {
 
 using namespace SettingsTest;
@@ -174,3 +176,5 @@ TEST(MvPugi, SaveToFileReportsFailuresAndKeepsTheOldFile)
 }
 
 } // namespace
+
+} // namespace xml_document_test_file

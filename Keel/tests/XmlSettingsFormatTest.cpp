@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace xml_settings_format_test_file {
+
 namespace {
 
 TEST(XmlSettingsFormat, GivesXmlPathsAndNeverStoresAnything)
@@ -26,3 +28,5 @@ TEST(XmlSettingsFormat, GivesXmlPathsAndNeverStoresAnything)
 }
 
 } // namespace
+
+} // namespace xml_settings_format_test_file

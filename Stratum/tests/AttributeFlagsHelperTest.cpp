@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace attribute_flags_helper_test_file {
+
 using namespace BufferApi;
 
 namespace {
@@ -84,3 +86,5 @@ TEST(FrameFlags, WithoutFrameNothingHappens)
 }
 
 } // namespace
+
+} // namespace attribute_flags_helper_test_file

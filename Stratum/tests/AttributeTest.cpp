@@ -6,6 +6,8 @@
 
 #include <memory>
 
+namespace attribute_test_file {
+
 using namespace BufferApi;
 
 namespace {
@@ -135,3 +137,5 @@ TEST(Attribute, MapEqualityComparesNamesOnly)
 }
 
 } // namespace
+
+} // namespace attribute_test_file

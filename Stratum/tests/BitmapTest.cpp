@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <memory>
 
+namespace bitmap_test_file {
+
 using namespace B2FIOHelpers;
 using namespace BufferApi;
 using bmptest::Bitmap;
@@ -378,3 +380,5 @@ TEST(Bitmap, Bitshift)
 }
 
 } // namespace
+
+} // namespace bitmap_test_file

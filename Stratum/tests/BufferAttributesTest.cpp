@@ -8,6 +8,8 @@
 #include <climits>
 #include <ostream>
 
+namespace buffer_attributes_test_file {
+
 using namespace BufferApi;
 
 namespace {
@@ -416,3 +418,5 @@ TEST(FrameAttributes, NonLatinTextsRoundTrip)
 }
 
 } // namespace
+
+} // namespace buffer_attributes_test_file

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace buffer_dump_test_file {
+
 using namespace BufferApi;
 
 namespace {
@@ -114,3 +116,5 @@ TEST(BufferDump, PixelLineOfEachElementType)
 }
 
 } // namespace
+
+} // namespace buffer_dump_test_file

@@ -18,6 +18,8 @@
 #include <memory>
 #include <typeinfo>
 
+namespace buffer_test_file {
+
 using namespace BufferApi;
 
 namespace {
@@ -376,3 +378,5 @@ TEST(Buffer, ReplaceFrameTakesOwnership)
 }
 
 } // namespace
+
+} // namespace buffer_test_file

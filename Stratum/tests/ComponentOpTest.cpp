@@ -11,6 +11,8 @@
 #include <limits>
 #include <string>
 
+namespace component_op_test_file {
+
 using namespace BufferApi;
 
 namespace {
@@ -282,3 +284,5 @@ TEST(ComponentConst, ImagePlaneConversions)
 }
 
 } // namespace
+
+} // namespace component_op_test_file

@@ -8,6 +8,8 @@
 
 #include <memory>
 
+namespace component_test_file {
+
 using namespace BufferApi;
 
 namespace {
@@ -176,3 +178,5 @@ TEST(Component, CloneAndEquality)
 }
 
 } // namespace
+
+} // namespace component_test_file

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+namespace frame_test_file {
+
 using namespace BufferApi;
 
 namespace {
@@ -475,3 +477,5 @@ TEST(FrameFactory, RegistrationAndCreation)
 }
 
 } // namespace
+
+} // namespace frame_test_file

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace frame_times_test_file {
+
 using namespace BufferApi;
 
 namespace {
@@ -149,3 +151,5 @@ TEST(Cameras, FramesOfACamera)
 }
 
 } // namespace
+
+} // namespace frame_times_test_file

@@ -24,6 +24,8 @@
 #include <limits>
 #include <memory>
 
+namespace im7_reader_test_file {
+
 using namespace BufferApi;
 using namespace im7test;
 
@@ -1687,3 +1689,5 @@ TEST(IM7Reader, ComponentNameOffsetsOutsideTheComponentsRenameNothing)
 }
 
 } // namespace
+
+} // namespace im7_reader_test_file

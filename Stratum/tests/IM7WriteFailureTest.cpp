@@ -25,6 +25,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace im7_write_failure_test_file {
+
 using namespace BufferApi;
 
 namespace {
@@ -445,3 +447,5 @@ TEST(FramesLeftOut, MatchingFramesAreAllWritten)
 }
 
 } // namespace
+
+} // namespace im7_write_failure_test_file

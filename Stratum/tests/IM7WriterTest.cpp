@@ -25,6 +25,8 @@
 #include <iterator>
 #include <ostream>
 
+namespace im7_writer_test_file {
+
 using namespace BufferApi;
 using namespace im7test;
 
@@ -942,3 +944,5 @@ TEST(BufferFiles, ImportRefreshesLoadAndPathValueAttributes)
         EXPECT_EQ(attributes.GetString("LoadFile"), path);
     }
 }
+
+} // namespace im7_writer_test_file

@@ -23,6 +23,8 @@
 #include <limits>
 #include <memory>
 
+namespace image_frame_test_file {
+
 using namespace BufferApi;
 
 namespace {
@@ -375,3 +377,5 @@ TEST(RgbFrame, ConversionsAndClones)
 }
 
 } // namespace
+
+} // namespace image_frame_test_file

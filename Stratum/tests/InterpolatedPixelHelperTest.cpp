@@ -11,6 +11,8 @@
 #include <cmath>
 #include <limits>
 
+namespace interpolated_pixel_helper_test_file {
+
 using namespace BufferApi;
 
 namespace {
@@ -170,3 +172,5 @@ TEST(ImagePlaneAccess, NamesFrameAndPlane)
 }
 
 } // namespace
+
+} // namespace interpolated_pixel_helper_test_file

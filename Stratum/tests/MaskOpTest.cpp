@@ -9,6 +9,8 @@
 
 #include <string>
 
+namespace mask_op_test_file {
+
 using namespace BufferApi;
 using namespace BufferApi::MaskOp;
 
@@ -240,3 +242,5 @@ TEST(MaskApplied, OnlyInvalidPixelsOfTheCommonAreaChange)
 }
 
 } // namespace
+
+} // namespace mask_op_test_file

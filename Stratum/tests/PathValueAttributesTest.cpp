@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace path_value_attributes_test_file {
+
 using namespace BufferApi;
 
 namespace {
@@ -106,3 +108,5 @@ TEST(SystemAttributesOfBuffer, AppliedByTheFrameIndexRule)
 }
 
 } // namespace
+
+} // namespace path_value_attributes_test_file

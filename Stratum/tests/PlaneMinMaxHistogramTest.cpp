@@ -13,6 +13,8 @@
 #include <limits>
 #include <vector>
 
+namespace plane_min_max_histogram_test_file {
+
 using namespace BufferApi;
 using Histogram = C_PlaneMinMaxHistogram;
 
@@ -253,3 +255,5 @@ TEST(PlaneStatistics, CopiesKeepTheirOwnBins)
 }
 
 } // namespace
+
+} // namespace plane_min_max_histogram_test_file

@@ -12,6 +12,8 @@
 #include <memory>
 #include <vector>
 
+namespace plane_test_file {
+
 using namespace BufferApi;
 
 namespace {
@@ -391,3 +393,5 @@ TEST(PlaneMemory, LargePlanesStartAsZerosAfterMemoryWasReleased)
         std::memset(block.GetPlaneMemory(0), 0xFF, 2 * bytes);
     }
 }
+
+} // namespace plane_test_file

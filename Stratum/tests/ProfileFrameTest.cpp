@@ -11,6 +11,8 @@
 #include <functional>
 #include <memory>
 
+namespace profile_frame_test_file {
+
 using namespace BufferApi;
 
 namespace {
@@ -129,3 +131,5 @@ TEST(ProfileFrameCreator, NeedsProfileParameters)
 }
 
 } // namespace
+
+} // namespace profile_frame_test_file

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace scale_form_test_file {
+
 namespace {
 
 TEST(ScaleForm, RecordOfTheDefaultScale)
@@ -77,3 +79,5 @@ TEST(ScaleForm, TextParsing)
 }
 
 } // namespace
+
+} // namespace scale_form_test_file

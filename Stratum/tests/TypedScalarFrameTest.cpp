@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace typed_scalar_frame_test_file {
+
 using namespace BufferApi;
 
 namespace {
@@ -385,3 +387,5 @@ TEST(TypedScalarFrame, ExportGivesOneOrAllFramesWithTheScaleOfFrameZero)
 }
 
 } // namespace
+
+} // namespace typed_scalar_frame_test_file

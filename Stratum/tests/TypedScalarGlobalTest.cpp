@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace typed_scalar_global_test_file {
+
 using namespace BufferApi;
 
 namespace {
@@ -277,3 +279,5 @@ TEST(GlobalTypedScalarHandle, CreationRefusesMissingBufferOrName)
 }
 
 } // namespace
+
+} // namespace typed_scalar_global_test_file

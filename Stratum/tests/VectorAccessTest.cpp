@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace vector_access_test_file {
+
 using namespace BufferApi;
 
 namespace {
@@ -317,3 +319,5 @@ TEST(CompatibleVectorPlaneAccess, MaskPixels)
 }
 
 } // namespace
+
+} // namespace vector_access_test_file

@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 
+namespace vector_frame_test_file {
+
 using namespace BufferApi;
 
 namespace {
@@ -242,3 +244,5 @@ TEST(VectorFrameCreator, NeedsVectorParameters)
 }
 
 } // namespace
+
+} // namespace vector_frame_test_file

@@ -13,6 +13,8 @@
 #include <memory>
 #include <string>
 
+namespace acquisition_times_test_file {
+
 using DataObjects::AttributesContainer;
 using DataObjects::AttributeValue;
 
@@ -272,3 +274,5 @@ TEST(FrameInterval, TextsAndDifferentialMode)
 }
 
 } // namespace
+
+} // namespace acquisition_times_test_file

@@ -15,6 +15,8 @@
 #include <climits>
 #include <functional>
 
+namespace add_shape_to_overlay_attribute_test_file {
+
 namespace {
 
 using namespace DataObjects;
@@ -155,3 +157,5 @@ TEST(Overlay, RefusedShapesLeaveTheOverlayUnchanged)
 }
 
 } // namespace
+
+} // namespace add_shape_to_overlay_attribute_test_file

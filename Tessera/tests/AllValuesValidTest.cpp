@@ -11,6 +11,8 @@
 
 #include <memory>
 
+namespace all_values_valid_test_file {
+
 using namespace DataObjects;
 
 namespace {
@@ -64,3 +66,5 @@ TEST(AllValuesValid, BuffersWalkEveryFrame)
     EXPECT_FALSE(AllValuesValid(colour));
 }
 } // namespace
+
+} // namespace all_values_valid_test_file

@@ -12,6 +12,8 @@
 #include <sstream>
 #include <typeinfo>
 
+namespace attribute_value_test_file {
+
 using DataObjects::AttributeValue;
 
 namespace {
@@ -546,3 +548,5 @@ TEST(AttributeValueOverflow, DerivesFromBadCast)
 }
 
 } // namespace
+
+} // namespace attribute_value_test_file

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <thread>
 
+namespace attributes_container_test_file {
+
 using DataObjects::Attribute;
 using DataObjects::Attributes;
 using DataObjects::AttributesContainer;
@@ -383,3 +385,5 @@ TEST(AttributeNameCheck, QtTextOutsideLatin1OrBeyondNulCounts)
 }
 
 } // namespace
+
+} // namespace attributes_container_test_file

@@ -13,6 +13,8 @@
 
 #include <cstdlib>
 
+namespace attributes_dictionary_test_file {
+
 using DataObjects::AttributeDescriptor;
 using DataObjects::AttributeScope;
 using DataObjects::AttributesDictionary;
@@ -309,3 +311,5 @@ TEST_F(DictionaryTest, ShutdownSavesTheDisplayUnitsAndRefusesLaterUse)
 }
 
 } // namespace
+
+} // namespace attributes_dictionary_test_file

@@ -10,6 +10,8 @@
 
 #include <QFile>
 
+namespace attributes_exporter_test_file {
+
 using DataObjects::AttributesContainer;
 using DataObjects::AttributesExporter;
 using DataObjects::GlobalAndFrameAttributes;
@@ -137,3 +139,5 @@ TEST_F(Export, FailuresKeepWhatWasThere)
 }
 
 } // namespace
+
+} // namespace attributes_exporter_test_file

@@ -13,6 +13,8 @@
 #include <ostream>
 #include <vector>
 
+namespace bayer_transformer_test_file {
+
 using DataObjects::BayerTransformer;
 using DataObjects::Image;
 using DataObjects::RGBImage;
@@ -142,3 +144,5 @@ TEST(BayerTransformer, PatternSumsSaturateInsteadOfWrapping)
 }
 
 } // namespace
+
+} // namespace bayer_transformer_test_file

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace binner_test_file {
+
 using DataObjects::AttributesContainer;
 using DataObjects::Binner;
 using DataObjects::FrameData;
@@ -152,3 +154,5 @@ TEST(Binning, UpdateReadsAFractionalArea)
 }
 
 } // namespace
+
+} // namespace binner_test_file

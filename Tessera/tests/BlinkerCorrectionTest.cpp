@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+namespace blinker_correction_test_file {
+
 using DataObjects::BlinkerCollection;
 using DataObjects::FrameData;
 using DataObjects::ScmosBlinkerCorrection;
@@ -195,3 +197,5 @@ TEST(BlinkerGroups, ConstantsAndNoRecord)
 }
 
 } // namespace
+
+} // namespace blinker_correction_test_file

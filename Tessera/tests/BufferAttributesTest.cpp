@@ -15,6 +15,8 @@
 #include <functional>
 #include <memory>
 
+namespace buffer_attributes_test_file {
+
 using DataObjects::Attribute;
 using DataObjects::Attributes;
 using DataObjects::AttributesContainer;
@@ -473,3 +475,5 @@ TEST_F(BufferView, QtTextIsStoredUnchangedInTheBuffer)
 }
 
 } // namespace
+
+} // namespace buffer_attributes_test_file

@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+namespace buffer_structure_information_test_file {
+
 using DataObjects::BufferStructureInformation;
 using DataObjects::GetBufferStructureInformationForBuffer;
 
@@ -93,3 +95,5 @@ TEST(BufferLayoutMask, ReportsTheMaskOfTheFirstFrame)
 }
 
 } // namespace
+
+} // namespace buffer_structure_information_test_file

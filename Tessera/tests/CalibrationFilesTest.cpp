@@ -28,6 +28,8 @@
 #include <string>
 #include <vector>
 
+namespace calibration_files_test_file {
+
 using DataObjects::FloatFrame;
 using DataObjects::FrameData;
 using DataObjects::FrameTransformer;
@@ -439,3 +441,5 @@ TEST_F(CalibrationFileForms, ShortFilesReadAsZeroHeaders)
 }
 
 } // namespace
+
+} // namespace calibration_files_test_file

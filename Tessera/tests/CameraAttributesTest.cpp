@@ -7,6 +7,8 @@
 #include <boost/lexical_cast.hpp>
 #include <gtest/gtest.h>
 
+namespace camera_attributes_test_file {
+
 using DataObjects::Attribute;
 using DataObjects::AttributesContainer;
 using DataObjects::AttributeValue;
@@ -223,3 +225,5 @@ TEST(SensorSize, SidesOverTheFallback)
 }
 
 } // namespace
+
+} // namespace camera_attributes_test_file

@@ -7,6 +7,8 @@
 #include <sstream>
 #include <vector>
 
+namespace coded_mark_test_file {
+
 using DataObjects::CodedMark;
 using DataObjects::MarkerDictionary;
 
@@ -105,3 +107,5 @@ TEST(CodedMark, DictionaryTexts)
 }
 
 } // namespace
+
+} // namespace coded_mark_test_file

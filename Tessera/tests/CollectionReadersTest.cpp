@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+namespace collection_readers_test_file {
+
 namespace {
 
 using BufferPtr = std::unique_ptr<BufferApi::I_Buffer>;
@@ -163,3 +165,5 @@ TEST(CollectionReaders, LargeInputsReadWithinBoundedMemory)
 }
 
 } // namespace
+
+} // namespace collection_readers_test_file

@@ -25,6 +25,8 @@
 #include <memory>
 #include <vector>
 
+namespace convert_rgb_to_float_test_file {
+
 using namespace DataObjects;
 
 namespace {
@@ -154,3 +156,5 @@ TEST(RGBImageFromBuffer, ScalarFieldsComeFromThePlaneRead)
 }
 
 } // namespace
+
+} // namespace convert_rgb_to_float_test_file

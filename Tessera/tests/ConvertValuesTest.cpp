@@ -11,6 +11,8 @@
 #include <limits>
 #include <vector>
 
+namespace convert_values_test_file {
+
 using DataObjects::E_DataType;
 
 namespace {
@@ -121,3 +123,5 @@ TEST(ConvertValues, SameTypeCopyKeepsEveryBit)
 }
 
 } // namespace
+
+} // namespace convert_values_test_file

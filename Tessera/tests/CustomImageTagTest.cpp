@@ -15,6 +15,8 @@
 #include <memory>
 #include <stdexcept>
 
+namespace custom_image_tag_test_file {
+
 using DataObjects::AttributesContainer;
 using DataObjects::CustomImageTag;
 using DataObjects::getCustomImageTag;
@@ -238,3 +240,5 @@ TEST(Adc, CycleAndCycleLength)
 }
 
 } // namespace
+
+} // namespace custom_image_tag_test_file

@@ -9,6 +9,8 @@
 #include <limits>
 #include <vector>
 
+namespace data_line_test_file {
+
 using DataObjects::DataLine;
 
 namespace {
@@ -230,3 +232,5 @@ TEST(DataLine, CopiesAreIndependent)
     EXPECT_EQ(original.GetTagList(), (QList<QString>{"t"}));
     EXPECT_FALSE(original.HasMismatchingScales());
 }
+
+} // namespace data_line_test_file

@@ -8,6 +8,8 @@
 
 #include <vector>
 
+namespace data_lines_with_reference_test_file {
+
 using DataObjects::DataLine;
 using DataObjects::DataLinesWithReference;
 using DataObjects::ReferenceData;
@@ -169,3 +171,5 @@ TEST(DataLinesWithReference, CopiesAreDeepAndMovesLeaveTheSourceEmpty)
     EXPECT_TRUE(plot.GetName().isEmpty());
     EXPECT_TRUE(plot.GetTagList().isEmpty());
 }
+
+} // namespace data_lines_with_reference_test_file

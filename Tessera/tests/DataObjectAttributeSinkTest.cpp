@@ -12,6 +12,8 @@
 #include <memory>
 #include <sstream>
 
+namespace data_object_attribute_sink_test_file {
+
 using DataObjects::Attribute;
 using DataObjects::AttributesContainer;
 using DataObjects::AttributeValue;
@@ -183,3 +185,5 @@ TEST(DataObjectAttributeSink, NamesCrossIntoABufferAndBackUnchanged)
 }
 
 } // namespace
+
+} // namespace data_object_attribute_sink_test_file

@@ -27,6 +27,8 @@
 #include <memory>
 #include <vector>
 
+namespace data_object_files_test_file {
+
 using namespace DataObjects;
 
 namespace {
@@ -316,3 +318,5 @@ TEST_F(DataObjectFiles, VectorImportsRefuseOtherFramesAndImportVectorFieldsNever
 }
 
 } // namespace
+
+} // namespace data_object_files_test_file

@@ -19,6 +19,8 @@
 #include <cstring>
 #include <memory>
 
+namespace data_object_from_buffer_test_file {
+
 using namespace DataObjects;
 
 namespace {
@@ -127,3 +129,5 @@ TEST(DataObjectFromBuffer, VariantsBecomeBuffersOfTheirKindOrNothing)
 }
 
 } // namespace
+
+} // namespace data_object_from_buffer_test_file

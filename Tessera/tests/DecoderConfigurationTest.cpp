@@ -12,6 +12,8 @@
 #include <QBuffer>
 #include <QFile>
 
+namespace decoder_configuration_test_file {
+
 using DataObjects::FrameDecoder::DecoderConfiguration;
 
 namespace {
@@ -131,3 +133,5 @@ TEST(DecoderConfigurationText, TheCheckingConstructorNamesTheFirstGap)
 }
 
 } // namespace
+
+} // namespace decoder_configuration_test_file

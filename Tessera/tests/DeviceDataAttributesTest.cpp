@@ -16,6 +16,8 @@
 #include <optional>
 #include <utility>
 
+namespace device_data_attributes_test_file {
+
 using DataObjects::AttributesContainer;
 using DataObjects::AttributeValue;
 using DataObjects::GetAllDevData;
@@ -516,3 +518,5 @@ TEST(DeviceDataAccess, ScalesValuesAndReferenceAndReadsKeysByTheirEnd)
 }
 
 } // namespace
+
+} // namespace device_data_attributes_test_file

@@ -13,6 +13,8 @@
 #include <numeric>
 #include <vector>
 
+namespace frame_data_test_file {
+
 using DataObjects::FloatFrame;
 using DataObjects::FrameData;
 
@@ -165,3 +167,5 @@ TEST_F(FrameFiles, AMissingOrDamagedFileThrows)
 }
 
 } // namespace
+
+} // namespace frame_data_test_file

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+namespace frame_decoder_registry_test_file {
+
 using namespace DataObjects::FrameDecoder;
 
 namespace {
@@ -72,3 +74,5 @@ TEST(DecoderRegistry, DeregisteringKeepsTheOrderOfTheOthers)
 }
 
 } // namespace
+
+} // namespace frame_decoder_registry_test_file

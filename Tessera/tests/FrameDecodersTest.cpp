@@ -23,6 +23,8 @@
 #include <random>
 #include <vector>
 
+namespace frame_decoders_test_file {
+
 using namespace DataObjects::FrameDecoder;
 
 namespace {
@@ -383,3 +385,5 @@ TEST(DecoderValues, IdentitiesInTableOrder)
 }
 
 } // namespace
+
+} // namespace frame_decoders_test_file

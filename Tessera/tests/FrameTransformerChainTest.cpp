@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+namespace frame_transformer_chain_test_file {
+
 using DataObjects::AttributesContainer;
 using DataObjects::AttributeValue;
 using DataObjects::FrameTransformerChain;
@@ -220,3 +222,5 @@ TEST(TransformerChain, AFailedUpdateLeavesTheGuardAtZero)
 }
 
 } // namespace
+
+} // namespace frame_transformer_chain_test_file

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace frame_transformer_utils_test_file {
+
 using DataObjects::AoiInfo;
 using DataObjects::AttributesContainer;
 using DataObjects::AttributeValue;
@@ -385,3 +387,5 @@ TEST(FrameProcessing, IntegerAreaFromEveryListKind)
 }
 
 } // namespace
+
+} // namespace frame_transformer_utils_test_file

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace frame_transformers_test_file {
+
 namespace {
 
 struct TakenIdTestTransformer : TaggedTestTransformer
@@ -69,3 +71,5 @@ TEST_F(TransformerRegistry, RefusedRegistrationsLeaveItAsItWas)
 }
 
 } // namespace
+
+} // namespace frame_transformers_test_file

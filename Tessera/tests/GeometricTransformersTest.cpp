@@ -27,6 +27,8 @@
 #include <typeinfo>
 #include <vector>
 
+namespace geometric_transformers_test_file {
+
 using DataObjects::AttributesContainer;
 using DataObjects::FrameData;
 using DataObjects::FrameTransformer;
@@ -222,3 +224,5 @@ TEST(GeometricUpdate, EarlierStepsStayWhenALaterOneFails)
 }
 
 } // namespace
+
+} // namespace geometric_transformers_test_file

@@ -12,6 +12,8 @@
 #include <map>
 #include <memory>
 
+namespace global_and_frame_attributes_test_file {
+
 using DataObjects::AttributeScope;
 using DataObjects::AttributesContainer;
 using DataObjects::AttributeValue;
@@ -312,3 +314,5 @@ TEST(TimeStampFromAttributes, ReadsTheIsoTextWhenPresent)
 }
 
 } // namespace
+
+} // namespace global_and_frame_attributes_test_file

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <vector>
 
+namespace histogram_data_test_file {
+
 using DataObjects::HistogramData;
 using DataObjects::Interval;
 
@@ -124,3 +126,5 @@ TEST(HistogramDataTest, SetDataKeepsTexts)
     EXPECT_EQ(histogram.getXTitle(), "Velocity");
     EXPECT_EQ(*histogram.getStatistics().mean, 5.0);
 }
+
+} // namespace histogram_data_test_file

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace image_buffer_from_buffer_test_file {
+
 using BufferApi::I_Buffer;
 using BufferApi::I_FrameImage;
 using DataObjects::ImageBufferVariant;
@@ -212,3 +214,5 @@ TEST(ImageBufferFromBuffer, MoveBackHandsOverTheVolumesMemory)
 }
 
 } // namespace
+
+} // namespace image_buffer_from_buffer_test_file

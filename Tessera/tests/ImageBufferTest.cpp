@@ -17,6 +17,8 @@
 #include <memory>
 #include <vector>
 
+namespace image_buffer_test_file {
+
 using DataObjects::AttributesContainer;
 using DataObjects::Image;
 // Stratum's test support has a function of the class's name.
@@ -631,3 +633,5 @@ TEST(ImageBuffer, AddScalarFieldReachesEveryPlane)
 }
 
 } // namespace
+
+} // namespace image_buffer_test_file

@@ -13,6 +13,8 @@
 #include <string>
 #include <utility>
 
+namespace image_data_from_buffer_test_file {
+
 using DataObjects::GetImageData;
 using DataObjects::GetImageDataFromTypedScalarT;
 using DataObjects::GetImageDataT;
@@ -164,3 +166,5 @@ TEST(ImageDataFromBuffer, TakingAPlaneOfASharedBlockCopiesIt)
 }
 
 } // namespace
+
+} // namespace image_data_from_buffer_test_file

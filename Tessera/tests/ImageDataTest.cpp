@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+namespace image_data_test_file {
+
 using DataObjects::E_DataType;
 using DataObjects::ImageData;
 using DataObjects::ImageDataVariant;
@@ -432,3 +434,5 @@ TEST(ImageData, ReportsThePixelTypeNumbers)
 }
 
 } // namespace
+
+} // namespace image_data_test_file

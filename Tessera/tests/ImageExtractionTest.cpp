@@ -17,6 +17,8 @@
 #include <memory>
 #include <vector>
 
+namespace image_extraction_test_file {
+
 using DataObjects::Image;
 using DataObjects::ImageVariant;
 using DataObjects::ImageVolume;
@@ -220,3 +222,5 @@ TEST(ImageExtraction, ImageDataLine)
 }
 
 } // namespace
+
+} // namespace image_extraction_test_file

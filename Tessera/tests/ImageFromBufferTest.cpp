@@ -20,6 +20,8 @@
 #include <memory>
 #include <utility>
 
+namespace image_from_buffer_test_file {
+
 using DataObjects::AttachMaskAndGetImage;
 using DataObjects::GetImage;
 using DataObjects::GetImageT;
@@ -272,3 +274,5 @@ TEST(ImageFromBuffer, ARefusedMoveLeavesTheFrameWhole)
 }
 
 } // namespace
+
+} // namespace image_from_buffer_test_file

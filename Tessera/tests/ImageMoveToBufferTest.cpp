@@ -16,6 +16,8 @@
 #include <typeinfo>
 #include <vector>
 
+namespace image_move_to_buffer_test_file {
+
 using BufferApi::I_Frame;
 using BufferApi::I_FrameImage;
 using DataObjects::Image;
@@ -231,3 +233,5 @@ TEST(ImageMoveToBuffer, UnsupportedPixelTypes)
 }
 
 } // namespace
+
+} // namespace image_move_to_buffer_test_file

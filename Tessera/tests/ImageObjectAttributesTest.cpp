@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace image_object_attributes_test_file {
+
 using DataObjects::Image;
 // Stratum's test support has a function of the class's name.
 template <class T>
@@ -149,3 +151,5 @@ TEST(ImageTimes, IntervalBetweenTwoImages)
 }
 
 } // namespace
+
+} // namespace image_object_attributes_test_file

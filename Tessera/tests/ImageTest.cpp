@@ -15,6 +15,8 @@
 #include <memory>
 #include <vector>
 
+namespace image_test_file {
+
 using DataObjects::Attributes;
 using DataObjects::AttributesContainer;
 using DataObjects::Image;
@@ -405,3 +407,5 @@ TEST(Image, CreateCopyIsDeepAndLeavesTheMaskUnmade)
 }
 
 } // namespace
+
+} // namespace image_test_file

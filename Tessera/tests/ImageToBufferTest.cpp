@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace image_to_buffer_test_file {
+
 using BufferApi::I_Frame;
 using BufferApi::I_FrameImage;
 using DataObjects::Image;
@@ -256,3 +258,5 @@ TEST(ImageToBuffer, DataTypeOfVariants)
 }
 
 } // namespace
+
+} // namespace image_to_buffer_test_file

@@ -19,6 +19,8 @@
 #include <string>
 #include <utility>
 
+namespace image_volume_from_frame_test_file {
+
 using DataObjects::GetImageVolume;
 using DataObjects::GetImageVolumeT;
 using DataObjects::ImageVolume;
@@ -170,3 +172,5 @@ TEST(ImageVolumeFromFrame, TheErasedFormsGiveTheFramesPixelType)
 }
 
 } // namespace
+
+} // namespace image_volume_from_frame_test_file

@@ -15,6 +15,8 @@
 #include <memory>
 #include <vector>
 
+namespace image_volume_test_file {
+
 using DataObjects::Image;
 using DataObjects::ImageVolume;
 using Mv::LinearScale;
@@ -251,3 +253,5 @@ TEST(Image, ConversionCarriesEverythingAndSharesNothing)
 }
 
 } // namespace
+
+} // namespace image_volume_test_file

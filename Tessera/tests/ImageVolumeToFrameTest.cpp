@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace image_volume_to_frame_test_file {
+
 using BufferApi::I_Frame;
 using BufferApi::I_FrameImage;
 using DataObjects::Image;
@@ -185,3 +187,5 @@ TEST(ImageVolumeToFrame, MoveRefusesFieldsBeforeReleasingAnything)
 }
 
 } // namespace
+
+} // namespace image_volume_to_frame_test_file

@@ -13,6 +13,8 @@
 
 #include <memory>
 
+namespace linear_scale_from_buffer_scale_test_file {
+
 using DataObjects::Private::E_ScaleType;
 using DataObjects::Private::GetScaleOnComponent;
 using DataObjects::Private::GetScaleOnFrame;
@@ -124,3 +126,5 @@ TEST(ScaleOnComponent, AChangeOfOneValueWritesTheOthersToo)
 }
 
 } // namespace
+
+} // namespace linear_scale_from_buffer_scale_test_file

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+namespace mask_from_buffer_test_file {
+
 using DataObjects::GetMask;
 using DataObjects::Mask;
 using DataObjects::Private::GetOrCreateMask;
@@ -118,3 +120,5 @@ TEST(MaskFromBuffer, MoveTakesThePlaneMemoryOver)
 }
 
 } // namespace
+
+} // namespace mask_from_buffer_test_file

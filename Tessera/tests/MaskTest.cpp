@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+namespace mask_test_file {
+
 using DataObjects::InstantMask;
 using DataObjects::LazyMask;
 using DataObjects::Mask;
@@ -296,3 +298,5 @@ TEST(MaskVolumeList, MismatchLeavesEveryVolumeAsItWas)
 }
 
 } // namespace
+
+} // namespace mask_test_file

@@ -20,6 +20,8 @@
 #include <memory>
 #include <vector>
 
+namespace meta_type_registrar_test_file {
+
 using namespace DataObjects;
 
 namespace {
@@ -103,3 +105,5 @@ TEST(DataObjectMetaTypes, VariantHoldsAttributeBundleByValue)
 }
 
 } // namespace
+
+} // namespace meta_type_registrar_test_file

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace name_tables_test_file {
+
 namespace {
 
 // Copied while this executable is initialised, after the library has been loaded.
@@ -26,3 +28,5 @@ TEST(NameTables, TheTextAloneDoesNotTellAParticleFieldFromItsSet)
 }
 
 } // namespace
+
+} // namespace name_tables_test_file

@@ -15,6 +15,8 @@
 #include <limits>
 #include <numbers>
 
+namespace object3_d_test_file {
+
 using Core3D::MaterialData;
 using Core3D::SurfaceTexture;
 using DataObjects::Object3D;
@@ -269,3 +271,5 @@ TEST(SurfaceTextureTest, PixelsAreZeroAndSharedByCopies)
     EXPECT_EQ(texture.pixels, nullptr); // NOLINT(bugprone-use-after-move)
     EXPECT_EQ(texture.width, 0u);
 }
+
+} // namespace object3_d_test_file

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <limits>
 
+namespace particle_field_manager_v1_test_file {
+
 using DataObjects::CreateShrinkedParticleField;
 using DataObjects::ParticleFieldManagerV1;
 using DataObjects::ParticleSnapshotV1;
@@ -228,3 +230,5 @@ TEST(ParticleFieldV1, ShrinkingToASnapshotRange)
 }
 
 } // namespace
+
+} // namespace particle_field_manager_v1_test_file

@@ -13,6 +13,8 @@
 #include <stdexcept>
 #include <thread>
 
+namespace particle_field_memory_manager_test_file {
+
 using DataObjects::Particle;
 using DataObjects::ParticleFieldMemoryManager;
 using DataObjects::ParticleSnapshot;
@@ -414,3 +416,5 @@ TEST(ParticleMemoryLimit, HalfOfEachWholeKibibyte)
 }
 
 } // namespace
+
+} // namespace particle_field_memory_manager_test_file

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace particle_field_queries_test_file {
+
 using DataObjects::Particle;
 using DataObjects::ParticleField;
 using DataObjects::ParticleTrack;
@@ -166,3 +168,5 @@ TEST(ParticleFieldQueries, ScalarsRawAndScaled)
 }
 
 } // namespace
+
+} // namespace particle_field_queries_test_file

@@ -12,6 +12,8 @@
 #include <cmath>
 #include <limits>
 
+namespace particle_field_test_file {
+
 using DataObjects::Particle;
 using DataObjects::ParticleField;
 using DataObjects::ParticleSnapshot;
@@ -505,3 +507,5 @@ TEST_F(ParticleFieldMemory, AFieldReturnsItsChargeWhenDestroyed)
 }
 
 } // namespace
+
+} // namespace particle_field_test_file

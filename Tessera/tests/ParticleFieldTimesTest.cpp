@@ -7,6 +7,8 @@
 
 #include <stdexcept>
 
+namespace particle_field_times_test_file {
+
 using DataObjects::ParticleField;
 
 namespace {
@@ -134,3 +136,5 @@ TEST(ParticleFieldTimes, StampsOfARecordingDayReadAsSecondsSinceTheZeroStamp)
 }
 
 } // namespace
+
+} // namespace particle_field_times_test_file

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <limits>
 
+namespace particle_snapshot_test_file {
+
 using DataObjects::I_ParticleShape;
 using DataObjects::Particle;
 using DataObjects::ParticleSnapshot;
@@ -210,3 +212,5 @@ TEST(ParticleSnapshot, ResizeWithEverything)
 }
 
 } // namespace
+
+} // namespace particle_snapshot_test_file

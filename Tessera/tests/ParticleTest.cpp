@@ -14,6 +14,8 @@
 #include <limits>
 #include <sstream>
 
+namespace particle_test_file {
+
 using DataObjects::DoubleFrameParticles;
 using DataObjects::I_ParticleShape;
 using DataObjects::Particle;
@@ -267,3 +269,5 @@ TEST(DoubleFrameParticles, TimesWithOffset)
 }
 
 } // namespace
+
+} // namespace particle_test_file

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <limits>
 
+namespace particle_track_collection_test_file {
+
 using DataObjects::Particle;
 using DataObjects::ParticleField;
 using DataObjects::ParticleTrackCollection;
@@ -193,3 +195,5 @@ TEST(TrackScalars, DefaultsAndValueRange)
 }
 
 } // namespace
+
+} // namespace particle_track_collection_test_file

@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+namespace pixel_corrections_test_file {
+
 using DataObjects::FloatFrame;
 using DataObjects::FrameData;
 using DataObjects::FrameTransformer;
@@ -277,3 +279,5 @@ TEST(PixelCorrectionLoops, AgreeWithTheRulesForEveryPixelValue)
 }
 
 } // namespace
+
+} // namespace pixel_corrections_test_file

@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+namespace plot_buffer_test_file {
+
 using DataObjects::DataLine;
 using DataObjects::DataLinesWithReference;
 using DataObjects::ReferenceData;
@@ -472,3 +474,5 @@ TEST(PlotBuffer, ImageBufferReaderCarriesTheAttributes)
     EXPECT_FALSE(DataObjects::DataLinesWithReferenceFromImageBuffer(*DataObjects::GetImageBuffer(std::as_const(*notPlot)))
                      .has_value());
 }
+
+} // namespace plot_buffer_test_file

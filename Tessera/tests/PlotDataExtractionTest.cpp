@@ -11,6 +11,8 @@
 
 #include <vector>
 
+namespace plot_data_extraction_test_file {
+
 using namespace DataObjects;
 
 namespace {
@@ -65,3 +67,5 @@ TEST(PlotDataExtraction, IndexIsTestedBeforeTheMode)
 }
 
 } // namespace
+
+} // namespace plot_data_extraction_test_file

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace principle_axes_field_test_file {
+
 using DataObjects::PrincipleAxesField;
 using Vf = Math::Vector2T<float>;
 using Vd = Math::Vector2T<double>;
@@ -81,3 +83,5 @@ TEST(PrincipleAxesField, CopiesAndMoves)
 }
 
 } // namespace
+
+} // namespace principle_axes_field_test_file

@@ -35,6 +35,8 @@
 #include <stdexcept>
 #include <vector>
 
+namespace profile_data_from_buffer_test_file {
+
 using namespace DataObjects;
 
 namespace {
@@ -397,3 +399,5 @@ TEST(ProfileBuffer, ProfilesOfOtherLengthsAreRefusedByTheFile)
 }
 
 } // namespace
+
+} // namespace profile_data_from_buffer_test_file

@@ -14,6 +14,8 @@
 #include <memory>
 #include <vector>
 
+namespace profile_data_test_file {
+
 using namespace DataObjects;
 
 namespace {
@@ -182,3 +184,5 @@ TEST(ProfileDataList, AttributesOfAnotherCountChangeNothing)
 }
 
 } // namespace
+
+} // namespace profile_data_test_file

@@ -1,4 +1,5 @@
 #include "PixelTestSupport.h"
+#include "Rgb16Printer.h"
 
 #include "Tessera/AttributesContainer.h"
 #include "Tessera/Image.h"
@@ -23,14 +24,9 @@
 #include <ostream>
 #include <vector>
 
-using namespace DataObjects;
+namespace rgb_conversions_test_file {
 
-namespace DataObjects {
-inline void PrintTo(const Rgb16& p, std::ostream* os)
-{
-    *os << '(' << p.red << ", " << p.green << ", " << p.blue << ')';
-}
-} // namespace DataObjects
+using namespace DataObjects;
 
 namespace {
 
@@ -373,3 +369,5 @@ TEST(RGBField, EmptyFieldsAreRefused)
 }
 
 } // namespace
+
+} // namespace rgb_conversions_test_file

@@ -1,4 +1,5 @@
 #include "PixelTestSupport.h"
+#include "Rgb16Printer.h"
 
 #include "Tessera/AttributesContainer.h"
 #include "Tessera/GlobalAndFrameAttributes.h"
@@ -13,18 +14,13 @@
 #include <ostream>
 #include <vector>
 
+namespace rgb_image_buffer_test_file {
+
 using DataObjects::AttributesContainer;
 using DataObjects::GlobalAndFrameAttributes;
 using DataObjects::RGBImage;
 using DataObjects::RGBImageBuffer;
 using DataObjects::Rgb16;
-
-namespace DataObjects {
-inline void PrintTo(const Rgb16& p, std::ostream* os)
-{
-    *os << '(' << p.red << ", " << p.green << ", " << p.blue << ')';
-}
-} // namespace DataObjects
 
 namespace {
 
@@ -191,3 +187,5 @@ TEST(RGBImageBuffer, ChannelBuffersAndBackFromThreeChannels)
 }
 
 } // namespace
+
+} // namespace rgb_image_buffer_test_file

@@ -1,4 +1,5 @@
 #include "PixelTestSupport.h"
+#include "Rgb16Printer.h"
 
 #include "Tessera/AttributesContainer.h"
 #include "Tessera/Image.h"
@@ -15,17 +16,12 @@
 #include <ostream>
 #include <vector>
 
+namespace rgb_image_test_file {
+
 using DataObjects::Image;
 using DataObjects::RGBImage;
 using DataObjects::Rgb16;
 using Mv::LinearScale;
-
-namespace DataObjects {
-inline void PrintTo(const Rgb16& p, std::ostream* os)
-{
-    *os << '(' << p.red << ", " << p.green << ", " << p.blue << ')';
-}
-} // namespace DataObjects
 
 namespace {
 
@@ -335,3 +331,5 @@ TEST(RGBImage, DeepCopyNeedsTheSameSizeAndKeepsTheBitDepth)
 }
 
 } // namespace
+
+} // namespace rgb_image_test_file

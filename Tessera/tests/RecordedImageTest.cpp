@@ -26,6 +26,8 @@
 #include <utility>
 #include <vector>
 
+namespace recorded_image_test_file {
+
 using DataObjects::FrameTransformerChain;
 using DataObjects::RecordedFrame;
 using DataObjects::RecordedImage;
@@ -276,3 +278,5 @@ TEST(RecordedImage, WithoutFrames)
 }
 
 } // namespace
+
+} // namespace recorded_image_test_file

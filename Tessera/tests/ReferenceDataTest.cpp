@@ -7,6 +7,8 @@
 #include <cmath>
 #include <limits>
 
+namespace reference_data_test_file {
+
 using DataObjects::ReferenceData;
 
 TEST(ReferenceData, DefaultAxisIsEmptyAndUnscaled)
@@ -77,3 +79,5 @@ TEST(ReferenceData, UniqueValueStepsUpToTheNextFreeDouble)
                   [&] { axis.GetUniqueUnscaledValue(std::numeric_limits<double>::infinity()); }),
               QStringLiteral("Can't create unique value"));
 }
+
+} // namespace reference_data_test_file

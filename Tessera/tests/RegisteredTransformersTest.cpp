@@ -18,6 +18,8 @@
 #include <memory>
 #include <vector>
 
+namespace registered_transformers_test_file {
+
 using Category = DataObjects::FrameTransformer::Category;
 
 namespace {
@@ -111,3 +113,5 @@ TEST(RegisteredTransformers, RecordedImageListsTravelInVariants)
 }
 
 } // namespace
+
+} // namespace registered_transformers_test_file

@@ -21,6 +21,8 @@
 #include <tuple>
 #include <vector>
 
+namespace scalar_field_access_test_file {
+
 using namespace DataObjects;
 using Mv::LinearScale;
 
@@ -667,3 +669,5 @@ TEST(ScalarFieldVolume, CopyScalesAndAttributesLeavesTheIntensityScale)
 }
 
 } // namespace
+
+} // namespace scalar_field_access_test_file

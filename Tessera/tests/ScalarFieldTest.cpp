@@ -10,6 +10,8 @@
 #include <sstream>
 #include <vector>
 
+namespace scalar_field_test_file {
+
 using DataObjects::E_DataType;
 using DataObjects::ImageData;
 using DataObjects::ScalarField;
@@ -204,3 +206,5 @@ TEST(ScalarField, WritesPixelTypeNames)
 }
 
 } // namespace
+
+} // namespace scalar_field_test_file

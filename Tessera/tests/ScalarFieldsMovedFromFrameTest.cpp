@@ -16,6 +16,8 @@
 #include <string>
 #include <utility>
 
+namespace scalar_fields_moved_from_frame_test_file {
+
 using DataObjects::GetScalarFields;
 using DataObjects::MoveScalarFieldFromFrame;
 using DataObjects::ScalarFields;
@@ -131,3 +133,5 @@ TEST(ScalarFieldsMovedFromFrame, IntoAFrameViewTheFieldsAreCopiedOrRefusedBefore
 }
 
 } // namespace
+
+} // namespace scalar_fields_moved_from_frame_test_file

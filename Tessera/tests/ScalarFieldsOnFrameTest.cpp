@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+namespace scalar_fields_on_frame_test_file {
+
 using DataObjects::CopyScalarFieldToFrameTypedScalar;
 using DataObjects::ScalarField;
 using DataObjects::ScalarFields;
@@ -322,3 +324,5 @@ TEST(ScalarFieldsOnFrame, NamesOutsideLatin1BecomeQuestionMarks)
 }
 
 } // namespace
+
+} // namespace scalar_fields_on_frame_test_file

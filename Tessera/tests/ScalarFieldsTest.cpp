@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+namespace scalar_fields_test_file {
+
 using DataObjects::ScalarField;
 using DataObjects::ScalarFields;
 using DataObjects::ScalarFieldVariant;
@@ -233,3 +235,5 @@ TEST(ScalarFields, MoveLeavesTheSourceEmpty)
 }
 
 } // namespace
+
+} // namespace scalar_fields_test_file

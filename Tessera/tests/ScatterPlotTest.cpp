@@ -10,6 +10,8 @@
 
 #include <vector>
 
+namespace scatter_plot_test_file {
+
 using DataObjects::ScatterPlot;
 using DataObjects::ScatterPlotPoint;
 using DataObjects::ScatterPlotValue;
@@ -161,3 +163,5 @@ TEST(ScatterPlotTest, AttributesAndCopy)
     EXPECT_EQ(copy.GetTitles(), plot.GetTitles());
     EXPECT_TRUE(copy.Attributes().contains("Camera"));
 }
+
+} // namespace scatter_plot_test_file

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace shape_factory_test_file {
+
 namespace {
 
 using DataObjects::ShapeFactory;
@@ -65,3 +67,5 @@ TEST(ShapeFactory, ClearRefusesEverythingUntilRegisteredAgain)
 }
 
 } // namespace
+
+} // namespace shape_factory_test_file

@@ -11,6 +11,8 @@
 #include <cmath>
 #include <limits>
 
+namespace shape_kinds_test_file {
+
 namespace {
 
 using namespace DataObjects;
@@ -288,3 +290,5 @@ TEST(ShapeKinds, AreaDefaultsAndFixedAspect)
 }
 
 } // namespace
+
+} // namespace shape_kinds_test_file

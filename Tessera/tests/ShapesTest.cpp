@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace shapes_test_file {
+
 namespace {
 
 using namespace DataObjects;
@@ -207,3 +209,5 @@ TEST(Shapes, CopiesShareTheShapes)
 }
 
 } // namespace
+
+} // namespace shapes_test_file

@@ -19,6 +19,8 @@
 #include <memory>
 #include <utility>
 
+namespace single_choice_vector_data_test_file {
+
 using DataObjects::createSingleChoiceDataFromMultiChoice;
 using DataObjects::createSingleChoiceFromMultiChoice;
 using DataObjects::VectorBuffer;
@@ -314,3 +316,5 @@ TEST(SingleChoiceVectorData, ViewOfFourChoiceFramesGivesAnOwningResult)
 }
 
 } // namespace
+
+} // namespace single_choice_vector_data_test_file

@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+namespace sparse_vector_field_test_file {
+
 using DataObjects::SparseVectorField;
 using DataObjects::SparseVectorKdTree;
 using DataObjects::VectorData;
@@ -388,3 +390,5 @@ TEST(SparseVectorField, FillingSearchingAndCopyingRunSideBySide)
 }
 
 } // namespace
+
+} // namespace sparse_vector_field_test_file

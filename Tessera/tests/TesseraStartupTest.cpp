@@ -13,6 +13,8 @@
 
 #include <QCoreApplication>
 
+namespace tessera_startup_test_file {
+
 namespace {
 
 using Manager = DataObjects::ParticleFieldMemoryManager;
@@ -59,3 +61,5 @@ TEST(TesseraLoad, ProfileListIdentifierIsSet)
 }
 
 } // namespace
+
+} // namespace tessera_startup_test_file

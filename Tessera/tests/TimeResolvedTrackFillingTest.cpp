@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace time_resolved_track_filling_test_file {
+
 using DataObjects::CandidateList;
 using DataObjects::CandidateWindow;
 using DataObjects::Particle;
@@ -194,3 +196,5 @@ TEST(TimeResolvedTrackFilling, CopyingEverythingButTheParticles)
 }
 
 } // namespace
+
+} // namespace time_resolved_track_filling_test_file

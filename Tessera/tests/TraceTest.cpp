@@ -12,6 +12,8 @@
 #include <memory>
 #include <vector>
 
+namespace trace_test_file {
+
 using DataObjects::I_Trace;
 using DataObjects::Trace;
 using DataObjects::TraceList;
@@ -180,3 +182,5 @@ TEST(TraceListTest, TypeAndAttributes)
     EXPECT_TRUE(attributes.frames.empty());
     EXPECT_EQ(DataObjects::TraceIdPattern, "TraceId_%1");
 }
+
+} // namespace trace_test_file

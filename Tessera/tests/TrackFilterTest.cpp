@@ -16,6 +16,8 @@
 #include <memory>
 #include <optional>
 
+namespace track_filter_test_file {
+
 using DataObjects::ParticleField;
 using namespace DataObjects::TrackFilter;
 
@@ -257,3 +259,5 @@ TEST(TrackFilterLabels, ATranslatorInstalledAfterLoadChangesNothing)
 }
 
 } // namespace
+
+} // namespace track_filter_test_file

@@ -13,6 +13,8 @@
 
 #include <vector>
 
+namespace transformer_configuration_test_file {
+
 using DataObjects::TransformerConfiguration;
 using Entry = DataObjects::TransformerConfiguration::Entry;
 
@@ -140,3 +142,5 @@ TEST(TransformerConfigurationText, DevicesThatCannotBeUsed)
 }
 
 } // namespace
+
+} // namespace transformer_configuration_test_file

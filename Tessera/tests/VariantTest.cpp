@@ -5,6 +5,8 @@
 
 #include <memory>
 
+namespace variant_test_file {
+
 using DataObjects::GlobalAndFrameAttributes;
 using DataObjects::Variant;
 
@@ -51,3 +53,5 @@ TEST(Variant, AttributesAreHandedOutAsACopy)
 }
 
 } // namespace
+
+} // namespace variant_test_file

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace vector_attributes_test_file {
+
 using DataObjects::VectorBuffer;
 using DataObjects::VectorField;
 using DataObjects::VectorVolume;
@@ -89,3 +91,5 @@ TEST(VectorAttributes, CamerasAndRawViewFlag)
 }
 
 } // namespace
+
+} // namespace vector_attributes_test_file

@@ -19,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+namespace vector_buffer_test_file {
+
 using DataObjects::VectorBuffer;
 using DataObjects::VectorField;
 using DataObjects::VectorVolume;
@@ -238,3 +240,5 @@ TEST(VectorBuffer, AllValuesValidWalksEveryMask)
 }
 
 } // namespace
+
+} // namespace vector_buffer_test_file

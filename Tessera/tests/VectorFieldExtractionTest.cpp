@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+namespace vector_field_extraction_test_file {
+
 using DataObjects::ExtractXYPlane;
 using DataObjects::ExtractXZPlane;
 using DataObjects::ExtractYZPlane;
@@ -186,3 +188,5 @@ TEST(VectorFieldExtraction, IndexOutsideTheVolume)
 }
 
 } // namespace
+
+} // namespace vector_field_extraction_test_file

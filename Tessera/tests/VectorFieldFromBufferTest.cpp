@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+namespace vector_field_from_buffer_test_file {
+
 using DataObjects::GetVectorField;
 using DataObjects::VectorField;
 using Mv::LinearScale;
@@ -193,3 +195,5 @@ TEST(VectorFieldInBuffer, MaskIsStoredOnlyWithAMaskComponent)
 }
 
 } // namespace
+
+} // namespace vector_field_from_buffer_test_file

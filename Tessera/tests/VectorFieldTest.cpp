@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+namespace vector_field_test_file {
+
 using DataObjects::VectorField;
 using DataObjects::VectorFieldData;
 using Math::Vector3T;
@@ -461,3 +463,5 @@ TEST(VectorFieldArithmetic, FreeOperatorWithImageKeepsChoices)
 }
 
 } // namespace
+
+} // namespace vector_field_test_file

@@ -24,6 +24,8 @@
 #include <string>
 #include <utility>
 
+namespace vector_volume_in_buffer_test_file {
+
 using DataObjects::GetVectorVolume;
 using DataObjects::VectorBuffer;
 using DataObjects::VectorVolume;
@@ -252,3 +254,5 @@ TEST(VectorBufferOnBuffer, CopyAssignmentIntoAViewChecksEveryFrameFirst)
 }
 
 } // namespace
+
+} // namespace vector_volume_in_buffer_test_file

@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+namespace vector_volume_test_file {
+
 using DataObjects::VectorField;
 using DataObjects::VectorVolume;
 using Mv::LinearScale;
@@ -212,3 +214,5 @@ TEST(VectorVolume, ArithmeticPlaneByPlane)
 }
 
 } // namespace
+
+} // namespace vector_volume_test_file

@@ -9,6 +9,8 @@
 #include <limits>
 #include <vector>
 
+namespace xy_data_test_file {
+
 using namespace DataObjects;
 
 namespace {
@@ -77,3 +79,5 @@ TEST(XYData, PointsAndIndexChecks)
 }
 
 } // namespace
+
+} // namespace xy_data_test_file

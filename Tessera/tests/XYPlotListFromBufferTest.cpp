@@ -18,6 +18,8 @@
 #include <memory>
 #include <vector>
 
+namespace xy_plot_list_from_buffer_test_file {
+
 using namespace DataObjects;
 
 namespace {
@@ -168,3 +170,5 @@ TEST(XYPlotListFromBuffer, ReadsWhatThePlotWriterWrites)
 }
 
 } // namespace
+
+} // namespace xy_plot_list_from_buffer_test_file

@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+namespace xy_plot_list_test_file {
+
 using namespace DataObjects;
 
 namespace {
@@ -117,3 +119,5 @@ TEST(XYPlotList, AttributesOfListAndPlots)
 }
 
 } // namespace
+
+} // namespace xy_plot_list_test_file

@@ -10,6 +10,8 @@
 #include <limits>
 #include <vector>
 
+namespace xy_plot_test_file {
+
 using namespace DataObjects;
 
 namespace {
@@ -114,3 +116,5 @@ TEST(XYPlot, EquidistanceOfTheXValues)
 }
 
 } // namespace
+
+} // namespace xy_plot_test_file

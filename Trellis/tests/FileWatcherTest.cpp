@@ -16,6 +16,8 @@
 #include <system_error>
 #include <thread>
 
+namespace file_watcher_test_file {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -233,3 +235,5 @@ TEST_F(FileWatcherTest, AFailingCallbackDoesNotStopTheDelivery)
 }
 
 } // namespace
+
+} // namespace file_watcher_test_file

@@ -10,6 +10,8 @@
 #include <limits>
 #include <sstream>
 
+namespace linear_scale_test_file {
+
 using Mv::LinearScale;
 using Mv::ScalePreset;
 
@@ -252,3 +254,5 @@ TEST(LinearScale, TextForms)
 }
 
 } // namespace
+
+} // namespace linear_scale_test_file

@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <string>
 
+namespace locale_test_file {
+
 namespace {
 
 std::string printed(double value)
@@ -148,3 +150,5 @@ TEST(AppDataPath, FollowsAppDataVariable)
 }
 
 } // namespace
+
+} // namespace locale_test_file

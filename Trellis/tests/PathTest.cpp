@@ -14,6 +14,8 @@
 #include <iomanip>
 #include <sstream>
 
+namespace path_test_file {
+
 using Mv::Path;
 
 namespace {
@@ -552,3 +554,5 @@ TEST(Path, MetaTypes)
 }
 
 } // namespace
+
+} // namespace path_test_file
