@@ -1,6 +1,7 @@
 // frame_count <file.im7>: how many frames a buffer file holds, and their size.
 #include "Keel/Exception.h"
 #include "Stratum/BufferImportExport.h"
+#include "Stratum/I_Buffer.h"
 #include "Stratum/I_Frame.h"
 #include <QFile>
 #include <iostream>
