@@ -9,6 +9,9 @@
 #include "Cohort/ReaderWriter/ImsStreamLayout.h"
 
 #include "Keel/UnmanagedMemory.h"
+#include "Tessera/FrameDecoders/DecoderConfiguration.h"
+#include "Tessera/FrameDecoders/FrameDecoders.h"
+#include "Tessera/FrameDecoders/Raw8.h"
 #include "Keel/tests/QStringPrinter.h"
 
 #include <QFile>
@@ -356,6 +359,35 @@ TEST(ImsStreamTest, WriterNamesItsReaderAndDecoderUse)
     writer.setDecoderConfig({QStringLiteral("Mono12p"), QStringLiteral("Mono 12p"), QVersionNumber(10, 2, 0)});
     EXPECT_TRUE(writer.usesDecoders());
     EXPECT_EQ(ImageWriter::GetFilenameForFrameData(QStringLiteral("/x/Camera1"), 3), QStringLiteral("/x/Camera1-3.ims"));
+}
+
+// Encoded camera frames go to the codec as one row of encoded words on both sides, and come back
+// decoded to 16-bit pixels.
+TEST(ImsStreamTest, EncodedCameraFramesReadBackDecoded)
+{
+    const DataObjects::FrameDecoder::DecoderConfiguration raw8{DataObjects::FrameDecoder::Raw8()};
+    ASSERT_TRUE(DataObjects::FrameDecoder::frameDecoders().exists(raw8.id));
+    for (const char* codec : {"", "LZ4", "Zlib", "DEZ"}) {
+        SCOPED_TRACE(codec);
+        Folder folder;
+        const QString prefix = folder.Path(QStringLiteral("Camera1"));
+        std::vector<QByteArray> frames;
+        {
+            ImageWriter writer(4, 3, 1, ImageWriter::BPP_WORD, QString::fromLatin1(codec));
+            writer.setDecoderConfig(raw8);
+            writer.Open(prefix);
+            for (int k = 0; k < 3; ++k) {
+                frames.push_back(Frame(Byte, 4, 3, k));
+                Append(writer, frames.back());
+            }
+        }
+        EXPECT_EQ(DataObjects::FrameDecoder::DecoderConfiguration::load(prefix + QStringLiteral("-decoder.xml")), raw8);
+        ImsFrameReader reader;
+        reader.Open(prefix);
+        EXPECT_TRUE(reader.IsDataConsistent());
+        for (unsigned i = 0; i < 3; ++i)
+            EXPECT_EQ(Load(reader, Word, i, 0), Loaded(Byte, frames[i])) << i;
+    }
 }
 
 // The header and entry functions over files that the fixtures assemble.
