@@ -5,6 +5,9 @@
 #include "Cohort/ReaderWriter/C_AttributeReader.h"
 #include "Cohort/ReaderWriter/C_ScaleReader.h"
 #include "Cohort/ReaderWriter/C_TraceReader.h"
+#include "Cohort/ReaderWriter/ImageWriterFile.h"
+#include "Cohort/ReaderWriter/ImsFrameReader.h"
+#include "Cohort/ReaderWriter/ScalarFieldStream.h"
 #include "Cohort/SetTools.h"
 
 #include "Keel/FeatureFlags.h"
@@ -38,9 +41,12 @@ struct LoadStep
 constexpr LoadStep LoadSteps[] = {
     {&SetApi::Private::registerGenericSetKinds, nullptr},
     {&RegisterDifferentFrameSizesFlag, &UnregisterDifferentFrameSizesFlag},
+    {&SetApi::ImsFrameReader::pluginRegister, &SetApi::ImsFrameReader::pluginUnregister},
+    {&SetApi::C_ScalarFieldReader::pluginRegister, &SetApi::C_ScalarFieldReader::pluginUnregister},
     {&SetApi::Private::C_AttributeReader::pluginRegister, &SetApi::Private::C_AttributeReader::pluginUnregister},
     {&SetApi::C_ScaleReader::pluginRegister, &SetApi::C_ScaleReader::pluginUnregister},
     {&SetApi::C_TraceReader::pluginRegister, &SetApi::C_TraceReader::pluginUnregister},
+    {&SetApi::Private::createWriteSemaphore, &SetApi::Private::releaseWriteSemaphore},
 };
 
 struct CohortStartup

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "Cohort/ReaderWriter/I_RecordingFrameReader.h"
+#include "Cohort/ReaderWriter/ImsStreamLayout.h"
+#include "Cohort/ReaderWriter/ReaderPlugin.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class QFile;
+
+namespace RTE {
+class I_Compression;
+}
+
+namespace DataObjects::FrameDecoder {
+class I_FrameDecoder;
+}
+
+namespace SetApi {
+
+// The reader plug-in "Images_16bit_8Bit" of IMS streams: 16- and 8-bit, float, double and bool
+// frames, compressed or not, and encoded camera frames that a frame decoder turns into 16-bit
+// pixels. Open reads the whole table of contents; every load opens the data file of the frame.
+class ImsFrameReader : public Private::ReaderPlugin<ImsFrameReader, I_ImageFrameReader>
+{
+public:
+    static constexpr const char* Category = "Cohort.Recording.FrameReader";
+    static constexpr const char* PluginName = "Images_16bit_8Bit";
+    static constexpr const char* Description =
+        "Reader for raw images with 16- or 8-bit, optionally compressed, for float and for double and for bool images.";
+
+    using I_ImageFrameReader::LoadFrame;
+
+    ImsFrameReader();
+    ImsFrameReader(const ImsFrameReader&) = delete;
+    ImsFrameReader& operator=(const ImsFrameReader&) = delete;
+    ~ImsFrameReader() override;
+
+    void Open(const QString& prefix) override;
+    void Close();
+
+    bool IsValidVersion() const override;
+    unsigned int GetFrameWidth() const override;
+    unsigned int GetFrameHeight() const override;
+    QSize frameSize() const override;
+    unsigned int GetFramesPerImageCount() const override;
+    unsigned int GetImageCount() const override;
+    bool IsDataConsistent() const override;
+    QList<QFileInfo> GetExternalDataFiles() const override;
+    // 1 for a frame depth of 0 or 1.
+    unsigned int GetFrameDepth() const override;
+
+    void LoadFrame(unsigned int imageIndex, unsigned int frameIndex, unsigned short* destination) override;
+    void LoadFrame(unsigned int imageIndex, unsigned int frameIndex, bool* destination) override;
+    void LoadFrame(unsigned int imageIndex, unsigned int frameIndex, double* destination) override;
+    void LoadFrame(unsigned int imageIndex, unsigned int frameIndex, float* destination) override;
+    void LoadPlane(unsigned int imageIndex, unsigned int planeIndex, unsigned int frameIndex, bool* destination) override;
+    void LoadPlane(unsigned int imageIndex, unsigned int planeIndex, unsigned int frameIndex,
+                   double* destination) override;
+    void LoadPlane(unsigned int imageIndex, unsigned int planeIndex, unsigned int frameIndex,
+                   float* destination) override;
+    void LoadPlane(unsigned int imageIndex, unsigned int planeIndex, unsigned int frameIndex,
+                   unsigned short* destination) override;
+
+    bool IsWordData() const override;
+    bool IsFloatData() const override;
+    bool IsDoubleData() const override;
+    bool IsBoolData() const override;
+
+private:
+    void InitializeCompressionPlugin();
+    void SetupFrameOffsetsAndSizes(QFile& file);
+    void initFrameDecoder(const QString& prefix);
+    // The destination holds the given number of bytes.
+    void LoadFrame(unsigned int imageIndex, unsigned int frameIndex, void* destination, std::uint64_t capacity);
+    void LoadPlane(unsigned int imageIndex, unsigned int planeIndex, unsigned int frameIndex, void* destination,
+                   std::uint64_t capacity);
+    void Unpack8BitDataTo16BitData(unsigned char* destination, std::uint64_t capacity) const;
+
+    // Entries of an image that the table of contents does not hold read as all zero.
+    FrameDescriptor descriptor(unsigned int imageIndex, unsigned int frameIndex) const;
+    void checkIndices(unsigned int imageIndex, unsigned int frameIndex) const;
+    std::uint64_t pixelCount() const;
+    [[noreturn]] void throwCorrupt(unsigned int imageIndex, unsigned int frameIndex) const;
+
+    QString m_prefix;
+    ImageHeader m_header;
+    ImageHeaderV2 m_header2;
+    bool m_validVersion = false;
+    // The entries in file order; image i holds the entries i * framesPerImage onwards.
+    std::vector<FrameDescriptor> m_toc;
+    std::uint64_t m_imagesHeld = 0;
+    std::shared_ptr<RTE::I_Compression> m_codec;
+    std::unique_ptr<DataObjects::FrameDecoder::I_FrameDecoder> m_decoder;
+};
+
+} // namespace SetApi

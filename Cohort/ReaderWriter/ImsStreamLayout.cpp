@@ -1,0 +1,158 @@
+#include "Cohort/ReaderWriter/ImsStreamLayout.h"
+
+#include "Keel/Exception.h"
+#include "Keel/I_Compression.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+namespace SetApi {
+
+using Private::ImsHeaderBytes;
+using Private::ImsTocEntryBytes;
+
+qint64 imsHeaderSize()
+{
+    return qint64(Private::ImsHeaderSize);
+}
+
+qint64 imsTocEntrySize()
+{
+    return qint64(Private::ImsTocEntrySize);
+}
+
+bool WriteImageHeaderToOpenedFile(QFile& file, const ImageHeader& header, const ImageHeaderV2& header2)
+{
+    RTE_VERIFY(file.isOpen(), QStringLiteral("file is not opened"));
+    RTE_VERIFY(file.isWritable(), QStringLiteral("Cannot write to file"));
+
+    ImsHeaderBytes bytes{};
+    bytes.version = (header2.frameDepth != 0 || header2.dataType != 0) ? 2u : 1u;
+    bytes.imageCount = header.imageCount;
+    bytes.framesPerImage = header.framesPerImage;
+    bytes.width = header.width;
+    bytes.height = header.height;
+    bytes.bitsPerPixel = header.bitsPerPixel;
+    const std::size_t nameLength =
+        std::min(Private::ImsCompressorNameSize, std::strlen(header.compressorName.c_str()));
+    std::memcpy(bytes.compressorName, header.compressorName.data(), nameLength);
+    bytes.frameDepth = header2.frameDepth;
+    bytes.dataType = header2.dataType;
+    file.write(reinterpret_cast<const char*>(&bytes), sizeof bytes);
+
+    const qint64 position = file.pos();
+    if (position < imsHeaderSize()) {
+        const QByteArray zeros(int(imsHeaderSize() - position), '\0');
+        file.write(zeros);
+    }
+    return file.error() == QFileDevice::NoError;
+}
+
+ReadImageHeaderState ReadImageHeaderFromOpenedFile(ImageHeader& header, ImageHeaderV2& header2, QFile& file)
+{
+    quint32_le version(1);
+    file.read(reinterpret_cast<char*>(&version), sizeof version);
+    if (version < 1 || version > 3)
+        return ImageHeaderUnsupported;
+
+    // Fields past the end of a short file keep what the structures held.
+    ImsHeaderBytes bytes{};
+    bytes.imageCount = header.imageCount;
+    bytes.framesPerImage = header.framesPerImage;
+    bytes.width = header.width;
+    bytes.height = header.height;
+    bytes.bitsPerPixel = header.bitsPerPixel;
+    bytes.frameDepth = header2.frameDepth;
+    bytes.dataType = header2.dataType;
+    constexpr auto rest = sizeof bytes - sizeof bytes.version;
+    file.read(reinterpret_cast<char*>(&bytes) + sizeof bytes.version, rest);
+
+    header.imageCount = bytes.imageCount;
+    header.framesPerImage = bytes.framesPerImage;
+    header.width = bytes.width;
+    header.height = bytes.height;
+    header.bitsPerPixel = bytes.bitsPerPixel;
+    char name[Private::ImsCompressorNameSize + 1] = {};
+    std::memcpy(name, bytes.compressorName, Private::ImsCompressorNameSize);
+    header.compressorName = name;
+    header2.frameDepth = bytes.frameDepth;
+    header2.dataType = bytes.dataType;
+
+    if (file.size() >= imsHeaderSize() && file.seek(imsHeaderSize()))
+        return ImageHeaderOk;
+    return ImageHeaderIncomplete;
+}
+
+ReadImageHeaderState ReadImageHeaderFromOpenedFile(ImageHeader& header, QFile& file)
+{
+    ImageHeaderV2 header2;
+    const ReadImageHeaderState state = ReadImageHeaderFromOpenedFile(header, header2, file);
+    if (state != ImageHeaderOk)
+        return state;
+    return (header2.frameDepth != 0 || header2.dataType != 0) ? ImageHeaderUnsupported : ImageHeaderOk;
+}
+
+bool WriteFrameDescriptorToOpenedFile(const FrameDescriptor& descriptor, QFile& file)
+{
+    ImsTocEntryBytes bytes;
+    bytes.fileIndex = descriptor.fileIndex;
+    bytes.offset = descriptor.offset;
+    bytes.size = descriptor.size;
+    file.write(reinterpret_cast<const char*>(&bytes), sizeof bytes);
+    return file.error() == QFileDevice::NoError;
+}
+
+bool ReadFrameDescriptorFromOpenedFile(FrameDescriptor& descriptor, QFile& file)
+{
+    quint32_le fileIndex(descriptor.fileIndex);
+    quint64_le offset(descriptor.offset);
+    quint64_le size(0);
+    file.read(reinterpret_cast<char*>(&fileIndex), sizeof fileIndex);
+    file.read(reinterpret_cast<char*>(&offset), sizeof offset);
+    file.read(reinterpret_cast<char*>(&size), sizeof size);
+    descriptor.fileIndex = fileIndex;
+    descriptor.offset = offset;
+    descriptor.size = size;
+    return file.error() == QFileDevice::NoError;
+}
+
+namespace Private {
+
+std::uint32_t ImsBytesPerPixel(std::uint32_t bitsPerPixel, std::uint32_t dataType)
+{
+    switch (dataType) {
+    case ImsInteger:
+        return (bitsPerPixel == 8 || bitsPerPixel == 16) ? bitsPerPixel / 8 : 0;
+    case ImsFloat:
+        return 4;
+    case ImsDouble:
+        return 8;
+    case ImsBool:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+ImsCodecShape ImsRawFrameShape(std::uint32_t width, std::uint32_t height)
+{
+    return {width, height};
+}
+
+ImsCodecShape ImsEncodedFrameShape(std::uint64_t encodedBytes)
+{
+    return {encodedBytes / 2, 1};
+}
+
+void SetImsCodecShape(RTE::I_Compression& codec, const ImsCodecShape& shape)
+{
+    RTE_VERIFY(shape.columns <= std::uint64_t(INT_MAX) && shape.rows <= std::uint64_t(INT_MAX),
+               QStringLiteral("Frame size too large for compression."));
+    codec.SetParameters({{"Columns", int(shape.columns)}, {"Rows", int(shape.rows)}});
+}
+
+} // namespace Private
+} // namespace SetApi

@@ -1,0 +1,295 @@
+// The IMS frame reader over byte fixtures: refusals of headers and of entries that the data
+// files or the destination cannot hold, frames of several planes, 8-bit widening, consistency.
+#include "ImsStreamFixtures.h"
+#include "SideStreamTestSupport.h"
+
+#include "Cohort/ReaderWriter/ImsFrameReader.h"
+
+#include "Keel/I_Compression.h"
+#include "Keel/PluginFactory.h"
+#include "Keel/PluginRegistry.h"
+#include "Keel/tests/QStringPrinter.h"
+#include "Tessera/FrameDecoders/DecoderConfiguration.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace ims_frame_reader_test_file {
+
+namespace {
+
+using namespace ImsFixtures;
+using SetApi::ImsFrameReader;
+using SideStreamTest::Folder;
+using SideStreamTest::MessageOf;
+
+QByteArray Words(std::initializer_list<std::uint16_t> values)
+{
+    Bytes bytes;
+    for (auto v : values)
+        bytes.u16(v);
+    return bytes;
+}
+
+QByteArray Floats(std::initializer_list<float> values)
+{
+    Bytes bytes;
+    for (auto v : values)
+        bytes.f32(v);
+    return bytes;
+}
+
+QByteArray Packed(const char* codecName, const QByteArray& raw, std::uint64_t columns, std::uint64_t rows)
+{
+    std::shared_ptr<RTE::I_Plugin> plugin =
+        RTE::C_PluginFactory::GetInstance().CreatePluginObject(RTE::I_Compression::Category, codecName);
+    auto codec = std::dynamic_pointer_cast<RTE::I_Compression>(plugin);
+    codec->SetParameters({{"Columns", int(columns)}, {"Rows", int(rows)}});
+    std::size_t size = codec->GetMaxCompressedSize(std::size_t(raw.size()));
+    QByteArray packed(qsizetype(size), '\0');
+    EXPECT_EQ(codec->Compress(raw.constData(), std::size_t(raw.size()), packed.data(), &size), 0);
+    packed.resize(qsizetype(size));
+    return packed;
+}
+
+TEST(ImsFrameReaderTest, HeaderRefusals)
+{
+    Folder folder;
+    const QString prefix = folder.Path(QStringLiteral("S"));
+    const QString toc = prefix + QStringLiteral("-0.ims");
+    auto openMessage = [&](const QByteArray& bytes) {
+        WriteFile(toc, bytes);
+        ImsFrameReader reader;
+        return MessageOf([&] { reader.Open(prefix); });
+    };
+
+    EXPECT_EQ(openMessage(HeaderBytes(WordHeader(4, 2)).left(1023)),
+              QStringLiteral("Reading header from ") + toc + QStringLiteral(" failed."));
+    Header twelve = WordHeader(4, 2);
+    twelve.bitsPerPixel = 12;
+    EXPECT_EQ(openMessage(HeaderBytes(twelve)),
+              QStringLiteral("Header mismatch of bits_per_pixel [bpp] property: header denotes 12 [bpp] reader "
+                             "supports only 16 and 8."));
+    Header none = WordHeader(4, 2);
+    none.framesPerImage = 0;
+    EXPECT_EQ(openMessage(TocBytes(none, {{1, 0, 16}})),
+              QStringLiteral("Header of %1 denotes 0 frames per image.").arg(toc));
+    Header unknownCodec = WordHeader(4, 2);
+    unknownCodec.codec = "Foo";
+    EXPECT_EQ(openMessage(HeaderBytes(unknownCodec)), QStringLiteral("Missing or unsupported compression plugin Foo"));
+    Header dataType = FloatHeader(4, 2);
+    dataType.dataType = 9;
+    EXPECT_EQ(openMessage(HeaderBytes(dataType)), QStringLiteral("Unsupported data type 9 in header of %1.").arg(toc));
+    EXPECT_EQ(openMessage(HeaderBytes(FloatHeader(4, 2))), QString());
+
+    Header four = WordHeader(4, 2);
+    four.version = 4;
+    WriteFile(toc, TocBytes(four, {{1, 0, 16}}));
+    ImsFrameReader reader;
+    EXPECT_EQ(MessageOf([&] { reader.Open(prefix); }), QString());
+    EXPECT_FALSE(reader.IsValidVersion());
+    EXPECT_EQ(reader.GetImageCount(), 0u);
+    EXPECT_EQ(MessageOf([&] { reader.Open(prefix); }), QStringLiteral("Reader is already opened."));
+}
+
+TEST(ImsFrameReaderTest, TypedLoadsCheckTheDataType)
+{
+    Folder folder;
+    const QString prefix = folder.Path(QStringLiteral("S"));
+    WriteStream(prefix, WordHeader(2, 1), {Words({1, 2})});
+    ImsFrameReader reader;
+    reader.Open(prefix);
+    float f[2];
+    double d[2];
+    bool b[2];
+    EXPECT_EQ(MessageOf([&] { reader.LoadFrame(0, 0, f); }), QStringLiteral("No float image data in stream."));
+    EXPECT_EQ(MessageOf([&] { reader.LoadFrame(0, 0, d); }), QStringLiteral("No double image data in stream."));
+    EXPECT_EQ(MessageOf([&] { reader.LoadFrame(0, 0, b); }), QStringLiteral("No bool image data in stream."));
+    unsigned short w[2];
+    EXPECT_EQ(MessageOf([&] { reader.LoadFrame(1, 0, w); }), QStringLiteral("Image index out of range."));
+    EXPECT_EQ(MessageOf([&] { reader.LoadFrame(0, 1, w); }), QStringLiteral("Frame index out of range."));
+    EXPECT_EQ(MessageOf([&] { reader.LoadPlane(0, 1, 0, w); }), QStringLiteral("Plane index out of range"));
+    reader.LoadPlane(0, 0, 0, w);
+    EXPECT_EQ(w[0], 1);
+    EXPECT_EQ(w[1], 2);
+}
+
+TEST(ImsFrameReaderTest, CutOrMissingDataFile)
+{
+    Folder folder;
+    const QString prefix = folder.Path(QStringLiteral("S"));
+    WriteStream(prefix, WordHeader(2, 2), {Words({1, 2, 3, 4}), Words({5, 6, 7, 8})});
+    WriteFile(prefix + QStringLiteral("-1.ims"), Words({1, 2, 3, 4, 5, 6, 7}));
+    ImsFrameReader reader;
+    reader.Open(prefix);
+    EXPECT_FALSE(reader.IsDataConsistent());
+    unsigned short w[4];
+    reader.LoadFrame(0, 0, w);
+    EXPECT_EQ(w[3], 4);
+    EXPECT_EQ(MessageOf([&] { reader.LoadFrame(1, 0, w); }),
+              QStringLiteral("Corrupt data for imageIndex 1 and frameIndex 0 in ") + prefix);
+
+    QFile::remove(prefix + QStringLiteral("-1.ims"));
+    EXPECT_EQ(MessageOf([&] { reader.LoadFrame(0, 0, w); }),
+              QStringLiteral("Open file error for read-only mode for ") + prefix + QStringLiteral("-1.ims"));
+}
+
+TEST(ImsFrameReaderTest, ImageCountAndConsistency)
+{
+    Folder folder;
+    const QString prefix = folder.Path(QStringLiteral("S"));
+    Header counted = WordHeader(1, 1);
+    counted.imageCount = 5;
+    counted.framesPerImage = 2;
+    // Three entries make two images of two frames; the last one's missing entry is all zero.
+    WriteFile(prefix + QStringLiteral("-0.ims"), TocBytes(counted, {{1, 0, 2}, {1, 2, 2}, {1, 4, 2}}));
+    WriteFile(prefix + QStringLiteral("-1.ims"), Words({1, 2, 3}));
+    ImsFrameReader reader;
+    reader.Open(prefix);
+    EXPECT_EQ(reader.GetImageCount(), 5u);
+    EXPECT_FALSE(reader.IsDataConsistent());
+    unsigned short w = 0;
+    reader.LoadFrame(1, 0, &w);
+    EXPECT_EQ(w, 3);
+    EXPECT_EQ(MessageOf([&] { reader.LoadFrame(2, 0, &w); }), QStringLiteral("Image index out of range."));
+    EXPECT_EQ(MessageOf([&] { reader.LoadFrame(1, 1, &w); }), QStringLiteral("Invalid argument: '!index'"));
+
+    reader.Close();
+    counted.imageCount = 0;
+    WriteFile(prefix + QStringLiteral("-0.ims"), TocBytes(counted, {{1, 0, 2}, {1, 2, 2}, {1, 4, 2}, {1, 4, 2}}));
+    reader.Open(prefix);
+    EXPECT_EQ(reader.GetImageCount(), 2u);
+    EXPECT_TRUE(reader.IsDataConsistent());
+}
+
+// A stored frame never lands beyond the destination, whatever its entry says.
+TEST(ImsFrameReaderTest, EntriesLargerThanTheFrameAreRefused)
+{
+    Folder folder;
+    const QString prefix = folder.Path(QStringLiteral("S"));
+    WriteStream(prefix, WordHeader(2, 1), {Words({1, 2, 3, 4, 5})});
+    ImsFrameReader reader;
+    reader.Open(prefix);
+    std::vector<unsigned short> w(3, 0xEEEE);
+    EXPECT_EQ(MessageOf([&] { reader.LoadFrame(0, 0, w.data()); }),
+              QStringLiteral("Corrupt data for imageIndex 0 and frameIndex 0 in ") + prefix);
+    EXPECT_EQ(w[2], 0xEEEE);
+}
+
+TEST(ImsFrameReaderTest, ShortCodecOutputIsADecompressionFailure)
+{
+    Folder folder;
+    const QString prefix = folder.Path(QStringLiteral("S"));
+    Header header = WordHeader(4, 2);
+    header.codec = "LZ4";
+    WriteStream(prefix, header, {Packed("LZ4", Words({1, 2, 3, 4}), 4, 1), Packed("LZ4", Words({1, 2, 3, 4, 5, 6, 7, 8}), 4, 2)});
+    ImsFrameReader reader;
+    reader.Open(prefix);
+    unsigned short w[8];
+    EXPECT_EQ(MessageOf([&] { reader.LoadFrame(0, 0, w); }), QStringLiteral("Decompression failed."));
+    reader.LoadFrame(1, 0, w);
+    EXPECT_EQ(w[7], 8);
+}
+
+TEST(ImsFrameReaderTest, EightBitFramesAreWidened)
+{
+    Folder folder;
+    const QString prefix = folder.Path(QStringLiteral("S"));
+    WriteStream(prefix, ByteHeader(3, 1), {QByteArray("\x01\xFF\x80", 3)});
+    ImsFrameReader reader;
+    reader.Open(prefix);
+    unsigned short w[3];
+    reader.LoadFrame(0, 0, w);
+    EXPECT_EQ(w[0], 1);
+    EXPECT_EQ(w[1], 255);
+    EXPECT_EQ(w[2], 128);
+}
+
+TEST(ImsFrameReaderTest, FramesOfSeveralPlanes)
+{
+    struct Case
+    {
+        const char* name;
+        const char* codec;
+    };
+    for (const Case& c : {Case{"uncompressed", ""}, Case{"Zlib", "Zlib"}}) {
+        SCOPED_TRACE(c.name);
+        Folder folder;
+        const QString prefix = folder.Path(QStringLiteral("S"));
+        Header header = FloatHeader(3, 1);
+        header.frameDepth = 3;
+        header.codec = c.codec;
+        std::vector<QByteArray> planes = {Floats({1, 2, 3}), Floats({4, 5, 6}), Floats({7, 8, 9})};
+        std::vector<QByteArray> stored = planes;
+        if (*c.codec)
+            for (QByteArray& plane : stored)
+                plane = Packed(c.codec, plane, 3, 1);
+        WriteStream(prefix, header, {PlanesBytes(stored), PlanesBytes({stored[2], stored[1], stored[0]})});
+        ImsFrameReader reader;
+        reader.Open(prefix);
+        EXPECT_EQ(reader.GetFrameDepth(), 3u);
+        EXPECT_TRUE(reader.IsDataConsistent());
+        float v[3];
+        EXPECT_EQ(MessageOf([&] { reader.LoadFrame(0, 0, v); }), QStringLiteral("Can't load multi planes with LoadFrame."));
+        for (unsigned p = 0; p < 3; ++p) {
+            reader.LoadPlane(0, p, 0, v);
+            EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(v), 12), planes[p]) << p;
+            reader.LoadPlane(1, p, 0, v);
+            EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(v), 12), planes[2 - p]) << p;
+        }
+        EXPECT_EQ(MessageOf([&] { reader.LoadPlane(0, 3, 0, v); }), QStringLiteral("Plane index out of range"));
+    }
+}
+
+TEST(ImsFrameReaderTest, PlaneLengthsBeyondTheFileOrTheDestinationAreRefused)
+{
+    Folder folder;
+    const QString prefix = folder.Path(QStringLiteral("S"));
+    Header header = FloatHeader(2, 1);
+    header.frameDepth = 2;
+    const QByteArray beyond = Bytes().u64(8).raw(Floats({1, 2})).u64(1000).raw(Floats({3}));
+    WriteStream(prefix, header, {PlanesBytes({Floats({1, 2}), Floats({3, 4, 5})}), beyond});
+    ImsFrameReader reader;
+    reader.Open(prefix);
+    float v[3] = {0, 0, -1};
+    reader.LoadPlane(0, 0, 0, v);
+    EXPECT_EQ(v[1], 2.0f);
+    EXPECT_EQ(MessageOf([&] { reader.LoadPlane(0, 1, 0, v); }),
+              QStringLiteral("Corrupt data for imageIndex 0 and frameIndex 0 and planeIndex 1 in ") + prefix);
+    EXPECT_EQ(v[2], -1.0f);
+    EXPECT_EQ(MessageOf([&] { reader.LoadPlane(1, 1, 0, v); }),
+              QStringLiteral("Corrupt data for imageIndex 1 and frameIndex 0 and planeIndex 1 in ") + prefix);
+}
+
+TEST(ImsFrameReaderTest, UnknownFrameDecoder)
+{
+    Folder folder;
+    const QString prefix = folder.Path(QStringLiteral("S"));
+    WriteStream(prefix, WordHeader(2, 1), {Words({1, 2})});
+    DataObjects::FrameDecoder::DecoderConfiguration(QStringLiteral("NoSuchDecoder"), QStringLiteral("No such"),
+                                                    QVersionNumber(11, 3))
+        .save(prefix + QStringLiteral("-decoder.xml"));
+    ImsFrameReader reader;
+    EXPECT_EQ(MessageOf([&] { reader.Open(prefix); }),
+              QStringLiteral("Cannot create frame decoder 'No such'. Use at least NoRix 11.3!"));
+}
+
+TEST(ImsFrameReaderTest, PluginIdentity)
+{
+    const std::unique_ptr<RTE::I_Plugin> plugin = RTE::C_PluginFactory::GetInstance().CreatePluginObjectPtr(
+        "Cohort.Recording.FrameReader", "Images_16bit_8Bit");
+    ASSERT_TRUE(dynamic_cast<ImsFrameReader*>(plugin.get()));
+    EXPECT_EQ(plugin->GetPluginName(), "Cohort.Recording.FrameReader");
+    EXPECT_EQ(plugin->GetPluginType(), "Images_16bit_8Bit");
+    EXPECT_EQ(plugin->GetPluginDescription(), "Reader for raw images with 16- or 8-bit, optionally compressed, for "
+                                              "float and for double and for bool images.");
+}
+
+} // namespace
+
+} // namespace ims_frame_reader_test_file
