@@ -93,7 +93,9 @@ TEST_P(GeometricTransformers, ConstantsOfTheTable)
     EXPECT_EQ(transformer->category(), FrameTransformer::Category::Geometric);
     EXPECT_EQ(transformer->minimalNoRixVersion(), QVersionNumber(10, 2, 0));
     const auto clone = transformer->clone();
-    EXPECT_EQ(typeid(*clone), typeid(*transformer));
+    const FrameTransformer& original = *transformer;
+    const FrameTransformer& copy = *clone;
+    EXPECT_EQ(typeid(copy), typeid(original));
     EXPECT_EQ(transformer->transformed(QSize(640, 480)), c.turns ? QSize(480, 640) : QSize(640, 480));
 }
 

@@ -15,6 +15,12 @@
 #include <utility>
 #include <vector>
 
+// Readable rectangles in failure messages; found by argument lookup in the global namespace.
+inline void PrintTo(const QRectF& rect, std::ostream* os)
+{
+    *os << "(" << rect.x() << ", " << rect.y() << ", " << rect.width() << " x " << rect.height() << ")";
+}
+
 namespace sparse_vector_field_test_file {
 
 using DataObjects::SparseVectorField;
@@ -22,12 +28,6 @@ using DataObjects::SparseVectorKdTree;
 using DataObjects::VectorData;
 using Point = Math::Point3T<float>;
 using Vector = Math::Vector3T<float>;
-
-// Readable rectangles in failure messages; found by argument lookup in the global namespace.
-static void PrintTo(const QRectF& rect, std::ostream* os)
-{
-    *os << "(" << rect.x() << ", " << rect.y() << ", " << rect.width() << " x " << rect.height() << ")";
-}
 
 namespace {
 
