@@ -45,8 +45,14 @@ namespace DataObjects::Private {
     }
 }
 
-// The division is the bottleneck here, and 64-byte vectors halve its count.
-[[gnu::target_clones("arch=x86-64-v4", "avx2", "default")]] void divideByWhite(unsigned short* pixels, const float* white, std::size_t count)
+// The division is the bottleneck here, and 64-byte vectors halve its count. Clang 14 runs an
+// "arch=x86-64-v4" clone on processors without AVX-512, so it gets the AVX-512 base set instead.
+#if defined(__clang__)
+#define WIDE_VECTORS "avx512f"
+#else
+#define WIDE_VECTORS "arch=x86-64-v4"
+#endif
+[[gnu::target_clones(WIDE_VECTORS, "avx2", "default")]] void divideByWhite(unsigned short* pixels, const float* white, std::size_t count)
 {
     // Every step a select: a white value that is not a number gives 65535.
     for (std::size_t i = 0; i < count; ++i) {
