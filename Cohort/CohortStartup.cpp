@@ -5,6 +5,7 @@
 #include "Cohort/ReaderWriter/C_AttributeReader.h"
 #include "Cohort/ReaderWriter/C_ScaleReader.h"
 #include "Cohort/ReaderWriter/C_TraceReader.h"
+#include "Cohort/SetFileDesc.h"
 #include "Cohort/SetTools.h"
 
 #include "Keel/FeatureFlags.h"
@@ -37,6 +38,7 @@ struct LoadStep
 
 constexpr LoadStep LoadSteps[] = {
     {&SetApi::Private::registerGenericSetKinds, nullptr},
+    {&SetApi::Private::registerSetFileDescMetaType, nullptr},
     {&RegisterDifferentFrameSizesFlag, &UnregisterDifferentFrameSizesFlag},
     {&SetApi::Private::C_AttributeReader::pluginRegister, &SetApi::Private::C_AttributeReader::pluginUnregister},
     {&SetApi::C_ScaleReader::pluginRegister, &SetApi::C_ScaleReader::pluginUnregister},
