@@ -2,6 +2,7 @@
 // exists before these run. Each step runs under the plug-in registry's guard: whatever it
 // throws becomes a registration error and the load goes on.
 #include "Cohort/GenericSet.h"
+#include "Cohort/ParticleFieldSet.h"
 #include "Cohort/ReaderWriter/C_AttributeReader.h"
 #include "Cohort/ReaderWriter/C_ScaleReader.h"
 #include "Cohort/ReaderWriter/C_TraceReader.h"
@@ -38,6 +39,7 @@ struct LoadStep
 
 constexpr LoadStep LoadSteps[] = {
     {&SetApi::Private::registerGenericSetKinds, nullptr},
+    {&SetApi::Private::registerParticleFieldSet, nullptr},
     {&SetApi::Private::registerSetFileDescMetaType, nullptr},
     {&RegisterDifferentFrameSizesFlag, &UnregisterDifferentFrameSizesFlag},
     {&SetApi::Private::C_AttributeReader::pluginRegister, &SetApi::Private::C_AttributeReader::pluginUnregister},
