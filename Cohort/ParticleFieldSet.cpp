@@ -27,7 +27,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -37,6 +36,7 @@
 #include <exception>
 #include <limits>
 #include <map>
+#include <string>
 
 namespace SetApi {
 
@@ -74,6 +74,9 @@ Q_LOGGING_CATEGORY(ParticleFieldSetLog, "brindle.cohort.particlefieldset")
 
 using DataObjects::ParticleField;
 using DataObjects::ParticleSnapshot;
+
+// Snapshot data move in large blocks straight between the files and the field's arrays.
+constexpr QIODevice::OpenMode DataReadMode = QIODevice::ReadOnly | QIODevice::Unbuffered;
 
 // The largest number of scalars a scale file of that many bytes can describe: every scalar has
 // a scale element of more than 32 bytes.
@@ -265,30 +268,84 @@ void loadParticleScalarsFromFile(ParticleSnapshot& snapshot, const std::vector<Q
                                            (fileNumber != 0 ? QStringLiteral(" #%1").arg(fileNumber) : QString()));
 }
 
+// Bytes of a file taken in blocks, the first of the size hinted: every shape record is at least
+// its two id bytes, so the records of n particles start with one read of 2 n bytes.
+class BlockReader
+{
+public:
+    BlockReader(QFile& file, std::uint64_t firstBlock) : m_file(file), m_block(firstBlock) {}
+
+    // The next count bytes, or nothing when the file ends first.
+    const char* take(std::uint64_t count)
+    {
+        if (m_buffer.size() - m_at < count) {
+            const std::uint64_t missing = count - (m_buffer.size() - m_at);
+            if (missing > remaining(m_file))
+                return nullptr;
+            const std::uint64_t ahead = std::min<std::uint64_t>(remaining(m_file), std::max(missing, m_block));
+            m_block = 4096;
+            m_buffer.erase(0, m_at);
+            m_at = 0;
+            const std::size_t kept = m_buffer.size();
+            m_buffer.resize(kept + ahead);
+            if (!readExactly(m_file, m_buffer.data() + kept, ahead))
+                return nullptr;
+        }
+        const char* bytes = m_buffer.data() + m_at;
+        m_at += count;
+        return bytes;
+    }
+
+    // Back to the first byte taken since the last time the block was refilled.
+    void rewind() { m_at = 0; }
+
+private:
+    QFile& m_file;
+    std::uint64_t m_block;
+    std::string m_buffer;
+    std::size_t m_at = 0;
+};
+
+std::uint32_t littleEndian(const char* bytes, int width)
+{
+    std::uint32_t value = 0;
+    for (int b = width - 1; b >= 0; --b)
+        value = value << 8 | static_cast<unsigned char>(bytes[b]);
+    return value;
+}
+
 void loadParticleShapesFromFile(ParticleSnapshot& snapshot, QFile& file, unsigned int fileNumber)
 {
-    for (unsigned int i = 0; i < snapshot.GetParticleCount(); ++i) {
-        std::array<char, 2> idBytes;
-        if (!readExactly(file, idBytes.data(), idBytes.size()))
+    const unsigned int count = snapshot.GetParticleCount();
+    if (count == 0)
+        return;
+    if (2 * std::uint64_t(count) > remaining(file))
+        corruptShapeFile(fileNumber);
+    BlockReader reader(file, 2 * std::uint64_t(count));
+    // Most snapshots carry no shapes at all: their records are all zero.
+    const char* ids = reader.take(2 * std::uint64_t(count));
+    if (ids == nullptr)
+        corruptShapeFile(fileNumber);
+    if (std::all_of(ids, ids + 2 * std::size_t(count), [](char c) { return c == 0; }))
+        return;
+    reader.rewind();
+    for (unsigned int i = 0; i < count; ++i) {
+        const char* idBytes = reader.take(2);
+        if (idBytes == nullptr)
             corruptShapeFile(fileNumber);
-        const auto id = static_cast<unsigned short>(static_cast<unsigned char>(idBytes[0]) |
-                                                    static_cast<unsigned char>(idBytes[1]) << 8);
+        const auto id = static_cast<unsigned short>(littleEndian(idBytes, 2));
         if (id == 0)
             continue;
-        std::array<char, 4> lengthBytes;
-        if (!readExactly(file, lengthBytes.data(), lengthBytes.size()))
+        const char* lengthBytes = reader.take(4);
+        if (lengthBytes == nullptr)
             corruptShapeFile(fileNumber);
-        std::uint32_t length = 0;
-        for (int b = 3; b >= 0; --b)
-            length = length << 8 | static_cast<unsigned char>(lengthBytes[static_cast<std::size_t>(b)]);
-        if (length > remaining(file))
-            corruptShapeFile(fileNumber);
-        QByteArray bytes(static_cast<qsizetype>(length), Qt::Uninitialized);
-        if (!readExactly(file, bytes.data(), length))
+        const std::uint32_t length = littleEndian(lengthBytes, 4);
+        const char* bytes = reader.take(length);
+        if (bytes == nullptr)
             corruptShapeFile(fileNumber);
         std::shared_ptr<DataObjects::I_ParticleShape> shape = DataObjects::I_ParticleShape::Create(id);
         RTE_VERIFY(shape != nullptr, QStringLiteral("Unknown shape of id %1").arg(id));
-        shape->Deserialize(bytes);
+        shape->Deserialize(QByteArray(bytes, static_cast<qsizetype>(length)));
         snapshot.SetShape(i, std::move(shape));
     }
 }
@@ -324,7 +381,7 @@ void ParticleSnapshotSource::load(DataObjects::ParticleSnapshot& snapshot, unsig
     const unsigned int fileNumber = position.fileNumber;
     if (snapshot.empty()) {
         QFile file(snapshotsFileName(path, fileNumber));
-        RTE_VERIFY(file.open(QIODevice::ReadOnly), QStringLiteral("Can't open snapshot file #%1").arg(fileNumber));
+        RTE_VERIFY(file.open(DataReadMode), QStringLiteral("Can't open snapshot file #%1").arg(fileNumber));
         if (!seekWithin(file, position.snapshotOffset))
             corruptSnapshotFile(fileNumber, path);
         loadSnapshotFromFile(snapshot, file, fileNumber, path);
@@ -335,7 +392,7 @@ void ParticleSnapshotSource::load(DataObjects::ParticleSnapshot& snapshot, unsig
         if (k >= scalarMask.size() || !scalarMask[k])
             continue;
         auto file = std::make_unique<QFile>(scalarFileName(path, k, fileNumber));
-        RTE_VERIFY(file->open(QIODevice::ReadOnly), QStringLiteral("Can't open scalars file #%1").arg(fileNumber));
+        RTE_VERIFY(file->open(DataReadMode), QStringLiteral("Can't open scalars file #%1").arg(fileNumber));
         RTE_VERIFY(seekWithin(*file, position.scalarOffset),
                    QStringLiteral("Corrupt scalars file") +
                        (fileNumber != 0 ? QStringLiteral("#%1").arg(fileNumber) : QString()) +
@@ -346,7 +403,7 @@ void ParticleSnapshotSource::load(DataObjects::ParticleSnapshot& snapshot, unsig
     loadParticleScalarsFromFile(snapshot, opened, fileNumber);
     if (withShapes) {
         QFile file(shapesFileName(path, fileNumber));
-        RTE_VERIFY(file.open(QIODevice::ReadOnly), QStringLiteral("Can't open shape file #%1").arg(fileNumber));
+        RTE_VERIFY(file.open(DataReadMode), QStringLiteral("Can't open shape file #%1").arg(fileNumber));
         if (!seekWithin(file, position.shapeOffset))
             corruptShapeFile(fileNumber);
         loadParticleShapesFromFile(snapshot, file, fileNumber);
@@ -763,7 +820,7 @@ void C_ParticleFieldSet::ReadSnapshots(DataObjects::ParticleField& field, bool o
                                        const RTE::I_ActivityControl& control, RTE::I_ActivityFeedback& feedback)
 {
     QFile snapshots(GetSnapshotsFileName(0));
-    RTE_VERIFY(snapshots.open(QIODevice::ReadOnly), QStringLiteral("Missing snapshots file"));
+    RTE_VERIFY(snapshots.open(DataReadMode), QStringLiteral("Missing snapshots file"));
     const Files::SnapshotFileHeader header = readHeader<Files::SnapshotFileHeader>(snapshots);
     RTE_VERIFY(header.version == 1, QStringLiteral("Invalid version of snapshot file"));
     RTE_VERIFY(header.snapshotInfoSize == Files::SnapshotInfoV2::Size, QStringLiteral("Invalid size of snapshot info data"));
@@ -842,11 +899,11 @@ void C_ParticleFieldSet::ReadSnapshots(DataObjects::ParticleField& field, bool o
         std::vector<QFile*> scalarPointers;
         for (unsigned int k = 0; k < scalarCount; ++k) {
             scalarFiles.push_back(std::make_unique<QFile>(GetScalarFileName(k, 0)));
-            RTE_VERIFY(scalarFiles.back()->open(QIODevice::ReadOnly), QStringLiteral("Missing file of scalar #%1").arg(k));
+            RTE_VERIFY(scalarFiles.back()->open(DataReadMode), QStringLiteral("Missing file of scalar #%1").arg(k));
             scalarPointers.push_back(scalarFiles.back().get());
         }
         QFile shapes(GetShapesFileName(0));
-        RTE_VERIFY(shapes.open(QIODevice::ReadOnly), QStringLiteral("Missing shapes file"));
+        RTE_VERIFY(shapes.open(DataReadMode), QStringLiteral("Missing shapes file"));
         found += readGroup(snapshots, scalarPointers, shapes, 0);
     }
     if (control.isCanceled() || !QFileInfo::exists(GetSnapshotsFileName(1)))
@@ -856,13 +913,13 @@ void C_ParticleFieldSet::ReadSnapshots(DataObjects::ParticleField& field, bool o
         std::vector<std::unique_ptr<QFile>> scalarFiles;
         std::vector<QFile*> scalarPointers;
         QFile shapes(GetShapesFileName(n));
-        bool complete = data.open(QIODevice::ReadOnly);
+        bool complete = data.open(DataReadMode);
         for (unsigned int k = 0; complete && k < scalarCount; ++k) {
             scalarFiles.push_back(std::make_unique<QFile>(GetScalarFileName(k, n)));
-            complete = scalarFiles.back()->open(QIODevice::ReadOnly);
+            complete = scalarFiles.back()->open(DataReadMode);
             scalarPointers.push_back(scalarFiles.back().get());
         }
-        complete = complete && shapes.open(QIODevice::ReadOnly);
+        complete = complete && shapes.open(DataReadMode);
         if (!complete) {
             RTE_VERIFY(found == count, QStringLiteral("Missing snapshots: %1 found but %2 required").arg(found).arg(count));
             return;
@@ -1013,10 +1070,10 @@ C_ParticleFieldSet::ParticleFieldInfo_Version2 C_ParticleFieldSet::CreateInfo(co
 
 void C_ParticleFieldSet::WriteInfo(const ParticleFieldInfo_Version2& info) const
 {
-    QSaveFile file(GetInfoFileName());
+    QFile file(GetInfoFileName());
     const QString failed = QStringLiteral("Can't write particle set information file of ") + m_path;
-    RTE_VERIFY(file.open(QIODevice::WriteOnly), failed);
-    RTE_VERIFY(writeRecord(file, info) && file.commit(), failed);
+    RTE_VERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate), failed);
+    RTE_VERIFY(writeRecord(file, info) && file.flush(), failed);
 }
 
 void C_ParticleFieldSet::CreateSnapshotFiles(const DataObjects::ParticleField& field, std::uint64_t maximumFileSize)
@@ -1045,7 +1102,7 @@ void C_ParticleFieldSet::StartFileGroup(unsigned int fileNumber)
     const auto reopen = [](QFile& file, const QString& name) {
         file.close();
         file.setFileName(name);
-        RTE_VERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate),
+        RTE_VERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered),
                    QStringLiteral("Can't create file ") + QFileInfo(name).absoluteFilePath());
     };
     reopen(m_snapshotFile, GetSnapshotsFileName(fileNumber));
@@ -1099,19 +1156,23 @@ void C_ParticleFieldSet::WriteSnapshotDataToFiles(const DataObjects::ParticleSna
                    QStringLiteral("Values of scalar #%1 are missing in snapshot #%2").arg(k).arg(index));
         RTE_VERIFY(writeAll(*m_scalarFiles[k], column->data(), std::uint64_t(count) * sizeof(float)), noSpace);
     }
-    QByteArray shapes;
-    shapes.reserve(static_cast<qsizetype>(count) * 2);
-    for (unsigned int i = 0; i < count; ++i) {
+    // Two zero bytes for a particle without shape; id, length and bytes for one with.
+    QByteArray shapes(static_cast<qsizetype>(count) * 2, '\0');
+    qsizetype at = 0;
+    for (unsigned int i = 0; i < count; ++i, at += 2) {
         const std::shared_ptr<DataObjects::I_ParticleShape> shape = snapshot.GetShape(i);
-        const unsigned short id = shape ? shape->GetShapeId() : 0;
-        shapes.append(static_cast<char>(id & 0xFF)).append(static_cast<char>(id >> 8));
         if (!shape)
             continue;
+        const unsigned short id = shape->GetShapeId();
         const QByteArray bytes = shape->Serialize();
         const auto length = static_cast<std::uint32_t>(bytes.size());
+        QByteArray record(6, '\0');
+        record[0] = static_cast<char>(id & 0xFF);
+        record[1] = static_cast<char>(id >> 8);
         for (int b = 0; b < 4; ++b)
-            shapes.append(static_cast<char>((length >> (8 * b)) & 0xFFu));
-        shapes.append(bytes);
+            record[2 + b] = static_cast<char>((length >> (8 * b)) & 0xFFu);
+        shapes.replace(at, 2, record + bytes);
+        at += 4 + bytes.size();
     }
     RTE_VERIFY(writeAll(m_shapeFile, shapes.constData(), static_cast<std::uint64_t>(shapes.size())), noSpace);
 }
