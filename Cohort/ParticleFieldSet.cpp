@@ -249,16 +249,18 @@ void loadParticleScalarsFromFile(ParticleSnapshot& snapshot, const std::vector<Q
             continue;
         const std::uint64_t bytes = std::uint64_t(count) * sizeof(float);
         if (bytes > remaining(*file))
-            RTE_THROW(RTE::VerificationFailed, QStringLiteral("Corrupt scalars file") +
-                                                   (fileNumber != 0 ? QStringLiteral("#%1").arg(fileNumber) : QString()) +
-                                                   QStringLiteral("of scalar #%1").arg(k));
+            RTE_THROW(RTE::VerificationFailed,
+                      QStringLiteral("Corrupt scalars file") +
+                          (fileNumber != 0 ? QStringLiteral("#%1").arg(fileNumber) : QString()) +
+                          QStringLiteral("of scalar #%1").arg(k));
         snapshot.createDataScalars();
         std::vector<float>& column = snapshot.dataScalars(k);
         column.resize(count);
         if (!readExactly(*file, column.data(), bytes))
-            RTE_THROW(RTE::VerificationFailed, QStringLiteral("Corrupt scalars file") +
-                                                   (fileNumber != 0 ? QStringLiteral("#%1").arg(fileNumber) : QString()) +
-                                                   QStringLiteral("of scalar #%1").arg(k));
+            RTE_THROW(RTE::VerificationFailed,
+                      QStringLiteral("Corrupt scalars file") +
+                          (fileNumber != 0 ? QStringLiteral("#%1").arg(fileNumber) : QString()) +
+                          QStringLiteral("of scalar #%1").arg(k));
     }
 }
 
@@ -823,7 +825,8 @@ void C_ParticleFieldSet::ReadSnapshots(DataObjects::ParticleField& field, bool o
     RTE_VERIFY(snapshots.open(DataReadMode), QStringLiteral("Missing snapshots file"));
     const Files::SnapshotFileHeader header = readHeader<Files::SnapshotFileHeader>(snapshots);
     RTE_VERIFY(header.version == 1, QStringLiteral("Invalid version of snapshot file"));
-    RTE_VERIFY(header.snapshotInfoSize == Files::SnapshotInfoV2::Size, QStringLiteral("Invalid size of snapshot info data"));
+    RTE_VERIFY(header.snapshotInfoSize == Files::SnapshotInfoV2::Size,
+               QStringLiteral("Invalid size of snapshot info data"));
     RTE_VERIFY(header.particleSize == Files::ParticleRecord::Size, QStringLiteral("Invalid size of particle data"));
     const unsigned int perBlock = field.SnapshotsPerBlockCount();
     const std::uint64_t count = std::uint64_t(perBlock) * field.BlockCount();
@@ -921,7 +924,8 @@ void C_ParticleFieldSet::ReadSnapshots(DataObjects::ParticleField& field, bool o
         }
         complete = complete && shapes.open(DataReadMode);
         if (!complete) {
-            RTE_VERIFY(found == count, QStringLiteral("Missing snapshots: %1 found but %2 required").arg(found).arg(count));
+            RTE_VERIFY(found == count,
+                       QStringLiteral("Missing snapshots: %1 found but %2 required").arg(found).arg(count));
             return;
         }
         if (!onDemand)
@@ -936,7 +940,8 @@ void C_ParticleFieldSet::ReadTracks(DataObjects::ParticleField& field, const RTE
     QFile file(GetTracksFileName(0));
     RTE_VERIFY(file.open(QIODevice::ReadOnly), QStringLiteral("Missing tracks file"));
     const Files::TrackFileHeader header = readHeader<Files::TrackFileHeader>(file);
-    RTE_VERIFY(header.version == Files::TrackFileHeader::CurrentVersion, QStringLiteral("Invalid version of tracks file"));
+    RTE_VERIFY(header.version == Files::TrackFileHeader::CurrentVersion,
+               QStringLiteral("Invalid version of tracks file"));
     RTE_VERIFY(header.recordSize == Files::TrackRecordV2::Size, QStringLiteral("Invalid size of particle track info"));
     const std::uint64_t available = remaining(file);
     const std::uint64_t largest = std::numeric_limits<std::uint64_t>::max() / Files::TrackRecordV2::Size;
@@ -1057,7 +1062,8 @@ void C_ParticleFieldSet::WriteParticleFieldCommon(const DataObjects::ParticleFie
     }
 }
 
-C_ParticleFieldSet::ParticleFieldInfo_Version2 C_ParticleFieldSet::CreateInfo(const DataObjects::ParticleField& field) const
+C_ParticleFieldSet::ParticleFieldInfo_Version2
+C_ParticleFieldSet::CreateInfo(const DataObjects::ParticleField& field) const
 {
     ParticleFieldInfo_Version2 info;
     info.snapshotsPerBlock = field.SnapshotsPerBlockCount();
@@ -1385,7 +1391,8 @@ void C_ParticleFieldSet::store(const DataObjects::Variant& object, std::uint64_t
 
 void C_ParticleFieldSet::store(const DataObjects::Variant& object, unsigned int index)
 {
-    RTE_VERIFY(object.getTypeIdentifier() == QStringLiteral("ParticleField"), QStringLiteral("Storing particle fields only"));
+    RTE_VERIFY(object.getTypeIdentifier() == QStringLiteral("ParticleField"),
+               QStringLiteral("Storing particle fields only"));
     RTE_VERIFY(index == 0, QStringLiteral("Impossible to store a particle field with index %1").arg(index));
     const auto* field = dynamic_cast<const ParticleField*>(&object);
     RTE_VERIFY(field != nullptr, QStringLiteral("Storing particle fields only"));

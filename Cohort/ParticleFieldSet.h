@@ -58,7 +58,8 @@ public:
     // Adds attributes to a set on disk, replacing those of the same names; the attribute file
     // is written beside the old one and takes its place when complete.
     static void AppendGlobalAttributes(const QString& path, const DataObjects::Attributes& attributes);
-    static void AppendBlockAttributes(const QString& path, unsigned int block, const DataObjects::Attributes& attributes);
+    static void AppendBlockAttributes(const QString& path, unsigned int block,
+                                      const DataObjects::Attributes& attributes);
 
     // Reads path + ".set"; no other file is touched.
     explicit C_ParticleFieldSet(const QString& path);

@@ -274,8 +274,8 @@ SetFileDesc GetSourceSet(const DataObjects::ImageBufferVariant& buffer)
     const QString loadFile = getLoadFileAttribute(attributes);
     if (loadFile.isEmpty())
         return SetFileDesc();
-    return GetSourceFile(absoluteFolderOf(loadFile), C_SetUtilities::GetIndexFromFileName(QFileInfo(loadFile).fileName()),
-                         I_Set::SET_TYPE_IMAGE)
+    return GetSourceFile(absoluteFolderOf(loadFile),
+                         C_SetUtilities::GetIndexFromFileName(QFileInfo(loadFile).fileName()), I_Set::SET_TYPE_IMAGE)
         .value_or(SetFileDesc());
 }
 

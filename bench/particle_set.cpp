@@ -41,8 +41,9 @@ std::unique_ptr<DataObjects::ParticleField> MakeField()
         ids.push_back(field->CreateTrack(0, 0));
     for (unsigned s = 0; s < Snapshots; ++s)
         for (unsigned t = 0; t < Tracks; ++t)
-            field->AppendParticleToTrack(ids[t], DataObjects::Particle(float(t % 100) + 0.01f * s, float(t / 100), 0.5f, 900.0f),
-                                         {1.5f + 0.001f * float(t)});
+            field->AppendParticleToTrack(
+                ids[t], DataObjects::Particle(float(t % 100) + 0.01f * s, float(t / 100), 0.5f, 900.0f),
+                {1.5f + 0.001f * float(t)});
     return field;
 }
 

@@ -119,7 +119,8 @@ void expectSameField(const ParticleField& expected, const ParticleField& actual)
     for (unsigned int k = 0; k < expected.ScalarsCount(); ++k) {
         EXPECT_EQ(actual.GetScalarScale(k), expected.GetScalarScale(k));
         const QString name = expected.GetScalarName(k);
-        EXPECT_EQ(actual.GetScalarName(k), name == QStringLiteral("Particle diameter") ? QStringLiteral("Diameter") : name);
+        EXPECT_EQ(actual.GetScalarName(k),
+                  name == QStringLiteral("Particle diameter") ? QStringLiteral("Diameter") : name);
     }
     EXPECT_EQ(text(actual.GetAttributes(), "Operator"), QStringLiteral("Ada"));
     for (unsigned int b = 0; b < expected.BlockCount(); ++b)
@@ -351,7 +352,8 @@ TEST_F(ParticleFieldSetTest, DamagedSetsAreCorrupt)
         FileTest::write(file, content);
     };
     const std::vector<Damage> damages = {
-        {"info version 3", [&](const QString& p) { patch(p + QStringLiteral("/info.bin"), 0, Fixtures::Bytes().u32(3)); }},
+        {"info version 3",
+         [&](const QString& p) { patch(p + QStringLiteral("/info.bin"), 0, Fixtures::Bytes().u32(3)); }},
         {"track record size 11",
          [&](const QString& p) { patch(p + QStringLiteral("/tracks.bin"), 12, Fixtures::Bytes().u32(11)); }},
         {"no scales", [](const QString& p) { QFile::remove(p + QStringLiteral("/scales.xml")); }},
@@ -517,8 +519,9 @@ TEST_F(ParticleFieldSetTest, AttributesAreAppendedInPlace)
     added.setAttributeValue("a", QStringLiteral("2"));
     C_ParticleFieldSet::AppendGlobalAttributes(path, added);
     C_ParticleFieldSet::AppendBlockAttributes(path, 1, added);
-    EXPECT_EQ(thrownMessage<RTE::VerificationFailed>([&] { C_ParticleFieldSet::AppendBlockAttributes(path, 2, added); }),
-              QStringLiteral("Invalid block index"));
+    EXPECT_EQ(
+        thrownMessage<RTE::VerificationFailed>([&] { C_ParticleFieldSet::AppendBlockAttributes(path, 2, added); }),
+        QStringLiteral("Invalid block index"));
     EXPECT_TRUE(thrownMessage<RTE::VerificationFailed>(
                     [&] { C_ParticleFieldSet::AppendGlobalAttributes(in(QStringLiteral("Nothing")), added); })
                     .startsWith(QStringLiteral("Could not open particle field set file")));

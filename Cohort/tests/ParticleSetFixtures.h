@@ -83,7 +83,8 @@ inline QByteArray SnapshotHeader(std::uint32_t count, std::uint32_t version = 1,
     return Bytes().u32(version).u32(count).u32(infoSize).u32(particleSize);
 }
 
-inline QByteArray SnapshotInfo(std::uint32_t count, std::uint32_t index, std::int64_t seconds, std::uint64_t picoseconds)
+inline QByteArray SnapshotInfo(std::uint32_t count, std::uint32_t index, std::int64_t seconds,
+                               std::uint64_t picoseconds)
 {
     return Bytes().u32(count).u32(index).i64(seconds).u64(picoseconds);
 }
@@ -229,12 +230,24 @@ inline Set SmallSet()
 inline const std::vector<QString>& FuzzFileNames()
 {
     static const std::vector<QString> names = {
-        QStringLiteral("info.bin"),          QStringLiteral("snapshots.bin"),        QStringLiteral("snapshotpositions.bin"),
-        QStringLiteral("tracks.bin"),        QStringLiteral("scales.xml"),           QStringLiteral("shapes.bin"),
-        QStringLiteral("attributes.attr"),   QStringLiteral("attributesblocks.attr"), QStringLiteral("scalars_0.bin"),
-        QStringLiteral("scalars_1.bin"),     QStringLiteral("snapshots_1.bin"),      QStringLiteral("scalars_0_1.bin"),
-        QStringLiteral("scalars_1_1.bin"),   QStringLiteral("shapes_1.bin"),         QStringLiteral("snapshots_2.bin"),
-        QStringLiteral("scalars_0_2.bin"),   QStringLiteral("scalars_1_2.bin"),      QStringLiteral("shapes_2.bin"),
+        QStringLiteral("info.bin"),
+        QStringLiteral("snapshots.bin"),
+        QStringLiteral("snapshotpositions.bin"),
+        QStringLiteral("tracks.bin"),
+        QStringLiteral("scales.xml"),
+        QStringLiteral("shapes.bin"),
+        QStringLiteral("attributes.attr"),
+        QStringLiteral("attributesblocks.attr"),
+        QStringLiteral("scalars_0.bin"),
+        QStringLiteral("scalars_1.bin"),
+        QStringLiteral("snapshots_1.bin"),
+        QStringLiteral("scalars_0_1.bin"),
+        QStringLiteral("scalars_1_1.bin"),
+        QStringLiteral("shapes_1.bin"),
+        QStringLiteral("snapshots_2.bin"),
+        QStringLiteral("scalars_0_2.bin"),
+        QStringLiteral("scalars_1_2.bin"),
+        QStringLiteral("shapes_2.bin"),
     };
     return names;
 }

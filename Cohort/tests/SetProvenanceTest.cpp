@@ -143,7 +143,8 @@ TEST_F(SetProvenance, LoadFileGivesFolderAndNumberOfTheBufferFile)
                           Case{QStringLiteral("B00000.im7"), 0}, Case{QStringLiteral("Bxyz.im7"), 0}}) {
         DataObjects::AttributesContainer attributes;
         attributes.setAttributeValue(Attr::loadFile, in(QStringLiteral("SetA/")) + c.file);
-        EXPECT_EQ(SetApi::GetSetFileDesc(attributes), SetFileDesc(in(QStringLiteral("SetA")), c.index)) << qPrintable(c.file);
+        EXPECT_EQ(SetApi::GetSetFileDesc(attributes), SetFileDesc(in(QStringLiteral("SetA")), c.index))
+            << qPrintable(c.file);
     }
     EXPECT_EQ(SetApi::GetSetFileDesc(DataObjects::AttributesContainer()), SetFileDesc());
     EXPECT_FALSE(SetApi::getCurrentSet(DataObjects::AttributesContainer()));
@@ -156,10 +157,11 @@ TEST_F(SetProvenance, CurrentSetOfABufferCutsAtEitherSeparator)
         QString loadFile;
         QString set;
     };
-    for (const Case& c : {Case{QStringLiteral("D:\\P\\SetA\\B00002.im7"), QStringLiteral("D:\\P\\SetA")},
-                          Case{QStringLiteral("D:/P/SetA/B00002.im7"), QStringLiteral("D:/P/SetA")},
-                          Case{QStringLiteral("D:/P\\SetA/B00002.im7"), QStringLiteral("D:/P\\SetA")},
-                          Case{QStringLiteral("B00002.im7"), QStringLiteral("B00002.im7")}, Case{QString(), QString()}}) {
+    for (const Case& c :
+         {Case{QStringLiteral("D:\\P\\SetA\\B00002.im7"), QStringLiteral("D:\\P\\SetA")},
+          Case{QStringLiteral("D:/P/SetA/B00002.im7"), QStringLiteral("D:/P/SetA")},
+          Case{QStringLiteral("D:/P\\SetA/B00002.im7"), QStringLiteral("D:/P\\SetA")},
+          Case{QStringLiteral("B00002.im7"), QStringLiteral("B00002.im7")}, Case{QString(), QString()}}) {
         BufferApi::C_Buffer buffer;
         if (!c.loadFile.isEmpty()) {
             ASSERT_TRUE(BufferApi::C_BufferAttributes(&buffer).SetString(Attr::loadFile, c.loadFile));
