@@ -563,14 +563,26 @@ C_ParticleFieldSet::ParticleFieldInfo_Version2 C_ParticleFieldSet::ReadInfoV2() 
     return *info;
 }
 
+Private::ParticleFiles::InfoV1 C_ParticleFieldSet::ReadInfoV1() const
+{
+    QFile file(GetInfoFileName());
+    RTE_VERIFY(file.open(QIODevice::ReadOnly),
+               QStringLiteral("Could not open particle set information file of ") + m_path);
+    std::array<char, Files::InfoV1::Size> bytes{};
+    const qint64 read = file.read(bytes.data(), bytes.size());
+    const qint64 needed = ReadInfoVersion() == 0 ? qint64(Files::InfoV1::SizeVersion0) : qint64(Files::InfoV1::Size);
+    if (read < needed)
+        RTE_THROW(RTE::Exception, QStringLiteral("Corrupt info file"));
+    return Files::InfoV1::decode(bytes.data());
+}
+
 unsigned int C_ParticleFieldSet::getSize() const
 {
     if (m_blockCount != 0)
         return m_blockCount;
     try {
-        if (ReadInfoVersion() < 2)
-            return 0;
-        m_blockCount = ReadInfoV2().blockCount;
+        // One snapshot per block in the older form.
+        m_blockCount = ReadInfoVersion() < 2 ? ReadInfoV1().snapshotCount : ReadInfoV2().blockCount;
     } catch (const std::exception&) {
         return 0;
     }
@@ -583,7 +595,7 @@ unsigned int C_ParticleFieldSet::RawSnapshotCount() const
         return m_rawSnapshotCount;
     try {
         if (ReadInfoVersion() < 2)
-            return 0;
+            return ReadInfoV1().snapshotCount;
         const ParticleFieldInfo_Version2 info = ReadInfoV2();
         const std::uint64_t count = std::uint64_t(info.snapshotsPerBlock) * info.blockCount;
         return count > std::numeric_limits<unsigned int>::max() ? 0 : static_cast<unsigned int>(count);
@@ -616,6 +628,8 @@ std::uint64_t C_ParticleFieldSet::TrackCount() const
 {
     constexpr std::uint64_t unknown = std::numeric_limits<std::uint64_t>::max();
     try {
+        if (ReadInfoVersion() < 2)
+            return ReadInfoV1().trackCount;
         if (ReadInfoVersion() != 2)
             return unknown;
         QFile file(GetTracksFileName(0));
@@ -633,6 +647,12 @@ Math::BoundingBoxT<double> C_ParticleFieldSet::GetMeasurementVolumeBounds() cons
     try {
         if (ReadInfoVersion() >= 2)
             return boxOf(ReadInfoV2().measurementVolume);
+        if (ReadInfoVersion() == 1) {
+            const std::array<float, 6> volume = ReadInfoV1().volume;
+            std::array<double, 6> corners{};
+            std::copy(volume.begin(), volume.end(), corners.begin());
+            return boxOf(corners);
+        }
     } catch (const std::exception&) {
         // A set whose info cannot be read has no bounds.
     }

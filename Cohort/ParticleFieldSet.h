@@ -169,6 +169,8 @@ private:
     // Loading.
     unsigned int ReadInfoVersion() const;
     ParticleFieldInfo_Version2 ReadInfoV2() const;
+    // The info record of the older form, of versions 0 and 1.
+    Private::ParticleFiles::InfoV1 ReadInfoV1() const;
     std::shared_ptr<DataObjects::ParticleField> ReadField(const ParticleFieldInfo_Version2& info,
                                                           const RTE::I_ActivityControl& control,
                                                           RTE::I_ActivityFeedback& feedback);

@@ -400,9 +400,24 @@ TEST_F(ParticleFieldSetTest, ShortInfoFileIsReported)
     EXPECT_THROW(set->mapToIndex(0.0, SetApi::RangeUnits(QString(), QString(), QString(), QString())),
                  RTE::VerificationFailed);
 
-    FileTest::write(path + QStringLiteral("/info.bin"), Fixtures::InfoFile(1, 2, 2, 0, {}, {}).left(56));
+    // The older form's counts and box; loading it is refused.
+    Fixtures::Bytes olderInfo;
+    olderInfo.u32(1).u32(7).f64(0.5).f64(0.01).u64(3);
+    for (const float corner : {1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f})
+        olderInfo.f32(corner);
+    FileTest::write(path + QStringLiteral("/info.bin"), olderInfo);
     std::unique_ptr<C_ParticleFieldSet> older = C_ParticleFieldSet::Open(path);
+    EXPECT_EQ(older->BlockCount(), 7u);
+    EXPECT_EQ(older->RawSnapshotCount(), 7u);
+    EXPECT_EQ(older->SnapshotsPerBlockCount(), 1u);
+    EXPECT_EQ(older->ScalarsCount(), 0u);
+    EXPECT_EQ(older->TrackCount(), 3u);
+    EXPECT_EQ(older->GetMeasurementVolumeBounds().GetMax().z, 6.0);
+    EXPECT_TRUE(older->GetCalibrationVolumeBounds().IsEmpty());
     EXPECT_FALSE(thrownMessage<RTE::Exception>([&] { older->LoadParticleField(control, nullptr); }).isEmpty());
+    FileTest::write(path + QStringLiteral("/info.bin"), Fixtures::Bytes().u32(0).u32(7).f64(0.5).f64(0.01).u64(3));
+    EXPECT_EQ(C_ParticleFieldSet::Open(path)->BlockCount(), 7u);
+    EXPECT_TRUE(C_ParticleFieldSet::Open(path)->GetMeasurementVolumeBounds().IsEmpty());
 }
 
 TEST_F(ParticleFieldSetTest, CreatedSetIsNeverCorruptAndClosesAsOneEmptySnapshot)
