@@ -3,11 +3,10 @@
 #include <algorithm>
 
 // The sums and differences are written with min and max of unsigned 16-bit values, single
-// vector instructions, so that they never leave 16 bits.
+// vector instructions, so that they never leave 16 bits. The loops are defined by their
+// qualified names: clang 14 builds no clones of a function defined in a reopened namespace.
 
-namespace DataObjects::Private {
-
-[[gnu::target_clones("avx2", "default")]] void addOffset(unsigned short* pixels, std::size_t count, int offset)
+[[gnu::target_clones("avx2", "default")]] void DataObjects::Private::addOffset(unsigned short* pixels, std::size_t count, int offset)
 {
     if (offset >= 0) {
         // p + o held at 65535 is min(p, 65535 - o) + o.
@@ -23,14 +22,16 @@ namespace DataObjects::Private {
     }
 }
 
-[[gnu::target_clones("avx2", "default")]] void subtractImage(unsigned short* pixels, const unsigned short* image, std::size_t count)
+[[gnu::target_clones("avx2", "default")]] void DataObjects::Private::subtractImage(unsigned short* pixels, const unsigned short* image, std::size_t count)
 {
     for (std::size_t i = 0; i < count; ++i)
         pixels[i] = static_cast<unsigned short>(std::max(pixels[i], image[i]) - image[i]);
 }
 
-[[gnu::target_clones("avx2", "default")]] void subtractDarkWithPedestal(unsigned short* pixels, const unsigned short* dark,
-                                                 std::size_t count, unsigned short pedestal)
+[[gnu::target_clones("avx2", "default")]] void DataObjects::Private::subtractDarkWithPedestal(unsigned short* pixels,
+                                                                                      const unsigned short* dark,
+                                                                                      std::size_t count,
+                                                                                      unsigned short pedestal)
 {
     const unsigned short below = static_cast<unsigned short>(65535 - pedestal);
     for (std::size_t i = 0; i < count; ++i) {
@@ -45,14 +46,14 @@ namespace DataObjects::Private {
     }
 }
 
-// The division is the bottleneck here, and 64-byte vectors halve its count. Clang 14 runs an
-// "arch=x86-64-v4" clone on processors without AVX-512, so it gets the AVX-512 base set instead.
+// The division is the bottleneck here, and 64-byte vectors halve its count. Clang 14 knows no
+// "arch=x86-64-v4" clone, so it gets the AVX-512 base set instead.
 #if defined(__clang__)
 #define WIDE_VECTORS "avx512f"
 #else
 #define WIDE_VECTORS "arch=x86-64-v4"
 #endif
-[[gnu::target_clones(WIDE_VECTORS, "avx2", "default")]] void divideByWhite(unsigned short* pixels, const float* white, std::size_t count)
+[[gnu::target_clones(WIDE_VECTORS, "avx2", "default")]] void DataObjects::Private::divideByWhite(unsigned short* pixels, const float* white, std::size_t count)
 {
     // Every step a select: a white value that is not a number gives 65535.
     for (std::size_t i = 0; i < count; ++i) {
@@ -63,5 +64,3 @@ namespace DataObjects::Private {
         pixels[i] = c <= 0.0f ? pixels[i] : static_cast<unsigned short>(static_cast<int>(q));
     }
 }
-
-} // namespace DataObjects::Private
