@@ -186,8 +186,6 @@ TEST_F(QFileAsFILETest, MoveHandsOverTheClosingDuty)
     EXPECT_EQ(std::fgetc(first.get()), 'a');
 }
 
-} // namespace
-
 // /dev/full takes nothing: whatever the stream still buffers is lost at the close.
 TEST_F(QFileAsFILETest, CloseReportsBytesTheSystemRefused)
 {
@@ -265,5 +263,7 @@ TEST_F(QFileAsFILETest, CommitKeepsTheOldFileWhenTheLastBytesAreRefused)
     EXPECT_TRUE(FS::Commit(file));
     EXPECT_EQ(read(path("kept")), QByteArray(100, 'n'));
 }
+
+} // namespace
 
 } // namespace q_file_as_file_test_file
