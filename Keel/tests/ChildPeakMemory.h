@@ -19,6 +19,14 @@
 #endif
 #endif
 
+// The resident memory a step may hold at its peak. Under a sanitizer the quarantine of freed
+// blocks (256 MiB), the shadow memory and the redzones come on top.
+#ifdef BRINDLE_CHILD_SANITIZED
+constexpr long ResidentLimitMegabytes = 768;
+#else
+constexpr long ResidentLimitMegabytes = 256;
+#endif
+
 // What a step run in a child process answered, the child's peak resident memory and its peak
 // address space (which also counts memory reserved and never touched).
 struct ChildOutcome

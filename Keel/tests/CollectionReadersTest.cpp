@@ -139,10 +139,7 @@ TEST(CollectionReaders, LargeInputsReadWithinBoundedMemory)
              + std::to_string(Load(timestamps).exposureCount());
     });
     EXPECT_EQ(outcome.answer, "20000 20000 256000");
-#ifndef BRINDLE_CHILD_SANITIZED
-    // Shadow memory, redzones and the quarantine of the sanitizers multiply what stays resident.
-    EXPECT_LT(outcome.peakMegabytes, 256);
-#endif
+    EXPECT_LT(outcome.peakMegabytes, ResidentLimitMegabytes);
 }
 
 } // namespace

@@ -297,7 +297,7 @@ TEST_P(VariantFormHostileStreams, GiveAnInvalidVariantWithinBoundedMemory)
     const QString document = VariantDocument(GetParam().stream());
     const ChildOutcome outcome = ReadVariantInChild(document);
     EXPECT_EQ(outcome.answer, "<invalid>") << document.size() << " characters";
-    EXPECT_LT(outcome.peakMegabytes, 256);
+    EXPECT_LT(outcome.peakMegabytes, ResidentLimitMegabytes);
     EXPECT_LT(outcome.peakVirtualMegabytes - legitimate.peakVirtualMegabytes, 128);
 }
 

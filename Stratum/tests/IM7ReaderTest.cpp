@@ -1452,7 +1452,7 @@ TEST_P(IM7HostileCounts, AreRefusedWithinBoundedMemory)
     const Bytes file = GetParam().file();
     const ChildRead outcome = ReadInChild(file);
     EXPECT_EQ(outcome.message, "File corrupt with incomplete data") << file.size() << " bytes";
-    EXPECT_LT(outcome.peakMegabytes, 256);
+    EXPECT_LT(outcome.peakMegabytes, ResidentLimitMegabytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -1528,7 +1528,7 @@ TEST(IM7Reader, ManySmallObjectsWhoseDataIsInTheFileAreRead)
         const Bytes file = Header(h).Append(Words(values));
         const ChildRead outcome = ReadInChild(file);
         EXPECT_EQ(outcome.message, "");
-        EXPECT_LT(outcome.peakMegabytes, 256);
+        EXPECT_LT(outcome.peakMegabytes, ResidentLimitMegabytes);
         const auto buffer = Read(file);
         ASSERT_EQ(buffer->GetNumberOfFrames(), unsigned(c.frames));
         const I_Frame& last = *buffer->GetFrame(unsigned(c.frames - 1));
@@ -1657,7 +1657,7 @@ TEST(IM7Reader, FrameScalarRecordsWhoseDataIsInTheFileAreRead)
     file.AppendSection(4, records);
     const ChildRead outcome = ReadInChild(file.Finish());
     EXPECT_EQ(outcome.message, "");
-    EXPECT_LT(outcome.peakMegabytes, 256);
+    EXPECT_LT(outcome.peakMegabytes, ResidentLimitMegabytes);
 }
 
 // "ComponentName<k>" renames the component k places after the frame's "COMPONENT_INDEX", which

@@ -158,10 +158,7 @@ TEST(CollectionReaders, LargeInputsReadWithinBoundedMemory)
              + std::to_string(ReadShapes(shapes));
     });
     EXPECT_EQ(outcome.answer, "20000 40000 40000 10000");
-#ifndef BRINDLE_CHILD_SANITIZED
-    // Shadow memory, redzones and the quarantine of the sanitizers multiply what stays resident.
-    EXPECT_LT(outcome.peakMegabytes, 256);
-#endif
+    EXPECT_LT(outcome.peakMegabytes, ResidentLimitMegabytes);
 }
 
 } // namespace
