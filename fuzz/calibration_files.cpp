@@ -3,6 +3,7 @@
 // that loads must store and load again to a transformer that corrects alike, and the loaded
 // transformer must correct frames of several sizes, the calibration's own among them, with
 // the sanitizer watching every pixel it touches.
+#include "fuzz_support.h"
 #include "calibration_files.h"
 
 #include "Tessera/FloatFrame.h"
@@ -20,11 +21,7 @@
 
 namespace {
 
-void Require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
+using FuzzSupport::Require;
 
 const QTemporaryDir& Folder()
 {

@@ -3,6 +3,7 @@
 // pixels; a configuration that loads must store and load again unchanged; a decoder gets a
 // frame size and a destination of exactly its size in memory, so the sanitizer sees any
 // access past it, and a refused decode must leave the destination as it was.
+#include "fuzz_support.h"
 #include "frame_input.h"
 
 #include "Tessera/FloatFrame.h"
@@ -25,11 +26,7 @@
 
 namespace {
 
-void Require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
+using FuzzSupport::Require;
 
 const QTemporaryDir& Folder()
 {

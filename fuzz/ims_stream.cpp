@@ -2,6 +2,8 @@
 // input (a u32 length, that many bytes of table of contents, the rest the data file). Whatever the
 // bytes, Open and every load either succeed or raise RTE::Exception, and no load writes past the
 // width x height values of its destination: guard bytes behind it must stay as they were.
+#include "fuzz_support.h"
+
 #include "Cohort/ReaderWriter/ImsFrameReader.h"
 
 #include "Keel/Exception.h"
@@ -21,34 +23,10 @@
 
 namespace {
 
-void Require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-void Quietly(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const RTE::Exception&) {
-    }
-}
-
-QString Prefix()
-{
-    static QTemporaryDir root;
-    QDir folder(root.path() + QStringLiteral("/input"));
-    folder.removeRecursively();
-    QDir().mkpath(folder.path());
-    return folder.path() + QStringLiteral("/Camera1");
-}
-
-void Save(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    Require(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
-}
+using FuzzSupport::EmptyInputFolder;
+using FuzzSupport::Quietly;
+using FuzzSupport::Require;
+using FuzzSupport::Save;
 
 constexpr std::size_t Guard = 64;
 // Destinations are the harness's own memory: frames beyond this many pixels are not loaded.
@@ -82,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::memcpy(&tocLength, input.constData(), std::min<std::size_t>(size, 4));
     const QByteArray rest = input.mid(4);
     const QByteArray toc = rest.left(qsizetype(std::min<std::uint64_t>(tocLength, std::uint64_t(rest.size()))));
-    const QString prefix = Prefix();
+    const QString prefix = EmptyInputFolder(QStringLiteral("Camera1"));
     Save(prefix + QStringLiteral("-0.ims"), toc);
     Save(prefix + QStringLiteral("-1.ims"), rest.mid(toc.size()));
 

@@ -3,6 +3,7 @@
 // snapshot then asked for. Whatever the bytes, the set either loads or raises RTE::Exception; any
 // other outcome (a crash, another exception, a hang or an allocation out of proportion to the
 // input) stops the run.
+#include "fuzz_support.h"
 #include "ParticleSetFixtures.h"
 
 #include "Cohort/ParticleFieldSet.h"
@@ -25,29 +26,16 @@
 
 namespace {
 
-void Quietly(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const RTE::Exception&) {
-    }
-}
+using FuzzSupport::EmptyInputFolder;
+using FuzzSupport::Quietly;
+using FuzzSupport::Save;
 
-// A folder of the process, emptied for every input, and the set path in it.
+// The set path in a folder of the process emptied for every input; the set's folder is made.
 QString SetPath()
 {
-    static QTemporaryDir root;
-    QDir folder(root.path() + QStringLiteral("/input"));
-    folder.removeRecursively();
-    QDir().mkpath(folder.path() + QStringLiteral("/set"));
-    return folder.path() + QStringLiteral("/set");
-}
-
-void Save(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        std::abort();
+    const QString path = EmptyInputFolder(QStringLiteral("set"));
+    QDir().mkpath(path);
+    return path;
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // maximum index (four bytes, any value) and the step size (two bytes); the rest is the text.
 // The ranges of an Indices object must be what the parser's flags give, and its text form must
 // read back to the same object: a difference stops the run.
+#include "fuzz_support.h"
+
 #include "Keel/Exception.h"
 #include "Keel/Indices.h"
 #include "Keel/ParseRangeString.h"
@@ -16,14 +18,10 @@
 
 namespace {
 
+using FuzzSupport::Require;
+
 // The flags of the parser cost one bit per index: they are compared up to this maximum.
 constexpr unsigned int FlagLimit = 4096;
-
-void Require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 } // namespace
 

@@ -4,6 +4,8 @@
 // the kept text carries keys that the reader takes as well, the keys the first read found keep
 // their values through write and read, and a second rewrite changes nothing more. A difference
 // stops the run.
+#include "fuzz_support.h"
+
 #include "Cohort/C_DataSetParameter.h"
 #include "Cohort/SetFileText.h"
 
@@ -16,16 +18,12 @@
 
 namespace {
 
+using FuzzSupport::Require;
+
 using SetApi::C_DataSetParameter;
 using SetApi::Private::SetFileText;
 
 const QString Path = QStringLiteral("fuzz.set");
-
-void Require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 QByteArray Rewritten(const QByteArray& bytes, const QByteArray& kept)
 {

@@ -1,6 +1,8 @@
 // libFuzzer target: every input is read as a settings document whose children are stored shape
 // collections. What was read is written again and read back: the second writing must give the
 // same text as the first, so no stored value is lost or changed on the way.
+#include "fuzz_support.h"
+
 #include "Tessera/Shapes.h"
 
 #include "Keel/Exception.h"
@@ -14,11 +16,7 @@
 
 namespace {
 
-void Require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
+using FuzzSupport::Require;
 
 QString Written(const DataObjects::Shapes& shapes)
 {

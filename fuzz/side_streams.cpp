@@ -4,6 +4,7 @@
 // file and the data files of the keys 0, 1, 2 ... split at the separator. Whatever the bytes, a
 // reader either reads or raises RTE::Exception; every array it hands a sink has its values, and
 // every trace holds the points its data file can hold. A difference stops the run.
+#include "fuzz_support.h"
 #include "SideStreamFixtures.h"
 
 #include "Cohort/ReaderWriter/C_AttributeReader.h"
@@ -34,37 +35,12 @@
 
 namespace {
 
+using FuzzSupport::EmptyInputFolder;
+using FuzzSupport::Quietly;
+using FuzzSupport::Require;
+using FuzzSupport::Save;
+
 using namespace SideStreamFixtures;
-
-void Require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-void Quietly(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const RTE::Exception&) {
-    }
-}
-
-// A folder of the process, emptied for every input, and the base path of the stream in it.
-QString Base()
-{
-    static QTemporaryDir root;
-    QDir folder(root.path() + QStringLiteral("/input"));
-    folder.removeRecursively();
-    QDir().mkpath(folder.path());
-    return folder.path() + QStringLiteral("/stream");
-}
-
-void Save(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    Require(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
-}
 
 // Hands everything on to the sink of a frame, after checking that arrays come with their values.
 class CheckingSink : public RTE::I_AttributesSink
@@ -199,7 +175,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 1 || size > (std::size_t(1) << 20))
         return 0;
     const QByteArray rest(reinterpret_cast<const char*>(data) + 1, qsizetype(size - 1));
-    const QString base = Base();
+    const QString base = EmptyInputFolder(QStringLiteral("stream"));
     switch (char(data[0])) {
     case FuzzAttributes:
         ReadAttributes(base, rest);

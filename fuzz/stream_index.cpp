@@ -1,6 +1,8 @@
 // libFuzzer target: the stream set index read from the input. Whatever the bytes, load either
 // returns an index or raises RTE::Exception; an index that loads is saved and loaded again, and
 // when that second load succeeds it gives the same readers, transformers and repaired flag.
+#include "fuzz_support.h"
+
 #include "Cohort/StreamSetIndex.h"
 
 #include "Keel/Exception.h"
@@ -15,11 +17,7 @@
 
 namespace {
 
-void Require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
+using FuzzSupport::Require;
 
 std::optional<SetApi::StreamSetIndex> Load(QByteArray bytes)
 {

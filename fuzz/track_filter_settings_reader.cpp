@@ -1,6 +1,8 @@
 // libFuzzer target: every input is read as a settings document whose children are track-filter
 // settings. What was read is written again and read back; the two settings must agree, and the
 // scales of the setting's quantity are asked for on a small field.
+#include "fuzz_support.h"
+
 #include "Tessera/ParticleField.h"
 #include "Tessera/TrackFilter.h"
 
@@ -17,13 +19,9 @@
 
 namespace {
 
-using DataObjects::TrackFilter::Parameter;
+using FuzzSupport::Require;
 
-void Require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
+using DataObjects::TrackFilter::Parameter;
 
 void ReadAndWrite(const Storage::Settings& entry, const DataObjects::ParticleField& field)
 {
