@@ -18,6 +18,9 @@
 #include "Tessera/RGBImageBuffer.h"
 #include "Tessera/ScalarFieldVariant.h"
 #include "Tessera/ScalarFields.h"
+#include "Tessera/VectorBuffer.h"
+#include "Tessera/VectorField.h"
+#include "Tessera/VectorVolume.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -261,6 +264,8 @@ bool StoreBufferLibFile::store(const DataObjects::Variant& object)
                 stored = storeImageBufferVariant(*images);
             else if (const auto* colours = dynamic_cast<const DataObjects::RGBImageBuffer*>(&object))
                 stored = storeRGBImageBuffer(*colours);
+            else if (const auto* vectors = dynamic_cast<const DataObjects::VectorBuffer*>(&object))
+                stored = storeVectorBuffer(*vectors);
             else
                 setError(QString(), false);
             if (stored) {
@@ -312,9 +317,15 @@ BufferApi::BufferPackType_t StoreBufferLibFile::scalarPackValue() const
 
 bool StoreBufferLibFile::storeHeader(BufferApi::E_DataType dataType, const Math::Size3T<unsigned int>& size,
                                      const std::vector<Math::Size3T<unsigned int>>& frameSizes,
-                                     bool differentFrameSizes)
+                                     bool differentFrameSizes, const VectorLayout& vectors)
 {
-    const int code = BufferTypeCode(dataType, m_bytesPerPixel);
+    int code = BufferTypeCode(dataType, m_bytesPerPixel);
+    if (vectors.choices == 1)
+        code = vectors.hasVz ? 4 : 2;
+    else if (vectors.choices == 4)
+        code = vectors.hasVz ? 6 : 1;
+    else if (vectors.choices != 0)
+        code = 0;
     if (code == 0) {
         setError(QStringLiteral("Can't store the header."), false);
         return false;
@@ -329,8 +340,15 @@ bool StoreBufferLibFile::storeHeader(BufferApi::E_DataType dataType, const Math:
     header.SizeY = std::int32_t(size.height);
     header.SizeZ = std::int32_t(size.depth);
     header.FrameCount = std::int32_t(frameSizes.size());
-    header.VectorGrid = 1;
+    header.VectorGrid = std::int16_t(vectors.gridX);
     header.Flags = FlagOffsetTablePresent | FlagVersionPresent;
+    if (vectors.gridY != vectors.gridX || vectors.gridZ != vectors.gridX) {
+        header.Flags |= FlagVectorGridYZ;
+        header.VectorGridY = std::int16_t(vectors.gridY);
+        header.VectorGridZ = std::int16_t(vectors.gridZ);
+    }
+    m_singleChoiceValidity = vectors.choices == 1 && !m_planeWise;
+    header.IsValidComponent = m_singleChoiceValidity ? 1 : 0;
     header.ScalarPackType = std::int16_t(m_effectivePackType);
     if (differentFrameSizes) {
         header.VersionMajor = 12;
@@ -404,7 +422,7 @@ bool StoreBufferLibFile::storeImageBufferVariant(const DataObjects::ImageBufferV
         m_planeWise = true;
     }
     const auto dataType = BufferApi::E_DataType(buffer.getFrame(0).getPlane(0).GetDataType());
-    if (!storeHeader(dataType, size, frameSizes, different))
+    if (!storeHeader(dataType, size, frameSizes, different, VectorLayout()))
         return false;
 
     const unsigned int sizeZ = size.depth;
@@ -428,13 +446,17 @@ bool StoreBufferLibFile::storeImageBufferVariant(const DataObjects::ImageBufferV
     } else {
         const BufferApi::BufferPackType_t packType = wholeBlockPackType();
         const std::uint64_t each = planeBytes(0);
-        std::vector<std::uint8_t> block(std::size_t(each) * sizeZ * frames);
-        for (unsigned int i = 0; i < frames; ++i)
-            for (unsigned int j = 0; j < sizeZ; ++j)
-                std::memcpy(block.data() + (std::size_t(i) * sizeZ + j) * each, planePixels(i, j), std::size_t(each));
-        if (!storeBlock(block.data(), block.size(), packType, size.width, true,
-                        BufferApi::IM7::ByteElements(unsigned(m_bytesPerPixel), packType)))
+        if (packType == 0 || std::uint64_t(frames) * sizeZ == 1) {
+            // Unpacked planes one after another are the block itself; a single plane is packed
+            // straight from its memory.
+            for (unsigned int i = 0; i < frames; ++i)
+                for (unsigned int j = 0; j < sizeZ; ++j)
+                    if (!storeBlock(planePixels(i, j), each, packType, size.width, true,
+                                    BufferApi::IM7::ByteElements(unsigned(m_bytesPerPixel), packType)))
+                        return false;
+        } else if (!storeWholeImageBlock(buffer, sizeZ, each, packType, size.width)) {
             return false;
+        }
     }
 
     std::vector<FrameScales> scales;
@@ -453,7 +475,7 @@ bool StoreBufferLibFile::storeImageBufferVariant(const DataObjects::ImageBufferV
     storeAttributeBlock(scales, buffer.GetGlobalAttributes(), attributes);
     if (m_maskStorage && !storeMasks(masks, size, frameSizes))
         return false;
-    if (!storeScalarFields(fields, scales, m_maskStorage ? 2 : 1, sizeZ, frames))
+    if (!storeScalarFields(fields, scales, IsValidScalarField(), m_maskStorage ? 2 : 1, sizeZ, frames))
         return false;
     if (different) {
         m_sections[EntryFrameSizeTable] = position();
@@ -463,6 +485,20 @@ bool StoreBufferLibFile::storeImageBufferVariant(const DataObjects::ImageBufferV
         write(table.data(), table.size() * sizeof(FrameSize));
     }
     return storeOffsetTable();
+}
+
+bool StoreBufferLibFile::storeWholeImageBlock(const DataObjects::ImageBufferVariant& buffer, unsigned int sizeZ,
+                                              std::uint64_t planeBytes, BufferApi::BufferPackType_t packType,
+                                              unsigned int columns)
+{
+    const unsigned int frames = buffer.getFrameCount();
+    std::vector<std::uint8_t> block(std::size_t(planeBytes) * sizeZ * frames);
+    for (unsigned int i = 0; i < frames; ++i)
+        for (unsigned int j = 0; j < sizeZ; ++j)
+            std::memcpy(block.data() + (std::size_t(i) * sizeZ + j) * planeBytes,
+                        RawPixels(buffer.getFrame(i).getPlane(j).GetImageData()), std::size_t(planeBytes));
+    return storeBlock(block.data(), block.size(), packType, columns, true,
+                      BufferApi::IM7::ByteElements(unsigned(m_bytesPerPixel), packType));
 }
 
 bool StoreBufferLibFile::storeRGBImageBuffer(const DataObjects::RGBImageBuffer& buffer)
@@ -490,7 +526,7 @@ bool StoreBufferLibFile::storeRGBImageBuffer(const DataObjects::RGBImageBuffer& 
     }
     const Math::Size3T<unsigned int> size(width, height, 1);
     const std::vector<Math::Size3T<unsigned int>> frameSizes(frames, size);
-    if (!storeHeader(BufferApi::DT_RGB, size, frameSizes, false))
+    if (!storeHeader(BufferApi::DT_RGB, size, frameSizes, false, VectorLayout()))
         return false;
     const std::size_t pixels = std::size_t(width) * height;
     std::vector<std::uint32_t> quads(pixels * frames);
@@ -520,7 +556,135 @@ bool StoreBufferLibFile::storeRGBImageBuffer(const DataObjects::RGBImageBuffer& 
     storeAttributeBlock(scales, buffer.GetGlobalAttributes(), attributes);
     if (m_maskStorage && !storeMasks(masks, size, frameSizes))
         return false;
-    if (!storeScalarFields(fields, scales, m_maskStorage ? 2 : 1, 1, frames))
+    if (!storeScalarFields(fields, scales, IsValidScalarField(), m_maskStorage ? 2 : 1, 1, frames))
+        return false;
+    return storeOffsetTable();
+}
+
+bool StoreBufferLibFile::storeVectorBuffer(const DataObjects::VectorBuffer& buffer)
+{
+    const unsigned int frames = buffer.getFrameCount();
+    if (frames == 0 || buffer.getFrame(0).GetWidth() == 0 || buffer.getFrame(0).GetHeight() == 0
+        || buffer.getFrame(0).GetDepth() == 0) {
+        setError(QStringLiteral("Can't store a frame without vector data."), false);
+        return false;
+    }
+    const DataObjects::VectorVolume& first = buffer.getFrame(0);
+    const Math::Size3T<unsigned int> size = first.GetSize();
+    for (unsigned int i = 1; i < frames; ++i) {
+        const Math::Size3T<unsigned int> own = buffer.getFrame(i).GetSize();
+        if (own.width != size.width || own.height != size.height || own.depth != size.depth
+            || buffer.getFrame(i).GetChoicesCount() != first.GetChoicesCount()
+            || buffer.getFrame(i).HasVz() != first.HasVz()) {
+            setError(QStringLiteral("Can't store a vector field with frames of different size."), false);
+            return false;
+        }
+    }
+    VectorLayout layout;
+    layout.choices = first.GetChoicesCount();
+    layout.hasVz = first.HasVz();
+    layout.gridX = first.GetGridX();
+    layout.gridY = first.GetGridY();
+    layout.gridZ = first.GetGridZ();
+    const std::vector<Math::Size3T<unsigned int>> frameSizes(frames, size);
+    if (!storeHeader(BufferApi::DT_FLOAT, size, frameSizes, false, layout))
+        return false;
+
+    const unsigned int e = layout.choices;
+    const unsigned int f = layout.hasVz ? 3 : 2;
+    const unsigned int off = e > 1 ? 1 : 0;
+    const unsigned int g = e * f + off;
+    const unsigned int sizeZ = size.depth;
+    const std::size_t planeElements = std::size_t(size.width) * size.height;
+    const char letters[3] = {'U', 'V', 'W'};
+    auto component = [&](const DataObjects::VectorField& field, unsigned int p) {
+        return field.GetRawPointer(DataObjects::tVectorComponent((p - off) % f), (p - off) / f);
+    };
+    if (m_planeWise) {
+        const unsigned int n = g + 1;
+        std::vector<std::uint64_t> table(std::size_t(n) * sizeZ * frames, 0);
+        for (unsigned int i = 0; i < frames; ++i)
+            for (unsigned int j = 0; j < sizeZ; ++j) {
+                const DataObjects::VectorField& field = buffer.getFrame(i).getPlane(j);
+                for (unsigned int k = 0; k <= g; ++k) {
+                    ComponentPlaneHead head{};
+                    const void* data = nullptr;
+                    std::size_t elementBytes = 4;
+                    std::string name;
+                    if (k == 0 && off == 1) {
+                        head.DataType = BufferApi::DT_INT32;
+                        name = "ACTIVE_CHOICE";
+                        data = field.GetActiveChoiceRawPointer();
+                    } else if (k == g) {
+                        head.DataType = BufferApi::DT_BYTE;
+                        name = "ENABLED";
+                        data = field.GetEnabledRawPointer();
+                        elementBytes = 1;
+                    } else {
+                        head.DataType = BufferApi::DT_FLOAT;
+                        name = std::string(1, letters[(k - off) % f]) + std::to_string((k - off) / f);
+                        data = component(field, k);
+                    }
+                    std::memcpy(head.Name, name.c_str(), name.size() + 1);
+                    table[k + std::size_t(n) * (j + std::size_t(i) * sizeZ)] = position();
+                    write(&head, sizeof head);
+                    if (!storeBlock(data, elementBytes * planeElements, m_effectivePackType, size.width, false,
+                                    BufferApi::IM7::ByteElements(unsigned(elementBytes), m_effectivePackType)))
+                        return false;
+                }
+            }
+        m_sections[EntryPlaneTable] = position();
+        write(table.data(), table.size() * sizeof(std::uint64_t));
+    } else {
+        std::vector<float> block(std::size_t(g) * sizeZ * frames * planeElements);
+        for (unsigned int i = 0; i < frames; ++i)
+            for (unsigned int p = 0; p < g; ++p)
+                for (unsigned int j = 0; j < sizeZ; ++j) {
+                    const DataObjects::VectorField& field = buffer.getFrame(i).getPlane(j);
+                    float* out = block.data() + ((std::size_t(i) * g + p) * sizeZ + j) * planeElements;
+                    if (p == 0 && off == 1) {
+                        const int* active = field.GetActiveChoiceRawPointer();
+                        const bool* enabled = field.GetEnabledRawPointer();
+                        for (std::size_t v = 0; v < planeElements; ++v)
+                            out[v] = enabled[v] ? float(active[v] + 1) : 0.0f;
+                    } else {
+                        std::memcpy(out, component(field, p), planeElements * sizeof(float));
+                    }
+                }
+        if (!storeBlock(block.data(), block.size() * sizeof(float), wholeBlockPackType(), size.width, true, false))
+            return false;
+    }
+
+    std::vector<FrameScales> scales;
+    std::vector<const DataObjects::Attributes*> attributes;
+    PlaneMasks masks(frames, std::vector<const bool*>(sizeZ, nullptr));
+    PlaneScalarFields fields(frames, std::vector<const DataObjects::ScalarFields*>(sizeZ, nullptr));
+    for (unsigned int i = 0; i < frames; ++i) {
+        const DataObjects::VectorVolume& volume = buffer.getFrame(i);
+        scales.push_back({volume.GetScaleX(), volume.GetScaleY(), volume.GetScaleZ(), volume.GetScaleI()});
+        attributes.push_back(&volume.GetAttributes());
+        for (unsigned int j = 0; j < sizeZ; ++j) {
+            masks[i][j] = volume.getPlane(j).GetMask().GetRawPointer();
+            fields[i][j] = &volume.getPlane(j).GetScalarFields();
+        }
+    }
+    storeAttributeBlock(scales, buffer.GetGlobalAttributes(), attributes);
+    if (m_maskStorage && !storeMasks(masks, size, frameSizes))
+        return false;
+    std::vector<std::uint16_t> validity;
+    IsValidScalarField isValid;
+    if (m_singleChoiceValidity) {
+        validity.resize(std::size_t(frames) * sizeZ * planeElements);
+        for (unsigned int i = 0; i < frames; ++i)
+            for (unsigned int j = 0; j < sizeZ; ++j) {
+                const bool* enabled = buffer.getFrame(i).getPlane(j).GetEnabledRawPointer();
+                for (std::size_t v = 0; v < planeElements; ++v)
+                    validity[(std::size_t(i) * sizeZ + j) * planeElements + v] = enabled[v] ? 1 : 0;
+            }
+        isValid = {validity.data(), size.width, size.height, sizeZ, frames};
+    }
+    const unsigned int base = (2 + (layout.hasVz ? 1 : 0)) * e + 2 + (m_maskStorage ? 1 : 0);
+    if (!storeScalarFields(fields, scales, isValid, base, sizeZ, frames))
         return false;
     return storeOffsetTable();
 }
@@ -542,7 +706,8 @@ bool StoreBufferLibFile::storeMasks(const PlaneMasks& masks, const Math::Size3T<
                 table[b + d * sizeZ] = position();
                 writeI32(packType);
                 if (!storeBlock(masks[d][b], std::uint64_t(frameSizes[d].width) * frameSizes[d].height, packType,
-                                frameSizes[d].width, false, true, QStringLiteral("Can't write compressed mask plane: ")))
+                                frameSizes[d].width, false, true,
+                                QStringLiteral("Can't write compressed mask plane: ")))
                     return false;
             }
         m_sections[EntryMaskPlaneTable] = position();
@@ -586,7 +751,8 @@ void StoreBufferLibFile::storeAttributeBlock(const std::vector<FrameScales>& sca
         for (const DataObjects::Attribute& attribute : container.toStdVector()) {
             const std::string& name = attribute.name;
             if (suffix.empty()
-                && (name == std::string(Attr::comment) || name == std::string(Attr::date) || name == std::string(Attr::time)
+                && (name == std::string(Attr::comment) || name == std::string(Attr::date)
+                    || name == std::string(Attr::time)
                     || name.compare(0, 3, "TS:") == 0))
                 continue;
             const std::string written = name + suffix;
@@ -651,11 +817,11 @@ void StoreBufferLibFile::storeAttributeBlock(const std::vector<FrameScales>& sca
 }
 
 bool StoreBufferLibFile::storeScalarFields(const PlaneScalarFields& fields, const std::vector<FrameScales>& scales,
-                                           unsigned int componentIndexBase, unsigned int sizeZ,
-                                           unsigned int frameCount)
+                                           const IsValidScalarField& isValid, unsigned int componentIndexBase,
+                                           unsigned int sizeZ, unsigned int frameCount)
 {
     const DataObjects::ScalarFields& first = *fields[0][0];
-    if (first.empty())
+    if (first.empty() && !isValid.data)
         return true;
     const QList<QString> all = first.GetNames();
     for (const QString& name : all)
@@ -724,7 +890,7 @@ bool StoreBufferLibFile::storeScalarFields(const PlaneScalarFields& fields, cons
             listed.push_back(name);
     const BufferApi::BufferPackType_t packValue = scalarPackValue();
     m_sections[packValue != 0 ? EntryPackedScalarRecords : EntryScalarRecords] = position();
-    writeI32(std::int32_t(listed.size()));
+    writeI32(std::int32_t(listed.size() + (isValid.data ? 1 : 0)));
     for (const QString& name : listed) {
         const auto head = fieldOn(0, 0, name);
         const unsigned int width = head->GetWidth();
@@ -769,6 +935,25 @@ bool StoreBufferLibFile::storeScalarFields(const PlaneScalarFields& fields, cons
                 out += planeElements * elementBytes;
             }
         if (!storeBlock(values.data(), values.size(), packValue, width, true, false,
+                        QStringLiteral("Can't write data of typed scalar: ")))
+            return false;
+    }
+
+    if (isValid.data) {
+        writeI32(std::int32_t(isValid.width));
+        writeI32(std::int32_t(isValid.height));
+        writeI32(std::int32_t(isValid.depth));
+        writeI32(std::int32_t(isValid.frameCount));
+        writeI32(1);
+        writeI32(-4);
+        sectionName(IsValidName.toStdString());
+        for (int i = 0; i < 5; ++i)
+            sectionScale(IdentityScale());
+        if (packValue != 0)
+            writeI32(packValue);
+        const std::uint64_t bytes = std::uint64_t(isValid.frameCount) * isValid.depth * isValid.height
+                                  * isValid.width * sizeof(std::uint16_t);
+        if (!storeBlock(isValid.data, bytes, packValue, isValid.width, true, false,
                         QStringLiteral("Can't write data of typed scalar: ")))
             return false;
     }

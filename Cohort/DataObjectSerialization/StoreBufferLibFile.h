@@ -22,9 +22,21 @@ class ImageBufferVariant;
 class RGBImageBuffer;
 class ScalarFields;
 class Variant;
+class VectorBuffer;
 } // namespace DataObjects
 
 namespace SetApi {
+
+// The enabled flags of single-choice vectors, stored whole as the typed scalar "isValid":
+// frameCount x depth x height x width values 1 or 0; data is null when there is none.
+struct IsValidScalarField
+{
+    const std::uint16_t* data = nullptr;
+    unsigned int width = 0;
+    unsigned int height = 0;
+    unsigned int depth = 0;
+    unsigned int frameCount = 0;
+};
 
 // The scales of one frame: X, Y, Z and intensity.
 struct FrameScales
@@ -35,7 +47,8 @@ struct FrameScales
     Mv::LinearScale scaleI;
 };
 
-// Writes one data object (an image buffer or an RGB image buffer) as an IM7 buffer file.
+// Writes one data object (an image buffer, an RGB image buffer or a vector buffer) as an
+// IM7/VC7 buffer file.
 // The file is written beside the target under a temporary name and takes the target's place
 // only when every byte of it is written; a failed store leaves what was at the path.
 class StoreBufferLibFile
@@ -78,14 +91,29 @@ private:
     void setError(const QString& message, bool compressionRefused);
     void closeAndDiscard();
 
+    // Vector data: choices 1 or 4 (0 for images), with or without Vz, on their grid.
+    struct VectorLayout
+    {
+        unsigned int choices = 0;
+        bool hasVz = false;
+        unsigned int gridX = 1;
+        unsigned int gridY = 1;
+        unsigned int gridZ = 1;
+    };
     bool storeHeader(BufferApi::E_DataType dataType, const Math::Size3T<unsigned int>& size,
-                     const std::vector<Math::Size3T<unsigned int>>& frameSizes, bool differentFrameSizes);
+                     const std::vector<Math::Size3T<unsigned int>>& frameSizes, bool differentFrameSizes,
+                     const VectorLayout& vectors);
     bool storeImageBufferVariant(const DataObjects::ImageBufferVariant& buffer);
+    // All planes of all frames as one packed block, frame after frame.
+    bool storeWholeImageBlock(const DataObjects::ImageBufferVariant& buffer, unsigned int sizeZ,
+                              std::uint64_t planeBytes, BufferApi::BufferPackType_t packType, unsigned int columns);
     bool storeRGBImageBuffer(const DataObjects::RGBImageBuffer& buffer);
+    bool storeVectorBuffer(const DataObjects::VectorBuffer& buffer);
     bool storeMasks(const PlaneMasks& masks, const Math::Size3T<unsigned int>& size,
                     const std::vector<Math::Size3T<unsigned int>>& frameSizes);
     bool storeScalarFields(const PlaneScalarFields& fields, const std::vector<FrameScales>& scales,
-                           unsigned int componentIndexBase, unsigned int sizeZ, unsigned int frameCount);
+                           const IsValidScalarField& isValid, unsigned int componentIndexBase, unsigned int sizeZ,
+                           unsigned int frameCount);
     void storeAttributeBlock(const std::vector<FrameScales>& scales, const DataObjects::Attributes& global,
                              const std::vector<const DataObjects::Attributes*>& frameAttributes);
     bool storeOffsetTable();
@@ -113,6 +141,8 @@ private:
     BufferApi::BufferPackType_t m_effectivePackType = 0;
     bool m_planeWise = false;
     bool m_maskStorage = true;
+    // Set by the header for single-choice vector data stored whole.
+    bool m_singleChoiceValidity = false;
 };
 
 } // namespace SetApi

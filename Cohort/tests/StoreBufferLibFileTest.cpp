@@ -3,6 +3,7 @@
 #include "Cohort/DataObjectSerialization/LoadBufferLibFile.h"
 #include "Cohort/DataObjectSerialization/StoreBufferLibFile.h"
 #include "Cohort/SetTools.h"
+#include "Keel/Exception.h"
 #include "Keel/SystemAttributes.h"
 #include "Stratum/BufferImportExport.h"
 #include "Stratum/I_Buffer.h"
@@ -16,6 +17,9 @@
 #include "Tessera/RGBImageBuffer.h"
 #include "Tessera/ScalarField.h"
 #include "Tessera/ScalarFields.h"
+#include "Tessera/VectorBuffer.h"
+#include "Tessera/VectorField.h"
+#include "Tessera/VectorVolume.h"
 
 #include <gtest/gtest.h>
 
@@ -126,8 +130,9 @@ void ExpectSameImageBuffer(const ImageBuffer<T>& written, const QString& path, c
                       std::vector<bool>(pa.GetMask().begin(), pa.GetMask().end()))
                 << where << " mask of frame " << i << " plane " << z;
             ASSERT_TRUE(pb.GetScalarFields().Contains(QStringLiteral("Quality"))) << where;
-            const auto& fa = dynamic_cast<const DataObjects::ScalarField<float>&>(*pa.GetScalarFields().Get(QStringLiteral("Quality")));
-            const auto& fb = dynamic_cast<const DataObjects::ScalarField<float>&>(*pb.GetScalarFields().Get(QStringLiteral("Quality")));
+            const QString quality = QStringLiteral("Quality");
+            const auto& fa = dynamic_cast<const DataObjects::ScalarField<float>&>(*pa.GetScalarFields().Get(quality));
+            const auto& fb = dynamic_cast<const DataObjects::ScalarField<float>&>(*pb.GetScalarFields().Get(quality));
             EXPECT_EQ(std::vector<float>(fb.begin(), fb.begin() + n), std::vector<float>(fa.begin(), fa.begin() + n))
                 << where << " scalar field of frame " << i << " plane " << z;
         }
@@ -188,7 +193,8 @@ void RoundTrips(const char* typeName)
                                         + std::to_string(s.frames) + " pack " + std::to_string(pack)
                                         + (planeWise ? " plane-wise" : " whole");
                 StoreBufferLibFile::ErrorInfo error;
-                ASSERT_TRUE(Store(*buffer, path, pack, planeWise, &error)) << where << " " << error.message.toStdString();
+                ASSERT_TRUE(Store(*buffer, path, pack, planeWise, &error))
+                    << where << " " << error.message.toStdString();
                 ExpectSameImageBuffer(*buffer, path, where);
                 ExpectSameImport(*buffer, path, where);
             }
@@ -464,6 +470,188 @@ TEST(StoreBufferLibFile, RgbPixelsKeepTheLowByteOfEachChannel)
     EXPECT_EQ(read->getFrame(0)(0, 0).blue, 0xcd);
     EXPECT_EQ(read->getFrame(1)(2, 0).red, 1);
     EXPECT_EQ(read->getFrame(1)(2, 0).blue, 3);
+}
+
+namespace {
+
+// Frames of vectors whose components, choices, enabled flags and masks differ everywhere.
+std::unique_ptr<DataObjects::VectorBuffer> VectorSample(unsigned choices, bool hasVz, unsigned depth, unsigned frames)
+{
+    DataObjects::VectorBuffer::Frames volumes;
+    for (unsigned i = 0; i < frames; ++i) {
+        auto volume = std::make_shared<DataObjects::VectorVolume>(3, 2, depth, 8, 8, 8, hasVz, choices);
+        for (unsigned z = 0; z < depth; ++z) {
+            DataObjects::VectorField& field = volume->getPlane(z);
+            for (unsigned c = 0; c < choices; ++c)
+                for (unsigned l = 0; l < (hasVz ? 3u : 2u); ++l) {
+                    float* values = field.GetRawPointer(DataObjects::tVectorComponent(l), c);
+                    for (unsigned v = 0; v < 6; ++v)
+                        values[v] = float(100 * i + 10 * z + v) + 0.5f * float(c) - float(l);
+                }
+            for (unsigned v = 0; v < 6; ++v) {
+                field.GetEnabledRawPointer()[v] = (v + i + z) % 4 != 1;
+                field.GetActiveChoiceRawPointer()[v] = int((v + z) % choices);
+                field.GetMask().GetRawPointer()[v] = (v + i) % 3 != 2;
+            }
+        }
+        volume->SetScaleX(Mv::LinearScale(0.25, 1.0 + i, QStringLiteral("mm"), QString()));
+        volumes.push_back(volume);
+    }
+    auto buffer = std::make_unique<DataObjects::VectorBuffer>(volumes, DataObjects::AttributesContainer());
+    buffer->GetGlobalAttributes().setAttributeValue("Camera", QStringLiteral("left"));
+    return buffer;
+}
+
+void ExpectSameVectors(const DataObjects::VectorBuffer& written, const QString& path, const std::string& where)
+{
+    SetApi::LoadBufferLibFile reader(path, false, false);
+    ASSERT_TRUE(reader.isValid()) << where << " " << reader.error().toStdString();
+    const auto object = reader.load({});
+    const auto* read = dynamic_cast<const DataObjects::VectorBuffer*>(object.get());
+    ASSERT_NE(read, nullptr) << where;
+    ASSERT_EQ(read->getFrameCount(), written.getFrameCount()) << where;
+    EXPECT_EQ(read->GetGlobalAttributes().attributeValue("Camera").toString(), QStringLiteral("left")) << where;
+    for (unsigned i = 0; i < written.getFrameCount(); ++i) {
+        const auto& a = written.getFrame(i);
+        const auto& b = read->getFrame(i);
+        ASSERT_EQ(b.GetDepth(), a.GetDepth()) << where;
+        ASSERT_EQ(b.GetChoicesCount(), a.GetChoicesCount()) << where;
+        ASSERT_EQ(b.HasVz(), a.HasVz()) << where;
+        EXPECT_EQ(b.GetScaleX().getOffset(), 1.0 + i) << where;
+        for (unsigned z = 0; z < a.GetDepth(); ++z) {
+            const auto& fa = a.getPlane(z);
+            const auto& fb = b.getPlane(z);
+            const std::string at = where + " frame " + std::to_string(i) + " plane " + std::to_string(z);
+            // Disabled vectors carry no values that a reader keeps.
+            for (unsigned c = 0; c < fa.GetChoicesCount(); ++c)
+                for (unsigned l = 0; l < (fa.HasVz() ? 3u : 2u); ++l) {
+                    const auto component = DataObjects::tVectorComponent(l);
+                    for (unsigned v = 0; v < 6; ++v)
+                        if (fa.GetEnabledRawPointer()[v]) {
+                            EXPECT_EQ(fb.GetRawPointer(component, c)[v], fa.GetRawPointer(component, c)[v])
+                                << at << " choice " << c << " component " << l << " vector " << v;
+                        }
+                }
+            for (unsigned v = 0; v < 6; ++v) {
+                EXPECT_EQ(fb.GetEnabledRawPointer()[v], fa.GetEnabledRawPointer()[v]) << at << " vector " << v;
+                if (fa.GetEnabledRawPointer()[v]) {
+                    EXPECT_EQ(fb.GetActiveChoiceRawPointer()[v], fa.GetActiveChoiceRawPointer()[v]) << at << " " << v;
+                }
+                EXPECT_EQ(fb.GetMask().GetRawPointer()[v], fa.GetMask().GetRawPointer()[v]) << at << " mask " << v;
+            }
+        }
+    }
+}
+
+} // namespace
+
+TEST(StoreBufferLibFile, VectorBuffersOfOneAndFourChoicesReadBackEqual)
+{
+    QTemporaryDir dir(BufferLibTest::ManyFilesFolderTemplate());
+    int n = 0;
+    for (const unsigned choices : {1u, 4u})
+        for (const bool hasVz : {false, true})
+            for (const unsigned depth : {1u, 2u})
+                for (const int pack : {0, 1, 2, 19, 20, 4098})
+                    for (const bool planeWise : {false, true}) {
+                        const auto buffer = VectorSample(choices, hasVz, depth, 2);
+                        const QString path = dir.filePath(QStringLiteral("B%1.vc7").arg(++n));
+                        const std::string where = std::to_string(choices) + " choices" + (hasVz ? " 3C" : " 2C")
+                                                + " depth " + std::to_string(depth) + " pack " + std::to_string(pack)
+                                                + (planeWise ? " plane-wise" : " whole");
+                        StoreBufferLibFile::ErrorInfo error;
+                        ASSERT_TRUE(Store(*buffer, path, pack, planeWise, &error))
+                            << where << " " << error.message.toStdString();
+                        ExpectSameVectors(*buffer, path, where);
+                    }
+}
+
+TEST(StoreBufferLibFile, VectorHeadersAndPlaneHeads)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("v.vc7"));
+    ASSERT_TRUE(Store(*VectorSample(1, false, 2, 1), path, 0, false));
+    QByteArray bytes = ReadAll(path);
+    EXPECT_EQ(At<std::int16_t>(bytes, 4), 2);
+    EXPECT_EQ(At<std::int16_t>(bytes, 26), 8);
+    EXPECT_EQ(At<std::int16_t>(bytes, 28), 5) << "equal grids leave flag bit 1 clear";
+    EXPECT_EQ(At<std::int16_t>(bytes, 36), 1);
+    EXPECT_NE(Slot(bytes, 3), 0u) << "the validity field is an unpacked typed scalar";
+
+    auto four = VectorSample(4, true, 2, 1);
+    four->getFrame(0).SetGrid(8, 16, 8);
+    ASSERT_TRUE(Store(*four, path, 0, true));
+    bytes = ReadAll(path);
+    EXPECT_EQ(At<std::int16_t>(bytes, 4), 6);
+    EXPECT_EQ(At<std::int16_t>(bytes, 28), 7);
+    EXPECT_EQ(At<std::int16_t>(bytes, 32), 16);
+    EXPECT_EQ(At<std::int16_t>(bytes, 34), 8);
+    EXPECT_EQ(At<std::int16_t>(bytes, 36), 0);
+    const std::uint64_t table = Slot(bytes, 1);
+    std::vector<std::string> names;
+    for (int k = 0; k < 14; ++k) {
+        const auto head = At<std::uint64_t>(bytes, qsizetype(table + 8 * k));
+        names.emplace_back(bytes.constData() + head + 2);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"ACTIVE_CHOICE", "U0", "V0", "W0", "U1", "V1", "W1", "U2", "V2", "W2",
+                                               "U3", "V3", "W3", "ENABLED"}));
+}
+
+TEST(StoreBufferLibFile, TypedScalarsKeepValuesScalesAndWideUnits)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("scalars.im7"));
+    ImageBuffer<unsigned short> buffer(3, 1, 1, 2, 5, true);
+    for (unsigned i = 0; i < 2; ++i) {
+        DataObjects::ScalarFields& fields = buffer.getFrame(i).getPlane(0).GetScalarFields();
+        DataObjects::ScalarField<unsigned char> small(3, 1, Mv::LinearScale(1.0, 0.0, QStringLiteral("n")));
+        DataObjects::ScalarField<unsigned int> large(3, 1, Mv::LinearScale(1.0, 0.0, QStringLiteral("n")));
+        DataObjects::ScalarField<double> speed(
+            3, 1, Mv::LinearScale(1.0 + i, 0.0, QStringLiteral("\u00b5m/s \u2192"), QStringLiteral("speed")));
+        for (unsigned v = 0; v < 3; ++v) {
+            small.begin()[v] = static_cast<unsigned char>(250 + v);
+            large.begin()[v] = 3000000000u + v;
+            speed.begin()[v] = 0.125 * (v + 10 * i);
+        }
+        fields.Add(QStringLiteral("Small"), std::move(small));
+        fields.Add(QStringLiteral("Large"), std::move(large));
+        fields.Add(QStringLiteral("TS:Speed"), std::move(speed));
+    }
+    ASSERT_TRUE(Store(buffer, path, 1, false));
+    const QByteArray bytes = ReadAll(path);
+    EXPECT_NE(Slot(bytes, 4), 0u) << "packed list";
+    EXPECT_EQ(Slot(bytes, 3), 0u);
+    EXPECT_NE(Slot(bytes, 6), 0u) << "per-frame scales";
+    EXPECT_NE(Slot(bytes, 9), 0u) << "UTF-8 units";
+
+    SetApi::LoadBufferLibFile reader(path, false, false);
+    const auto object = reader.load({});
+    const auto* read = dynamic_cast<const ImageBuffer<unsigned short>*>(object.get());
+    ASSERT_NE(read, nullptr);
+    for (unsigned i = 0; i < 2; ++i) {
+        const DataObjects::ScalarFields& fields = read->getFrame(i).getPlane(0).GetScalarFields();
+        ASSERT_TRUE(fields.Contains(QStringLiteral("Speed")));
+        const auto& speed = dynamic_cast<const DataObjects::ScalarField<double>&>(*fields.Get(QStringLiteral("Speed")));
+        EXPECT_EQ(speed.begin()[2], 0.125 * (2 + 10 * i));
+        EXPECT_EQ(speed.GetScaleI().getFactor(), 1.0 + i);
+        EXPECT_EQ(speed.GetScaleI().getUnit(), QStringLiteral("\u00b5m/s \u2192"));
+        // Byte fields come back as words, unsigned 32-bit ones as signed with their bits kept.
+        const auto& small =
+            dynamic_cast<const DataObjects::ScalarField<unsigned short>&>(*fields.Get(QStringLiteral("Small")));
+        EXPECT_EQ(small.begin()[1], 251);
+        const auto& large = dynamic_cast<const DataObjects::ScalarField<int>&>(*fields.Get(QStringLiteral("Large")));
+        EXPECT_EQ(std::uint32_t(large.begin()[1]), 3000000001u);
+    }
+
+    StoreBufferLibFile::ErrorInfo error;
+    EXPECT_FALSE(Store(buffer, path, 2, true, &error));
+    EXPECT_EQ(error.message.toStdString(), "Can't store data object of type ImageBufferVariant: Can't store typed "
+                                           "scalar with name Large because of unsupported data type.");
+
+    buffer.getFrame(0).getPlane(0).GetScalarFields().Add(QStringLiteral("TS:"));
+    StoreBufferLibFile nameless(path);
+    EXPECT_THROW(nameless.store(buffer), RTE::VerificationFailed);
+    EXPECT_FALSE(nameless.isValid());
 }
 
 } // namespace store_buffer_lib_file_test_file
