@@ -2,12 +2,14 @@
 // exists before these run. Each step runs under the plug-in registry's guard: whatever it
 // throws becomes a registration error and the load goes on.
 #include "Cohort/GenericSet.h"
+#include "Cohort/ParticleFieldSet.h"
 #include "Cohort/ReaderWriter/C_AttributeReader.h"
 #include "Cohort/ReaderWriter/C_ScaleReader.h"
 #include "Cohort/ReaderWriter/C_TraceReader.h"
 #include "Cohort/ReaderWriter/ImageWriterFile.h"
 #include "Cohort/ReaderWriter/ImsFrameReader.h"
 #include "Cohort/ReaderWriter/ScalarFieldStream.h"
+#include "Cohort/SetFileDesc.h"
 #include "Cohort/SetTools.h"
 
 #include "Keel/FeatureFlags.h"
@@ -40,6 +42,8 @@ struct LoadStep
 
 constexpr LoadStep LoadSteps[] = {
     {&SetApi::Private::registerGenericSetKinds, nullptr},
+    {&SetApi::Private::registerParticleFieldSet, nullptr},
+    {&SetApi::Private::registerSetFileDescMetaType, nullptr},
     {&RegisterDifferentFrameSizesFlag, &UnregisterDifferentFrameSizesFlag},
     {&SetApi::ImsFrameReader::pluginRegister, &SetApi::ImsFrameReader::pluginUnregister},
     {&SetApi::C_ScalarFieldReader::pluginRegister, &SetApi::C_ScalarFieldReader::pluginUnregister},

@@ -6,6 +6,7 @@
 // The services take the place of these stand-ins, call for call, when they are built.
 
 #include "Cohort/I_Set.h"
+#include "Cohort/SetIndex.h"
 
 #include "Keel/Exception.h"
 
@@ -55,6 +56,36 @@ inline void cleanSetTitle(const QString&) {}
 inline std::vector<QString> subSetPaths(const std::shared_ptr<I_Set>&)
 {
     return {};
+}
+
+// Whether the set is a sub-set of a multi-set.
+inline bool isSetPartOfAnyMultiSet(const std::shared_ptr<I_Set>&)
+{
+    return false;
+}
+
+// The multi-set that holds the sub-set, as a set, and the element's index in it; empty when
+// the multi-set is not also a set.
+struct MultiSetElement
+{
+    std::shared_ptr<I_Set> multiSet;
+    SetIndex index;
+};
+inline std::optional<MultiSetElement> multiSetElementOfSubSet(const std::shared_ptr<I_Set>&, unsigned int)
+{
+    return std::nullopt;
+}
+
+// The index in the set's source set of an element of the set.
+inline SetIndex sourceSetIndex(const std::shared_ptr<I_Set>& set, const SetIndex& index)
+{
+    return SetIndex(set->getSourceIndex(index.setIndex), 0);
+}
+
+// The sub-set at that position when the set is a multi-set, else the set itself.
+inline std::shared_ptr<I_Set> subSetOfMultiSet(const std::shared_ptr<I_Set>& set, unsigned long long)
+{
+    return set;
 }
 
 // A new multi-set on disk.

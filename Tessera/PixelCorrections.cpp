@@ -3,11 +3,11 @@
 #include <algorithm>
 
 // The sums and differences are written with min and max of unsigned 16-bit values, single
-// vector instructions, so that they never leave 16 bits.
+// vector instructions, so that they never leave 16 bits. Each loop is built once per kind of
+// processor and picked at load, inside this unit: clang 14 builds no clones of a function
+// declared elsewhere, and gives callers in other units no way to reach them.
 
-namespace DataObjects::Private {
-
-[[gnu::target_clones("avx2", "default")]] void addOffset(unsigned short* pixels, std::size_t count, int offset)
+[[gnu::target_clones("avx2", "default")]] static void offsetLoop(unsigned short* pixels, std::size_t count, int offset)
 {
     if (offset >= 0) {
         // p + o held at 65535 is min(p, 65535 - o) + o.
@@ -23,14 +23,14 @@ namespace DataObjects::Private {
     }
 }
 
-[[gnu::target_clones("avx2", "default")]] void subtractImage(unsigned short* pixels, const unsigned short* image, std::size_t count)
+[[gnu::target_clones("avx2", "default")]] static void subtractImageLoop(unsigned short* pixels, const unsigned short* image, std::size_t count)
 {
     for (std::size_t i = 0; i < count; ++i)
         pixels[i] = static_cast<unsigned short>(std::max(pixels[i], image[i]) - image[i]);
 }
 
-[[gnu::target_clones("avx2", "default")]] void subtractDarkWithPedestal(unsigned short* pixels, const unsigned short* dark,
-                                                 std::size_t count, unsigned short pedestal)
+[[gnu::target_clones("avx2", "default")]] static void subtractDarkLoop(unsigned short* pixels, const unsigned short* dark,
+                                                                   std::size_t count, unsigned short pedestal)
 {
     const unsigned short below = static_cast<unsigned short>(65535 - pedestal);
     for (std::size_t i = 0; i < count; ++i) {
@@ -45,8 +45,14 @@ namespace DataObjects::Private {
     }
 }
 
-// The division is the bottleneck here, and 64-byte vectors halve its count.
-[[gnu::target_clones("arch=x86-64-v4", "avx2", "default")]] void divideByWhite(unsigned short* pixels, const float* white, std::size_t count)
+// The division is the bottleneck here, and 64-byte vectors halve its count. Clang 14 knows no
+// "arch=x86-64-v4" clone, so it gets the AVX-512 base set instead.
+#if defined(__clang__)
+#define WIDE_VECTORS "avx512f"
+#else
+#define WIDE_VECTORS "arch=x86-64-v4"
+#endif
+[[gnu::target_clones(WIDE_VECTORS, "avx2", "default")]] static void divideByWhiteLoop(unsigned short* pixels, const float* white, std::size_t count)
 {
     // Every step a select: a white value that is not a number gives 65535.
     for (std::size_t i = 0; i < count; ++i) {
@@ -58,4 +64,23 @@ namespace DataObjects::Private {
     }
 }
 
-} // namespace DataObjects::Private
+void DataObjects::Private::addOffset(unsigned short* pixels, std::size_t count, int offset)
+{
+    offsetLoop(pixels, count, offset);
+}
+
+void DataObjects::Private::subtractImage(unsigned short* pixels, const unsigned short* image, std::size_t count)
+{
+    subtractImageLoop(pixels, image, count);
+}
+
+void DataObjects::Private::subtractDarkWithPedestal(unsigned short* pixels, const unsigned short* dark,
+                                                    std::size_t count, unsigned short pedestal)
+{
+    subtractDarkLoop(pixels, dark, count, pedestal);
+}
+
+void DataObjects::Private::divideByWhite(unsigned short* pixels, const float* white, std::size_t count)
+{
+    divideByWhiteLoop(pixels, white, count);
+}

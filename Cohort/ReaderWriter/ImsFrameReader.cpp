@@ -319,7 +319,7 @@ void ImsFrameReader::LoadFrame(unsigned int imageIndex, unsigned int frameIndex,
     auto decode = [&](const char* source, std::uint64_t size) {
         RTE_VERIFY(Bytes(pixels, 2) <= capacity, QStringLiteral("Invalid data format"));
         const RTE::UnmanagedMemory target(destination, Bytes(pixels, 2));
-        m_decoder->decode(Mv::span<const unsigned char>(reinterpret_cast<const unsigned char*>(source), size), target);
+        m_decoder->decode(Mv::span<const unsigned char>{reinterpret_cast<const unsigned char*>(source), size}, target);
     };
 
     if (!m_codec && !m_decoder) {

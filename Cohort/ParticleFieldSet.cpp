@@ -1,0 +1,1630 @@
+#include "Cohort/ParticleFieldSet.h"
+
+#include "Cohort/C_SetFactory.h"
+#include "Cohort/C_SetUtilities.h"
+#include "Cohort/ConvertAcqTimeAttribute.h"
+#include "Cohort/IndexNarrowing.h"
+#include "Cohort/MergeAttributes.h"
+#include "Cohort/ReaderWriter/AttributeWriter.h"
+#include "Cohort/ReaderWriter/C_AttributeReader.h"
+#include "Cohort/ReaderWriter/ScaleElement.h"
+#include "Cohort/ReaderWriter/StoreAttributesContainer.h"
+#include "Cohort/SetProvenance.h"
+
+#include "Keel/ActivityFeedback.h"
+#include "Keel/Exception.h"
+#include "Keel/I_ActivityControl.h"
+#include "Keel/OperatingSystem/FileSystem.h"
+#include "Keel/TimeFormatter.h"
+#include "Keel/TimeStamp.h"
+#include "Stratum/PathValueAttributes.h"
+#include "Tessera/AttributesContainer.h"
+#include "Tessera/AttributeValue.h"
+#include "Tessera/DataObjectAttributeSink.h"
+#include "Tessera/I_ParticleShape.h"
+#include "Tessera/ParticleField.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <exception>
+#include <limits>
+#include <map>
+#include <string>
+
+namespace SetApi {
+
+namespace Files = Private::ParticleFiles;
+
+namespace Private {
+
+// What a field loaded on demand needs to fill its snapshots: the set path and the snapshot
+// positions, fixed after loading. Held by the field's snapshot loader, so that the field may
+// outlive the set object; while it lives, storing the field onto its own set is refused.
+struct ParticleSnapshotSource
+{
+    ParticleSnapshotSource(QString path, std::vector<Files::SnapshotPosition> positions)
+        : path(std::move(path)), positions(std::move(positions))
+    {
+    }
+    ParticleSnapshotSource(const ParticleSnapshotSource&) = delete;
+    ParticleSnapshotSource& operator=(const ParticleSnapshotSource&) = delete;
+    ~ParticleSnapshotSource();
+
+    void load(DataObjects::ParticleSnapshot& snapshot, unsigned int index, const std::vector<bool>& scalarMask,
+              bool withShapes) const;
+    void watch(const DataObjects::ParticleField& loaded) const;
+
+    const QString path;
+    const std::vector<Files::SnapshotPosition> positions;
+    mutable const DataObjects::ParticleField* field = nullptr;
+};
+
+} // namespace Private
+
+namespace {
+
+Q_LOGGING_CATEGORY(ParticleFieldSetLog, "brindle.cohort.particlefieldset")
+
+using DataObjects::ParticleField;
+using DataObjects::ParticleSnapshot;
+
+// Snapshot data move in large blocks straight between the files and the field's arrays.
+constexpr QIODevice::OpenMode DataReadMode = QIODevice::ReadOnly | QIODevice::Unbuffered;
+
+// The largest number of scalars a scale file of that many bytes can describe: every scalar has
+// a scale element of more than 32 bytes.
+constexpr qint64 MinimalScalarScaleBytes = 32;
+
+QString numbered(const QString& path, const QString& stem, unsigned int fileNumber)
+{
+    if (fileNumber == 0)
+        return path + QLatin1Char('/') + stem + QStringLiteral(".bin");
+    return path + QStringLiteral("/%1_%2.bin").arg(stem).arg(fileNumber);
+}
+
+QString snapshotsFileName(const QString& path, unsigned int fileNumber)
+{
+    return numbered(path, QStringLiteral("snapshots"), fileNumber);
+}
+
+QString shapesFileName(const QString& path, unsigned int fileNumber)
+{
+    return numbered(path, QStringLiteral("shapes"), fileNumber);
+}
+
+QString scalarFileName(const QString& path, unsigned int scalar, unsigned int fileNumber)
+{
+    if (fileNumber == 0)
+        return path + QStringLiteral("/scalars_%1.bin").arg(scalar);
+    return path + QStringLiteral("/scalars_%1_%2.bin").arg(scalar).arg(fileNumber);
+}
+
+// The paths of two sets compare by their absolute, cleaned form.
+QString setKey(const QString& path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+// Fields loaded on demand, and the set path each loads from.
+std::mutex& loadingFieldsMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::map<const ParticleField*, QString>& loadingFields()
+{
+    static std::map<const ParticleField*, QString> fields;
+    return fields;
+}
+
+void refuseStoreOntoOwnSource(const QString& path, const ParticleField& field)
+{
+    std::lock_guard<std::mutex> lock(loadingFieldsMutex());
+    const auto found = loadingFields().find(&field);
+    if (found != loadingFields().end() && found->second == setKey(path))
+        RTE_THROW(RTE::Exception,
+                  QStringLiteral("Can't store a particle field onto the set it is loaded from: ") + path);
+}
+
+bool readExactly(QFile& file, void* into, std::uint64_t bytes)
+{
+    return bytes == 0 || file.read(static_cast<char*>(into), static_cast<qint64>(bytes)) == static_cast<qint64>(bytes);
+}
+
+template <class Record>
+std::optional<Record> readRecord(QFile& file)
+{
+    std::array<char, Record::Size> bytes;
+    if (!readExactly(file, bytes.data(), Record::Size))
+        return std::nullopt;
+    return Record::decode(bytes.data());
+}
+
+// A header that arrives short keeps the start values in the fields that did not arrive.
+template <class Record>
+Record readHeader(QFile& file)
+{
+    std::array<char, Record::Size> bytes;
+    Record start;
+    start.encode(bytes.data());
+    file.read(bytes.data(), Record::Size);
+    return Record::decode(bytes.data());
+}
+
+bool writeAll(QIODevice& file, const void* data, std::uint64_t bytes)
+{
+    return bytes == 0 ||
+           file.write(static_cast<const char*>(data), static_cast<qint64>(bytes)) == static_cast<qint64>(bytes);
+}
+
+template <class Record>
+bool writeRecord(QIODevice& file, const Record& record)
+{
+    std::array<char, Record::Size> bytes;
+    record.encode(bytes.data());
+    return writeAll(file, bytes.data(), Record::Size);
+}
+
+// Bytes from the current position to the end; 0 past the end.
+std::uint64_t remaining(const QFile& file)
+{
+    return static_cast<std::uint64_t>(std::max<qint64>(0, file.size() - file.pos()));
+}
+
+bool seekWithin(QFile& file, std::uint64_t offset)
+{
+    return offset <= static_cast<std::uint64_t>(file.size()) && file.seek(static_cast<qint64>(offset));
+}
+
+qint64 fileSize(const QString& name)
+{
+    const QFileInfo info(name);
+    return info.exists() ? info.size() : 0;
+}
+
+RTE::TimeStamp timeStampOf(std::int64_t seconds, std::uint64_t picoseconds)
+{
+    return RTE::TimeStamp(seconds, picoseconds);
+}
+
+Math::BoundingBoxT<double> boxOf(const std::array<double, 6>& corners)
+{
+    for (int axis = 0; axis < 3; ++axis)
+        if (!(corners[axis] <= corners[axis + 3]))
+            return Math::BoundingBoxT<double>();
+    return Math::BoundingBoxT<double>(Math::Point3T<double>(corners[0], corners[1], corners[2]),
+                                      Math::Point3T<double>(corners[3], corners[4], corners[5]));
+}
+
+std::array<double, 6> cornersOf(const Math::BoundingBoxT<double>& box)
+{
+    const Math::Point3T<double>& min = box.GetMin();
+    const Math::Point3T<double>& max = box.GetMax();
+    return {min.x, min.y, min.z, max.x, max.y, max.z};
+}
+
+bool unusable(const Math::BoundingBoxT<double>& box)
+{
+    return box.IsEmpty() || box.GetMaxDimension() == 0.0;
+}
+
+[[noreturn]] void corruptSnapshotFile(unsigned int fileNumber, const QString& path)
+{
+    RTE_THROW(RTE::VerificationFailed, QStringLiteral("Corrupt snapshot file #%1 in set ").arg(fileNumber) +
+                                           QString::fromLatin1(path.toLatin1()));
+}
+
+// One snapshot info record and the particles after it, at the file's position.
+void loadSnapshotFromFile(ParticleSnapshot& snapshot, QFile& file, unsigned int fileNumber, const QString& path)
+{
+    const std::optional<Files::SnapshotInfoV2> info = readRecord<Files::SnapshotInfoV2>(file);
+    if (!info)
+        corruptSnapshotFile(fileNumber, path);
+    const std::uint64_t bytes = std::uint64_t(info->particleCount) * Files::ParticleRecord::Size;
+    if (bytes > remaining(file))
+        corruptSnapshotFile(fileNumber, path);
+    snapshot.SetTimeStamp(timeStampOf(info->seconds, info->picoseconds));
+    snapshot.resize(info->particleCount, false);
+    if (!readExactly(file, snapshot.data(), bytes))
+        corruptSnapshotFile(fileNumber, path);
+}
+
+// The values of every scalar whose file is given, at the files' positions.
+void loadParticleScalarsFromFile(ParticleSnapshot& snapshot, const std::vector<QFile*>& files, unsigned int fileNumber)
+{
+    const unsigned int count = snapshot.GetParticleCount();
+    if (count == 0 || snapshot.GetParticleScalarCount() == 0)
+        return;
+    for (unsigned int k = 0; k < snapshot.GetParticleScalarCount() && k < files.size(); ++k) {
+        QFile* file = files[k];
+        if (file == nullptr)
+            continue;
+        const std::uint64_t bytes = std::uint64_t(count) * sizeof(float);
+        if (bytes > remaining(*file))
+            RTE_THROW(RTE::VerificationFailed,
+                      QStringLiteral("Corrupt scalars file") +
+                          (fileNumber != 0 ? QStringLiteral("#%1").arg(fileNumber) : QString()) +
+                          QStringLiteral("of scalar #%1").arg(k));
+        snapshot.createDataScalars();
+        std::vector<float>& column = snapshot.dataScalars(k);
+        column.resize(count);
+        if (!readExactly(*file, column.data(), bytes))
+            RTE_THROW(RTE::VerificationFailed,
+                      QStringLiteral("Corrupt scalars file") +
+                          (fileNumber != 0 ? QStringLiteral("#%1").arg(fileNumber) : QString()) +
+                          QStringLiteral("of scalar #%1").arg(k));
+    }
+}
+
+[[noreturn]] void corruptShapeFile(unsigned int fileNumber)
+{
+    RTE_THROW(RTE::VerificationFailed, QStringLiteral("Corrupt shape file") +
+                                           (fileNumber != 0 ? QStringLiteral(" #%1").arg(fileNumber) : QString()));
+}
+
+// Bytes of a file taken in blocks, the first of the size hinted: every shape record is at least
+// its two id bytes, so the records of n particles start with one read of 2 n bytes.
+class BlockReader
+{
+public:
+    BlockReader(QFile& file, std::uint64_t firstBlock) : m_file(file), m_block(firstBlock) {}
+
+    // The next count bytes, or nothing when the file ends first.
+    const char* take(std::uint64_t count)
+    {
+        if (m_buffer.size() - m_at < count) {
+            const std::uint64_t missing = count - (m_buffer.size() - m_at);
+            if (missing > remaining(m_file))
+                return nullptr;
+            const std::uint64_t ahead = std::min<std::uint64_t>(remaining(m_file), std::max(missing, m_block));
+            m_block = 4096;
+            m_buffer.erase(0, m_at);
+            m_at = 0;
+            const std::size_t kept = m_buffer.size();
+            m_buffer.resize(kept + ahead);
+            if (!readExactly(m_file, m_buffer.data() + kept, ahead))
+                return nullptr;
+        }
+        const char* bytes = m_buffer.data() + m_at;
+        m_at += count;
+        return bytes;
+    }
+
+    // Back to the first byte taken since the last time the block was refilled.
+    void rewind() { m_at = 0; }
+
+private:
+    QFile& m_file;
+    std::uint64_t m_block;
+    std::string m_buffer;
+    std::size_t m_at = 0;
+};
+
+std::uint32_t littleEndian(const char* bytes, int width)
+{
+    std::uint32_t value = 0;
+    for (int b = width - 1; b >= 0; --b)
+        value = value << 8 | static_cast<unsigned char>(bytes[b]);
+    return value;
+}
+
+void loadParticleShapesFromFile(ParticleSnapshot& snapshot, QFile& file, unsigned int fileNumber)
+{
+    const unsigned int count = snapshot.GetParticleCount();
+    if (count == 0)
+        return;
+    if (2 * std::uint64_t(count) > remaining(file))
+        corruptShapeFile(fileNumber);
+    BlockReader reader(file, 2 * std::uint64_t(count));
+    // Most snapshots carry no shapes at all: their records are all zero.
+    const char* ids = reader.take(2 * std::uint64_t(count));
+    if (ids == nullptr)
+        corruptShapeFile(fileNumber);
+    if (std::all_of(ids, ids + 2 * std::size_t(count), [](char c) { return c == 0; }))
+        return;
+    reader.rewind();
+    for (unsigned int i = 0; i < count; ++i) {
+        const char* idBytes = reader.take(2);
+        if (idBytes == nullptr)
+            corruptShapeFile(fileNumber);
+        const auto id = static_cast<unsigned short>(littleEndian(idBytes, 2));
+        if (id == 0)
+            continue;
+        const char* lengthBytes = reader.take(4);
+        if (lengthBytes == nullptr)
+            corruptShapeFile(fileNumber);
+        const std::uint32_t length = littleEndian(lengthBytes, 4);
+        const char* bytes = reader.take(length);
+        if (bytes == nullptr)
+            corruptShapeFile(fileNumber);
+        std::shared_ptr<DataObjects::I_ParticleShape> shape = DataObjects::I_ParticleShape::Create(id);
+        RTE_VERIFY(shape != nullptr, QStringLiteral("Unknown shape of id %1").arg(id));
+        shape->Deserialize(QByteArray(bytes, static_cast<qsizetype>(length)));
+        snapshot.SetShape(i, std::move(shape));
+    }
+}
+
+} // namespace
+
+namespace Private {
+
+ParticleSnapshotSource::~ParticleSnapshotSource()
+{
+    if (field == nullptr)
+        return;
+    std::lock_guard<std::mutex> lock(loadingFieldsMutex());
+    loadingFields().erase(field);
+}
+
+void ParticleSnapshotSource::watch(const DataObjects::ParticleField& loaded) const
+{
+    std::lock_guard<std::mutex> lock(loadingFieldsMutex());
+    field = &loaded;
+    loadingFields()[field] = setKey(path);
+}
+
+// Runs under the particle memory manager's lock: it opens its own files and never calls back
+// into a field. A failure leaves the snapshot to the manager, which empties it.
+void ParticleSnapshotSource::load(DataObjects::ParticleSnapshot& snapshot, unsigned int index,
+                                  const std::vector<bool>& scalarMask, bool withShapes) const
+{
+    RTE_VERIFY(index < positions.size(), QStringLiteral("Invalid snapshot index"));
+    const Files::SnapshotPosition& position = positions[index];
+    if (position.stored == 0)
+        return;
+    const unsigned int fileNumber = position.fileNumber;
+    if (snapshot.empty()) {
+        QFile file(snapshotsFileName(path, fileNumber));
+        RTE_VERIFY(file.open(DataReadMode), QStringLiteral("Can't open snapshot file #%1").arg(fileNumber));
+        if (!seekWithin(file, position.snapshotOffset))
+            corruptSnapshotFile(fileNumber, path);
+        loadSnapshotFromFile(snapshot, file, fileNumber, path);
+    }
+    std::vector<std::unique_ptr<QFile>> scalarFiles;
+    std::vector<QFile*> opened(snapshot.GetParticleScalarCount(), nullptr);
+    for (unsigned int k = 0; k < snapshot.GetParticleScalarCount(); ++k) {
+        if (k >= scalarMask.size() || !scalarMask[k])
+            continue;
+        auto file = std::make_unique<QFile>(scalarFileName(path, k, fileNumber));
+        RTE_VERIFY(file->open(DataReadMode), QStringLiteral("Can't open scalars file #%1").arg(fileNumber));
+        RTE_VERIFY(seekWithin(*file, position.scalarOffset),
+                   QStringLiteral("Corrupt scalars file") +
+                       (fileNumber != 0 ? QStringLiteral("#%1").arg(fileNumber) : QString()) +
+                       QStringLiteral("of scalar #%1").arg(k));
+        opened[k] = file.get();
+        scalarFiles.push_back(std::move(file));
+    }
+    loadParticleScalarsFromFile(snapshot, opened, fileNumber);
+    if (withShapes) {
+        QFile file(shapesFileName(path, fileNumber));
+        RTE_VERIFY(file.open(DataReadMode), QStringLiteral("Can't open shape file #%1").arg(fileNumber));
+        if (!seekWithin(file, position.shapeOffset))
+            corruptShapeFile(fileNumber);
+        loadParticleShapesFromFile(snapshot, file, fileNumber);
+    }
+}
+
+void registerParticleFieldSet()
+{
+    C_SetFactory::Instance().registerIdentifier(
+        C_ParticleFieldSet::TypeIdentifier,
+        [](const QString& path, const QString& title) -> std::unique_ptr<I_Set> {
+            return C_ParticleFieldSet::Create(path, title);
+        },
+        [](const QString& path) -> std::unique_ptr<I_Set> { return C_ParticleFieldSet::Open(path); }, nullptr);
+}
+
+} // namespace Private
+
+const QString C_ParticleFieldSet::TypeIdentifier = QStringLiteral("ParticleField");
+
+// Creating and opening
+
+std::unique_ptr<C_ParticleFieldSet> C_ParticleFieldSet::Create(const QString& path, const QString& title)
+{
+    RTE_VERIFY(!path.isEmpty(), QStringLiteral("Set name is empty."));
+    return std::unique_ptr<C_ParticleFieldSet>(new C_ParticleFieldSet(path, title));
+}
+
+std::unique_ptr<C_ParticleFieldSet> C_ParticleFieldSet::Open(const QString& path)
+{
+    RTE_VERIFY(!path.isEmpty(), QStringLiteral("Set name is empty."));
+    return std::make_unique<C_ParticleFieldSet>(path);
+}
+
+C_ParticleFieldSet::C_ParticleFieldSet(const QString& path, const QString& title)
+    : m_path(path), m_createdForWriting(true)
+{
+    m_keys.Add("SetIdentifier", TypeIdentifier);
+    m_keys.SetValue("SetType", static_cast<int>(SET_TYPE_OTHER));
+    m_keys.SetValue("SetTime", Common::TimeFormatter::toISOFormat(C_SetUtilities::GetCurrentSetTime()));
+    m_keys.SetValue("SetTitle", title);
+    RTE::FileSystem::CreateDirectoryHierarchy(path, std::string());
+    // A set without its ".set" file could never be opened again.
+    const QString setFile = path + QStringLiteral(".set");
+    if (!C_SetUtilities::WriteSettings(setFile, m_keys, std::string())) {
+        m_createdForWriting = false;
+        RTE_THROW(RTE::VerificationFailed, QStringLiteral("Could not write particle field set file: '") + setFile +
+                                               QLatin1Char('\''));
+    }
+}
+
+C_ParticleFieldSet::C_ParticleFieldSet(const QString& path) : m_path(path)
+{
+    m_keys.Add("SetIdentifier", TypeIdentifier);
+    const QString setFile = path + QStringLiteral(".set");
+    RTE_VERIFY(C_SetUtilities::ReadSetGroupVariables(setFile, m_keys),
+               QStringLiteral("Could not open particle field set file for reading: '") + setFile + QLatin1Char('\''));
+}
+
+C_ParticleFieldSet::~C_ParticleFieldSet()
+{
+    try {
+        Close();
+    } catch (const std::exception& e) {
+        const auto* error = dynamic_cast<const RTE::Exception*>(&e);
+        qCWarning(ParticleFieldSetLog).noquote()
+            << QStringLiteral("Closing particle field set %1 failed: %2")
+                   .arg(m_path, error ? error->message() : QString::fromLocal8Bit(e.what()));
+    }
+}
+
+void C_ParticleFieldSet::Close()
+{
+    if (!m_createdForWriting || m_fieldWritten || m_storeFailed)
+        return;
+    try {
+        WriteParticleFieldCommon(ParticleField(0, 1, 0), 0);
+    } catch (...) {
+        m_createdForWriting = false;
+        throw;
+    }
+}
+
+// File names
+
+QString C_ParticleFieldSet::GetInfoFileName() const
+{
+    return m_path + QStringLiteral("/info.bin");
+}
+
+QString C_ParticleFieldSet::GetSnapshotPositionsFileName() const
+{
+    return m_path + QStringLiteral("/snapshotpositions.bin");
+}
+
+QString C_ParticleFieldSet::GetScalesFileName() const
+{
+    return m_path + QStringLiteral("/scales.xml");
+}
+
+QString C_ParticleFieldSet::GetAttributesFileName() const
+{
+    return m_path + QStringLiteral("/attributes.attr");
+}
+
+QString C_ParticleFieldSet::GetSnapshotsFileName(unsigned int fileNumber) const
+{
+    return snapshotsFileName(m_path, fileNumber);
+}
+
+QString C_ParticleFieldSet::GetShapesFileName(unsigned int fileNumber) const
+{
+    return shapesFileName(m_path, fileNumber);
+}
+
+QString C_ParticleFieldSet::GetTracksFileName(unsigned int fileNumber) const
+{
+    return numbered(m_path, QStringLiteral("tracks"), fileNumber);
+}
+
+QString C_ParticleFieldSet::GetScalarFileName(unsigned int scalar, unsigned int fileNumber) const
+{
+    return scalarFileName(m_path, scalar, fileNumber);
+}
+
+// Counts and bounds
+
+unsigned int C_ParticleFieldSet::ReadInfoVersion() const
+{
+    if (m_infoVersion)
+        return *m_infoVersion;
+    QFile file(GetInfoFileName());
+    RTE_VERIFY(file.open(QIODevice::ReadOnly),
+               QStringLiteral("Could not open particle set information file of ") + m_path);
+    std::array<char, 4> bytes;
+    if (!readExactly(file, bytes.data(), bytes.size()))
+        RTE_THROW(RTE::Exception, QStringLiteral("Corrupt info file"));
+    std::uint32_t version = 0;
+    for (int b = 3; b >= 0; --b)
+        version = version << 8 | static_cast<unsigned char>(bytes[static_cast<std::size_t>(b)]);
+    m_infoVersion = version;
+    return version;
+}
+
+C_ParticleFieldSet::ParticleFieldInfo_Version2 C_ParticleFieldSet::ReadInfoV2() const
+{
+    QFile file(GetInfoFileName());
+    RTE_VERIFY(file.open(QIODevice::ReadOnly),
+               QStringLiteral("Could not open particle set information file of ") + m_path);
+    const std::optional<ParticleFieldInfo_Version2> info = readRecord<ParticleFieldInfo_Version2>(file);
+    if (!info)
+        RTE_THROW(RTE::Exception, QStringLiteral("Corrupt info file"));
+    RTE_VERIFY(info->version == ParticleFieldInfo_Version2::CurrentVersion,
+               QStringLiteral("Invalid version of info file"));
+    return *info;
+}
+
+Private::ParticleFiles::InfoV1 C_ParticleFieldSet::ReadInfoV1() const
+{
+    QFile file(GetInfoFileName());
+    RTE_VERIFY(file.open(QIODevice::ReadOnly),
+               QStringLiteral("Could not open particle set information file of ") + m_path);
+    std::array<char, Files::InfoV1::Size> bytes{};
+    const qint64 read = file.read(bytes.data(), bytes.size());
+    const qint64 needed = ReadInfoVersion() == 0 ? qint64(Files::InfoV1::SizeVersion0) : qint64(Files::InfoV1::Size);
+    if (read < needed)
+        RTE_THROW(RTE::Exception, QStringLiteral("Corrupt info file"));
+    return Files::InfoV1::decode(bytes.data());
+}
+
+unsigned int C_ParticleFieldSet::getSize() const
+{
+    if (m_blockCount != 0)
+        return m_blockCount;
+    try {
+        // One snapshot per block in the older form.
+        m_blockCount = ReadInfoVersion() < 2 ? ReadInfoV1().snapshotCount : ReadInfoV2().blockCount;
+    } catch (const std::exception&) {
+        return 0;
+    }
+    return m_blockCount;
+}
+
+unsigned int C_ParticleFieldSet::RawSnapshotCount() const
+{
+    if (m_rawSnapshotCount != 0)
+        return m_rawSnapshotCount;
+    try {
+        if (ReadInfoVersion() < 2)
+            return ReadInfoV1().snapshotCount;
+        const ParticleFieldInfo_Version2 info = ReadInfoV2();
+        const std::uint64_t count = std::uint64_t(info.snapshotsPerBlock) * info.blockCount;
+        return count > std::numeric_limits<unsigned int>::max() ? 0 : static_cast<unsigned int>(count);
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+unsigned int C_ParticleFieldSet::BlockCount() const
+{
+    return getSize();
+}
+
+unsigned int C_ParticleFieldSet::SnapshotsPerBlockCount() const
+{
+    const unsigned int blocks = getSize();
+    return blocks == 0 ? 0 : RawSnapshotCount() / blocks;
+}
+
+unsigned int C_ParticleFieldSet::ScalarsCount() const
+{
+    try {
+        return ReadInfoVersion() == 2 ? ReadInfoV2().scalarCount : 0;
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+std::uint64_t C_ParticleFieldSet::TrackCount() const
+{
+    constexpr std::uint64_t unknown = std::numeric_limits<std::uint64_t>::max();
+    try {
+        if (ReadInfoVersion() < 2)
+            return ReadInfoV1().trackCount;
+        if (ReadInfoVersion() != 2)
+            return unknown;
+        QFile file(GetTracksFileName(0));
+        if (!file.open(QIODevice::ReadOnly))
+            return unknown;
+        const std::optional<Files::TrackFileHeader> header = readRecord<Files::TrackFileHeader>(file);
+        return header && header->version == Files::TrackFileHeader::CurrentVersion ? header->trackCount : unknown;
+    } catch (const std::exception&) {
+        return unknown;
+    }
+}
+
+Math::BoundingBoxT<double> C_ParticleFieldSet::GetMeasurementVolumeBounds() const
+{
+    try {
+        if (ReadInfoVersion() >= 2)
+            return boxOf(ReadInfoV2().measurementVolume);
+        if (ReadInfoVersion() == 1) {
+            const std::array<float, 6> volume = ReadInfoV1().volume;
+            std::array<double, 6> corners{};
+            std::copy(volume.begin(), volume.end(), corners.begin());
+            return boxOf(corners);
+        }
+    } catch (const std::exception&) {
+        // A set whose info cannot be read has no bounds.
+    }
+    return Math::BoundingBoxT<double>();
+}
+
+Math::BoundingBoxT<double> C_ParticleFieldSet::GetCalibrationVolumeBounds() const
+{
+    try {
+        if (ReadInfoVersion() >= 2)
+            return boxOf(ReadInfoV2().calibrationVolume);
+    } catch (const std::exception&) {
+        // A set whose info cannot be read has no bounds.
+    }
+    return Math::BoundingBoxT<double>();
+}
+
+bool C_ParticleFieldSet::isSnapshotStored(unsigned int index) const
+{
+    const std::vector<SnapshotPosition>& positions = m_snapshotSource ? m_snapshotSource->positions : m_positions;
+    RTE_EXPECTS(index < positions.size());
+    return positions[index].stored != 0;
+}
+
+// Corruption check
+
+bool C_ParticleFieldSet::IsCorrupt() const
+{
+    if (m_createdForWriting)
+        return false;
+    if (m_corruptKnown)
+        return m_corrupt;
+    m_corruptKnown = true;
+    m_corrupt = true;
+    const auto opens = [](const QString& name) { return QFile(name).open(QIODevice::ReadOnly); };
+
+    if (!opens(GetInfoFileName()))
+        return true;
+    const unsigned int version = ReadInfoVersion();
+    if (version > 2)
+        return true;
+    QFile snapshots(GetSnapshotsFileName(0));
+    if (!snapshots.open(QIODevice::ReadOnly))
+        return true;
+    const Files::SnapshotFileHeader header = readHeader<Files::SnapshotFileHeader>(snapshots);
+    if (header.version > 1 || header.snapshotInfoSize != (header.version == 0 ? 16u : 24u))
+        return true;
+    std::uint64_t total = static_cast<std::uint64_t>(snapshots.size());
+    for (unsigned int n = 1; QFileInfo::exists(GetSnapshotsFileName(n)); ++n)
+        total += static_cast<std::uint64_t>(fileSize(GetSnapshotsFileName(n)));
+
+    const auto tracksHeaderIs = [this](std::uint32_t wantedVersion, std::uint32_t recordSize) {
+        QFile tracks(GetTracksFileName(0));
+        if (!tracks.open(QIODevice::ReadOnly))
+            return false;
+        const Files::TrackFileHeader tracksHeader = readHeader<Files::TrackFileHeader>(tracks);
+        return tracksHeader.version == wantedVersion && tracksHeader.recordSize == recordSize;
+    };
+    if (version < 2) {
+        const std::uint64_t needed =
+            version == 1 ? std::uint64_t(header.snapshotCount) * header.snapshotInfoSize + 16 : 16;
+        if (total < needed || header.particleSize != 24)
+            return true;
+        if (!tracksHeaderIs(0, 48) && !tracksHeaderIs(1, 40))
+            return true;
+    } else {
+        if (total < 16 || header.particleSize != 32 || !opens(GetSnapshotPositionsFileName()))
+            return true;
+        const unsigned int scalars = ReadInfoV2().scalarCount;
+        if (scalars > fileSize(GetScalesFileName()) / MinimalScalarScaleBytes)
+            return true;
+        for (unsigned int k = 0; k < scalars; ++k)
+            if (!opens(GetScalarFileName(k, 0)))
+                return true;
+        if (!opens(GetShapesFileName(0)) ||
+            !tracksHeaderIs(Files::TrackFileHeader::CurrentVersion, Files::TrackFileHeader::CurrentRecordSize))
+            return true;
+    }
+    if (!opens(GetScalesFileName()) || !opens(GetAttributesFileName()))
+        return true;
+    m_corrupt = false;
+    return false;
+}
+
+// Loading
+
+std::shared_ptr<const DataObjects::ParticleField> C_ParticleFieldSet::LoadParticleField(
+    const RTE::I_ActivityControl& control, RTE::I_ActivityFeedback* feedback)
+{
+    RTE_VERIFY(!IsCorrupt(), QStringLiteral("Particle track set is corrupt: ") + m_path);
+    RTE::ActivityFeedback localFeedback;
+    RTE::I_ActivityFeedback& progress = feedback != nullptr ? *feedback : localFeedback;
+    std::lock_guard<std::mutex> lock(m_loadMutex);
+    if (m_field)
+        return m_field;
+    if (ReadInfoVersion() < 2)
+        RTE_THROW(RTE::Exception, QStringLiteral("Particle field sets of the older form are not supported: ") + m_path);
+    const ParticleFieldInfo_Version2 info = ReadInfoV2();
+    const std::uint64_t snapshotCount = std::uint64_t(info.snapshotsPerBlock) * info.blockCount;
+    // The field has a snapshot for each position record: the records must be there first.
+    RTE_VERIFY(snapshotCount <= std::numeric_limits<unsigned int>::max() &&
+                   snapshotCount * SnapshotPosition::Size <=
+                       static_cast<std::uint64_t>(fileSize(GetSnapshotPositionsFileName())),
+               QStringLiteral("Snapshot position file corrupt"));
+    m_rawSnapshotCount = static_cast<unsigned int>(snapshotCount);
+    if (control.isCanceled())
+        return std::make_shared<ParticleField>(0, 1, 0);
+    std::shared_ptr<ParticleField> field = ReadField(info, control, progress);
+    if (control.isCanceled())
+        return std::make_shared<ParticleField>(0, 1, 0);
+    m_field = std::move(field);
+    return m_field;
+}
+
+std::shared_ptr<DataObjects::ParticleField> C_ParticleFieldSet::ReadField(const ParticleFieldInfo_Version2& info,
+                                                                          const RTE::I_ActivityControl& control,
+                                                                          RTE::I_ActivityFeedback& feedback)
+{
+    auto field = std::make_shared<ParticleField>(info.blockCount, info.snapshotsPerBlock, info.scalarCount);
+    const bool onDemand = DataObjects::ParticleFieldMemoryManager::IsMemoryManagerActive();
+    // Each step runs also after an earlier one failed; the last failure is passed on.
+    std::exception_ptr failure;
+    try {
+        ReadSnapshots(*field, onDemand, control, feedback);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    try {
+        ReadTracks(*field, control);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    try {
+        Scales scales;
+        scales.scalars.assign(info.scalarCount, Mv::LinearScale(1.0, 0.0, QString(), QString()));
+        scales.names.assign(info.scalarCount, QString());
+        ReadScales(scales);
+        field->SetScaleX(scales.x);
+        field->SetScaleY(scales.y);
+        field->SetScaleZ(scales.z);
+        field->SetScaleI(scales.i);
+        for (unsigned int k = 0; k < info.scalarCount; ++k) {
+            field->SetScalarScale(k, scales.scalars[k]);
+            field->SetScalarName(k, scales.names[k]);
+        }
+        ReadAttributes(field->Attributes(), 0);
+        ReadBlockAttributes(*field);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    if (control.isCanceled())
+        return field;
+
+    if (onDemand) {
+        const unsigned int perBlock = field->SnapshotsPerBlockCount();
+        std::vector<unsigned int> counts(m_positions.size());
+        for (unsigned int i = 0; i < m_positions.size(); ++i) {
+            counts[i] = m_positions[i].particleCount;
+            field->GetDirectSnapshotAccess(i / perBlock, i % perBlock)
+                .SetTimeStamp(timeStampOf(m_positions[i].seconds, m_positions[i].picoseconds));
+        }
+        auto source = std::make_shared<const Private::ParticleSnapshotSource>(m_path, std::move(m_positions));
+        m_positions.clear();
+        field->GetParticleFieldMemory().SetSnapshotLoader(
+            [source](ParticleSnapshot& snapshot, unsigned int index, const std::vector<bool>& scalarMask,
+                     bool withShapes) { source->load(snapshot, index, scalarMask, withShapes); },
+            counts);
+        source->watch(*field);
+        m_snapshotSource = std::move(source);
+    }
+
+    Math::BoundingBoxT<double> measurement = boxOf(info.measurementVolume);
+    if (unusable(measurement))
+        measurement = field->GetParticleBounds();
+    Math::BoundingBoxT<double> calibration = boxOf(info.calibrationVolume);
+    if (unusable(calibration))
+        calibration = measurement;
+    field->SetMeasurementVolumeBounds(measurement);
+    field->SetCalibrationVolumeBounds(calibration);
+    field->ActivateMemoryForScalarsAndShapes();
+    return field;
+}
+
+void C_ParticleFieldSet::ReadSnapshots(DataObjects::ParticleField& field, bool onDemand,
+                                       const RTE::I_ActivityControl& control, RTE::I_ActivityFeedback& feedback)
+{
+    QFile snapshots(GetSnapshotsFileName(0));
+    RTE_VERIFY(snapshots.open(DataReadMode), QStringLiteral("Missing snapshots file"));
+    const Files::SnapshotFileHeader header = readHeader<Files::SnapshotFileHeader>(snapshots);
+    RTE_VERIFY(header.version == 1, QStringLiteral("Invalid version of snapshot file"));
+    RTE_VERIFY(header.snapshotInfoSize == Files::SnapshotInfoV2::Size,
+               QStringLiteral("Invalid size of snapshot info data"));
+    RTE_VERIFY(header.particleSize == Files::ParticleRecord::Size, QStringLiteral("Invalid size of particle data"));
+    const unsigned int perBlock = field.SnapshotsPerBlockCount();
+    const std::uint64_t count = std::uint64_t(perBlock) * field.BlockCount();
+    RTE_VERIFY(header.snapshotCount == count && count == m_rawSnapshotCount,
+               QStringLiteral("Number of snapshots does not match created particle field"));
+
+    QFile positionsFile(GetSnapshotPositionsFileName());
+    RTE_VERIFY(positionsFile.open(QIODevice::ReadOnly), QStringLiteral("Missing snapshot position file"));
+    const std::uint64_t positionBytes = count * SnapshotPosition::Size;
+    RTE_VERIFY(positionBytes <= static_cast<std::uint64_t>(positionsFile.size()),
+               QStringLiteral("Snapshot position file corrupt"));
+    const QByteArray table = positionsFile.read(static_cast<qint64>(positionBytes));
+    RTE_VERIFY(static_cast<std::uint64_t>(table.size()) == positionBytes,
+               QStringLiteral("Snapshot position file corrupt"));
+    m_positions.resize(static_cast<std::size_t>(count));
+    // The snapshots of each group, in index order, and the bytes they take in its data file.
+    std::map<unsigned int, std::vector<unsigned int>> groups;
+    std::map<unsigned int, std::uint64_t> groupBytes;
+    for (unsigned int i = 0; i < count; ++i) {
+        m_positions[i] = SnapshotPosition::decode(table.constData() + std::size_t(i) * SnapshotPosition::Size);
+        if (m_positions[i].stored == 0)
+            continue;
+        groups[m_positions[i].fileNumber].push_back(i);
+        groupBytes[m_positions[i].fileNumber] +=
+            Files::SnapshotInfoV2::Size + std::uint64_t(m_positions[i].particleCount) * Files::ParticleRecord::Size;
+    }
+    // Particle counts must fit in the data files that are there; a group that is missing fails
+    // when one of its snapshots is asked for.
+    for (const auto& [fileNumber, bytes] : groupBytes) {
+        const QString name = GetSnapshotsFileName(fileNumber);
+        if (QFileInfo::exists(name))
+            RTE_VERIFY(bytes + (fileNumber == 0 ? Files::SnapshotFileHeader::Size : 0) <=
+                           static_cast<std::uint64_t>(fileSize(name)),
+                       QStringLiteral("Snapshot position file corrupt"));
+    }
+
+    unsigned int progressed = 0;
+    const auto readGroup = [&](QFile& data, const std::vector<QFile*>& scalarFiles, QFile& shapes,
+                               unsigned int fileNumber) {
+        const auto found = groups.find(fileNumber);
+        if (found == groups.end())
+            return 0u;
+        unsigned int read = 0;
+        for (const unsigned int i : found->second) {
+            if (control.isCanceled())
+                break;
+            const SnapshotPosition& position = m_positions[i];
+            ParticleSnapshot& snapshot = field.GetDirectSnapshotAccess(i / perBlock, i % perBlock);
+            if (!seekWithin(data, position.snapshotOffset))
+                corruptSnapshotFile(fileNumber, m_path);
+            loadSnapshotFromFile(snapshot, data, fileNumber, m_path);
+            for (unsigned int k = 0; k < scalarFiles.size(); ++k)
+                RTE_VERIFY(seekWithin(*scalarFiles[k], position.scalarOffset),
+                           QStringLiteral("Corrupt scalars file") +
+                               (fileNumber != 0 ? QStringLiteral("#%1").arg(fileNumber) : QString()) +
+                               QStringLiteral("of scalar #%1").arg(k));
+            loadParticleScalarsFromFile(snapshot, scalarFiles, fileNumber);
+            if (!seekWithin(shapes, position.shapeOffset))
+                corruptShapeFile(fileNumber);
+            loadParticleShapesFromFile(snapshot, shapes, fileNumber);
+            ++read;
+            feedback.reportProgress(double(++progressed) * 100.0 / double(count));
+        }
+        return read;
+    };
+
+    const unsigned int scalarCount = field.ScalarsCount();
+    std::uint64_t found = 0;
+    if (onDemand) {
+        found = count;
+    } else {
+        std::vector<std::unique_ptr<QFile>> scalarFiles;
+        std::vector<QFile*> scalarPointers;
+        for (unsigned int k = 0; k < scalarCount; ++k) {
+            scalarFiles.push_back(std::make_unique<QFile>(GetScalarFileName(k, 0)));
+            RTE_VERIFY(scalarFiles.back()->open(DataReadMode), QStringLiteral("Missing file of scalar #%1").arg(k));
+            scalarPointers.push_back(scalarFiles.back().get());
+        }
+        QFile shapes(GetShapesFileName(0));
+        RTE_VERIFY(shapes.open(DataReadMode), QStringLiteral("Missing shapes file"));
+        found += readGroup(snapshots, scalarPointers, shapes, 0);
+    }
+    if (control.isCanceled() || !QFileInfo::exists(GetSnapshotsFileName(1)))
+        return;
+    for (unsigned int n = 1;; ++n) {
+        QFile data(GetSnapshotsFileName(n));
+        std::vector<std::unique_ptr<QFile>> scalarFiles;
+        std::vector<QFile*> scalarPointers;
+        QFile shapes(GetShapesFileName(n));
+        bool complete = data.open(DataReadMode);
+        for (unsigned int k = 0; complete && k < scalarCount; ++k) {
+            scalarFiles.push_back(std::make_unique<QFile>(GetScalarFileName(k, n)));
+            complete = scalarFiles.back()->open(DataReadMode);
+            scalarPointers.push_back(scalarFiles.back().get());
+        }
+        complete = complete && shapes.open(DataReadMode);
+        if (!complete) {
+            RTE_VERIFY(found == count,
+                       QStringLiteral("Missing snapshots: %1 found but %2 required").arg(found).arg(count));
+            return;
+        }
+        if (!onDemand)
+            found += readGroup(data, scalarPointers, shapes, n);
+        if (control.isCanceled())
+            return;
+    }
+}
+
+void C_ParticleFieldSet::ReadTracks(DataObjects::ParticleField& field, const RTE::I_ActivityControl& control) const
+{
+    QFile file(GetTracksFileName(0));
+    RTE_VERIFY(file.open(QIODevice::ReadOnly), QStringLiteral("Missing tracks file"));
+    const Files::TrackFileHeader header = readHeader<Files::TrackFileHeader>(file);
+    RTE_VERIFY(header.version == Files::TrackFileHeader::CurrentVersion,
+               QStringLiteral("Invalid version of tracks file"));
+    RTE_VERIFY(header.recordSize == Files::TrackRecordV2::Size, QStringLiteral("Invalid size of particle track info"));
+    const std::uint64_t available = remaining(file);
+    const std::uint64_t largest = std::numeric_limits<std::uint64_t>::max() / Files::TrackRecordV2::Size;
+    const QString required = header.trackCount <= largest
+                                 ? QString::number(header.trackCount * Files::TrackRecordV2::Size)
+                                 : QString::number(header.trackCount) + QStringLiteral(" x 12");
+    QByteArray bytes;
+    if (header.trackCount <= available / Files::TrackRecordV2::Size)
+        bytes = file.read(static_cast<qint64>(header.trackCount * Files::TrackRecordV2::Size));
+    if (static_cast<std::uint64_t>(bytes.size()) != header.trackCount * Files::TrackRecordV2::Size ||
+        header.trackCount > largest)
+        RTE_THROW(RTE::VerificationFailed, QStringLiteral("Corrupt tracks file (%1 bytes read but required %2 bytes)")
+                                               .arg(bytes.isEmpty() ? available : std::uint64_t(bytes.size()))
+                                               .arg(required));
+    std::vector<DataObjects::ParticleTrackInfo> infos(static_cast<std::size_t>(header.trackCount));
+    // Every particle of a track lies in a snapshot data file.
+    std::uint64_t particles = 0;
+    std::uint64_t dataBytes = static_cast<std::uint64_t>(fileSize(GetSnapshotsFileName(0)));
+    for (unsigned int n = 1; QFileInfo::exists(GetSnapshotsFileName(n)); ++n)
+        dataBytes += static_cast<std::uint64_t>(fileSize(GetSnapshotsFileName(n)));
+    for (std::size_t j = 0; j < infos.size(); ++j) {
+        const Files::TrackRecordV2 record =
+            Files::TrackRecordV2::decode(bytes.constData() + j * Files::TrackRecordV2::Size);
+        infos[j] = DataObjects::ParticleTrackInfo(record.firstSnapshotIndex, record.firstParticleIndex,
+                                                  record.particleCount);
+        particles += record.particleCount;
+    }
+    RTE_VERIFY(particles <= dataBytes / Files::ParticleRecord::Size,
+               QStringLiteral("Corrupt tracks file (tracks hold more particles than the snapshot files)"));
+    field.SetTrackInfo(infos, control);
+}
+
+void C_ParticleFieldSet::ReadScales(Scales& scales) const
+{
+    QFile file(GetScalesFileName());
+    RTE_VERIFY(file.open(QIODevice::ReadOnly), QStringLiteral("Can't read scales files"));
+    const QString unexpected = QStringLiteral("Detected unexpected/invalid XML-content.");
+    const std::size_t expected = scales.scalars.size();
+    RTE_VERIFY(expected <= static_cast<std::uint64_t>(file.size() / MinimalScalarScaleBytes), unexpected);
+    QXmlStreamReader reader(&file);
+    const auto nextStart = [&reader]() {
+        while (!reader.atEnd()) {
+            if (reader.readNext() == QXmlStreamReader::StartElement)
+                return true;
+        }
+        return false;
+    };
+    RTE_VERIFY(nextStart(), unexpected);
+    const auto readScale = [&](const QString& name) {
+        RTE_VERIFY(nextStart() && reader.name() == name, unexpected);
+        return Private::ReadScale(reader);
+    };
+    scales.x = readScale(QStringLiteral("ScaleX"));
+    scales.y = readScale(QStringLiteral("ScaleY"));
+    scales.z = readScale(QStringLiteral("ScaleZ"));
+    scales.i = readScale(QStringLiteral("ScaleI"));
+    for (std::size_t k = 0; k < expected; ++k)
+        scales.scalars[k] = readScale(QStringLiteral("ScaleScalar%1").arg(k));
+    for (std::size_t k = 0; k < scales.names.size(); ++k) {
+        if (!nextStart() || reader.name() != QStringLiteral("NameScalar%1").arg(k))
+            continue;
+        const QString name = reader.attributes().value(QStringLiteral("Name")).toString();
+        scales.names[k] = name == QStringLiteral("Particle diameter") ? QStringLiteral("Diameter") : name;
+    }
+    if (reader.hasError())
+        RTE_THROW(RTE::VerificationFailed,
+                  QStringLiteral("Reading scales from XML-content failed:\nXML-error is:\n") + reader.errorString());
+}
+
+// Storing
+
+void C_ParticleFieldSet::Store(const QString& path, const DataObjects::ParticleField& field,
+                               std::uint64_t maximumFileSize)
+{
+    refuseStoreOntoOwnSource(path, field);
+    std::unique_ptr<C_ParticleFieldSet> set = Create(path, QString());
+    set->WriteParticleField(field, maximumFileSize);
+}
+
+void C_ParticleFieldSet::WriteParticleField(const DataObjects::ParticleField& field, std::uint64_t maximumFileSize)
+{
+    WriteParticleFieldCommon(field, maximumFileSize);
+}
+
+void C_ParticleFieldSet::WriteParticleFieldCommon(const DataObjects::ParticleField& field,
+                                                  std::uint64_t maximumFileSize)
+{
+    if (!m_createdForWriting)
+        return;
+    refuseStoreOntoOwnSource(m_path, field);
+    try {
+        // The info file goes last: a set whose store failed half-way has none and reads as corrupt.
+        RTE_VERIFY(!QFileInfo::exists(GetInfoFileName()) || QFile::remove(GetInfoFileName()),
+                   QStringLiteral("Can't replace the particle set information file of ") + m_path);
+        m_infoVersion.reset();
+        m_blockCount = 0;
+        m_corruptKnown = false;
+        field.ActivateMemoryForScalarsAndShapes();
+        const ParticleFieldInfo_Version2 info = CreateInfo(field);
+        m_rawSnapshotCount = field.BlockCount() * field.SnapshotsPerBlockCount();
+        CreateSnapshotFiles(field, maximumFileSize);
+        for (unsigned int i = 0; i < m_rawSnapshotCount; ++i)
+            WriteSnapshotData(field, i);
+        CloseSnapshotFiles();
+        WriteSnapshotPositionFile();
+        WriteTracks(field);
+        WriteScales(field);
+        WriteAttributes(field.GetAttributes());
+        WriteBlockAttributes(field);
+        WriteInfo(info);
+        m_fieldWritten = true;
+    } catch (...) {
+        m_storeFailed = true;
+        m_snapshotFile.close();
+        m_scalarFiles.clear();
+        m_shapeFile.close();
+        throw;
+    }
+}
+
+C_ParticleFieldSet::ParticleFieldInfo_Version2
+C_ParticleFieldSet::CreateInfo(const DataObjects::ParticleField& field) const
+{
+    ParticleFieldInfo_Version2 info;
+    info.snapshotsPerBlock = field.SnapshotsPerBlockCount();
+    info.blockCount = field.BlockCount();
+    info.scalarCount = field.ScalarsCount();
+    info.measurementVolume = cornersOf(field.GetMeasurementVolumeBounds());
+    info.calibrationVolume = cornersOf(field.GetCalibrationVolumeBounds());
+    return info;
+}
+
+void C_ParticleFieldSet::WriteInfo(const ParticleFieldInfo_Version2& info) const
+{
+    QFile file(GetInfoFileName());
+    const QString failed = QStringLiteral("Can't write particle set information file of ") + m_path;
+    RTE_VERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate), failed);
+    RTE_VERIFY(writeRecord(file, info) && file.flush(), failed);
+}
+
+void C_ParticleFieldSet::CreateSnapshotFiles(const DataObjects::ParticleField& field, std::uint64_t maximumFileSize)
+{
+    m_maximumFileSize = maximumFileSize;
+    m_fileNumber = 0;
+    m_snapshotsInGroup = 0;
+    m_snapshotsPerBlock = field.SnapshotsPerBlockCount();
+    m_scalarFiles.clear();
+    for (unsigned int k = 0; k < field.ScalarsCount(); ++k)
+        m_scalarFiles.push_back(std::make_unique<QFile>());
+    StartFileGroup(0);
+    Files::SnapshotFileHeader header;
+    header.version = 1;
+    header.snapshotCount = m_rawSnapshotCount;
+    header.snapshotInfoSize = Files::SnapshotInfoV2::Size;
+    header.particleSize = Files::ParticleRecord::Size;
+    RTE_VERIFY(writeRecord(m_snapshotFile, header), QStringLiteral("Can't write header of snapshot file"));
+    m_positions.assign(m_rawSnapshotCount, SnapshotPosition());
+}
+
+void C_ParticleFieldSet::StartFileGroup(unsigned int fileNumber)
+{
+    m_fileNumber = fileNumber;
+    m_snapshotsInGroup = 0;
+    const auto reopen = [](QFile& file, const QString& name) {
+        file.close();
+        file.setFileName(name);
+        RTE_VERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered),
+                   QStringLiteral("Can't create file ") + QFileInfo(name).absoluteFilePath());
+    };
+    reopen(m_snapshotFile, GetSnapshotsFileName(fileNumber));
+    for (unsigned int k = 0; k < m_scalarFiles.size(); ++k)
+        reopen(*m_scalarFiles[k], GetScalarFileName(k, fileNumber));
+    reopen(m_shapeFile, GetShapesFileName(fileNumber));
+}
+
+void C_ParticleFieldSet::WriteSnapshotData(const DataObjects::ParticleField& field, unsigned int index)
+{
+    const ParticleSnapshot& snapshot = field.GetSnapshot(index / m_snapshotsPerBlock, index % m_snapshotsPerBlock);
+    if (m_maximumFileSize != 0 && m_snapshotsInGroup > 0 &&
+        m_maximumFileSize < static_cast<std::uint64_t>(m_snapshotFile.pos()) + snapshot.GetSizeOfData())
+        StartFileGroup(m_fileNumber + 1);
+    WriteSnapshotDataToFiles(snapshot, index);
+}
+
+void C_ParticleFieldSet::WriteSnapshotDataToFiles(const DataObjects::ParticleSnapshot& snapshot, unsigned int index)
+{
+    const unsigned int count = snapshot.GetParticleCount();
+    const RTE::TimeStamp stamp = snapshot.GetTimeStamp();
+    SnapshotPosition& position = m_positions[index];
+    position.stored = 1;
+    position.fileNumber = m_fileNumber;
+    position.snapshotOffset = static_cast<std::uint64_t>(m_snapshotFile.pos());
+    position.scalarOffset = m_scalarFiles.empty() ? 0 : static_cast<std::uint64_t>(m_scalarFiles.front()->pos());
+    position.shapeOffset = static_cast<std::uint64_t>(m_shapeFile.pos());
+    position.particleCount = count;
+    position.seconds = stamp.GetSecondsSinceEpoch();
+    position.picoseconds = stamp.GetSecondsFraction();
+    ++m_snapshotsInGroup;
+
+    Files::SnapshotInfoV2 info;
+    info.particleCount = count;
+    info.snapshotIndex = index;
+    info.seconds = position.seconds;
+    info.picoseconds = position.picoseconds;
+    RTE_VERIFY(writeRecord(m_snapshotFile, info), QStringLiteral("Can't write snapshot info file"));
+    if (count == 0)
+        return;
+    const QString noSpace = QStringLiteral("Can't write snapshot data, e.g. no space left on device");
+    RTE_VERIFY(writeAll(m_snapshotFile, snapshot.data(), std::uint64_t(count) * Files::ParticleRecord::Size), noSpace);
+    for (unsigned int k = 0; k < m_scalarFiles.size(); ++k) {
+        const std::vector<float>* column = nullptr;
+        try {
+            column = &snapshot.dataScalars(k);
+        } catch (const RTE::VerificationFailed&) {
+            column = nullptr;
+        }
+        RTE_VERIFY(column != nullptr && column->size() == count,
+                   QStringLiteral("Values of scalar #%1 are missing in snapshot #%2").arg(k).arg(index));
+        RTE_VERIFY(writeAll(*m_scalarFiles[k], column->data(), std::uint64_t(count) * sizeof(float)), noSpace);
+    }
+    // Two zero bytes for a particle without shape; id, length and bytes for one with.
+    QByteArray shapes(static_cast<qsizetype>(count) * 2, '\0');
+    qsizetype at = 0;
+    for (unsigned int i = 0; i < count; ++i, at += 2) {
+        const std::shared_ptr<DataObjects::I_ParticleShape> shape = snapshot.GetShape(i);
+        if (!shape)
+            continue;
+        const unsigned short id = shape->GetShapeId();
+        const QByteArray bytes = shape->Serialize();
+        const auto length = static_cast<std::uint32_t>(bytes.size());
+        QByteArray record(6, '\0');
+        record[0] = static_cast<char>(id & 0xFF);
+        record[1] = static_cast<char>(id >> 8);
+        for (int b = 0; b < 4; ++b)
+            record[2 + b] = static_cast<char>((length >> (8 * b)) & 0xFFu);
+        shapes.replace(at, 2, record + bytes);
+        at += 4 + bytes.size();
+    }
+    RTE_VERIFY(writeAll(m_shapeFile, shapes.constData(), static_cast<std::uint64_t>(shapes.size())), noSpace);
+}
+
+void C_ParticleFieldSet::CloseSnapshotFiles()
+{
+    const QString noSpace = QStringLiteral("Can't write snapshot data, e.g. no space left on device");
+    bool flushed = m_snapshotFile.flush() && m_shapeFile.flush();
+    for (const std::unique_ptr<QFile>& file : m_scalarFiles)
+        flushed = file->flush() && flushed;
+    m_snapshotFile.close();
+    m_shapeFile.close();
+    for (std::unique_ptr<QFile>& file : m_scalarFiles) {
+        file->close();
+        file.reset();
+    }
+    RTE_VERIFY(flushed, noSpace);
+}
+
+void C_ParticleFieldSet::WriteSnapshotPositionFile() const
+{
+    QFile file(GetSnapshotPositionsFileName());
+    const QString failed = QStringLiteral("Can't write snapshot position file");
+    RTE_VERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate), failed);
+    QByteArray table(static_cast<qsizetype>(m_positions.size() * SnapshotPosition::Size), Qt::Uninitialized);
+    for (std::size_t i = 0; i < m_positions.size(); ++i)
+        m_positions[i].encode(table.data() + i * SnapshotPosition::Size);
+    RTE_VERIFY(writeAll(file, table.constData(), static_cast<std::uint64_t>(table.size())) && file.flush(), failed);
+}
+
+void C_ParticleFieldSet::WriteTracks(const DataObjects::ParticleField& field) const
+{
+    QFile file(GetTracksFileName(0));
+    RTE_VERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate),
+               QStringLiteral("Can't create file ") + QFileInfo(file.fileName()).absoluteFilePath());
+    const std::vector<DataObjects::ParticleTrackInfo> infos = field.GetTrackInfo();
+    Files::TrackFileHeader header;
+    header.version = Files::TrackFileHeader::CurrentVersion;
+    header.trackCount = infos.size();
+    header.recordSize = Files::TrackFileHeader::CurrentRecordSize;
+    RTE_VERIFY(writeRecord(file, header), QStringLiteral("Can't write header of tracks file"));
+    QByteArray records(static_cast<qsizetype>(infos.size() * Files::TrackRecordV2::Size), Qt::Uninitialized);
+    for (std::size_t j = 0; j < infos.size(); ++j)
+        Files::TrackRecordV2{infos[j].firstSnapshotIndex, infos[j].firstParticleIndex, infos[j].particleCount}.encode(
+            records.data() + j * Files::TrackRecordV2::Size);
+    RTE_VERIFY(writeAll(file, records.constData(), static_cast<std::uint64_t>(records.size())) && file.flush(),
+               QStringLiteral("Can't write track data, e.g. no space left on device"));
+}
+
+void C_ParticleFieldSet::WriteScales(const DataObjects::ParticleField& field) const
+{
+    QFile file(GetScalesFileName());
+    RTE_VERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate), QStringLiteral("Can't write scales files"));
+    QXmlStreamWriter writer(&file);
+    writer.setAutoFormatting(true);
+    writer.writeStartDocument();
+    writer.writeStartElement(QStringLiteral("ParticleFieldScales"));
+    Private::WriteScale(writer, QStringLiteral("ScaleX"), field.GetScaleX());
+    Private::WriteScale(writer, QStringLiteral("ScaleY"), field.GetScaleY());
+    Private::WriteScale(writer, QStringLiteral("ScaleZ"), field.GetScaleZ());
+    Private::WriteScale(writer, QStringLiteral("ScaleI"), field.GetScaleI());
+    for (unsigned int k = 0; k < field.ScalarsCount(); ++k)
+        Private::WriteScale(writer, QStringLiteral("ScaleScalar%1").arg(k), field.GetScalarScale(k));
+    for (unsigned int k = 0; k < field.ScalarsCount(); ++k) {
+        writer.writeStartElement(QStringLiteral("NameScalar%1").arg(k));
+        writer.writeAttribute(QStringLiteral("Name"), field.GetScalarName(k));
+        writer.writeEndElement();
+    }
+    writer.writeEndElement();
+    writer.writeEndDocument();
+    RTE_VERIFY(!writer.hasError() && file.flush(), QStringLiteral("Writing scales to file failed."));
+}
+
+// Attribute side files
+
+void C_ParticleFieldSet::WriteAttributes(const DataObjects::Attributes& attributes) const
+{
+    AttributeWriter writer;
+    writer.EnableSystemAttributes();
+    writer.Open(m_path + QStringLiteral("/attributes"));
+    Private::storeAttributesContainerIntoAttributeSink(DataObjects::AttributesContainer(attributes), writer);
+    writer.Close();
+}
+
+void C_ParticleFieldSet::WriteBlockAttributes(const DataObjects::ParticleField& field) const
+{
+    AttributeWriter writer;
+    writer.Open(m_path + QStringLiteral("/attributesblocks"));
+    for (unsigned int b = 0; b < field.BlockCount(); ++b) {
+        Private::storeAttributesContainerIntoAttributeSink(field.GetBlockAttributes(b), writer);
+        writer.NextImage();
+    }
+    writer.Close();
+}
+
+void C_ParticleFieldSet::ReadAttributes(DataObjects::Attributes& attributes, unsigned int index) const
+{
+    attributes.clear();
+    Private::C_AttributeReader reader;
+    reader.Open(m_path + QStringLiteral("/attributes"));
+    DataObjects::DataObjectAttributeSink sink(attributes);
+    reader.ReadAttributes(0, sink);
+    ConvertAcqTimeAttribute(attributes);
+    for (const auto& [name, value] :
+         BufferApi::CreateAttributesFromPathValues(GetPath() + QLatin1Char('_') + GetTitle(), false)) {
+        attributes.remove(name);
+        attributes.setAttributeValue(name, value);
+    }
+    AssignCurrentSetAttributes(attributes, GetPath(), index, GetTypeIdentifier());
+}
+
+void C_ParticleFieldSet::ReadBlockAttributes(DataObjects::ParticleField& field) const
+{
+    Private::C_AttributeReader reader;
+    reader.Open(m_path + QStringLiteral("/attributesblocks"));
+    for (unsigned int b = 0; b < field.BlockCount(); ++b) {
+        DataObjects::AttributesContainer& attributes = field.BlockAttributes(b);
+        attributes.clear();
+        DataObjects::DataObjectAttributeSink sink(attributes);
+        reader.ReadAttributes(b, sink);
+        ConvertAcqTimeAttribute(attributes);
+    }
+}
+
+void C_ParticleFieldSet::AppendGlobalAttributes(const QString& path, const DataObjects::Attributes& attributes)
+{
+    std::unique_ptr<C_ParticleFieldSet> set = Open(path);
+    RTE_VERIFY(set->IsOpen(), QStringLiteral("Can't open set ") + path);
+    DataObjects::AttributesContainer stored;
+    {
+        Private::C_AttributeReader reader;
+        reader.Open(path + QStringLiteral("/attributes"));
+        DataObjects::DataObjectAttributeSink sink(stored);
+        reader.ReadAttributes(0, sink);
+    }
+    Private::mergeAttributes(stored, attributes, true);
+    // The writer puts the new file in place of the old one only once it is complete.
+    set->WriteAttributes(stored);
+}
+
+void C_ParticleFieldSet::AppendBlockAttributes(const QString& path, unsigned int block,
+                                               const DataObjects::Attributes& attributes)
+{
+    std::unique_ptr<C_ParticleFieldSet> set = Open(path);
+    RTE_VERIFY(set->IsOpen(), QStringLiteral("Can't open set ") + path);
+    const unsigned int count = set->getSize();
+    RTE_VERIFY(block < count, QStringLiteral("Invalid block index"));
+    std::vector<DataObjects::AttributesContainer> blocks(count);
+    {
+        Private::C_AttributeReader reader;
+        reader.Open(path + QStringLiteral("/attributesblocks"));
+        for (unsigned int b = 0; b < count; ++b) {
+            DataObjects::DataObjectAttributeSink sink(blocks[b]);
+            reader.ReadAttributes(b, sink);
+        }
+    }
+    Private::mergeAttributes(blocks[block], attributes, true);
+    AttributeWriter writer;
+    writer.Open(path + QStringLiteral("/attributesblocks"));
+    for (const DataObjects::AttributesContainer& attributesOfBlock : blocks) {
+        Private::storeAttributesContainerIntoAttributeSink(attributesOfBlock, writer);
+        writer.NextImage();
+    }
+    writer.Close();
+}
+
+// The set interface
+
+QString C_ParticleFieldSet::GetTypeIdentifier() const
+{
+    return TypeIdentifier;
+}
+
+QString C_ParticleFieldSet::GetPath() const
+{
+    return m_path;
+}
+
+QString C_ParticleFieldSet::GetTitle() const
+{
+    QString title;
+    m_keys.GetValue("SetTitle", title);
+    return title.isEmpty() ? QFileInfo(m_path).fileName() : title;
+}
+
+bool C_ParticleFieldSet::IsOpen() const
+{
+    return true;
+}
+
+void C_ParticleFieldSet::StoreBuffer(const BufferApi::I_Buffer*, unsigned int)
+{
+    RTE_THROW(RTE::Exception, QStringLiteral("Impossible to store a buffer as particle field."));
+}
+
+void C_ParticleFieldSet::AppendBuffer(const BufferApi::I_Buffer*)
+{
+    RTE_THROW(RTE::NotImplemented);
+}
+
+std::unique_ptr<BufferApi::I_Buffer> C_ParticleFieldSet::LoadBuffer(unsigned int) const
+{
+    RTE_THROW(RTE::Exception, QStringLiteral("Impossible to load a buffer from a particle field."));
+}
+
+void C_ParticleFieldSet::store(const DataObjects::Variant& object, std::uint64_t index)
+{
+    store(object, static_cast<unsigned int>(index));
+}
+
+void C_ParticleFieldSet::store(const DataObjects::Variant& object, unsigned int index)
+{
+    RTE_VERIFY(object.getTypeIdentifier() == QStringLiteral("ParticleField"),
+               QStringLiteral("Storing particle fields only"));
+    RTE_VERIFY(index == 0, QStringLiteral("Impossible to store a particle field with index %1").arg(index));
+    const auto* field = dynamic_cast<const ParticleField*>(&object);
+    RTE_VERIFY(field != nullptr, QStringLiteral("Storing particle fields only"));
+    WriteParticleField(*field, 0);
+}
+
+void C_ParticleFieldSet::append(const DataObjects::Variant&)
+{
+    RTE_THROW(RTE::Exception, QStringLiteral("Impossible to append a particle field."));
+}
+
+std::unique_ptr<DataObjects::Variant> C_ParticleFieldSet::load(std::uint64_t index) const
+{
+    return load(static_cast<unsigned int>(index));
+}
+
+std::unique_ptr<DataObjects::Variant> C_ParticleFieldSet::load(unsigned int) const
+{
+    RTE_THROW(RTE::NotImplemented);
+}
+
+std::unique_ptr<DataObjects::ImageVariant> C_ParticleFieldSet::loadPlane(std::uint64_t index, std::uint64_t frame,
+                                                                         std::uint64_t plane) const
+{
+    return loadPlane(static_cast<unsigned int>(index), static_cast<unsigned int>(frame),
+                     static_cast<unsigned int>(plane));
+}
+
+std::unique_ptr<DataObjects::ImageVariant> C_ParticleFieldSet::loadPlane(unsigned int, unsigned int, unsigned int) const
+{
+    RTE_THROW(RTE::Exception, QStringLiteral("Impossible to load a plane from a particle field."));
+}
+
+DataObjects::BufferStructureInformation C_ParticleFieldSet::GetBufferStructureInformation(unsigned int) const
+{
+    DataObjects::BufferStructureInformation information;
+    information.scalarScales.emplace_back();
+    try {
+        const unsigned int scalars = ScalarsCount();
+        Scales scales;
+        scales.scalars.assign(scalars, Mv::LinearScale(1.0, 0.0, QString(), QString()));
+        scales.names.assign(scalars, QString());
+        ReadScales(scales);
+        information.scalarScales.front() = scales.scalars;
+        information.scalarNames = scales.names;
+    } catch (const std::exception&) {
+        // A set without readable scales describes no scalars.
+    }
+    return information;
+}
+
+DataObjects::BufferStructureInformation C_ParticleFieldSet::getBufferStructureInformation(std::uint64_t index) const
+{
+    return GetBufferStructureInformation(static_cast<unsigned int>(index));
+}
+
+DataObjects::GlobalAndFrameAttributes C_ParticleFieldSet::GetAttributes(unsigned int index) const
+{
+    DataObjects::GlobalAndFrameAttributes bundle;
+    try {
+        Scales scales;
+        ReadScales(scales);
+        bundle.scalesX.push_back(scales.x);
+        bundle.scalesY.push_back(scales.y);
+        bundle.scalesZ.push_back(scales.z);
+        bundle.scalesI.push_back(scales.i);
+    } catch (const std::exception&) {
+        // No scales then.
+    }
+    try {
+        ReadAttributes(bundle.global, index);
+    } catch (const std::exception&) {
+        // No attributes then.
+    }
+    return bundle;
+}
+
+DataObjects::GlobalAndFrameAttributes C_ParticleFieldSet::getAttributes(std::uint64_t index) const
+{
+    return GetAttributes(static_cast<unsigned int>(index));
+}
+
+bool C_ParticleFieldSet::isEmpty() const
+{
+    return getSize() == 0;
+}
+
+void C_ParticleFieldSet::GetInfo(unsigned int& count, unsigned int& lowest, unsigned int& highest) const
+{
+    count = getSize();
+    lowest = 0;
+    highest = count == 0 ? 0 : count - 1;
+}
+
+void C_ParticleFieldSet::SetSourceMapping(unsigned int first, unsigned int increment, unsigned int last)
+{
+    m_keys.SetValue("SetStart", static_cast<int>(first));
+    m_keys.SetValue("SetInc", static_cast<int>(increment));
+    m_keys.SetValue("SetEnd", static_cast<int>(last));
+    C_SetUtilities::WriteSettings(m_path + QStringLiteral(".set"), m_keys, std::string());
+}
+
+void C_ParticleFieldSet::SetSourceName(const QString& name)
+{
+    m_keys.SetValue("SetSourceSet", name);
+}
+
+QString C_ParticleFieldSet::GetSourceSet() const
+{
+    return C_SetUtilities::GetSourceSet(m_path, m_keys);
+}
+
+unsigned int C_ParticleFieldSet::GetSourceIndex(unsigned int index) const
+{
+    return static_cast<unsigned int>(C_SetUtilities::GetSourceSetIndex(static_cast<int>(index), m_keys));
+}
+
+std::uint64_t C_ParticleFieldSet::getSourceIndex(std::uint64_t index) const
+{
+    return GetSourceIndex(Private::NarrowIndex(index));
+}
+
+I_Set::E_SetType C_ParticleFieldSet::GetSetType() const
+{
+    return SET_TYPE_OTHER;
+}
+
+void C_ParticleFieldSet::updateSize() {}
+
+bool C_ParticleFieldSet::WriteSetFile()
+{
+    return false;
+}
+
+bool C_ParticleFieldSet::IsVirtualDataSet() const
+{
+    return false;
+}
+
+bool C_ParticleFieldSet::SetPackTypeWord(BufferApi::BufferPackType_t)
+{
+    return false;
+}
+
+bool C_ParticleFieldSet::SetPackTypeFloat(BufferApi::BufferPackType_t)
+{
+    return false;
+}
+
+bool C_ParticleFieldSet::EnablePlaneWiseIM7StorageForWord()
+{
+    return false;
+}
+
+bool C_ParticleFieldSet::EnablePlaneWiseIM7StorageForFloat()
+{
+    return false;
+}
+
+bool C_ParticleFieldSet::supportsRemoveItem() const
+{
+    return false;
+}
+
+void C_ParticleFieldSet::removeItem(unsigned int) {}
+
+void C_ParticleFieldSet::removeItemRange(unsigned int, unsigned int) {}
+
+std::shared_ptr<RTE::Parameter::C_Tree> C_ParticleFieldSet::GetParameterTree()
+{
+    return nullptr;
+}
+
+bool C_ParticleFieldSet::hasTraces() const
+{
+    return false;
+}
+
+std::vector<std::shared_ptr<DataObjects::I_Trace>> C_ParticleFieldSet::loadTraces() const
+{
+    return {};
+}
+
+QString C_ParticleFieldSet::GetBufferTitle(unsigned int) const
+{
+    return QString();
+}
+
+bool C_ParticleFieldSet::HasExternalDataFiles() const
+{
+    return false;
+}
+
+std::vector<QFileInfo> C_ParticleFieldSet::GetExternalDataFiles() const
+{
+    return {};
+}
+
+std::vector<RangeUnits> C_ParticleFieldSet::getRangeUnits() const
+{
+    return {};
+}
+
+double C_ParticleFieldSet::mapToValue(unsigned int, const RangeUnits&) const
+{
+    return std::numeric_limits<double>::quiet_NaN();
+}
+
+unsigned int C_ParticleFieldSet::mapToIndex(double, const RangeUnits&) const
+{
+    RTE_VERIFY(!isEmpty(), QString());
+    return 0;
+}
+
+} // namespace SetApi

@@ -1,0 +1,234 @@
+#pragma once
+
+#include "Cohort/C_DataSetParameter.h"
+#include "Cohort/I_Set.h"
+#include "Cohort/ParticleFieldSetLayout.h"
+
+#include "Keel/BoundingBoxT.h"
+#include "Trellis/LinearScale.h"
+
+#include <QFile>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace DataObjects {
+class Attributes;
+class ParticleField;
+class ParticleSnapshot;
+} // namespace DataObjects
+
+namespace RTE {
+class I_ActivityControl;
+class I_ActivityFeedback;
+} // namespace RTE
+
+namespace SetApi {
+
+namespace Private {
+struct ParticleSnapshotSource;
+}
+
+// The data set of one particle field: a ".set" file beside a folder with the info file, the
+// snapshot data in groups of snapshot, scalar and shape files, the snapshot positions, the
+// tracks, the scales and two attribute streams. A set is either created for writing (Create,
+// Store) or opened for reading (Open); buffers and planes have no place in it.
+//
+// A field loaded on demand fills its snapshots from the set's files when the particle memory
+// manager asks for them; the loader holds what it needs itself, so the field may outlive the set.
+class C_ParticleFieldSet : public I_Set
+{
+public:
+    using ParticleFieldInfo_Version2 = Private::ParticleFiles::InfoV2;
+    using SnapshotPosition = Private::ParticleFiles::SnapshotPosition;
+
+    static const QString TypeIdentifier;
+
+    // Both refuse an empty path with RTE::VerificationFailed "Set name is empty.". Create writes the
+    // ".set" file and the folder and fails when the ".set" file cannot be written.
+    static std::unique_ptr<C_ParticleFieldSet> Create(const QString& path, const QString& title);
+    static std::unique_ptr<C_ParticleFieldSet> Open(const QString& path);
+    // Creates the set and writes the field; refused before anything is written when the field
+    // is being loaded on demand from the set at that path.
+    static void Store(const QString& path, const DataObjects::ParticleField& field, std::uint64_t maximumFileSize);
+    // Adds attributes to a set on disk, replacing those of the same names; the attribute file
+    // is written beside the old one and takes its place when complete.
+    static void AppendGlobalAttributes(const QString& path, const DataObjects::Attributes& attributes);
+    static void AppendBlockAttributes(const QString& path, unsigned int block,
+                                      const DataObjects::Attributes& attributes);
+
+    // Reads path + ".set"; no other file is touched.
+    explicit C_ParticleFieldSet(const QString& path);
+    C_ParticleFieldSet(const C_ParticleFieldSet&) = delete;
+    C_ParticleFieldSet& operator=(const C_ParticleFieldSet&) = delete;
+    // Closes; a failure is logged, never thrown.
+    ~C_ParticleFieldSet() override;
+
+    // The field, loaded once per set object: all at once, or on demand while the particle memory
+    // manager is active. A failed load is not kept, a cancelled one gives one empty snapshot
+    // and is not kept either.
+    std::shared_ptr<const DataObjects::ParticleField> LoadParticleField(const RTE::I_ActivityControl& control,
+                                                                        RTE::I_ActivityFeedback* feedback);
+    // Does nothing on a set opened for reading.
+    void WriteParticleField(const DataObjects::ParticleField& field, std::uint64_t maximumFileSize);
+
+    // Counts and bounds never throw; they answer 0 or an empty box when the info file fails.
+    unsigned int BlockCount() const;
+    unsigned int SnapshotsPerBlockCount() const;
+    unsigned int RawSnapshotCount() const;
+    unsigned int ScalarsCount() const;
+    // All ones when the track file is missing or unreadable.
+    std::uint64_t TrackCount() const;
+    Math::BoundingBoxT<double> GetMeasurementVolumeBounds() const;
+    Math::BoundingBoxT<double> GetCalibrationVolumeBounds() const;
+    // The index must be below the number of position records.
+    bool isSnapshotStored(unsigned int index) const;
+    // Whether a file that loading needs is missing or has an unexpected header; computed once.
+    bool IsCorrupt() const;
+
+    QString GetTypeIdentifier() const override;
+    QString GetPath() const override;
+    QString GetTitle() const override;
+    bool IsOpen() const override;
+    void StoreBuffer(const BufferApi::I_Buffer* buffer, unsigned int index) override;
+    void AppendBuffer(const BufferApi::I_Buffer* buffer) override;
+    std::unique_ptr<BufferApi::I_Buffer> LoadBuffer(unsigned int index) const override;
+    void store(const DataObjects::Variant& object, std::uint64_t index) override;
+    void store(const DataObjects::Variant& object, unsigned int index) override;
+    void append(const DataObjects::Variant& object) override;
+    std::unique_ptr<DataObjects::Variant> load(std::uint64_t index) const override;
+    std::unique_ptr<DataObjects::Variant> load(unsigned int index) const override;
+    std::unique_ptr<DataObjects::ImageVariant> loadPlane(std::uint64_t index, std::uint64_t frame,
+                                                         std::uint64_t plane) const override;
+    std::unique_ptr<DataObjects::ImageVariant> loadPlane(unsigned int index, unsigned int frame,
+                                                         unsigned int plane) const override;
+    DataObjects::BufferStructureInformation GetBufferStructureInformation(unsigned int index) const override;
+    DataObjects::BufferStructureInformation getBufferStructureInformation(std::uint64_t index) const override;
+    DataObjects::GlobalAndFrameAttributes GetAttributes(unsigned int index) const override;
+    DataObjects::GlobalAndFrameAttributes getAttributes(std::uint64_t index) const override;
+    bool isEmpty() const override;
+    // The block count.
+    unsigned int getSize() const override;
+    void GetInfo(unsigned int& count, unsigned int& lowest, unsigned int& highest) const override;
+    void SetSourceMapping(unsigned int first, unsigned int increment, unsigned int last) override;
+    void SetSourceName(const QString& name) override;
+    QString GetSourceSet() const override;
+    unsigned int GetSourceIndex(unsigned int index) const override;
+    std::uint64_t getSourceIndex(std::uint64_t index) const override;
+    E_SetType GetSetType() const override;
+    void updateSize() override;
+    bool WriteSetFile() override;
+    bool IsVirtualDataSet() const override;
+    bool SetPackTypeWord(BufferApi::BufferPackType_t type) override;
+    bool SetPackTypeFloat(BufferApi::BufferPackType_t type) override;
+    bool EnablePlaneWiseIM7StorageForWord() override;
+    bool EnablePlaneWiseIM7StorageForFloat() override;
+    bool supportsRemoveItem() const override;
+    void removeItem(unsigned int index) override;
+    void removeItemRange(unsigned int first, unsigned int last) override;
+    std::shared_ptr<RTE::Parameter::C_Tree> GetParameterTree() override;
+    bool hasTraces() const override;
+    std::vector<std::shared_ptr<DataObjects::I_Trace>> loadTraces() const override;
+    QString GetBufferTitle(unsigned int index) const override;
+    // A created set that holds no field yet gets an empty one: one block of one empty snapshot.
+    // After a failed store nothing is written, so the set stays detectably incomplete.
+    void Close() override;
+    bool HasExternalDataFiles() const override;
+    std::vector<QFileInfo> GetExternalDataFiles() const override;
+    std::vector<RangeUnits> getRangeUnits() const override;
+    double mapToValue(unsigned int index, const RangeUnits& units) const override;
+    unsigned int mapToIndex(double value, const RangeUnits& units) const override;
+
+private:
+    struct Scales
+    {
+        Mv::LinearScale x;
+        Mv::LinearScale y;
+        Mv::LinearScale z;
+        Mv::LinearScale i;
+        std::vector<Mv::LinearScale> scalars;
+        std::vector<QString> names;
+    };
+
+    // Creating constructor.
+    C_ParticleFieldSet(const QString& path, const QString& title);
+
+    QString GetInfoFileName() const;
+    QString GetSnapshotPositionsFileName() const;
+    QString GetScalesFileName() const;
+    QString GetAttributesFileName() const;
+    QString GetSnapshotsFileName(unsigned int fileNumber) const;
+    QString GetShapesFileName(unsigned int fileNumber) const;
+    QString GetTracksFileName(unsigned int fileNumber) const;
+    QString GetScalarFileName(unsigned int scalar, unsigned int fileNumber) const;
+
+    // Loading.
+    unsigned int ReadInfoVersion() const;
+    ParticleFieldInfo_Version2 ReadInfoV2() const;
+    // The info record of the older form, of versions 0 and 1.
+    Private::ParticleFiles::InfoV1 ReadInfoV1() const;
+    std::shared_ptr<DataObjects::ParticleField> ReadField(const ParticleFieldInfo_Version2& info,
+                                                          const RTE::I_ActivityControl& control,
+                                                          RTE::I_ActivityFeedback& feedback);
+    void ReadSnapshots(DataObjects::ParticleField& field, bool onDemand, const RTE::I_ActivityControl& control,
+                       RTE::I_ActivityFeedback& feedback);
+    void ReadTracks(DataObjects::ParticleField& field, const RTE::I_ActivityControl& control) const;
+    // The sizes of the two vectors give the number of scalars expected.
+    void ReadScales(Scales& scales) const;
+
+    // Storing.
+    void WriteParticleFieldCommon(const DataObjects::ParticleField& field, std::uint64_t maximumFileSize);
+    ParticleFieldInfo_Version2 CreateInfo(const DataObjects::ParticleField& field) const;
+    void WriteInfo(const ParticleFieldInfo_Version2& info) const;
+    void CreateSnapshotFiles(const DataObjects::ParticleField& field, std::uint64_t maximumFileSize);
+    void WriteSnapshotData(const DataObjects::ParticleField& field, unsigned int index);
+    void WriteSnapshotDataToFiles(const DataObjects::ParticleSnapshot& snapshot, unsigned int index);
+    void StartFileGroup(unsigned int fileNumber);
+    void CloseSnapshotFiles();
+    void WriteSnapshotPositionFile() const;
+    void WriteTracks(const DataObjects::ParticleField& field) const;
+    void WriteScales(const DataObjects::ParticleField& field) const;
+
+    // Attribute side files.
+    void WriteAttributes(const DataObjects::Attributes& attributes) const;
+    void WriteBlockAttributes(const DataObjects::ParticleField& field) const;
+    void ReadAttributes(DataObjects::Attributes& attributes, unsigned int index) const;
+    void ReadBlockAttributes(DataObjects::ParticleField& field) const;
+
+    QString m_path;
+    bool m_createdForWriting = false;
+    bool m_fieldWritten = false;
+    bool m_storeFailed = false;
+    C_DataSetParameter m_keys;
+    mutable bool m_corrupt = false;
+    mutable bool m_corruptKnown = false;
+    mutable std::optional<unsigned int> m_infoVersion;
+    mutable unsigned int m_rawSnapshotCount = 0;
+    mutable unsigned int m_blockCount = 0;
+    // Writer state.
+    std::uint64_t m_maximumFileSize = 0;
+    unsigned int m_fileNumber = 0;
+    unsigned int m_snapshotsInGroup = 0;
+    unsigned int m_snapshotsPerBlock = 1;
+    QFile m_snapshotFile;
+    std::vector<std::unique_ptr<QFile>> m_scalarFiles;
+    QFile m_shapeFile;
+    std::vector<SnapshotPosition> m_positions;
+    // Loading state.
+    std::mutex m_loadMutex;
+    std::shared_ptr<DataObjects::ParticleField> m_field;
+    std::shared_ptr<const Private::ParticleSnapshotSource> m_snapshotSource;
+};
+
+namespace Private {
+
+// Binds "ParticleField" in the set factory.
+void registerParticleFieldSet();
+
+} // namespace Private
+
+} // namespace SetApi
