@@ -804,12 +804,13 @@ void StoreBufferLibFile::storeAttributeBlock(const std::vector<FrameScales>& sca
     auto globalText = [&](const std::string& name) {
         for (const DataObjects::Attribute& attribute : global.toStdVector())
             if (attribute.name == name)
-                return attribute.value.toString().toLatin1().toStdString();
-        return std::string();
+                return attribute.value.toString();
+        return QString();
     };
-    tag(TagComment, globalText(std::string(Attr::comment)));
-    tag(TagTime, globalText(std::string(Attr::time)));
-    tag(TagDate, globalText(std::string(Attr::date)));
+    // Time and date are read as UTF-8, the comment as Latin-1.
+    tag(TagComment, globalText(std::string(Attr::comment)).toLatin1().toStdString());
+    tag(TagTime, globalText(std::string(Attr::time)).toUtf8().toStdString());
+    tag(TagDate, globalText(std::string(Attr::date)).toUtf8().toStdString());
     for (const auto& [name, value] : SystemAttributes::Get())
         nameValue(name.toLatin1().toStdString(), value);
     const std::uint8_t end[8] = {};

@@ -447,6 +447,20 @@ TEST(StoreBufferLibFile, ExtendedHeaderRecords)
     EXPECT_EQ(more[6].second.left(8), QByteArray("abc\0\0\0\0\0", 8));
     EXPECT_EQ(At<double>(more[6].second, 24), 3.5);
     EXPECT_EQ(more[7].second, QByteArray("TS:Hidden0=y")) << "frame attributes keep every name";
+
+    ImageBuffer<unsigned short> timed(2, 1, 1, 1, 0, true);
+    timed.GetGlobalAttributes().setAttributeValue("_Time", QStringLiteral("12:30 \u00b5s \u2192"));
+    timed.GetGlobalAttributes().setAttributeValue("_Date", QStringLiteral("17.12.\u00e9"));
+    timed.GetGlobalAttributes().setAttributeValue("_Comment", QStringLiteral("caf\u00e9"));
+    ASSERT_TRUE(Store(timed, path, 0, false));
+    SetApi::LoadBufferLibFile reader(path, false, false);
+    ASSERT_TRUE(reader.isValid());
+    const auto object = reader.load({});
+    const auto* read = dynamic_cast<const ImageBuffer<unsigned short>*>(object.get());
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->GetGlobalAttributes().attributeValue("_Time").toString(), QStringLiteral("12:30 \u00b5s \u2192"));
+    EXPECT_EQ(read->GetGlobalAttributes().attributeValue("_Date").toString(), QStringLiteral("17.12.\u00e9"));
+    EXPECT_EQ(read->GetGlobalAttributes().attributeValue("_Comment").toString(), QStringLiteral("caf\u00e9"));
 }
 
 TEST(StoreBufferLibFile, RgbPixelsKeepTheLowByteOfEachChannel)
