@@ -260,6 +260,7 @@ bool StoreBufferLibFile::store(const DataObjects::Variant& object)
     bool stored = false;
     if (m_file) {
         try {
+            // A step that raises leaves stored false.
             if (const auto* images = dynamic_cast<const DataObjects::ImageBufferVariant*>(&object))
                 stored = storeImageBufferVariant(*images);
             else if (const auto* colours = dynamic_cast<const DataObjects::RGBImageBuffer*>(&object))
@@ -268,19 +269,7 @@ bool StoreBufferLibFile::store(const DataObjects::Variant& object)
                 stored = storeVectorBuffer(*vectors);
             else
                 setError(QString(), false);
-            if (stored) {
-                m_file->close();
-                m_file.reset();
-                if (std::rename(QFile::encodeName(m_temporaryPath).constData(),
-                                QFile::encodeName(RTE::FileSystem::LinuxDriveMapping(m_path)).constData())
-                    != 0) {
-                    stored = false;
-                    QFile::remove(m_temporaryPath);
-                    m_result.message = QStringLiteral("Unable to create file \"%1\"").arg(m_path);
-                    m_result.ok = false;
-                }
-                m_temporaryPath.clear();
-            }
+            stored = stored && commit();
         } catch (const RTE::VerificationFailed&) {
             // Refusals of the object itself are the caller's fault: they leave as they came.
             closeAndDiscard();
@@ -303,6 +292,27 @@ bool StoreBufferLibFile::store(const DataObjects::Variant& object)
     m_result.message = QStringLiteral("Can't store data object of type ") + type + QStringLiteral(": ")
                      + m_result.message;
     return false;
+}
+
+bool StoreBufferLibFile::commit()
+{
+    try {
+        m_file->close();
+    } catch (const RTE::Exception&) {
+        // The stream hands its last bytes over as it closes: a full disk shows only here.
+        setError(QStringLiteral("Can't write complete IM7 file. Maybe no space left on device."), false);
+        return false;
+    }
+    m_file.reset();
+    const bool renamed = std::rename(QFile::encodeName(m_temporaryPath).constData(),
+                                     QFile::encodeName(RTE::FileSystem::LinuxDriveMapping(m_path)).constData())
+                      == 0;
+    if (!renamed) {
+        QFile::remove(m_temporaryPath);
+        m_result = ErrorInfo{false, QStringLiteral("Unable to create file \"%1\"").arg(m_path), false};
+    }
+    m_temporaryPath.clear();
+    return renamed;
 }
 
 BufferApi::BufferPackType_t StoreBufferLibFile::wholeBlockPackType() const

@@ -90,6 +90,9 @@ public:
 private:
     void setError(const QString& message, bool compressionRefused);
     void closeAndDiscard();
+    // Closes the temporary file and renames it into the target's place; false, with the error
+    // set and the temporary file gone, when its last bytes or the rename fail.
+    bool commit();
 
     // Vector data: choices 1 or 4 (0 for images), with or without Vz, on their grid.
     struct VectorLayout

@@ -28,9 +28,15 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -666,6 +672,85 @@ TEST(StoreBufferLibFile, TypedScalarsKeepValuesScalesAndWideUnits)
     StoreBufferLibFile nameless(path);
     EXPECT_THROW(nameless.store(buffer), RTE::VerificationFailed);
     EXPECT_FALSE(nameless.isValid());
+}
+
+namespace {
+
+// How a store in a child process whose files may not grow beyond limit bytes ended (the limit,
+// with its signal ignored, makes every write past it fail as a full disk would): 0 refused,
+// 1 stored, 2 raised, 77 the limit cannot be set; and the message of the refusal.
+std::pair<int, std::string> StoreWithFileSizeLimit(const DataObjects::Variant& object, const QString& path,
+                                                   int packType, std::uint64_t limit)
+{
+    int ends[2];
+    if (::pipe(ends) != 0)
+        return {-1, {}};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(ends[0]);
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit cap{rlim_t(limit), rlim_t(limit)};
+        if (::setrlimit(RLIMIT_FSIZE, &cap) != 0)
+            ::_exit(77);
+        int code = 2;
+        std::string message;
+        try {
+            StoreBufferLibFile writer(path);
+            writer.setPackType(packType);
+            code = writer.store(object) ? 1 : 0;
+            message = writer.error().message.toStdString();
+        } catch (const std::exception& e) {
+            message = e.what();
+        }
+        const ssize_t written = ::write(ends[1], message.data(), message.size());
+        ::_exit(written == ssize_t(message.size()) ? code : 2);
+    }
+    ::close(ends[1]);
+    std::string message;
+    char chunk[512];
+    for (ssize_t got; (got = ::read(ends[0], chunk, sizeof chunk)) > 0;)
+        message.append(chunk, std::size_t(got));
+    ::close(ends[0]);
+    int status = 0;
+    if (child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status))
+        return {WEXITSTATUS(status), message};
+    return {-1, message};
+}
+
+} // namespace
+
+TEST(StoreBufferLibFile, AStoreCutShortFailsAndKeepsTheOldFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("B00001.im7"));
+    const auto buffer = Sample<unsigned short>(61, 47, 2, 3);
+    ASSERT_TRUE(Store(*buffer, path, 2, false));
+    const qsizetype whole = ReadAll(path).size();
+    const auto old = Sample<unsigned short>(3, 1, 1, 1);
+    ASSERT_TRUE(Store(*old, path, 0, false));
+    const QByteArray before = ReadAll(path);
+    const std::string prefix = "Can't store data object of type ImageBufferVariant: ";
+    // Writes go through a stream buffer, so a write past the limit shows at the next write that
+    // reaches the disk or at the close.
+    const std::vector<std::string> failures = {
+        prefix + "Can't store the header.",
+        prefix + "Can't write data to IM7 file.",
+        prefix + "Can't write data of typed scalar: Can't write data to IM7 file.",
+        prefix + "Can't write complete IM7 file. Maybe no space left on device.",
+    };
+    const auto size = std::uint64_t(whole);
+    for (const std::uint64_t limit : {std::uint64_t(0), std::uint64_t(300), size / 2, size - 300, size - 1}) {
+        const auto [code, reported] = StoreWithFileSizeLimit(*buffer, path, 2, limit);
+        if (code == 77)
+            GTEST_SKIP() << "the file-size limit cannot be set here";
+        EXPECT_EQ(code, 0) << limit << ": " << reported;
+        EXPECT_NE(std::find(failures.begin(), failures.end(), reported), failures.end()) << limit << ": " << reported;
+        EXPECT_EQ(ReadAll(path), before) << limit;
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("B00001.im7")})
+            << limit;
+    }
+    EXPECT_EQ(StoreWithFileSizeLimit(*buffer, path, 2, std::uint64_t(whole)).first, 1);
+    EXPECT_EQ(ReadAll(path).size(), whole);
 }
 
 } // namespace store_buffer_lib_file_test_file
