@@ -1100,9 +1100,10 @@ BufferPackType_t EffectivePackType(int requested, int bufferFormat)
     case 4096:
         return 0;
     case 4097:
-        return floating || bufferFormat == -2 || bufferFormat == -11 ? 0 : bufferFormat == -4 ? 1 : requested;
+        // Signed 32-bit data have no codec of their own among the automatic choices: they stay unpacked.
+        return bufferFormat == -4 ? 1 : 0;
     case 4098:
-        return floating ? 2 : bufferFormat == -2 ? 0 : bufferFormat == -21 ? requested : 1;
+        return floating || bufferFormat == -21 ? 2 : bufferFormat == -2 ? 0 : 1;
     case 0:
     case 2:
     case 20:
@@ -1112,8 +1113,9 @@ BufferPackType_t EffectivePackType(int requested, int bufferFormat)
     default:
         if (floating)
             return 0;
-        // Byte images keep every byte: a pack type that keeps only a field of each word is not applied.
-        if (bufferFormat == -2 && IsFixedBits(requested))
+        // A pack type that keeps only a field of each word is for word images alone: every other
+        // pixel type keeps every byte.
+        if (bufferFormat != -4 && IsFixedBits(requested))
             return 0;
         return requested;
     }
