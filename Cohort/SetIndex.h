@@ -1,5 +1,9 @@
 #pragma once
 
+namespace Storage {
+class Settings;
+} // namespace Storage
+
 namespace SetApi {
 
 // One data item of a set or multi-set: its index inside its set and the index of the sub-set
@@ -17,6 +21,10 @@ public:
         return setIndex == other.setIndex && subSetIndex == other.subSetIndex;
     }
     bool operator!=(const SetIndex& other) const { return !(*this == other); }
+
+    // The keys "SetIndex" and "SubSetIndex"; a missing key reads as 0.
+    Storage::Settings& SerializeTo(Storage::Settings& settings) const;
+    void DeserializeFrom(const Storage::Settings& settings);
 
     unsigned long long setIndex;
     unsigned long long subSetIndex;
