@@ -8,9 +8,9 @@
 #include "Tessera/Variant.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
-#include <QSet>
 #include <QTextStream>
 
 #include <algorithm>
@@ -21,12 +21,17 @@ namespace SetApi {
 
 namespace {
 
-const QStringList SetFilePattern = {QStringLiteral("*.set")};
-
-// The non-hidden ".set" files of the folder, by name.
-QFileInfoList SetFiles(const QString& folder)
+// The complete base names of the non-hidden ".set" files of the folder, by name.
+QStringList SetFileNames(const QString& folder)
 {
-    return QDir(folder).entryInfoList(SetFilePattern, QDir::Files, QDir::Name);
+    QStringList names;
+    QDirIterator files(folder, {QStringLiteral("*.set")}, QDir::Files);
+    while (files.hasNext()) {
+        files.next();
+        names.append(files.fileName().chopped(4));
+    }
+    names.sort();
+    return names;
 }
 
 } // namespace
@@ -37,21 +42,17 @@ QStringList GetSetNamesFromPath(const QString& folder, bool leaveOutSubSets)
         return {};
     const std::shared_ptr<I_Set> set = C_SetFactory::Instance().Open(folder, true);
     const std::vector<QString> subSets = leaveOutSubSets ? Seam::subSetPaths(set) : std::vector<QString>();
-    QStringList names;
+    QStringList names = SetFileNames(folder);
     if (!subSets.empty()) {
-        QSet<QString> left;
-        for (const QFileInfo& file : SetFiles(folder))
-            left.insert(file.completeBaseName());
         for (const QString& subSet : subSets)
-            left.remove(QFileInfo(subSet).fileName());
-        QStringList sorted(left.begin(), left.end());
-        std::sort(sorted.begin(), sorted.end());
-        for (const QString& name : sorted)
-            names.append(folder + u'/' + name);
+            names.removeAll(QFileInfo(subSet).fileName());
+        for (QString& name : names)
+            name.prepend(folder + u'/');
         return names;
     }
-    for (const QFileInfo& file : SetFiles(folder))
-        names.append(file.absolutePath() + u'/' + file.completeBaseName());
+    const QString prefix = QDir(folder).absolutePath() + u'/';
+    for (QString& name : names)
+        name.prepend(prefix);
     return names;
 }
 
@@ -67,7 +68,8 @@ bool HasChildSets(const QString& path)
 {
     const QFileInfo info(path);
     const QString folder = info.isFile() ? info.absolutePath() + u'/' + info.completeBaseName() : path;
-    return !SetFiles(folder).isEmpty();
+    QDirIterator files(folder, {QStringLiteral("*.set")}, QDir::Files);
+    return files.hasNext();
 }
 
 void verifyStorageName(const QString& name)
