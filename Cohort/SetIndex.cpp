@@ -25,3 +25,12 @@ void SetIndex::DeserializeFrom(const Storage::Settings& settings)
 }
 
 } // namespace SetApi
+
+namespace SetApi::Private {
+
+void registerSetIndexMetaType()
+{
+    static_cast<void>(qRegisterMetaType<SetIndex>());
+}
+
+} // namespace SetApi::Private

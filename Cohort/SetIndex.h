@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QMetaType>
+
 namespace Storage {
 class Settings;
 } // namespace Storage
@@ -31,3 +33,12 @@ public:
 };
 
 } // namespace SetApi
+
+namespace SetApi::Private {
+
+// Makes the index known to Qt variants under "SetApi::SetIndex".
+void registerSetIndexMetaType();
+
+} // namespace SetApi::Private
+
+Q_DECLARE_METATYPE(SetApi::SetIndex)

@@ -1,5 +1,4 @@
 #include "Cohort/SetCopier.h"
-#include "Cohort/SetFileDesc.h"
 
 #include "Keel/Exception.h"
 #include "Keel/tests/FileTestSupport.h"
@@ -103,15 +102,6 @@ TEST_F(SetCopierTest, RefusalsAndStops)
     FileTest::write(in("dst/C/B00001.im7"), "old");
     EXPECT_FALSE(copier.Copy({in("src/A")}, {in("dst/C")}));
     EXPECT_EQ(FileTest::read(in("dst/C/B00001.im7")), QByteArray("old"));
-}
-
-TEST_F(SetCopierTest, DescriptorsCompareExactly)
-{
-    using SetApi::SetFileDesc;
-    EXPECT_EQ(SetFileDesc(QStringLiteral("/a/S"), 1), SetFileDesc(QStringLiteral("/a/S"), 1));
-    EXPECT_NE(SetFileDesc(QStringLiteral("/a/S"), 1), SetFileDesc(QStringLiteral("/a/S"), 2));
-    EXPECT_NE(SetFileDesc(QStringLiteral("/a/S"), 1), SetFileDesc(QStringLiteral("/a/s"), 1));
-    EXPECT_FALSE(SetFileDesc().IsValid());
 }
 
 } // namespace

@@ -31,6 +31,15 @@ class SetFileParserTest : public ::testing::Test
 {
 protected:
     SetFileParserTest() : locale(std::locale::classic()) { qputenv("TZ", "UTC"); }
+    ~SetFileParserTest() override { restoreTimeZone(); }
+
+    void restoreTimeZone()
+    {
+        if (hadTimeZone)
+            qputenv("TZ", savedTimeZone);
+        else
+            qunsetenv("TZ");
+    }
 
     static SetFileParser parse(const QByteArray& bytes)
     {
@@ -56,6 +65,8 @@ protected:
         return bytes.mid(start, bytes.indexOf(";\n", start) - start);
     }
 
+    const QByteArray savedTimeZone = qgetenv("TZ");
+    const bool hadTimeZone = qEnvironmentVariableIsSet("TZ");
     GlobalLocaleGuard locale;
     QTemporaryDir dir;
 };

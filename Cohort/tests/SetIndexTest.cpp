@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QVariant>
+
 namespace set_index_test_file {
 
 namespace {
@@ -34,6 +36,12 @@ TEST(SetIndexSettings, RoundTripKeepsValuesBeyond32Bits)
     read.DeserializeFrom(settings);
     EXPECT_EQ(read, written);
     EXPECT_TRUE(SetIndex(5, 1) != SetIndex(5, 2));
+}
+
+TEST(SetIndexSettings, TravelsInQtVariants)
+{
+    ASSERT_TRUE(QMetaType::fromName("SetApi::SetIndex").isValid());
+    EXPECT_EQ(QVariant::fromValue(SetIndex(5, 1)).value<SetIndex>(), SetIndex(5, 1));
 }
 
 } // namespace

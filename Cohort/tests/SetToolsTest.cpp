@@ -75,6 +75,16 @@ class SetToolsTest : public SetFactoryTest::SetFolder
 {
 protected:
     SetToolsTest() { qputenv("TZ", "UTC"); }
+    ~SetToolsTest() override
+    {
+        if (hadTimeZone)
+            qputenv("TZ", savedTimeZone);
+        else
+            qunsetenv("TZ");
+    }
+
+    const QByteArray savedTimeZone = qgetenv("TZ");
+    const bool hadTimeZone = qEnvironmentVariableIsSet("TZ");
 };
 
 TEST_F(SetToolsTest, StorageNames)
