@@ -5,6 +5,7 @@
 #include "Cohort/C_SetUtilities.h"
 #include "Cohort/SetFilesSeam.h"
 #include "Cohort/SetTools.h"
+#include "Cohort/SetTrashCan.h"
 
 #include "Keel/Exception.h"
 #include "Keel/I_ActivityControl.h"

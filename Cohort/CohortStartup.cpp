@@ -10,6 +10,7 @@
 #include "Cohort/ReaderWriter/ImsFrameReader.h"
 #include "Cohort/ReaderWriter/ScalarFieldStream.h"
 #include "Cohort/SetFileDesc.h"
+#include "Cohort/SetIndex.h"
 #include "Cohort/SetTools.h"
 
 #include "Keel/FeatureFlags.h"
@@ -44,6 +45,7 @@ constexpr LoadStep LoadSteps[] = {
     {&SetApi::Private::registerGenericSetKinds, nullptr},
     {&SetApi::Private::registerParticleFieldSet, nullptr},
     {&SetApi::Private::registerSetFileDescMetaType, nullptr},
+    {&SetApi::Private::registerSetIndexMetaType, nullptr},
     {&RegisterDifferentFrameSizesFlag, &UnregisterDifferentFrameSizesFlag},
     {&SetApi::ImsFrameReader::pluginRegister, &SetApi::ImsFrameReader::pluginUnregister},
     {&SetApi::C_ScalarFieldReader::pluginRegister, &SetApi::C_ScalarFieldReader::pluginUnregister},

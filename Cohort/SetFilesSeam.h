@@ -1,14 +1,12 @@
 #pragma once
 
 // What the set factory asks of the set-file services that the library does not hold yet:
-// set-name shortening, multi-sets and the trash can. Each answer is that of a library in which
-// no set is shortened and no set is a multi-set, and in which the trash can takes no set yet.
-// The services take the place of these stand-ins, call for call, when they are built.
+// set-name shortening and multi-sets. Each answer is that of a library in which no set is
+// shortened and no set is a multi-set. The services take the place of these stand-ins, call for
+// call, when they are built.
 
 #include "Cohort/I_Set.h"
 #include "Cohort/SetIndex.h"
-
-#include "Keel/Exception.h"
 
 #include <QString>
 
@@ -16,24 +14,9 @@
 #include <optional>
 #include <vector>
 
-namespace RTE {
-class I_ActivityControl;
-class I_ActivityFeedback;
-} // namespace RTE
-
 namespace SetApi {
 
 class MultiSet;
-
-// A trash can that sets can be moved into; it takes none yet.
-class SetTrashCan
-{
-public:
-    [[noreturn]] bool put(const QString& path, const RTE::I_ActivityControl&, RTE::I_ActivityFeedback&)
-    {
-        RTE_THROW(RTE::NotImplemented, QStringLiteral("Removing a set into the trash can is not available: ") + path);
-    }
-};
 
 namespace Seam {
 

@@ -48,6 +48,11 @@ bool SameEntry(const QString& first, const QString& second)
 
 QString MakeUniqueSetName(const QString& path, bool cache)
 {
+    return makeUniqueSetNameExempting(path, {}, cache);
+}
+
+QString makeUniqueSetNameExempting(const QString& path, const QStringList& exempt, bool cache)
+{
     C_SetFactory& factory = C_SetFactory::Instance();
     QSet<QString> titles;
     for (const QString& file :
@@ -70,7 +75,7 @@ QString MakeUniqueSetName(const QString& path, bool cache)
     for (int counter = 1;; ++counter) {
         const bool used = factory.Exists(candidate) || titles.contains(LastElement(candidate))
                           || candidate.endsWith(QLatin1Char('~'));
-        if (!used)
+        if (!used || exempt.contains(LastElement(candidate)))
             return candidate;
         candidate = base + separator + QStringLiteral("%1").arg(counter, 2, 10, QLatin1Char('0'));
     }

@@ -1,7 +1,7 @@
 #include "Cohort/C_SetFactory.h"
 #include "Cohort/GenericSet.h"
-#include "Cohort/SetFilesSeam.h"
 #include "Cohort/SetTools.h"
+#include "Cohort/SetTrashCan.h"
 
 #include "Keel/ActivityControl.h"
 #include "Keel/ActivityFeedback.h"
@@ -216,12 +216,13 @@ TEST_F(SetOperations, RemoveWithProgressAndTrashCan)
     EXPECT_TRUE(factory.Remove(in("none"), control, feedback, nullptr));
     writeFullSet("A");
     writeFullSet("B");
-    EXPECT_THROW(factory.Remove(in("A"), control, feedback, std::make_shared<SetApi::SetTrashCan>()),
-                 RTE::NotImplemented);
-    EXPECT_TRUE(QFileInfo::exists(in("A.set")));
-    EXPECT_TRUE(removed.isEmpty());
+    QTemporaryDir trash;
+    EXPECT_TRUE(factory.Remove(in("A"), control, feedback, std::make_shared<SetApi::SetTrashCan>(trash.path())));
+    EXPECT_EQ(SetOperationsTree(trash.path()), (QStringList{"A", "A.set", "A/.meta", "A/B00001.im7", "A/README",
+                                                            "A/sub", "A/sub/B00001.im7"}));
+    EXPECT_EQ(SetOperationsSignal(removed), QStringList{in("A")});
 
-    EXPECT_TRUE(factory.Remove(QStringList{in("A"), in("B")}, control, feedback, nullptr));
+    EXPECT_TRUE(factory.Remove(QStringList{in("B")}, control, feedback, nullptr));
     EXPECT_EQ(SetOperationsTree(dir.path()), QStringList());
     EXPECT_EQ(SetOperationsSignal(removed), (QStringList{in("A"), in("B")}));
 }

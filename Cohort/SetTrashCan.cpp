@@ -1,0 +1,233 @@
+#include "Cohort/SetTrashCan.h"
+
+#include "Cohort/C_SetFactory.h"
+#include "Cohort/SetTools.h"
+
+#include "Keel/ActivityControl.h"
+#include "Keel/ActivityFeedback.h"
+#include "Keel/SubActivityFeedback.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QStorageInfo>
+
+namespace SetApi {
+
+namespace {
+
+const QString SideFileSuffix = QStringLiteral(".originalSetName");
+
+QString LastElement(const QString& path)
+{
+    const qsizetype separator = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
+    return path.mid(separator + 1);
+}
+
+QString SideFile(QString path)
+{
+    if (path.endsWith(QStringLiteral(".set"), Qt::CaseInsensitive))
+        path.chop(4);
+    return path + SideFileSuffix;
+}
+
+// Removes the non-hidden entries of the folder; failures are passed over.
+void EmptyFolder(const QString& folder)
+{
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::Unsorted);
+    for (const QFileInfo& entry : entries) {
+        if (entry.isDir() && !entry.isSymLink())
+            QDir(entry.absoluteFilePath()).removeRecursively();
+        else
+            QFile::remove(entry.absoluteFilePath());
+    }
+}
+
+// A relative path that stays below the folder it is taken in: no "..", no root, no drive.
+bool StaysInside(const QString& relative)
+{
+    if (relative.isEmpty() || relative.startsWith(u'/') || relative.startsWith(u'\\') || relative.contains(u':'))
+        return false;
+    const QStringList parts = QString(relative).replace(u'\\', u'/').split(u'/');
+    return !parts.contains(QStringLiteral(".."));
+}
+
+} // namespace
+
+SetTrashCan::SetTrashCan(const QString& trashFolder, const QString& restoreFolder, bool removeOnDestruction,
+                         bool emptyAsynchronously)
+    : m_trashFolder(trashFolder), m_restoreFolder(restoreFolder), m_removeOnDestruction(removeOnDestruction),
+      m_emptyAsynchronously(emptyAsynchronously)
+{
+    if (!m_trashFolder.exists() && !QDir().mkpath(trashFolder) && !m_trashFolder.exists())
+        return;
+    m_onNetworkShare = m_trashFolder.absolutePath().startsWith(QStringLiteral("//"));
+    m_valid = true;
+}
+
+SetTrashCan::~SetTrashCan()
+{
+    if (m_emptyingTask.valid())
+        m_emptyingTask.wait();
+    if (m_removeOnDestruction)
+        QDir(getRootFolder()).removeRecursively();
+}
+
+QStringList SetTrashCan::getSetsInTrashCan() const
+{
+    QStringList sets;
+    for (const QFileInfo& entry :
+         QDir(getRootFolder()).entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted)) {
+        if (entry.fileName().endsWith(QStringLiteral(".set"), Qt::CaseInsensitive))
+            sets.append(entry.absoluteFilePath().chopped(4));
+    }
+    return sets;
+}
+
+bool SetTrashCan::onSameVolume(const QString& path) const
+{
+    if (m_onNetworkShare) {
+        const QString root = getRootFolder();
+        const qsizetype first = root.indexOf(u'/', 2);
+        const qsizetype second = first < 0 ? -1 : root.indexOf(u'/', first + 1);
+        return second < 0 || path.startsWith(root.left(second + 1));
+    }
+    // A network path never lies on a local volume.
+    if (path.startsWith(QStringLiteral("//")))
+        return false;
+    const QString existing = QFileInfo::exists(path) ? path : path + QStringLiteral(".set");
+    return QStorageInfo(existing).rootPath() == QStorageInfo(getRootFolder()).rootPath();
+}
+
+bool SetTrashCan::put(const QString& path)
+{
+    RTE::ActivityControl control;
+    RTE::ActivityFeedback feedback;
+    return put(path, control, feedback);
+}
+
+bool SetTrashCan::put(const QString& path, const RTE::I_ActivityControl& control, RTE::I_ActivityFeedback& feedback)
+{
+    if (!QFileInfo::exists(path) && !QFileInfo::exists(path + QStringLiteral(".set")))
+        return false;
+    if (!onSameVolume(path))
+        return false;
+    return moveToTrash(path, control, feedback);
+}
+
+bool SetTrashCan::put(const QStringList& paths)
+{
+    RTE::ActivityControl control;
+    RTE::ActivityFeedback feedback;
+    return put(paths, control, feedback);
+}
+
+bool SetTrashCan::put(const QStringList& paths, const RTE::I_ActivityControl& control,
+                      RTE::I_ActivityFeedback& feedback)
+{
+    return forEach(paths, feedback, [&](const QString& path, RTE::I_ActivityFeedback& item) {
+        return put(path, control, item);
+    });
+}
+
+bool SetTrashCan::restore(const QStringList& paths)
+{
+    RTE::ActivityControl control;
+    RTE::ActivityFeedback feedback;
+    return restore(paths, control, feedback);
+}
+
+bool SetTrashCan::restore(const QStringList& paths, const RTE::I_ActivityControl& control,
+                          RTE::I_ActivityFeedback& feedback)
+{
+    return forEach(paths, feedback, [&](const QString& path, RTE::I_ActivityFeedback& item) {
+        return restoreFromTrash(path, control, item);
+    });
+}
+
+template <class Single>
+bool SetTrashCan::forEach(const QStringList& paths, RTE::I_ActivityFeedback& feedback, Single single)
+{
+    m_errors.clear();
+    bool all = true;
+    const double step = paths.isEmpty() ? 0.0 : 100.0 / paths.size();
+    double lower = 0.0;
+    for (const QString& path : paths) {
+        RTE::SubActivityFeedback item(feedback, lower, std::min(lower + step, 100.0));
+        lower += step;
+        if (!single(path, item)) {
+            m_errors.append(path);
+            all = false;
+        }
+    }
+    return all;
+}
+
+bool SetTrashCan::moveToTrash(const QString& path, const RTE::I_ActivityControl& control,
+                              RTE::I_ActivityFeedback& feedback)
+{
+    const QString target = MakeUniqueSetName(getRootFolder() + u'/' + LastElement(path), true);
+    if (!m_restoreFolder.isEmpty() && path.startsWith(m_restoreFolder)) {
+        QString relative = path.mid(m_restoreFolder.size());
+        if (relative.startsWith(u'/') || relative.startsWith(u'\\'))
+            relative.remove(0, 1);
+        if (!relative.isEmpty() && !target.endsWith(relative, Qt::CaseInsensitive)) {
+            QFile side(target + SideFileSuffix);
+            if (side.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                side.write(relative.toUtf8());
+        }
+    }
+    return C_SetFactory::Instance().Move(path, target, control, feedback, true);
+}
+
+bool SetTrashCan::restoreFromTrash(const QString& path, const RTE::I_ActivityControl& control,
+                                   RTE::I_ActivityFeedback& feedback)
+{
+    // Without a restore folder a set would land at the root of the file system.
+    if (m_restoreFolder.isEmpty())
+        return false;
+    QString name = getOriginalSetName(path);
+    if (name.isEmpty())
+        name = LastElement(path);
+    if (!StaysInside(name))
+        return false;
+    const QString target = MakeUniqueSetName(m_restoreFolder + u'/' + name, true);
+    const QString folder = QDir::cleanPath(QDir(m_restoreFolder).absolutePath());
+    if (!QDir::cleanPath(QFileInfo(target).absoluteFilePath()).startsWith(folder + u'/'))
+        return false;
+    if (!QDir().mkpath(QFileInfo(target).absolutePath()))
+        return false;
+    if (!C_SetFactory::Instance().Move(path, target, control, feedback, true))
+        return false;
+    removeOriginalSetName(path);
+    return true;
+}
+
+void SetTrashCan::empty()
+{
+    if (!m_emptyAsynchronously) {
+        EmptyFolder(getRootFolder());
+        return;
+    }
+    if (m_emptyingTask.valid())
+        m_emptyingTask.wait();
+    m_emptyingTask = std::async(std::launch::async, &EmptyFolder, getRootFolder());
+}
+
+QString SetTrashCan::getOriginalSetName(QString path)
+{
+    QFile side(SideFile(path));
+    if (!side.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(side.readAll()).trimmed();
+}
+
+void SetTrashCan::removeOriginalSetName(QString path)
+{
+    const QString side = SideFile(path);
+    if (QFileInfo::exists(side))
+        QFile::remove(side);
+}
+
+} // namespace SetApi

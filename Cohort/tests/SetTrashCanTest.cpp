@@ -1,0 +1,150 @@
+#include "Cohort/SetTrashCan.h"
+
+#include "Keel/tests/FileTestSupport.h"
+#include "Keel/tests/QStringPrinter.h"
+
+#include "SetFactoryTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStorageInfo>
+#include <QTemporaryDir>
+
+#include <algorithm>
+
+namespace set_trash_can_test_file {
+
+namespace {
+
+using SetApi::SetTrashCan;
+using SetFactoryTest::WriteNumberedSet;
+
+class TrashCan : public SetFactoryTest::SetFolder
+{
+protected:
+    void SetUp() override
+    {
+        SetFolder::SetUp();
+        ASSERT_TRUE(QDir().mkpath(inRestore(QStringLiteral("Sub"))));
+    }
+
+    QString trash() const { return in(QStringLiteral("Trash")); }
+    QString restore() const { return in(QStringLiteral("Project")); }
+    QString inRestore(const QString& name) const { return restore() + u'/' + name; }
+    QString inTrash(const QString& name) const { return trash() + u'/' + name; }
+    static bool isSet(const QString& path)
+    {
+        return QFileInfo(path).isDir() && QFileInfo::exists(path + QStringLiteral(".set"));
+    }
+    static QStringList sorted(QStringList list)
+    {
+        list.sort();
+        return list;
+    }
+};
+
+TEST_F(TrashCan, TwoSetsOfOneNameAndTheirWayBack)
+{
+    SetTrashCan can(trash(), restore());
+    ASSERT_TRUE(can.isValid());
+    WriteNumberedSet(inRestore(QStringLiteral("SetA")));
+    ASSERT_TRUE(can.put(inRestore(QStringLiteral("SetA"))));
+    WriteNumberedSet(inRestore(QStringLiteral("SetA")));
+    ASSERT_TRUE(can.put(QStringList{inRestore(QStringLiteral("SetA"))}));
+    EXPECT_TRUE(can.getErrors().isEmpty());
+
+    EXPECT_FALSE(QFileInfo::exists(inRestore(QStringLiteral("SetA"))));
+    EXPECT_TRUE(isSet(inTrash(QStringLiteral("SetA"))));
+    EXPECT_TRUE(isSet(inTrash(QStringLiteral("SetA_01"))));
+    EXPECT_FALSE(QFileInfo::exists(inTrash(QStringLiteral("SetA.originalSetName"))));
+    EXPECT_EQ(FileTest::read(inTrash(QStringLiteral("SetA_01.originalSetName"))), QByteArray("SetA"));
+    EXPECT_EQ(SetTrashCan::getOriginalSetName(inTrash(QStringLiteral("SetA_01.SET"))), QStringLiteral("SetA"));
+    EXPECT_EQ(sorted(can.getSetsInTrashCan()),
+              (QStringList{inTrash(QStringLiteral("SetA")), inTrash(QStringLiteral("SetA_01"))}));
+
+    ASSERT_TRUE(can.restore(QStringList{inTrash(QStringLiteral("SetA_01")), inTrash(QStringLiteral("SetA"))}));
+    EXPECT_TRUE(isSet(inRestore(QStringLiteral("SetA"))));
+    EXPECT_TRUE(isSet(inRestore(QStringLiteral("SetA_01"))));
+    EXPECT_FALSE(QFileInfo::exists(inTrash(QStringLiteral("SetA_01.originalSetName"))));
+    EXPECT_TRUE(can.getSetsInTrashCan().isEmpty());
+}
+
+TEST_F(TrashCan, SetOfASubFolderGoesBackThere)
+{
+    SetTrashCan can(trash(), restore());
+    WriteNumberedSet(inRestore(QStringLiteral("Sub/SetA")));
+    ASSERT_TRUE(can.put(inRestore(QStringLiteral("Sub/SetA"))));
+    EXPECT_EQ(FileTest::read(inTrash(QStringLiteral("SetA.originalSetName"))), QByteArray("Sub/SetA"));
+    ASSERT_TRUE(can.restore(QStringList{inTrash(QStringLiteral("SetA"))}));
+    EXPECT_TRUE(isSet(inRestore(QStringLiteral("Sub/SetA"))));
+}
+
+TEST_F(TrashCan, EmptyListsSucceed)
+{
+    SetTrashCan can(trash(), restore());
+    EXPECT_TRUE(can.put(QStringList()));
+    EXPECT_TRUE(can.restore(QStringList()));
+    EXPECT_TRUE(can.getErrors().isEmpty());
+    EXPECT_FALSE(can.put(inRestore(QStringLiteral("none"))));
+}
+
+TEST_F(TrashCan, RestoreStaysInsideTheRestoreFolder)
+{
+    SetTrashCan can(trash(), restore());
+    const char* sideFiles[] = {"../Outside", "Sub/../../Outside", "/tmp/Outside", "C:/Outside", "\\Outside"};
+    for (const char* side : sideFiles) {
+        SCOPED_TRACE(side);
+        WriteNumberedSet(inTrash(QStringLiteral("SetB")));
+        FileTest::write(inTrash(QStringLiteral("SetB.originalSetName")), side);
+        EXPECT_FALSE(can.restore(QStringList{inTrash(QStringLiteral("SetB"))}));
+        EXPECT_EQ(can.getErrors(), QStringList{inTrash(QStringLiteral("SetB"))});
+        EXPECT_TRUE(isSet(inTrash(QStringLiteral("SetB"))));
+    }
+    EXPECT_FALSE(QFileInfo::exists(in(QStringLiteral("Outside"))));
+
+    SetTrashCan noRestoreFolder(trash());
+    QFile::remove(inTrash(QStringLiteral("SetB.originalSetName")));
+    EXPECT_FALSE(noRestoreFolder.restore(QStringList{inTrash(QStringLiteral("SetB"))}));
+    EXPECT_TRUE(isSet(inTrash(QStringLiteral("SetB"))));
+}
+
+TEST_F(TrashCan, EmptyingKeepsHiddenEntries)
+{
+    for (const bool asynchronously : {false, true}) {
+        SetTrashCan can(trash(), restore(), false, asynchronously);
+        WriteNumberedSet(inTrash(QStringLiteral("SetA")));
+        FileTest::write(inTrash(QStringLiteral(".hidden")), "x");
+        QDir().mkpath(inTrash(QStringLiteral(".keep")));
+        can.empty();
+        can.empty();
+    }
+    EXPECT_EQ(sorted(QDir(trash()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)),
+              (QStringList{".hidden", ".keep"}));
+
+    {
+        SetTrashCan can(trash(), restore(), true);
+    }
+    EXPECT_FALSE(QFileInfo::exists(trash()));
+}
+
+TEST_F(TrashCan, SetOnAnotherVolumeIsRefusedUntouched)
+{
+    const QStorageInfo shm(QStringLiteral("/dev/shm"));
+    if (!shm.isValid() || shm.rootPath() == QStorageInfo(dir.path()).rootPath())
+        GTEST_SKIP() << "no second volume";
+    QTemporaryDir elsewhere(QStringLiteral("/dev/shm/trash-XXXXXX"));
+    ASSERT_TRUE(elsewhere.isValid());
+    const QString set = elsewhere.path() + QStringLiteral("/SetA");
+    WriteNumberedSet(set);
+    SetTrashCan can(trash(), restore());
+    EXPECT_FALSE(can.put(set));
+    EXPECT_TRUE(isSet(set));
+    EXPECT_EQ(FileTest::read(set + QStringLiteral("/B00001.im7")), QByteArray("data"));
+    EXPECT_TRUE(can.getSetsInTrashCan().isEmpty());
+}
+
+} // namespace
+
+} // namespace set_trash_can_test_file
