@@ -481,3 +481,34 @@ def test_a_particle_outside_its_track_is_refused(path, record, snapshot):
     with pytest.raises(IndexError) as caught:
         read_particles(path).tracks()
     assert str(caught.value) == f"particle 0 of snapshot {snapshot} lies outside the snapshots of track 0"
+
+
+@pytest.mark.parametrize("pulses", [1, 2])
+def test_arrays_and_tuples_store_alike(tmp_path, pulses):
+    rng = np.random.default_rng(3)
+    rows = [rng.normal(0, 5, (n, 4)).astype(np.float32) for n in (3, 0, 5, 1)]
+    rows[2][1, 1] = np.nan
+    values = [rng.random(len(r)) for r in rows]
+    def shaped(items):
+        return items if pulses == 1 else [items[2 * b:2 * b + 2] for b in range(2)]
+    times = [0.0, 1.0, 2.0, 3.0] if pulses == 1 else [[0.0, 0.5], [1.0, 1.5]]
+    as_arrays = {"times": times, "particles": shaped([np.array([tuple(r) for r in block], particle_t)
+                                                      for block in rows]),
+                 "scalar_scales": {"s": Scale()}, "scalars": {"s": shaped(values)}}
+    as_tuples = {"times": times, "particles": shaped([[tuple(r) for r in block] for block in rows]),
+                 "scalar_scales": {"s": Scale()}, "scalars": {"s": shaped([v.tolist() for v in values])}}
+    write_particles(as_arrays, str(tmp_path / "a"))
+    write_particles(as_tuples, str(tmp_path / "t"))
+    first, second = read_particles(str(tmp_path / "a")), read_particles(str(tmp_path / "t"))
+    assert first.bounds == second.bounds
+    for b in range(len(first)):
+        x, y = first[b], second[b]
+        for one, other in ([(x, y)] if pulses == 1 else zip(x.pulses, y.pulses)):
+            assert one.particles.tobytes() == other.particles.tobytes()  # NaN included
+            np.testing.assert_array_equal(one.scalars["s"], other.scalars["s"])
+
+
+def test_a_short_scalar_column_is_refused(path):
+    track = Track(0, np.zeros(3, particle_t), {"s": np.zeros(2)})
+    with pytest.raises(IndexError, match="^2 values of the scalar 's' for 3 particles$"):
+        write_particles({"times": [0.0, 1.0, 2.0], "tracks": [track], "scalar_scales": {"s": Scale()}}, path)

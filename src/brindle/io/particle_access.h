@@ -181,4 +181,49 @@ inline void fillSingleTrack(const DataObjects::ParticleField& field, std::uint32
     }
 }
 
+// Particles given as rows (x, y, z, intensity) of 32-bit floats, each scalar as a column of
+// count values: appended to a track, or to a snapshot without track. With an extent
+// (low and high corners, three values each), every position widens it; NaN widens nothing.
+struct ParticleRows
+{
+    const char* rows = nullptr;
+    std::size_t count = 0;
+    std::vector<const float*> scalars;
+    double* low = nullptr;
+    double* high = nullptr;
+
+    void addScalar(const char* column) { scalars.push_back(reinterpret_cast<const float*>(column)); }
+
+    DataObjects::Particle particle(std::size_t i, std::vector<float>& values) const
+    {
+        float p[4];
+        std::memcpy(p, rows + i * ParticleRowSize, sizeof p);
+        if (low != nullptr)
+            for (int a = 0; a < 3; ++a) {
+                if (p[a] < low[a])
+                    low[a] = p[a];
+                if (p[a] > high[a])
+                    high[a] = p[a];
+            }
+        for (std::size_t k = 0; k < scalars.size(); ++k)
+            values[k] = scalars[k][i];
+        return DataObjects::Particle(p[0], p[1], p[2], p[3]);
+    }
+};
+
+inline void appendToTrack(DataObjects::ParticleField& field, std::uint64_t track, const ParticleRows& given)
+{
+    std::vector<float> values(given.scalars.size());
+    for (std::size_t i = 0; i < given.count; ++i)
+        field.AppendParticleToTrack(track, given.particle(i, values), values);
+}
+
+inline void appendToSnapshot(DataObjects::ParticleField& field, unsigned int block, unsigned int snapshot,
+                             const ParticleRows& given)
+{
+    std::vector<float> values(given.scalars.size());
+    for (std::size_t i = 0; i < given.count; ++i)
+        field.AppendParticleToSnapshot(block, snapshot, given.particle(i, values), values);
+}
+
 } // namespace brindle::io

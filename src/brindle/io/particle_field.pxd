@@ -134,6 +134,17 @@ cdef extern from "brindle/io/particle_access.h" namespace "brindle::io":
         void add(char* particleRows) except +raise_library_error
         void addScalar(size_t scalar, unsigned int index, char* valueRows) except +raise_library_error
 
+    cppclass ParticleRows:
+        const char* rows
+        size_t count
+        double* low
+        double* high
+        vector[const float*] scalars
+        void addScalar(const char* column) except +raise_library_error
+
+    void appendToTrack(ParticleField& field, uint64_t track, const ParticleRows& given) except +raise_library_error
+    void appendToSnapshot(ParticleField& field, unsigned int block, unsigned int snapshot,
+                          const ParticleRows& given) except +raise_library_error
     C_ParticleFieldSet* openParticleFieldSet(const QString& path) except +raise_library_error
     const ParticleField* loadParticleField(C_ParticleFieldSet& set) except +raise_library_error
     const ParticleSnapshot* snapshotAt(const ParticleField& field, uint64_t g,

@@ -14,7 +14,8 @@ from brindle.io.scale cimport (encode_scale, decode_particle_field_scales, decod
 from brindle.io.attribute cimport decode_new_attributes, encode_new_attributes
 from brindle.io.particle_field cimport (BoundingBoxT, C_ParticleFieldSet, PARTICLE_ROW_SIZE,
                                         PARTICLE_WITH_TRACK_ROW_SIZE, Particle, ParticleField, ParticleSnapshot,
-                                        ParticleTrackInfo, SCALAR_WITH_TRACK_ROW_SIZE, TrackRows, blockAttributes,
+                                        ParticleRows, ParticleTrackInfo, SCALAR_WITH_TRACK_ROW_SIZE, appendToSnapshot,
+                                        appendToTrack, TrackRows, blockAttributes,
                                         copyParticles, copyScalar, fillSingleTrack, fillTracks, loadParticleField,
                                         openParticleFieldSet, snapshotAt, snapshotTime)
 from brindle.io.qt cimport QString, from_qstring
@@ -398,6 +399,7 @@ cdef void encode_custom_field(ParticleField& field, object custom, object scalar
     cdef uint32_t start_block, start_pulse
     cdef uint64_t track_id
     cdef float x, y, z, intensity
+    cdef ParticleRows given
     if "tracks" in custom:
         for track in custom["tracks"]:
             start = track.start
@@ -411,6 +413,11 @@ cdef void encode_custom_field(ParticleField& field, object custom, object scalar
                 raise RuntimeError("Snapshot index out of range")
             track_id = field.CreateTrack(start_block, start_pulse)
             scalars = track.scalars
+            columns = bulk_columns(track.particles, names, scalars, ())
+            if columns is not None:
+                bulk_rows(track.particles, columns, None if has_bounds else extent, given)
+                appendToTrack(field, track_id, given)
+                continue
             for i, particle in enumerate(track.particles):
                 x, y, z, intensity = particle
                 if not has_bounds:
@@ -426,7 +433,14 @@ cdef void encode_custom_field(ParticleField& field, object custom, object scalar
         for b in range(blocks):
             block = particles[b]
             for p in range(pulses):
-                for i, particle in enumerate(block if pulses == 1 else block[p]):
+                snapshot = block if pulses == 1 else block[p]
+                columns = bulk_columns(snapshot, names, custom, ("scalars", b) if pulses == 1 else ("scalars", b, p))
+                if columns is not None:
+                    bulk_rows(snapshot, columns, None if has_bounds else extent, given)
+                    appendToSnapshot(field, b, p, given)
+                    field.SetSnapshotTime(b, p, times[b] if pulses == 1 else times[b][p])
+                    continue
+                for i, particle in enumerate(snapshot):
                     x, y, z, intensity = particle
                     if not has_bounds:
                         extent.add(x, y, z)
@@ -438,6 +452,43 @@ cdef void encode_custom_field(ParticleField& field, object custom, object scalar
     bounds = custom["bounds"] if has_bounds else extent.bounds()
     attributes = custom.get("attributes", {})
     encode_metadata(field, scales, bounds, attributes)
+
+
+cdef object bulk_columns(object particles, list names, object source, tuple at):
+    """The scalar values of the particles as contiguous float32 columns, one per name, when the
+    particles are an array of particle_t and every column an array of floating-point numbers;
+    None when they are to be taken one by one. A column is source[name], or source[at[0]][name]
+    indexed by the rest of at."""
+    if (type(particles) is not np.ndarray or particles.ndim != 1 or particles.dtype != particle_t
+            or not particles.flags.c_contiguous):
+        return None
+    columns = []
+    n = len(particles)
+    if n == 0:
+        return columns
+    for name in names:
+        column = source[name] if not at else source[at[0]][name]
+        for index in at[1:]:
+            column = column[index]
+        if type(column) is not np.ndarray or column.ndim != 1 or column.dtype.kind != "f":
+            return None
+        if len(column) < n:
+            raise IndexError(f"{len(column)} values of the scalar {name!r} for {n} particles")
+        columns.append(np.ascontiguousarray(column[:n], np.float32))
+    return columns
+
+
+cdef void bulk_rows(object particles, list columns, _Extent extent, ParticleRows& given) except *:
+    given.rows = rows_of(particles, PARTICLE_ROW_SIZE)
+    given.count = len(particles)
+    given.scalars.clear()
+    for column in columns:
+        given.addScalar(rows_of(column, sizeof(float)))
+    given.low = NULL
+    given.high = NULL
+    if extent is not None:
+        given.low = extent.low
+        given.high = extent.high
 
 
 cdef void encode_scalar_scales(ParticleField& field, object scalar_scales) except *:
