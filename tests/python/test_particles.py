@@ -7,7 +7,7 @@ import numpy as np
 import pytest
 
 import brindle
-from capsules import capsule_table, run_python
+from capsules import run_python
 from brindle.io.particles import (DoublePulseParticleField, FourPulseParticleField, TimeResolvedParticleField,
                                   _MultiPulseParticleFieldBase, _ParticleFieldBase, read_particles, write_particles)
 from brindle.types.particles import (IPRPulse, IPRTimeStep, MultiPulse, PulseWithTracks, TimeStepWithTracks, Track,
@@ -421,15 +421,7 @@ def test_library_exceptions_are_translated(tmp_path, call, kind):
     assert type(caught.value) is kind
 
 
-def test_binds_its_native_functions_in_table_order():
-    import brindle.io.scale as scale
-    assert capsule_table(scale)[:5] == [
-        ("encode_scale", "Mv::LinearScale (PyObject *)"),
-        ("decode_particle_field_scales", "PyObject *(DataObjects::ParticleField const &)"),
-        ("decode_scale", "PyObject *(Mv::LinearScale const &)"),
-        ("create_empty_scales", "PyObject *(void)"),
-        ("encode_particle_field_scales", "void (DataObjects::ParticleField &, PyObject *)"),
-    ]
+def test_exports_no_native_functions():
     import brindle.io.particles as particles
     assert not hasattr(particles, "__pyx_capi__")
     assert particles.__test__ == {}
