@@ -1,5 +1,6 @@
 """Particle-field sets read and written with brindle.io.particles."""
 
+import os
 import pickle
 import struct
 
@@ -504,3 +505,27 @@ def test_a_short_scalar_column_is_refused(path):
     track = Track(0, np.zeros(3, particle_t), {"s": np.zeros(2)})
     with pytest.raises(IndexError, match="^2 values of the scalar 's' for 3 particles$"):
         write_particles({"times": [0.0, 1.0, 2.0], "tracks": [track], "scalar_scales": {"s": Scale()}}, path)
+
+
+def test_a_scalar_name_given_twice_keeps_the_values_of_the_others(path):
+    write_particles({"times": [0.0], "particles": [[(0, 0, 0, 1)]],
+                     "scalar_scales": {"a": Scale(), "b": Scale(2.0), "c": Scale()},
+                     "scalars": {"a": [[1.0]], "b": [[2.0]], "c": [[3.0]]}}, path)
+    scales = f"{path}/scales.xml"
+    with open(scales) as file:
+        text = file.read()
+    with open(scales, "w") as file:
+        file.write(text.replace('<NameScalar1 Name="b"/>', '<NameScalar1 Name="a"/>'))
+    field = read_particles(path)
+    assert field.scalar_scales == {"a": Scale(2.0), "c": Scale()}
+    assert field[0].scalars == {"a": [1.0], "c": [3.0]}
+
+
+def test_scalar_scales_that_yield_more_than_their_length_are_refused(path):
+    class Growing(dict):
+        def __len__(self):
+            return 1
+
+    with pytest.raises(RuntimeError, match="^scalar_scales changed while it was read$"):
+        write_particles({"times": [0.0], "particles": [[]], "scalar_scales": Growing(a=Scale(), b=Scale())}, path)
+    assert not os.path.exists(path)
