@@ -3,6 +3,7 @@
 # Particle-field sets from Python: read_particles opens a set and gives a time-resolved,
 # double-pulse or four-pulse field object whose blocks, times and tracks are read from the
 # library's field on every call; write_particles stores such an object or a custom dict.
+from cpython.buffer cimport PyBUF_C_CONTIGUOUS, PyBUF_WRITABLE, PyBuffer_Release, PyObject_GetBuffer
 from libc.stdint cimport uint32_t, uint64_t
 from libcpp.memory cimport unique_ptr
 from libcpp.vector cimport vector
@@ -35,14 +36,17 @@ __test__ = {}
 # ---- Decoding ----
 
 cdef char* rows_of(object array, size_t row_size) except? NULL:
-    """The first byte of the rows of a new one-dimensional array, filled in place; NULL when
-    it has none."""
-    if array.dtype.itemsize != row_size:
+    """The first byte of the rows of a one-dimensional contiguous array, to be filled in place
+    while the array lives; NULL when it has none."""
+    cdef Py_buffer view
+    PyObject_GetBuffer(array, &view, PyBUF_C_CONTIGUOUS | PyBUF_WRITABLE)
+    cdef char* rows = <char*>view.buf
+    cdef bint fits = view.ndim == 1 and <size_t>view.itemsize == row_size
+    cdef Py_ssize_t count = view.shape[0] if view.ndim == 1 else 0
+    PyBuffer_Release(&view)
+    if not fits:
         raise TypeError(f"record type {array.dtype} does not have rows of {row_size} bytes")
-    if len(array) == 0:
-        return NULL
-    cdef unsigned char[::1] raw = array.view(np.uint8)
-    return <char*>&raw[0]
+    return rows if count != 0 else NULL
 
 
 cdef tuple decode_snapshot(const ParticleSnapshot& snapshot, tuple names, bint with_tracks):
