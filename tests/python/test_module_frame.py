@@ -32,7 +32,10 @@ TABLES = {
     ],
     "brindle.io.scale": [
         ("encode_scale", "Mv::LinearScale (PyObject *)"),
+        ("decode_particle_field_scales", "PyObject *(DataObjects::ParticleField const &)"),
         ("decode_scale", "PyObject *(Mv::LinearScale const &)"),
+        ("create_empty_scales", "PyObject *(void)"),
+        ("encode_particle_field_scales", "void (DataObjects::ParticleField &, PyObject *)"),
         ("decode_frame_scales", "PyObject *(BufferApi::I_Frame const &)"),
         ("encode_frame_scales", "void (BufferApi::I_Frame &, PyObject *)"),
     ],

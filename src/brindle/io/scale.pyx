@@ -1,7 +1,9 @@
-# Linear scales between the libraries and brindle.types.scale.
+# Linear scales between the libraries and brindle.types.scale: single scales and the
+# axis scales of frames and of particle fields.
 from libc.math cimport signbit
 
 from brindle.io.qt cimport from_qstring, to_qstring
+from brindle.io.particle_field cimport ParticleField
 from brindle.io.shared_text cimport shared_text
 from brindle.io.stratum cimport I_Frame
 from brindle.io.trellis cimport LinearScale
@@ -47,3 +49,24 @@ cdef void encode_frame_scales(I_Frame& frame, object scales) except *:
     frame.SetScaleY(y)
     frame.SetScaleZ(z)
     frame.SetScaleI(i)
+
+
+cdef object decode_particle_field_scales(const ParticleField& field):
+    return FrameScales(decode_scale(field.GetScaleX()), decode_scale(field.GetScaleY()),
+                       decode_scale(field.GetScaleZ()), decode_scale(field.GetScaleI()))
+
+
+cdef object create_empty_scales():
+    return FrameScales()
+
+
+cdef void encode_particle_field_scales(ParticleField& field, object scales) except *:
+    # As for frames: all four are converted before the field is touched.
+    cdef LinearScale x = encode_scale(scales.x)
+    cdef LinearScale y = encode_scale(scales.y)
+    cdef LinearScale z = encode_scale(scales.z)
+    cdef LinearScale i = encode_scale(scales.i)
+    field.SetScaleX(x)
+    field.SetScaleY(y)
+    field.SetScaleZ(z)
+    field.SetScaleI(i)

@@ -1,0 +1,195 @@
+"""Writing and reading particle fields from Python beside numpy and HDF5.
+
+Run with the project's environment, e.g. `.venv/bin/python bench/python_particles.py`.
+A time-resolved field of 1 million particles over 100 time steps on 10000 tracks, with one
+scalar, is written by write_particles from numpy arrays (one Track per track) and read back
+(every block, times() and tracks()); the same arrays (particles, scalar values, times) are
+written and read with numpy.save/numpy.load and with h5py (python3-h5py, optional). From one
+run it prints the best wall time of several rounds and the ratios:
+
+- read against numpy.load and h5py;
+- write against numpy.save;
+- re-storing a field that was read (write_particles of the field object) against numpy.save
+  and against the write from arrays;
+- the peak resident memory that each road adds in a fresh interpreter: reads against the
+  numpy road, writes against the bytes of the arrays (numpy.save adds next to nothing).
+"""
+
+import argparse
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+import numpy as np
+
+from brindle.io.particles import read_particles, write_particles
+from brindle.types.particles import Track, particle_t
+from brindle.types.scale import Scale
+
+try:
+    import h5py
+except ImportError:
+    h5py = None
+
+STEPS = 100
+TRACKS = 10000
+
+
+def make_arrays(seed=1):
+    rng = np.random.default_rng(seed)
+    particles = np.empty((TRACKS, STEPS), particle_t)
+    start = rng.random((TRACKS, 3), dtype=np.float32) * 100
+    walk = np.cumsum(rng.normal(0, 0.1, (TRACKS, STEPS, 3)).astype(np.float32), axis=1)
+    for a, name in enumerate("xyz"):
+        particles[name] = start[:, a:a + 1] + walk[:, :, a]
+    particles["intensity"] = rng.random((TRACKS, STEPS), dtype=np.float32) * 1000
+    scalar = rng.random((TRACKS, STEPS), dtype=np.float32)
+    times = np.arange(STEPS, dtype=np.float64) * 1e-3
+    return particles, scalar, times
+
+
+def ours_write(arrays, path):
+    particles, scalar, times = arrays
+    tracks = [Track(0, particles[t], {"s": scalar[t]}) for t in range(TRACKS)]
+    write_particles({"times": times, "tracks": tracks, "scalar_scales": {"s": Scale()}}, path)
+
+
+def ours_read(path):
+    field = read_particles(path)
+    blocks = [field[i] for i in range(len(field))]
+    return blocks, field.times(), field.tracks()
+
+
+def ours_restore(path, target):
+    write_particles(read_particles(path), target)
+
+
+def numpy_write(arrays, path):
+    for name, array in zip(("particles", "scalar", "times"), arrays):
+        np.save(f"{path}-{name}.npy", array)
+
+
+def numpy_read(path):
+    return [np.load(f"{path}-{name}.npy") for name in ("particles", "scalar", "times")]
+
+
+def h5_write(arrays, path):
+    with h5py.File(path + ".h5", "w") as file:
+        for name, array in zip(("particles", "scalar", "times"), arrays):
+            file.create_dataset(name, data=array)
+
+
+def h5_read(path):
+    with h5py.File(path + ".h5", "r") as file:
+        return [file[name][()] for name in ("particles", "scalar", "times")]
+
+
+def best(function, rounds, prepare=None):
+    times = []
+    for _ in range(rounds):
+        if prepare is not None:
+            prepare()
+        start = time.perf_counter()
+        function()
+        times.append(time.perf_counter() - start)
+    return min(times)
+
+
+def unique(folder, stem):
+    best.counter = getattr(best, "counter", 0) + 1
+    return os.path.join(folder, f"{stem}{best.counter}")
+
+
+def peak_in_child(road, folder):
+    """Peak resident memory that the road adds, in bytes, measured in a fresh interpreter."""
+    result = subprocess.run([sys.executable, __file__, "--child", road, "--folder", folder],
+                            capture_output=True, text=True, check=True)
+    return int(result.stdout.split()[-1])
+
+
+def high_water_mark():
+    """VmHWM in bytes (ru_maxrss would carry the parent's peak over the exec)."""
+    with open("/proc/self/status") as status:
+        for line in status:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1]) * 1024
+    raise RuntimeError("no VmHWM in /proc/self/status")
+
+
+def child(road, folder):
+    arrays = make_arrays() if road.endswith("write") else None
+    base = os.path.join(folder, "base")
+    with open("/proc/self/clear_refs", "w") as peak:
+        peak.write("5")  # the high-water mark starts again from the resident size
+    before = high_water_mark()
+    roads = {
+        "ours-write": lambda: ours_write(arrays, os.path.join(folder, "child-ours")),
+        "numpy-write": lambda: numpy_write(arrays, os.path.join(folder, "child-numpy")),
+        "h5-write": lambda: h5_write(arrays, os.path.join(folder, "child-h5")),
+        "ours-read": lambda: ours_read(base),
+        "numpy-read": lambda: numpy_read(base),
+        "h5-read": lambda: h5_read(base),
+        "ours-restore": lambda: ours_restore(base, os.path.join(folder, "child-restore")),
+    }
+    kept = roads[road]()
+    after = high_water_mark()
+    del kept
+    print(after - before)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--rounds", type=int, default=3)
+    parser.add_argument("--folder")
+    parser.add_argument("--child")
+    args = parser.parse_args()
+    if args.child:
+        child(args.child, args.folder)
+        return
+    with tempfile.TemporaryDirectory(dir=args.folder) as folder:
+        arrays = make_arrays()
+        base = os.path.join(folder, "base")
+        ours_write(arrays, base)
+        numpy_write(arrays, base)
+        if h5py is not None:
+            h5_write(arrays, base)
+        count = arrays[0].size
+        print(f"{count} particles, {STEPS} time steps, {TRACKS} tracks, 1 scalar; best of {args.rounds}")
+
+        results = {
+            "write_particles": best(lambda: ours_write(arrays, unique(folder, "w")), args.rounds),
+            "numpy.save": best(lambda: numpy_write(arrays, unique(folder, "n")), args.rounds),
+            "re-store": best(lambda: ours_restore(base, unique(folder, "r")), args.rounds),
+            "read_particles": best(lambda: ours_read(base), args.rounds),
+            "numpy.load": best(lambda: numpy_read(base), args.rounds),
+        }
+        if h5py is not None:
+            results["h5py write"] = best(lambda: h5_write(arrays, unique(folder, "h")), args.rounds)
+            results["h5py read"] = best(lambda: h5_read(base), args.rounds)
+        for name, seconds in results.items():
+            print(f"{name:>16}: {seconds * 1e3:9.1f} ms")
+        print(f"read / numpy.load: {results['read_particles'] / results['numpy.load']:.2f}")
+        if h5py is not None:
+            print(f"read / h5py read: {results['read_particles'] / results['h5py read']:.2f}")
+        print(f"write / numpy.save: {results['write_particles'] / results['numpy.save']:.2f}")
+        print(f"re-store / numpy.save: {results['re-store'] / results['numpy.save']:.2f}")
+        print(f"re-store / write: {results['re-store'] / results['write_particles']:.2f}")
+
+        roads = ["ours-write", "numpy-write", "ours-read", "numpy-read", "ours-restore"]
+        if h5py is not None:
+            roads += ["h5-write", "h5-read"]
+        peaks = {road: peak_in_child(road, folder) for road in roads}
+        for road, peak in peaks.items():
+            print(f"{road:>16} peak: {peak / 2**20:8.1f} MiB")
+        # numpy.save writes the arrays as they are, adding next to nothing: the write is
+        # weighed against the bytes of the arrays instead.
+        given = sum(array.nbytes for array in arrays)
+        print(f"peak write / bytes of the arrays: {peaks['ours-write'] / given:.2f}")
+        print(f"peak re-store / bytes of the arrays: {peaks['ours-restore'] / given:.2f}")
+        print(f"peak read / numpy: {peaks['ours-read'] / max(peaks['numpy-read'], 1):.2f}")
+
+
+if __name__ == "__main__":
+    main()

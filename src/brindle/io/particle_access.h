@@ -1,0 +1,229 @@
+#pragma once
+
+// What the particles module asks of particle fields and their sets in bulk: opening and
+// loading, snapshots and times addressed with a check against the field, and the copying
+// of particles and scalars into the rows of numpy record arrays.
+
+#include "Cohort/ParticleFieldSet.h"
+
+#include "Keel/DummyActivityControl.h"
+#include "Tessera/Particle.h"
+#include "Tessera/ParticleField.h"
+#include "Tessera/ParticleSnapshot.h"
+#include "Tessera/ParticleTrack.h"
+
+#include <cstdint>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace brindle::io {
+
+// Row layouts of the record types of brindle.types.particles (packed, as numpy keeps them).
+constexpr std::size_t ParticleRowSize = 16;
+constexpr std::size_t ParticleWithTrackRowSize = 24;
+constexpr std::size_t ScalarWithTrackRowSize = 12;
+
+// The opened set, owned by the caller.
+inline SetApi::C_ParticleFieldSet* openParticleFieldSet(const QString& path)
+{
+    return SetApi::C_ParticleFieldSet::Open(path).release();
+}
+
+// The set keeps the loaded field for as long as it lives.
+inline const DataObjects::ParticleField* loadParticleField(SetApi::C_ParticleFieldSet& set)
+{
+    RTE::DummyActivityControl control;
+    return set.LoadParticleField(control, nullptr).get();
+}
+
+inline void checkSnapshot(const DataObjects::ParticleField& field, std::uint64_t block, std::uint64_t snapshot)
+{
+    if (block >= field.BlockCount() || snapshot >= field.SnapshotsPerBlockCount())
+        throw std::out_of_range("snapshot " + std::to_string(snapshot) + " of block " + std::to_string(block) +
+                                " is outside the field of " + std::to_string(field.BlockCount()) + " blocks of " +
+                                std::to_string(field.SnapshotsPerBlockCount()) + " snapshots");
+}
+
+// Snapshot g of the field when every block is taken to hold `pulses` snapshots.
+inline const DataObjects::ParticleSnapshot* snapshotAt(const DataObjects::ParticleField& field, std::uint64_t g,
+                                                       std::uint32_t pulses)
+{
+    checkSnapshot(field, g / pulses, g % pulses);
+    return &field.GetSnapshot(static_cast<unsigned int>(g / pulses), static_cast<unsigned int>(g % pulses));
+}
+
+inline double snapshotTime(const DataObjects::ParticleField& field, std::uint32_t block, std::uint32_t snapshot)
+{
+    checkSnapshot(field, block, snapshot);
+    return field.GetSnapshotTime(block, snapshot);
+}
+
+inline const DataObjects::Attributes* blockAttributes(const DataObjects::ParticleField& field, std::uint32_t block)
+{
+    checkSnapshot(field, block, 0);
+    return &field.GetBlockAttributes(block);
+}
+
+inline void putParticle(const DataObjects::Particle& p, char* row)
+{
+    const float values[4] = {p.GetX(), p.GetY(), p.GetZ(), p.GetIntensity()};
+    std::memcpy(row, values, sizeof values);
+}
+
+// Rows (x, y, z, intensity), or (track id, (x, y, z, intensity)) with tracks.
+inline void copyParticles(const DataObjects::ParticleSnapshot& snapshot, bool withTracks, char* rows)
+{
+    const unsigned int n = snapshot.GetParticleCount();
+    for (unsigned int i = 0; i < n; ++i) {
+        const DataObjects::Particle& p = snapshot.GetParticle(i);
+        if (withTracks) {
+            const std::uint64_t id = p.GetTrackId();
+            std::memcpy(rows, &id, sizeof id);
+            putParticle(p, rows + sizeof id);
+            rows += ParticleWithTrackRowSize;
+        } else {
+            putParticle(p, rows);
+            rows += ParticleRowSize;
+        }
+    }
+}
+
+// The values of one scalar, or rows (track id, value) with tracks. The snapshot checks the
+// scalar index.
+inline void copyScalar(const DataObjects::ParticleSnapshot& snapshot, unsigned int scalar, bool withTracks,
+                       char* rows)
+{
+    const unsigned int n = snapshot.GetParticleCount();
+    for (unsigned int i = 0; i < n; ++i) {
+        const float value = snapshot.GetScalar(i, scalar);
+        if (withTracks) {
+            const std::uint64_t id = snapshot.GetParticle(i).GetTrackId();
+            std::memcpy(rows, &id, sizeof id);
+            std::memcpy(rows + sizeof id, &value, sizeof value);
+            rows += ScalarWithTrackRowSize;
+        } else {
+            std::memcpy(rows, &value, sizeof value);
+            rows += sizeof value;
+        }
+    }
+}
+
+// Rows of the tracks in the order of `infos`: particle rows and, per scalar, the value rows of
+// every track. A track's row k belongs to snapshot first + k; a particle that the set puts
+// outside its track's rows is refused, never written.
+struct TrackRows
+{
+    std::vector<char*> particles;
+    std::vector<std::vector<char*>> scalars;  // [scalar][track]
+    std::vector<unsigned int> scalarIndices;  // the field's index of each scalar
+
+    void add(char* particleRows) { particles.push_back(particleRows); }
+    void addScalar(std::size_t scalar, unsigned int index, char* valueRows)
+    {
+        if (scalars.size() <= scalar) {
+            scalars.resize(scalar + 1);
+            scalarIndices.resize(scalar + 1);
+        }
+        scalarIndices[scalar] = index;
+        scalars[scalar].push_back(valueRows);
+    }
+};
+
+inline void placeParticle(const DataObjects::ParticleSnapshot& snapshot, unsigned int j, std::uint64_t k,
+                          std::uint64_t track, const TrackRows& rows)
+{
+    putParticle(snapshot.GetParticle(j), rows.particles[track] + k * ParticleRowSize);
+    for (std::size_t s = 0; s < rows.scalars.size(); ++s) {
+        const float value = snapshot.GetScalar(j, rows.scalarIndices[s]);
+        std::memcpy(rows.scalars[s][track] + k * sizeof value, &value, sizeof value);
+    }
+}
+
+// Every track in one pass over the snapshots.
+inline void fillTracks(const DataObjects::ParticleField& field, std::uint32_t pulses, std::uint32_t blocks,
+                       const std::vector<DataObjects::ParticleTrackInfo>& infos, const TrackRows& rows)
+{
+    const std::uint64_t count = std::uint64_t(blocks) * pulses;
+    for (std::uint64_t g = 0; g < count; ++g) {
+        const DataObjects::ParticleSnapshot& snapshot = *snapshotAt(field, g, pulses);
+        const unsigned int n = snapshot.GetParticleCount();
+        for (unsigned int j = 0; j < n; ++j) {
+            const std::uint64_t track = snapshot.GetParticle(j).GetTrackId();
+            if (track == DataObjects::Particle::InvalidTrackId)
+                continue;
+            if (track >= infos.size())
+                throw std::out_of_range("particle " + std::to_string(j) + " of snapshot " + std::to_string(g) +
+                                        " names track " + std::to_string(track) + " of " +
+                                        std::to_string(infos.size()));
+            const DataObjects::ParticleTrackInfo& info = infos[track];
+            if (g < info.firstSnapshotIndex || g - info.firstSnapshotIndex >= info.particleCount)
+                throw std::out_of_range("particle " + std::to_string(j) + " of snapshot " + std::to_string(g) +
+                                        " lies outside the snapshots of track " + std::to_string(track));
+            placeParticle(snapshot, j, g - info.firstSnapshotIndex, track, rows);
+        }
+    }
+}
+
+// One track: in each snapshot of its run the first particle that carries its id.
+inline void fillSingleTrack(const DataObjects::ParticleField& field, std::uint32_t pulses, std::uint64_t track,
+                            const DataObjects::ParticleTrackInfo& info, const TrackRows& rows)
+{
+    for (std::uint64_t k = 0; k < info.particleCount; ++k) {
+        const DataObjects::ParticleSnapshot& snapshot = *snapshotAt(field, info.firstSnapshotIndex + k, pulses);
+        const unsigned int n = snapshot.GetParticleCount();
+        for (unsigned int j = 0; j < n; ++j)
+            if (snapshot.GetParticle(j).GetTrackId() == track) {
+                placeParticle(snapshot, j, k, 0, rows);
+                break;
+            }
+    }
+}
+
+// Particles given as rows (x, y, z, intensity) of 32-bit floats, each scalar as a column of
+// count values: appended to a track, or to a snapshot without track. With an extent
+// (low and high corners, three values each), every position widens it; NaN widens nothing.
+struct ParticleRows
+{
+    const char* rows = nullptr;
+    std::size_t count = 0;
+    std::vector<const float*> scalars;
+    double* low = nullptr;
+    double* high = nullptr;
+
+    void addScalar(const char* column) { scalars.push_back(reinterpret_cast<const float*>(column)); }
+
+    DataObjects::Particle particle(std::size_t i, std::vector<float>& values) const
+    {
+        float p[4];
+        std::memcpy(p, rows + i * ParticleRowSize, sizeof p);
+        if (low != nullptr)
+            for (int a = 0; a < 3; ++a) {
+                if (p[a] < low[a])
+                    low[a] = p[a];
+                if (p[a] > high[a])
+                    high[a] = p[a];
+            }
+        for (std::size_t k = 0; k < scalars.size(); ++k)
+            values[k] = scalars[k][i];
+        return DataObjects::Particle(p[0], p[1], p[2], p[3]);
+    }
+};
+
+inline void appendToTrack(DataObjects::ParticleField& field, std::uint64_t track, const ParticleRows& given)
+{
+    std::vector<float> values(given.scalars.size());
+    for (std::size_t i = 0; i < given.count; ++i)
+        field.AppendParticleToTrack(track, given.particle(i, values), values);
+}
+
+inline void appendToSnapshot(DataObjects::ParticleField& field, unsigned int block, unsigned int snapshot,
+                             const ParticleRows& given)
+{
+    std::vector<float> values(given.scalars.size());
+    for (std::size_t i = 0; i < given.count; ++i)
+        field.AppendParticleToSnapshot(block, snapshot, given.particle(i, values), values);
+}
+
+} // namespace brindle::io
