@@ -563,19 +563,6 @@ C_ParticleFieldSet::ParticleFieldInfo_Version2 C_ParticleFieldSet::ReadInfoV2() 
     return *info;
 }
 
-Private::ParticleFiles::InfoV1 C_ParticleFieldSet::ReadInfoV1() const
-{
-    QFile file(GetInfoFileName());
-    RTE_VERIFY(file.open(QIODevice::ReadOnly),
-               QStringLiteral("Could not open particle set information file of ") + m_path);
-    std::array<char, Files::InfoV1::Size> bytes{};
-    const qint64 read = file.read(bytes.data(), bytes.size());
-    const qint64 needed = ReadInfoVersion() == 0 ? qint64(Files::InfoV1::SizeVersion0) : qint64(Files::InfoV1::Size);
-    if (read < needed)
-        RTE_THROW(RTE::Exception, QStringLiteral("Corrupt info file"));
-    return Files::InfoV1::decode(bytes.data());
-}
-
 unsigned int C_ParticleFieldSet::getSize() const
 {
     if (m_blockCount != 0)
@@ -748,8 +735,13 @@ std::shared_ptr<const DataObjects::ParticleField> C_ParticleFieldSet::LoadPartic
     std::lock_guard<std::mutex> lock(m_loadMutex);
     if (m_field)
         return m_field;
-    if (ReadInfoVersion() < 2)
-        RTE_THROW(RTE::Exception, QStringLiteral("Particle field sets of the older form are not supported: ") + m_path);
+    if (ReadInfoVersion() < 2) {
+        std::shared_ptr<ParticleField> field = LoadParticleFieldV1(control, progress);
+        if (control.isCanceled())
+            return field;
+        m_field = std::move(field);
+        return m_field;
+    }
     const ParticleFieldInfo_Version2 info = ReadInfoV2();
     const std::uint64_t snapshotCount = std::uint64_t(info.snapshotsPerBlock) * info.blockCount;
     // The field has a snapshot for each position record: the records must be there first.

@@ -60,6 +60,11 @@ public:
     static void AppendGlobalAttributes(const QString& path, const DataObjects::Attributes& attributes);
     static void AppendBlockAttributes(const QString& path, unsigned int block,
                                       const DataObjects::Attributes& attributes);
+    // Writes the set at the source path, of either form, as a new set of the current form at the
+    // target path; a measurement volume that is not empty replaces the one found while loading.
+    // Refused when both paths name the same set.
+    static void ConvertParticleFieldSetFromOldToRecentVersion(const QString& sourcePath, const QString& targetPath,
+                                                              const Math::BoundingBoxT<double>& measurementVolume);
 
     // Reads path + ".set"; no other file is touched.
     explicit C_ParticleFieldSet(const QString& path);
@@ -171,6 +176,11 @@ private:
     ParticleFieldInfo_Version2 ReadInfoV2() const;
     // The info record of the older form, of versions 0 and 1.
     Private::ParticleFiles::InfoV1 ReadInfoV1() const;
+    // The older form: one snapshot per block, no scalars, tracks as lists of particle indices.
+    std::shared_ptr<DataObjects::ParticleField> LoadParticleFieldV1(const RTE::I_ActivityControl& control,
+                                                                    RTE::I_ActivityFeedback& feedback);
+    std::vector<SnapshotPosition> ReadSnapshotsV1(unsigned int snapshotCount, const RTE::I_ActivityControl& control,
+                                                  RTE::I_ActivityFeedback& feedback) const;
     std::shared_ptr<DataObjects::ParticleField> ReadField(const ParticleFieldInfo_Version2& info,
                                                           const RTE::I_ActivityControl& control,
                                                           RTE::I_ActivityFeedback& feedback);
