@@ -376,11 +376,22 @@ inline const std::vector<QString>& FuzzFileNames()
     return names;
 }
 
-inline QByteArray FuzzInput(bool onDemand, const std::map<QString, QByteArray>& files)
+// The files of a set of the older form, by the byte that names them.
+inline const std::vector<QString>& FuzzFileNamesV1()
+{
+    static const std::vector<QString> names = {
+        QStringLiteral("info.bin"),        QStringLiteral("snapshots.bin"),   QStringLiteral("snapshots_1.bin"),
+        QStringLiteral("snapshots_2.bin"), QStringLiteral("tracks.bin"),      QStringLiteral("tracks_1.bin"),
+        QStringLiteral("tracks_2.bin"),    QStringLiteral("scales.xml"),      QStringLiteral("attributes.attr"),
+    };
+    return names;
+}
+
+inline QByteArray FuzzInput(bool onDemand, const std::map<QString, QByteArray>& files,
+                            const std::vector<QString>& names = FuzzFileNames())
 {
     Bytes input;
     input.raw(QByteArray(1, onDemand ? '\x01' : '\x00'));
-    const std::vector<QString>& names = FuzzFileNames();
     for (const auto& [name, bytes] : files) {
         for (std::size_t i = 0; i < names.size(); ++i)
             if (names[i] == name)
