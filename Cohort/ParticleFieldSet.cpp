@@ -1242,21 +1242,31 @@ void C_ParticleFieldSet::WriteTracks(const DataObjects::ParticleField& field) co
 
 void C_ParticleFieldSet::WriteScales(const DataObjects::ParticleField& field) const
 {
+    Scales scales{field.GetScaleX(), field.GetScaleY(), field.GetScaleZ(), field.GetScaleI(), {}, {}};
+    for (unsigned int k = 0; k < field.ScalarsCount(); ++k) {
+        scales.scalars.push_back(field.GetScalarScale(k));
+        scales.names.push_back(field.GetScalarName(k));
+    }
+    WriteScales(scales);
+}
+
+void C_ParticleFieldSet::WriteScales(const Scales& scales) const
+{
     QFile file(GetScalesFileName());
     RTE_VERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate), QStringLiteral("Can't write scales files"));
     QXmlStreamWriter writer(&file);
     writer.setAutoFormatting(true);
     writer.writeStartDocument();
     writer.writeStartElement(QStringLiteral("ParticleFieldScales"));
-    Private::WriteScale(writer, QStringLiteral("ScaleX"), field.GetScaleX());
-    Private::WriteScale(writer, QStringLiteral("ScaleY"), field.GetScaleY());
-    Private::WriteScale(writer, QStringLiteral("ScaleZ"), field.GetScaleZ());
-    Private::WriteScale(writer, QStringLiteral("ScaleI"), field.GetScaleI());
-    for (unsigned int k = 0; k < field.ScalarsCount(); ++k)
-        Private::WriteScale(writer, QStringLiteral("ScaleScalar%1").arg(k), field.GetScalarScale(k));
-    for (unsigned int k = 0; k < field.ScalarsCount(); ++k) {
+    Private::WriteScale(writer, QStringLiteral("ScaleX"), scales.x);
+    Private::WriteScale(writer, QStringLiteral("ScaleY"), scales.y);
+    Private::WriteScale(writer, QStringLiteral("ScaleZ"), scales.z);
+    Private::WriteScale(writer, QStringLiteral("ScaleI"), scales.i);
+    for (std::size_t k = 0; k < scales.scalars.size(); ++k)
+        Private::WriteScale(writer, QStringLiteral("ScaleScalar%1").arg(k), scales.scalars[k]);
+    for (std::size_t k = 0; k < scales.names.size(); ++k) {
         writer.writeStartElement(QStringLiteral("NameScalar%1").arg(k));
-        writer.writeAttribute(QStringLiteral("Name"), field.GetScalarName(k));
+        writer.writeAttribute(QStringLiteral("Name"), scales.names[k]);
         writer.writeEndElement();
     }
     writer.writeEndElement();

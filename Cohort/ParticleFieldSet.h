@@ -19,6 +19,7 @@
 namespace DataObjects {
 class Attributes;
 class ParticleField;
+class ParticleFieldManagerV1;
 class ParticleSnapshot;
 } // namespace DataObjects
 
@@ -55,6 +56,9 @@ public:
     // Creates the set and writes the field; refused before anything is written when the field
     // is being loaded on demand from the set at that path.
     static void Store(const QString& path, const DataObjects::ParticleField& field, std::uint64_t maximumFileSize);
+    // The older form.
+    static void Store(const QString& path, const DataObjects::ParticleFieldManagerV1& field,
+                      std::uint64_t maximumFileSize);
     // Adds attributes to a set on disk, replacing those of the same names; the attribute file
     // is written beside the old one and takes its place when complete.
     static void AppendGlobalAttributes(const QString& path, const DataObjects::Attributes& attributes);
@@ -80,6 +84,9 @@ public:
                                                                         RTE::I_ActivityFeedback* feedback);
     // Does nothing on a set opened for reading.
     void WriteParticleField(const DataObjects::ParticleField& field, std::uint64_t maximumFileSize);
+    // Writes the older form, in which each snapshot is a block of its own; does nothing on a set
+    // opened for reading. As in the current form the info file goes last.
+    void WriteParticleField(const DataObjects::ParticleFieldManagerV1& field, std::uint64_t maximumFileSize);
 
     // Counts and bounds never throw; they answer 0 or an empty box when the info file fails.
     unsigned int BlockCount() const;
@@ -202,6 +209,7 @@ private:
     void WriteSnapshotPositionFile() const;
     void WriteTracks(const DataObjects::ParticleField& field) const;
     void WriteScales(const DataObjects::ParticleField& field) const;
+    void WriteScales(const Scales& scales) const;
 
     // Attribute side files.
     void WriteAttributes(const DataObjects::Attributes& attributes) const;

@@ -9,6 +9,7 @@
 #include "Keel/I_ActivityControl.h"
 #include "Keel/I_ActivityFeedback.h"
 #include "Tessera/ParticleField.h"
+#include "Tessera/ParticleFieldManagerV1.h"
 #include "Tessera/ParticleFieldMemoryManager.h"
 
 #include <QDir>
@@ -206,6 +207,118 @@ void convertSnapshotV1(const SnapshotSourceV1& source, ParticleSnapshot& snapsho
     }
 }
 
+QString tracksFileName(const QString& path, unsigned int fileNumber)
+{
+    if (fileNumber == 0)
+        return path + QStringLiteral("/tracks.bin");
+    return path + QStringLiteral("/tracks_%1.bin").arg(fileNumber);
+}
+
+void writeBytes(QFile& file, const QByteArray& bytes, const QString& failure)
+{
+    RTE_VERIFY(file.isOpen() && file.write(bytes) == bytes.size(), failure);
+}
+
+template <class Record>
+QByteArray encoded(const Record& record)
+{
+    QByteArray bytes(static_cast<qsizetype>(Record::Size), '\0');
+    record.encode(bytes.data());
+    return bytes;
+}
+
+// Opens the next file of a series; the file of number 0 carries the header.
+void startFile(QFile& file, const QString& name)
+{
+    file.close();
+    file.setFileName(name);
+    RTE_VERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate), QStringLiteral("Can't create ") + name);
+}
+
+void writeSnapshotsV1(const QString& path, const DataObjects::ParticleFieldManagerV1& field,
+                      std::uint64_t maximumFileSize)
+{
+    const QString failure = QStringLiteral("Can't write snapshot data, e.g. no space left on device");
+    QFile file;
+    startFile(file, snapshotsFileName(path, 0));
+    Files::SnapshotFileHeader header;
+    header.version = 0;
+    header.snapshotCount = field.SnapshotCount();
+    header.snapshotInfoSize = Files::SnapshotInfoV1::Size;
+    header.particleSize = Files::ParticleV1::Size;
+    writeBytes(file, encoded(header), failure);
+    unsigned int fileNumber = 0;
+    unsigned int inFile = 0;
+    for (unsigned int j = 0; j < field.SnapshotCount(); ++j) {
+        const DataObjects::ParticleSnapshotV1& snapshot = field.GetSnapshot(j);
+        const auto n = static_cast<std::uint32_t>(snapshot.GetParticleCount());
+        const std::uint64_t bytes = std::uint64_t(n) * Files::ParticleV1::Size;
+        if (maximumFileSize != 0 && inFile != 0 && maximumFileSize < bytes + static_cast<std::uint64_t>(file.size())) {
+            startFile(file, snapshotsFileName(path, ++fileNumber));
+            inFile = 0;
+        }
+        Files::SnapshotInfoV1 info;
+        info.particleCount = n;
+        info.snapshotIndex = snapshot.GetSnapshotIndex();
+        info.time = snapshot.GetTimeSeconds();
+        QByteArray data = encoded(info);
+        data.reserve(static_cast<qsizetype>(Files::SnapshotInfoV1::Size + bytes));
+        for (const DataObjects::ParticleV1& particle : snapshot.GetParticles()) {
+            Files::ParticleV1 record;
+            record.trackIndex = particle.GetTrackIndex();
+            record.x = particle.GetX();
+            record.y = particle.GetY();
+            record.z = particle.GetZ();
+            record.intensity = particle.GetIntensity();
+            data += encoded(record);
+        }
+        writeBytes(file, data, failure);
+        ++inFile;
+    }
+    RTE_VERIFY(file.flush(), failure);
+}
+
+void writeTracksV1(const QString& path, const DataObjects::ParticleFieldManagerV1& field,
+                   std::uint64_t maximumFileSize)
+{
+    const QString failure = QStringLiteral("Can't write track data, e.g. no space left on device");
+    QFile file;
+    startFile(file, tracksFileName(path, 0));
+    Files::TrackFileHeader header;
+    header.version = 1;
+    header.trackCount = field.TrackCount();
+    header.recordSize = Files::TrackRecordV1::Size;
+    writeBytes(file, encoded(header), failure);
+    unsigned int fileNumber = 0;
+    unsigned int inFile = 0;
+    for (std::uint64_t j = 0; j < field.TrackCount(); ++j) {
+        const DataObjects::ParticleTrackV1& track = field.GetTrack(j);
+        const std::uint32_t n = track.GetNumberOfParticles();
+        if (maximumFileSize != 0 && inFile != 0 &&
+            maximumFileSize < std::uint64_t(n) * 4 + static_cast<std::uint64_t>(file.size())) {
+            startFile(file, tracksFileName(path, ++fileNumber));
+            inFile = 0;
+        }
+        Files::TrackRecordV1 record;
+        record.firstSnapshotIndex = track.GetFirstSnapshotIndex();
+        record.trackIndex = track.GetTrackIndex();
+        record.particleCount = n;
+        const Math::Point3T<float>& min = track.GetBounds().GetMin();
+        const Math::Point3T<float>& max = track.GetBounds().GetMax();
+        record.range = {std::min(min.x, max.x), std::max(min.x, max.x), std::min(min.y, max.y),
+                        std::max(min.y, max.y), std::min(min.z, max.z), std::max(min.z, max.z)};
+        QByteArray data = encoded(record);
+        for (const std::uint32_t index : track.GetListOfPositionsInSnapshots()) {
+            const std::array<char, 4> le{char(index & 0xFF), char(index >> 8 & 0xFF), char(index >> 16 & 0xFF),
+                                         char(index >> 24 & 0xFF)};
+            data.append(le.data(), 4);
+        }
+        writeBytes(file, data, failure);
+        ++inFile;
+    }
+    RTE_VERIFY(file.flush(), failure);
+}
+
 QString setKey(const QString& path)
 {
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
@@ -384,6 +497,50 @@ std::vector<C_ParticleFieldSet::SnapshotPosition> C_ParticleFieldSet::ReadSnapsh
     RTE_VERIFY(found == snapshotCount,
                QStringLiteral("Missing snapshots: %1 found but %2 required").arg(found).arg(snapshotCount));
     return positions;
+}
+
+void C_ParticleFieldSet::Store(const QString& path, const DataObjects::ParticleFieldManagerV1& field,
+                               std::uint64_t maximumFileSize)
+{
+    std::unique_ptr<C_ParticleFieldSet> set = Create(path, QString());
+    set->WriteParticleField(field, maximumFileSize);
+}
+
+void C_ParticleFieldSet::WriteParticleField(const DataObjects::ParticleFieldManagerV1& field,
+                                            std::uint64_t maximumFileSize)
+{
+    if (!m_createdForWriting)
+        return;
+    try {
+        // The info file goes last: a set whose store failed half-way has none and reads as corrupt.
+        RTE_VERIFY(!QFileInfo::exists(GetInfoFileName()) || QFile::remove(GetInfoFileName()),
+                   QStringLiteral("Can't replace the particle set information file of ") + m_path);
+        m_infoVersion.reset();
+        m_blockCount = 0;
+        m_corruptKnown = false;
+        Files::InfoV1 info;
+        info.snapshotCount = field.SnapshotCount();
+        info.t0 = field.GetTimeT0();
+        info.timeStep = field.GetTimeStepS();
+        info.trackCount = field.TrackCount();
+        const Math::BoundingBoxT<float>& box = field.GetVolumeBounds();
+        info.volume = {box.GetMin().x, box.GetMin().y, box.GetMin().z,
+                       box.GetMax().x, box.GetMax().y, box.GetMax().z};
+        m_rawSnapshotCount = field.SnapshotCount();
+        writeSnapshotsV1(m_path, field, maximumFileSize);
+        writeTracksV1(m_path, field, maximumFileSize);
+        WriteScales(Scales{field.GetScaleX(), field.GetScaleY(), field.GetScaleZ(), field.GetScaleI(), {}, {}});
+        WriteAttributes(field.GetAttributes());
+        QFile file(GetInfoFileName());
+        const QString failure = QStringLiteral("Can't write particle set information file of ") + m_path;
+        RTE_VERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate), failure);
+        writeBytes(file, encoded(info), failure);
+        RTE_VERIFY(file.flush(), failure);
+        m_fieldWritten = true;
+    } catch (...) {
+        m_storeFailed = true;
+        throw;
+    }
 }
 
 void C_ParticleFieldSet::ConvertParticleFieldSetFromOldToRecentVersion(
