@@ -11,6 +11,7 @@
 #include "Tessera/tests/ParticleMemoryTestSupport.h"
 
 #include "ParticleSetFixtures.h"
+#include "TecplotFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -31,9 +32,8 @@ using SetApi::C_ParticleFieldSet;
 using SetApi::ImportParticleFieldSetFromTecplotFile;
 namespace Fixtures = ParticleSetFixtures;
 
-const QByteArray LayoutA = "VARIABLES = \"x [mm]\", \"y [mm]\", \"z [mm]\", \"time step\", \"track-id\", "
-                           "\"u [m/s]\", \"v [m/s]\", \"w [m/s]\"";
-const QByteArray LayoutB = "VARIABLES = \"x\" \"y\" \"z\" \"u\" \"v\" \"w\" \"|V|\" \"I\" \"Time\" \"Track\"";
+using TecplotFixtures::LayoutA;
+using TecplotFixtures::LayoutB;
 
 constexpr float Huge = std::numeric_limits<float>::max();
 
@@ -52,9 +52,7 @@ protected:
     // The file of the given lines, each ended by the line end.
     QString input(const QString& name, const std::vector<QByteArray>& lines, const QByteArray& end = "\n") const
     {
-        QByteArray text;
-        for (const QByteArray& line : lines)
-            text += line + end;
+        const QByteArray text = TecplotFixtures::Text(lines, end);
         const QString path = in(name + QStringLiteral(".dat"));
         FileTest::write(path, text);
         return path;
@@ -73,8 +71,7 @@ protected:
 
 TEST_F(TecplotImportTest, LayoutBWritesTheOlderFormByteForByte)
 {
-    const QString file = input(QStringLiteral("b"), {"TITLE = \"tracks\"", LayoutB, "1 2 3 0 0 0 0 100 0 7",
-                                                     "1.5 2 3 0 0 0 0 90 1 7", "5 5 5 0 0 0 0 50 1 9"});
+    const QString file = input(QStringLiteral("b"), TecplotFixtures::TwoTracksB());
     const QString set = in(QStringLiteral("Imported"));
     ImportParticleFieldSetFromTecplotFile(file, set, 0, false);
 
