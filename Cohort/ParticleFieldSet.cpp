@@ -657,9 +657,14 @@ Math::BoundingBoxT<double> C_ParticleFieldSet::GetCalibrationVolumeBounds() cons
     return Math::BoundingBoxT<double>();
 }
 
+const std::vector<C_ParticleFieldSet::SnapshotPosition>& C_ParticleFieldSet::Positions() const
+{
+    return m_snapshotSource ? m_snapshotSource->positions : m_positions;
+}
+
 bool C_ParticleFieldSet::isSnapshotStored(unsigned int index) const
 {
-    const std::vector<SnapshotPosition>& positions = m_snapshotSource ? m_snapshotSource->positions : m_positions;
+    const std::vector<SnapshotPosition>& positions = Positions();
     RTE_EXPECTS(index < positions.size());
     return positions[index].stored != 0;
 }

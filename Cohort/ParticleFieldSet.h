@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -87,6 +88,15 @@ public:
     // Writes the older form, in which each snapshot is a block of its own; does nothing on a set
     // opened for reading. As in the current form the info file goes last.
     void WriteParticleField(const DataObjects::ParticleFieldManagerV1& field, std::uint64_t maximumFileSize);
+
+    // Appends a scalar to the set on disk, its values given snapshot by snapshot: fill(block,
+    // snapshot, values) gets as many zeros as the snapshot has particles and must leave as many
+    // values. The set's loaded field keeps its scalars; loading the set again shows the new one.
+    // A failure removes the new scalar's files and leaves the set as it was.
+    void AddParticleScalar(const QString& name, const Mv::LinearScale& scale,
+                           const std::function<void(unsigned int, unsigned int, std::vector<float>&)>& fill);
+    // Removes a scalar's files from the set on disk; those behind it move down by one.
+    void RemoveParticleScalar(unsigned int index);
 
     // Counts and bounds never throw; they answer 0 or an empty box when the info file fails.
     unsigned int BlockCount() const;
@@ -179,6 +189,8 @@ private:
     QString GetScalarFileName(unsigned int scalar, unsigned int fileNumber) const;
 
     // Loading.
+    // The snapshot position table of the loaded field.
+    const std::vector<SnapshotPosition>& Positions() const;
     unsigned int ReadInfoVersion() const;
     ParticleFieldInfo_Version2 ReadInfoV2() const;
     // The info record of the older form, of versions 0 and 1.
