@@ -22,6 +22,7 @@ class Attributes;
 class ParticleField;
 class ParticleFieldManagerV1;
 class ParticleSnapshot;
+struct ParticleTrackInfo;
 } // namespace DataObjects
 
 namespace RTE {
@@ -85,6 +86,19 @@ public:
                                                                         RTE::I_ActivityFeedback* feedback);
     // Does nothing on a set opened for reading.
     void WriteParticleField(const DataObjects::ParticleField& field, std::uint64_t maximumFileSize);
+    // Delayed storage: writes the set's frame now and each snapshot when the producer has it
+    // complete (WriteParticleFieldSnapshot, which then frees the snapshot's memory); Close, or
+    // FinishParticleFieldWriter with fewer blocks, writes positions, tracks and the info file. The
+    // field must outlive the set and keep its block structure until then. Does nothing on a set
+    // opened for reading.
+    void WriteParticleFieldWithDelayedSnapshotStorage(const DataObjects::ParticleField& field,
+                                                      std::uint64_t maximumFileSize);
+    // Each snapshot once, in any order.
+    void WriteParticleFieldSnapshot(unsigned int block, unsigned int snapshot);
+    // Closes the set with only the first blockCount blocks; none of the later ones may be stored
+    // yet, and no track may run from the kept blocks into the dropped ones. The track file keeps the
+    // tracks that start in the kept blocks. Nothing happens for a count not below the block count.
+    void FinishParticleFieldWriter(unsigned int blockCount);
     // Writes the older form, in which each snapshot is a block of its own; does nothing on a set
     // opened for reading. As in the current form the info file goes last.
     void WriteParticleField(const DataObjects::ParticleFieldManagerV1& field, std::uint64_t maximumFileSize);
@@ -219,7 +233,9 @@ private:
     void StartFileGroup(unsigned int fileNumber);
     void CloseSnapshotFiles();
     void WriteSnapshotPositionFile() const;
-    void WriteTracks(const DataObjects::ParticleField& field) const;
+    void WriteTracks(const std::vector<DataObjects::ParticleTrackInfo>& infos) const;
+    // Ends delayed storage with that many blocks.
+    void FinishDelayedStorage(unsigned int blockCount);
     void WriteScales(const DataObjects::ParticleField& field) const;
     void WriteScales(const Scales& scales) const;
 
@@ -248,6 +264,8 @@ private:
     std::vector<std::unique_ptr<QFile>> m_scalarFiles;
     QFile m_shapeFile;
     std::vector<SnapshotPosition> m_positions;
+    // The field of delayed storage while it is on.
+    const DataObjects::ParticleField* m_delayedField = nullptr;
     // Loading state.
     std::mutex m_loadMutex;
     std::shared_ptr<DataObjects::ParticleField> m_field;
