@@ -1155,13 +1155,24 @@ void C_ParticleFieldSet::FinishParticleFieldWriter(unsigned int blockCount)
     }
 }
 
+void C_ParticleFieldSet::Invalidate()
+{
+    m_delayedField = nullptr;
+    m_createdForWriting = false;
+    m_snapshotFile.close();
+    m_scalarFiles.clear();
+    m_shapeFile.close();
+}
+
 void C_ParticleFieldSet::FinishDelayedStorage(unsigned int blockCount)
 {
     const ParticleField& field = *m_delayedField;
     CloseSnapshotFiles();
+    const std::uint64_t kept = std::uint64_t(blockCount) * m_snapshotsPerBlock;
+    if (m_positions.size() > kept)
+        m_positions.resize(static_cast<std::size_t>(kept));
     WriteSnapshotPositionFile();
     // Only the tracks that start in the kept blocks.
-    const std::uint64_t kept = std::uint64_t(blockCount) * m_snapshotsPerBlock;
     std::vector<DataObjects::ParticleTrackInfo> tracks = field.GetTrackInfo();
     tracks.erase(std::remove_if(tracks.begin(), tracks.end(),
                                 [kept](const DataObjects::ParticleTrackInfo& track) {

@@ -99,6 +99,9 @@ public:
     // yet, and no track may run from the kept blocks into the dropped ones. The track file keeps the
     // tracks that start in the kept blocks. Nothing happens for a count not below the block count.
     void FinishParticleFieldWriter(unsigned int blockCount);
+    // Ends writing without finishing: delayed storage is off, the files are closed as they are and
+    // a later Close writes nothing.
+    void Invalidate();
     // Writes the older form, in which each snapshot is a block of its own; does nothing on a set
     // opened for reading. As in the current form the info file goes last.
     void WriteParticleField(const DataObjects::ParticleFieldManagerV1& field, std::uint64_t maximumFileSize);
