@@ -140,14 +140,14 @@ bool blankLine(const Line& line)
 }
 
 // Description before the first "[", unit between it and the next "]".
-Mv::LinearScale scaleOf(const QString& piece)
+Mv::LinearScale scaleOf(const QString& field)
 {
-    const qsizetype open = piece.indexOf(QLatin1Char('['));
+    const qsizetype open = field.indexOf(QLatin1Char('['));
     if (open < 0)
-        return Mv::LinearScale(1.0, 0.0, QString(), piece);
-    const qsizetype close = piece.indexOf(QLatin1Char(']'), open + 1);
-    const QString unit = close < 0 ? piece.mid(open + 1) : piece.mid(open + 1, close - open - 1);
-    return Mv::LinearScale(1.0, 0.0, unit, piece.left(open));
+        return Mv::LinearScale(1.0, 0.0, QString(), field);
+    const qsizetype close = field.indexOf(QLatin1Char(']'), open + 1);
+    const QString unit = close < 0 ? field.mid(open + 1) : field.mid(open + 1, close - open - 1);
+    return Mv::LinearScale(1.0, 0.0, unit, field.left(open));
 }
 
 void say(bool verbose, const QString& text)
@@ -174,9 +174,9 @@ void ImportParticleFieldSetFromTecplotFile(const QString& inputPath, const QStri
     const bool layoutA = header == LayoutA;
     if (!layoutA && header != LayoutB)
         RTE_THROW(RTE::Exception, QStringLiteral("Unknown tecplot variables order: ") + QString::fromUtf8(header));
-    const QStringList pieces = QString::fromUtf8(header).split(QLatin1Char('"'));
-    for (const QString& piece : pieces)
-        say(verbose, piece);
+    const QStringList fields = QString::fromUtf8(header).split(QLatin1Char('"'));
+    for (const QString& field : fields)
+        say(verbose, field);
     const unsigned int last = lastSnapshot == 0 ? DefaultLastSnapshot : lastSnapshot;
 
     say(verbose, QStringLiteral("Detecting number of snapshots..."));
@@ -208,9 +208,9 @@ void ImportParticleFieldSetFromTecplotFile(const QString& inputPath, const QStri
     say(verbose, QStringLiteral("Found snapshots: %1").arg(largest));
 
     DataObjects::ParticleFieldManagerV1 model(largest + 1, 1.0, 0.0);
-    model.SetScaleX(scaleOf(pieces.value(1)));
-    model.SetScaleY(scaleOf(pieces.value(3)));
-    model.SetScaleZ(scaleOf(pieces.value(5)));
+    model.SetScaleX(scaleOf(fields.value(1)));
+    model.SetScaleY(scaleOf(fields.value(3)));
+    model.SetScaleZ(scaleOf(fields.value(5)));
     say(verbose, QStringLiteral("Reading particles..."));
     std::unordered_map<std::uint64_t, std::uint64_t> trackOfId;
     std::uint64_t count = 0;

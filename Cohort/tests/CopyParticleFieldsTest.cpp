@@ -1,6 +1,7 @@
 #include "Cohort/CopyParticleFields.h"
 #include "Cohort/ParticleFieldSet.h"
 
+#include "Keel/ActivityControl.h"
 #include "Keel/ActivityFeedback.h"
 #include "Keel/DummyActivityControl.h"
 #include "Keel/Exception.h"
@@ -131,6 +132,20 @@ TEST_F(CopyParticleFieldsTest, UntrackedSourceShorterThanTheRangeCopiesItsOwnBlo
     EXPECT_EQ(copied->GetSnapshot(2, 0).GetParticleCount(), 0u);
     EXPECT_FALSE(sets.back()->isSnapshotStored(2));
     EXPECT_TRUE(sets.back()->isSnapshotStored(1));
+}
+
+TEST_F(CopyParticleFieldsTest, CancelledMultiPulseCopyKeepsNoBlock)
+{
+    ParticleField source(3, 2, 1.0, 0.01, 0.0, 0);
+    const std::uint64_t id = source.CreateTrack(0, 0);
+    source.AppendParticleToTrack(id, Particle(1, 1, 1, 1), {}, nullptr);
+    RTE::ActivityControl cancelled;
+    cancelled.cancel();
+    std::unique_ptr<C_ParticleFieldSet> target = C_ParticleFieldSet::Create(in(QStringLiteral("None")), QString());
+    SetApi::copyParticleFields(source, RTE::IndexRange(0, 2, 1), *target, cancelled, feedback);
+    std::unique_ptr<C_ParticleFieldSet> written = C_ParticleFieldSet::Open(in(QStringLiteral("None")));
+    EXPECT_FALSE(written->IsCorrupt());
+    EXPECT_EQ(written->RawSnapshotCount(), 0u);
 }
 
 TEST_F(CopyParticleFieldsTest, InvalidatedSetWritesNothingMore)

@@ -1,5 +1,6 @@
 #include "Cohort/ParticleFieldSet.h"
 
+#include "Keel/ActivityControl.h"
 #include "Keel/DummyActivityControl.h"
 #include "Keel/Exception.h"
 #include "Keel/tests/ExceptionTestSupport.h"
@@ -284,6 +285,19 @@ TEST_F(ParticleFieldSetV1Test, DamagedOlderSetsAreRefused)
         else
             EXPECT_EQ(message, c.message);
     }
+}
+
+TEST_F(ParticleFieldSetV1Test, CancelledLoadGivesOneEmptyBlockAndIsNotKept)
+{
+    onDemand(false);
+    const QString path = write(QStringLiteral("Small"), Fixtures::FilesV1(Fixtures::SmallSetV1()));
+    std::unique_ptr<C_ParticleFieldSet> set = C_ParticleFieldSet::Open(path);
+    RTE::ActivityControl cancelled;
+    cancelled.cancel();
+    std::shared_ptr<const ParticleField> empty = set->LoadParticleField(cancelled, nullptr);
+    EXPECT_EQ(empty->BlockCount(), 1u);
+    EXPECT_EQ(empty->ParticleCount(), 0u);
+    EXPECT_EQ(set->LoadParticleField(control, nullptr)->BlockCount(), 3u);
 }
 
 TEST_F(ParticleFieldSetV1Test, SmallSetKeepsItsLinksAndBox)
