@@ -7,6 +7,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -181,6 +182,7 @@ void ImportParticleFieldSetFromTecplotFile(const QString& inputPath, const QStri
 
     say(verbose, QStringLiteral("Detecting number of snapshots..."));
     std::vector<Values> particles;
+    particles.reserve(static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')));
     std::uint32_t largest = 0;
     Line line{};
     while (lines.next(line)) {

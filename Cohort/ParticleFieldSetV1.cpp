@@ -261,8 +261,9 @@ void writeSnapshotsV1(const QString& path, const DataObjects::ParticleFieldManag
         info.particleCount = n;
         info.snapshotIndex = snapshot.GetSnapshotIndex();
         info.time = snapshot.GetTimeSeconds();
-        QByteArray data = encoded(info);
-        data.reserve(static_cast<qsizetype>(Files::SnapshotInfoV1::Size + bytes));
+        QByteArray data(static_cast<qsizetype>(Files::SnapshotInfoV1::Size + bytes), Qt::Uninitialized);
+        info.encode(data.data());
+        char* out = data.data() + Files::SnapshotInfoV1::Size;
         for (const DataObjects::ParticleV1& particle : snapshot.GetParticles()) {
             Files::ParticleV1 record;
             record.trackIndex = particle.GetTrackIndex();
@@ -270,7 +271,8 @@ void writeSnapshotsV1(const QString& path, const DataObjects::ParticleFieldManag
             record.y = particle.GetY();
             record.z = particle.GetZ();
             record.intensity = particle.GetIntensity();
-            data += encoded(record);
+            record.encode(out);
+            out += Files::ParticleV1::Size;
         }
         writeBytes(file, data, failure);
         ++inFile;
@@ -307,11 +309,12 @@ void writeTracksV1(const QString& path, const DataObjects::ParticleFieldManagerV
         const Math::Point3T<float>& max = track.GetBounds().GetMax();
         record.range = {std::min(min.x, max.x), std::max(min.x, max.x), std::min(min.y, max.y),
                         std::max(min.y, max.y), std::min(min.z, max.z), std::max(min.z, max.z)};
-        QByteArray data = encoded(record);
+        QByteArray data(static_cast<qsizetype>(Files::TrackRecordV1::Size + std::size_t(n) * 4), Qt::Uninitialized);
+        record.encode(data.data());
+        char* out = data.data() + Files::TrackRecordV1::Size;
         for (const std::uint32_t index : track.GetListOfPositionsInSnapshots()) {
-            const std::array<char, 4> le{char(index & 0xFF), char(index >> 8 & 0xFF), char(index >> 16 & 0xFF),
-                                         char(index >> 24 & 0xFF)};
-            data.append(le.data(), 4);
+            for (int b = 0; b < 4; ++b)
+                *out++ = char(index >> (8 * b) & 0xFF);
         }
         writeBytes(file, data, failure);
         ++inFile;
