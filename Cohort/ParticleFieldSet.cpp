@@ -479,6 +479,16 @@ C_ParticleFieldSet::~C_ParticleFieldSet()
 
 void C_ParticleFieldSet::Close()
 {
+    if (m_delayedField != nullptr) {
+        try {
+            FinishDelayedStorage(m_delayedField->BlockCount());
+        } catch (...) {
+            m_delayedField = nullptr;
+            m_createdForWriting = false;
+            throw;
+        }
+        return;
+    }
     if (!m_createdForWriting || m_fieldWritten || m_storeFailed)
         return;
     try {
@@ -561,19 +571,6 @@ C_ParticleFieldSet::ParticleFieldInfo_Version2 C_ParticleFieldSet::ReadInfoV2() 
     RTE_VERIFY(info->version == ParticleFieldInfo_Version2::CurrentVersion,
                QStringLiteral("Invalid version of info file"));
     return *info;
-}
-
-Private::ParticleFiles::InfoV1 C_ParticleFieldSet::ReadInfoV1() const
-{
-    QFile file(GetInfoFileName());
-    RTE_VERIFY(file.open(QIODevice::ReadOnly),
-               QStringLiteral("Could not open particle set information file of ") + m_path);
-    std::array<char, Files::InfoV1::Size> bytes{};
-    const qint64 read = file.read(bytes.data(), bytes.size());
-    const qint64 needed = ReadInfoVersion() == 0 ? qint64(Files::InfoV1::SizeVersion0) : qint64(Files::InfoV1::Size);
-    if (read < needed)
-        RTE_THROW(RTE::Exception, QStringLiteral("Corrupt info file"));
-    return Files::InfoV1::decode(bytes.data());
 }
 
 unsigned int C_ParticleFieldSet::getSize() const
@@ -670,9 +667,14 @@ Math::BoundingBoxT<double> C_ParticleFieldSet::GetCalibrationVolumeBounds() cons
     return Math::BoundingBoxT<double>();
 }
 
+const std::vector<C_ParticleFieldSet::SnapshotPosition>& C_ParticleFieldSet::Positions() const
+{
+    return m_snapshotSource ? m_snapshotSource->positions : m_positions;
+}
+
 bool C_ParticleFieldSet::isSnapshotStored(unsigned int index) const
 {
-    const std::vector<SnapshotPosition>& positions = m_snapshotSource ? m_snapshotSource->positions : m_positions;
+    const std::vector<SnapshotPosition>& positions = Positions();
     RTE_EXPECTS(index < positions.size());
     return positions[index].stored != 0;
 }
@@ -748,8 +750,13 @@ std::shared_ptr<const DataObjects::ParticleField> C_ParticleFieldSet::LoadPartic
     std::lock_guard<std::mutex> lock(m_loadMutex);
     if (m_field)
         return m_field;
-    if (ReadInfoVersion() < 2)
-        RTE_THROW(RTE::Exception, QStringLiteral("Particle field sets of the older form are not supported: ") + m_path);
+    if (ReadInfoVersion() < 2) {
+        std::shared_ptr<ParticleField> field = LoadParticleFieldV1(control, progress);
+        if (control.isCanceled())
+            return field;
+        m_field = std::move(field);
+        return m_field;
+    }
     const ParticleFieldInfo_Version2 info = ReadInfoV2();
     const std::uint64_t snapshotCount = std::uint64_t(info.snapshotsPerBlock) * info.blockCount;
     // The field has a snapshot for each position record: the records must be there first.
@@ -1067,7 +1074,7 @@ void C_ParticleFieldSet::WriteParticleFieldCommon(const DataObjects::ParticleFie
             WriteSnapshotData(field, i);
         CloseSnapshotFiles();
         WriteSnapshotPositionFile();
-        WriteTracks(field);
+        WriteTracks(field.GetTrackInfo());
         WriteScales(field);
         WriteAttributes(field.GetAttributes());
         WriteBlockAttributes(field);
@@ -1080,6 +1087,114 @@ void C_ParticleFieldSet::WriteParticleFieldCommon(const DataObjects::ParticleFie
         m_shapeFile.close();
         throw;
     }
+}
+
+void C_ParticleFieldSet::WriteParticleFieldWithDelayedSnapshotStorage(const DataObjects::ParticleField& field,
+                                                                      std::uint64_t maximumFileSize)
+{
+    if (!m_createdForWriting)
+        return;
+    RTE_VERIFY(m_delayedField == nullptr && !m_fieldWritten,
+               QStringLiteral("The particle field set is written already: ") + m_path);
+    refuseStoreOntoOwnSource(m_path, field);
+    try {
+        // The info file is written when the set is finished: until then the set reads as corrupt.
+        RTE_VERIFY(!QFileInfo::exists(GetInfoFileName()) || QFile::remove(GetInfoFileName()),
+                   QStringLiteral("Can't replace the particle set information file of ") + m_path);
+        m_infoVersion.reset();
+        m_blockCount = 0;
+        m_corruptKnown = false;
+        field.ActivateMemoryForScalarsAndShapes();
+        m_rawSnapshotCount = field.BlockCount() * field.SnapshotsPerBlockCount();
+        CreateSnapshotFiles(field, maximumFileSize);
+        WriteScales(field);
+        WriteAttributes(field.GetAttributes());
+        WriteBlockAttributes(field);
+        m_fieldWritten = true;
+        m_delayedField = &field;
+    } catch (...) {
+        m_storeFailed = true;
+        m_snapshotFile.close();
+        m_scalarFiles.clear();
+        m_shapeFile.close();
+        throw;
+    }
+}
+
+void C_ParticleFieldSet::WriteParticleFieldSnapshot(unsigned int block, unsigned int snapshot)
+{
+    RTE_VERIFY(m_delayedField != nullptr, QStringLiteral("Delayed storage of snapshots not enabled."));
+    const std::uint64_t index = std::uint64_t(block) * m_snapshotsPerBlock + snapshot;
+    RTE_VERIFY(snapshot < m_snapshotsPerBlock && index < m_positions.size(),
+               QStringLiteral("Snapshot (%1, %2) is not in the particle field").arg(block).arg(snapshot));
+    RTE_VERIFY(m_positions[index].stored == 0, QStringLiteral("Snapshot already stored."));
+    WriteSnapshotData(*m_delayedField, static_cast<unsigned int>(index));
+    m_delayedField->GetParticleFieldMemory().ClearSnapshot(static_cast<unsigned int>(index));
+}
+
+void C_ParticleFieldSet::FinishParticleFieldWriter(unsigned int blockCount)
+{
+    RTE_VERIFY(m_delayedField != nullptr, QStringLiteral("Delayed storage of snapshots not enabled."));
+    const ParticleField& field = *m_delayedField;
+    if (blockCount >= field.BlockCount())
+        return;
+    const std::size_t first = std::size_t(blockCount) * m_snapshotsPerBlock;
+    for (std::size_t i = first; i < m_positions.size(); ++i)
+        RTE_VERIFY(m_positions[i].stored == 0, QStringLiteral("Snapshot already stored."));
+    const ParticleSnapshot& cut = field.GetDirectSnapshotAccess(blockCount, 0);
+    for (unsigned int p = 0; p < cut.GetParticleCount(); ++p)
+        RTE_VERIFY(cut.GetParticle(p).GetPreviousParticleIndex() == DataObjects::Particle::InvalidParticleIndex,
+                   QStringLiteral("Can't store only a part of a track"));
+    m_positions.resize(first);
+    try {
+        FinishDelayedStorage(blockCount);
+    } catch (...) {
+        m_delayedField = nullptr;
+        m_createdForWriting = false;
+        throw;
+    }
+}
+
+void C_ParticleFieldSet::Invalidate()
+{
+    m_delayedField = nullptr;
+    m_createdForWriting = false;
+    m_snapshotFile.close();
+    m_scalarFiles.clear();
+    m_shapeFile.close();
+}
+
+void C_ParticleFieldSet::FinishDelayedStorage(unsigned int blockCount)
+{
+    const ParticleField& field = *m_delayedField;
+    CloseSnapshotFiles();
+    const std::uint64_t kept = std::uint64_t(blockCount) * m_snapshotsPerBlock;
+    if (m_positions.size() > kept)
+        m_positions.resize(static_cast<std::size_t>(kept));
+    WriteSnapshotPositionFile();
+    // Only the tracks that start in the kept blocks.
+    std::vector<DataObjects::ParticleTrackInfo> tracks = field.GetTrackInfo();
+    tracks.erase(std::remove_if(tracks.begin(), tracks.end(),
+                                [kept](const DataObjects::ParticleTrackInfo& track) {
+                                    return track.particleCount != 0 && track.firstSnapshotIndex >= kept;
+                                }),
+                 tracks.end());
+    WriteTracks(tracks);
+    WriteAttributes(field.GetAttributes());
+    WriteBlockAttributes(field);
+    ParticleFieldInfo_Version2 info = CreateInfo(field);
+    if (kept < m_rawSnapshotCount) {
+        info.blockCount = blockCount;
+        m_rawSnapshotCount = static_cast<unsigned int>(kept);
+        QFile snapshots(GetSnapshotsFileName(0));
+        RTE_VERIFY(snapshots.open(QIODevice::ReadWrite), QStringLiteral("Missing snapshots file"));
+        Files::SnapshotFileHeader header = readHeader<Files::SnapshotFileHeader>(snapshots);
+        header.snapshotCount = m_rawSnapshotCount;
+        RTE_VERIFY(snapshots.seek(0) && writeRecord(snapshots, header) && snapshots.flush(),
+                   QStringLiteral("Can't write header of snapshot file"));
+    }
+    m_delayedField = nullptr;
+    WriteInfo(info);
 }
 
 C_ParticleFieldSet::ParticleFieldInfo_Version2
@@ -1229,12 +1344,11 @@ void C_ParticleFieldSet::WriteSnapshotPositionFile() const
     RTE_VERIFY(writeAll(file, table.constData(), static_cast<std::uint64_t>(table.size())) && file.flush(), failed);
 }
 
-void C_ParticleFieldSet::WriteTracks(const DataObjects::ParticleField& field) const
+void C_ParticleFieldSet::WriteTracks(const std::vector<DataObjects::ParticleTrackInfo>& infos) const
 {
     QFile file(GetTracksFileName(0));
     RTE_VERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate),
                QStringLiteral("Can't create file ") + QFileInfo(file.fileName()).absoluteFilePath());
-    const std::vector<DataObjects::ParticleTrackInfo> infos = field.GetTrackInfo();
     Files::TrackFileHeader header;
     header.version = Files::TrackFileHeader::CurrentVersion;
     header.trackCount = infos.size();
@@ -1250,21 +1364,31 @@ void C_ParticleFieldSet::WriteTracks(const DataObjects::ParticleField& field) co
 
 void C_ParticleFieldSet::WriteScales(const DataObjects::ParticleField& field) const
 {
+    Scales scales{field.GetScaleX(), field.GetScaleY(), field.GetScaleZ(), field.GetScaleI(), {}, {}};
+    for (unsigned int k = 0; k < field.ScalarsCount(); ++k) {
+        scales.scalars.push_back(field.GetScalarScale(k));
+        scales.names.push_back(field.GetScalarName(k));
+    }
+    WriteScales(scales);
+}
+
+void C_ParticleFieldSet::WriteScales(const Scales& scales) const
+{
     QFile file(GetScalesFileName());
     RTE_VERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate), QStringLiteral("Can't write scales files"));
     QXmlStreamWriter writer(&file);
     writer.setAutoFormatting(true);
     writer.writeStartDocument();
     writer.writeStartElement(QStringLiteral("ParticleFieldScales"));
-    Private::WriteScale(writer, QStringLiteral("ScaleX"), field.GetScaleX());
-    Private::WriteScale(writer, QStringLiteral("ScaleY"), field.GetScaleY());
-    Private::WriteScale(writer, QStringLiteral("ScaleZ"), field.GetScaleZ());
-    Private::WriteScale(writer, QStringLiteral("ScaleI"), field.GetScaleI());
-    for (unsigned int k = 0; k < field.ScalarsCount(); ++k)
-        Private::WriteScale(writer, QStringLiteral("ScaleScalar%1").arg(k), field.GetScalarScale(k));
-    for (unsigned int k = 0; k < field.ScalarsCount(); ++k) {
+    Private::WriteScale(writer, QStringLiteral("ScaleX"), scales.x);
+    Private::WriteScale(writer, QStringLiteral("ScaleY"), scales.y);
+    Private::WriteScale(writer, QStringLiteral("ScaleZ"), scales.z);
+    Private::WriteScale(writer, QStringLiteral("ScaleI"), scales.i);
+    for (std::size_t k = 0; k < scales.scalars.size(); ++k)
+        Private::WriteScale(writer, QStringLiteral("ScaleScalar%1").arg(k), scales.scalars[k]);
+    for (std::size_t k = 0; k < scales.names.size(); ++k) {
         writer.writeStartElement(QStringLiteral("NameScalar%1").arg(k));
-        writer.writeAttribute(QStringLiteral("Name"), field.GetScalarName(k));
+        writer.writeAttribute(QStringLiteral("Name"), scales.names[k]);
         writer.writeEndElement();
     }
     writer.writeEndElement();

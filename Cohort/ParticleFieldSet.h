@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -19,7 +20,9 @@
 namespace DataObjects {
 class Attributes;
 class ParticleField;
+class ParticleFieldManagerV1;
 class ParticleSnapshot;
+struct ParticleTrackInfo;
 } // namespace DataObjects
 
 namespace RTE {
@@ -55,11 +58,19 @@ public:
     // Creates the set and writes the field; refused before anything is written when the field
     // is being loaded on demand from the set at that path.
     static void Store(const QString& path, const DataObjects::ParticleField& field, std::uint64_t maximumFileSize);
+    // The older form.
+    static void Store(const QString& path, const DataObjects::ParticleFieldManagerV1& field,
+                      std::uint64_t maximumFileSize);
     // Adds attributes to a set on disk, replacing those of the same names; the attribute file
     // is written beside the old one and takes its place when complete.
     static void AppendGlobalAttributes(const QString& path, const DataObjects::Attributes& attributes);
     static void AppendBlockAttributes(const QString& path, unsigned int block,
                                       const DataObjects::Attributes& attributes);
+    // Writes the set at the source path, of either form, as a new set of the current form at the
+    // target path; a measurement volume that is not empty replaces the one found while loading.
+    // Refused when both paths name the same set.
+    static void ConvertParticleFieldSetFromOldToRecentVersion(const QString& sourcePath, const QString& targetPath,
+                                                              const Math::BoundingBoxT<double>& measurementVolume);
 
     // Reads path + ".set"; no other file is touched.
     explicit C_ParticleFieldSet(const QString& path);
@@ -75,6 +86,34 @@ public:
                                                                         RTE::I_ActivityFeedback* feedback);
     // Does nothing on a set opened for reading.
     void WriteParticleField(const DataObjects::ParticleField& field, std::uint64_t maximumFileSize);
+    // Delayed storage: writes the set's frame now and each snapshot when the producer has it
+    // complete (WriteParticleFieldSnapshot, which then frees the snapshot's memory); Close, or
+    // FinishParticleFieldWriter with fewer blocks, writes positions, tracks and the info file. The
+    // field must outlive the set and keep its block structure until then. Does nothing on a set
+    // opened for reading.
+    void WriteParticleFieldWithDelayedSnapshotStorage(const DataObjects::ParticleField& field,
+                                                      std::uint64_t maximumFileSize);
+    // Each snapshot once, in any order.
+    void WriteParticleFieldSnapshot(unsigned int block, unsigned int snapshot);
+    // Closes the set with only the first blockCount blocks; none of the later ones may be stored
+    // yet, and no track may run from the kept blocks into the dropped ones. The track file keeps the
+    // tracks that start in the kept blocks. Nothing happens for a count not below the block count.
+    void FinishParticleFieldWriter(unsigned int blockCount);
+    // Ends writing without finishing: delayed storage is off, the files are closed as they are and
+    // a later Close writes nothing.
+    void Invalidate();
+    // Writes the older form, in which each snapshot is a block of its own; does nothing on a set
+    // opened for reading. As in the current form the info file goes last.
+    void WriteParticleField(const DataObjects::ParticleFieldManagerV1& field, std::uint64_t maximumFileSize);
+
+    // Appends a scalar to the set on disk, its values given snapshot by snapshot: fill(block,
+    // snapshot, values) gets as many zeros as the snapshot has particles and must leave as many
+    // values. The set's loaded field keeps its scalars; loading the set again shows the new one.
+    // A failure removes the new scalar's files and leaves the set as it was.
+    void AddParticleScalar(const QString& name, const Mv::LinearScale& scale,
+                           const std::function<void(unsigned int, unsigned int, std::vector<float>&)>& fill);
+    // Removes a scalar's files from the set on disk; those behind it move down by one.
+    void RemoveParticleScalar(unsigned int index);
 
     // Counts and bounds never throw; they answer 0 or an empty box when the info file fails.
     unsigned int BlockCount() const;
@@ -167,10 +206,17 @@ private:
     QString GetScalarFileName(unsigned int scalar, unsigned int fileNumber) const;
 
     // Loading.
+    // The snapshot position table of the loaded field.
+    const std::vector<SnapshotPosition>& Positions() const;
     unsigned int ReadInfoVersion() const;
     ParticleFieldInfo_Version2 ReadInfoV2() const;
     // The info record of the older form, of versions 0 and 1.
     Private::ParticleFiles::InfoV1 ReadInfoV1() const;
+    // The older form: one snapshot per block, no scalars, tracks as lists of particle indices.
+    std::shared_ptr<DataObjects::ParticleField> LoadParticleFieldV1(const RTE::I_ActivityControl& control,
+                                                                    RTE::I_ActivityFeedback& feedback);
+    std::vector<SnapshotPosition> ReadSnapshotsV1(unsigned int snapshotCount, const RTE::I_ActivityControl& control,
+                                                  RTE::I_ActivityFeedback& feedback) const;
     std::shared_ptr<DataObjects::ParticleField> ReadField(const ParticleFieldInfo_Version2& info,
                                                           const RTE::I_ActivityControl& control,
                                                           RTE::I_ActivityFeedback& feedback);
@@ -190,8 +236,11 @@ private:
     void StartFileGroup(unsigned int fileNumber);
     void CloseSnapshotFiles();
     void WriteSnapshotPositionFile() const;
-    void WriteTracks(const DataObjects::ParticleField& field) const;
+    void WriteTracks(const std::vector<DataObjects::ParticleTrackInfo>& infos) const;
+    // Ends delayed storage with that many blocks.
+    void FinishDelayedStorage(unsigned int blockCount);
     void WriteScales(const DataObjects::ParticleField& field) const;
+    void WriteScales(const Scales& scales) const;
 
     // Attribute side files.
     void WriteAttributes(const DataObjects::Attributes& attributes) const;
@@ -218,6 +267,8 @@ private:
     std::vector<std::unique_ptr<QFile>> m_scalarFiles;
     QFile m_shapeFile;
     std::vector<SnapshotPosition> m_positions;
+    // The field of delayed storage while it is on.
+    const DataObjects::ParticleField* m_delayedField = nullptr;
     // Loading state.
     std::mutex m_loadMutex;
     std::shared_ptr<DataObjects::ParticleField> m_field;

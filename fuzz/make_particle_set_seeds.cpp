@@ -1,5 +1,5 @@
 // Writes particle-field sets of the set library's test fixtures as seed files of the particle-set
-// target: particle_set_seeds <folder>.
+// targets: particle_set_seeds <folder> [<folder of the older form>].
 #include "ParticleSetFixtures.h"
 #include "seed_files.h"
 
@@ -10,10 +10,38 @@
 using namespace ParticleSetFixtures;
 using seeds::Write;
 
+namespace {
+
+void WriteOlderForm(const QString& folder)
+{
+    const std::vector<QString>& names = FuzzFileNamesV1();
+    const std::map<QString, QByteArray> small = FilesV1(SmallSetV1());
+    Write(folder, "small-on-demand", FuzzInput(true, small, names));
+    Write(folder, "small-all-at-once", FuzzInput(false, small, names));
+
+    SetV1 version0 = SmallSetV1();
+    version0.infoVersion = 0;
+    version0.trackVersion = 0;
+    // The second track moved into the first continuation file.
+    version0.trackFiles.push_back({version0.trackFiles[0][1]});
+    version0.trackFiles[0].pop_back();
+    Write(folder, "version-0-two-track-files", FuzzInput(false, FilesV1(version0), names));
+
+    SetV1 empty;
+    empty.snapshotFiles = {{SnapshotV1{}}};
+    Write(folder, "one-empty-snapshot", FuzzInput(true, FilesV1(empty), names));
+
+    std::map<QString, QByteArray> cut = small;
+    cut[QStringLiteral("snapshots_1.bin")].chop(4);
+    Write(folder, "particles-cut", FuzzInput(false, cut, names));
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: particle_set_seeds <folder>\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: particle_set_seeds <folder> [<folder of the older form>]\n");
         return 2;
     }
     const QString folder = QString::fromLocal8Bit(argv[1]);
@@ -58,5 +86,7 @@ int main(int argc, char** argv)
     std::map<QString, QByteArray> shortInfo = small;
     shortInfo[QStringLiteral("info.bin")].truncate(60);
     Write(folder, "info-cut", FuzzInput(false, shortInfo));
+    if (argc == 3)
+        WriteOlderForm(QString::fromLocal8Bit(argv[2]));
     return 0;
 }

@@ -400,7 +400,7 @@ TEST_F(ParticleFieldSetTest, ShortInfoFileIsReported)
     EXPECT_THROW(set->mapToIndex(0.0, SetApi::RangeUnits(QString(), QString(), QString(), QString())),
                  RTE::VerificationFailed);
 
-    // The older form's counts and box; loading it is refused.
+    // The older form's counts and box; the other files are of the current form, so it reads as corrupt.
     Fixtures::Bytes olderInfo;
     olderInfo.u32(1).u32(7).f64(0.5).f64(0.01).u64(3);
     for (const float corner : {1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f})

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QString>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <map>
@@ -224,6 +225,129 @@ inline Set SmallSet()
     return set;
 }
 
+// ---- The older form: one snapshot per block, 24-byte particles, tracks as index lists.
+
+struct ParticleV1
+{
+    std::uint64_t track = None64;
+    float x = 0.0f;
+    float y = 0.0f;
+    float z = 0.0f;
+    float intensity = 0.0f;
+};
+
+struct SnapshotV1
+{
+    std::uint32_t index = 0;
+    double time = 0.0;
+    std::vector<ParticleV1> particles;
+};
+
+// Ranges are x minimum, x maximum, y minimum, y maximum, z minimum, z maximum.
+struct TrackV1
+{
+    std::uint32_t firstSnapshot = 0;
+    std::vector<std::uint32_t> particles;
+    std::vector<float> range{0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f};
+};
+
+// Snapshots and tracks are listed per file: the first list goes to the unnumbered file, list n
+// to continuation file n.
+struct SetV1
+{
+    std::uint32_t infoVersion = 1;
+    double t0 = 0.5;
+    double timeStep = 0.25;
+    std::vector<float> box{1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f};
+    std::vector<std::vector<SnapshotV1>> snapshotFiles;
+    std::uint32_t trackVersion = 1;
+    std::vector<std::vector<TrackV1>> trackFiles;
+};
+
+inline QByteArray InfoV1File(std::uint32_t version, std::uint32_t snapshots, double t0, double timeStep,
+                             std::uint64_t tracks, const std::vector<float>& box)
+{
+    Bytes bytes;
+    bytes.u32(version).u32(snapshots).f64(t0).f64(timeStep).u64(tracks);
+    if (version != 0)
+        for (const float corner : box)
+            bytes.f32(corner);
+    return bytes;
+}
+
+inline QByteArray SnapshotV1Bytes(const SnapshotV1& snapshot)
+{
+    Bytes bytes;
+    bytes.u32(std::uint32_t(snapshot.particles.size())).u32(snapshot.index).f64(snapshot.time);
+    for (const ParticleV1& p : snapshot.particles)
+        bytes.u64(p.track).f32(p.x).f32(p.y).f32(p.z).f32(p.intensity);
+    return bytes;
+}
+
+// Version 1 records take 40 bytes; version 0 records carry 8 unused bytes after the track index.
+inline QByteArray TrackV1Bytes(const TrackV1& track, std::uint64_t trackIndex, std::uint32_t version)
+{
+    Bytes bytes;
+    bytes.u32(track.firstSnapshot).u64(trackIndex);
+    if (version == 0)
+        bytes.u64(0xDEADBEEFDEADBEEFull);
+    bytes.u32(std::uint32_t(track.particles.size()));
+    for (const float value : track.range)
+        bytes.f32(value);
+    for (const std::uint32_t index : track.particles)
+        bytes.u32(index);
+    return bytes;
+}
+
+inline std::map<QString, QByteArray> FilesV1(const SetV1& set)
+{
+    std::map<QString, QByteArray> files;
+    std::uint32_t snapshotCount = 0;
+    for (const auto& list : set.snapshotFiles)
+        snapshotCount += std::uint32_t(list.size());
+    std::uint64_t trackCount = 0;
+    for (const auto& list : set.trackFiles)
+        trackCount += list.size();
+    files[QStringLiteral("info.bin")] =
+        InfoV1File(set.infoVersion, snapshotCount, set.t0, set.timeStep, trackCount, set.box);
+    for (std::size_t n = 0; n < std::max<std::size_t>(1, set.snapshotFiles.size()); ++n) {
+        Bytes bytes;
+        if (n == 0)
+            bytes.raw(SnapshotHeader(snapshotCount, 0, 16, 24));
+        if (n < set.snapshotFiles.size())
+            for (const SnapshotV1& snapshot : set.snapshotFiles[n])
+                bytes.raw(SnapshotV1Bytes(snapshot));
+        files[n == 0 ? QStringLiteral("snapshots.bin") : QStringLiteral("snapshots_%1.bin").arg(n)] = bytes;
+    }
+    std::uint64_t trackIndex = 0;
+    for (std::size_t n = 0; n < std::max<std::size_t>(1, set.trackFiles.size()); ++n) {
+        Bytes bytes;
+        if (n == 0)
+            bytes.raw(TrackHeader(trackCount, set.trackVersion, set.trackVersion == 0 ? 48 : 40));
+        if (n < set.trackFiles.size())
+            for (const TrackV1& track : set.trackFiles[n])
+                bytes.raw(TrackV1Bytes(track, trackIndex++, set.trackVersion));
+        files[n == 0 ? QStringLiteral("tracks.bin") : QStringLiteral("tracks_%1.bin").arg(n)] = bytes;
+    }
+    files[QStringLiteral("scales.xml")] = ScalesFile({});
+    files[QStringLiteral("attributes.attr")] =
+        SideStreamFixtures::AttrFile({{{SideStreamFixtures::AttrText, "Operator", "Ada"}}});
+    return files;
+}
+
+// Three snapshots over two snapshot files out of index order, the middle one empty; track 0
+// holds the particle of snapshot 0, track 1 the second particle of snapshot 2.
+inline SetV1 SmallSetV1()
+{
+    SetV1 set;
+    set.snapshotFiles = {
+        {{2, 1.0, {{None64, 7, 8, 9, 70}, {1, 5, 6, 7, 50}}}},
+        {{1, 0.75, {}}, {0, 0.5, {{0, 1, 2, 3, 10}}}},
+    };
+    set.trackFiles = {{{0, {0}, {1, 1, 2, 2, 3, 3}}, {2, {1}, {5, 5, 6, 6, 7, 7}}}};
+    return set;
+}
+
 // ---- Input of the fuzz target: one byte of flags (bit 0: load on demand), then files of the
 // folder, each a byte naming it (an index into FuzzFileNames), its u32 length and its bytes.
 
@@ -252,11 +376,22 @@ inline const std::vector<QString>& FuzzFileNames()
     return names;
 }
 
-inline QByteArray FuzzInput(bool onDemand, const std::map<QString, QByteArray>& files)
+// The files of a set of the older form, by the byte that names them.
+inline const std::vector<QString>& FuzzFileNamesV1()
+{
+    static const std::vector<QString> names = {
+        QStringLiteral("info.bin"),        QStringLiteral("snapshots.bin"),   QStringLiteral("snapshots_1.bin"),
+        QStringLiteral("snapshots_2.bin"), QStringLiteral("tracks.bin"),      QStringLiteral("tracks_1.bin"),
+        QStringLiteral("tracks_2.bin"),    QStringLiteral("scales.xml"),      QStringLiteral("attributes.attr"),
+    };
+    return names;
+}
+
+inline QByteArray FuzzInput(bool onDemand, const std::map<QString, QByteArray>& files,
+                            const std::vector<QString>& names = FuzzFileNames())
 {
     Bytes input;
     input.raw(QByteArray(1, onDemand ? '\x01' : '\x00'));
-    const std::vector<QString>& names = FuzzFileNames();
     for (const auto& [name, bytes] : files) {
         for (std::size_t i = 0; i < names.size(); ++i)
             if (names[i] == name)

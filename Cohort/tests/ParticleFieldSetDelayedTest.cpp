@@ -1,0 +1,138 @@
+#include "Cohort/ParticleFieldSet.h"
+
+#include "Keel/DummyActivityControl.h"
+#include "Keel/Exception.h"
+#include "Keel/tests/ExceptionTestSupport.h"
+#include "Keel/tests/FileTestSupport.h"
+#include "Keel/tests/QStringPrinter.h"
+#include "Tessera/ParticleField.h"
+#include "Tessera/tests/ParticleMemoryTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <memory>
+#include <vector>
+
+namespace particle_field_set_delayed_test_file {
+
+namespace {
+
+using DataObjects::Particle;
+using DataObjects::ParticleField;
+using SetApi::C_ParticleFieldSet;
+
+class ParticleFieldSetDelayedTest : public ParticleMemoryTest
+{
+protected:
+    void SetUp() override
+    {
+        ParticleMemoryTest::SetUp();
+        Manager::m_memoryManagerActive = false;
+        ASSERT_TRUE(dir.isValid());
+    }
+
+    QString in(const QString& name) const { return dir.path() + QLatin1Char('/') + name; }
+
+    std::shared_ptr<const ParticleField> load(const QString& path)
+    {
+        sets.push_back(C_ParticleFieldSet::Open(path));
+        return sets.back()->LoadParticleField(control, nullptr);
+    }
+
+    QTemporaryDir dir;
+    RTE::DummyActivityControl control;
+    std::vector<std::unique_ptr<C_ParticleFieldSet>> sets;
+};
+
+std::uint32_t u32At(const QByteArray& bytes, int offset)
+{
+    std::uint32_t value = 0;
+    for (int b = 3; b >= 0; --b)
+        value = value << 8 | static_cast<unsigned char>(bytes[offset + b]);
+    return value;
+}
+
+// Blocks of one snapshot: a track through blocks 0 and 1, one through blocks 3 and 4, and a
+// particle of its own (at x = 10 b) in every block.
+std::unique_ptr<ParticleField> makeField(unsigned int blocks)
+{
+    auto field = std::make_unique<ParticleField>(blocks, 1, 0.25, 0.0, 0.0, 0);
+    const std::uint64_t early = field->CreateTrack(0, 0);
+    field->AppendParticleToTrack(early, Particle(1, 1, 1, 1), {}, nullptr);
+    field->AppendParticleToTrack(early, Particle(2, 2, 2, 2), {}, nullptr);
+    if (blocks >= 5) {
+        const std::uint64_t late = field->CreateTrack(3, 0);
+        field->AppendParticleToTrack(late, Particle(3, 3, 3, 3), {}, nullptr);
+        field->AppendParticleToTrack(late, Particle(4, 4, 4, 4), {}, nullptr);
+    }
+    for (unsigned int b = 0; b < blocks; ++b)
+        field->AppendParticleToSnapshot(b, 0, Particle(10.0f * b, 0, 0, 5), {}, nullptr);
+    return field;
+}
+
+TEST_F(ParticleFieldSetDelayedTest, SnapshotsStoredInAnyOrderLoadBack)
+{
+    const std::unique_ptr<ParticleField> field = makeField(2);
+    const QString path = in(QStringLiteral("Delayed"));
+    std::unique_ptr<C_ParticleFieldSet> set = C_ParticleFieldSet::Create(path, QString());
+    EXPECT_EQ(thrownMessage<RTE::Exception>([&] { set->WriteParticleFieldSnapshot(0, 0); }),
+              QStringLiteral("Delayed storage of snapshots not enabled."));
+    set->WriteParticleFieldWithDelayedSnapshotStorage(*field, 0);
+    set->WriteParticleFieldSnapshot(1, 0);
+    EXPECT_EQ(field->GetSnapshot(1, 0).GetParticleCount(), 0u);
+    EXPECT_EQ(thrownMessage<RTE::Exception>([&] { set->WriteParticleFieldSnapshot(1, 0); }),
+              QStringLiteral("Snapshot already stored."));
+    EXPECT_EQ(thrownMessage<RTE::Exception>([&] { set->WriteParticleFieldSnapshot(2, 0); }),
+              QStringLiteral("Snapshot (2, 0) is not in the particle field"));
+    EXPECT_EQ(thrownMessage<RTE::Exception>([&] { set->WriteParticleFieldSnapshot(0, 1); }),
+              QStringLiteral("Snapshot (0, 1) is not in the particle field"));
+    // Until it is finished the set has no info file and reads as corrupt.
+    EXPECT_TRUE(C_ParticleFieldSet::Open(path)->IsCorrupt());
+    set->WriteParticleFieldSnapshot(0, 0);
+    set->Close();
+    EXPECT_EQ(thrownMessage<RTE::Exception>([&] { set->WriteParticleFieldSnapshot(0, 0); }),
+              QStringLiteral("Delayed storage of snapshots not enabled."));
+
+    const std::shared_ptr<const ParticleField> loaded = load(path);
+    ASSERT_EQ(loaded->BlockCount(), 2u);
+    ASSERT_EQ(loaded->GetSnapshot(0, 0).GetParticleCount(), 2u);
+    ASSERT_EQ(loaded->GetSnapshot(1, 0).GetParticleCount(), 2u);
+    EXPECT_EQ(loaded->GetParticle(0, 0, 0).GetPosition(), Math::Point3T<float>(1, 1, 1));
+    EXPECT_EQ(loaded->GetParticle(1, 0, 0).GetPreviousParticleIndex(), 0u);
+    EXPECT_EQ(loaded->GetParticle(1, 0, 1).GetPosition(), Math::Point3T<float>(10, 0, 0));
+    EXPECT_EQ(loaded->TrackCount(), 1u);
+}
+
+TEST_F(ParticleFieldSetDelayedTest, FinishingEarlyKeepsTheFirstBlocks)
+{
+    const std::unique_ptr<ParticleField> field = makeField(5);
+    const QString path = in(QStringLiteral("Early"));
+    std::unique_ptr<C_ParticleFieldSet> set = C_ParticleFieldSet::Create(path, QString());
+    set->WriteParticleFieldWithDelayedSnapshotStorage(*field, 0);
+    set->WriteParticleFieldSnapshot(0, 0);
+    set->WriteParticleFieldSnapshot(1, 0);
+    set->WriteParticleFieldSnapshot(2, 0);
+    EXPECT_EQ(thrownMessage<RTE::Exception>([&] { set->FinishParticleFieldWriter(2); }),
+              QStringLiteral("Snapshot already stored."));
+    EXPECT_EQ(thrownMessage<RTE::Exception>([&] { set->FinishParticleFieldWriter(4); }),
+              QStringLiteral("Can't store only a part of a track"));
+    set->FinishParticleFieldWriter(5);
+    set->FinishParticleFieldWriter(3);
+
+    EXPECT_EQ(u32At(FileTest::read(path + QStringLiteral("/info.bin")), 8), 3u);
+    EXPECT_EQ(u32At(FileTest::read(path + QStringLiteral("/snapshots.bin")), 4), 3u);
+    EXPECT_EQ(FileTest::read(path + QStringLiteral("/snapshotpositions.bin")).size(), 3 * 49);
+    // The track of blocks 3 and 4 is gone with them.
+    EXPECT_EQ(u32At(FileTest::read(path + QStringLiteral("/tracks.bin")), 4), 1u);
+    const std::shared_ptr<const ParticleField> loaded = load(path);
+    ASSERT_EQ(loaded->BlockCount(), 3u);
+    EXPECT_EQ(loaded->TrackCount(), 1u);
+    EXPECT_EQ(loaded->GetSnapshot(1, 0).GetParticleCount(), 2u);
+    EXPECT_EQ(loaded->GetParticle(2, 0, 0).GetPosition(), Math::Point3T<float>(20, 0, 0));
+}
+
+} // namespace
+
+} // namespace particle_field_set_delayed_test_file
