@@ -375,7 +375,8 @@ def set_file(path):
             'SetIdentifier = "ParticleField";\n')
 
 
-def test_an_older_form_set_is_refused(tmp_path):
+def test_a_damaged_older_form_set_is_refused(tmp_path):
+    """The older form loads through the library; one whose scales file is empty cannot."""
     path = tmp_path / "old"
     path.mkdir()
     (tmp_path / "old.set").write_text(set_file(path))
@@ -384,7 +385,7 @@ def test_an_older_form_set_is_refused(tmp_path):
     (path / "tracks.bin").write_bytes(struct.pack("<IQI", 0, 0, 48))
     (path / "scales.xml").write_bytes(b"")
     (path / "attributes.attr").write_bytes(b"")
-    with pytest.raises(RuntimeError, match="older form"):
+    with pytest.raises(RuntimeError, match="XML"):
         read_particles(str(path))
 
 
