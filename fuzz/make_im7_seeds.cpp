@@ -26,6 +26,7 @@ int main(int argc, char** argv)
     }
     const std::string folder = argv[1];
     Write(folder, "smallest.im7", SmallestFile());
+    Write(folder, "frame-sizes.im7", FrameSizedFile({{3, 2, 1}, {1, 4, 2}, {2, 2, 2}}));
 
     std::vector<std::uint16_t> values;
     for (int i = 0; i < 4 * 3 * 2; ++i)

@@ -216,16 +216,19 @@ TEST(BufferLibCrossReader, BothReadersGiveTheSameDataObjects)
     }
 }
 
-TEST(BufferLibCrossReader, VersionTwelveAndItsFrameSizeTableAreReadHereOnly)
+TEST(BufferLibCrossReader, VersionTwelveIsReadByBothAndTheFrameSizeTableOnlyWithAPlaneTable)
 {
     HeaderFields h;
     h.versionMajor = 12;
     QTemporaryDir dir;
     const QString plain = WriteFile(dir, "twelve.im7", SingleBlockFile(h, Words({1, 2, 3, 4})));
-    EXPECT_THROW(BufferApi::ImportBuffer(plain, {}), RTE::VersionConflict);
+    std::unique_ptr<BufferApi::I_Buffer> imported(BufferApi::ImportBuffer(plain, {}));
+    EXPECT_EQ(imported->GetNumberOfFrames(), 1u);
     SetApi::LoadBufferLibFile reader(plain, false, true);
     EXPECT_TRUE(reader.isValid());
 
+    // Frames of their own sizes are stored plane by plane: a single block with a frame-size
+    // table is no file the writer makes, and the buffer import refuses it.
     h.versionMajor = 10;
     h.versionMinor = 2;
     FileAssembler file(Header(h));
@@ -235,9 +238,9 @@ TEST(BufferLibCrossReader, VersionTwelveAndItsFrameSizeTableAreReadHereOnly)
     const QString sized = WriteFile(dir, "sized.im7", file.Finish());
     try {
         std::unique_ptr<BufferApi::I_Buffer>(BufferApi::ImportBuffer(sized, {}));
-        FAIL() << "the buffer import took a frame-size table";
+        FAIL() << "the buffer import took a frame-size table without a plane table";
     } catch (const RTE::Exception& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Can't read buffers with different frame sizes yet!"));
+        EXPECT_EQ(e.message(), QStringLiteral("File corrupt with incomplete data"));
     }
     SetApi::LoadBufferLibFile sizes(sized, false, true);
     ASSERT_TRUE(sizes.isValid());

@@ -397,6 +397,17 @@ TEST(StoreBufferLibFile, FramesOfDifferentSizesNeedTheFeatureFlag)
             for (unsigned k = 0; k < a.GetWidth() * a.GetHeight(); ++k)
                 EXPECT_EQ(b.getPlane(z).GetRawPointer()[k], a.getPlane(z).GetRawPointer()[k]);
     }
+
+    // The buffer-file import gives every frame its own sizes as well.
+    std::unique_ptr<BufferApi::I_Buffer> imported(BufferApi::ImportBuffer(path, {}));
+    ASSERT_EQ(imported->GetNumberOfFrames(), 2u);
+    for (unsigned i = 0; i < 2; ++i) {
+        const BufferApi::I_Frame& frame = *imported->GetFrame(i);
+        EXPECT_EQ(frame.GetSizeX(), buffer.getFrame(i).GetWidth());
+        EXPECT_EQ(frame.GetSizeY(), buffer.getFrame(i).GetHeight());
+        EXPECT_EQ(frame.GetSizeZ(), buffer.getFrame(i).GetDepth());
+    }
+    ExpectSameImport(buffer, path, "frames of their own sizes");
 }
 
 // The tag list at slot 0: (type, data) in file order up to the end record.

@@ -213,7 +213,15 @@ public:
 private:
     // False when the file was an older DEZ-family file and has been read whole already.
     bool CheckHeader(IM7HeaderSizes& sizes);
+    void ReadFrameSizes();
     void CheckPlausibleSizes();
+    // The sizes of frame f: its own from the frame-size table, else the header's.
+    FrameSize Extent(unsigned f) const
+    {
+        if (!m_frameSizes.empty())
+            return m_frameSizes[f];
+        return {std::uint32_t(m_header.SizeX), std::uint32_t(m_header.SizeY), std::uint32_t(m_header.SizeZ)};
+    }
     std::uint64_t StoredPlanes() const
     {
         return CheckedProduct(CheckedProduct(FrameCount(), std::uint64_t(m_header.SizeZ)), Slots());
@@ -272,6 +280,7 @@ private:
     IM7Header m_header{};
     OffsetTable m_table{};
     const FormatInfo* m_format = nullptr;
+    std::vector<FrameSize> m_frameSizes;
     bool m_versioned = false;
     // Where sections start (offset-table entries, plane positions, the offset table itself).
     std::set<std::uint64_t> m_sections;
@@ -299,8 +308,6 @@ bool Reader::CheckHeader(IM7HeaderSizes& sizes)
     m_versioned = HasVersion(m_header) && !m_setLegacyProfile;
     if (m_versioned && m_readPlaneData)
         CheckReadableVersion(GetVersion(m_header));
-    if (m_readPlaneData && m_table[EntryFrameSizeTable] != 0)
-        RTE_THROW(RTE::Exception, QStringLiteral("Can't read buffers with different frame sizes yet!"));
     if (m_header.Sparse != 0)
         RTE_THROW(RTE::Exception, QStringLiteral("Sparse buffers retired, please use NoRix 7!"));
     m_format = &RequireFormat(m_header.BufferFormat);
@@ -309,17 +316,43 @@ bool Reader::CheckHeader(IM7HeaderSizes& sizes)
     if (m_header.SizeX <= 0 || m_header.SizeY <= 0 || m_header.SizeZ <= 0 || m_header.FrameCount <= 0
         || m_header.ExtraComponents < 0)
         RTE_THROW(RTE::Exception, QStringLiteral("Frame size invalid."));
+    if (m_table[EntryFrameSizeTable] != 0)
+        ReadFrameSizes();
     CheckPlausibleSizes();
     return true;
+}
+
+// Frames of their own sizes are stored plane by plane, each within the header's sizes; planes
+// past a frame's depth have no entry. Masks come with their own plane table then.
+void Reader::ReadFrameSizes()
+{
+    if (m_format->vector)
+        RTE_THROW(RTE::Exception, QStringLiteral("Can't read vector fields with different frame sizes."));
+    if (m_table[EntryPlaneTable] == 0 || m_table[EntryRawMask] != 0 || m_table[EntryPackedMask] != 0)
+        RTE_THROW(RTE::VerificationFailed, Incomplete);
+    // The count is checked against what the file holds before the table is allocated.
+    m_frameSizes = ReadFrameSizeTable(m_source, m_table[EntryFrameSizeTable], FrameCount());
+    for (const FrameSize& size : m_frameSizes)
+        if (size.x == 0 || size.y == 0 || size.z == 0 || size.x > std::uint32_t(m_header.SizeX)
+            || size.y > std::uint32_t(m_header.SizeY) || size.z > std::uint32_t(m_header.SizeZ))
+            RTE_THROW(RTE::Exception, QStringLiteral("Frame size invalid."));
 }
 
 // The planes of every frame must be stored somewhere in the file; refuse sizes that the file
 // cannot hold before any frame is made.
 void Reader::CheckPlausibleSizes()
 {
-    const std::uint64_t elements = CheckedProduct(
-        CheckedProduct(CheckedProduct(PlaneElements(), std::uint64_t(m_header.SizeZ)), std::uint64_t(m_header.FrameCount)),
-        Slots());
+    std::uint64_t frameElements = 0;
+    for (unsigned f = 0; f < FrameCount(); ++f) {
+        const FrameSize size = Extent(f);
+        frameElements = CheckedSum(frameElements, CheckedProduct(std::uint64_t(size.x) * size.y, size.z));
+        // Equal frames: the first stands for all.
+        if (m_frameSizes.empty()) {
+            frameElements = CheckedProduct(frameElements, FrameCount());
+            break;
+        }
+    }
+    const std::uint64_t elements = CheckedProduct(frameElements, Slots());
     const std::uint64_t bytes = CheckedProduct(elements, m_format->elementSize);
     const std::uint64_t expansion = FindPackType(m_header.PackType) ? MaxExpansion(m_header.PackType) : 1;
     std::uint64_t stored = m_source.Size();
@@ -381,10 +414,10 @@ void Reader::AppendExtraComponents(I_Frame& frame)
 // overwrites every element; each plane has a block of its own, which glean hands on.
 void Reader::CreateUnfilledImageFrames()
 {
-    const unsigned sizeX = unsigned(m_header.SizeX);
-    const unsigned sizeY = unsigned(m_header.SizeY);
-    const unsigned sizeZ = unsigned(m_header.SizeZ);
     for (unsigned f = 0; f < FrameCount(); ++f) {
+        const unsigned sizeX = Extent(f).x;
+        const unsigned sizeY = Extent(f).y;
+        const unsigned sizeZ = Extent(f).z;
         std::vector<Private::PlaneMemory> memory;
         std::vector<void*> planes;
         for (unsigned z = 0; z < sizeZ; ++z) {
@@ -559,12 +592,18 @@ void Reader::ReadPlaneTable()
     for (unsigned f = 0; f < FrameCount(); ++f) {
         I_Frame* frame = m_buffer.GetFrame(f);
         const std::vector<int> stored = m_format->vector ? StoredPlaneComponents(*frame) : std::vector<int>{};
-        for (unsigned z = 0; z < sizeZ; ++z) {
+        const FrameSize extent = Extent(f);
+        for (unsigned z = 0; z < extent.z; ++z) {
             if (!m_format->vector) {
-                m_source.Seek(positions[PlaneTableIndex(f, z, 0, sizeZ, 1)]);
+                // Position 0 is the header: a plane the frame has must be stored after it.
+                const std::uint64_t position = positions[PlaneTableIndex(f, z, 0, sizeZ, 1)];
+                if (position == 0)
+                    RTE_THROW(RTE::VerificationFailed, Incomplete);
+                m_source.Seek(position);
                 I_PlaneBase* plane = SlotPlane(*frame, 0, z);
-                ReadDataBlock(m_source, ElementFraming(m_header.PackType, width, false, m_format->elementSize),
-                              plane->GetData(), std::size_t(PlaneElements() * m_format->elementSize));
+                ReadDataBlock(m_source, ElementFraming(m_header.PackType, extent.x, false, m_format->elementSize),
+                              plane->GetData(),
+                              std::size_t(std::uint64_t(extent.x) * extent.y * m_format->elementSize));
                 continue;
             }
             for (std::size_t k = 0; k < stored.size() && k < perEntry; ++k) {
@@ -592,11 +631,11 @@ void Reader::ReadPlaneTable()
 template <class Fill>
 void Reader::FillMaskPlanes(Fill fill)
 {
-    const unsigned sizeX = unsigned(m_header.SizeX);
-    const unsigned sizeY = unsigned(m_header.SizeY);
-    const unsigned sizeZ = unsigned(m_header.SizeZ);
     SpendMasks(Frames());
     for (unsigned f = 0; f < FrameCount(); ++f) {
+        const unsigned sizeX = Extent(f).x;
+        const unsigned sizeY = Extent(f).y;
+        const unsigned sizeZ = Extent(f).z;
         I_Frame* frame = m_buffer.GetFrame(f);
         if (!frame->HasMask()) {
             std::vector<Private::PlaneMemory> memory;
@@ -629,10 +668,18 @@ void Reader::ReadMasks()
             ReadPositionTable(m_source, m_table[EntryMaskPlaneTable], CheckedProduct(FrameCount(), sizeZ));
         m_sections.insert(positions.begin(), positions.end());
         FillMaskPlanes([&](std::uint8_t* out, unsigned f, unsigned z) {
-            m_source.Seek(positions[std::size_t(f) * sizeZ + z]);
+            const FrameSize extent = Extent(f);
+            const std::size_t bytes = std::size_t(extent.x) * extent.y;
+            const std::uint64_t position = positions[std::size_t(f) * sizeZ + z];
+            // A plane stored without a mask is valid throughout.
+            if (position == 0) {
+                std::memset(out, 1, bytes);
+                return;
+            }
+            m_source.Seek(position);
             const std::int32_t packType = m_source.ReadI32();
-            ReadDataBlock(m_source, Framing(packType, unsigned(m_header.SizeX), false, true), out, planeBytes);
-            ToMaskValues(out, out, planeBytes);
+            ReadDataBlock(m_source, Framing(packType, extent.x, false, true), out, bytes);
+            ToMaskValues(out, out, bytes);
         });
         return;
     }
@@ -719,7 +766,8 @@ void Reader::ReadFrameScalarTable()
     const std::int32_t count = m_source.ReadI32();
     if (count <= 0)
         return;
-    const unsigned depth = m_buffer.GetFrame(0)->GetSizeZ();
+    // Frames of their own sizes have the header's depth of entries each, zero past their own.
+    const unsigned depth = m_frameSizes.empty() ? m_buffer.GetFrame(0)->GetSizeZ() : unsigned(m_header.SizeZ);
     const std::vector<std::uint64_t> positions = ReadPositionTable(
         m_source, m_source.Position(), CheckedProduct(CheckedProduct(std::uint64_t(count), FrameCount()), depth));
     // Planes already filled: an entry that fills one again (names or positions repeated) reads
@@ -728,7 +776,7 @@ void Reader::ReadFrameScalarTable()
     for (std::uint64_t k = 0; k < std::uint64_t(count); ++k)
         for (unsigned f = 0; f < FrameCount(); ++f) {
             I_Frame* frame = m_buffer.GetFrame(f);
-            for (unsigned z = 0; z < depth; ++z) {
+            for (unsigned z = 0; z < depth && z < frame->GetSizeZ(); ++z) {
                 m_source.Seek(positions[std::size_t((k * FrameCount() + f) * depth + z)]);
                 const std::string name = "TS:" + ReadSectionName(m_source);
                 const Mv::LinearScale scale = ReadSectionScale(m_source);

@@ -158,9 +158,9 @@ struct FormatVersion
 };
 
 // The newest format versions read: buffers by this library, and data objects by the set
-// library, whose reader also takes the frame-size table that 12.0 brought. Raise them here
-// when the layout grows.
-constexpr FormatVersion NewestBufferVersion{10, 2};
+// library; both take the frame-size table that 12.0 brought. Raise them here when the layout
+// grows.
+constexpr FormatVersion NewestBufferVersion{12, 0};
 constexpr FormatVersion NewestDataObjectVersion{12, 0};
 
 // The version a header carries, when its version flag is set.

@@ -6,6 +6,7 @@
 #include "Keel/I_Compression.h"
 #include "Keel/PluginFactory.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -471,6 +472,56 @@ inline Bytes ScalarRecordsOverTinyFrames(int frames, int count)
         records.I32(2).Append(Block(2, Bytes().Zeros(8), 1, true));
     }
     file.AppendSection(4, records);
+    return file.Finish();
+}
+
+// A version 12.0 file of unsigned-short frames of their own sizes (width, height, depth each),
+// stored plane by plane without packing: the header holds the largest sizes, the plane table
+// (entry 1) as many entries per frame as the largest depth, zero past a frame's own, and the
+// frame-size table (entry 10) three u32 per frame. Plane z of frame f holds 100 * f + 10 * z + i.
+struct FrameExtent
+{
+    std::uint32_t x;
+    std::uint32_t y;
+    std::uint32_t z;
+};
+
+inline std::uint16_t FrameSizedValue(std::size_t f, std::size_t z, std::size_t i)
+{
+    return std::uint16_t(100 * f + 10 * z + i);
+}
+
+inline Bytes FrameSizedFile(const std::vector<FrameExtent>& frames)
+{
+    HeaderFields h;
+    h.kind = 1;
+    h.versionMajor = 12;
+    h.sizeX = h.sizeY = h.sizeZ = 1;
+    h.frames = std::int64_t(frames.size());
+    for (const FrameExtent& e : frames) {
+        h.sizeX = std::max<std::int64_t>(h.sizeX, e.x);
+        h.sizeY = std::max<std::int64_t>(h.sizeY, e.y);
+        h.sizeZ = std::max<std::int64_t>(h.sizeZ, e.z);
+    }
+    FileAssembler file(Header(h));
+    Bytes planeTable;
+    for (std::size_t f = 0; f < frames.size(); ++f)
+        for (std::size_t z = 0; z < std::size_t(h.sizeZ); ++z) {
+            if (z >= frames[f].z) {
+                planeTable.U64(0);
+                continue;
+            }
+            Bytes plane;
+            for (std::size_t i = 0; i < std::size_t(frames[f].x) * frames[f].y; ++i)
+                plane.I16(FrameSizedValue(f, z, i));
+            planeTable.U64(file.Append(plane));
+        }
+    file.AppendSection(0, DefaultExtendedHeader(int(frames.size())));
+    file.AppendSection(1, planeTable);
+    Bytes sizes;
+    for (const FrameExtent& e : frames)
+        sizes.U32(e.x).U32(e.y).U32(e.z);
+    file.AppendSection(10, sizes);
     return file.Finish();
 }
 

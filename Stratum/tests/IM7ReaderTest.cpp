@@ -176,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
                         b.Patch(b.size() - 256 + 8 * 10, 300, 8);
                         return b;
                     },
-                    "Can't read buffers with different frame sizes yet!"},
+                    "File corrupt with incomplete data"},
         RefusalCase{"Sparse", [] { return WithHeader([](HeaderFields& h) { h.sparse = 1; }); },
                     "Sparse buffers retired, please use NoRix 7!"},
         RefusalCase{"SparseBeforeFormat",
@@ -241,7 +241,8 @@ TEST(IM7Reader, VersionRule)
         return SingleBlockFile(h, Words({1, 2, 3, 4}));
     };
     EXPECT_EQ(Text(*Read(file(5, 10, 2)), "_Header_MinimalVersion"), "10.2");
-    for (auto [major, minor] : {std::pair{10, 3}, std::pair{11, 0}}) {
+    EXPECT_EQ(Text(*Read(file(5, 12, 0)), "_Header_MinimalVersion"), "12.0");
+    for (auto [major, minor] : {std::pair{12, 1}, std::pair{13, 0}}) {
         try {
             Read(file(5, major, minor));
             ADD_FAILURE() << major << "." << minor << " was read";
@@ -1685,6 +1686,75 @@ TEST(IM7Reader, ComponentNameOffsetsOutsideTheComponentsRenameNothing)
         const I_Frame* frame = buffer->GetFrame(0);
         EXPECT_EQ(frame->GetComponentName(1), c.renamed ? c.renamed : "#0#") << c.index << " + " << c.tag;
         EXPECT_EQ(frame->GetComponentName(0), "PIXEL");
+    }
+}
+
+
+// Frames of their own sizes from the frame-size table: each frame gets its own planes, and
+// planes past a frame's depth are not looked for.
+TEST(IM7Reader, FramesOfTheirOwnSizes)
+{
+    const std::vector<std::vector<FrameExtent>> cases = {
+        {{3, 2, 1}, {1, 1, 1}},
+        {{1, 4, 2}, {5, 1, 1}, {2, 2, 3}},
+        {{2, 2, 2}, {2, 2, 2}},
+    };
+    for (const auto& frames : cases) {
+        const auto buffer = Read(FrameSizedFile(frames));
+        ASSERT_EQ(buffer->GetNumberOfFrames(), frames.size());
+        EXPECT_EQ(Text(*buffer, "_Header_MinimalVersion"), "12.0");
+        for (std::size_t f = 0; f < frames.size(); ++f) {
+            const auto* image = dynamic_cast<const I_FrameImage*>(buffer->GetFrame(unsigned(f)));
+            ASSERT_NE(image, nullptr);
+            ASSERT_EQ(image->GetSizeX(), frames[f].x);
+            ASSERT_EQ(image->GetSizeY(), frames[f].y);
+            ASSERT_EQ(image->GetSizeZ(), frames[f].z);
+            for (unsigned z = 0; z < frames[f].z; ++z)
+                for (unsigned y = 0; y < frames[f].y; ++y)
+                    for (unsigned x = 0; x < frames[f].x; ++x)
+                        EXPECT_EQ(image->GetPixel(x, y, z), FrameSizedValue(f, z, std::size_t(y) * frames[f].x + x))
+                            << f << " " << x << " " << y << " " << z;
+        }
+    }
+}
+
+// Frame-size tables that the file cannot hold, or sizes beyond the header's, are refused
+// before any frame is made.
+TEST(IM7Reader, HostileFrameSizeTables)
+{
+    const Bytes good = FrameSizedFile({{3, 2, 1}, {1, 1, 2}});
+    const std::size_t table = good.size() - 256 + 8 * 10;
+    std::uint64_t sizesAt = 0;
+    for (unsigned i = 0; i < 8; ++i)
+        sizesAt |= std::uint64_t(good.data()[table + i]) << (8 * i);
+    struct Case
+    {
+        const char* name;
+        std::function<void(Bytes&)> change;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"TableAtTheEnd", [&](Bytes& b) { b.Patch(table, b.size() - 256 - 12, 8); }, "File corrupt with incomplete data"},
+        {"TablePastTheEnd", [&](Bytes& b) { b.Patch(table, b.size() + 4096, 8); }, "File corrupt with incomplete data"},
+        {"ManyFrames", [](Bytes& b) { b.Patch(20, 0x7fffffff, 4); }, "File corrupt with incomplete data"},
+        {"WiderThanHeader", [&](Bytes& b) { b.Patch(sizesAt, 4, 4); }, "Frame size invalid."},
+        {"DeeperThanHeader", [&](Bytes& b) { b.Patch(sizesAt + 12 + 8, 3, 4); }, "Frame size invalid."},
+        {"ZeroHeight", [&](Bytes& b) { b.Patch(sizesAt + 4, 0, 4); }, "Frame size invalid."},
+        {"HugeWidth", [&](Bytes& b) { b.Patch(sizesAt, 0xffffffff, 4); }, "Frame size invalid."},
+        {"NoPlaneTable", [&](Bytes& b) { b.Patch(good.size() - 256 + 8, 0, 8); }, "File corrupt with incomplete data"},
+        // The plane table of two frames of the header's depth 2 stands right before the sizes.
+        {"MissingPlane", [&](Bytes& b) { b.Patch(sizesAt - 4 * 8, 0, 8); }, "File corrupt with incomplete data"},
+        {"VectorFormat", [](Bytes& b) { b.Patch(4, 2, 2); }, "Can't read vector fields with different frame sizes."},
+    };
+    for (const Case& c : cases) {
+        Bytes b = good;
+        c.change(b);
+        try {
+            Read(b);
+            ADD_FAILURE() << c.name << " was read";
+        } catch (const RTE::Exception& e) {
+            EXPECT_EQ(e.message(), QString::fromLatin1(c.message)) << c.name;
+        }
     }
 }
 

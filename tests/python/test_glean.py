@@ -344,3 +344,59 @@ def test_glean_leaves_the_garbage_collector_as_it_found_it(image_file, monkeypat
         assert gc.isenabled() is collecting
     finally:
         gc.enable()
+
+
+def frame_sized_file(path, extents):
+    """A version 12.0 IM7 file of word frames of their own sizes (depth, height, width each),
+    stored plane by plane unpacked: the header holds the largest sizes, then the planes, an
+    empty tag list (slot 0), the plane table (slot 1, zero past a frame's depth), the
+    frame-size table (slot 10, width, height and depth as u32) and the offset table."""
+    deep, high, wide = (max(e[k] for e in extents) for k in range(3))
+    frames = [
+        [np.arange(h * w, dtype=np.uint16).reshape(h, w) + 100 * f + 10 * z for z in range(d)]
+        for f, (d, h, w) in enumerate(extents)
+    ]
+    # kind, pack type, format, sparse, sizes, frames, extra, grid, flags, scalar pack type,
+    # grid Y and Z, isValid, version 12.0
+    data = struct.pack("<4h4i9h", 1, 0, -4, 0, wide, high, deep, len(extents), 0, 1, 5, 0, 0, 0, 0, 12, 0)
+    data = bytearray(data.ljust(256, b"\0"))
+    table = []
+    for planes in frames:
+        for z in range(deep):
+            table.append(len(data) if z < len(planes) else 0)
+            if z < len(planes):
+                data += planes[z].tobytes()
+    slots = [0] * 32
+    slots[0] = len(data)
+    data += bytes(8)  # the end tag
+    slots[1] = len(data)
+    data += struct.pack(f"<{len(table)}Q", *table)
+    slots[10] = len(data)
+    for d, h, w in extents:
+        data += struct.pack("<3I", w, h, d)
+    data += struct.pack("<32Q", *slots)
+    path.write_bytes(bytes(data))
+    return str(path), frames
+
+
+@pytest.mark.parametrize("extents", [[(1, 2, 3), (1, 1, 1)], [(2, 4, 1), (1, 1, 5), (3, 2, 2)]])
+def test_frames_of_their_own_sizes_read_back(tmp_path, extents):
+    path, frames = frame_sized_file(tmp_path / "sized.im7", extents)
+    buffer = glean(path)
+    assert buffer.attributes["_Header_MinimalVersion"] == "12.0"
+    assert len(buffer.frames) == len(frames)
+    for frame, planes in zip(buffer.frames, frames):
+        pixels = frame.components["PIXEL"]
+        assert len(pixels) == len(planes)
+        for read, written in zip(pixels, planes):
+            np.testing.assert_array_equal(read, written)
+
+
+def test_a_frame_size_beyond_the_header_is_refused(tmp_path):
+    path, _ = frame_sized_file(tmp_path / "sized.im7", [(1, 2, 3), (1, 1, 1)])
+    data = bytearray(open(path, "rb").read())
+    (sizes,) = struct.unpack_from("<Q", data, len(data) - 256 + 8 * 10)
+    struct.pack_into("<I", data, sizes, 4)
+    (tmp_path / "wide.im7").write_bytes(bytes(data))
+    with pytest.raises(RuntimeError, match="Frame size invalid."):
+        glean(str(tmp_path / "wide.im7"))
