@@ -159,6 +159,26 @@ def test_round_trip_of_tracks(path, pulses, counts, scalars):
     assert kinds == {TimeStepWithTracks if pulses == 1 else PulseWithTracks}
 
 
+def test_tracks_read_together_keep_to_their_own_rows(path):
+    tracks = [Track(t, np.array([(t, k, 0, 1) for k in range(count)], particle_t),
+                    {"s": np.full(count, t, np.float32)}) for t, count in enumerate([2, 0, 3])]
+    write_particles({"times": [0.0, 1.0, 2.0, 3.0, 4.0], "tracks": tracks, "scalar_scales": {"s": Scale()}},
+                    path)
+    field = read_particles(path)
+    everything = field.tracks()
+    assert [len(track) for track in everything] == [2, 0, 3]
+    for track in everything:
+        track.particles["x"] = -1
+        track.particles["x"][:] += 1
+        track.scalars["s"] += 10
+    for t, track in enumerate(everything):
+        expected = tracks[t].particles.copy()
+        expected["x"] = 0
+        np.testing.assert_array_equal(track.particles, expected)
+        np.testing.assert_array_equal(track.scalars["s"], tracks[t].scalars["s"] + 10)
+        assert field.single_track(t) == tracks[t]
+
+
 def test_particles_without_track_carry_the_invalid_id(path):
     track = Track(0, np.array([(1, 1, 1, 1)], particle_t), {})
     write_particles({"times": [0.0, 1.0], "tracks": [track]}, path)

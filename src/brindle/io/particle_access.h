@@ -90,14 +90,39 @@ inline void copyParticles(const DataObjects::ParticleSnapshot& snapshot, bool wi
     }
 }
 
+// One scalar of a snapshot, read from the snapshot's column once GetScalar has accepted the
+// scalar index; a particle past the column still goes through GetScalar, which refuses it.
+class ScalarColumn
+{
+public:
+    explicit ScalarColumn(unsigned int index) : m_index(index) {}
+
+    float at(const DataObjects::ParticleSnapshot& snapshot, unsigned int particle)
+    {
+        if (particle < m_size)
+            return m_values[particle];
+        const float value = snapshot.GetScalar(particle, m_index);
+        const std::vector<float>& column = snapshot.dataScalars(m_index);
+        m_values = column.data();
+        m_size = column.size();
+        return value;
+    }
+
+private:
+    unsigned int m_index;
+    const float* m_values = nullptr;
+    std::size_t m_size = 0;
+};
+
 // The values of one scalar, or rows (track id, value) with tracks. The snapshot checks the
 // scalar index.
 inline void copyScalar(const DataObjects::ParticleSnapshot& snapshot, unsigned int scalar, bool withTracks,
                        char* rows)
 {
     const unsigned int n = snapshot.GetParticleCount();
+    ScalarColumn column(scalar);
     for (unsigned int i = 0; i < n; ++i) {
-        const float value = snapshot.GetScalar(i, scalar);
+        const float value = column.at(snapshot, i);
         if (withTracks) {
             const std::uint64_t id = snapshot.GetParticle(i).GetTrackId();
             std::memcpy(rows, &id, sizeof id);
@@ -131,12 +156,18 @@ struct TrackRows
     }
 };
 
-inline void placeParticle(const DataObjects::ParticleSnapshot& snapshot, unsigned int j, std::uint64_t k,
-                          std::uint64_t track, const TrackRows& rows)
+// The columns of the snapshot's scalars in the order of `rows`.
+inline std::vector<ScalarColumn> scalarColumns(const TrackRows& rows)
+{
+    return std::vector<ScalarColumn>(rows.scalarIndices.begin(), rows.scalarIndices.end());
+}
+
+inline void placeParticle(const DataObjects::ParticleSnapshot& snapshot, std::vector<ScalarColumn>& columns,
+                          unsigned int j, std::uint64_t k, std::uint64_t track, const TrackRows& rows)
 {
     putParticle(snapshot.GetParticle(j), rows.particles[track] + k * ParticleRowSize);
     for (std::size_t s = 0; s < rows.scalars.size(); ++s) {
-        const float value = snapshot.GetScalar(j, rows.scalarIndices[s]);
+        const float value = columns[s].at(snapshot, j);
         std::memcpy(rows.scalars[s][track] + k * sizeof value, &value, sizeof value);
     }
 }
@@ -149,6 +180,7 @@ inline void fillTracks(const DataObjects::ParticleField& field, std::uint32_t pu
     for (std::uint64_t g = 0; g < count; ++g) {
         const DataObjects::ParticleSnapshot& snapshot = *snapshotAt(field, g, pulses);
         const unsigned int n = snapshot.GetParticleCount();
+        std::vector<ScalarColumn> columns = scalarColumns(rows);
         for (unsigned int j = 0; j < n; ++j) {
             const std::uint64_t track = snapshot.GetParticle(j).GetTrackId();
             if (track == DataObjects::Particle::InvalidTrackId)
@@ -161,7 +193,7 @@ inline void fillTracks(const DataObjects::ParticleField& field, std::uint32_t pu
             if (g < info.firstSnapshotIndex || g - info.firstSnapshotIndex >= info.particleCount)
                 throw std::out_of_range("particle " + std::to_string(j) + " of snapshot " + std::to_string(g) +
                                         " lies outside the snapshots of track " + std::to_string(track));
-            placeParticle(snapshot, j, g - info.firstSnapshotIndex, track, rows);
+            placeParticle(snapshot, columns, j, g - info.firstSnapshotIndex, track, rows);
         }
     }
 }
@@ -173,9 +205,10 @@ inline void fillSingleTrack(const DataObjects::ParticleField& field, std::uint32
     for (std::uint64_t k = 0; k < info.particleCount; ++k) {
         const DataObjects::ParticleSnapshot& snapshot = *snapshotAt(field, info.firstSnapshotIndex + k, pulses);
         const unsigned int n = snapshot.GetParticleCount();
+        std::vector<ScalarColumn> columns = scalarColumns(rows);
         for (unsigned int j = 0; j < n; ++j)
             if (snapshot.GetParticle(j).GetTrackId() == track) {
-                placeParticle(snapshot, j, k, 0, rows);
+                placeParticle(snapshot, columns, j, k, 0, rows);
                 break;
             }
     }

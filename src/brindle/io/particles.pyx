@@ -200,12 +200,26 @@ cdef class _ParticleFieldBase:
         if claimed > self._field.ParticleCount():
             raise RuntimeError(f"the tracks of the set claim {claimed} particles, "
                                f"its snapshots hold {self._field.ParticleCount()}")
+        # One zeroed array per column for all tracks, each track holding its run of rows as a
+        # view: two allocations per column instead of two per track.
+        particles = np.zeros(claimed, particle_t)
+        cdef char* particle_rows = rows_of(particles, PARTICLE_ROW_SIZE)
+        columns = [(name, np.zeros(claimed, np.float32)) for name, _ in self._scalar_names]
+        cdef vector[char*] value_rows
+        for _, column in columns:
+            value_rows.push_back(rows_of(column, sizeof(float)))
         result = []
         cdef TrackRows rows
+        cdef size_t s
+        cdef uint64_t offset = 0, end
         for i in range(self._track_info.size()):
-            track = self._create_track(self._track_info[i].firstSnapshotIndex, self._track_info[i].particleCount)
-            self._track_rows(track, rows)
-            result.append(track)
+            end = offset + self._track_info[i].particleCount
+            result.append(Track(self._track_start(self._track_info[i].firstSnapshotIndex), particles[offset:end],
+                                {name: column[offset:end] for name, column in columns}))
+            rows.add(particle_rows + offset * PARTICLE_ROW_SIZE)
+            for s in range(value_rows.size()):
+                rows.addScalar(s, self._scalar_names[s][1], value_rows[s] + offset * sizeof(float))
+            offset = end
         fillTracks(self._field[0], self._pulses, self._block_count, self._track_info, rows)
         return result
 
