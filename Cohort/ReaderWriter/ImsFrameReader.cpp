@@ -115,11 +115,11 @@ void ImsFrameReader::SetupFrameOffsetsAndSizes(QFile& file)
     const std::uint64_t kept = std::min(entries, images * perImage);
     m_toc.resize(kept);
     for (std::uint64_t i = 0; i < kept; ++i) {
-        Private::ImsTocEntryBytes entry{};
+        char entry[Private::ImsTocEntrySize] = {};
         const std::uint64_t at = i * Private::ImsTocEntrySize;
-        std::memcpy(&entry, bytes.constData() + at,
+        std::memcpy(entry, bytes.constData() + at,
                     std::min<std::uint64_t>(Private::ImsTocEntrySize, std::uint64_t(bytes.size()) - at));
-        m_toc[i] = {entry.fileIndex, entry.offset, entry.size};
+        m_toc[i] = Private::DecodeTocEntry(entry);
     }
     m_imagesHeld = images;
 }

@@ -4,6 +4,7 @@
 #include "Keel/I_Compression.h"
 
 #include <QFile>
+#include <QtEndian>
 
 #include <algorithm>
 #include <climits>
@@ -12,7 +13,6 @@
 namespace SetApi {
 
 using Private::ImsHeaderBytes;
-using Private::ImsTocEntryBytes;
 
 qint64 imsHeaderSize()
 {
@@ -97,11 +97,9 @@ ReadImageHeaderState ReadImageHeaderFromOpenedFile(ImageHeader& header, QFile& f
 
 bool WriteFrameDescriptorToOpenedFile(const FrameDescriptor& descriptor, QFile& file)
 {
-    ImsTocEntryBytes bytes;
-    bytes.fileIndex = descriptor.fileIndex;
-    bytes.offset = descriptor.offset;
-    bytes.size = descriptor.size;
-    file.write(reinterpret_cast<const char*>(&bytes), sizeof bytes);
+    char bytes[Private::ImsTocEntrySize];
+    Private::EncodeTocEntry(descriptor, bytes);
+    file.write(bytes, sizeof bytes);
     return file.error() == QFileDevice::NoError;
 }
 
@@ -120,6 +118,19 @@ bool ReadFrameDescriptorFromOpenedFile(FrameDescriptor& descriptor, QFile& file)
 }
 
 namespace Private {
+
+void EncodeTocEntry(const FrameDescriptor& descriptor, char (&bytes)[ImsTocEntrySize])
+{
+    qToLittleEndian<quint32>(descriptor.fileIndex, bytes);
+    qToLittleEndian<quint64>(descriptor.offset, bytes + 4);
+    qToLittleEndian<quint64>(descriptor.size, bytes + 12);
+}
+
+FrameDescriptor DecodeTocEntry(const char (&bytes)[ImsTocEntrySize])
+{
+    return {qFromLittleEndian<quint32>(bytes), qFromLittleEndian<quint64>(bytes + 4),
+            qFromLittleEndian<quint64>(bytes + 12)};
+}
 
 std::uint32_t ImsBytesPerPixel(std::uint32_t bitsPerPixel, std::uint32_t dataType)
 {

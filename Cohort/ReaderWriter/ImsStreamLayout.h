@@ -88,19 +88,16 @@ struct ImsHeaderBytes
     quint32_le frameDepth;
     quint32_le dataType;
 };
-
-struct ImsTocEntryBytes
-{
-    quint32_le fileIndex;
-    quint64_le offset;
-    quint64_le size;
-};
 #pragma pack(pop)
+
+// A table-of-contents entry: u32 file index, u64 offset and u64 size, little-endian and unpadded,
+// so that the 64-bit fields lie off their alignment; they are read and written byte-wise.
+void EncodeTocEntry(const FrameDescriptor& descriptor, char (&bytes)[ImsTocEntrySize]);
+FrameDescriptor DecodeTocEntry(const char (&bytes)[ImsTocEntrySize]);
 
 static_assert(offsetof(ImsHeaderBytes, compressorName) == 24);
 static_assert(offsetof(ImsHeaderBytes, frameDepth) == 56);
 static_assert(sizeof(ImsHeaderBytes) == 64);
-static_assert(sizeof(ImsTocEntryBytes) == ImsTocEntrySize);
 
 // The data type field.
 enum ImsDataType : std::uint32_t

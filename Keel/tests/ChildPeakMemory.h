@@ -20,9 +20,10 @@
 #endif
 
 // The resident memory a step may hold at its peak. Under a sanitizer the quarantine of freed
-// blocks (256 MiB), the shadow memory and the redzones come on top.
+// blocks (256 MiB), the shadow memory and the redzones of many small blocks come on top: five
+// times as much.
 #ifdef BRINDLE_CHILD_SANITIZED
-constexpr long ResidentLimitMegabytes = 768;
+constexpr long ResidentLimitMegabytes = 1280;
 #else
 constexpr long ResidentLimitMegabytes = 256;
 #endif
