@@ -4,6 +4,7 @@
 // the shortest text that reads back equal, integers beyond 32 bits read as doubles, and a value
 // that fits no kind keeps its text.
 #include "Cohort/SetFileParser.h"
+#include "Cohort/SetFileText.h"
 
 #include "Keel/Exception.h"
 
@@ -23,6 +24,8 @@
 namespace SetApi {
 
 namespace {
+
+using Private::SetFileText;
 
 const QString GroupTag = QStringLiteral("#GROUP");
 
@@ -146,74 +149,6 @@ QString DoubleText(double value)
     }
 }
 
-QString Escape(const QString& text)
-{
-    QString result;
-    result.reserve(text.size());
-    for (QChar c : text) {
-        switch (c.unicode()) {
-        case u'"':
-            result += QStringLiteral("\\\"");
-            break;
-        case u'\\':
-            result += QStringLiteral("\\\\");
-            break;
-        case u'\r':
-            result += QStringLiteral("\\r");
-            break;
-        case u'\n':
-            result += QStringLiteral("\\n");
-            break;
-        case u'\t':
-            result += QStringLiteral("\\t");
-            break;
-        case u'\f':
-            result += QStringLiteral("\\f");
-            break;
-        default:
-            result += c;
-        }
-    }
-    return result;
-}
-
-QString Unescape(QStringView text)
-{
-    QString result;
-    result.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] != u'\\') {
-            result += text[i];
-            continue;
-        }
-        if (++i == text.size())
-            break;
-        switch (text[i].unicode()) {
-        case u'"':
-            result += u'"';
-            break;
-        case u'\\':
-            result += u'\\';
-            break;
-        case u'r':
-            result += u'\r';
-            break;
-        case u'n':
-            result += u'\n';
-            break;
-        case u't':
-            result += u'\t';
-            break;
-        case u'f':
-            result += u'\f';
-            break;
-        default:
-            break;
-        }
-    }
-    return result;
-}
-
 QStringView Trimmed(QStringView text)
 {
     return text.trimmed();
@@ -248,12 +183,12 @@ QList<QString> StringListTexts(QStringView text)
         if (inner[i] == u'\\') {
             ++i;
         } else if (inner[i] == u'"' && inner.mid(i, 4) == u"\", \"") {
-            texts.append(Unescape(inner.mid(start, i - start)));
+            texts.append(SetFileText::unescape(inner.mid(start, i - start)));
             i += 3;
             start = i + 1;
         }
     }
-    texts.append(Unescape(inner.mid(start)));
+    texts.append(SetFileText::unescape(inner.mid(start)));
     return texts;
 }
 
@@ -318,7 +253,7 @@ ParameterValue SetFileParser::ClassifyValue(const QString& text)
     if (IsDoubleText(text))
         return ParameterValue(DoubleOf(text));
     if (text.size() >= 2 && text.front() == u'"' && text.back() == u'"')
-        return ParameterValue(Unescape(QStringView(text).mid(1, text.size() - 2)));
+        return ParameterValue(SetFileText::unescape(QStringView(text).mid(1, text.size() - 2)));
     if (text.size() >= 2 && text.front() == u'{' && text.back() == u'}') {
         if (std::optional<ParameterValue> numbers = NumberList(text))
             return *numbers;
@@ -337,7 +272,7 @@ QString SetFileParser::ValueText(const ParameterValue& value)
     case ParameterValue::Double:
         return DoubleText(value.GetDouble());
     case ParameterValue::String:
-        return u'"' + Escape(value.GetString()) + u'"';
+        return u'"' + SetFileText::escape(value.GetString()) + u'"';
     case ParameterValue::IntVector:
         for (int element : value.GetIntVector())
             elements.append(QString::number(element));
@@ -348,7 +283,7 @@ QString SetFileParser::ValueText(const ParameterValue& value)
         break;
     case ParameterValue::StringList:
         for (const QString& element : value.GetStringList())
-            elements.append(u'"' + Escape(element) + u'"');
+            elements.append(u'"' + SetFileText::escape(element) + u'"');
         break;
     case ParameterValue::None:
         return value.GetUnclassifiedText();
