@@ -76,8 +76,9 @@ void WritePurpose(QXmlStreamWriter& xml, const ContentPurpose& purpose)
 ContentPurpose::ContentPurpose(bool associatedToFrames, bool associatedToEntireImage, bool associatedToAllImages,
                                std::uint32_t startFrame, std::uint32_t endFrame)
     : m_frames(associatedToFrames), m_entireImage(associatedToEntireImage), m_allImages(associatedToAllImages),
-      m_startFrame(startFrame), m_endFrame(endFrame)
+      m_startFrame(associatedToFrames ? startFrame : 0), m_endFrame(associatedToFrames ? endFrame : 0)
 {
+    // A purpose of no frames has no frame range: none is written, none may tell two apart.
 }
 
 bool ContentPurpose::isAssociatedToFrames() const

@@ -159,6 +159,20 @@ TEST(StreamSetIndexTest, ContentPurposes)
               QStringLiteral("Content purpose not associated with frames."));
 }
 
+// A range given to a purpose of no frames is neither written nor compared: such an index saves and
+// loads back equal (the fuzzer found one whose frame flag was misspelt).
+TEST(StreamSetIndexTest, PurposeOfNoFramesHasNoRange)
+{
+    EXPECT_EQ(ContentPurpose(false, false, true, 0, 3), createTracesLink());
+    const StreamSetIndex index = Parse(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<StreamCfg>\n    <Version>1</Version>\n"
+        "    <ReaderInfo Name=\"ScaleReaderV1\" Type=\"Cohort.Recording.ScaleReader\" FilePrefix=\"FrameScales0\""
+        " FormatDescription=\"Frame scale files\">\n"
+        "        <ContentPurpose IsAsociatedToFrames=\"true\" IsAssociatedToAllImages=\"true\" StartFrame=\"0\""
+        " EndFrame=\"3\"/>\n    </ReaderInfo>\n</StreamCfg>\n");
+    EXPECT_EQ(Parse(Saved(index)), index);
+}
+
 TEST(StreamSetIndexTest, FileNameRuleAndSave)
 {
     Folder folder;
