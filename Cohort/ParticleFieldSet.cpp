@@ -793,10 +793,7 @@ std::shared_ptr<DataObjects::ParticleField> C_ParticleFieldSet::ReadField(const 
         failure = std::current_exception();
     }
     try {
-        Scales scales;
-        scales.scalars.assign(info.scalarCount, Mv::LinearScale(1.0, 0.0, QString(), QString()));
-        scales.names.assign(info.scalarCount, QString());
-        ReadScales(scales);
+        const Scales scales = ReadScales(info.scalarCount);
         field->SetScaleX(scales.x);
         field->SetScaleY(scales.y);
         field->SetScaleZ(scales.z);
@@ -1001,13 +998,16 @@ void C_ParticleFieldSet::ReadTracks(DataObjects::ParticleField& field, const RTE
     field.SetTrackInfo(infos, control);
 }
 
-void C_ParticleFieldSet::ReadScales(Scales& scales) const
+C_ParticleFieldSet::Scales C_ParticleFieldSet::ReadScales(unsigned int scalarCount) const
 {
     QFile file(GetScalesFileName());
     RTE_VERIFY(file.open(QIODevice::ReadOnly), QStringLiteral("Can't read scales files"));
     const QString unexpected = QStringLiteral("Detected unexpected/invalid XML-content.");
-    const std::size_t expected = scales.scalars.size();
+    const std::size_t expected = scalarCount;
     RTE_VERIFY(expected <= static_cast<std::uint64_t>(file.size() / MinimalScalarScaleBytes), unexpected);
+    Scales scales;
+    scales.scalars.assign(expected, Mv::LinearScale(1.0, 0.0, QString(), QString()));
+    scales.names.assign(expected, QString());
     QXmlStreamReader reader(&file);
     const auto nextStart = [&reader]() {
         while (!reader.atEnd()) {
@@ -1036,6 +1036,7 @@ void C_ParticleFieldSet::ReadScales(Scales& scales) const
     if (reader.hasError())
         RTE_THROW(RTE::VerificationFailed,
                   QStringLiteral("Reading scales from XML-content failed:\nXML-error is:\n") + reader.errorString());
+    return scales;
 }
 
 // Storing
@@ -1575,11 +1576,7 @@ DataObjects::BufferStructureInformation C_ParticleFieldSet::GetBufferStructureIn
     DataObjects::BufferStructureInformation information;
     information.scalarScales.emplace_back();
     try {
-        const unsigned int scalars = ScalarsCount();
-        Scales scales;
-        scales.scalars.assign(scalars, Mv::LinearScale(1.0, 0.0, QString(), QString()));
-        scales.names.assign(scalars, QString());
-        ReadScales(scales);
+        const Scales scales = ReadScales(ScalarsCount());
         information.scalarScales.front() = scales.scalars;
         information.scalarNames = scales.names;
     } catch (const std::exception&) {
@@ -1597,8 +1594,7 @@ DataObjects::GlobalAndFrameAttributes C_ParticleFieldSet::GetAttributes(unsigned
 {
     DataObjects::GlobalAndFrameAttributes bundle;
     try {
-        Scales scales;
-        ReadScales(scales);
+        const Scales scales = ReadScales(0);
         bundle.scalesX.push_back(scales.x);
         bundle.scalesY.push_back(scales.y);
         bundle.scalesZ.push_back(scales.z);

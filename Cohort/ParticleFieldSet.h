@@ -223,8 +223,9 @@ private:
     void ReadSnapshots(DataObjects::ParticleField& field, bool onDemand, const RTE::I_ActivityControl& control,
                        RTE::I_ActivityFeedback& feedback);
     void ReadTracks(DataObjects::ParticleField& field, const RTE::I_ActivityControl& control) const;
-    // The sizes of the two vectors give the number of scalars expected.
-    void ReadScales(Scales& scales) const;
+    // The scales of the set with those of scalarCount scalars, a count held against what the
+    // scale file can describe before anything is made for it.
+    Scales ReadScales(unsigned int scalarCount) const;
 
     // Storing.
     void WriteParticleFieldCommon(const DataObjects::ParticleField& field, std::uint64_t maximumFileSize);

@@ -408,8 +408,7 @@ std::shared_ptr<DataObjects::ParticleField> C_ParticleFieldSet::LoadParticleFiel
         failure = std::current_exception();
     }
     try {
-        Scales scales;
-        ReadScales(scales);
+        const Scales scales = ReadScales(0);
         field->SetScaleX(scales.x);
         field->SetScaleY(scales.y);
         field->SetScaleZ(scales.z);
