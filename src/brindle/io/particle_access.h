@@ -9,6 +9,7 @@
 #include "Keel/DummyActivityControl.h"
 #include "Tessera/Particle.h"
 #include "Tessera/ParticleField.h"
+#include "Tessera/ParticleFieldMemoryManager.h"
 #include "Tessera/ParticleSnapshot.h"
 #include "Tessera/ParticleTrack.h"
 
@@ -52,6 +53,16 @@ inline const DataObjects::ParticleSnapshot* snapshotAt(const DataObjects::Partic
 {
     checkSnapshot(field, g / pulses, g % pulses);
     return &field.GetSnapshot(static_cast<unsigned int>(g / pulses), static_cast<unsigned int>(g % pulses));
+}
+
+// A snapshot that the field loads on demand from its set is given back once its rows are
+// copied out: the arrays hold them then, and the field reads the snapshot again when it is
+// asked for next. A field held whole in memory keeps every snapshot.
+inline void releaseSnapshot(const DataObjects::ParticleField& field, std::uint64_t g, std::uint32_t pulses)
+{
+    const DataObjects::ParticleFieldMemoryManager& memory = field.GetParticleFieldMemory();
+    if (memory.IsMemoryManagerUsed())
+        memory.ClearSnapshot(static_cast<unsigned int>(g / pulses * field.SnapshotsPerBlockCount() + g % pulses));
 }
 
 inline double snapshotTime(const DataObjects::ParticleField& field, std::uint32_t block, std::uint32_t snapshot)
@@ -172,7 +183,8 @@ inline void placeParticle(const DataObjects::ParticleSnapshot& snapshot, std::ve
     }
 }
 
-// Every track in one pass over the snapshots.
+// Every track in one pass over the snapshots, each given back to a field loaded on demand once
+// its particles are placed.
 inline void fillTracks(const DataObjects::ParticleField& field, std::uint32_t pulses, std::uint32_t blocks,
                        const std::vector<DataObjects::ParticleTrackInfo>& infos, const TrackRows& rows)
 {
@@ -195,6 +207,7 @@ inline void fillTracks(const DataObjects::ParticleField& field, std::uint32_t pu
                                         " lies outside the snapshots of track " + std::to_string(track));
             placeParticle(snapshot, columns, j, g - info.firstSnapshotIndex, track, rows);
         }
+        releaseSnapshot(field, g, pulses);
     }
 }
 
@@ -211,6 +224,7 @@ inline void fillSingleTrack(const DataObjects::ParticleField& field, std::uint32
                 placeParticle(snapshot, columns, j, k, 0, rows);
                 break;
             }
+        releaseSnapshot(field, info.firstSnapshotIndex + k, pulses);
     }
 }
 
