@@ -241,7 +241,8 @@ struct ParticleRows
 
     void addScalar(const char* column) { scalars.push_back(reinterpret_cast<const float*>(column)); }
 
-    DataObjects::Particle particle(std::size_t i, std::vector<float>& values) const
+    // Particle i; it widens the extent.
+    DataObjects::Particle particle(std::size_t i) const
     {
         float p[4];
         std::memcpy(p, rows + i * ParticleRowSize, sizeof p);
@@ -252,17 +253,26 @@ struct ParticleRows
                 if (p[a] > high[a])
                     high[a] = p[a];
             }
+        return DataObjects::Particle(p[0], p[1], p[2], p[3]);
+    }
+
+    // Particle i with its values of the scalars.
+    DataObjects::Particle particle(std::size_t i, std::vector<float>& values) const
+    {
+        const DataObjects::Particle result = particle(i);
         for (std::size_t k = 0; k < scalars.size(); ++k)
             values[k] = scalars[k][i];
-        return DataObjects::Particle(p[0], p[1], p[2], p[3]);
+        return result;
     }
 };
 
 inline void appendToTrack(DataObjects::ParticleField& field, std::uint64_t track, const ParticleRows& given)
 {
-    std::vector<float> values(given.scalars.size());
+    std::vector<DataObjects::Particle> particles;
+    particles.reserve(given.count);
     for (std::size_t i = 0; i < given.count; ++i)
-        field.AppendParticleToTrack(track, given.particle(i, values), values);
+        particles.push_back(given.particle(i));
+    field.AppendParticlesToTrack(track, particles.data(), particles.size(), given.scalars);
 }
 
 inline void appendToSnapshot(DataObjects::ParticleField& field, unsigned int block, unsigned int snapshot,
