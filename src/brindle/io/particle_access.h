@@ -211,7 +211,8 @@ inline void fillTracks(const DataObjects::ParticleField& field, std::uint32_t pu
     }
 }
 
-// One track: in each snapshot of its run the first particle that carries its id.
+// One track: in each snapshot of its run the first particle that carries its id. The snapshots
+// stay loaded, as the next track asked for most likely runs through them too.
 inline void fillSingleTrack(const DataObjects::ParticleField& field, std::uint32_t pulses, std::uint64_t track,
                             const DataObjects::ParticleTrackInfo& info, const TrackRows& rows)
 {
@@ -224,7 +225,6 @@ inline void fillSingleTrack(const DataObjects::ParticleField& field, std::uint32
                 placeParticle(snapshot, columns, j, k, 0, rows);
                 break;
             }
-        releaseSnapshot(field, info.firstSnapshotIndex + k, pulses);
     }
 }
 
