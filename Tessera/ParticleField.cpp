@@ -291,6 +291,44 @@ unsigned int ParticleField::AppendParticleToTrack(std::uint64_t trackId, float x
                                  std::move(shape));
 }
 
+unsigned int ParticleField::AppendParticlesToTrack(std::uint64_t trackId, const Particle* particles,
+                                                   std::size_t count, const std::vector<const float*>& scalars)
+{
+    ParticleTrack& track = TrackToExtend(trackId);
+    const unsigned int first = track.GetNumberOfParticles();
+    if (count == 0)
+        return first;
+    RTE_VERIFY(scalars.empty() || scalars.size() == ScalarsCount(),
+               QStringLiteral("Number of scalars in the particle (%1) is not equal to this ParticleField (%2)")
+                   .arg(scalars.size())
+                   .arg(ScalarsCount()));
+    const std::uint64_t start = std::uint64_t(track.GetFirstSnapshotIndex()) + first;
+    RTE_VERIFY(start < SnapshotCount() && count <= SnapshotCount() - start,
+               QStringLiteral("Snapshot index out of range"));
+    // Each particle links to the one appended before it, the first to the track's last.
+    std::uint32_t previousIndex = first > 0 ? ResolveParticleIndex(track, first - 1) : Particle::InvalidParticleIndex;
+    std::vector<float> values(scalars.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto s = static_cast<unsigned int>(start + i);
+        const bool linked = first + i > 0;
+        Particle appended = particles[i];
+        appended.SetTrackId(trackId);
+        if (linked)
+            appended.SetPreviousParticleIndex(previousIndex);
+        for (std::size_t k = 0; k < scalars.size(); ++k)
+            values[k] = scalars[k][i];
+        ParticleSnapshot& target = m_memory.GetSnapshot(s);
+        const unsigned int n = target.GetParticleCount();
+        target.AddParticle(appended, values, nullptr);
+        track.AppendIndexForNextSnapshot(n, s / m_snapshotsPerBlock);
+        GrowParticleBounds(appended.GetPosition());
+        if (linked)
+            m_memory.GetSnapshot(s - 1).GetParticle(previousIndex).SetNextParticleIndex(n);
+        previousIndex = n;
+    }
+    return first;
+}
+
 unsigned int ParticleField::PrependParticleToTrack(std::uint64_t trackId, const Particle& particle,
                                                    const std::vector<float>& scalars,
                                                    std::shared_ptr<I_ParticleShape> shape)

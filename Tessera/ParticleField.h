@@ -15,6 +15,7 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -106,6 +107,13 @@ public:
     unsigned int AppendParticleToTrack(std::uint64_t trackId, float x, float y, float z, float intensity,
                                        const std::vector<float>& scalars,
                                        std::shared_ptr<I_ParticleShape> shape = nullptr);
+    // The particles one after the other, as that many AppendParticleToTrack calls without
+    // shape add them; scalars holds one column of count values per scalar of the field, or no
+    // column for zeros. Refused before anything changes when the columns do not match the
+    // scalars or the last particle would lie past the last snapshot. Returns the first new
+    // particle's position within the track.
+    unsigned int AppendParticlesToTrack(std::uint64_t trackId, const Particle* particles, std::size_t count,
+                                        const std::vector<const float*>& scalars);
     unsigned int PrependParticleToTrack(std::uint64_t trackId, const Particle& particle,
                                         const std::vector<float>& scalars,
                                         std::shared_ptr<I_ParticleShape> shape = nullptr);

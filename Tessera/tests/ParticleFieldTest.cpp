@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -150,6 +151,101 @@ TEST(ParticleField, TracksBuiltByAppending)
     EXPECT_EQ(thrownMessage<RTE::VerificationFailed>([&] { tr.field.AppendParticleToTrack(1, Particle(), {}); }),
               "Invalid track ID");
     EXPECT_EQ(tr.field.GetTrack(tr.track).GetNumberOfParticles(), 4u);
+}
+
+// Every snapshot, particle links and track of two fields alike.
+void expectSameFields(const ParticleField& one, const ParticleField& other)
+{
+    ASSERT_EQ(one.TrackCount(), other.TrackCount());
+    for (std::uint64_t t = 0; t < one.TrackCount(); ++t)
+        EXPECT_EQ(one.GetTrack(t), other.GetTrack(t)) << "track " << t;
+    EXPECT_EQ(one.GetTrackInfo(), other.GetTrackInfo());
+    for (unsigned int b = 0; b < one.BlockCount(); ++b)
+        for (unsigned int s = 0; s < one.SnapshotsPerBlockCount(); ++s) {
+            const ParticleSnapshot& a = one.GetSnapshot(b, s);
+            const ParticleSnapshot& z = other.GetSnapshot(b, s);
+            EXPECT_EQ(a, z) << "snapshot " << b << "/" << s;
+            for (unsigned int i = 0; i < std::min(a.GetParticleCount(), z.GetParticleCount()); ++i) {
+                EXPECT_EQ(a.GetParticle(i).GetTrackId(), z.GetParticle(i).GetTrackId());
+                EXPECT_EQ(a.GetParticle(i).GetPreviousParticleIndex(), z.GetParticle(i).GetPreviousParticleIndex());
+                EXPECT_EQ(a.GetParticle(i).GetNextParticleIndex(), z.GetParticle(i).GetNextParticleIndex());
+            }
+        }
+    const Math::BoundingBoxT<double>& a = one.GetParticleBounds();
+    const Math::BoundingBoxT<double>& z = other.GetParticleBounds();
+    EXPECT_EQ(a.GetMin().x, z.GetMin().x);
+    EXPECT_EQ(a.GetMin().y, z.GetMin().y);
+    EXPECT_EQ(a.GetMin().z, z.GetMin().z);
+    EXPECT_EQ(a.GetMax().x, z.GetMax().x);
+    EXPECT_EQ(a.GetMax().y, z.GetMax().y);
+    EXPECT_EQ(a.GetMax().z, z.GetMax().z);
+}
+
+TEST(ParticleField, ParticlesAppendedTogetherAsOneByOne)
+{
+    // Two-pulse, two scalars: tracks interleaved over the snapshots, one continued by a second
+    // call, one given no columns (zeros), one given nothing.
+    struct Append
+    {
+        unsigned int track;
+        std::vector<Particle> particles;
+        bool withScalars;
+    };
+    const std::vector<std::pair<unsigned int, unsigned int>> starts{{0, 1}, {1, 0}, {0, 0}, {3, 1}};
+    std::vector<Append> appends;
+    float v = 0.0f;
+    const auto particles = [&v](std::size_t n) {
+        std::vector<Particle> result;
+        for (std::size_t i = 0; i < n; ++i, v += 1.0f)
+            result.emplace_back(v, -v, 2 * v, 10 + v);
+        return result;
+    };
+    appends.push_back({0, particles(3), true});
+    appends.push_back({1, particles(4), true});
+    appends.push_back({2, particles(2), false});
+    appends.push_back({0, particles(2), true});
+    appends.push_back({3, {}, true});
+    appends.push_back({2, particles(5), true});
+
+    ParticleField oneByOne(4, 2, 2);
+    ParticleField together(4, 2, 2);
+    for (const auto& [block, snapshot] : starts) {
+        oneByOne.CreateTrack(block, snapshot);
+        together.CreateTrack(block, snapshot);
+    }
+    for (const Append& append : appends) {
+        std::vector<float> first, second;
+        for (const Particle& p : append.particles) {
+            first.push_back(p.GetX() / 2);
+            second.push_back(p.GetIntensity() * 3);
+        }
+        const unsigned int before = oneByOne.GetTrack(append.track).GetNumberOfParticles();
+        for (std::size_t i = 0; i < append.particles.size(); ++i)
+            oneByOne.AppendParticleToTrack(append.track, append.particles[i],
+                                           append.withScalars ? std::vector<float>{first[i], second[i]}
+                                                              : std::vector<float>{});
+        const std::vector<const float*> columns =
+            append.withScalars ? std::vector<const float*>{first.data(), second.data()} : std::vector<const float*>{};
+        EXPECT_EQ(together.AppendParticlesToTrack(append.track, append.particles.data(), append.particles.size(),
+                                                  columns),
+                  before);
+    }
+    expectSameFields(oneByOne, together);
+
+    // Refused whole: past the last snapshot, and columns that do not match the scalars.
+    const std::vector<Particle> two = particles(2);
+    const std::vector<float> values{1.0f, 2.0f};
+    EXPECT_EQ(thrownMessage<RTE::VerificationFailed>([&] {
+                  together.AppendParticlesToTrack(2, two.data(), two.size(), {values.data(), values.data()});
+              }),
+              "Snapshot index out of range");
+    EXPECT_EQ(thrownMessage<RTE::VerificationFailed>(
+                  [&] { together.AppendParticlesToTrack(3, two.data(), two.size(), {values.data()}); }),
+              "Number of scalars in the particle (1) is not equal to this ParticleField (2)");
+    EXPECT_EQ(thrownMessage<RTE::VerificationFailed>(
+                  [&] { together.AppendParticlesToTrack(4, two.data(), two.size(), {}); }),
+              "Invalid track ID");
+    expectSameFields(oneByOne, together);
 }
 
 TEST(ParticleField, TrackInfoRebuildsTheTracksFromTheLinks)

@@ -1,5 +1,6 @@
 """Particle-field sets read and written with brindle.io.particles."""
 
+import contextlib
 import os
 import pickle
 import struct
@@ -8,6 +9,7 @@ import numpy as np
 import pytest
 
 import brindle
+import brindle_probe
 from capsules import run_python
 from brindle.io.particles import (DoublePulseParticleField, FourPulseParticleField, TimeResolvedParticleField,
                                   _MultiPulseParticleFieldBase, _ParticleFieldBase, read_particles, write_particles)
@@ -550,3 +552,66 @@ def test_scalar_scales_that_yield_more_than_their_length_are_refused(path):
     with pytest.raises(RuntimeError, match="^scalar_scales changed while it was read$"):
         write_particles({"times": [0.0], "particles": [[]], "scalar_scales": Growing(a=Scale(), b=Scale())}, path)
     assert not os.path.exists(path)
+
+
+@contextlib.contextmanager
+def snapshots_held(active, limit):
+    """Fields read meanwhile hold all their snapshots from the start (not active), or load them
+    on demand with at most limit bytes of snapshots in memory (None: the limit as it is)."""
+    former = brindle_probe.particle_memory(True, 0)
+    brindle_probe.particle_memory(active, former[1] if limit is None else limit)
+    try:
+        yield
+    finally:
+        brindle_probe.particle_memory(*former)
+
+
+def snapshots_of(block):
+    return list(block.pulses) if type(block) is MultiPulse else [block]
+
+
+def read_in_turn(path, copy):
+    """What a field read from path gives: its blocks, its tracks, its blocks again, each track on
+    its own; its set is written again to copy."""
+    field = read_particles(path)
+    first = [snapshots_of(field[b]) for b in range(len(field))]
+    tracks = field.tracks()
+    again = [snapshots_of(field[b]) for b in range(len(field))]
+    singles = [field.single_track(t) for t in range(field.track_count)]
+    write_particles(field, copy)
+    return first, tracks, again, singles, field.times()
+
+
+HOLDING = [
+    pytest.param(False, None, id="whole"),
+    pytest.param(True, None, id="on-demand"),
+    pytest.param(True, 1, id="one-snapshot-at-a-time"),
+]
+
+
+@pytest.mark.parametrize("pulses", [1, 4])
+@pytest.mark.parametrize("active, limit", HOLDING)
+def test_snapshots_read_on_demand_equal_those_held_whole(tmp_path, pulses, active, limit):
+    rng = np.random.default_rng(pulses)
+    blocks = 20
+    snapshots = blocks * pulses
+    tracks = []
+    for t in range(12):
+        first = int(rng.integers(0, snapshots - 1))
+        count = int(rng.integers(1, snapshots - first + 1))
+        rows = np.array([tuple(r) for r in rng.random((count, 4)).astype(np.float32)], particle_t)
+        start = divmod(first, 4) if pulses == 4 else first
+        tracks.append(Track(start, rows, {n: rng.random(count).astype(np.float32) for n in ("a", "b")}))
+    times = [float(b) if pulses == 1 else [b + p / 10 for p in range(pulses)] for b in range(blocks)]
+    path = str(tmp_path / "p")
+    write_particles({"times": times, "tracks": tracks, "scalar_scales": {"a": Scale(), "b": Scale(3.0)}}, path)
+    with snapshots_held(False, None):
+        whole = read_in_turn(path, str(tmp_path / "whole"))
+    with snapshots_held(active, limit):
+        first, read_tracks, again, singles, read_times = read_in_turn(path, str(tmp_path / "copy"))
+    assert first == whole[0] and again == first
+    assert read_tracks == singles == whole[1] == tracks
+    np.testing.assert_array_equal(read_times, whole[4])
+    for name in ("snapshots.bin", "scalars_0.bin", "scalars_1.bin", "snapshotpositions.bin", "tracks.bin"):
+        assert (tmp_path / "copy" / name).read_bytes() == (tmp_path / "whole" / name).read_bytes(), name
+

@@ -9,6 +9,7 @@
 #include "Keel/DummyActivityControl.h"
 #include "Tessera/Particle.h"
 #include "Tessera/ParticleField.h"
+#include "Tessera/ParticleFieldMemoryManager.h"
 #include "Tessera/ParticleSnapshot.h"
 #include "Tessera/ParticleTrack.h"
 
@@ -52,6 +53,16 @@ inline const DataObjects::ParticleSnapshot* snapshotAt(const DataObjects::Partic
 {
     checkSnapshot(field, g / pulses, g % pulses);
     return &field.GetSnapshot(static_cast<unsigned int>(g / pulses), static_cast<unsigned int>(g % pulses));
+}
+
+// A snapshot that the field loads on demand from its set is given back once its rows are
+// copied out: the arrays hold them then, and the field reads the snapshot again when it is
+// asked for next. A field held whole in memory keeps every snapshot.
+inline void releaseSnapshot(const DataObjects::ParticleField& field, std::uint64_t g, std::uint32_t pulses)
+{
+    const DataObjects::ParticleFieldMemoryManager& memory = field.GetParticleFieldMemory();
+    if (memory.IsMemoryManagerUsed())
+        memory.ClearSnapshot(static_cast<unsigned int>(g / pulses * field.SnapshotsPerBlockCount() + g % pulses));
 }
 
 inline double snapshotTime(const DataObjects::ParticleField& field, std::uint32_t block, std::uint32_t snapshot)
@@ -172,7 +183,8 @@ inline void placeParticle(const DataObjects::ParticleSnapshot& snapshot, std::ve
     }
 }
 
-// Every track in one pass over the snapshots.
+// Every track in one pass over the snapshots, each given back to a field loaded on demand once
+// its particles are placed.
 inline void fillTracks(const DataObjects::ParticleField& field, std::uint32_t pulses, std::uint32_t blocks,
                        const std::vector<DataObjects::ParticleTrackInfo>& infos, const TrackRows& rows)
 {
@@ -195,10 +207,12 @@ inline void fillTracks(const DataObjects::ParticleField& field, std::uint32_t pu
                                         " lies outside the snapshots of track " + std::to_string(track));
             placeParticle(snapshot, columns, j, g - info.firstSnapshotIndex, track, rows);
         }
+        releaseSnapshot(field, g, pulses);
     }
 }
 
-// One track: in each snapshot of its run the first particle that carries its id.
+// One track: in each snapshot of its run the first particle that carries its id. The snapshots
+// stay loaded, as the next track asked for most likely runs through them too.
 inline void fillSingleTrack(const DataObjects::ParticleField& field, std::uint32_t pulses, std::uint64_t track,
                             const DataObjects::ParticleTrackInfo& info, const TrackRows& rows)
 {
@@ -227,7 +241,8 @@ struct ParticleRows
 
     void addScalar(const char* column) { scalars.push_back(reinterpret_cast<const float*>(column)); }
 
-    DataObjects::Particle particle(std::size_t i, std::vector<float>& values) const
+    // Particle i; it widens the extent.
+    DataObjects::Particle particle(std::size_t i) const
     {
         float p[4];
         std::memcpy(p, rows + i * ParticleRowSize, sizeof p);
@@ -238,17 +253,26 @@ struct ParticleRows
                 if (p[a] > high[a])
                     high[a] = p[a];
             }
+        return DataObjects::Particle(p[0], p[1], p[2], p[3]);
+    }
+
+    // Particle i with its values of the scalars.
+    DataObjects::Particle particle(std::size_t i, std::vector<float>& values) const
+    {
+        const DataObjects::Particle result = particle(i);
         for (std::size_t k = 0; k < scalars.size(); ++k)
             values[k] = scalars[k][i];
-        return DataObjects::Particle(p[0], p[1], p[2], p[3]);
+        return result;
     }
 };
 
 inline void appendToTrack(DataObjects::ParticleField& field, std::uint64_t track, const ParticleRows& given)
 {
-    std::vector<float> values(given.scalars.size());
+    std::vector<DataObjects::Particle> particles;
+    particles.reserve(given.count);
     for (std::size_t i = 0; i < given.count; ++i)
-        field.AppendParticleToTrack(track, given.particle(i, values), values);
+        particles.push_back(given.particle(i));
+    field.AppendParticlesToTrack(track, particles.data(), particles.size(), given.scalars);
 }
 
 inline void appendToSnapshot(DataObjects::ParticleField& field, unsigned int block, unsigned int snapshot,

@@ -149,6 +149,7 @@ cdef extern from "brindle/io/particle_access.h" namespace "brindle::io":
     const ParticleField* loadParticleField(C_ParticleFieldSet& set) except +raise_library_error
     const ParticleSnapshot* snapshotAt(const ParticleField& field, uint64_t g,
                                        uint32_t pulses) except +raise_library_error
+    void releaseSnapshot(const ParticleField& field, uint64_t g, uint32_t pulses) except +raise_library_error
     double snapshotTime(const ParticleField& field, uint32_t block, uint32_t snapshot) except +raise_library_error
     const Attributes* blockAttributes(const ParticleField& field, uint32_t block) except +raise_library_error
     void copyParticles(const ParticleSnapshot& snapshot, bool withTracks, char* rows) except +raise_library_error

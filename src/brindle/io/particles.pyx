@@ -18,7 +18,7 @@ from brindle.io.particle_field cimport (BoundingBoxT, C_ParticleFieldSet, PARTIC
                                         ParticleRows, ParticleTrackInfo, SCALAR_WITH_TRACK_ROW_SIZE, appendToSnapshot,
                                         appendToTrack, TrackRows, blockAttributes,
                                         copyParticles, copyScalar, fillSingleTrack, fillTracks, loadParticleField,
-                                        openParticleFieldSet, snapshotAt, snapshotTime)
+                                        openParticleFieldSet, releaseSnapshot, snapshotAt, snapshotTime)
 from brindle.io.qt cimport QString, from_qstring
 from brindle.io.tessera cimport AttributesContainer
 from brindle.io.trellis cimport LinearScale
@@ -249,8 +249,10 @@ cdef class _ParticleFieldBase:
         if self._field == NULL:
             raise IndexError("index out of range")
         cdef uint64_t g = <uint64_t>block * self._pulses + pulse
-        return decode_snapshot(snapshotAt(self._field[0], g, self._pulses)[0], self._scalar_names,
-                               self._has_tracks())
+        decoded = decode_snapshot(snapshotAt(self._field[0], g, self._pulses)[0], self._scalar_names,
+                                  self._has_tracks())
+        releaseSnapshot(self._field[0], g, self._pulses)
+        return decoded
 
     cdef object _block_attributes(self, uint32_t block):
         if self._field == NULL:

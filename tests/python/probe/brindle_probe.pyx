@@ -49,6 +49,11 @@ cdef extern from "foreign_plane.h" namespace "brindle::probe":
 
 
 
+cdef extern from "Tessera/ParticleFieldMemoryManager.h":
+    bint particle_memory_active "DataObjects::ParticleFieldMemoryManager::m_memoryManagerActive"
+    unsigned long long particle_memory_limit "DataObjects::ParticleFieldMemoryManager::m_maximumMemoryOfSnapshots"
+
+
 def library_failure(kind, message):
     """Lets a library call end with an exception of the kind named ("pending": with a
     Python KeyError set before the throw; anything unknown: an int)."""
@@ -363,3 +368,14 @@ cdef class ProbeAttributeSet:
                 value = None
             result.append((entries[i].name.decode("utf-8"), code, value))
         return result
+
+
+def particle_memory(bint active, unsigned long long limit):
+    """Fields loaded from particle-field sets from now on: snapshot by snapshot while the
+    loaded snapshots of all fields take at most limit bytes (active), or whole at once; gives
+    the former (active, limit)."""
+    global particle_memory_active, particle_memory_limit
+    former = (particle_memory_active, particle_memory_limit)
+    particle_memory_active = active
+    particle_memory_limit = limit
+    return former
