@@ -2,6 +2,7 @@
 
 #include "Keel/Exception.h"
 #include "Keel/tests/FileTestSupport.h"
+#include "Keel/tests/QStringPrinter.h"
 
 #include "RecLoopDataFixtures.h"
 
@@ -11,7 +12,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <unistd.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <functional>
 #include <optional>
@@ -309,16 +312,32 @@ TEST_F(SubSetParameterFile, SaveIntoAMissingFolderFails)
     EXPECT_FALSE(QFileInfo::exists(dir.path() + QStringLiteral("/missing")));
 }
 
+// A write that the file size limit cuts short fails the save and leaves the old file as it was.
 TEST_F(SubSetParameterFile, FailedSaveKeepsTheOldFile)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "a read-only folder does not stop the superuser";
-    FileTest::write(file(), "old");
-    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const QByteArray old = Current(Made(1, true));
+    FileTest::write(file(), old);
     SubSetParameter p(dir.path());
-    EXPECT_THROW(p.Save(), RTE::Exception);
-    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    EXPECT_EQ(FileTest::read(file()), "old");
+    for (int i = 0; i < 200; ++i)
+        p.appendSubSetName(QStringLiteral("Cycle=%1").arg(i, 5, 10, QLatin1Char('0')), {});
+
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const rlimit small{1024, limit.rlim_max};
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::optional<QString> message;
+    try {
+        p.Save();
+    } catch (const RTE::Exception& e) {
+        message = e.message();
+    }
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_EQ(message, QStringLiteral("Saving parameter file '%1' failed.").arg(file()));
+    EXPECT_EQ(FileTest::read(file()), old);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"RecLoopData.xml"});
 }
 
 } // namespace sub_set_parameter_test_file
