@@ -8,6 +8,9 @@
 #include "Cohort/ScanValueScanInfo.h"
 
 #include "Keel/Exception.h"
+#include "Keel/Parameter/C_Category.h"
+#include "Keel/Parameter/C_Node.h"
+#include "Keel/Parameter/C_Tree.h"
 #include "Keel/TimeFormatter.h"
 #include "Tessera/SetTypeIds.h"
 
@@ -431,9 +434,65 @@ void MultiSet::removeItemRange(unsigned int first, unsigned int last)
 
 std::shared_ptr<RTE::Parameter::C_Tree> MultiSet::GetParameterTree()
 {
-    if (!m_parameterTree && GetSubSetCount() > 0)
-        m_parameterTree = GetSubSetAt(0)->GetParameterTree();
+    if (m_parameterTree || GetSubSetCount() == 0)
+        return m_parameterTree;
+    m_parameterTree = GetSubSetAt(0)->GetParameterTree();
+    if (m_parameterTree)
+        RegisterToParameterChanges(m_parameterTree);
     return m_parameterTree;
+}
+
+void MultiSet::RegisterToParameterChanges(const std::shared_ptr<RTE::Parameter::C_Tree>& tree)
+{
+    RegisterToNodeChanges(tree->GetChildList());
+}
+
+void MultiSet::RegisterToNodeChanges(const std::list<std::shared_ptr<RTE::Parameter::C_Node>>& nodes)
+{
+    for (const std::shared_ptr<RTE::Parameter::C_Node>& node : nodes) {
+        if (node->GetTypeName() == QStringLiteral("Category")) {
+            if (const std::shared_ptr<RTE::Parameter::C_Category> category = RTE::Parameter::CastToCategory(node))
+                RegisterToNodeChanges(category->GetChildList());
+            continue;
+        }
+        m_parameterConnections.append(QObject::connect(node.get(), &RTE::Parameter::C_Node::ValueChanged,
+                                                       &m_signalBridge, [this] { OnParametersChanged(); },
+                                                       Qt::DirectConnection));
+    }
+}
+
+void MultiSet::UnRegisterFromParameterChanges()
+{
+    for (const QMetaObject::Connection& connection : std::as_const(m_parameterConnections))
+        QObject::disconnect(connection);
+    m_parameterConnections.clear();
+}
+
+void MultiSet::OnParametersChanged()
+{
+    copyToChildren(GetParameterTree());
+    notifyDataOrSizeChanged();
+}
+
+void MultiSet::copyToChildren(const std::shared_ptr<RTE::Parameter::C_Tree>& tree) const
+{
+    if (!tree || tree->empty())
+        return;
+    // The sub-sets are opened outside the sub-set lock, as everywhere.
+    for (const QString& name : getSubSetList()) {
+        if (const std::shared_ptr<RTE::Parameter::C_Tree> own = openSubSet(name)->GetParameterTree())
+            own->CopyValues(tree);
+    }
+}
+
+void MultiSet::use(const std::shared_ptr<RTE::Parameter::C_Tree>& tree)
+{
+    if (!tree || tree->empty())
+        return;
+    UnRegisterFromParameterChanges();
+    m_parameterTree = tree;
+    RegisterToParameterChanges(tree);
+    copyToChildren(tree);
 }
 
 void MultiSet::Close()
@@ -443,6 +502,7 @@ void MultiSet::Close()
         return;
     if (m_created)
         WriteParameterFile();
+    UnRegisterFromParameterChanges();
     {
         const std::lock_guard<std::mutex> lock(m_subSetMutex);
         m_subSets.clear();

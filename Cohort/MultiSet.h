@@ -6,9 +6,14 @@
 #include "Cohort/SubSetParameter.h"
 
 #include "Keel/IndexRange.h"
+#include "Keel/Parameter/LegacySignalBridge.h"
 #include "Keel/ProcessingRange.h"
 
+#include <QList>
+#include <QMetaObject>
+
 #include <atomic>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -76,7 +81,8 @@ public:
     // Global item indices: each item is removed from the sub-set that holds it.
     void removeItem(unsigned int index) override;
     void removeItemRange(unsigned int first, unsigned int last) override;
-    // The first sub-set's tree, cached at the first call.
+    // The first sub-set's tree, cached at the first call; a change of one of its values is
+    // copied into the trees of all sub-sets, so that they are processed alike.
     std::shared_ptr<RTE::Parameter::C_Tree> GetParameterTree() override;
     bool hasTraces() const override;
     void Close() override;
@@ -120,6 +126,11 @@ public:
     bool determineTotalSubSetInfo() const;
     std::vector<QString> getSubSetList() const;
     void updateMaxSubSetSize(unsigned int size);
+    // Watches this tree instead and copies its values into the sub-sets' trees; an empty tree
+    // changes nothing.
+    void use(const std::shared_ptr<RTE::Parameter::C_Tree>& tree);
+    // Copies the values of the watched tree into the sub-sets' trees and announces the change.
+    void OnParametersChanged();
 
 private:
     // The sub-sets of the entries as the index mapping last opened them, kept while the entries
@@ -137,6 +148,10 @@ private:
     std::shared_ptr<I_Set> openedSubSet(OpenedSubSets& opened, std::size_t index) const;
     // Called under the sub-set lock whenever the entries change.
     void entriesChanged() const;
+    void RegisterToParameterChanges(const std::shared_ptr<RTE::Parameter::C_Tree>& tree);
+    void RegisterToNodeChanges(const std::list<std::shared_ptr<RTE::Parameter::C_Node>>& nodes);
+    void UnRegisterFromParameterChanges();
+    void copyToChildren(const std::shared_ptr<RTE::Parameter::C_Tree>& tree) const;
     std::shared_ptr<I_Set> openSubSet(const QString& name) const;
     bool WriteParameterFile() const;
     bool ReadParameterFile();
@@ -149,7 +164,9 @@ private:
     std::atomic<bool> m_open{false};
     mutable Private::SubSetParameter m_subSets;
     mutable std::shared_ptr<OpenedSubSets> m_opened;
+    QList<QMetaObject::Connection> m_parameterConnections;
     std::shared_ptr<RTE::Parameter::C_Tree> m_parameterTree;
+    RTE::Parameter::LegacySignalBridge m_signalBridge;
     mutable std::atomic<bool> m_stop{false};
 };
 

@@ -331,4 +331,39 @@ TEST_F(MultiSets, CloseSavesAndForgetsTheSubSets)
     EXPECT_EQ(MultiSet::Open(in("loop"))->GetSubSetCount(), 1u);
 }
 
+long long Value(const std::shared_ptr<I_Set>& set, const char* path)
+{
+    return set->GetParameterTree()->GetInteger(QString::fromLatin1(path))->GetValue();
+}
+
+// A value changed in the watched tree reaches the tree of every sub-set; a tree handed over by
+// use is watched instead, and a closed multi-set watches none.
+TEST_F(MultiSets, ParameterChangesReachEverySubSet)
+{
+    SetApi::C_SetFactory::Instance().EnableCache(true);
+    multiSetOf(QStringLiteral("loop"), {1, 1, 1});
+    const std::unique_ptr<MultiSet> opened = MultiSet::Open(in("loop"));
+    const std::shared_ptr<RTE::Parameter::C_Tree> tree = opened->GetParameterTree();
+    ASSERT_EQ(tree, opened->GetSubSetAt(0)->GetParameterTree());
+    tree->GetInteger(QStringLiteral("Processing.Threshold"))->SetValue(7);
+    for (unsigned int i = 1; i < 3; ++i)
+        EXPECT_EQ(Value(opened->GetSubSetAt(i), "Processing.Threshold"), 7) << i;
+
+    const std::shared_ptr<RTE::Parameter::C_Tree> other = RTE::Parameter::CreateTree();
+    other->AddChild(RTE::Parameter::CreateInteger(QStringLiteral("Gain"), 5));
+    opened->use(other);
+    EXPECT_EQ(opened->GetParameterTree(), other);
+    for (unsigned int i = 0; i < 3; ++i)
+        EXPECT_EQ(Value(opened->GetSubSetAt(i), "Gain"), 5) << i;
+    other->GetInteger(QStringLiteral("Gain"))->SetValue(6);
+    EXPECT_EQ(Value(opened->GetSubSetAt(2), "Gain"), 6);
+    tree->GetInteger(QStringLiteral("Processing.Threshold"))->SetValue(9);
+    EXPECT_EQ(Value(opened->GetSubSetAt(1), "Processing.Threshold"), 7);
+
+    const std::shared_ptr<I_Set> last = opened->GetSubSetAt(2);
+    opened->Close();
+    other->GetInteger(QStringLiteral("Gain"))->SetValue(8);
+    EXPECT_EQ(Value(last, "Gain"), 6);
+}
+
 } // namespace multi_set_test_file

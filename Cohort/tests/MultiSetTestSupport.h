@@ -12,6 +12,9 @@
 #include "Cohort/SetProvenance.h"
 
 #include "Keel/Exception.h"
+#include "Keel/Parameter/C_Category.h"
+#include "Keel/Parameter/C_Integer.h"
+#include "Keel/Parameter/C_Tree.h"
 #include "Stratum/C_Buffer.h"
 #include "Tessera/GlobalAndFrameAttributes.h"
 
@@ -102,6 +105,11 @@ public:
             for (qsizetype i = 1; i < samples.size(); ++i)
                 m_pressure->push_back(samples[i].toDouble());
         }
+        const std::shared_ptr<RTE::Parameter::C_Category> processing =
+            RTE::Parameter::CreateCategory(QStringLiteral("Processing"), QString(), QString());
+        processing->AddChild(RTE::Parameter::CreateInteger(QStringLiteral("Threshold"), 0));
+        m_tree->AddChild(processing);
+        m_tree->AddChild(RTE::Parameter::CreateInteger(QStringLiteral("Gain"), 1));
     }
 
     QString GetTypeIdentifier() const override { return ItemKind; }
@@ -140,6 +148,8 @@ public:
         }
         return attributes;
     }
+    // "Processing.Threshold" and "Gain".
+    std::shared_ptr<RTE::Parameter::C_Tree> GetParameterTree() override { return m_tree; }
     bool supportsRemoveItem() const override { return true; }
     // Removes the items from the set file, so that the next open sees the smaller set.
     void removeItemRange(unsigned int first, unsigned int last) override
@@ -157,6 +167,7 @@ private:
     int m_items = 0;
     bool m_traces = false;
     std::optional<std::vector<double>> m_pressure;
+    std::shared_ptr<RTE::Parameter::C_Tree> m_tree = RTE::Parameter::CreateTree();
 };
 
 // Registers the item kind once a process, and the multi-set kind again when a test of the
