@@ -227,6 +227,11 @@ TEST_F(MultiSets, ProcessingRangeOnlyOnANewMultiSet)
                                              Processing::Horizontal);
               }),
               QStringLiteral("Could not set processing range on an existing set."));
+
+    // A set file that cannot be rewritten is reported.
+    ASSERT_TRUE(QFile::remove(in("loop.set")) && QDir().mkdir(in("loop.set")));
+    EXPECT_THROW(loop->SetProcessingRange(RTE::IndexRange(0, 1, 1), RTE::IndexRange(0, 1, 1), Processing::Horizontal),
+                 RTE::FileWriteError);
 }
 
 // One call removes one item: the global index is mapped to the sub-set that holds it.
