@@ -38,7 +38,11 @@ MultiCycleSetConfiguration::~MultiCycleSetConfiguration() = default;
 QString MultiCycleSetConfiguration::RegisterWriter(std::uint64_t cycleIndex, I_RecordingWriter& writer,
                                                    const ContentPurpose& purpose)
 {
-    return configuration(cycleIndex).registerWriter(writer, purpose);
+    StreamSetConfiguration& cycle = configuration(cycleIndex);
+    // A writer's files go into the cycle's set folder, which Update creates.
+    RTE_VERIFY(cycle.folderName().has_value(),
+               QStringLiteral("Cycle %1 has no stream set yet; Update creates it.").arg(cycleIndex));
+    return cycle.registerWriter(writer, purpose);
 }
 
 QString MultiCycleSetConfiguration::registerTransformer(std::uint64_t cycleIndex,

@@ -51,7 +51,8 @@ public:
     MultiCycleSetConfiguration& operator=(MultiCycleSetConfiguration&& other) noexcept;
     ~MultiCycleSetConfiguration() override;
 
-    // RTE::VerificationFailed "Invalid cycleIndex '%1'." for a cycle without configuration.
+    // RTE::VerificationFailed "Invalid cycleIndex '%1'." for a cycle without configuration, and
+    // for a cycle whose stream set Update has not created yet.
     QString RegisterWriter(std::uint64_t cycleIndex, I_RecordingWriter& writer,
                            const ContentPurpose& purpose) override;
     // RTE::InvalidArgumentError "Invalid cycle index %1" for a cycle without configuration.

@@ -122,6 +122,10 @@ TEST_F(MultiCycle, UnknownCyclesAreRefused)
     MultiCycleSetConfiguration configuration({0});
     Writer writer;
     EXPECT_EQ(thrownMessage<RTE::VerificationFailed>(
+                  [&] { configuration.RegisterWriter(0, writer, SetApi::createFrameLink(0)); }),
+              QStringLiteral("Cycle 0 has no stream set yet; Update creates it."));
+    EXPECT_EQ(configuration.GetWriterCount(0), 0u);
+    EXPECT_EQ(thrownMessage<RTE::VerificationFailed>(
                   [&] { configuration.RegisterWriter(5, writer, SetApi::createFrameLink(0)); }),
               QStringLiteral("Invalid cycleIndex '5'."));
     EXPECT_EQ(thrownMessage<RTE::VerificationFailed>([&] { configuration.GetWriterCount(5); }),
