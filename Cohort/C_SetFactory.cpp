@@ -5,6 +5,7 @@
 #include "Cohort/C_SetUtilities.h"
 #include "Cohort/FallbackSetIdentifiers.h"
 #include "Cohort/LinkedRangedSet.h"
+#include "Cohort/MultiSet.h"
 #include "Cohort/SetFilesSeam.h"
 
 #include "Keel/Exception.h"
@@ -209,7 +210,7 @@ std::shared_ptr<I_Set> C_SetFactory::CreateWithDepricatedSetType(const QString& 
 
 std::shared_ptr<MultiSet> C_SetFactory::CreateMultiSet(const QString& path, I_Set::E_SetType type)
 {
-    return Seam::createMultiSet(path, QString(), type);
+    return MultiSet::Create(path, QString(), type);
 }
 
 std::shared_ptr<I_Set> C_SetFactory::findInCache(const QString& path)

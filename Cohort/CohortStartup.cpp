@@ -2,6 +2,7 @@
 // exists before these run. Each step runs under the plug-in registry's guard: whatever it
 // throws becomes a registration error and the load goes on.
 #include "Cohort/GenericSet.h"
+#include "Cohort/MultiSet.h"
 #include "Cohort/ParticleFieldSet.h"
 #include "Cohort/ReaderWriter/C_AttributeReader.h"
 #include "Cohort/ReaderWriter/C_ScaleReader.h"
@@ -44,6 +45,7 @@ struct LoadStep
 constexpr LoadStep LoadSteps[] = {
     {&SetApi::Private::registerGenericSetKinds, nullptr},
     {&SetApi::Private::registerParticleFieldSet, nullptr},
+    {&SetApi::Private::registerMultiSet, nullptr},
     {&SetApi::Private::registerSetFileDescMetaType, nullptr},
     {&SetApi::Private::registerSetIndexMetaType, nullptr},
     {&RegisterDifferentFrameSizesFlag, &UnregisterDifferentFrameSizesFlag},

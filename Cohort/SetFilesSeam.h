@@ -1,9 +1,9 @@
 #pragma once
 
 // What the set factory asks of the set-file services that the library does not hold yet:
-// set-name shortening and multi-sets. Each answer is that of a library in which no set is
-// shortened and no set is a multi-set. The services take the place of these stand-ins, call for
-// call, when they are built.
+// set-name shortening and the multi-set tools. Each answer is that of a library in which no set
+// is shortened and no set is seen as a multi-set or a sub-set. The services take the place of
+// these stand-ins, call for call, when they are built.
 
 #include "Cohort/I_Set.h"
 #include "Cohort/SetIndex.h"
@@ -15,8 +15,6 @@
 #include <vector>
 
 namespace SetApi {
-
-class MultiSet;
 
 namespace Seam {
 
@@ -69,12 +67,6 @@ inline SetIndex sourceSetIndex(const std::shared_ptr<I_Set>& set, const SetIndex
 inline std::shared_ptr<I_Set> subSetOfMultiSet(const std::shared_ptr<I_Set>& set, unsigned long long)
 {
     return set;
-}
-
-// A new multi-set on disk.
-inline std::shared_ptr<MultiSet> createMultiSet(const QString&, const QString&, I_Set::E_SetType)
-{
-    return nullptr;
 }
 
 } // namespace Seam

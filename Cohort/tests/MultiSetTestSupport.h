@@ -1,0 +1,233 @@
+#pragma once
+
+// What the tests of multi-sets share: a set kind of the tests whose items are numbered buffers,
+// written to disk through the library's own set file writer and opened through the set factory,
+// and a scratch folder that holds multi-sets of such sub-sets.
+
+#include "Cohort/C_DataSetParameter.h"
+#include "Cohort/C_SetBase.h"
+#include "Cohort/C_SetFactory.h"
+#include "Cohort/C_SetUtilities.h"
+#include "Cohort/MultiSet.h"
+#include "Cohort/SetProvenance.h"
+
+#include "Keel/Exception.h"
+#include "Keel/Parameter/C_Category.h"
+#include "Keel/Parameter/C_Integer.h"
+#include "Keel/Parameter/C_Tree.h"
+#include "Stratum/C_Buffer.h"
+#include "Tessera/GlobalAndFrameAttributes.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace MultiSetTest {
+
+using SetApi::C_DataSetParameter;
+
+const QString ItemKind = QStringLiteral("MultiSetTest.Items");
+
+// Called by every getSize of an item set, when set.
+inline std::function<void()>& OnGetSize()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+inline std::atomic<int>& SizeCalls()
+{
+    static std::atomic<int> calls{0};
+    return calls;
+}
+
+// The keys of an item set's ".set" file.
+struct ItemSetKeys
+{
+    int items = 0;
+    bool traces = false;
+    // A device signal "Pressure" in the global attributes of every item, with these samples.
+    std::optional<std::vector<double>> pressure = std::nullopt;
+};
+
+inline C_DataSetParameter ItemParameters()
+{
+    C_DataSetParameter parameters;
+    parameters.Add("SetIdentifier", ItemKind);
+    parameters.Add("SetItems", 0);
+    parameters.Add("SetTraces", 0);
+    parameters.Add("SetPressure", QString());
+    return parameters;
+}
+
+// Writes the ".set" file of an item set and its folder.
+inline void WriteItemSet(const QString& path, const ItemSetKeys& keys)
+{
+    C_DataSetParameter parameters = ItemParameters();
+    parameters.Add("SetItems", keys.items);
+    parameters.Add("SetTraces", keys.traces ? 1 : 0);
+    if (keys.pressure) {
+        QStringList samples{QStringLiteral("samples")};
+        for (double sample : *keys.pressure)
+            samples << QString::number(sample);
+        parameters.Add("SetPressure", samples.join(u','));
+    }
+    ASSERT_TRUE(SetApi::C_SetUtilities::WriteSettings(path + QStringLiteral(".set"), parameters, std::string()));
+    QDir().mkpath(path);
+}
+
+// Items numbered by their index: a loaded buffer tells its set and index by its provenance.
+class ItemSet : public SetApi::C_SetBase
+{
+public:
+    explicit ItemSet(QString path) : m_path(std::move(path))
+    {
+        C_DataSetParameter parameters = ItemParameters();
+        m_open = SetApi::C_SetUtilities::ReadSetGroupVariables(m_path + QStringLiteral(".set"), parameters);
+        parameters.GetValue("SetItems", m_items);
+        int traces = 0;
+        parameters.GetValue("SetTraces", traces);
+        m_traces = traces != 0;
+        QString pressure;
+        parameters.GetValue("SetPressure", pressure);
+        if (!pressure.isEmpty()) {
+            const QStringList samples = pressure.split(u',');
+            m_pressure.emplace();
+            for (qsizetype i = 1; i < samples.size(); ++i)
+                m_pressure->push_back(samples[i].toDouble());
+        }
+        const std::shared_ptr<RTE::Parameter::C_Category> processing =
+            RTE::Parameter::CreateCategory(QStringLiteral("Processing"), QString(), QString());
+        processing->AddChild(RTE::Parameter::CreateInteger(QStringLiteral("Threshold"), 0));
+        m_tree->AddChild(processing);
+        m_tree->AddChild(RTE::Parameter::CreateInteger(QStringLiteral("Gain"), 1));
+    }
+
+    QString GetTypeIdentifier() const override { return ItemKind; }
+    QString GetPath() const override { return m_path; }
+    QString GetTitle() const override { return QFileInfo(m_path).fileName(); }
+    bool IsOpen() const override { return m_open; }
+    void Close() override { m_open = false; }
+    bool isEmpty() const override { return m_items == 0; }
+    unsigned int getSize() const override
+    {
+        ++SizeCalls();
+        if (OnGetSize())
+            OnGetSize()();
+        return unsigned(m_items);
+    }
+    E_SetType GetSetType() const override { return SET_TYPE_IMAGE; }
+    bool hasTraces() const override { return m_traces; }
+    std::unique_ptr<BufferApi::I_Buffer> LoadBuffer(unsigned int index) const override
+    {
+        RTE_VERIFY(index < unsigned(m_items), QStringLiteral("No item %1").arg(index));
+        auto buffer = std::make_unique<BufferApi::C_Buffer>();
+        SetApi::AssignCurrentSetAttributes(*buffer, m_path, index, ItemKind);
+        return buffer;
+    }
+    DataObjects::GlobalAndFrameAttributes GetAttributes(unsigned int index) const override
+    {
+        RTE_VERIFY(index < unsigned(m_items), QStringLiteral("No item %1").arg(index));
+        DataObjects::GlobalAndFrameAttributes attributes;
+        attributes.global.setAttributeValue("Item", QStringLiteral("%1:%2").arg(GetTitle()).arg(index));
+        if (m_pressure) {
+            attributes.global.setAttributeValue("DevDataSources", 1);
+            attributes.global.setAttributeValue("DevDataName0", QStringLiteral("Pressure"));
+            attributes.global.setAttributeValue("DevDataAlias0", QStringLiteral("p"));
+            attributes.global.setAttributeValue("DevDataScaleI0", QStringLiteral("1\n0\n[bar]\n"));
+            attributes.global.setAttributeValue("DevDataTrace0", *m_pressure);
+        }
+        return attributes;
+    }
+    // "Processing.Threshold" and "Gain".
+    std::shared_ptr<RTE::Parameter::C_Tree> GetParameterTree() override { return m_tree; }
+    bool supportsRemoveItem() const override { return true; }
+    // Removes the items from the set file, so that the next open sees the smaller set.
+    void removeItemRange(unsigned int first, unsigned int last) override
+    {
+        C_DataSetParameter parameters = ItemParameters();
+        SetApi::C_SetUtilities::ReadSetGroupVariables(m_path + QStringLiteral(".set"), parameters);
+        m_items -= int(last - first + 1);
+        parameters.Add("SetItems", m_items);
+        SetApi::C_SetUtilities::WriteSettings(m_path + QStringLiteral(".set"), parameters, std::string());
+    }
+
+private:
+    QString m_path;
+    bool m_open = false;
+    int m_items = 0;
+    bool m_traces = false;
+    std::optional<std::vector<double>> m_pressure;
+    std::shared_ptr<RTE::Parameter::C_Tree> m_tree = RTE::Parameter::CreateTree();
+};
+
+// Registers the item kind once a process, and the multi-set kind again when a test of the
+// factory emptied its registry.
+inline void RegisterItemKind()
+{
+    try {
+        SetApi::Private::registerMultiSet();
+    } catch (const RTE::VerificationFailed&) {
+        // Registered when the library was loaded.
+    }
+    try {
+        SetApi::C_SetFactory::Instance().registerIdentifier(
+            ItemKind, [](const QString& path, const QString&) { return std::make_unique<ItemSet>(path); },
+            [](const QString& path) { return std::make_unique<ItemSet>(path); }, nullptr);
+    } catch (const RTE::VerificationFailed&) {
+        // Registered by an earlier test of this process.
+    }
+}
+
+// The set and index a buffer was loaded from, as "<title>:<index>".
+inline QString LoadedFrom(const BufferApi::I_Buffer& buffer)
+{
+    const DataObjects::GlobalAndFrameAttributes attributes = DataObjects::GetBufferAttributes(buffer);
+    const QString set = attributes.global.attributeValue("LoadSet").value<QString>();
+    const int index = attributes.global.attributeValue("LoadSetIndex").value<QString>().toInt();
+    return QStringLiteral("%1:%2").arg(QFileInfo(set).fileName()).arg(index - 1);
+}
+
+// A scratch folder with the item kind registered; hooks are cleared after each test.
+class MultiSetFolder : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        RegisterItemKind();
+    }
+    void TearDown() override
+    {
+        OnGetSize() = nullptr;
+        SetApi::C_SetFactory::Instance().EnableCache(false);
+    }
+
+    QString in(const QString& name) const { return dir.path() + QLatin1Char('/') + name; }
+
+    // A multi-set at the name whose sub-sets are item sets of these sizes, named S0, S1, ...
+    std::shared_ptr<SetApi::MultiSet> multiSetOf(const QString& name, const std::vector<int>& sizes)
+    {
+        std::shared_ptr<SetApi::MultiSet> multiSet =
+            SetApi::MultiSet::Create(in(name), QStringLiteral("Loop"), SetApi::I_Set::SET_TYPE_IMAGE);
+        for (std::size_t i = 0; i < sizes.size(); ++i) {
+            const QString subSet = QStringLiteral("S%1").arg(i);
+            WriteItemSet(in(name) + QLatin1Char('/') + subSet, ItemSetKeys{sizes[i]});
+            multiSet->AppendSubSet(subSet, {});
+        }
+        return multiSet;
+    }
+
+    QTemporaryDir dir;
+};
+
+} // namespace MultiSetTest
