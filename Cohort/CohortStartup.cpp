@@ -9,6 +9,7 @@
 #include "Cohort/ReaderWriter/ImageWriterFile.h"
 #include "Cohort/ReaderWriter/ImsFrameReader.h"
 #include "Cohort/ReaderWriter/ScalarFieldStream.h"
+#include "Cohort/ScatterPlotSet.h"
 #include "Cohort/SetFileDesc.h"
 #include "Cohort/SetIndex.h"
 #include "Cohort/SetTools.h"
@@ -44,6 +45,7 @@ struct LoadStep
 constexpr LoadStep LoadSteps[] = {
     {&SetApi::Private::registerGenericSetKinds, nullptr},
     {&SetApi::Private::registerParticleFieldSet, nullptr},
+    {&SetApi::Private::registerScatterPlotSet, nullptr},
     {&SetApi::Private::registerSetFileDescMetaType, nullptr},
     {&SetApi::Private::registerSetIndexMetaType, nullptr},
     {&RegisterDifferentFrameSizesFlag, &UnregisterDifferentFrameSizesFlag},
