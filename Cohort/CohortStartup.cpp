@@ -13,6 +13,7 @@
 #include "Cohort/SetFileDesc.h"
 #include "Cohort/SetIndex.h"
 #include "Cohort/SetTools.h"
+#include "Cohort/XYPlotSet.h"
 
 #include "Keel/FeatureFlags.h"
 #include "Keel/PluginRegistry.h"
@@ -46,6 +47,7 @@ constexpr LoadStep LoadSteps[] = {
     {&SetApi::Private::registerGenericSetKinds, nullptr},
     {&SetApi::Private::registerParticleFieldSet, nullptr},
     {&SetApi::Private::registerScatterPlotSet, nullptr},
+    {&SetApi::Private::registerXYPlotSet, nullptr},
     {&SetApi::Private::registerSetFileDescMetaType, nullptr},
     {&SetApi::Private::registerSetIndexMetaType, nullptr},
     {&RegisterDifferentFrameSizesFlag, &UnregisterDifferentFrameSizesFlag},
