@@ -2,6 +2,8 @@
 // exists before these run. Each step runs under the plug-in registry's guard: whatever it
 // throws becomes a registration error and the load goes on.
 #include "Cohort/GenericSet.h"
+#include "Cohort/Object3DSet.h"
+#include "Cohort/PODSetBase.h"
 #include "Cohort/ParticleFieldSet.h"
 #include "Cohort/ReaderWriter/C_AttributeReader.h"
 #include "Cohort/ReaderWriter/C_ScaleReader.h"
@@ -48,6 +50,8 @@ constexpr LoadStep LoadSteps[] = {
     {&SetApi::Private::registerParticleFieldSet, nullptr},
     {&SetApi::Private::registerScatterPlotSet, nullptr},
     {&SetApi::Private::registerXYPlotSet, nullptr},
+    {&SetApi::Private::registerObject3DSet, nullptr},
+    {&SetApi::Private::registerPODSets, nullptr},
     {&SetApi::Private::registerSetFileDescMetaType, nullptr},
     {&SetApi::Private::registerSetIndexMetaType, nullptr},
     {&RegisterDifferentFrameSizesFlag, &UnregisterDifferentFrameSizesFlag},
