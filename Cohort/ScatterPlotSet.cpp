@@ -29,14 +29,14 @@ QString cannotOpen(const QFile& file)
     return QStringLiteral("Can't open file '%1' for reading").arg(file.fileName());
 }
 
-// The record of one plot: in version 2 the point count, then per point its value count and
-// its values of 16 bytes (value, valid flag, 7 zero bytes).
-QByteArray encodePlot(const DataObjects::ScatterPlot& plot, bool withCount)
+// The record of one plot into the buffer: in version 2 the point count, then per point its
+// value count and its values of 16 bytes (value, valid flag, 7 zero bytes).
+void encodePlot(const DataObjects::ScatterPlot& plot, bool withCount, QByteArray& bytes)
 {
     std::size_t size = withCount ? 4 : 0;
     for (const DataObjects::ScatterPlotPoint& point : plot)
         size += 4 + point.values.size() * ValueBytes;
-    QByteArray bytes(qsizetype(size), '\0');
+    bytes.resize(qsizetype(size));
     char* at = bytes.data();
     if (withCount) {
         qToLittleEndian(std::uint32_t(plot.GetPointCount()), at);
@@ -48,10 +48,10 @@ QByteArray encodePlot(const DataObjects::ScatterPlot& plot, bool withCount)
         for (const DataObjects::ScatterPlotValue& value : point.values) {
             qToLittleEndian(value.value, at);
             at[8] = value.valid ? 1 : 0;
+            std::memset(at + 9, 0, ValueBytes - 9);
             at += ValueBytes;
         }
     }
-    return bytes;
 }
 
 } // namespace
@@ -156,7 +156,8 @@ void ScatterPlotSet::AppendScatterPlot(const DataObjects::ScatterPlot& plot)
         m_header.dimension = dimension;
     }
     m_plotOffsets.push_back(std::uint64_t(m_dataFile.pos()));
-    Private::writeAll(m_dataFile, encodePlot(plot, !m_constantSize));
+    encodePlot(plot, !m_constantSize, m_record);
+    Private::writeAll(m_dataFile, m_record);
 
     if (!m_attributeWriter) {
         auto writer = std::make_unique<AttributeWriter>();
@@ -168,15 +169,34 @@ void ScatterPlotSet::AppendScatterPlot(const DataObjects::ScatterPlot& plot)
                                                        *m_attributeWriter);
     m_attributeWriter->NextImage();
 
-    while (m_scaleWriters.size() < dimension)
+    while (m_scaleWriters.size() < dimension) {
         m_scaleWriters.push_back(std::make_unique<C_ScaleWriter>(scaleBase(unsigned(m_scaleWriters.size()))));
+        m_scaleRuns.emplace_back();
+    }
     const DataObjects::ScatterPlot::Scales& scales = plot.GetScales();
+    const unsigned int index = m_header.count;
     for (unsigned int k = 0; k < dimension; ++k) {
-        const Mv::LinearScale title(1.0, 0.0, QString(), plot.GetTitle(k));
-        m_scaleWriters[k]->WriteScalesForRangeOfImages(k < scales.size() ? scales[k] : Mv::LinearScale(),
-                                                       Mv::LinearScale(), title, m_header.count, m_header.count);
+        const Mv::LinearScale& scale = k < scales.size() ? scales[k] : Mv::LinearScale();
+        const QString title = plot.GetTitle(k);
+        std::optional<ScaleRun>& run = m_scaleRuns[k];
+        if (run && run->last + 1 == index && run->scale == scale && run->title == title) {
+            run->last = index;
+            continue;
+        }
+        writeScaleRun(k);
+        run = ScaleRun{scale, title, index, index};
     }
     ++m_header.count;
+}
+
+void ScatterPlotSet::writeScaleRun(unsigned int coordinate)
+{
+    std::optional<ScaleRun>& run = m_scaleRuns[coordinate];
+    if (!run)
+        return;
+    const Mv::LinearScale title(1.0, 0.0, QString(), run->title);
+    m_scaleWriters[coordinate]->WriteScalesForRangeOfImages(run->scale, Mv::LinearScale(), title, run->first, run->last);
+    run.reset();
 }
 
 DataObjects::ScatterPlot ScatterPlotSet::LoadScatterPlot(unsigned int index) const
@@ -188,27 +208,27 @@ DataObjects::ScatterPlot ScatterPlotSet::LoadScatterPlot(unsigned int index) con
     RTE_VERIFY(index < m_header.count, QStringLiteral("Invalid set index"));
     // The table is only there once the writer closed the file.
     RTE_VERIFY(!m_dataFile.isOpen(), cannotOpen(m_dataFile));
-    QFile file(m_dataFile.fileName());
-    RTE_VERIFY(file.open(QIODevice::ReadOnly), cannotOpen(file));
+    if (!m_readFile.isOpen()) {
+        m_readFile.setFileName(m_dataFile.fileName());
+        RTE_VERIFY(m_readFile.open(QIODevice::ReadOnly | QIODevice::Unbuffered), cannotOpen(m_readFile));
+    }
     if (!m_table.loaded())
-        m_table.read(file, m_header, 0);
-    const QByteArray bytes = Private::readSpan(file, m_table.offset(index), m_table.recordEnd(index));
-    file.close();
+        m_table.read(m_readFile, m_header, 0);
+    Private::readSpan(m_readFile, m_table.offset(index), m_table.recordEnd(index), m_readBuffer);
 
-    Private::RecordReader record(bytes.constData(), std::size_t(bytes.size()));
+    Private::RecordReader record(m_readBuffer.constData(), std::size_t(m_readBuffer.size()));
     const std::uint32_t count = m_constantSize ? m_header.perEntry : record.u32();
     record.requireRoom(count, 4);
-    DataObjects::ScatterPlot::Points points(count);
-    for (DataObjects::ScatterPlotPoint& point : points) {
+    DataObjects::ScatterPlot::Points points;
+    points.reserve(count);
+    for (std::uint32_t n = 0; n < count; ++n) {
         const std::uint32_t dimension = record.u32();
         record.requireRoom(dimension, ValueBytes);
-        point.values.resize(dimension);
         const char* at = record.take(std::size_t(dimension) * ValueBytes);
-        for (DataObjects::ScatterPlotValue& value : point.values) {
-            value.value = qFromLittleEndian<double>(at);
-            value.valid = at[8] != 0;
-            at += ValueBytes;
-        }
+        std::vector<DataObjects::ScatterPlotValue>& values = points.emplace_back().values;
+        values.reserve(dimension);
+        for (std::uint32_t d = 0; d < dimension; ++d, at += ValueBytes)
+            values.push_back({qFromLittleEndian<double>(at), at[8] != 0});
     }
 
     DataObjects::ScatterPlot::Scales scales;
@@ -273,6 +293,7 @@ void ScatterPlotSet::Close()
 {
     if (!stored())
         return;
+    m_readFile.close();
     std::exception_ptr failure;
     if (m_dataFile.isOpen()) {
         try {
@@ -300,15 +321,17 @@ void ScatterPlotSet::Close()
             failure = std::current_exception();
     }
     m_attributeWriter.reset();
-    for (std::unique_ptr<C_ScaleWriter>& writer : m_scaleWriters) {
+    for (unsigned int k = 0; k < m_scaleWriters.size(); ++k) {
         try {
-            writer->Close();
+            writeScaleRun(k);
+            m_scaleWriters[k]->Close();
         } catch (...) {
             if (!failure)
                 failure = std::current_exception();
         }
     }
     m_scaleWriters.clear();
+    m_scaleRuns.clear();
     if (failure)
         std::rethrow_exception(failure);
 }

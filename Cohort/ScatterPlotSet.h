@@ -4,12 +4,16 @@
 
 #include "Tessera/ScatterPlot.h"
 
+#include "Trellis/LinearScale.h"
+
+#include <QByteArray>
 #include <QFile>
 #include <QString>
 
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace SetApi {
@@ -64,14 +68,31 @@ private:
     void InitForReading();
     QString scaleBase(unsigned int coordinate) const;
 
+    // The scales of a run of plots in a row that share the scale and title of one coordinate,
+    // written as one range when the run ends.
+    struct ScaleRun
+    {
+        Mv::LinearScale scale;
+        QString title;
+        unsigned int first = 0;
+        unsigned int last = 0;
+    };
+
+    void writeScaleRun(unsigned int coordinate);
+
     QFile m_dataFile;
     bool m_constantSize = true;
     Private::DataFileHeader m_header;
     std::vector<std::uint64_t> m_plotOffsets;
     std::unique_ptr<AttributeWriter> m_attributeWriter;
     std::vector<std::unique_ptr<C_ScaleWriter>> m_scaleWriters;
+    std::vector<std::optional<ScaleRun>> m_scaleRuns;
+    QByteArray m_record;
     std::vector<DataObjects::ScatterPlot> m_plots;
     mutable Private::OffsetTable m_table;
+    // Opened at the first load and kept, as the buffer of the records read.
+    mutable QFile m_readFile;
+    mutable QByteArray m_readBuffer;
     // A coordinate without a scale file holds no reader.
     mutable std::map<unsigned int, std::unique_ptr<C_ScaleReader>> m_scaleReaders;
 };

@@ -141,50 +141,6 @@ void throwCorruptData()
     RTE_THROW(RTE::VerificationFailed, QStringLiteral("Corrupt data."));
 }
 
-const char* RecordReader::take(std::size_t size)
-{
-    if (size > remaining())
-        throwCorruptData();
-    const char* at = m_data + m_at;
-    m_at += size;
-    return at;
-}
-
-void RecordReader::requireRoom(std::uint64_t count, std::size_t itemSize) const
-{
-    if (itemSize != 0 && count > remaining() / itemSize)
-        throwCorruptData();
-}
-
-std::uint32_t RecordReader::u32()
-{
-    const auto* bytes = reinterpret_cast<const unsigned char*>(take(4));
-    return std::uint32_t(bytes[0]) | std::uint32_t(bytes[1]) << 8 | std::uint32_t(bytes[2]) << 16 |
-           std::uint32_t(bytes[3]) << 24;
-}
-
-std::uint64_t RecordReader::u64()
-{
-    const std::uint64_t low = u32();
-    return low | std::uint64_t(u32()) << 32;
-}
-
-float RecordReader::f32()
-{
-    const std::uint32_t bits = u32();
-    float value;
-    std::memcpy(&value, &bits, 4);
-    return value;
-}
-
-double RecordReader::f64()
-{
-    const std::uint64_t bits = u64();
-    double value;
-    std::memcpy(&value, &bits, 8);
-    return value;
-}
-
 void writeAll(QFile& file, const char* data, std::size_t size)
 {
     if (file.write(data, qint64(size)) != qint64(size))
@@ -199,7 +155,7 @@ void writeAll(QFile& file, const QByteArray& bytes)
 void openDataFileForWriting(QFile& file)
 {
     // A set whose data file cannot be made would take appends and store nothing.
-    if (!file.open(QIODevice::ReadWrite))
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
         RTE_THROW(RTE::FileOpenError, file, file.fileName());
 }
 
@@ -258,12 +214,18 @@ std::uint64_t OffsetTable::recordEnd(std::size_t index) const
 
 QByteArray readSpan(QFile& file, std::uint64_t begin, std::uint64_t end)
 {
+    QByteArray bytes;
+    readSpan(file, begin, end, bytes);
+    return bytes;
+}
+
+void readSpan(QFile& file, std::uint64_t begin, std::uint64_t end, QByteArray& bytes)
+{
     if (end < begin || end > std::uint64_t(file.size()) || !file.seek(qint64(begin)))
         throwCorruptData();
-    QByteArray bytes(qsizetype(end - begin), Qt::Uninitialized);
+    bytes.resize(qsizetype(end - begin));
     if (file.read(bytes.data(), bytes.size()) != bytes.size())
         throwCorruptData();
-    return bytes;
 }
 
 } // namespace Private

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <QtEndian>
 
 #include <cstddef>
 #include <cstdint>
@@ -88,6 +89,8 @@ private:
     QByteArray m_bytes;
 };
 
+[[noreturn]] void throwCorruptData();
+
 // Little-endian fields taken from a block in memory; taking more than is left throws
 // RTE::VerificationFailed "Corrupt data.".
 class RecordReader
@@ -95,22 +98,31 @@ class RecordReader
 public:
     RecordReader(const char* data, std::size_t size) : m_data(data), m_size(size) {}
 
-    std::uint32_t u32();
-    std::uint64_t u64();
-    float f32();
-    double f64();
-    const char* take(std::size_t size);
+    std::uint32_t u32() { return qFromLittleEndian<std::uint32_t>(take(4)); }
+    std::uint64_t u64() { return qFromLittleEndian<std::uint64_t>(take(8)); }
+    float f32() { return qFromLittleEndian<float>(take(4)); }
+    double f64() { return qFromLittleEndian<double>(take(8)); }
+    const char* take(std::size_t size)
+    {
+        if (size > remaining())
+            throwCorruptData();
+        const char* at = m_data + m_at;
+        m_at += size;
+        return at;
+    }
     std::size_t remaining() const { return m_size - m_at; }
     // Refuses a count of items of at least the given size each that the rest cannot hold.
-    void requireRoom(std::uint64_t count, std::size_t itemSize) const;
+    void requireRoom(std::uint64_t count, std::size_t itemSize) const
+    {
+        if (itemSize != 0 && count > remaining() / itemSize)
+            throwCorruptData();
+    }
 
 private:
     const char* m_data;
     std::size_t m_size;
     std::size_t m_at = 0;
 };
-
-[[noreturn]] void throwCorruptData();
 
 // Writes all bytes at the file's position (RTE::FileWriteError otherwise).
 void writeAll(QFile& file, const QByteArray& bytes);
@@ -158,6 +170,8 @@ private:
 
 // Reads the bytes [begin, end) of the open file ("Corrupt data." when the file is shorter).
 QByteArray readSpan(QFile& file, std::uint64_t begin, std::uint64_t end);
+// The same into a buffer kept by the caller.
+void readSpan(QFile& file, std::uint64_t begin, std::uint64_t end, QByteArray& bytes);
 
 } // namespace Private
 

@@ -178,6 +178,27 @@ TEST_F(ScatterPlotSetTest, AHigherDimensionAddsAScaleFileFromItsPlotOn)
     EXPECT_EQ(set->LoadScatterPlot(1).GetTitle(2), QStringLiteral("title 2 of 1"));
 }
 
+TEST_F(ScatterPlotSetTest, PlotsInARowWithEqualScalesShareOneScaleRange)
+{
+    // Plots 0, 1 and 3 share their scales and titles, plot 2 has its own.
+    const std::vector<unsigned int> scaleOf = {0, 0, 7, 0};
+    {
+        std::unique_ptr<ScatterPlotSet> set = ScatterPlotSet::Create(setPath(), QString(), true);
+        for (unsigned int scale : scaleOf)
+            set->AppendScatterPlot(plotOf(pointsOf(0, 2, 2), scale));
+    }
+    const QByteArray scales = FileTest::read(setPath() + QStringLiteral("/scales1.scales"));
+    EXPECT_EQ(scales.count("<Scales "), 3);
+    EXPECT_TRUE(scales.contains("from=\"0\" to=\"1\""));
+    std::unique_ptr<ScatterPlotSet> set = ScatterPlotSet::Open(setPath());
+    for (unsigned int p = 0; p < scaleOf.size(); ++p) {
+        const ScatterPlot expected = plotOf(pointsOf(0, 2, 2), scaleOf[p]);
+        const ScatterPlot loaded = set->LoadScatterPlot(p);
+        EXPECT_EQ(loaded.GetScales(), expected.GetScales());
+        EXPECT_EQ(loaded.GetTitle(1), expected.GetTitle(1));
+    }
+}
+
 TEST_F(ScatterPlotSetTest, RefusalsNameWhatIsWrong)
 {
     std::unique_ptr<ScatterPlotSet> memory = ScatterPlotSet::Create({plotOf(pointsOf(0, 1, 2), 0)});
