@@ -2,6 +2,7 @@
 #include "Cohort/Object3DSet.h"
 
 #include "Keel/Exception.h"
+#include "Keel/TimeStamp.h"
 #include "Keel/tests/ExceptionTestSupport.h"
 #include "Keel/tests/FileTestSupport.h"
 #include "Keel/tests/QStringPrinter.h"
@@ -19,6 +20,7 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace object3d_set_test_file {
@@ -281,6 +283,26 @@ TEST_F(Object3DSetTest, DamagedFilesAreRefusedCleanly)
     hugeCount.replace(4, 4, QByteArray(Fixtures::Bytes().u32(0xFFFFFFFF)));
     FileTest::write(file("config.object3d"), hugeCount);
     EXPECT_EQ(thrownMessage<RTE::VerificationFailed>([&] { Object3DSet::open(setPath()); }), corrupt);
+}
+
+TEST_F(Object3DSetTest, AStampFindsTheFirstEntryCarryingIt)
+{
+    const QString early = QStringLiteral("2024-05-01T12:00:00,000000000002+02:00");
+    const QString late = QStringLiteral("2024-05-01T12:00:05,5+02:00");
+    {
+        std::unique_ptr<Object3DSet> set = Object3DSet::create(setPath(), QString());
+        for (const QString& stamp : {late, early, early}) {
+            std::unique_ptr<Object3D> object = triangle(1.0f, "m", a);
+            object->getAttributes().setAttributeValue("Timestamp", stamp);
+            set->appendWithAbsoluteTransformation(*object);
+        }
+    }
+    std::unique_ptr<Object3DSet> set = Object3DSet::open(setPath());
+    EXPECT_EQ(set->getIndex(RTE::TimeStamp::FromISO8601String(early)), std::optional<unsigned int>(1));
+    EXPECT_EQ(set->getIndex(RTE::TimeStamp::FromISO8601String(late)), std::optional<unsigned int>(0));
+    EXPECT_EQ(set->getIndex(std::nullopt), std::nullopt);
+    EXPECT_EQ(set->getIndex(RTE::TimeStamp::FromISO8601String(QStringLiteral("2020-01-01T00:00:00+00:00"))),
+              std::nullopt);
 }
 
 TEST_F(Object3DSetTest, TheFactoryCreatesAndOpensTheKind)

@@ -206,6 +206,17 @@ TEST_F(ScatterPlotSetTest, RefusalsNameWhatIsWrong)
     EXPECT_TRUE(memory->GetAttributes(7).global.isEmpty());
     EXPECT_EQ(memory->GetTitle(), QStringLiteral("ScatterPlot"));
 
+    // The table of a set being written is only there once it is closed.
+    std::unique_ptr<ScatterPlotSet> writing = ScatterPlotSet::Create(setPath(), QString(), false);
+    writing->AppendScatterPlot(plotOf(pointsOf(0, 3, 2), 0));
+    EXPECT_EQ(thrownMessage<RTE::VerificationFailed>([&] { writing->LoadScatterPlot(0); }),
+              QStringLiteral("Can't open file '%1' for reading").arg(dataFile()));
+    writing->Close();
+    EXPECT_EQ(writing->LoadScatterPlot(0).GetPointCount(), 3u);
+    EXPECT_EQ(thrownMessage<RTE::VerificationFailed>([&] { writing->AppendScatterPlot(ScatterPlot()); }),
+              QStringLiteral("Can't write scatter plots into a closed set"));
+    writing.reset();
+
     writeSet(Fixtures::ScatterDataFile(1, {pointsOf(0, 1, 2)}));
     std::unique_ptr<ScatterPlotSet> stored = ScatterPlotSet::Open(setPath());
     EXPECT_EQ(stored->LoadScatterPlot(0).GetPointCount(), 1u);
