@@ -48,9 +48,13 @@ public:
     std::uint64_t count(std::uint64_t itemSize)
     {
         const std::uint64_t n = u64();
+        requireRoom(n, itemSize);
+        return n;
+    }
+    void requireRoom(std::uint64_t n, std::uint64_t itemSize) const
+    {
         if (n > m_left / std::max<std::uint64_t>(itemSize, 1))
             Private::throwCorruptData();
-        return n;
     }
     std::uint64_t u64() { return Private::RecordReader(bytes(8).constData(), 8).u64(); }
     std::uint32_t u32() { return Private::RecordReader(bytes(4).constData(), 4).u32(); }
@@ -226,7 +230,8 @@ void Object3DSet::initForReading()
                   QStringLiteral("Can't read Object3DSet of version ") + QString::number(m_version));
     }
     // The index must hold every entry it counts.
-    if (std::uint64_t(count) * 16 > std::uint64_t(m_configFile.size()) - 8) {
+    const std::uint64_t size = std::uint64_t(m_configFile.size());
+    if (size < 8 || std::uint64_t(count) * 16 > size - 8) {
         m_configFile.close();
         Private::throwCorruptData();
     }
@@ -346,7 +351,10 @@ std::unique_ptr<DataObjects::Object3D> Object3DSet::loadObject3DIntern(unsigned 
     for (Core3D::SurfaceTexture& texture : textures) {
         const std::uint32_t width = record.u32();
         const std::uint32_t height = record.u32();
-        const QByteArray pixels = record.bytes(std::uint64_t(width) * height * 4);
+        // Counted before it is made bytes, where it cannot wrap around.
+        const std::uint64_t quads = std::uint64_t(width) * height;
+        record.requireRoom(quads, 4);
+        const QByteArray pixels = record.bytes(quads * 4);
         texture = Core3D::SurfaceTexture(width, height);
         if (texture.pixels)
             std::memcpy(texture.pixels.get(), pixels.constData(), std::size_t(pixels.size()));
@@ -631,10 +639,8 @@ DataObjects::GlobalAndFrameAttributes Object3DSet::GetAttributes(unsigned int in
         result.global = DataObjects::AttributesContainer(m_objects[index]->getAttributes());
         return result;
     }
-    Private::C_AttributeReader reader;
-    reader.Open(m_path + QStringLiteral("/attributes"));
     DataObjects::DataObjectAttributeSink sink(result.global);
-    reader.ReadAttributes(index, sink);
+    attributeReader().ReadAttributes(index, sink);
     AssignCurrentSetAttributes(result.global, GetPath(), index, GetTypeIdentifier());
     AssignSourceSetAttributes(result.global, SetFileDesc(GetSourceSet(), 0));
     return result;

@@ -81,15 +81,20 @@ bool StoredSet::readSetFile()
     return C_SetUtilities::ReadSetGroupVariables(m_path + QStringLiteral(".set"), m_parameters);
 }
 
-void StoredSet::readEntryAttributes(unsigned int index, DataObjects::Attributes& attributes) const
+Private::C_AttributeReader& StoredSet::attributeReader() const
 {
     if (!m_attributeReader) {
         auto reader = std::make_unique<Private::C_AttributeReader>();
         reader->Open(m_path + QStringLiteral("/attributes"));
         m_attributeReader = std::move(reader);
     }
+    return *m_attributeReader;
+}
+
+void StoredSet::readEntryAttributes(unsigned int index, DataObjects::Attributes& attributes) const
+{
     DataObjects::DataObjectAttributeSink sink(attributes);
-    m_attributeReader->ReadAttributes(index, sink);
+    attributeReader().ReadAttributes(index, sink);
     ConvertAcqTimeAttribute(attributes);
     AssignCurrentSetAttributes(attributes, GetPath(), index, GetTypeIdentifier());
 }

@@ -56,6 +56,9 @@ protected:
     // per set object; the acquisition time brought into its current form and the set's
     // load-set attributes added.
     void readEntryAttributes(unsigned int index, DataObjects::Attributes& attributes) const;
+    // The reader of that stream, opened at its first use and kept, so that the offsets of the
+    // stream are read once per set object.
+    Private::C_AttributeReader& attributeReader() const;
 
     Mode m_mode;
     QString m_path;

@@ -260,6 +260,8 @@ TEST_F(Object3DSetTest, DamagedFilesAreRefusedCleanly)
         {"huge vertex count", Fixtures::ObjectConfigFile({{0, 0}}), patched(0, Fixtures::Bytes().u64(1ull << 60)), corrupt},
         {"huge index count", Fixtures::ObjectConfigFile({{0, 0}}), patched(88, Fixtures::Bytes().u64(~0ull)), corrupt},
         {"huge texture", Fixtures::ObjectConfigFile({{0, 0}}), patched(156, Fixtures::Bytes().u32(0xFFFFFFFF).u32(0xFFFFFFFF)), corrupt},
+        {"texture whose byte count wraps to 0", Fixtures::ObjectConfigFile({{0, 0}}),
+         patched(156, Fixtures::Bytes().u32(0x80000000).u32(0x80000000)), corrupt},
         {"offset past the file", Fixtures::ObjectConfigFile({{0, 1ull << 40}}), record,
          QStringLiteral("Can't access Object3D 0 in file %1").arg(setPath() + "/data-0.object3d")},
         {"missing data file", Fixtures::ObjectConfigFile({{7, 0}}), record,
@@ -277,8 +279,10 @@ TEST_F(Object3DSetTest, DamagedFilesAreRefusedCleanly)
         EXPECT_EQ(thrownMessage<RTE::VerificationFailed>([&] { set->loadObject3D(0u); }), damage.message);
     }
 
-    FileTest::write(file("config.object3d"), Fixtures::ObjectConfigFile({{0, 0}}).left(20));
-    EXPECT_EQ(thrownMessage<RTE::VerificationFailed>([&] { Object3DSet::open(setPath()); }), corrupt);
+    for (qsizetype cut : {20, 6}) {
+        FileTest::write(file("config.object3d"), Fixtures::ObjectConfigFile({{0, 0}}).left(cut));
+        EXPECT_EQ(thrownMessage<RTE::VerificationFailed>([&] { Object3DSet::open(setPath()); }), corrupt);
+    }
     QByteArray hugeCount = Fixtures::ObjectConfigFile({{0, 0}});
     hugeCount.replace(4, 4, QByteArray(Fixtures::Bytes().u32(0xFFFFFFFF)));
     FileTest::write(file("config.object3d"), hugeCount);
