@@ -289,6 +289,20 @@ TEST_F(Object3DSetTest, DamagedFilesAreRefusedCleanly)
     EXPECT_EQ(thrownMessage<RTE::VerificationFailed>([&] { Object3DSet::open(setPath()); }), corrupt);
 }
 
+TEST_F(Object3DSetTest, AnEntryWithoutATransformationRecordKeepsTheObjectsOwn)
+{
+    {
+        std::unique_ptr<Object3DSet> set = Object3DSet::create(setPath(), QString());
+        set->appendWithAbsoluteTransformation(*triangle(1.0f, "m", a));
+        set->appendWithAbsoluteTransformation(*triangle(1.0f, "m", b));
+    }
+    QFile transformations(file("transformation.object3d"));
+    ASSERT_TRUE(transformations.resize(104));
+    std::unique_ptr<Object3DSet> set = Object3DSet::open(setPath());
+    EXPECT_TRUE(set->loadObject3D(0u)->getTransformation().Equals(a, 1e-12));
+    EXPECT_EQ(set->loadObject3D(1u)->getTransformation(), Math::Euclidean());
+}
+
 TEST_F(Object3DSetTest, AStampFindsTheFirstEntryCarryingIt)
 {
     const QString early = QStringLiteral("2024-05-01T12:00:00,000000000002+02:00");

@@ -213,6 +213,20 @@ TEST_F(XYPlotSetTest, PointsWithoutNumbersAreDroppedAndMissingSideFilesLeaveDefa
     EXPECT_TRUE(list.getGlobalAttributes().isEmpty());
 }
 
+TEST_F(XYPlotSetTest, APlotWithoutTitleIsStoredWithItsDefaultTitle)
+{
+    XYPlot untitled(QStringLiteral("u"), std::vector<DataObjects::XYPlotPoint>{{1.0, 2.0, true, 0.0}}, Mv::LinearScale(),
+                    Mv::LinearScale(1.0, 0.0, QStringLiteral("m"), QStringLiteral("height")));
+    {
+        std::unique_ptr<XYPlotSet> set = XYPlotSet::Create(setPath(), QString());
+        set->AppendXYPlotList(XYPlotList(std::vector<XYPlot>{untitled}));
+    }
+    const QByteArray data = FileTest::read(file(QStringLiteral("data.xyplot")));
+    EXPECT_TRUE(data.contains("height [m]"));
+    std::unique_ptr<XYPlotSet> set = XYPlotSet::Open(setPath());
+    EXPECT_EQ(set->LoadXYPlotList(0)[0].getTitle(), QStringLiteral("height [m]"));
+}
+
 TEST_F(XYPlotSetTest, AListOfMoreThanFiveHundredPlotsLoadsWhole)
 {
     const unsigned int count = 501;
