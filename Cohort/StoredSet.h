@@ -19,7 +19,7 @@ namespace Private {
 class C_AttributeReader;
 }
 
-// The common part of the sets that keep their entries as records of a data file with a table
+// What the sets share that keep their entries as records of a data file with a table
 // of record offsets (scatter plots, XY plots, 3-D objects). A set is either stored, as a folder
 // beside its ".set" file, or held in memory. Creation writes the keys "SetType", "SetTime" and
 // "SetTitle" beside the kind's "SetIdentifier"; the kind writes its table when it closes.
