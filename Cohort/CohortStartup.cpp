@@ -3,6 +3,8 @@
 // throws becomes a registration error and the load goes on.
 #include "Cohort/GenericSet.h"
 #include "Cohort/MultiSet.h"
+#include "Cohort/Object3DSet.h"
+#include "Cohort/PODSetBase.h"
 #include "Cohort/ParticleFieldSet.h"
 #include "Cohort/ReaderWriter/C_AttributeReader.h"
 #include "Cohort/ReaderWriter/C_ScaleReader.h"
@@ -10,9 +12,11 @@
 #include "Cohort/ReaderWriter/ImageWriterFile.h"
 #include "Cohort/ReaderWriter/ImsFrameReader.h"
 #include "Cohort/ReaderWriter/ScalarFieldStream.h"
+#include "Cohort/ScatterPlotSet.h"
 #include "Cohort/SetFileDesc.h"
 #include "Cohort/SetIndex.h"
 #include "Cohort/SetTools.h"
+#include "Cohort/XYPlotSet.h"
 
 #include "Keel/FeatureFlags.h"
 #include "Keel/PluginRegistry.h"
@@ -46,6 +50,10 @@ constexpr LoadStep LoadSteps[] = {
     {&SetApi::Private::registerGenericSetKinds, nullptr},
     {&SetApi::Private::registerParticleFieldSet, nullptr},
     {&SetApi::Private::registerMultiSet, nullptr},
+    {&SetApi::Private::registerScatterPlotSet, nullptr},
+    {&SetApi::Private::registerXYPlotSet, nullptr},
+    {&SetApi::Private::registerObject3DSet, nullptr},
+    {&SetApi::Private::registerPODSets, nullptr},
     {&SetApi::Private::registerSetFileDescMetaType, nullptr},
     {&SetApi::Private::registerSetIndexMetaType, nullptr},
     {&RegisterDifferentFrameSizesFlag, &UnregisterDifferentFrameSizesFlag},

@@ -8,6 +8,9 @@
 #include <QFile>
 #include <QXmlStreamReader>
 
+#include <algorithm>
+#include <iterator>
+
 namespace SetApi {
 
 using namespace Private::ScaleStream;
@@ -45,6 +48,8 @@ void C_ScaleReader::Open(const QString& basePath)
                 entry.i = Private::ReadScale(reader);
             reader.skipCurrentElement();
         }
+        m_ordered = m_ordered && entry.first <= entry.last &&
+                    (m_entries.empty() || m_entries.back().last < entry.first);
         m_entries.push_back(entry);
     }
     RTE_VERIFY(!reader.hasError(), QStringLiteral("Reading scales from XML-content failed:\nXML-error is:\n")
@@ -54,6 +59,20 @@ void C_ScaleReader::Open(const QString& basePath)
 void C_ScaleReader::ReadScales(unsigned int imageIndex, Mv::LinearScale& x, Mv::LinearScale& y, Mv::LinearScale& z,
                                Mv::LinearScale& i)
 {
+    if (m_ordered) {
+        // Ascending disjoint ranges: the one range that can hold the image is the last that
+        // starts at or before it.
+        const auto after = std::upper_bound(m_entries.begin(), m_entries.end(), imageIndex,
+                                            [](unsigned int image, const Entry& entry) { return image < entry.first; });
+        if (after != m_entries.begin() && imageIndex <= std::prev(after)->last) {
+            x = std::prev(after)->x;
+            y = std::prev(after)->y;
+            z = std::prev(after)->z;
+            i = std::prev(after)->i;
+            return;
+        }
+        RTE_THROW(RTE::Exception, QStringLiteral("No scales defined for image index ") + QString::number(imageIndex));
+    }
     for (const Entry& entry : m_entries) {
         if (entry.first <= imageIndex && imageIndex <= entry.last) {
             x = entry.x;
@@ -69,6 +88,7 @@ void C_ScaleReader::ReadScales(unsigned int imageIndex, Mv::LinearScale& x, Mv::
 void C_ScaleReader::Close()
 {
     m_entries.clear();
+    m_ordered = true;
 }
 
 } // namespace SetApi

@@ -39,6 +39,8 @@ private:
     };
 
     std::vector<Entry> m_entries;
+    // Every range is whole and starts after the one before: lookups search by halves.
+    bool m_ordered = true;
 };
 
 } // namespace SetApi
