@@ -25,6 +25,7 @@
 #include "Tessera/FrameDecoders/I_FrameDecoder.h"
 #include "Tessera/Image.h"
 #include "Tessera/LazyMask.h"
+#include "Tessera/Mask.h"
 #include "Tessera/ImageBuffer.h"
 #include "Tessera/ScalarField.h"
 #include "Tessera/ScalarFields.h"
@@ -487,6 +488,33 @@ TEST(BufferStreamWriter, ImageBuffers)
             EXPECT_EQ(ReadMask(path + QStringLiteral("/Mask1"), 0), std::vector<bool>(15, true));
         }
     }
+}
+
+// A recorded image that wraps an image buffer is stored as that image buffer: no camera-frame
+// decoders, its own pixel type; a recording of camera frames takes no such image.
+TEST(BufferStreamWriter, RecordedImageWrappingAnImageBuffer)
+{
+    Folder folder;
+    const QString path = folder.Path(QStringLiteral("Rec"));
+    const auto wrapped = [](float value) {
+        std::unique_ptr<DataObjects::ImageBufferVariant> buffer = std::make_unique<DataObjects::ImageBuffer<float>>(
+            DataObjects::Image<float>(3, 2, value, true), DataObjects::AttributesContainer());
+        return DataObjects::RecordedImage(std::move(buffer));
+    };
+    {
+        BufferStreamWriter writer(path, ImageSet, 0);
+        writer.Store(wrapped(1.5f));
+        writer.Store(wrapped(2.5f));
+    }
+    EXPECT_TRUE(QFileInfo::exists(path + QStringLiteral("/ReaderConfiguration.xml")));
+    EXPECT_EQ(ReadStream<SetApi::ImsFrameReader>(path + QStringLiteral("/Frame0"), 1, BufferApi::DT_FLOAT),
+              std::vector<double>(6, 2.5));
+
+    Folder other;
+    BufferStreamWriter recording(other.Path(QStringLiteral("Rec")), ImageSet, 0);
+    recording.Store(RecordingTest::Raw16Image(1, QSize(3, 2)));
+    EXPECT_EQ(MessageOf([&] { recording.Store(wrapped(1.0f)); }),
+              QStringLiteral("Stream set writer: a recording of camera frames takes no buffers."));
 }
 
 // Recorded camera frames of every decoder are written undecoded and read back decoded.
