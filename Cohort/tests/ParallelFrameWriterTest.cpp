@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <ctime>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -120,6 +122,28 @@ TEST(ParallelFrameWriter, EachFrameOnceByItsOwnWorkerInOrder)
             EXPECT_NE(id, thread);
         seen.push_back(thread);
     }
+}
+
+double ProcessorSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// Between images the workers wait without using the processor: four idle streams for 300 ms
+// cost the process next to no processor time, where polling workers would cost hundreds of ms.
+TEST(ParallelFrameWriter, IdleWorkersLeaveTheProcessorsFree)
+{
+    std::vector<std::shared_ptr<DataObjects::RecordedFrameWriter>> sinks;
+    for (int i = 0; i < 4; ++i)
+        sinks.push_back(std::make_shared<Sink>());
+    ParallelFrameWriter writer(sinks);
+    EXPECT_TRUE(writer.write(RecordingTest::Raw16Image(4, QSize(2, 2))).isEmpty());
+    const double before = ProcessorSeconds();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_LT(ProcessorSeconds() - before, 0.05);
+    EXPECT_TRUE(writer.write(RecordingTest::Raw16Image(4, QSize(2, 2))).isEmpty());
 }
 
 TEST(ParallelFrameWriter, RefusalsComeBeforeAnyFrame)
