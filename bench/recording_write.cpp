@@ -2,7 +2,8 @@
 // uncompressed: as recorded camera frames through Store(RecordedImage), one thread per stream,
 // and as image buffers of 4 frames through Store(ImageBufferVariant); each beside plain
 // sequential fwrite loops of the same bytes into 4 files, flushed as often as the streams flush
-// (every 10 frames). Prints the peak resident memory of the recording beside one image's size.
+// (every 10 frames, and a side file synced at the end as the recording's closing commits do); no
+// mask streams. Prints the peak resident memory of the recording beside one image's size.
 // Run by hand: bench_recording_write [parent folder] [images] [rounds].
 #include "BenchSupport.h"
 
@@ -22,6 +23,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <unistd.h>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -52,6 +54,12 @@ bool PlainWrites(const QString& folder, const std::vector<std::uint16_t>& frame,
     for (FILE* file : files)
         if (file)
             ok = std::fclose(file) == 0 && ok;
+    // A recording ends by committing its side files to disk (the attribute streams are saved
+    // files): the same flushing here, one small file synced after the data.
+    FILE* side = std::fopen((folder + QStringLiteral("/plain.attr")).toLocal8Bit().constData(), "wb");
+    ok = ok && side && std::fwrite("end", 1, 3, side) == 3 && std::fflush(side) == 0 && ::fdatasync(fileno(side)) == 0;
+    if (side)
+        ok = std::fclose(side) == 0 && ok;
     return ok;
 }
 
@@ -91,6 +99,8 @@ bool Record(const QString& folder, const Input& input, int images)
     try {
         SetApi::BufferStreamWriter writer(folder + QStringLiteral("/Recording"),
                                           SetApi::I_Set::SET_TYPE_IMAGE_RECORDING, 0);
+        // The pixels only, as the plain writes have them.
+        writer.DisableMaskStorage();
         for (int k = 0; k < images; ++k)
             writer.Store(input);
         return true;
@@ -120,10 +130,10 @@ int main(int argc, char** argv)
         if (!PlainWrites(folder, frame, images))
             std::abort();
     };
-    bench::CompareRounds("Recorded camera frames", rounds, "fwrite to 4 files", plain,
+    bench::CompareRounds("Recorded camera frames", rounds, "fwrite, 4 files + sync", plain,
                          "Store(RecordedImage)", [&] { return Record(folder, recorded, images); },
                          [&] { Clean(folder); });
-    bench::CompareRounds("Image buffers of 4 frames", rounds, "fwrite to 4 files", plain,
+    bench::CompareRounds("Image buffers of 4 frames", rounds, "fwrite, 4 files + sync", plain,
                          "Store(ImageBuffer)", [&] { return Record(folder, buffer, images); },
                          [&] { Clean(folder); });
 
