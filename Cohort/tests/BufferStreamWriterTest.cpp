@@ -407,6 +407,24 @@ TEST(BufferStreamWriter, RefusedFirstInputCreatesNothing)
     EXPECT_EQ(QDir(path).entryList(QDir::Files), QStringList());
 }
 
+// A set-up that fails on its way is not tried again: a second layout would join the streams
+// that the first one registered.
+TEST(BufferStreamWriter, FailedSetUpIsNotRepeated)
+{
+    Folder folder;
+    const std::vector<FrameSpec> frames = {{3, 2, BufferApi::DT_WORD, false, {}}};
+    const SetApi::ImageWritingStrategy previous = SetApi::ImageWriter::writingStrategy();
+    SetApi::ImageWritingStrategy unknownCodec = previous;
+    unknownCodec.compressionName = QStringLiteral("Nope");
+    SetApi::ImageWriter::setWritingStrategy(unknownCodec);
+    BufferStreamWriter writer(folder.Path(QStringLiteral("Rec")), ImageSet, 0);
+    EXPECT_EQ(MessageOf([&] { writer.Store(MakeBuffer(frames, 0).get()); }),
+              QStringLiteral("Compressor plugin 'Nope' does not exist or can't be initialized"));
+    SetApi::ImageWriter::setWritingStrategy(previous);
+    EXPECT_EQ(MessageOf([&] { writer.Store(MakeBuffer(frames, 0).get()); }),
+              QStringLiteral("Setting up the stream set failed."));
+}
+
 // With mask storage off a buffer's masks get no stream and no entry in the index.
 TEST(BufferStreamWriter, MaskStorageOff)
 {
