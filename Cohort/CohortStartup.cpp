@@ -11,6 +11,7 @@
 #include "Cohort/ReaderWriter/C_TraceReader.h"
 #include "Cohort/ReaderWriter/ImageWriterFile.h"
 #include "Cohort/ReaderWriter/ImsFrameReader.h"
+#include "Cohort/ReaderWriter/MaskReader.h"
 #include "Cohort/ReaderWriter/ScalarFieldStream.h"
 #include "Cohort/ScatterPlotSet.h"
 #include "Cohort/SetFileDesc.h"
@@ -58,6 +59,7 @@ constexpr LoadStep LoadSteps[] = {
     {&SetApi::Private::registerSetIndexMetaType, nullptr},
     {&RegisterDifferentFrameSizesFlag, &UnregisterDifferentFrameSizesFlag},
     {&SetApi::ImsFrameReader::pluginRegister, &SetApi::ImsFrameReader::pluginUnregister},
+    {&SetApi::MaskReader::pluginRegister, &SetApi::MaskReader::pluginUnregister},
     {&SetApi::C_ScalarFieldReader::pluginRegister, &SetApi::C_ScalarFieldReader::pluginUnregister},
     {&SetApi::Private::C_AttributeReader::pluginRegister, &SetApi::Private::C_AttributeReader::pluginUnregister},
     {&SetApi::C_ScaleReader::pluginRegister, &SetApi::C_ScaleReader::pluginUnregister},
