@@ -79,6 +79,12 @@ RTE::TimeSpan FromMicroseconds(double microseconds)
     return RTE::PicoSeconds(std::int64_t(picoseconds));
 }
 
+// An offset past the end of the device is no place to read from.
+bool SeekTo(QIODevice& device, std::uint64_t offset)
+{
+    return offset <= std::uint64_t(device.size()) && device.seek(qint64(offset));
+}
+
 bool OpenFor(QIODevice& device, QIODevice::OpenMode mode)
 {
     return device.isOpen() || device.open(mode);
@@ -145,13 +151,13 @@ bool HypersamplingTimestamps::load(QIODevice& device)
     m_degreesPerCycle = version >= 2 ? At<std::uint32_t>(header, DegreesAt) : DefaultDegreesPerCycle;
 
     const std::int32_t exposures = At<std::int32_t>(header, ExposureCountAt);
-    if (exposures < 1 || !device.seek(qint64(At<std::uint64_t>(header, ExposureOffsetAt) & 0x7FFFFFFFFFFFFFFF)))
+    if (exposures < 1 || !SeekTo(device, At<std::uint64_t>(header, ExposureOffsetAt)))
         return false;
     m_exposures = readVector(device, exposures);
     if (m_exposures.size() != std::size_t(exposures))
         return false;
     const std::int32_t cdms = At<std::int32_t>(header, CdmCountAt);
-    if (cdms < 1 || !device.seek(qint64(At<std::uint64_t>(header, CdmOffsetAt) & 0x7FFFFFFFFFFFFFFF)))
+    if (cdms < 1 || !SeekTo(device, At<std::uint64_t>(header, CdmOffsetAt)))
         return false;
     m_cdms = readVector(device, cdms);
     return m_cdms.size() == std::size_t(cdms);

@@ -176,10 +176,13 @@ TEST(HypersamplingTimestamps, RefusedFiles)
         WriteBytes(folder.Path(Current), bytes);
         EXPECT_FALSE(HypersamplingTimestamps().load(folder.Path({}))) << exposures << " " << cdms;
     }
-    QByteArray far = TimeStampsFile(good);
-    far.replace(56, 8, QByteArray(Bytes().u64(UINT64_MAX)));
-    WriteBytes(folder.Path(Current), far);
-    EXPECT_FALSE(HypersamplingTimestamps().load(folder.Path({})));
+    // Offsets past the end of the file, also those whose top bit is set, find no list.
+    for (const std::uint64_t offset : {std::uint64_t(UINT64_MAX), (std::uint64_t(1) << 63) + 324, std::uint64_t(373)}) {
+        QByteArray far = TimeStampsFile(good);
+        far.replace(44, 8, QByteArray(Bytes().u64(offset)));
+        WriteBytes(folder.Path(Current), far);
+        EXPECT_FALSE(HypersamplingTimestamps().load(folder.Path({}))) << offset;
+    }
     QByteArray many = TimeStampsFile(good);
     many.replace(52, 4, QByteArray(Bytes().i32(INT32_MAX)));
     WriteBytes(folder.Path(Current), many);
