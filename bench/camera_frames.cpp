@@ -1,7 +1,9 @@
 // LoadFrame of 2048 x 2048 16-bit frames from a Cine movie file (rows reversed and scaled to the
 // camera's levels) and from an MRAW recording (values as stored), each beside an fread of the
-// same frame's bytes into fresh memory, the road of numpy.fromfile. Each load fills fresh
-// memory too. Run by hand: bench_camera_frames [folder] [rounds].
+// same frame's bytes into fresh memory, the road of numpy.fromfile. Cine frames are also set
+// beside that fread followed by a plain loop that turns the rows over and scales every value, the
+// numpy road to the same result. Each load fills fresh memory too. Run by hand:
+// bench_camera_frames [folder] [rounds].
 #include "BenchSupport.h"
 #include "CameraFileFixtures.h"
 
@@ -51,22 +53,54 @@ void LoadFrames(Reader& reader)
     }
 }
 
-void Compare(const char* form, const std::string& path, long firstOffset, long stride,
-             const std::function<void()>& load, int rounds)
+// The frame's bytes read as by ReadFrame, then rows turned over and values scaled into new memory
+// as the Cine reader does: y = v x scale + offset, clamped to 0 and the maximum, truncated.
+void ReadAndScaleFrame(const std::string& path, long offset, const SetApi::Cine::Normalization& scale)
 {
-    double plain = 1e30, loaded = 1e30;
+    FILE* stream = std::fopen(path.c_str(), "rb");
+    std::unique_ptr<std::uint16_t[]> stored(new std::uint16_t[std::size_t(Size) * Size]);
+    if (!stream || std::fseek(stream, offset, SEEK_SET) != 0 || std::fread(stored.get(), 1, FrameBytes, stream) != FrameBytes)
+        std::abort();
+    std::fclose(stream);
+    std::unique_ptr<std::uint16_t[]> values(new std::uint16_t[std::size_t(Size) * Size]);
+    for (int row = 0; row < Size; ++row) {
+        const std::uint16_t* from = stored.get() + std::size_t(Size - 1 - row) * Size;
+        std::uint16_t* to = values.get() + std::size_t(row) * Size;
+        for (int x = 0; x < Size; ++x)
+            to[x] = std::uint16_t(scale(from[x]));
+    }
+    // The values count as used, so that the loop is not dropped.
+    asm volatile("" : : "r"(values.get()) : "memory");
+}
+
+double Best(const std::function<void()>& run, double best)
+{
+    return std::min(best, bench::ThreadSeconds(run, 1));
+}
+
+void Compare(const char* form, const std::string& path, long firstOffset, long stride,
+             const std::function<void()>& load, const SetApi::Cine::Normalization* scale, int rounds)
+{
+    double plain = 1e30, loaded = 1e30, scaled = 1e30;
+    const auto readFrames = [&] {
+        for (int f = 0; f < Frames; ++f)
+            ReadFrame(path, firstOffset + f * stride);
+    };
+    const auto scaleFrames = [&] {
+        for (int f = 0; f < Frames; ++f)
+            ReadAndScaleFrame(path, firstOffset + f * stride, *scale);
+    };
     bench::Alternate(
-        rounds,
+        rounds, [&] { plain = Best(readFrames, plain); },
         [&] {
-            plain = std::min(plain, bench::ThreadSeconds(
-                                        [&] {
-                                            for (int f = 0; f < Frames; ++f)
-                                                ReadFrame(path, firstOffset + f * stride);
-                                        },
-                                        1));
-        },
-        [&] { loaded = std::min(loaded, bench::ThreadSeconds(load, 1)); });
-    std::printf("%-6s %10.2f %10.2f %7.2f\n", form, plain * 1e3 / Frames, loaded * 1e3 / Frames, loaded / plain);
+            loaded = Best(load, loaded);
+            if (scale)
+                scaled = Best(scaleFrames, scaled);
+        });
+    std::printf("%-6s %10.2f %10.2f %7.2f", form, plain * 1e3 / Frames, loaded * 1e3 / Frames, loaded / plain);
+    if (scale)
+        std::printf(" %12.2f %7.2f", scaled * 1e3 / Frames, loaded / scaled);
+    std::printf("\n");
 }
 
 } // namespace
@@ -113,9 +147,12 @@ int main(int argc, char** argv)
     const long cineFirst = long(QFile(cinePath + ".cine").size()) - long(Frames) * long(FrameBytes + 8) + 8;
     std::printf("%d frames of %dx%d 16-bit values, best of %d rounds, processor time of the thread\n", Frames, Size,
                 Size, rounds);
-    std::printf("%-6s %10s %10s %7s\n", "file", "fread ms", "load ms", "ratio");
+    std::printf("%-6s %10s %10s %7s %12s %7s\n", "file", "fread ms", "load ms", "ratio", "fread+loop", "ratio");
+    const SetApi::Cine::Loader movie(cinePath + ".cine");
+    const SetApi::Cine::Normalization scale = SetApi::Cine::Normalization::forFile(movie.bitmapHeader(), movie.setup());
     Compare("Cine", (cinePath + ".cine").toStdString(), cineFirst, long(FrameBytes + 8), [&] { LoadFrames(cineReader); },
+            &scale, rounds);
+    Compare("MRAW", (mrawPath + ".mraw").toStdString(), 0, long(FrameBytes), [&] { LoadFrames(mrawReader); }, nullptr,
             rounds);
-    Compare("MRAW", (mrawPath + ".mraw").toStdString(), 0, long(FrameBytes), [&] { LoadFrames(mrawReader); }, rounds);
     return 0;
 }

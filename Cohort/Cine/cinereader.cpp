@@ -35,28 +35,8 @@ std::uint32_t U32At(const std::uint8_t* bytes)
     return value;
 }
 
-// Stored frames hold the bottom row first: runs of one row's values change places end for end,
-// each value taken through the map on the way when there is one.
-void ReverseRows(std::uint16_t* values, std::uint64_t count, std::uint64_t run, const std::uint16_t* map)
-{
-    const std::uint64_t rows = count / run;
-    for (std::uint64_t r = 0; r < rows / 2; ++r) {
-        std::uint16_t* top = values + r * run;
-        std::uint16_t* bottom = values + (rows - 1 - r) * run;
-        if (!map) {
-            std::swap_ranges(top, top + run, bottom);
-            continue;
-        }
-        for (std::uint64_t i = 0; i < run; ++i) {
-            const std::uint16_t upper = top[i];
-            top[i] = map[bottom[i]];
-            bottom[i] = map[upper];
-        }
-    }
-    if (map && rows % 2 != 0)
-        for (std::uint16_t* v = values + (rows / 2) * run; v != values + (rows / 2 + 1) * run; ++v)
-            *v = map[*v];
-}
+// Unpacked 16-bit frames pass through this many values of scratch memory, which stays in cache.
+constexpr std::uint64_t ChunkValues = 131072;
 
 } // namespace
 
@@ -307,8 +287,30 @@ void Loader::read16(const Stored& stored, std::uint16_t* destination, const std:
             std::transform(destination, destination + stored.count, destination, [map](std::uint16_t v) { return map[v]; });
         return;
     }
-    readPixels(stored, destination);
-    ReverseRows(destination, stored.count, stored.count / std::uint64_t(m_bitmapHeader.height), map);
+    readRowsUpright(stored, destination, map);
+}
+
+// Stored frames hold the bottom row first. Rows arrive a chunk at a time and go to their upright
+// places, each value through the map when there is one; a row of a 48-bit frame holds three
+// values per pixel.
+void Loader::readRowsUpright(const Stored& stored, std::uint16_t* destination, const std::uint16_t* map)
+{
+    const std::uint64_t rows = std::uint64_t(m_bitmapHeader.height);
+    const std::uint64_t run = stored.count / rows;
+    const std::uint64_t chunkRows = std::max<std::uint64_t>(1, ChunkValues / run);
+    std::vector<std::uint16_t> chunk(static_cast<std::size_t>(std::min(rows, chunkRows) * run));
+    for (std::uint64_t row = 0; row < rows; row += chunkRows) {
+        const std::uint64_t n = std::min(chunkRows, rows - row);
+        RTE_VERIFY(readExact(chunk.data(), n * run * 2), MissingData);
+        for (std::uint64_t j = 0; j < n; ++j) {
+            const std::uint16_t* from = chunk.data() + j * run;
+            std::uint16_t* to = destination + (rows - 1 - row - j) * run;
+            if (map)
+                std::transform(from, from + run, to, [map](std::uint16_t v) { return map[v]; });
+            else
+                std::copy(from, from + run, to);
+        }
+    }
 }
 
 Image Loader::operator()(std::int64_t imageNumber)

@@ -101,6 +101,7 @@ private:
     Stored locate(std::int64_t imageNumber);
     void readPixels(const Stored& stored, void* destination);
     void read16(const Stored& stored, std::uint16_t* destination, const std::uint16_t* map);
+    void readRowsUpright(const Stored& stored, std::uint16_t* destination, const std::uint16_t* map);
 
     std::unique_ptr<QFile> m_file;
     std::uint64_t m_fileSize = 0;
