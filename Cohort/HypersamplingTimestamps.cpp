@@ -79,6 +79,13 @@ RTE::TimeSpan FromMicroseconds(double microseconds)
     return RTE::PicoSeconds(std::int64_t(picoseconds));
 }
 
+// A frequency of no period (above a terahertz when read from hertz) is written as infinitely
+// many hertz, which reads back as the same frequency.
+double Hertz(const RTE::Frequency& frequency)
+{
+    return frequency.isInfinite() ? std::numeric_limits<double>::infinity() : frequency.ToHertz();
+}
+
 // An offset past the end of the device is no place to read from.
 bool SeekTo(QIODevice& device, std::uint64_t offset)
 {
@@ -227,8 +234,8 @@ bool HypersamplingTimestamps::save(QIODevice& device) const
     Put<std::int32_t>(header, VersionAt, CurrentVersion);
     Put<double>(header, LeadingValueAt, m_leadingValue);
     Put<double>(header, StartAt, m_start.ToMicroSecondsAsDouble());
-    Put<double>(header, FrequencyAt, m_frequency.ToHertz());
-    Put<double>(header, ClockFrequencyAt, m_clockFrequency.ToHertz());
+    Put<double>(header, FrequencyAt, Hertz(m_frequency));
+    Put<double>(header, ClockFrequencyAt, Hertz(m_clockFrequency));
     std::memcpy(header.data() + UnitAt, "ps", 2);
     Put<std::uint64_t>(header, ExposureOffsetAt, std::uint64_t(HeaderSize));
     Put<std::int32_t>(header, ExposureCountAt, std::int32_t(m_exposures.size()));

@@ -114,6 +114,31 @@ TEST(HypersamplingTimestamps, RoundTripTable)
     }
 }
 
+TEST(HypersamplingTimestamps, FrequenciesOfNoPeriodSaveAndReadBack)
+{
+    // Above a terahertz a frequency has no period in picoseconds; below zero it is the zero frequency.
+    for (const auto& [frequency, clock] : {std::pair<double, double>{3e12, 1e300}, {-5, 0}}) {
+        TimeStampsSpec spec;
+        spec.frequency = frequency;
+        spec.clockFrequency = clock;
+        spec.exposures = {1};
+        spec.cdms = {2};
+        Folder folder;
+        WriteBytes(folder.Path(Current), TimeStampsFile(spec));
+        const HypersamplingTimestamps read = Loaded(folder.Path({}));
+        Folder again;
+        EXPECT_TRUE(read.save(again.Path({}))) << frequency;
+        EXPECT_EQ(Loaded(again.Path({})), read) << frequency;
+    }
+    HypersamplingTimestamps unset;
+    unset.setFrequency(RTE::Frequency());
+    unset.setExposures(Spans({1}));
+    unset.setCdms(Spans({2}));
+    Folder folder;
+    EXPECT_TRUE(unset.save(folder.Path({})));
+    EXPECT_TRUE(Loaded(folder.Path({})).frequency().isInfinite());
+}
+
 TEST(HypersamplingTimestamps, OldFile)
 {
     Folder folder;
