@@ -115,7 +115,7 @@ int main(int argc, char** argv)
     const std::vector<std::uint16_t> image = bench::CameraImage(Size, Size);
     const QByteArray frame(reinterpret_cast<const char*>(image.data()), qsizetype(FrameBytes));
 
-    CineSpec cine;
+    CineShape cine;
     cine.width = Size;
     cine.height = Size;
     cine.realBitsPerPixel = 12;
@@ -130,7 +130,7 @@ int main(int argc, char** argv)
     SetApi::Cine::StreamReader cineReader;
     cineReader.Open(cinePath);
 
-    MRawSpec mraw;
+    MRawShape mraw;
     mraw.width = Size;
     mraw.height = Size;
     mraw.imageCount = Frames;

@@ -14,7 +14,7 @@ namespace {
 
 void CineSeeds(const QString& folder)
 {
-    CineSpec words;
+    CineShape words;
     words.firstImage = 100;
     words.blocks = {CineTaggedBlock(1000, "x"), CineTimeStampBlock({{0, 10}, {1u << 31, 10}}), CineExposureBlock({1u << 31})};
     words.images = {Words({1, 2, 3, 4, 5, 6}), Words({7, 8, 9, 10, 11, 12})};
@@ -23,13 +23,13 @@ void CineSeeds(const QString& folder)
     words.blackLevel = 64;
     Write(folder, "words-2x3", CineFile(words));
 
-    CineSpec bytes = words;
+    CineShape bytes = words;
     bytes.bitCount = 8;
     bytes.width = 3;
     bytes.images = {Octets({1, 2, 3, 4, 5, 6, 7, 8, 9})};
     Write(folder, "bytes-3x3", CineFile(bytes));
 
-    CineSpec packed = words;
+    CineShape packed = words;
     packed.compression = 1024;
     packed.bitmapImageSize = 9;
     packed.images = {Packed12({1, 2, 3, 4, 5, 6})};
@@ -39,7 +39,7 @@ void CineSeeds(const QString& folder)
     packed.images = {QByteArray("\x01\x02\x03\x04\x05\x06\x07\x08", 8)};
     Write(folder, "packed10", CineFile(packed));
 
-    CineSpec wide = words;
+    CineShape wide = words;
     wide.bitCount = 48;
     wide.width = 1;
     wide.images = {Words({1, 2, 3, 4, 5, 6, 7, 8, 9})};
@@ -48,25 +48,25 @@ void CineSeeds(const QString& folder)
     wide.images = {Octets({1, 2, 3, 4, 5, 6, 7, 8, 9})};
     Write(folder, "wide-24", CineFile(wide));
 
-    CineSpec annotated = words;
+    CineShape annotated = words;
     annotated.annotationSize = 12;
     annotated.annotation = "note";
     Write(folder, "annotated", CineFile(annotated));
 
-    CineSpec gap = words;
+    CineShape gap = words;
     gap.markGap = 300;
     Write(folder, "mark-gap", CineFile(gap));
 }
 
-QByteArray MRawInput(const MRawSpec& spec, std::uint32_t recordingStart, const QByteArray& raw)
+QByteArray MRawInput(const MRawShape& shape, std::uint32_t recordingStart, const QByteArray& raw)
 {
     return Bytes()
-        .u32(spec.framesPerImage)
-        .u32(spec.bitsPerPixel)
-        .u32(spec.width)
-        .u32(spec.height)
-        .u32(spec.imageCount)
-        .u32(spec.startImage)
+        .u32(shape.framesPerImage)
+        .u32(shape.bitsPerPixel)
+        .u32(shape.width)
+        .u32(shape.height)
+        .u32(shape.imageCount)
+        .u32(shape.startImage)
         .u32(recordingStart)
         .raw(raw);
 }
@@ -74,18 +74,18 @@ QByteArray MRawInput(const MRawSpec& spec, std::uint32_t recordingStart, const Q
 void MRawSeeds(const QString& folder)
 {
     for (const std::uint32_t bits : {8u, 12u, 16u, 24u}) {
-        MRawSpec spec;
-        spec.bitsPerPixel = bits;
-        spec.framesPerImage = 2;
-        spec.imageCount = 2;
-        Write(folder, QStringLiteral("bits-%1").arg(bits), MRawInput(spec, 0, QByteArray(128, '\x5A')));
+        MRawShape shape;
+        shape.bitsPerPixel = bits;
+        shape.framesPerImage = 2;
+        shape.imageCount = 2;
+        Write(folder, QStringLiteral("bits-%1").arg(bits), MRawInput(shape, 0, QByteArray(128, '\x5A')));
     }
-    MRawSpec shifted;
+    MRawShape shifted;
     shifted.framesPerImage = 2;
     shifted.imageCount = 4;
     shifted.startImage = 100;
     Write(folder, "shifted", MRawInput(shifted, 90, QByteArray(16 * 30, '\x11')));
-    MRawSpec odd;
+    MRawShape odd;
     odd.bitsPerPixel = 12;
     odd.width = 3;
     odd.height = 3;
@@ -94,15 +94,15 @@ void MRawSeeds(const QString& folder)
 
 void TimeStampSeeds(const QString& folder)
 {
-    TimeStampsSpec spec;
-    spec.exposures = {1, 2, 3};
-    spec.cdms = {4, 5};
-    Write(folder, "current", QByteArray(1, '\0') + TimeStampsFile(spec));
-    spec.version = 1;
-    spec.gap = 8;
-    Write(folder, "version-1-gap", QByteArray(1, '\0') + TimeStampsFile(spec));
-    spec.unit = "us";
-    Write(folder, "unit-us", QByteArray(1, '\0') + TimeStampsFile(spec));
+    TimeStampsShape shape;
+    shape.exposures = {1, 2, 3};
+    shape.cdms = {4, 5};
+    Write(folder, "current", QByteArray(1, '\0') + TimeStampsFile(shape));
+    shape.version = 1;
+    shape.gap = 8;
+    Write(folder, "version-1-gap", QByteArray(1, '\0') + TimeStampsFile(shape));
+    shape.unit = "us";
+    Write(folder, "unit-us", QByteArray(1, '\0') + TimeStampsFile(shape));
     Write(folder, "old", QByteArray(1, '\1') + OldTimeStampsFile(0.5, 3, {1, 2, 3}, {4}));
     QByteArray cut = OldTimeStampsFile(0.5, 3, {1, 2}, {4, 5});
     cut.chop(3);

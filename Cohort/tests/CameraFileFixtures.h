@@ -19,7 +19,7 @@ using SideStreamFixtures::Bytes;
 
 // ---- Cine
 
-struct CineSpec
+struct CineShape
 {
     std::int32_t firstImage = 0;
     std::int32_t width = 2;
@@ -69,43 +69,43 @@ inline QByteArray CineExposureBlock(const std::vector<std::uint32_t>& exposures)
 // The fields behind the mark: the setup length at 0, the image width and height at 595 and 597,
 // bits per pixel at 754, the description at 1454, black and white at 5590 and 5594, the two
 // trailing values at 6966; zeros elsewhere.
-inline QByteArray CineSetupFields(const CineSpec& spec)
+inline QByteArray CineSetupFields(const CineShape& shape)
 {
     QByteArray fields(CineSetupFieldBytes, '\0');
     const auto put = [&](int at, const QByteArray& bytes) { fields.replace(at, bytes.size(), bytes); };
-    put(0, Bytes().u16(std::uint16_t(spec.markGap + 2 + CineSetupFieldBytes)));
-    put(595, Bytes().u16(std::uint16_t(spec.width)).u16(std::uint16_t(spec.height)));
-    put(754, Bytes().u32(spec.realBitsPerPixel));
+    put(0, Bytes().u16(std::uint16_t(shape.markGap + 2 + CineSetupFieldBytes)));
+    put(595, Bytes().u16(std::uint16_t(shape.width)).u16(std::uint16_t(shape.height)));
+    put(754, Bytes().u32(shape.realBitsPerPixel));
     put(1454, QByteArray("recorded by hand"));
-    put(5590, Bytes().i32(spec.blackLevel).i32(spec.whiteLevel));
+    put(5590, Bytes().i32(shape.blackLevel).i32(shape.whiteLevel));
     put(6966, Bytes().u32(0xA1B2C3D4).u32(7));
     return fields;
 }
 
-inline QByteArray CineFile(const CineSpec& spec)
+inline QByteArray CineFile(const CineShape& shape)
 {
-    QByteArray setup = QByteArray(int(spec.markGap), '\0') + "ST" + CineSetupFields(spec);
+    QByteArray setup = QByteArray(int(shape.markGap), '\0') + "ST" + CineSetupFields(shape);
     QByteArray blocks;
-    for (const QByteArray& block : spec.blocks)
+    for (const QByteArray& block : shape.blocks)
         blocks += block;
     const std::uint32_t offsetsAt = std::uint32_t(CineSetupOffset + setup.size() + blocks.size());
-    std::uint64_t imageAt = offsetsAt + 8 * spec.images.size();
+    std::uint64_t imageAt = offsetsAt + 8 * shape.images.size();
     Bytes offsets;
     QByteArray images;
-    for (const QByteArray& pixels : spec.images) {
+    for (const QByteArray& pixels : shape.images) {
         offsets.u64(imageAt);
         Bytes stored;
-        stored.u32(spec.annotationSize).raw(spec.annotation);
-        stored.u32(spec.storedImageSize ? spec.storedImageSize : std::uint32_t(pixels.size())).raw(pixels);
+        stored.u32(shape.annotationSize).raw(shape.annotation);
+        stored.u32(shape.storedImageSize ? shape.storedImageSize : std::uint32_t(pixels.size())).raw(pixels);
         images += QByteArray(stored);
         imageAt += std::uint64_t(stored.size());
     }
     Bytes file;
-    file.raw("CI").u16(44).u16(0).u16(1).i32(spec.firstImage).u32(std::uint32_t(spec.images.size()));
-    file.i32(spec.firstImage).u32(std::uint32_t(spec.images.size())).u32(44).u32(CineSetupOffset).u32(offsetsAt);
+    file.raw("CI").u16(44).u16(0).u16(1).i32(shape.firstImage).u32(std::uint32_t(shape.images.size()));
+    file.i32(shape.firstImage).u32(std::uint32_t(shape.images.size())).u32(44).u32(CineSetupOffset).u32(offsetsAt);
     file.u32(0).u32(0);
-    file.u32(40).i32(spec.width).i32(spec.height).u16(1).u16(spec.bitCount).u32(spec.compression);
-    file.u32(spec.bitmapImageSize).i32(0).i32(0).u32(0).u32(0);
+    file.u32(40).i32(shape.width).i32(shape.height).u16(1).u16(shape.bitCount).u32(shape.compression);
+    file.u32(shape.bitmapImageSize).i32(0).i32(0).u32(0).u32(0);
     file.raw(setup).raw(blocks).raw(offsets).raw(images);
     return file;
 }
@@ -143,7 +143,7 @@ inline QByteArray Packed12(const std::vector<std::uint16_t>& values)
 
 // ---- MRAW
 
-struct MRawSpec
+struct MRawShape
 {
     std::uint32_t framesPerImage = 1;
     std::uint32_t bitsPerPixel = 16;
@@ -154,22 +154,22 @@ struct MRawSpec
     QByteArray rawDataPath = ".";
 };
 
-inline QByteArray MRawSideFile(const MRawSpec& spec)
+inline QByteArray MRawSideFile(const MRawShape& shape)
 {
     return SideStreamFixtures::TextElementsFile(
         "MrawMetaData", {{"Version", "1"},
-                         {"FramesPerImage", QByteArray::number(spec.framesPerImage)},
-                         {"BitsPerPixel", QByteArray::number(spec.bitsPerPixel)},
-                         {"ImageWidth", QByteArray::number(spec.width)},
-                         {"ImageHeight", QByteArray::number(spec.height)},
-                         {"ImageCount", QByteArray::number(spec.imageCount)},
-                         {"StartImage", QByteArray::number(spec.startImage)},
-                         {"RawDataPath", spec.rawDataPath}});
+                         {"FramesPerImage", QByteArray::number(shape.framesPerImage)},
+                         {"BitsPerPixel", QByteArray::number(shape.bitsPerPixel)},
+                         {"ImageWidth", QByteArray::number(shape.width)},
+                         {"ImageHeight", QByteArray::number(shape.height)},
+                         {"ImageCount", QByteArray::number(shape.imageCount)},
+                         {"StartImage", QByteArray::number(shape.startImage)},
+                         {"RawDataPath", shape.rawDataPath}});
 }
 
 // ---- Hypersampling time stamps
 
-struct TimeStampsSpec
+struct TimeStampsShape
 {
     std::int32_t version = 2;
     double leadingValue = 0.25;
@@ -185,18 +185,18 @@ struct TimeStampsSpec
 };
 
 // The 324-byte header (offsets 0 to 68 as the table lists them, zeros to 324), then the lists.
-inline QByteArray TimeStampsFile(const TimeStampsSpec& spec)
+inline QByteArray TimeStampsFile(const TimeStampsShape& shape)
 {
-    const std::uint64_t exposuresAt = 324 + std::uint64_t(spec.gap);
+    const std::uint64_t exposuresAt = 324 + std::uint64_t(shape.gap);
     Bytes bytes;
-    bytes.i32(spec.version).f64(spec.leadingValue).f64(spec.startMicroseconds).f64(spec.frequency);
-    bytes.f64(spec.clockFrequency).raw(spec.unit.leftJustified(8, '\0', true));
-    bytes.u64(exposuresAt).i32(std::int32_t(spec.exposures.size()));
-    bytes.u64(exposuresAt + 8 * spec.exposures.size()).i32(std::int32_t(spec.cdms.size()));
-    bytes.u32(spec.degreesPerCycle).zeros(252).zeros(spec.gap);
-    for (const std::int64_t exposure : spec.exposures)
+    bytes.i32(shape.version).f64(shape.leadingValue).f64(shape.startMicroseconds).f64(shape.frequency);
+    bytes.f64(shape.clockFrequency).raw(shape.unit.leftJustified(8, '\0', true));
+    bytes.u64(exposuresAt).i32(std::int32_t(shape.exposures.size()));
+    bytes.u64(exposuresAt + 8 * shape.exposures.size()).i32(std::int32_t(shape.cdms.size()));
+    bytes.u32(shape.degreesPerCycle).zeros(252).zeros(shape.gap);
+    for (const std::int64_t exposure : shape.exposures)
         bytes.i64(exposure);
-    for (const std::int64_t cdm : spec.cdms)
+    for (const std::int64_t cdm : shape.cdms)
         bytes.i64(cdm);
     return bytes;
 }

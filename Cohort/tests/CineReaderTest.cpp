@@ -79,28 +79,28 @@ TEST(CineReader, RoundTripTable)
                                         << "x" << c.height << ", " << c.images << " images");
         const std::size_t run = std::size_t(c.width) * (c.bitCount == 24 || c.bitCount == 48 ? 3 : 1);
         const std::size_t count = run * std::size_t(c.height);
-        CineSpec spec;
-        spec.firstImage = -2;
-        spec.width = c.width;
-        spec.height = c.height;
-        spec.bitCount = c.bitCount;
-        spec.compression = c.compression;
-        spec.bitmapImageSize = c.compression == 1024 ? std::uint32_t((count * 3 + 1) / 2) : 0;
+        CineShape shape;
+        shape.firstImage = -2;
+        shape.width = c.width;
+        shape.height = c.height;
+        shape.bitCount = c.bitCount;
+        shape.compression = c.compression;
+        shape.bitmapImageSize = c.compression == 1024 ? std::uint32_t((count * 3 + 1) / 2) : 0;
         std::vector<Values> expected;
         for (int k = 0; k < c.images; ++k) {
             expected.push_back(CineValues(count, k));
             if (c.bitCount == 8 || c.bitCount == 24)
-                spec.images.push_back(Octets(expected.back()));
+                shape.images.push_back(Octets(expected.back()));
             else if (c.compression == 1024)
-                spec.images.push_back(Packed12(expected.back()));
+                shape.images.push_back(Packed12(expected.back()));
             else
-                spec.images.push_back(Words(RunsReversed(expected.back(), run)));
+                shape.images.push_back(Words(RunsReversed(expected.back(), run)));
             if (c.bitCount == 8 || c.bitCount == 24)
                 for (std::uint16_t& v : expected.back())
                     v &= 0xFF;
         }
         Folder folder;
-        Loader loader(SaveCine(folder, CineFile(spec)));
+        Loader loader(SaveCine(folder, CineFile(shape)));
         ASSERT_TRUE(loader);
         EXPECT_EQ(loader.size(), std::uint32_t(c.images));
         EXPECT_EQ(loader.frameWidth(), c.width);
@@ -108,14 +108,14 @@ TEST(CineReader, RoundTripTable)
         EXPECT_EQ(loader.is16Bit(), c.bitCount == 16 || c.bitCount == 48);
         EXPECT_EQ(loader.valueCount(), count);
         for (int k = 0; k < c.images; ++k) {
-            const Image image = loader(spec.firstImage + k);
+            const Image image = loader(shape.firstImage + k);
             EXPECT_EQ(image.is16Bit, loader.is16Bit());
             EXPECT_EQ(image.width, c.width);
             EXPECT_EQ(image.height, c.height);
             EXPECT_EQ(image.is16Bit ? image.values8.size() : image.values16.size(), 0u);
             EXPECT_EQ(Widened(image), expected[std::size_t(k)]);
             Values read(count + 1, 0xBEEF);
-            loader.read(spec.firstImage + k, read.data());
+            loader.read(shape.firstImage + k, read.data());
             EXPECT_EQ(read.back(), 0xBEEF);
             read.pop_back();
             EXPECT_EQ(read, expected[std::size_t(k)]);
@@ -125,15 +125,15 @@ TEST(CineReader, RoundTripTable)
 
 TEST(CineReader, ImageNumbersCountFromTheFirst)
 {
-    CineSpec spec;
-    spec.firstImage = 100;
-    spec.width = 1;
-    spec.height = 1;
-    spec.bitCount = 8;
+    CineShape shape;
+    shape.firstImage = 100;
+    shape.width = 1;
+    shape.height = 1;
+    shape.bitCount = 8;
     for (int k = 0; k < 10; ++k)
-        spec.images.push_back(QByteArray(1, char(k)));
+        shape.images.push_back(QByteArray(1, char(k)));
     Folder folder;
-    Loader loader(SaveCine(folder, CineFile(spec)));
+    Loader loader(SaveCine(folder, CineFile(shape)));
     for (int n = 100; n < 110; ++n)
         EXPECT_EQ(loader(n).values8, std::vector<std::uint8_t>{std::uint8_t(n - 100)});
     for (const std::int64_t n : {99LL, 110LL, -2147483649LL, 4294967396LL})
@@ -144,9 +144,9 @@ TEST(CineReader, ImageNumbersCountFromTheFirst)
 TEST(CineReader, RefusedFiles)
 {
     Folder folder;
-    CineSpec spec;
-    spec.images = {Words({1, 2, 3, 4, 5, 6})};
-    const QByteArray good = CineFile(spec);
+    CineShape shape;
+    shape.images = {Words({1, 2, 3, 4, 5, 6})};
+    const QByteArray good = CineFile(shape);
     const QString missing = folder.Path("missing.cine");
     EXPECT_EQ(MessageOf([&] { Loader loader(missing); }), "Can't open file " + missing);
     for (const QByteArray& bytes : {QByteArray(), QByteArray("C"), QByteArray("IC") + good.mid(2)})
@@ -166,14 +166,14 @@ TEST(CineReader, SetupMarkWithinReach)
 {
     Folder folder;
     for (const std::uint32_t gap : {0u, 1u, 4095u, 4096u}) {
-        CineSpec spec;
-        spec.markGap = gap;
-        spec.blocks = {CineExposureBlock({1u << 31})};
-        spec.images = {Words({1, 2, 3, 4, 5, 6})};
-        Loader loader(SaveCine(folder, CineFile(spec)));
+        CineShape shape;
+        shape.markGap = gap;
+        shape.blocks = {CineExposureBlock({1u << 31})};
+        shape.images = {Words({1, 2, 3, 4, 5, 6})};
+        Loader loader(SaveCine(folder, CineFile(shape)));
         EXPECT_EQ(loader.setup().exposures, std::vector<float>{0.5f}) << gap;
     }
-    CineSpec far;
+    CineShape far;
     far.markGap = 4097;
     const QString path = SaveCine(folder, CineFile(far));
     EXPECT_THROW(Loader{path}, SetApi::Cine::exceptionMarkNotFound);
@@ -188,15 +188,15 @@ TEST(CineReader, SetupMarkWithinReach)
 TEST(CineReader, SetupFieldsAndTaggedBlocks)
 {
     Folder folder;
-    CineSpec spec;
-    spec.width = 7;
-    spec.height = 5;
-    spec.realBitsPerPixel = 12;
-    spec.blackLevel = -3;
-    spec.whiteLevel = 4000;
-    spec.blocks = {CineTaggedBlock(1000, "skipped"), CineTimeStampBlock({{0, 10}, {1u << 31, 10}, {0, 12}}),
+    CineShape shape;
+    shape.width = 7;
+    shape.height = 5;
+    shape.realBitsPerPixel = 12;
+    shape.blackLevel = -3;
+    shape.whiteLevel = 4000;
+    shape.blocks = {CineTaggedBlock(1000, "skipped"), CineTimeStampBlock({{0, 10}, {1u << 31, 10}, {0, 12}}),
                    CineExposureBlock({1u << 31, 1u << 30}), CineTaggedBlock(1007, {})};
-    Loader loader(SaveCine(folder, CineFile(spec)));
+    Loader loader(SaveCine(folder, CineFile(shape)));
     const SetApi::Cine::Setup& setup = loader.setup();
     EXPECT_EQ(int(setup.imageWidth), 7);
     EXPECT_EQ(int(setup.imageHeight), 5);
@@ -216,7 +216,7 @@ TEST(CineReader, SetupFieldsAndTaggedBlocks)
                                             Bytes().u32(4).u16(1000).u16(0),
                                             Bytes().u32(1u << 30).u16(1003).u16(0).u32(1u << 31)};
     for (const QByteArray& ender : enders) {
-        CineSpec ended;
+        CineShape ended;
         ended.blocks = {CineExposureBlock({1u << 30}), ender, CineExposureBlock({1u << 31})};
         ended.images = {Words({1, 2, 3, 4, 5, 6})};
         Loader walked(SaveCine(folder, CineFile(ended)));
@@ -239,7 +239,7 @@ TEST(CineReader, PackedForms)
     EXPECT_EQ(SetApi::Cine::packed12BitSize(3), 5u);
 
     Folder folder;
-    CineSpec twelve;
+    CineShape twelve;
     twelve.width = 2;
     twelve.height = 1;
     twelve.compression = 1024;
@@ -248,18 +248,18 @@ TEST(CineReader, PackedForms)
     EXPECT_EQ(Widened(Loader(SaveCine(folder, CineFile(twelve)))(0)), (Values{0x123, 0x456}));
 
     // The stored size must be the bitmap's, and hold the values.
-    CineSpec differs = twelve;
+    CineShape differs = twelve;
     differs.storedImageSize = 4;
-    CineSpec small = twelve;
+    CineShape small = twelve;
     small.bitmapImageSize = 2;
     small.images = {QByteArray("\x12\x34", 2)};
-    for (const CineSpec& spec : {differs, small}) {
-        Loader loader(SaveCine(folder, CineFile(spec)));
+    for (const CineShape& shape : {differs, small}) {
+        Loader loader(SaveCine(folder, CineFile(shape)));
         EXPECT_EQ(MessageOf([&] { loader(0); }), "Something wrong with 12 bit image data in cine file.");
     }
 
     // Packed 10-bit values need the linearisation table that this reader does not have.
-    CineSpec packed10 = twelve;
+    CineShape packed10 = twelve;
     packed10.compression = 256;
     packed10.bitmapImageSize = 3;
     Loader loader(SaveCine(folder, CineFile(packed10)));
@@ -274,16 +274,16 @@ TEST(CineReader, PackedForms)
 TEST(CineReader, RowOrder)
 {
     Folder folder;
-    CineSpec words;
+    CineShape words;
     words.width = 2;
     words.height = 3;
     words.images = {Words({1, 2, 3, 4, 5, 6})};
     EXPECT_EQ(Widened(Loader(SaveCine(folder, CineFile(words)))(0)), (Values{5, 6, 3, 4, 1, 2}));
-    CineSpec bytes = words;
+    CineShape bytes = words;
     bytes.bitCount = 8;
     bytes.images = {Octets({1, 2, 3, 4, 5, 6})};
     EXPECT_EQ(Widened(Loader(SaveCine(folder, CineFile(bytes)))(0)), (Values{1, 2, 3, 4, 5, 6}));
-    CineSpec wide = words;
+    CineShape wide = words;
     wide.bitCount = 48;
     wide.width = 1;
     wide.height = 2;
@@ -294,7 +294,7 @@ TEST(CineReader, RowOrder)
 TEST(CineReader, DamagedImages)
 {
     Folder folder;
-    CineSpec annotated;
+    CineShape annotated;
     annotated.annotationSize = 12;
     annotated.annotation = QByteArray("ab\0d", 4);
     annotated.images = {Words({1, 2, 3, 4, 5, 6})};
@@ -305,7 +305,7 @@ TEST(CineReader, DamagedImages)
     Loader below(SaveCine(folder, CineFile(annotated)));
     EXPECT_EQ(MessageOf([&] { below(0); }), "Optional packing style of cine images not implemented yet: ");
 
-    CineSpec empty;
+    CineShape empty;
     empty.width = 0;
     empty.images = {QByteArray()};
     const Image nothing = Loader(SaveCine(folder, CineFile(empty)))(0);
@@ -315,14 +315,14 @@ TEST(CineReader, DamagedImages)
     // A frame the file does not hold whole is refused, not padded; the count is held against the
     // file before anything is sized for it.
     for (const std::uint16_t bitCount : {8, 16}) {
-        CineSpec cut;
+        CineShape cut;
         cut.bitCount = bitCount;
         cut.images = {bitCount == 8 ? Octets({1, 2, 3, 4, 5, 6}) : Words({1, 2, 3, 4, 5, 6})};
         QByteArray file = CineFile(cut);
         file.chop(1);
         Loader shortened(SaveCine(folder, file));
         EXPECT_EQ(MessageOf([&] { shortened(0); }), "Frame data missing in Cine file") << bitCount;
-        CineSpec huge = cut;
+        CineShape huge = cut;
         huge.width = 2147483647;
         huge.height = 2147483647;
         Loader giant(SaveCine(folder, CineFile(huge)));
@@ -335,10 +335,10 @@ TEST(CineReader, DamagedImages)
 
 TEST(CineReader, EveryPrefixIsRefusedOrReadWhole)
 {
-    CineSpec spec;
-    spec.blocks = {CineTimeStampBlock({{0, 1}, {5, 1}}), CineExposureBlock({9})};
-    spec.images = {Words({1, 2, 3, 4, 5, 6}), Words({7, 8, 9, 10, 11, 12})};
-    const QByteArray file = CineFile(spec);
+    CineShape shape;
+    shape.blocks = {CineTimeStampBlock({{0, 1}, {5, 1}}), CineExposureBlock({9})};
+    shape.images = {Words({1, 2, 3, 4, 5, 6}), Words({7, 8, 9, 10, 11, 12})};
+    const QByteArray file = CineFile(shape);
     Folder folder;
     const QString path = folder.Path("prefix.cine");
     // Prefixes ending among the setup fields all meet the same refusal: a sample of them will do.
@@ -363,7 +363,7 @@ struct Recording
     Folder folder;
     QString path; // of the recording, without suffix
 
-    Recording(const CineSpec& spec, const QByteArray& indexList, int frameCount, const QByteArray& rawDataPath = ".")
+    Recording(const CineShape& shape, const QByteArray& indexList, int frameCount, const QByteArray& rawDataPath = ".")
         : path(folder.Path("cam1"))
     {
         WriteBytes(path + ".xml", SideStreamFixtures::TextElementsFile(
@@ -372,20 +372,20 @@ struct Recording
                                                        {"FrameCount", QByteArray::number(frameCount)},
                                                        {"ImageIndexList", indexList}}));
         QDir(folder.Path({})).mkpath(QString::fromUtf8(rawDataPath));
-        WriteBytes(folder.Path(QString::fromUtf8(rawDataPath) + "/cam1.cine"), CineFile(spec));
+        WriteBytes(folder.Path(QString::fromUtf8(rawDataPath) + "/cam1.cine"), CineFile(shape));
     }
 };
 
 // Images 10 to 34 of 2 x 1 pixels, each holding its number and 1000 + its number.
-CineSpec NumberedImages()
+CineShape NumberedImages()
 {
-    CineSpec spec;
-    spec.firstImage = 10;
-    spec.width = 2;
-    spec.height = 1;
+    CineShape shape;
+    shape.firstImage = 10;
+    shape.width = 2;
+    shape.height = 1;
     for (int n = 10; n < 35; ++n)
-        spec.images.push_back(Words({std::uint16_t(n), std::uint16_t(1000 + n)}));
-    return spec;
+        shape.images.push_back(Words({std::uint16_t(n), std::uint16_t(1000 + n)}));
+    return shape;
 }
 
 TEST(CineStreamReader, SideFileMapsImagesOntoCineNumbers)
@@ -442,7 +442,7 @@ TEST(CineStreamReader, RefusedFrames)
     EXPECT_EQ(MessageOf([&] { empty.LoadFrame(0, 0, values.data()); }), "Cine recording holds no images");
 
     for (const std::uint16_t bitCount : {24, 48}) {
-        CineSpec three = NumberedImages();
+        CineShape three = NumberedImages();
         three.bitCount = bitCount;
         three.images = {Words({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12})};
         Recording wide(three, "10;", 1);
@@ -487,12 +487,12 @@ TEST(CineStreamReader, NormalisationTable)
     }
 
     // Through the reader: 12 bits between 64 and 4064.
-    CineSpec spec = NumberedImages();
-    spec.realBitsPerPixel = 12;
-    spec.blackLevel = 64;
-    spec.whiteLevel = 4064;
-    spec.images = {Words({998, 64}), Words({4064, 2})};
-    Recording recording(spec, "10;", 2);
+    CineShape shape = NumberedImages();
+    shape.realBitsPerPixel = 12;
+    shape.blackLevel = 64;
+    shape.whiteLevel = 4064;
+    shape.images = {Words({998, 64}), Words({4064, 2})};
+    Recording recording(shape, "10;", 2);
     StreamReader reader;
     reader.Open(recording.path);
     Values values(2);
@@ -502,7 +502,7 @@ TEST(CineStreamReader, NormalisationTable)
     EXPECT_EQ(values, (Values{4095, 0}));
 
     // 8-bit and packed 12-bit frames pass through the same scaling.
-    CineSpec bytes = NumberedImages();
+    CineShape bytes = NumberedImages();
     bytes.bitCount = 8;
     bytes.realBitsPerPixel = 8;
     bytes.whiteLevel = 255;
@@ -512,7 +512,7 @@ TEST(CineStreamReader, NormalisationTable)
     byteReader.Open(byteRecording.path);
     byteReader.LoadFrame(0, 0, values.data());
     EXPECT_EQ(values, (Values{255, 100}));
-    CineSpec packed = spec;
+    CineShape packed = shape;
     packed.compression = 1024;
     packed.bitmapImageSize = 3;
     packed.images = {Packed12({998, 4064})};
@@ -532,17 +532,17 @@ TEST(CineStreamReader, FramesComeUprightAndScaled)
     };
     for (const std::int32_t height : {1, 2, 3, 4}) {
         for (const std::uint32_t compression : {0u, 1024u}) {
-            CineSpec spec = NumberedImages();
-            spec.width = 3;
-            spec.height = height;
-            spec.realBitsPerPixel = 12;
-            spec.blackLevel = 64;
-            spec.whiteLevel = 4064;
-            spec.compression = compression;
+            CineShape shape = NumberedImages();
+            shape.width = 3;
+            shape.height = height;
+            shape.realBitsPerPixel = 12;
+            shape.blackLevel = 64;
+            shape.whiteLevel = 4064;
+            shape.compression = compression;
             const Values upright = CineValues(std::size_t(3 * height), height);
-            spec.bitmapImageSize = std::uint32_t((upright.size() * 3 + 1) / 2);
-            spec.images = {compression == 0 ? Words(RunsReversed(upright, 3)) : Packed12(upright)};
-            Recording recording(spec, "10;", 1);
+            shape.bitmapImageSize = std::uint32_t((upright.size() * 3 + 1) / 2);
+            shape.images = {compression == 0 ? Words(RunsReversed(upright, 3)) : Packed12(upright)};
+            Recording recording(shape, "10;", 1);
             StreamReader reader;
             reader.Open(recording.path);
             Values expected;
@@ -571,11 +571,11 @@ TEST(CineStreamReader, UnusableLevelsRefuseOpen)
         {17, 0, 65535, "Cine files of 17 bits per pixel are not supported"},
     };
     for (const Case& c : cases) {
-        CineSpec spec = NumberedImages();
-        spec.realBitsPerPixel = c.bits;
-        spec.blackLevel = c.black;
-        spec.whiteLevel = c.white;
-        Recording recording(spec, "10;", 1);
+        CineShape shape = NumberedImages();
+        shape.realBitsPerPixel = c.bits;
+        shape.blackLevel = c.black;
+        shape.whiteLevel = c.white;
+        Recording recording(shape, "10;", 1);
         StreamReader reader;
         EXPECT_EQ(MessageOf([&] { reader.Open(recording.path); }), c.message);
         EXPECT_FALSE(reader.IsDataConsistent());

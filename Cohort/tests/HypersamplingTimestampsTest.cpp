@@ -52,12 +52,12 @@ TEST(HypersamplingTimestamps, SavedAsTheLayoutSays)
     timestamps.setCdms(Spans({5, 6}));
     Folder folder;
     ASSERT_TRUE(timestamps.save(folder.Path({})));
-    TimeStampsSpec spec;
-    spec.exposures = {1000, -2000, 3000000000000};
-    spec.cdms = {5, 6};
+    TimeStampsShape shape;
+    shape.exposures = {1000, -2000, 3000000000000};
+    shape.cdms = {5, 6};
     const QByteArray bytes = ReadBytes(folder.Path(Current));
     EXPECT_EQ(bytes.size(), 364);
-    EXPECT_EQ(bytes, TimeStampsFile(spec));
+    EXPECT_EQ(bytes, TimeStampsFile(shape));
     EXPECT_EQ(bytes.mid(44, 8), QByteArray(Bytes().u64(324)));
     EXPECT_EQ(bytes.mid(56, 8), QByteArray(Bytes().u64(348)));
     EXPECT_EQ(Loaded(folder.Path({})), timestamps);
@@ -83,16 +83,16 @@ TEST(HypersamplingTimestamps, RoundTripTable)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "version " << c.version << ", " << c.exposures.size() << " exposures, "
                                         << c.cdms.size() << " CDMs");
-        TimeStampsSpec spec;
-        spec.version = c.version;
-        spec.degreesPerCycle = c.degrees;
-        spec.exposures = c.exposures;
-        spec.cdms = c.cdms;
-        spec.gap = c.gap;
-        spec.frequency = 2500;
-        spec.clockFrequency = 1000000;
+        TimeStampsShape shape;
+        shape.version = c.version;
+        shape.degreesPerCycle = c.degrees;
+        shape.exposures = c.exposures;
+        shape.cdms = c.cdms;
+        shape.gap = c.gap;
+        shape.frequency = 2500;
+        shape.clockFrequency = 1000000;
         Folder folder;
-        WriteBytes(folder.Path(Current), TimeStampsFile(spec));
+        WriteBytes(folder.Path(Current), TimeStampsFile(shape));
         const HypersamplingTimestamps read = Loaded(folder.Path({}));
         EXPECT_EQ(read.degreesPerCycle(), c.version >= 2 ? c.degrees : 720u);
         EXPECT_EQ(read.exposures(), Spans(c.exposures));
@@ -106,10 +106,10 @@ TEST(HypersamplingTimestamps, RoundTripTable)
         // Written again it is the version-2 form of the same content.
         Folder again;
         ASSERT_TRUE(read.save(again.Path({})));
-        spec.version = 2;
-        spec.degreesPerCycle = read.degreesPerCycle();
-        spec.gap = 0;
-        EXPECT_EQ(ReadBytes(again.Path(Current)), TimeStampsFile(spec));
+        shape.version = 2;
+        shape.degreesPerCycle = read.degreesPerCycle();
+        shape.gap = 0;
+        EXPECT_EQ(ReadBytes(again.Path(Current)), TimeStampsFile(shape));
         EXPECT_EQ(Loaded(again.Path({})), read);
     }
 }
@@ -118,13 +118,13 @@ TEST(HypersamplingTimestamps, FrequenciesOfNoPeriodSaveAndReadBack)
 {
     // Above a terahertz a frequency has no period in picoseconds; below zero it is the zero frequency.
     for (const auto& [frequency, clock] : {std::pair<double, double>{3e12, 1e300}, {-5, 0}}) {
-        TimeStampsSpec spec;
-        spec.frequency = frequency;
-        spec.clockFrequency = clock;
-        spec.exposures = {1};
-        spec.cdms = {2};
+        TimeStampsShape shape;
+        shape.frequency = frequency;
+        shape.clockFrequency = clock;
+        shape.exposures = {1};
+        shape.cdms = {2};
         Folder folder;
-        WriteBytes(folder.Path(Current), TimeStampsFile(spec));
+        WriteBytes(folder.Path(Current), TimeStampsFile(shape));
         const HypersamplingTimestamps read = Loaded(folder.Path({}));
         Folder again;
         EXPECT_TRUE(read.save(again.Path({}))) << frequency;
@@ -189,7 +189,7 @@ TEST(HypersamplingTimestamps, RefusedFiles)
     EXPECT_FALSE(timestamps.load(folder.Path({})));
     EXPECT_EQ(timestamps, untouched);
 
-    TimeStampsSpec good;
+    TimeStampsShape good;
     good.exposures = {1, 2};
     good.cdms = {3};
     // A broken current file is not passed over for the old one.
@@ -213,7 +213,7 @@ TEST(HypersamplingTimestamps, RefusedFiles)
     WriteBytes(folder.Path(Current), many);
     EXPECT_FALSE(HypersamplingTimestamps().load(folder.Path({})));
 
-    TimeStampsSpec micro = good;
+    TimeStampsShape micro = good;
     micro.unit = "us";
     WriteBytes(folder.Path(Current), TimeStampsFile(micro));
     HypersamplingTimestamps unitless;
@@ -225,7 +225,7 @@ TEST(HypersamplingTimestamps, RefusedFiles)
     for (const auto& [microseconds, start] :
          {std::pair<double, RTE::TimeSpan>{1e20, RTE::TimeSpan::Maximum()}, {-1e20, RTE::TimeSpan::Minimum()},
           {9223372036854.775, RTE::TimeSpan::Maximum()}, {-0.0000015, RTE::PicoSeconds(-1)}}) {
-        TimeStampsSpec distant = good;
+        TimeStampsShape distant = good;
         distant.startMicroseconds = microseconds;
         WriteBytes(folder.Path(Current), TimeStampsFile(distant));
         EXPECT_EQ(Loaded(folder.Path({})).start(), start) << microseconds;
@@ -259,10 +259,10 @@ TEST(HypersamplingTimestamps, RefusedSaves)
 
 TEST(HypersamplingTimestamps, EveryPrefixIsRefusedOrReadWhole)
 {
-    TimeStampsSpec spec;
-    spec.exposures = {1, 2, 3};
-    spec.cdms = {4, 5};
-    const QByteArray current = TimeStampsFile(spec);
+    TimeStampsShape shape;
+    shape.exposures = {1, 2, 3};
+    shape.cdms = {4, 5};
+    const QByteArray current = TimeStampsFile(shape);
     Folder folder;
     for (qsizetype size = 0; size < current.size(); ++size) {
         WriteBytes(folder.Path(Current), current.left(size));

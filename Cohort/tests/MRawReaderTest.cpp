@@ -29,16 +29,16 @@ const QString MissingFrame = QStringLiteral("Frame data missing in file or inval
 
 // A recording "cam" in the folder: its side file and, under the raw data path, its raw file
 // (and, for another folder, the recording's own side file).
-QString SaveRecording(const Folder& folder, const MRawSpec& spec, const QByteArray& raw,
+QString SaveRecording(const Folder& folder, const MRawShape& shape, const QByteArray& raw,
                       std::uint32_t recordingStart = 0)
 {
     const QString path = folder.Path("cam");
-    WriteBytes(path + ".xml", MRawSideFile(spec));
-    const QString raws = folder.Path(QString::fromUtf8(spec.rawDataPath));
+    WriteBytes(path + ".xml", MRawSideFile(shape));
+    const QString raws = folder.Path(QString::fromUtf8(shape.rawDataPath));
     QDir().mkpath(raws);
     WriteBytes(raws + "/cam.mraw", raw);
-    if (spec.rawDataPath != ".") {
-        MRawSpec recording = spec;
+    if (shape.rawDataPath != ".") {
+        MRawShape recording = shape;
         recording.startImage = recordingStart;
         recording.imageCount = 1000;
         recording.rawDataPath = ".";
@@ -81,14 +81,14 @@ TEST(MRawReader, RoundTripTable)
             frames.push_back(values);
             raw += c.bits == 16 ? Words(values) : c.bits == 12 ? Packed12(values) : Octets(values);
         }
-        MRawSpec spec;
-        spec.bitsPerPixel = c.bits;
-        spec.framesPerImage = c.framesPerImage;
-        spec.width = c.width;
-        spec.height = c.height;
-        spec.imageCount = images;
+        MRawShape shape;
+        shape.bitsPerPixel = c.bits;
+        shape.framesPerImage = c.framesPerImage;
+        shape.width = c.width;
+        shape.height = c.height;
+        shape.imageCount = images;
         Folder folder;
-        const QString path = SaveRecording(folder, spec, raw);
+        const QString path = SaveRecording(folder, shape, raw);
 
         Loader loader(path);
         EXPECT_EQ(loader.frameWidth(), int(c.width));
@@ -123,16 +123,16 @@ TEST(MRawReader, RoundTripTable)
 
 TEST(MRawReader, RecordingInAnotherFolderShiftsImages)
 {
-    MRawSpec spec;
-    spec.framesPerImage = 2;
-    spec.width = 4;
-    spec.height = 2;
-    spec.imageCount = 4;
-    spec.startImage = 100;
+    MRawShape shape;
+    shape.framesPerImage = 2;
+    shape.width = 4;
+    shape.height = 2;
+    shape.imageCount = 4;
+    shape.startImage = 100;
     for (const QByteArray& rawDataPath : {QByteArray("raw"), QByteArray(".")}) {
-        spec.rawDataPath = rawDataPath;
+        shape.rawDataPath = rawDataPath;
         Folder folder;
-        const QString path = SaveRecording(folder, spec, NumberedFrames(30, 8), 90);
+        const QString path = SaveRecording(folder, shape, NumberedFrames(30, 8), 90);
         StreamReader reader;
         reader.Open(path);
         Values values(8);
@@ -141,11 +141,11 @@ TEST(MRawReader, RecordingInAnotherFolderShiftsImages)
         EXPECT_EQ(values, Values(8, rawDataPath == "raw" ? 27 : 7)) << rawDataPath.constData();
     }
     // A set starting before the recording lies nowhere in the raw file.
-    spec.rawDataPath = "raw";
-    spec.startImage = 80;
+    shape.rawDataPath = "raw";
+    shape.startImage = 80;
     Folder folder;
     StreamReader reader;
-    reader.Open(SaveRecording(folder, spec, NumberedFrames(30, 8), 90));
+    reader.Open(SaveRecording(folder, shape, NumberedFrames(30, 8), 90));
     Values values(8, 0xBEEF);
     EXPECT_EQ(MessageOf([&] { reader.LoadFrame(0, 0, values.data()); }), MissingFrame);
     EXPECT_EQ(values, Values(8, 0xBEEF));
@@ -154,7 +154,7 @@ TEST(MRawReader, RecordingInAnotherFolderShiftsImages)
 TEST(MRawReader, PixelForms)
 {
     Folder folder;
-    MRawSpec twelve;
+    MRawShape twelve;
     twelve.bitsPerPixel = 12;
     twelve.width = 2;
     twelve.height = 1;
@@ -173,7 +173,7 @@ TEST(MRawReader, PixelForms)
     odd.loadFrame(0, 0, nine.data());
     EXPECT_EQ(nine, (Values{4095, 4095, 4095, 4095, 4095, 4095, 4095, 4095, 7}));
 
-    MRawSpec bytes;
+    MRawShape bytes;
     bytes.bitsPerPixel = 8;
     bytes.width = 1;
     bytes.height = 1;
@@ -183,7 +183,7 @@ TEST(MRawReader, PixelForms)
 
     // Any other depth is stored as little-endian 16-bit values.
     for (const std::uint32_t bits : {0u, 10u}) {
-        MRawSpec other;
+        MRawShape other;
         other.bitsPerPixel = bits;
         other.width = 2;
         other.height = 1;
@@ -200,15 +200,15 @@ TEST(MRawReader, RefusedReads)
     EXPECT_EQ(MessageOf([&] { closed.LoadFrame(0, 0, values.data()); }), "MRAW reader is not open");
 
     Folder folder;
-    MRawSpec spec;
-    spec.framesPerImage = 2;
-    spec.imageCount = 2;
+    MRawShape shape;
+    shape.framesPerImage = 2;
+    shape.imageCount = 2;
     StreamReader reader;
     const RTE::I_Plugin& plugin = reader;
     EXPECT_EQ(plugin.GetPluginName(), "MRAW");
     EXPECT_EQ(plugin.GetPluginType(), "Cohort.Recording.FrameReader");
     EXPECT_EQ(plugin.GetPluginDescription(), "Reads Photron MRAW format.");
-    reader.Open(SaveRecording(folder, spec, NumberedFrames(3, 8)));
+    reader.Open(SaveRecording(folder, shape, NumberedFrames(3, 8)));
     EXPECT_TRUE(reader.IsValidVersion());
     EXPECT_TRUE(reader.GetExternalDataFiles().isEmpty());
     EXPECT_EQ(reader.frameSize(), QSize(4, 2));
@@ -235,7 +235,7 @@ TEST(MRawReader, RefusedReads)
 
     // A geometry far beyond the file is refused before anything is sized for it.
     for (const std::uint32_t bits : {8u, 12u, 16u}) {
-        MRawSpec huge;
+        MRawShape huge;
         huge.bitsPerPixel = bits;
         huge.width = 4294967295u;
         huge.height = 4294967295u;
@@ -253,12 +253,12 @@ TEST(MRawReader, MissingFiles)
     Folder folder;
     StreamReader reader;
     EXPECT_EQ(MessageOf([&] { reader.Open(folder.Path("cam")); }), "No metadata available for MRAW reader");
-    MRawSpec spec;
-    spec.rawDataPath = "raw";
-    WriteBytes(folder.Path("cam.xml"), MRawSideFile(spec));
+    MRawShape shape;
+    shape.rawDataPath = "raw";
+    WriteBytes(folder.Path("cam.xml"), MRawSideFile(shape));
     EXPECT_EQ(MessageOf([&] { Loader loader(folder.Path("cam")); }), "No metadata available for MRAW reader");
     QDir().mkpath(folder.Path("raw"));
-    WriteBytes(folder.Path("raw/cam.xml"), MRawSideFile(MRawSpec()));
+    WriteBytes(folder.Path("raw/cam.xml"), MRawSideFile(MRawShape()));
     EXPECT_EQ(MessageOf([&] { Loader loader(folder.Path("cam")); }),
               "Could not open MRAW file: " + QFileInfo(folder.Path("cam")).absolutePath() + "/raw/cam.mraw");
 }
@@ -266,15 +266,15 @@ TEST(MRawReader, MissingFiles)
 TEST(MRawReader, EveryPrefixIsRefusedOrReadWhole)
 {
     for (const std::uint32_t bits : {8u, 12u, 16u}) {
-        MRawSpec spec;
-        spec.bitsPerPixel = bits;
-        spec.width = 3;
-        spec.height = 1;
-        spec.imageCount = 2;
+        MRawShape shape;
+        shape.bitsPerPixel = bits;
+        shape.width = 3;
+        shape.height = 1;
+        shape.imageCount = 2;
         const QByteArray raw = bits == 8 ? Octets({1, 2, 3, 4, 5, 6})
                                          : bits == 12 ? Packed12({1, 2, 3, 4, 5, 6}) : Words({1, 2, 3, 4, 5, 6});
         Folder folder;
-        const QString path = SaveRecording(folder, spec, raw);
+        const QString path = SaveRecording(folder, shape, raw);
         for (qsizetype size = 0; size <= raw.size(); ++size) {
             WriteBytes(folder.Path("cam.mraw"), raw.left(size));
             StreamReader reader;
