@@ -1,0 +1,464 @@
+#include "Cohort/Cine/cinereader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace SetApi::Cine {
+
+namespace {
+
+const QString NotCine = QStringLiteral("File is not a CINE file");
+const QString MissingData = QStringLiteral("Frame data missing in Cine file");
+
+constexpr std::size_t SetupSearchBytes = SetupMarkReach + 2;
+
+// Single precision, as the exposures are stored: value x 2^-32 s.
+float ExposureSeconds(std::uint32_t value)
+{
+    return float(value) * (1.0f / 2147483648.0f) * 0.5f;
+}
+
+double TimeStampSeconds(std::uint32_t fraction, std::uint32_t seconds)
+{
+    return double(fraction) * (1.0 / 2147483648.0) * 0.5 + double(seconds);
+}
+
+std::uint32_t U32At(const std::uint8_t* bytes)
+{
+    std::uint32_t value;
+    std::memcpy(&value, bytes, 4);
+    return value;
+}
+
+// Unpacked 16-bit frames pass through this many values of scratch memory, which stays in cache.
+constexpr std::uint64_t ChunkValues = 131072;
+
+} // namespace
+
+Setup::Setup()
+    : SetupFields{}
+{
+}
+
+exceptionMarkNotFound::exceptionMarkNotFound()
+    : RTE::Exception(QStringLiteral("Mark not found in Cine file"))
+{
+}
+
+exceptionMarkNotFound::~exceptionMarkNotFound() = default;
+
+std::size_t packed10BitSize(std::size_t count)
+{
+    return (count * 10 + 7) / 8;
+}
+
+std::size_t packed12BitSize(std::size_t count)
+{
+    return (count * 3 + 1) / 2;
+}
+
+void unpack10Bit(const std::uint8_t* bytes, std::size_t count, std::uint16_t* values)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t k = 10 * i / 8;
+        const unsigned shift = unsigned(6 - (10 * i) % 8);
+        values[i] = std::uint16_t(((unsigned(bytes[k]) << 8 | bytes[k + 1]) >> shift) & 0x3FF);
+    }
+}
+
+void unpack12Bit(const std::uint8_t* bytes, std::size_t count, std::uint16_t* values)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint8_t* group = bytes + 3 * (i / 2);
+        values[i] = i % 2 == 0 ? std::uint16_t(group[0] << 4 | group[1] >> 4)
+                               : std::uint16_t((group[1] & 0x0F) << 8 | group[2]);
+    }
+}
+
+// ---- Loader
+
+struct Loader::Stored
+{
+    std::uint64_t count = 0;      // values
+    std::uint64_t imageSize = 0;  // as stored in front of the pixels
+    std::uint64_t position = 0;   // of the pixels
+    std::uint64_t bytes = 0;      // of the pixels that the values take, all within the file
+};
+
+Loader::Loader(const QString& path)
+{
+    if (!path.isEmpty())
+        load(path);
+}
+
+Loader::Loader(Loader&&) noexcept = default;
+Loader& Loader::operator=(Loader&&) noexcept = default;
+Loader::~Loader() = default;
+
+Loader::operator bool() const
+{
+    return m_file && m_file->isOpen();
+}
+
+int Loader::frameWidth() const
+{
+    return m_bitmapHeader.width;
+}
+
+int Loader::frameHeight() const
+{
+    return m_bitmapHeader.height;
+}
+
+bool Loader::is16Bit() const
+{
+    return Is16BitCount(m_bitmapHeader.bitCount);
+}
+
+std::uint32_t Loader::size() const
+{
+    return m_fileHeader.imageCount;
+}
+
+std::uint64_t Loader::valueCount() const
+{
+    const std::uint64_t pixels = std::uint64_t(std::max(m_bitmapHeader.width, 0)) *
+                                 std::uint64_t(std::max(m_bitmapHeader.height, 0));
+    return IsThreeValueCount(m_bitmapHeader.bitCount) ? pixels * 3 : pixels;
+}
+
+bool Loader::readExact(void* destination, std::uint64_t bytes)
+{
+    return bytes == 0 || m_file->read(static_cast<char*>(destination), qint64(bytes)) == qint64(bytes);
+}
+
+void Loader::load(const QString& path)
+{
+    m_file = std::make_unique<QFile>(path);
+    if (!m_file->open(QIODevice::ReadOnly))
+        RTE_THROW(RTE::VerificationFailed, QStringLiteral("Can't open file ") + path);
+    m_fileSize = std::uint64_t(m_file->size());
+    loadCineHeader();
+    loadBitmapHeader();
+    loadSetup();
+    loadTaggedBlocks();
+    loadOffsets();
+}
+
+void Loader::loadCineHeader()
+{
+    std::uint8_t bytes[FileHeaderSize] = {};
+    const qint64 got = m_file->read(reinterpret_cast<char*>(bytes), qint64(sizeof bytes));
+    RTE_VERIFY(got >= 2 && bytes[0] == 'C' && bytes[1] == 'I', NotCine);
+    RTE_VERIFY(got == qint64(sizeof bytes), QStringLiteral("Cine file header is incomplete"));
+    std::memcpy(&m_fileHeader, bytes, sizeof bytes);
+}
+
+void Loader::loadBitmapHeader()
+{
+    RTE_VERIFY(readExact(&m_bitmapHeader, sizeof m_bitmapHeader), QStringLiteral("Cine bitmap header is incomplete"));
+    RTE_VERIFY(m_bitmapHeader.width >= 0 && m_bitmapHeader.height >= 0,
+               QStringLiteral("Invalid frame size in Cine file"));
+}
+
+void Loader::loadSetup()
+{
+    const std::uint64_t start = m_fileHeader.setupOffset;
+    if (start >= m_fileSize || !m_file->seek(qint64(start)))
+        throw exceptionMarkNotFound();
+    std::vector<std::uint8_t> window(std::size_t(std::min<std::uint64_t>(SetupSearchBytes, m_fileSize - start)));
+    if (!readExact(window.data(), window.size()))
+        throw exceptionMarkNotFound();
+    std::size_t mark = 0;
+    while (mark + 1 < window.size() && !(window[mark] == 'S' && window[mark + 1] == 'T'))
+        ++mark;
+    if (mark + 1 >= window.size())
+        throw exceptionMarkNotFound();
+    const std::uint64_t fields = start + mark + 2;
+    RTE_VERIFY(fields + sizeof(SetupFields) <= m_fileSize && m_file->seek(qint64(fields)) &&
+                   readExact(static_cast<SetupFields*>(&m_setup), sizeof(SetupFields)),
+               QStringLiteral("Cine setup block is incomplete"));
+}
+
+// Blocks whose head does not fit the file, or whose size is below a head's, end the walk as an
+// unknown type does; no block reaches past the end of the file.
+void Loader::loadTaggedBlocks()
+{
+    std::uint64_t position = std::uint64_t(m_fileHeader.setupOffset) + m_setup.length;
+    std::vector<std::uint8_t> content;
+    while (position + TaggedBlockHeadSize <= m_fileSize && m_file->seek(qint64(position))) {
+        std::uint8_t head[TaggedBlockHeadSize];
+        if (!readExact(head, sizeof head))
+            return;
+        const std::uint64_t size = U32At(head);
+        std::uint16_t type;
+        std::memcpy(&type, head + 4, 2);
+        if (type < FirstTaggedBlock || type > LastTaggedBlock || size < TaggedBlockHeadSize ||
+            position + size > m_fileSize)
+            return;
+        if (type == TimeStampBlock || type == ExposureBlock) {
+            content.resize(std::size_t(size - TaggedBlockHeadSize));
+            if (!readExact(content.data(), content.size()))
+                return;
+            if (type == ExposureBlock) {
+                m_setup.exposures.resize(content.size() / 4);
+                for (std::size_t i = 0; i < m_setup.exposures.size(); ++i)
+                    m_setup.exposures[i] = ExposureSeconds(U32At(&content[4 * i]));
+            } else {
+                m_setup.timeStamps.resize(content.size() / 8);
+                double first = 0.0;
+                for (std::size_t i = 0; i < m_setup.timeStamps.size(); ++i) {
+                    const double t = TimeStampSeconds(U32At(&content[8 * i]), U32At(&content[8 * i + 4]));
+                    if (i == 0)
+                        first = t;
+                    m_setup.timeStamps[i] = i == 0 ? 0.0 : t - first;
+                }
+            }
+        }
+        position += size;
+    }
+}
+
+void Loader::loadOffsets()
+{
+    const std::uint64_t bytes = std::uint64_t(m_fileHeader.imageCount) * 8;
+    RTE_VERIFY(std::uint64_t(m_fileHeader.imageOffsetsOffset) + bytes <= m_fileSize &&
+                   m_file->seek(qint64(m_fileHeader.imageOffsetsOffset)),
+               QStringLiteral("Cine image offsets table is incomplete"));
+    m_offsets.resize(m_fileHeader.imageCount);
+    RTE_VERIFY(readExact(m_offsets.data(), bytes), QStringLiteral("Cine image offsets table is incomplete"));
+}
+
+Loader::Stored Loader::locate(std::int64_t imageNumber)
+{
+    const std::int64_t k = imageNumber - m_fileHeader.firstImageNumber;
+    RTE_VERIFY(*this && k >= 0 && std::uint64_t(k) < m_offsets.size(), QStringLiteral("Frame index out of bounds"));
+    const std::uint64_t offset = m_offsets[std::size_t(k)];
+    std::uint32_t annotationSize = 0;
+    RTE_VERIFY(offset < m_fileSize && m_file->seek(qint64(offset)) && readExact(&annotationSize, 4), MissingData);
+    if (annotationSize != PlainAnnotationSize) {
+        QByteArray annotation;
+        if (annotationSize > PlainAnnotationSize)
+            annotation = m_file->read(qint64(std::min<std::uint64_t>(annotationSize - PlainAnnotationSize,
+                                                                     m_fileSize - offset - 4)));
+        const qsizetype end = annotation.indexOf('\0');
+        RTE_THROW(RTE::Exception, QStringLiteral("Optional packing style of cine images not implemented yet: ") +
+                                      QString::fromLatin1(end < 0 ? annotation : annotation.left(end)));
+    }
+    std::uint32_t imageSize = 0;
+    RTE_VERIFY(readExact(&imageSize, 4), MissingData);
+
+    Stored stored{valueCount(), imageSize, offset + 8, 0};
+    if (is16Bit() && m_bitmapHeader.compression == Packed10Bit)
+        RTE_THROW(RTE::NotImplemented,
+                  QStringLiteral("Packed 10-bit Cine images cannot be read: their linearisation table is not available"));
+    // Every value takes at least a byte: the count is held against the file before it is multiplied.
+    RTE_VERIFY(stored.count <= m_fileSize, MissingData);
+    if (!is16Bit()) {
+        stored.bytes = stored.count;
+    } else if (m_bitmapHeader.compression == Packed12Bit) {
+        stored.bytes = packed12BitSize(std::size_t(stored.count));
+        RTE_VERIFY(m_bitmapHeader.imageSize == imageSize && imageSize >= stored.bytes,
+                   QStringLiteral("Something wrong with 12 bit image data in cine file."));
+    } else {
+        stored.bytes = stored.count * 2;
+    }
+    RTE_VERIFY(stored.position + stored.bytes <= m_fileSize, MissingData);
+    return stored;
+}
+
+void Loader::readPixels(const Stored& stored, void* destination)
+{
+    RTE_VERIFY(readExact(destination, stored.bytes), MissingData);
+}
+
+void Loader::read16(const Stored& stored, std::uint16_t* destination, const std::uint16_t* map)
+{
+    if (m_bitmapHeader.compression == Packed12Bit) {
+        std::vector<std::uint8_t> packed(static_cast<std::size_t>(stored.bytes));
+        readPixels(stored, packed.data());
+        unpack12Bit(packed.data(), std::size_t(stored.count), destination);
+        if (map)
+            std::transform(destination, destination + stored.count, destination, [map](std::uint16_t v) { return map[v]; });
+        return;
+    }
+    readRowsUpright(stored, destination, map);
+}
+
+// Stored frames hold the bottom row first. Rows arrive a chunk at a time and go to their upright
+// places, each value through the map when there is one; a row of a 48-bit frame holds three
+// values per pixel.
+void Loader::readRowsUpright(const Stored& stored, std::uint16_t* destination, const std::uint16_t* map)
+{
+    const std::uint64_t rows = std::uint64_t(m_bitmapHeader.height);
+    const std::uint64_t run = stored.count / rows;
+    const std::uint64_t chunkRows = std::max<std::uint64_t>(1, ChunkValues / run);
+    std::vector<std::uint16_t> chunk(static_cast<std::size_t>(std::min(rows, chunkRows) * run));
+    for (std::uint64_t row = 0; row < rows; row += chunkRows) {
+        const std::uint64_t n = std::min(chunkRows, rows - row);
+        RTE_VERIFY(readExact(chunk.data(), n * run * 2), MissingData);
+        for (std::uint64_t j = 0; j < n; ++j) {
+            const std::uint16_t* from = chunk.data() + j * run;
+            std::uint16_t* to = destination + (rows - 1 - row - j) * run;
+            if (map)
+                std::transform(from, from + run, to, [map](std::uint16_t v) { return map[v]; });
+            else
+                std::copy(from, from + run, to);
+        }
+    }
+}
+
+Image Loader::operator()(std::int64_t imageNumber)
+{
+    const Stored stored = locate(imageNumber);
+    Image image;
+    image.width = m_bitmapHeader.width;
+    image.height = m_bitmapHeader.height;
+    if (stored.count == 0)
+        return image;
+    if (!is16Bit()) {
+        image.values8.resize(std::size_t(stored.count));
+        readPixels(stored, image.values8.data());
+        return image;
+    }
+    image.is16Bit = true;
+    image.values16.resize(std::size_t(stored.count));
+    read16(stored, image.values16.data(), nullptr);
+    return image;
+}
+
+void Loader::read(std::int64_t imageNumber, std::uint16_t* destination, const std::uint16_t* map)
+{
+    const Stored stored = locate(imageNumber);
+    if (stored.count == 0)
+        return;
+    if (is16Bit()) {
+        read16(stored, destination, map);
+        return;
+    }
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(stored.count));
+    readPixels(stored, bytes.data());
+    if (map)
+        std::transform(bytes.begin(), bytes.end(), destination, [map](std::uint8_t v) { return map[v]; });
+    else
+        std::copy(bytes.begin(), bytes.end(), destination);
+}
+
+// ---- Normalization
+
+Normalization Normalization::forFile(const BitmapHeader& bitmap, const SetupFields& setup)
+{
+    double bits = 12.0, white = 4064.0, black = 64.0;
+    if (bitmap.compression != Packed10Bit) {
+        RTE_VERIFY(setup.realBitsPerPixel <= 16,
+                   QStringLiteral("Cine files of %1 bits per pixel are not supported").arg(setup.realBitsPerPixel));
+        RTE_VERIFY(setup.whiteLevel > setup.blackLevel,
+                   QStringLiteral("Cine file has no usable black and white levels (%1, %2)")
+                       .arg(setup.blackLevel)
+                       .arg(setup.whiteLevel));
+        bits = double(setup.realBitsPerPixel);
+        white = double(setup.whiteLevel);
+        black = double(setup.blackLevel);
+    }
+    Normalization normalization;
+    normalization.maximum = std::exp2(bits) - 1.0;
+    normalization.scale = std::exp2(bits) / (white - black);
+    normalization.offset = -black * normalization.scale;
+    return normalization;
+}
+
+// ---- StreamReader
+
+StreamReader::StreamReader() = default;
+StreamReader::~StreamReader() = default;
+
+std::string StreamReader::GetPluginName() const
+{
+    return PluginName;
+}
+
+std::string StreamReader::GetPluginType() const
+{
+    return Category;
+}
+
+std::string StreamReader::GetPluginDescription() const
+{
+    return Description;
+}
+
+void StreamReader::Open(const QString& path)
+{
+    m_metaData.load(path + QStringLiteral(".xml"));
+    const QFileInfo info(path);
+    m_cinePath = info.absolutePath() + QLatin1Char('/') + m_metaData.rawDataPath + QLatin1Char('/') +
+                 info.fileName() + QStringLiteral(".cine");
+    // The reader takes the file only once its levels are known to be usable.
+    Loader loader(m_cinePath);
+    m_normalization = Normalization::forFile(loader.bitmapHeader(), loader.setup());
+    // Every stored value scaled once, truncated toward zero as each frame would be.
+    m_scaled.resize(65536);
+    for (std::size_t v = 0; v < m_scaled.size(); ++v)
+        m_scaled[v] = std::uint16_t(m_normalization(double(v)));
+    m_loader = std::move(loader);
+}
+
+bool StreamReader::IsValidVersion() const
+{
+    return m_loader && m_loader.fileHeader().type == FileType;
+}
+
+unsigned int StreamReader::GetFrameWidth() const
+{
+    return unsigned(m_loader.frameWidth());
+}
+
+unsigned int StreamReader::GetFrameHeight() const
+{
+    return unsigned(m_loader.frameHeight());
+}
+
+QSize StreamReader::frameSize() const
+{
+    return {m_loader.frameWidth(), m_loader.frameHeight()};
+}
+
+unsigned int StreamReader::GetFramesPerImageCount() const
+{
+    return m_metaData.frameCount;
+}
+
+unsigned int StreamReader::GetImageCount() const
+{
+    return m_metaData.imageCount();
+}
+
+bool StreamReader::IsDataConsistent() const
+{
+    return m_loader && GetImageCount() != 0;
+}
+
+QList<QFileInfo> StreamReader::GetExternalDataFiles() const
+{
+    return {QFileInfo(m_cinePath)};
+}
+
+void StreamReader::LoadFrame(unsigned int imageIndex, unsigned int frameIndex, unsigned short* destination)
+{
+    RTE_VERIFY(m_loader, QStringLiteral("Cine reader is not open"));
+    RTE_VERIFY(GetImageCount() != 0, QStringLiteral("Cine recording holds no images"));
+    RTE_VERIFY(imageIndex < GetImageCount(), QStringLiteral("Image index %1 out of range").arg(imageIndex));
+    RTE_VERIFY(frameIndex < GetFramesPerImageCount(), QStringLiteral("Frame index %1 out of range").arg(frameIndex));
+    RTE_VERIFY(!IsThreeValueCount(m_loader.bitmapHeader().bitCount),
+               QStringLiteral("Cine frames of three values per pixel cannot be loaded as frames"));
+    const std::int64_t imageNumber = std::int64_t(m_metaData.imageIndexList[imageIndex]) + frameIndex;
+    // Nothing is written before the file is known to hold the whole frame.
+    m_loader.read(imageNumber, destination, m_scaled.data());
+}
+
+} // namespace SetApi::Cine

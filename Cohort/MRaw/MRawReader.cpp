@@ -1,0 +1,212 @@
+#include "Cohort/MRaw/MRawReader.h"
+
+#include "Keel/Exception.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include <bit>
+#include <cstring>
+#include <vector>
+
+namespace SetApi::MRAW {
+
+static_assert(std::endian::native == std::endian::little, "16-bit MRAW values are read as little-endian words");
+
+namespace {
+
+const QString MissingFrame = QStringLiteral("Frame data missing in file or invalid frame index.");
+
+} // namespace
+
+std::uint64_t frameBytes(std::uint64_t pixels, std::uint32_t bitsPerPixel)
+{
+    switch (bitsPerPixel) {
+    case 8:
+        return pixels;
+    case 12:
+        return pixels * 3 / 2;
+    case 24:
+        return pixels * 3;
+    default:
+        return pixels * 2;
+    }
+}
+
+// ---- Loader
+
+Loader::Loader(const QString& path)
+{
+    if (!path.isEmpty())
+        load(path, QString());
+}
+
+Loader::~Loader() = default;
+
+std::uint64_t Loader::pixels() const
+{
+    return std::uint64_t(m_metaData.imageWidth) * m_metaData.imageHeight;
+}
+
+void Loader::load(const QString& path, const QString& sideFilePath)
+{
+    m_metaData.load(sideFilePath.isEmpty() ? path + QStringLiteral(".xml") : sideFilePath);
+    const QFileInfo info(path);
+    const QString base =
+        info.absolutePath() + QLatin1Char('/') + m_metaData.rawDataPath + QLatin1Char('/') + info.fileName();
+    if (m_metaData.rawDataPath != QStringLiteral(".") && !m_recordingMetaData.isValid())
+        m_recordingMetaData.load(base + QStringLiteral(".xml"));
+    const QString rawPath = base + QStringLiteral(".mraw");
+    m_file.setFileName(rawPath);
+    if (!m_file.open(QIODevice::ReadOnly))
+        RTE_THROW(RTE::Exception, QCoreApplication::translate("MRawReader", "Could not open MRAW file: ") + rawPath);
+}
+
+void Loader::loadFrame(std::uint32_t imageIndex, std::uint32_t frameIndex, std::uint16_t* destination)
+{
+    const std::uint32_t shift =
+        m_recordingMetaData.isValid() ? m_metaData.startImage - m_recordingMetaData.startImage : 0;
+    // A frame number past 64 bits lies past every file.
+    std::uint64_t frame = 0;
+    RTE_VERIFY(!__builtin_mul_overflow(std::uint64_t(m_metaData.framesPerImage), std::uint64_t(imageIndex) + shift,
+                                       &frame) &&
+                   !__builtin_add_overflow(frame, std::uint64_t(frameIndex), &frame),
+               MissingFrame);
+    switch (m_metaData.bitsPerPixel) {
+    case 8:
+        return load8BpbFrame(frame, destination);
+    case 12:
+        return load12BpbFrame(frame, destination);
+    case 24:
+        return load24BpbFrame(frame, destination);
+    default:
+        return load16BpbFrame(frame, destination);
+    }
+}
+
+std::uint64_t Loader::frameOffset(std::uint64_t frame, std::uint64_t bytes)
+{
+    std::uint64_t offset = 0;
+    RTE_VERIFY(m_file.isOpen() && !__builtin_mul_overflow(frame, bytes, &offset) &&
+                   offset <= std::uint64_t(m_file.size()) && bytes <= std::uint64_t(m_file.size()) - offset,
+               MissingFrame);
+    return offset;
+}
+
+void Loader::readFrame(std::uint64_t offset, void* destination, std::uint64_t bytes)
+{
+    RTE_VERIFY(m_file.seek(qint64(offset)) &&
+                   (bytes == 0 || m_file.read(static_cast<char*>(destination), qint64(bytes)) == qint64(bytes)),
+               MissingFrame);
+}
+
+void Loader::load8BpbFrame(std::uint64_t frame, std::uint16_t* destination)
+{
+    const std::uint64_t bytes = frameBytes(pixels(), 8);
+    const std::uint64_t offset = frameOffset(frame, bytes);
+    std::vector<std::uint8_t> stored(static_cast<std::size_t>(bytes));
+    readFrame(offset, stored.data(), bytes);
+    std::copy(stored.begin(), stored.end(), destination);
+}
+
+void Loader::load12BpbFrame(std::uint64_t frame, std::uint16_t* destination)
+{
+    const std::uint64_t bytes = frameBytes(pixels(), 12);
+    const std::uint64_t offset = frameOffset(frame, bytes);
+    std::vector<std::uint8_t> stored(static_cast<std::size_t>(bytes));
+    readFrame(offset, stored.data(), bytes);
+    for (std::size_t g = 0; g + 3 <= stored.size(); g += 3) {
+        *destination++ = std::uint16_t(stored[g] << 4 | stored[g + 1] >> 4);
+        *destination++ = std::uint16_t((stored[g + 1] & 0x0F) << 8 | stored[g + 2]);
+    }
+}
+
+void Loader::load16BpbFrame(std::uint64_t frame, std::uint16_t* destination)
+{
+    const std::uint64_t bytes = frameBytes(pixels(), 16);
+    readFrame(frameOffset(frame, bytes), destination, bytes);
+}
+
+void Loader::load24BpbFrame(std::uint64_t frame, std::uint16_t* destination)
+{
+    const std::uint64_t bytes = frameBytes(pixels(), 24);
+    readFrame(frameOffset(frame, bytes), destination, bytes);
+}
+
+// ---- StreamReader
+
+StreamReader::StreamReader() = default;
+StreamReader::~StreamReader() = default;
+
+std::string StreamReader::GetPluginName() const
+{
+    return PluginName;
+}
+
+std::string StreamReader::GetPluginType() const
+{
+    return Category;
+}
+
+std::string StreamReader::GetPluginDescription() const
+{
+    return Description;
+}
+
+void StreamReader::Open(const QString& path)
+{
+    m_loader.load(path, QString());
+}
+
+bool StreamReader::IsValidVersion() const
+{
+    return m_loader.metaDataVersionSupported();
+}
+
+unsigned int StreamReader::GetFrameWidth() const
+{
+    return unsigned(m_loader.frameWidth());
+}
+
+unsigned int StreamReader::GetFrameHeight() const
+{
+    return unsigned(m_loader.frameHeight());
+}
+
+QSize StreamReader::frameSize() const
+{
+    return {m_loader.frameWidth(), m_loader.frameHeight()};
+}
+
+unsigned int StreamReader::GetFramesPerImageCount() const
+{
+    return unsigned(m_loader.frameFramesPerImage());
+}
+
+unsigned int StreamReader::GetImageCount() const
+{
+    return m_loader.imageCount();
+}
+
+bool StreamReader::IsDataConsistent() const
+{
+    return GetImageCount() != 0;
+}
+
+QList<QFileInfo> StreamReader::GetExternalDataFiles() const
+{
+    return {};
+}
+
+void StreamReader::LoadFrame(unsigned int imageIndex, unsigned int frameIndex, unsigned short* destination)
+{
+    RTE_VERIFY(m_loader.isOpen(), QStringLiteral("MRAW reader is not open"));
+    RTE_VERIFY(IsDataConsistent(), QStringLiteral("MRAW recording holds no images"));
+    RTE_VERIFY(imageIndex < GetImageCount(), QStringLiteral("Image index %1 out of range").arg(imageIndex));
+    RTE_VERIFY(frameIndex < GetFramesPerImageCount(), QStringLiteral("Frame index %1 out of range").arg(frameIndex));
+    RTE_VERIFY(m_loader.bitsPerPixel() != 24,
+               QStringLiteral("MRAW frames of 24 bits per pixel hold three bytes per pixel and cannot be loaded as frames"));
+    m_loader.loadFrame(imageIndex, frameIndex, destination);
+}
+
+} // namespace SetApi::MRAW
