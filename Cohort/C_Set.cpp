@@ -32,10 +32,17 @@
 #include "Tessera/VectorBuffer.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
 
+#include <cctype>
 #include <climits>
+#include <memory>
+#include <string_view>
+
+#include <dirent.h>
+#include <sys/stat.h>
 
 namespace SetApi {
 
@@ -46,23 +53,24 @@ std::string Latin1(const QString& text)
     return text.toLatin1().toStdString();
 }
 
-// The decimal number at the start of the text, as atoi reads it; nothing when it has no digits
+// The decimal number at the start of the bytes, as atoi reads it; nothing when it has no digits
 // or does not fit an int.
-bool LeadingNumber(const QString& text, int& number)
+bool LeadingNumber(std::string_view text, int& number)
 {
-    qsizetype at = 0;
-    while (at < text.size() && (text[at] == u' ' || (text[at] >= u'\t' && text[at] <= u'\r')))
+    const char* at = text.data();
+    const char* const end = text.data() + text.size();
+    while (at < end && (*at == ' ' || (*at >= '\t' && *at <= '\r')))
         ++at;
     bool negative = false;
-    if (at < text.size() && (text[at] == u'+' || text[at] == u'-')) {
-        negative = text[at] == u'-';
+    if (at < end && (*at == '+' || *at == '-')) {
+        negative = *at == '-';
         ++at;
     }
     long long value = 0;
     bool digits = false;
-    for (; at < text.size() && text[at] >= u'0' && text[at] <= u'9'; ++at) {
+    for (; at < end && *at >= '0' && *at <= '9'; ++at) {
         digits = true;
-        value = value * 10 + (text[at].unicode() - u'0');
+        value = value * 10 + (*at - '0');
         if (value > INT_MAX)
             return false;
     }
@@ -70,10 +78,23 @@ bool LeadingNumber(const QString& text, int& number)
     return digits;
 }
 
-bool IsBufferFileSuffix(const QString& suffix)
+// The bytes of the first character of a UTF-8 name.
+std::size_t FirstCharacterLength(std::string_view name)
 {
+    std::size_t length = name.empty() ? 0 : 1;
+    while (length < name.size() && (static_cast<unsigned char>(name[length]) & 0xC0) == 0x80)
+        ++length;
+    return length;
+}
+
+bool IsBufferFileSuffix(std::string_view suffix)
+{
+    if (suffix.size() != 3)
+        return false;
     for (const char* known : {"DEZ", "IMG", "IM7", "VEC", "VC7"}) {
-        if (suffix.compare(QLatin1String(known), Qt::CaseInsensitive) == 0)
+        if (std::toupper(static_cast<unsigned char>(suffix[0])) == known[0] &&
+            std::toupper(static_cast<unsigned char>(suffix[1])) == known[1] &&
+            std::toupper(static_cast<unsigned char>(suffix[2])) == known[2])
             return true;
     }
     return false;
@@ -297,17 +318,33 @@ I_Set::E_SetType C_Set::GetSetType() const
 
 // The index map
 
-std::map<int, QString> C_Set::getFileList(bool stopAtFirst) const
+std::map<unsigned int, QString> C_Set::getFileList(bool stopAtFirst) const
 {
-    std::map<int, QString> files;
-    for (const QString& path : RTE::FileSystem::GetFiles(m_path, QStringLiteral("B.*\\..*"), false, false)) {
-        const QString name = QFileInfo(path).fileName();
-        if (!IsBufferFileSuffix(name.section(u'.', -1)))
+    // The entries directly in the folder that are not folders and whose names hold a "B" (any
+    // case) with a dot after it. Names are looked at as the bytes the listing gives, and the
+    // listing tells the kind of most entries, so a folder of many files costs little beyond the
+    // listing itself.
+    std::map<unsigned int, QString> files;
+    const QByteArray folder = QFile::encodeName(RTE::FileSystem::FixPath(m_path));
+    const std::unique_ptr<DIR, int (*)(DIR*)> listing(opendir(folder.constData()), &closedir);
+    if (!listing)
+        return files;
+    while (const dirent* entry = readdir(listing.get())) {
+        const std::string_view name(entry->d_name);
+        const std::size_t dot = name.rfind('.');
+        const std::size_t b = name.find_first_of("bB");
+        if (b == std::string_view::npos || dot == std::string_view::npos || dot < b ||
+            !IsBufferFileSuffix(name.substr(dot + 1)) || entry->d_type == DT_DIR)
             continue;
+        if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
+            struct stat status {};
+            if (stat((folder + '/' + entry->d_name).constData(), &status) == 0 && S_ISDIR(status.st_mode))
+                continue;
+        }
         int number = 0;
-        if (!LeadingNumber(QString::fromLatin1(name.toLatin1().mid(1)), number) || number <= 0)
+        if (!LeadingNumber(name.substr(FirstCharacterLength(name)), number) || number <= 0)
             continue;
-        files[number] = name;
+        files[static_cast<unsigned int>(number - 1)] = QFile::decodeName(entry->d_name);
         if (stopAtFirst)
             break;
     }
@@ -323,11 +360,10 @@ void C_Set::UpdateFilenameMap(E_UpdateMode mode) const
     m_files.clear();
     m_lowest = 0;
     m_highest = 0;
-    try {
-        for (const auto& [number, name] : getFileList(false))
-            AddFilenameToMap(static_cast<unsigned int>(number - 1), name);
-    } catch (const std::exception&) {
-        // A folder that cannot be listed holds what was listed so far.
+    m_files = getFileList(false);
+    if (!m_files.empty()) {
+        m_lowest = m_files.begin()->first;
+        m_highest = m_files.rbegin()->first;
     }
 }
 

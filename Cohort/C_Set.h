@@ -171,7 +171,8 @@ private:
     };
 
     void UpdateFilenameMap(E_UpdateMode mode) const;
-    std::map<int, QString> getFileList(bool stopAtFirst) const;
+    // The buffer files of the folder by index (the number in the name - 1).
+    std::map<unsigned int, QString> getFileList(bool stopAtFirst) const;
     void AddFilenameToMap(unsigned int index, const QString& name) const;
     QFileInfo BuildFileNameForBufferIndex(unsigned int index, const QString& suffix, const QString& name,
                                           const QString& value) const;
