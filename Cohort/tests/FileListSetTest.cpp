@@ -1,3 +1,5 @@
+#include "BufferLibFixtures.h"
+
 #include "Cohort/C_FileListSet.h"
 
 #include "Keel/Exception.h"
@@ -115,6 +117,19 @@ TEST(FileListSet, ReadsExactlyTheIndexAndHeadersOfTheNextFile)
     EXPECT_EQ(set.GetAttributes(2).frames.size(), 1u);
     ExpectMessage([&] { set.GetAttributes(6); }, QStringLiteral("No buffer found in the set."));
     EXPECT_THROW(set.GetAttributes(5), RTE::Exception);
+}
+
+TEST(FileListSet, AHeaderWithoutFramesIsRefused)
+{
+    QTemporaryDir dir;
+    BufferLibTest::HeaderFields header;
+    header.frames = 0;
+    BufferLibTest::WriteFile(dir, QStringLiteral("B00001.im7"), BufferLibTest::PlainFile(header, BufferLibTest::Bytes()));
+    C_FileListSet set(std::make_unique<C_FileList>(dir.path(), QStringLiteral("B"), QStringLiteral("im7")));
+    ASSERT_EQ(set.getSize(), 1u);
+    EXPECT_THROW(set.GetAttributes(0), RTE::Exception);
+    EXPECT_THROW(set.GetBufferStructureInformation(0), RTE::Exception);
+    ExpectMessage([&] { set.LoadBuffer(0); }, QStringLiteral("invalid index"));
 }
 
 TEST(FileListSet, RefusesWhatItDoesNotAnswer)
