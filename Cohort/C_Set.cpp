@@ -473,8 +473,8 @@ QString C_Set::GetStorageName(bool isVector, unsigned int index, const QString& 
     const QString number = QStringLiteral("B%1").arg(qulonglong(index) + 1, 5, 10, QLatin1Char('0'));
     if (title.isEmpty())
         return number + u'.' + extension;
-    const QString part = title.startsWith(u'_') ? title : u'_' + title;
-    return number + RTE::FileNameOps::MakeValidFileName(part, '_', true) + u'.' + extension;
+    const QString titled = title.startsWith(u'_') ? title : u'_' + title;
+    return number + RTE::FileNameOps::MakeValidFileName(titled, '_', true) + u'.' + extension;
 }
 
 QFileInfo C_Set::BuildFileNameForBufferIndex(unsigned int index, const QString& suffix, const QString& name,

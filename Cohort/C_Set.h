@@ -35,8 +35,8 @@ public:
 
     // The file of the index; RTE::Exception "Filename for index <i> not available." for none.
     virtual QFileInfo GetFileInfoForIndex(unsigned int index) const = 0;
-    // Copies the source's buffer file of sourceIndex to this set's targetIndex, named as the
-    // spec says.
+    // Copies the source's buffer file of sourceIndex to this set's targetIndex, its name carrying
+    // the parameter name and value that the copy mode selects.
     virtual void CopyBufferFromSet(const I_FileBasedSet& source, unsigned int sourceIndex, unsigned int targetIndex,
                                    CopyParameterValueSpec spec) = 0;
 };
@@ -120,7 +120,7 @@ public:
     // one-row frames), else of the elements' device data; read once and kept.
     bool hasTraces() const override;
     std::vector<std::shared_ptr<DataObjects::I_Trace>> loadTraces() const override;
-    // The title part of a file "B<n>_<title>.<suffix>"; empty for no or several "_". Does not
+    // The title of a file "B<n>_<title>.<suffix>"; empty for no or several "_". Does not
     // list the folder.
     QString GetBufferTitle(unsigned int index) const override;
     void Close() override;
@@ -150,7 +150,7 @@ public:
     // The first index at or above index that has a file, with its path.
     bool GetNext(unsigned int& index, QString& path) const;
     bool isIndexExisting(unsigned int index) const;
-    // "B%05d" of index + 1, the title made a valid file-name part behind "_", "." and the
+    // "B%05d" of index + 1, the title made a valid file name behind "_", "." and the
     // suffix ("vc7" for vectors, else "im7" when none is given).
     static QString GetStorageName(bool isVector, unsigned int index, const QString& title, const QString& suffix);
     QString getAnalogDataPath() const;
