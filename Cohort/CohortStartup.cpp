@@ -1,6 +1,10 @@
-// Load and unload steps of the set library; linked last so that every constant of the library
-// exists before these run. Each step runs under the plug-in registry's guard: whatever it
-// throws becomes a registration error and the load goes on.
+// The registration table of the set library: what it registers at load and undoes at unload,
+// one row per registration. Linked last so that every constant of the library exists before
+// these run. Each row runs under the plug-in registry's guard: whatever it throws becomes a
+// registration error and the load goes on.
+#include "Cohort/CohortStartup.h"
+
+#include "Cohort/C_Set.h"
 #include "Cohort/GenericSet.h"
 #include "Cohort/MultiSet.h"
 #include "Cohort/Object3DSet.h"
@@ -18,6 +22,8 @@
 #include "Cohort/SetIndex.h"
 #include "Cohort/SetTools.h"
 #include "Cohort/XYPlotSet.h"
+
+#include "Tessera/SetTypeIds.h"
 
 #include "Keel/FeatureFlags.h"
 #include "Keel/PluginRegistry.h"
@@ -43,28 +49,51 @@ void UnregisterDifferentFrameSizesFlag()
 // One row per registration, in load order; unloading undoes the rows backwards.
 struct LoadStep
 {
+    const char* what;
     void (*load)();
     void (*unload)();
 };
 
+namespace Ids = DataObjects::SetTypeIds;
+using namespace SetApi::Private;
+
 constexpr LoadStep LoadSteps[] = {
-    {&SetApi::Private::registerGenericSetKinds, nullptr},
-    {&SetApi::Private::registerParticleFieldSet, nullptr},
-    {&SetApi::Private::registerMultiSet, nullptr},
-    {&SetApi::Private::registerScatterPlotSet, nullptr},
-    {&SetApi::Private::registerXYPlotSet, nullptr},
-    {&SetApi::Private::registerObject3DSet, nullptr},
-    {&SetApi::Private::registerPODSets, nullptr},
-    {&SetApi::Private::registerSetFileDescMetaType, nullptr},
-    {&SetApi::Private::registerSetIndexMetaType, nullptr},
-    {&RegisterDifferentFrameSizesFlag, &UnregisterDifferentFrameSizesFlag},
-    {&SetApi::ImsFrameReader::pluginRegister, &SetApi::ImsFrameReader::pluginUnregister},
-    {&SetApi::MaskReader::pluginRegister, &SetApi::MaskReader::pluginUnregister},
-    {&SetApi::C_ScalarFieldReader::pluginRegister, &SetApi::C_ScalarFieldReader::pluginUnregister},
-    {&SetApi::Private::C_AttributeReader::pluginRegister, &SetApi::Private::C_AttributeReader::pluginUnregister},
-    {&SetApi::C_ScaleReader::pluginRegister, &SetApi::C_ScaleReader::pluginUnregister},
-    {&SetApi::C_TraceReader::pluginRegister, &SetApi::C_TraceReader::pluginUnregister},
-    {&SetApi::Private::createWriteSemaphore, &SetApi::Private::releaseWriteSemaphore},
+    {"ImsFrameReader", &SetApi::ImsFrameReader::pluginRegister, &SetApi::ImsFrameReader::pluginUnregister},
+    {"MaskReader", &SetApi::MaskReader::pluginRegister, &SetApi::MaskReader::pluginUnregister},
+    {"C_ScalarFieldReader", &SetApi::C_ScalarFieldReader::pluginRegister,
+     &SetApi::C_ScalarFieldReader::pluginUnregister},
+    {"Set", [] { registerFileSetKind(QStringLiteral("Set")); }, nullptr},
+    {"SET_TYPE_ID_RECORDING", [] { registerFileSetKind(Ids::Recording); }, nullptr},
+    {"SET_TYPE_ID_IMAGE", [] { registerFileSetKind(Ids::Image); }, nullptr},
+    {"SET_TYPE_ID_RGB", [] { registerFileSetKind(Ids::Rgb); }, nullptr},
+    {"SET_TYPE_ID_VECTOR", [] { registerFileSetKind(Ids::Vector); }, nullptr},
+    {"SET_TYPE_ID_PLOT", [] { registerFileSetKind(Ids::Plot); }, nullptr},
+    {"SET_TYPE_ID_FOLDER", [] { registerFileSetKind(Ids::Folder); }, nullptr},
+    {"SET_TYPE_ID_TRASHCAN", [] { registerFileSetKind(Ids::Trashcan); }, nullptr},
+    {"SET_TYPE_ID_CALIBRATION", [] { registerFileSetKind(Ids::Calibration); }, nullptr},
+    {"SET_TYPE_ID_PROPERTIES", [] { registerFileSetKind(Ids::Properties); }, nullptr},
+    {"SET_TYPE_ID_STRAIN_PLOT", [] { registerFileSetKind(Ids::StrainPlot); }, nullptr},
+    {"OpticalTransferFunctionSet", [] { registerGenericSetKind(Ids::OpticalTransferFunctionSet); }, nullptr},
+    {"VolumeSelfCalibrationResultSet", [] { registerGenericSetKind(Ids::VolumeSelfCalibrationResultSet); },
+     nullptr},
+    {"RamanProcView", [] { registerGenericSetKind(Ids::RamanProcView); }, nullptr},
+    {"RamanDBView", [] { registerGenericSetKind(Ids::RamanDBView); }, nullptr},
+    {"Object3DFolder", [] { registerGenericSetKind(Ids::Object3DFolder); }, nullptr},
+    {"RecordingLoop", &registerMultiSet, nullptr},
+    {"Object3D", &registerObject3DSet, nullptr},
+    {"PODImage", &registerPODImageSet, nullptr},
+    {"PODVector", &registerPODVectorSet, nullptr},
+    {"C_AttributeReader", &SetApi::Private::C_AttributeReader::pluginRegister,
+     &SetApi::Private::C_AttributeReader::pluginUnregister},
+    {"ParticleField", &registerParticleFieldSet, nullptr},
+    {"SET_TYPE_ID_SCATTER_PLOT", &registerScatterPlotSet, nullptr},
+    {"SET_TYPE_ID_XY_PLOT", &registerXYPlotSet, nullptr},
+    {"write semaphore", &createWriteSemaphore, &releaseWriteSemaphore},
+    {"C_ScaleReader", &SetApi::C_ScaleReader::pluginRegister, &SetApi::C_ScaleReader::pluginUnregister},
+    {"C_TraceReader", &SetApi::C_TraceReader::pluginRegister, &SetApi::C_TraceReader::pluginUnregister},
+    {"SetFileDesc", &registerSetFileDescMetaType, nullptr},
+    {"SetIndex", &registerSetIndexMetaType, nullptr},
+    {"SetApiSupportsDifferentFrameSizes", &RegisterDifferentFrameSizesFlag, &UnregisterDifferentFrameSizesFlag},
 };
 
 struct CohortStartup
@@ -95,3 +124,11 @@ struct CohortStartup
 const CohortStartup startup;
 
 } // namespace
+
+std::vector<std::string> SetApi::Private::loadRegistrations()
+{
+    std::vector<std::string> rows;
+    for (const LoadStep& step : LoadSteps)
+        rows.emplace_back(step.what);
+    return rows;
+}

@@ -89,19 +89,20 @@ std::unique_ptr<I_Set> OpenGenericSet(const QString& path)
 
 namespace Private {
 
+void registerGenericSetKind(const QString& identifier)
+{
+    C_SetFactory::Instance().registerIdentifier(
+        identifier,
+        [identifier](const QString& path, const QString& title) { return CreateGenericSet(path, title, identifier); },
+        &OpenGenericSet, nullptr);
+}
+
 void registerGenericSetKinds()
 {
     namespace Ids = DataObjects::SetTypeIds;
-    C_SetFactory& factory = C_SetFactory::Instance();
     for (const QString& identifier : {Ids::OpticalTransferFunctionSet, Ids::VolumeSelfCalibrationResultSet,
-                                      Ids::RamanProcView, Ids::RamanDBView, Ids::Object3DFolder}) {
-        factory.registerIdentifier(
-            identifier,
-            [identifier](const QString& path, const QString& title) {
-                return CreateGenericSet(path, title, identifier);
-            },
-            &OpenGenericSet, nullptr);
-    }
+                                      Ids::RamanProcView, Ids::RamanDBView, Ids::Object3DFolder})
+        registerGenericSetKind(identifier);
 }
 
 } // namespace Private

@@ -42,6 +42,8 @@ std::unique_ptr<I_Set> OpenGenericSet(const QString& path);
 
 namespace Private {
 
+// Registers one generic kind with the set factory.
+void registerGenericSetKind(const QString& identifier);
 // Registers the generic kinds of the library with the set factory.
 void registerGenericSetKinds();
 

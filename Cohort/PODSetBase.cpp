@@ -105,13 +105,18 @@ std::unique_ptr<I_Set> PODVectorSet::factoryOpen(const QString& path)
 
 namespace Private {
 
-void registerPODSets()
+void registerPODImageSet()
 {
-    C_SetFactory& factory = C_SetFactory::Instance();
-    factory.registerIdentifier(DataObjects::SetTypeIds::PODImage, &PODImageSet::factoryCreate,
-                               &PODImageSet::factoryOpen, nullptr);
-    factory.registerIdentifier(DataObjects::SetTypeIds::PODVector, &PODVectorSet::factoryCreate,
-                               &PODVectorSet::factoryOpen, nullptr);
+    C_SetFactory::Instance().registerIdentifier(
+        DataObjects::SetTypeIds::PODImage, &PODImageSet::factoryCreate, &PODImageSet::factoryOpen,
+        [](const QString& path, const QString& title, I_Set::E_SetType) { return PODImageSet::factoryCreate(path, title); });
+}
+
+void registerPODVectorSet()
+{
+    C_SetFactory::Instance().registerIdentifier(
+        DataObjects::SetTypeIds::PODVector, &PODVectorSet::factoryCreate, &PODVectorSet::factoryOpen,
+        [](const QString& path, const QString& title, I_Set::E_SetType) { return PODVectorSet::factoryCreate(path, title); });
 }
 
 } // namespace Private

@@ -67,7 +67,8 @@ public:
 
 namespace Private {
 
-void registerPODSets();
+void registerPODImageSet();
+void registerPODVectorSet();
 
 } // namespace Private
 

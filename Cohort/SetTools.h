@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+namespace BufferApi {
+class I_Buffer;
+}
+
 namespace DataObjects {
 class Variant;
 } // namespace DataObjects
@@ -84,10 +88,14 @@ bool IsSuspicious(const I_Set& set);
 // Adds the mark's key when the set lacks it.
 void MarkAsCorrupt(I_Set& set, bool on);
 void MarkAsSuspicious(I_Set& set, bool on);
-// Loads the element and stores it into the target; RTE::VerificationFailed for a closed set or
-// an element that does not load.
+// Copies the buffer file between two file-based sets, its name carrying the parameter that the
+// copy mode selects; otherwise loads the element and stores it into the target.
+// RTE::VerificationFailed for a closed set or an element that does not load.
 void CopyBuffer(I_Set& source, unsigned int sourceIndex, I_Set& target, unsigned int targetIndex,
                 const CopyParameterValueSpec& spec);
+// Stores the buffer at the size of a file-based set with the title in its file name; other sets
+// append it.
+void AppendBufferWithTitle(I_Set& set, const BufferApi::I_Buffer* buffer, const QString& title);
 // One set object, under one path.
 bool isSameSet(const I_Set* first, const I_Set* second);
 

@@ -2,6 +2,7 @@
 // copying of single elements.
 #include "Cohort/SetTools.h"
 
+#include "Cohort/C_Set.h"
 #include "Cohort/C_SetBase.h"
 #include "Cohort/CopyParameterValueSpec.h"
 
@@ -66,6 +67,11 @@ bool SetStringParameter(I_Set& set, const std::string& key, const QString& value
 
 void AddStringParameter(I_Set& set, const std::string& key, const QString& value)
 {
+    // A file-based set adds the key to its ".set" file.
+    if (auto* fileSet = dynamic_cast<C_Set*>(&set)) {
+        fileSet->AddParameter(key, value);
+        return;
+    }
     C_SetBase* base = Base(set);
     if (!base)
         return;
@@ -134,13 +140,27 @@ void MarkAsSuspicious(I_Set& set, bool on)
 }
 
 void CopyBuffer(I_Set& source, unsigned int sourceIndex, I_Set& target, unsigned int targetIndex,
-                const CopyParameterValueSpec&)
+                const CopyParameterValueSpec& spec)
 {
     RTE_VERIFY(source.IsOpen(), QStringLiteral("Source set not valid"));
     RTE_VERIFY(target.IsOpen(), QStringLiteral("Destination set not valid"));
+    // Between two file-based sets the buffer file itself is copied.
+    const auto* fileSource = dynamic_cast<const I_FileBasedSet*>(&source);
+    if (auto* fileTarget = dynamic_cast<I_FileBasedSet*>(&target); fileSource && fileTarget) {
+        fileTarget->CopyBufferFromSet(*fileSource, sourceIndex, targetIndex, spec);
+        return;
+    }
     const std::unique_ptr<BufferApi::I_Buffer> buffer = source.LoadBuffer(sourceIndex);
     RTE_VERIFY(buffer != nullptr, QStringLiteral("Load buffer failed."));
     target.StoreBuffer(buffer.get(), targetIndex);
+}
+
+void AppendBufferWithTitle(I_Set& set, const BufferApi::I_Buffer* buffer, const QString& title)
+{
+    if (auto* fileSet = dynamic_cast<C_Set*>(&set))
+        fileSet->StoreBufferWithParametersThrows(buffer, fileSet->getSize(), title, QString());
+    else
+        set.AppendBuffer(buffer);
 }
 
 bool isSameSet(const I_Set* first, const I_Set* second)

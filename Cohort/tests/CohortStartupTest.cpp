@@ -1,3 +1,8 @@
+#include "Cohort/C_SetFactory.h"
+#include "Cohort/CohortStartup.h"
+#include "Cohort/ReaderWriter/ImageWriterFile.h"
+#include "Cohort/SetFileDesc.h"
+#include "Cohort/SetIndex.h"
 #include "Cohort/SetTools.h"
 
 #include "Keel/FeatureFlags.h"
@@ -6,8 +11,13 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QMetaType>
+#include <QTemporaryDir>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 namespace cohort_startup_test_file {
 
@@ -31,6 +41,106 @@ TEST(CohortLoad, FrameSizeFlagIsRegisteredAndSwitchedInMemory)
     EXPECT_TRUE(SetApi::supportsDifferentFrameSize());
     SetApi::enableDifferentFrameSizeSupport(false);
     EXPECT_FALSE(SetApi::supportsDifferentFrameSize());
+}
+
+// The registration table, row by row in load order; the rows other kinds add join this list.
+TEST(CohortLoad, RegistrationTableInLoadOrder)
+{
+    const std::vector<std::string> rows = {
+        "ImsFrameReader",
+        "MaskReader",
+        "C_ScalarFieldReader",
+        "Set",
+        "SET_TYPE_ID_RECORDING",
+        "SET_TYPE_ID_IMAGE",
+        "SET_TYPE_ID_RGB",
+        "SET_TYPE_ID_VECTOR",
+        "SET_TYPE_ID_PLOT",
+        "SET_TYPE_ID_FOLDER",
+        "SET_TYPE_ID_TRASHCAN",
+        "SET_TYPE_ID_CALIBRATION",
+        "SET_TYPE_ID_PROPERTIES",
+        "SET_TYPE_ID_STRAIN_PLOT",
+        "OpticalTransferFunctionSet",
+        "VolumeSelfCalibrationResultSet",
+        "RamanProcView",
+        "RamanDBView",
+        "Object3DFolder",
+        "RecordingLoop",
+        "Object3D",
+        "PODImage",
+        "PODVector",
+        "C_AttributeReader",
+        "ParticleField",
+        "SET_TYPE_ID_SCATTER_PLOT",
+        "SET_TYPE_ID_XY_PLOT",
+        "write semaphore",
+        "C_ScaleReader",
+        "C_TraceReader",
+        "SetFileDesc",
+        "SetIndex",
+        "SetApiSupportsDifferentFrameSizes",
+    };
+    EXPECT_EQ(SetApi::Private::loadRegistrations(), rows);
+}
+
+// Each file-based kind creates a set of its type and opens it again.
+TEST(CohortLoad, FileBasedSetKinds)
+{
+    struct Kind
+    {
+        QString identifier;
+        int type;
+        QString opened;
+    };
+    const std::vector<Kind> kinds = {
+        {"SET_TYPE_ID_RECORDING", 4352, "SET_TYPE_ID_RECORDING"},
+        {"SET_TYPE_ID_IMAGE", 256, "SET_TYPE_ID_IMAGE"},
+        {"SET_TYPE_ID_RGB", 256, "SET_TYPE_ID_IMAGE"},
+        {"SET_TYPE_ID_VECTOR", 512, "SET_TYPE_ID_VECTOR"},
+        {"SET_TYPE_ID_PLOT", 1024, "SET_TYPE_ID_PLOT"},
+        {"SET_TYPE_ID_FOLDER", 16384, "SET_TYPE_ID_FOLDER"},
+        {"SET_TYPE_ID_TRASHCAN", 32768, "SET_TYPE_ID_TRASHCAN"},
+        {"SET_TYPE_ID_CALIBRATION", 131072, "SET_TYPE_ID_CALIBRATION"},
+        {"SET_TYPE_ID_PROPERTIES", 8192, "SET_TYPE_ID_PROPERTIES"},
+        {"SET_TYPE_ID_STRAIN_PLOT", 1024, "SET_TYPE_ID_STRAIN_PLOT"},
+    };
+    SetApi::C_SetFactory& factory = SetApi::C_SetFactory::Instance();
+    QTemporaryDir dir;
+    for (const Kind& kind : kinds) {
+        const QString path = dir.path() + u'/' + kind.identifier;
+        const auto created = factory.Create(path, kind.identifier, false);
+        ASSERT_TRUE(created->IsOpen()) << kind.identifier.toStdString();
+        EXPECT_EQ(int(created->GetSetType()), kind.type) << kind.identifier.toStdString();
+        EXPECT_EQ(created->GetTitle(), kind.identifier);
+        created->Close();
+        const auto opened = factory.Open(path, false);
+        EXPECT_EQ(opened->GetTypeIdentifier(), kind.opened);
+        QFile file(path + QStringLiteral(".set"));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll().contains("SetIdentifier"), kind.identifier == QStringLiteral("SET_TYPE_ID_TRASHCAN"))
+            << kind.identifier.toStdString();
+    }
+    EXPECT_TRUE(QFile::exists(dir.path() + QStringLiteral("/SET_TYPE_ID_STRAIN_PLOT/Settings.PlotCalc.xml")));
+    // Its typed create function refuses, so the factory hands out a set that is not open.
+    EXPECT_FALSE(factory.CreateWithDepricatedSetType(QStringLiteral("SET_TYPE_ID_STRAIN_PLOT"), dir.path() + "/typed",
+                                                     SetApi::I_Set::SET_TYPE_PLOT, false, false)
+                     ->IsOpen());
+    // "Set" has only the typed create function.
+    EXPECT_FALSE(factory.Create(dir.path() + "/plain", QStringLiteral("Set"), false)->IsOpen());
+    const auto typed = factory.CreateWithDepricatedSetType(QStringLiteral("Set"), dir.path() + "/plain",
+                                                           SetApi::I_Set::SET_TYPE_VECTOR, false, false);
+    ASSERT_TRUE(typed->IsOpen());
+    EXPECT_EQ(typed->GetTypeIdentifier(), QStringLiteral("SET_TYPE_ID_VECTOR"));
+    // The identifier of sets with a callback is not a kind of this library.
+    EXPECT_FALSE(factory.Create(dir.path() + "/callback", QStringLiteral("SetCL"), false)->IsOpen());
+}
+
+TEST(CohortLoad, MetaTypesAndWriteSemaphore)
+{
+    EXPECT_TRUE(QMetaType::fromName("SetApi::SetFileDesc").isValid());
+    EXPECT_TRUE(QMetaType::fromName("SetApi::SetIndex").isValid());
+    EXPECT_EQ(SetApi::Private::writeSemaphorePermits(), 16u);
 }
 
 } // namespace

@@ -1,0 +1,149 @@
+// Analog traces of a file-based set: "AnalogData.im7" in the folder, else the device data of its
+// elements.
+#include "Cohort/C_Set.h"
+
+#include "Keel/AttributeNames.h"
+#include "Keel/OperatingSystem/FileSystem.h"
+#include "Stratum/BufferAndFrameAttributes.h"
+#include "Stratum/BufferImportExport.h"
+#include "Stratum/I_Buffer.h"
+#include "Stratum/I_Frame.h"
+#include "Stratum/I_FrameImage.h"
+#include "Tessera/DataLinesWithReferenceFromBuffer.h"
+#include "Tessera/Trace.h"
+
+namespace SetApi {
+
+namespace {
+
+std::shared_ptr<DataObjects::Trace> NewTrace(const BufferApi::I_Frame& frame)
+{
+    auto trace = std::make_shared<DataObjects::Trace>(QString());
+    trace->setXScaleProperties(frame.GetScaleX().getUnit(), frame.GetScaleX().getDescription());
+    trace->setYScaleProperties(frame.GetScaleI().getUnit(), frame.GetScaleI().getDescription());
+    return trace;
+}
+
+unsigned int SizeX(const BufferApi::I_Frame& frame)
+{
+    unsigned int x = 0;
+    unsigned int y = 0;
+    unsigned int z = 0;
+    frame.GetSize(x, y, z);
+    return x;
+}
+
+unsigned int SizeY(const BufferApi::I_Frame& frame)
+{
+    unsigned int x = 0;
+    unsigned int y = 0;
+    unsigned int z = 0;
+    frame.GetSize(x, y, z);
+    return y;
+}
+
+} // namespace
+
+QString C_Set::getAnalogDataPath() const
+{
+    return m_path + QStringLiteral("/AnalogData.im7");
+}
+
+bool C_Set::hasTraces() const
+{
+    if (m_traceKind != TracesUnknown)
+        return m_traceKind != NoTraces;
+    if (RTE::FileSystem::Exists(getAnalogDataPath()))
+        return true;
+    if (hasDevDataTraces()) {
+        m_traceKind = TracesFromDeviceData;
+        return true;
+    }
+    return false;
+}
+
+std::vector<std::shared_ptr<DataObjects::I_Trace>> C_Set::loadTraces() const
+{
+    if (!m_traces.empty() || m_traceKind == NoTraces)
+        return m_traces;
+    std::unique_ptr<BufferApi::I_Buffer> buffer;
+    if (m_traceKind != TracesFromDeviceData && RTE::FileSystem::Exists(getAnalogDataPath())) {
+        buffer.reset(BufferApi::ImportBuffer(getAnalogDataPath(), {}));
+        if (buffer)
+            BufferApi::C_BufferAttributes(buffer.get()).Remove(Attr::headerMinimalVersion);
+    }
+    switch (m_traceKind) {
+    case TracesFromPlotLines:
+        m_traces = buffer ? loadTracesFromXYPlot(*buffer) : decltype(m_traces)();
+        break;
+    case TracesFromProfile:
+        m_traces = buffer ? loadTracesFromProfileBuffer(*buffer) : decltype(m_traces)();
+        break;
+    case TracesFromDeviceData:
+        m_traces = loadTracesFromDevData(m_tracesAveraged);
+        break;
+    default:
+        if (buffer) {
+            m_traces = loadTracesFromXYPlot(*buffer);
+            if (!m_traces.empty()) {
+                m_traceKind = TracesFromPlotLines;
+                break;
+            }
+            m_traces = loadTracesFromProfileBuffer(*buffer);
+            if (!m_traces.empty()) {
+                m_traceKind = TracesFromProfile;
+                break;
+            }
+        }
+        if (hasDevDataTraces()) {
+            m_traceKind = TracesFromDeviceData;
+            m_traces = loadTracesFromDevData(m_tracesAveraged);
+        } else {
+            m_traceKind = NoTraces;
+        }
+        break;
+    }
+    return m_traces;
+}
+
+void C_Set::setTraceAsAverage(bool average)
+{
+    m_tracesAveraged = average;
+    m_traces.clear();
+}
+
+std::vector<std::shared_ptr<DataObjects::I_Trace>> C_Set::loadTracesFromXYPlot(BufferApi::I_Buffer& buffer)
+{
+    if (buffer.GetNumberOfFrames() == 0 || !DataObjects::isDataLinesWithReferenceBuffer(buffer))
+        return {};
+    const BufferApi::I_Frame& frame = *buffer.GetFrame(0);
+    auto trace = NewTrace(frame);
+    if (const auto* image = dynamic_cast<const BufferApi::I_FrameImage*>(&frame); image && SizeY(frame) >= 2) {
+        const Mv::LinearScale& scale = frame.GetScaleI();
+        for (unsigned int i = 0; i < SizeX(frame); ++i)
+            trace->append(scale.getScaled(image->GetPixel(i, 1, 0)), scale.getScaled(image->GetPixel(i, 0, 0)));
+    }
+    return {trace};
+}
+
+std::vector<std::shared_ptr<DataObjects::I_Trace>> C_Set::loadTracesFromProfileBuffer(BufferApi::I_Buffer& buffer)
+{
+    if (buffer.GetNumberOfFrames() != 2)
+        return {};
+    const BufferApi::I_Frame& first = *buffer.GetFrame(0);
+    const BufferApi::I_Frame& second = *buffer.GetFrame(1);
+    if (SizeY(first) != 1 || SizeY(second) != 1 || SizeX(first) != SizeX(second))
+        return {};
+    std::vector<std::shared_ptr<DataObjects::I_Trace>> traces;
+    for (const BufferApi::I_Frame* frame : {&first, &second}) {
+        auto trace = NewTrace(*frame);
+        if (const auto* image = dynamic_cast<const BufferApi::I_FrameImage*>(frame)) {
+            for (unsigned int j = 0; j < SizeX(*frame); ++j)
+                trace->append(frame->GetScaleX().getScaled(j), frame->GetScaleI().getScaled(image->GetPixel(j, 0, 0)));
+        }
+        traces.push_back(trace);
+    }
+    return traces;
+}
+
+} // namespace SetApi
