@@ -12,6 +12,7 @@
 #include "Cohort/SetFileDesc.h"
 #include "Cohort/SetIndex.h"
 #include "Cohort/SetTools.h"
+#include "Cohort/StreamSet.h"
 
 #include "Keel/FeatureFlags.h"
 #include "Keel/PluginRegistry.h"
@@ -53,6 +54,7 @@ constexpr LoadStep LoadSteps[] = {
     {&SetApi::C_ScaleReader::pluginRegister, &SetApi::C_ScaleReader::pluginUnregister},
     {&SetApi::C_TraceReader::pluginRegister, &SetApi::C_TraceReader::pluginUnregister},
     {&SetApi::Private::createWriteSemaphore, &SetApi::Private::releaseWriteSemaphore},
+    {&SetApi::Private::registerStreamSet, nullptr},
 };
 
 struct CohortStartup
