@@ -23,6 +23,8 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <iterator>
+#include <set>
 #include <limits>
 
 namespace SetApi::Private {
@@ -153,18 +155,34 @@ void StreamSetReader::ConfigureImageFrameReader(const ReaderInfo& reader, bool& 
         std::uint32_t width = frames->GetFrameWidth();
         std::uint32_t height = frames->GetFrameHeight();
         // Every frame of the range has a chain; the frame size is the largest that any of them
-        // gives, so that no transformed frame is larger than the buffer's. A range whose count is
-        // not the reader's is refused when an image is read, and is not walked here.
+        // gives, so that no transformed frame is larger than the buffer's. Frames that the same
+        // transformers cover share one chain, so the range is walked by the transformers' ends,
+        // never frame by frame. A range whose count is not the reader's is refused when an image
+        // is read, and is not walked here.
         if (!transformers.isEmpty() && reader.purpose.isAssociatedToFrames() &&
             reader.purpose.frameCount() == framesPerImage) {
+            const std::uint64_t start = reader.purpose.startFrame();
+            const std::uint64_t end = reader.purpose.endFrame();
+            std::set<std::uint64_t> starts{start};
+            for (const TransformerInfo& transformer : transformers) {
+                if (!transformer.purpose.isAssociatedToFrames())
+                    continue;
+                for (const std::uint64_t bound :
+                     {std::uint64_t(transformer.purpose.startFrame()), std::uint64_t(transformer.purpose.endFrame()) + 1})
+                    if (bound > start && bound <= end)
+                        starts.insert(bound);
+            }
             std::uint32_t largestWidth = 0;
             std::uint32_t largestHeight = 0;
-            for (std::uint64_t i = reader.purpose.startFrame(); i <= reader.purpose.endFrame(); ++i) {
-                DataObjects::FrameTransformerChain chain = buildTransformerChain(i, transformers, folder);
-                const QSize size = chain.transformed(QSize(int(frames->GetFrameWidth()), int(frames->GetFrameHeight())));
+            const QSize own(int(frames->GetFrameWidth()), int(frames->GetFrameHeight()));
+            for (auto first = starts.begin(); first != starts.end(); ++first) {
+                const auto next = std::next(first);
+                const std::uint64_t last = next == starts.end() ? end : *next - 1;
+                DataObjects::FrameTransformerChain chain = buildTransformerChain(*first, transformers, folder);
+                const QSize size = chain.transformed(own);
                 largestWidth = std::max(largestWidth, std::uint32_t(std::max(size.width(), 0)));
                 largestHeight = std::max(largestHeight, std::uint32_t(std::max(size.height(), 0)));
-                m_transformerChains[i] = std::move(chain);
+                storeTransformerChain(*first, last, std::move(chain));
             }
             width = largestWidth;
             height = largestHeight;
@@ -338,11 +356,41 @@ DataObjects::FrameTransformerChain StreamSetReader::buildTransformerChain(std::u
     return chain;
 }
 
+void StreamSetReader::storeTransformerChain(std::uint64_t first, std::uint64_t last,
+                                            DataObjects::FrameTransformerChain chain)
+{
+    // The frames take the new chain in place of any they had; what an older entry holds outside
+    // them stays.
+    std::vector<std::pair<std::uint64_t, std::pair<std::uint64_t, DataObjects::FrameTransformerChain>>> kept;
+    auto entry = m_transformerChains.upper_bound(first);
+    if (entry != m_transformerChains.begin())
+        --entry;
+    while (entry != m_transformerChains.end() && entry->first <= last) {
+        const std::uint64_t start = entry->first;
+        const std::uint64_t end = entry->second.first;
+        if (end < first) {
+            ++entry;
+            continue;
+        }
+        if (start < first)
+            kept.emplace_back(start, std::make_pair(first - 1, entry->second.second));
+        if (end > last)
+            kept.emplace_back(last + 1, std::make_pair(end, entry->second.second));
+        entry = m_transformerChains.erase(entry);
+    }
+    for (auto& piece : kept)
+        m_transformerChains.insert(std::move(piece));
+    m_transformerChains.emplace(first, std::make_pair(last, std::move(chain)));
+}
+
 const DataObjects::FrameTransformerChain& StreamSetReader::transformerChainFor(std::uint64_t frame) const
 {
     static const DataObjects::FrameTransformerChain empty;
-    const auto found = m_transformerChains.find(frame);
-    return found == m_transformerChains.end() ? empty : found->second;
+    auto found = m_transformerChains.upper_bound(frame);
+    if (found == m_transformerChains.begin())
+        return empty;
+    --found;
+    return frame <= found->second.first ? found->second.second : empty;
 }
 
 bool StreamSetReader::IsCorrupt() const

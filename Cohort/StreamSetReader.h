@@ -145,6 +145,8 @@ private:
     DataObjects::FrameTransformerChain buildTransformerChain(std::uint64_t frame,
                                                              const QList<TransformerInfo>& transformers,
                                                              const QString& folder) const;
+    // The chain of frames first to last.
+    void storeTransformerChain(std::uint64_t first, std::uint64_t last, DataObjects::FrameTransformerChain chain);
     const DataObjects::FrameTransformerChain& transformerChainFor(std::uint64_t frame) const;
 
     void checkImage(unsigned int image) const;
@@ -171,7 +173,8 @@ private:
     Readers<I_ScaleReader> m_scaleReaders;
     Readers<I_AttributeReader> m_attributeReaders;
     std::vector<std::shared_ptr<I_TraceReader>> m_traceReaders;
-    std::map<std::uint64_t, DataObjects::FrameTransformerChain> m_transformerChains;
+    // By first frame: the last frame and the chain of the frames from the first to the last.
+    std::map<std::uint64_t, std::pair<std::uint64_t, DataObjects::FrameTransformerChain>> m_transformerChains;
     bool m_differentFrameSizes = false;
     std::uint32_t m_framesPerImage = 0;
     std::uint32_t m_frameWidth = 0;

@@ -61,29 +61,33 @@ public:
     QString file(const QString& name) const { return m_path + QLatin1Char('/') + name; }
     unsigned frames() const { return m_frames; }
 
-    // One camera of one frame per image; returns its first frame.
-    unsigned addFrameStream(unsigned width, unsigned height, unsigned images, Pixel pixel = Pixel::Word)
+    // One camera of framesPerImage frames per image; returns its first frame.
+    unsigned addFrameStream(unsigned width, unsigned height, unsigned images, Pixel pixel = Pixel::Word,
+                            unsigned framesPerImage = 1)
     {
-        const unsigned frame = m_frames++;
+        const unsigned frame = m_frames;
+        m_frames += framesPerImage;
         const QString prefix = QStringLiteral("Camera%1").arg(++m_cameras);
         std::vector<QByteArray> stored;
-        for (unsigned i = 0; i < images; ++i) {
-            QByteArray bytes;
-            for (unsigned y = 0; y < height; ++y)
-                for (unsigned x = 0; x < width; ++x) {
-                    const std::uint16_t value = PixelValue(i, frame, x, y);
-                    if (pixel == Pixel::Word) {
-                        bytes += SideStreamFixtures::Bytes().u16(value);
-                    } else {
-                        bytes += SideStreamFixtures::Bytes().f32(float(value) + 0.5f);
+        for (unsigned i = 0; i < images; ++i)
+            for (unsigned k = 0; k < framesPerImage; ++k) {
+                SideStreamFixtures::Bytes bytes;
+                for (unsigned y = 0; y < height; ++y)
+                    for (unsigned x = 0; x < width; ++x) {
+                        const std::uint16_t value = PixelValue(i, frame + k, x, y);
+                        if (pixel == Pixel::Word)
+                            bytes.u16(value);
+                        else
+                            bytes.f32(float(value) + 0.5f);
                     }
-                }
-            stored.push_back(bytes);
-        }
-        const ImsFixtures::Header header = pixel == Pixel::Word ? ImsFixtures::WordHeader(width, height)
-                                                                : ImsFixtures::FloatHeader(width, height);
+                stored.push_back(bytes);
+            }
+        ImsFixtures::Header header = pixel == Pixel::Word ? ImsFixtures::WordHeader(width, height)
+                                                          : ImsFixtures::FloatHeader(width, height);
+        header.framesPerImage = framesPerImage;
         ImsFixtures::WriteStream(file(prefix), header, stored);
-        addReader(QStringLiteral("Images_16bit_8Bit"), FrameReaderType, prefix, SetApi::createFrameLink(frame));
+        addReader(QStringLiteral("Images_16bit_8Bit"), FrameReaderType, prefix,
+                  SetApi::createFrameLink(frame, frame + framesPerImage - 1));
         return frame;
     }
 
@@ -101,6 +105,27 @@ public:
         }
         ImsFixtures::WriteStream(file(prefix), ImsFixtures::BoolHeader(width, height), stored);
         addReader(TestMaskReaderName, MaskFrameReaderType, prefix, SetApi::createFrameLink(frame));
+    }
+
+    // A float scalar field of one frame, values PixelValue + 0.25, with the name and a scale of
+    // factor 2 in its side file.
+    void addScalarField(unsigned frame, const QByteArray& name, unsigned width, unsigned height, unsigned images)
+    {
+        const QString prefix = QStringLiteral("ScalarField%1").arg(++m_fields);
+        std::vector<QByteArray> stored;
+        for (unsigned i = 0; i < images; ++i) {
+            SideStreamFixtures::Bytes bytes;
+            for (unsigned y = 0; y < height; ++y)
+                for (unsigned x = 0; x < width; ++x)
+                    bytes.f32(float(PixelValue(i, frame, x, y)) + 0.25f);
+            stored.push_back(bytes);
+        }
+        ImsFixtures::WriteStream(file(prefix), ImsFixtures::FloatHeader(width, height), stored);
+        ImsFixtures::WriteFile(file(prefix + QStringLiteral("-0.sfn")),
+                               SideStreamFixtures::XmlDeclaration() + "<ScalarField>\n    <Name Name=\"" + name +
+                                   "\"/>\n    <ScaleI Factor=\"2\" Offset=\"0\" Unit=\"1/s\" Description=\"w\"/>\n"
+                                   "</ScalarField>\n");
+        addReader(QStringLiteral("ScalarField"), ScalarFieldReaderType, prefix, SetApi::createFrameLink(frame));
     }
 
     void addScales(unsigned frame, const std::vector<SideStreamFixtures::ScalesEntry>& entries)
@@ -138,10 +163,11 @@ public:
         m_index.append(SetApi::ReaderInfo(name, type, prefix, QStringLiteral("test stream"), purpose));
     }
 
-    // Writes the index; returns its path.
+    // Writes the index under the name of its version; returns its path.
     QString save() const
     {
-        const QString path = SetApi::getStreamSetConfigurationName(m_path);
+        const QString path = file(m_index.version() == 1 ? QStringLiteral("ReaderConfiguration.xml")
+                                                         : QStringLiteral("StreamSet.xml"));
         m_index.save(path);
         return path;
     }
@@ -154,6 +180,7 @@ private:
     unsigned m_frames = 0;
     unsigned m_cameras = 0;
     unsigned m_masks = 0;
+    unsigned m_fields = 0;
     unsigned m_scales = 0;
     unsigned m_attributes = 0;
     unsigned m_traces = 0;

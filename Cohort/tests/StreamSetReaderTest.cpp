@@ -16,6 +16,8 @@
 #include "Tessera/InstantMask.h"
 #include "Tessera/LazyMask.h"
 #include "Tessera/MaskStrategy.h"
+#include "Tessera/ScalarFieldVariant.h"
+#include "Tessera/ScalarFields.h"
 
 #include <gtest/gtest.h>
 
@@ -267,6 +269,75 @@ TEST(StreamSetReader, ScalesAttributesAndRangesBeyondTheImage)
     EXPECT_EQ(MessageOf([&] { refused.LoadBuffer(0); }),
               QStringLiteral("Frames 3 to 3 of a stream lie beyond the 1 frames of an image."));
     EXPECT_FALSE(MessageOf([&] { refused.GetAttributes(0); }).isEmpty());
+}
+
+// Two scalar-field streams of one name on frames 0 and 1: one float typed scalar on both
+// frames, each filled from its own stream; a smaller field lies top-left with zeros around it.
+TEST(StreamSetReader, ScalarFieldsOfOneName)
+{
+    Folder folder;
+    Builder set(folder.Path(QStringLiteral("fields")));
+    set.addFrameStream(4, 3, 2);
+    set.addFrameStream(4, 3, 2);
+    set.addScalarField(0, "Vorticity", 4, 3, 2);
+    set.addScalarField(1, "Vorticity", 3, 2, 2);
+    const StreamSetReader reader(set.save());
+    ASSERT_FALSE(reader.IsCorrupt());
+    const std::unique_ptr<BufferApi::I_Buffer> buffer = reader.LoadBuffer(1);
+    for (unsigned f = 0; f < 2; ++f) {
+        BufferApi::I_Frame* frame = buffer->GetFrame(f);
+        const int component = frame->GetComponentIndex("TS:Vorticity");
+        ASSERT_GE(component, 0) << f;
+        EXPECT_EQ(frame->GetComponentDataType(component), BufferApi::DT_FLOAT);
+        EXPECT_EQ(frame->GetComponentScale(component).getFactor(), 2.0);
+        const auto* values = static_cast<const float*>(frame->GetPlane(component, 0)->GetData());
+        for (unsigned y = 0; y < 3; ++y)
+            for (unsigned x = 0; x < 4; ++x) {
+                const bool inside = f == 0 || (x < 3 && y < 2);
+                EXPECT_EQ(values[y * 4 + x], inside ? float(PixelValue(1, f, x, y)) + 0.25f : 0.0f) << f << " " << x;
+            }
+    }
+    const std::unique_ptr<DataObjects::ScalarFields> fields = reader.loadScalarFieldsPlane(1, 1, 0, {4, 3});
+    ASSERT_TRUE(fields);
+    ASSERT_TRUE(fields->Contains(QStringLiteral("Vorticity")));
+    const auto& data = dynamic_cast<const DataObjects::ImageData<float>&>(fields->Get(QStringLiteral("Vorticity"))->GetData());
+    EXPECT_EQ(data(2, 1), float(PixelValue(1, 1, 2, 1)) + 0.25f);
+    EXPECT_EQ(data(3, 1), 0.0f);
+    EXPECT_EQ(data(0, 2), 0.0f);
+    EXPECT_EQ(MessageOf([&] { reader.loadScalarFieldsPlane(1, 0, 0, {2, 2}); }),
+              QStringLiteral("Reader frame exceeds destination frame size."));
+
+    Builder plain(folder.Path(QStringLiteral("plain")));
+    plain.addFrameStream(2, 2, 1);
+    EXPECT_FALSE(StreamSetReader(plain.save()).loadScalarFieldsPlane(0, 0, 0, {2, 2}));
+}
+
+// A transformer that turns only the first frame of a camera: the buffer's frames take the largest
+// transformed size, so that neither frame overruns its plane.
+TEST(StreamSetReader, FramesOfOneCameraTransformedDifferently)
+{
+    Folder folder;
+    Builder set(folder.Path(QStringLiteral("turned")));
+    set.addFrameStream(4, 2, 2, Pixel::Word, 2);
+    set.index().append(SetApi::TransformerInfo(QStringLiteral("Clockwise rotation by 90"), QStringLiteral("rotate-cw-90"),
+                                               QVersionNumber(10, 2), QStringLiteral("Transformer1"),
+                                               SetApi::createFrameLink(0)));
+    const StreamSetReader reader(set.save());
+    ASSERT_EQ(reader.GetImageCount(), 2u);
+    const DataObjects::BufferStructureInformation structure = reader.GetBufferStructureInformation(0);
+    EXPECT_EQ(structure.sizeX, 4u);
+    EXPECT_EQ(structure.sizeY, 4u);
+    const std::unique_ptr<BufferApi::I_Buffer> buffer = reader.LoadBuffer(1);
+    const auto* turned = dynamic_cast<const BufferApi::I_FrameImage*>(buffer->GetFrame(0));
+    const auto* plain = dynamic_cast<const BufferApi::I_FrameImage*>(buffer->GetFrame(1));
+    for (unsigned y = 0; y < 4; ++y)
+        for (unsigned x = 0; x < 4; ++x) {
+            EXPECT_EQ(PixelAt<unsigned short>(*turned, x, y) != 0, x < 2) << x << "," << y;
+            EXPECT_EQ(PixelAt<unsigned short>(*plain, x, y), y < 2 ? PixelValue(1, 1, x, y) : 0) << x << "," << y;
+        }
+    const std::unique_ptr<DataObjects::ImageDataVariant> plane = reader.loadImagePlane(1, 0, 0);
+    EXPECT_EQ(plane->GetWidth(), 2u);
+    EXPECT_EQ(plane->GetHeight(), 4u);
 }
 
 // Device data of a buffer that holds "DevDataSources" sources already, given names of a stream.
