@@ -186,4 +186,39 @@ private:
     unsigned m_traces = 0;
 };
 
+// Fuzz input of the stream-set target: records of a u8 index into these names, a u32 length and
+// that many bytes of the file.
+inline const std::vector<QString>& FuzzFileNames()
+{
+    static const std::vector<QString> names = {
+        QStringLiteral("ReaderConfiguration.xml"), QStringLiteral("StreamSet.xml"),
+        QStringLiteral("Camera1-0.ims"),           QStringLiteral("Camera1-1.ims"),
+        QStringLiteral("Camera2-0.ims"),           QStringLiteral("Camera2-1.ims"),
+        QStringLiteral("Camera3-0.ims"),           QStringLiteral("Camera3-1.ims"),
+        QStringLiteral("Camera4-0.ims"),           QStringLiteral("Camera4-1.ims"),
+        QStringLiteral("Mask1-0.ims"),             QStringLiteral("Mask1-1.ims"),
+        QStringLiteral("ScalarField1-0.ims"),      QStringLiteral("ScalarField1-1.ims"),
+        QStringLiteral("ScalarField1-0.sfn"),      QStringLiteral("CameraScale1.scales"),
+        QStringLiteral("MetaData1.attr"),          QStringLiteral("MetaData2.attr"),
+        QStringLiteral("ADC1-meta.xml"),           QStringLiteral("ADC1-0.trc"),
+        QStringLiteral("ADC1-1.trc"),
+    };
+    return names;
+}
+
+// The files of the builder's folder that the names list, in its order.
+inline QByteArray FuzzInput(const Builder& set)
+{
+    SideStreamFixtures::Bytes input;
+    const std::vector<QString>& names = FuzzFileNames();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        QFile file(set.file(names[i]));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray bytes = file.readAll();
+        input.raw(QByteArray(1, char(i))).u32(std::uint32_t(bytes.size())).raw(bytes);
+    }
+    return input;
+}
+
 } // namespace StreamSetFolders
