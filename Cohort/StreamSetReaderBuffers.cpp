@@ -13,6 +13,8 @@
 #include "Keel/Exception.h"
 #include "Stratum/BufferAttributeSink.h"
 #include "Stratum/C_TypedScalarFrame.h"
+#include "Stratum/FrameCreation.h"
+#include "Stratum/PlaneMemory.h"
 #include "Stratum/I_Buffer.h"
 #include "Stratum/I_FrameImage.h"
 #include "Stratum/I_PlaneBase.h"
@@ -21,6 +23,7 @@
 #include "Tessera/FrameData.h"
 #include "Tessera/Trace.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 
@@ -119,9 +122,37 @@ std::vector<BufferApi::I_FrameImage*> StreamSetReader::CreateEmptyFrames(BufferA
         catalogue.emplace(reader->GetNameOfScalarField(), ScalarFieldEntry{ScalarFieldType(*reader),
                                                                            reader->GetIntensityScale()});
     const bool masks = !m_maskFrameReaders.empty() || !m_maskReaders.empty();
+    // The frames that a frame reader fills, every plane and pixel, padding included: their
+    // planes need not be zeroed first.
+    std::vector<bool> filled(m_framesPerImage, false);
+    const auto fill = [&](const ContentPurpose& purpose) {
+        if (purpose.isAssociatedToFrames() && purpose.endFrame() < m_framesPerImage)
+            std::fill(filled.begin() + purpose.startFrame(), filled.begin() + purpose.endFrame() + 1, true);
+    };
+    for (const auto& [reader, purpose] : m_imageFrameReaders)
+        fill(purpose);
+    for (const auto& [reader, purpose] : m_recordingFrameReaders)
+        fill(purpose);
     std::vector<BufferApi::I_FrameImage*> frames;
     for (std::uint32_t n = 0; n < m_framesPerImage; ++n) {
-        BufferApi::I_FrameImage* frame = buffer.CreateImageFrame(m_frameWidth, m_frameHeight, m_frameDepth, frameType());
+        BufferApi::I_FrameImage* frame = nullptr;
+        if (filled[n] && m_frameWidth > 0 && m_frameHeight > 0 && m_frameDepth > 0) {
+            std::vector<BufferApi::Private::PlaneMemory> planes;
+            for (std::uint32_t d = 0; d < m_frameDepth; ++d)
+                planes.emplace_back(frameType(), m_frameWidth, m_frameHeight);
+            std::vector<void*> memory;
+            for (BufferApi::Private::PlaneMemory& plane : planes)
+                memory.push_back(plane.Release());
+            std::unique_ptr<BufferApi::I_FrameImage> created(
+                BufferApi::CreateImageFrameWithPlaneMemory(frameType(), m_frameWidth, m_frameHeight, memory));
+            RTE_VERIFY(created, QStringLiteral("Could not create image frame."));
+            buffer.AddFrame(created.get());
+            RTE_VERIFY(buffer.GetFrame(n) == static_cast<BufferApi::I_Frame*>(created.get()),
+                       QStringLiteral("Could not create image frame."));
+            frame = created.release();
+        } else {
+            frame = buffer.CreateImageFrame(m_frameWidth, m_frameHeight, m_frameDepth, frameType());
+        }
         RTE_VERIFY(frame, QStringLiteral("Could not create image frame."));
         if (masks)
             frame->CreateMask();
