@@ -303,6 +303,23 @@ TEST(RepairCorruptStreamSet, DriverOutcomes)
         EXPECT_EQ(dialog.calls, QStringList{QStringLiteral("ReportMissingReaderPlugin %1 X").arg(plugin.path())});
     }
 
+    // A stream of a newer version, on every call, the switches untouched.
+    Builder newer(folder.Path(QStringLiteral("newer")));
+    newer.addFrameStream(2, 2, 2);
+    newer.addFrameStream(2, 2, 2);
+    newer.save();
+    ImsFixtures::Header version4 = ImsFixtures::WordHeader(2, 2);
+    version4.version = 4;
+    ImsFixtures::WriteFile(newer.file(QStringLiteral("Camera2-0.ims")), ImsFixtures::HeaderBytes(version4));
+    const std::shared_ptr<StreamSet> tooNew = OpenSet(newer.path());
+    for (int call = 0; call < 2; ++call) {
+        FakeRepairDialog dialog;
+        EXPECT_EQ(RepairCorruptStreamSet(tooNew, dialog), RepairCorruptStreamSetState::NewerVersionRequired);
+        ASSERT_EQ(dialog.calls.size(), 1);
+        EXPECT_TRUE(dialog.calls[0].startsWith(QStringLiteral("ReportVersionConflict %1").arg(newer.path())));
+    }
+    EXPECT_FALSE(tooNew->HasRepairBeenCalledBefore());
+
     // Without index: stream files left make it unrepairable, none at all resolve it silently.
     const QString lost = folder.Path(QStringLiteral("lost"));
     QDir().mkpath(lost);
