@@ -157,12 +157,19 @@ TEST(StreamSetReader, ImageCountsOfCamerasAndFailedStreams)
         Builder two(folder.Path(QStringLiteral("two")));
         two.addFrameStream(2, 2, 100);
         two.addFrameStream(2, 2, 98);
-        const StreamSetReader reader(two.save());
+        StreamSetReader reader(two.save());
         EXPECT_EQ(reader.GetCorruptionStates().recordedImageCount, 100u);
         EXPECT_EQ(reader.GetCorruptionStates().availableImageCount, 98u);
         EXPECT_EQ(reader.GetCorruptionStates().imageCountsOfFrameReaders, (std::vector<std::uint32_t>{100, 98}));
         EXPECT_EQ(reader.GetImageCount(), 98u);
         EXPECT_TRUE(reader.IsCorrupt());
+        // Nothing to drop: the index is marked repaired with empty details, the images stay 98.
+        EXPECT_FALSE(reader.Repair());
+        EXPECT_TRUE(reader.HasBeenRepaired());
+        EXPECT_EQ(reader.GetDetailsOfRepair(), QString());
+        EXPECT_EQ(reader.GetImageCount(), 98u);
+        EXPECT_EQ(StreamSetReader(two.file(QStringLiteral("ReaderConfiguration.xml"))).GetCorruptionStates().imageCountsOfFrameReaders,
+                  (std::vector<std::uint32_t>{100, 98}));
     }
     // A camera whose stream cannot be opened counts 0 images, and so does the set.
     const StreamSetReader reader(set.save());
