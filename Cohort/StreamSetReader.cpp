@@ -378,8 +378,8 @@ void StreamSetReader::storeTransformerChain(std::uint64_t first, std::uint64_t l
             kept.emplace_back(last + 1, std::make_pair(end, entry->second.second));
         entry = m_transformerChains.erase(entry);
     }
-    for (auto& piece : kept)
-        m_transformerChains.insert(std::move(piece));
+    for (auto& remainder : kept)
+        m_transformerChains.insert(std::move(remainder));
     m_transformerChains.emplace(first, std::make_pair(last, std::move(chain)));
 }
 

@@ -42,6 +42,8 @@ struct BufferCase
     std::vector<Camera> cameras;
     unsigned images;
     Pixel pixel;
+    // A mask of the last camera, scales of frame 0, global attributes and traces.
+    bool sideStreams = false;
 };
 
 class Reading : public ::testing::TestWithParam<BufferCase>
@@ -82,6 +84,7 @@ void ExpectFrames(const BufferApi::I_Buffer& buffer, const BufferCase& c, unsign
 TEST_P(Reading, BuffersPlanesAndStructure)
 {
     const BufferCase& c = GetParam();
+    const StreamSetTest::TestMaskReaderRegistration masks;
     Folder folder;
     Builder set(folder.Path(QStringLiteral("run")));
     unsigned width = 0;
@@ -90,6 +93,17 @@ TEST_P(Reading, BuffersPlanesAndStructure)
         set.addFrameStream(camera.width, camera.height, c.images, c.pixel);
         width = std::max(width, camera.width);
         height = std::max(height, camera.height);
+    }
+    if (c.sideStreams) {
+        set.addMaskStream(unsigned(c.cameras.size()) - 1, c.cameras.back().width, c.cameras.back().height, c.images);
+        SideStreamFixtures::ScalesEntry scales;
+        scales.x = {"0.5", "10", "mm", "X"};
+        set.addScales(0, {scales});
+        std::vector<std::vector<SideStreamFixtures::AttrItem>> blocks;
+        for (unsigned i = 0; i < c.images; ++i)
+            blocks.push_back({{SideStreamFixtures::AttrText, "Run", QByteArray::number(i)}});
+        set.addAttributes(-1, blocks);
+        set.addTraces({{0, "channel 1", {}, {}}}, {{{0, 1}, {1, 2}}});
     }
     const StreamSetReader reader(set.save());
     ASSERT_EQ(reader.GetImageCount(), c.images);
@@ -108,7 +122,17 @@ TEST_P(Reading, BuffersPlanesAndStructure)
             ExpectFrames<unsigned short>(*buffer, c, image, width, height);
         else
             ExpectFrames<float>(*buffer, c, image, width, height);
-        EXPECT_FALSE(buffer->GetFrame(0)->HasMask());
+        EXPECT_EQ(buffer->GetFrame(0)->HasMask(), c.sideStreams);
+        EXPECT_EQ(buffer->GetFrame(0)->GetScaleX().getFactor(), c.sideStreams ? 0.5 : 1.0);
+        EXPECT_EQ(BufferApi::C_BufferAttributes(buffer.get()).GetString("Run"),
+                  c.sideStreams ? QString::number(image) : QString());
+        EXPECT_EQ(BufferApi::C_BufferAttributes(buffer.get()).GetString("DevDataSources"),
+                  c.sideStreams ? QStringLiteral("1") : QString());
+        if (c.sideStreams) {
+            const BufferApi::I_Frame* last = buffer->GetFrame(unsigned(c.cameras.size()) - 1);
+            EXPECT_EQ(last->IsValid(1, 1, 0), MaskValue(image, 1, 1));
+            EXPECT_EQ(last->IsValid(0, 1, 0), MaskValue(image, 0, 1));
+        }
     }
     // A plane keeps the size of its camera.
     const unsigned last = unsigned(c.cameras.size()) - 1;
@@ -130,7 +154,10 @@ INSTANTIATE_TEST_SUITE_P(
                       BufferCase{"four cameras", {{4, 3}, {4, 3}, {4, 3}, {4, 3}}, 3, Pixel::Word},
                       BufferCase{"odd and even sizes", {{6, 4}, {3, 3}, {5, 2}}, 2, Pixel::Word},
                       BufferCase{"float frames of two sizes", {{5, 2}, {3, 3}}, 2, Pixel::Float},
-                      BufferCase{"large and smaller frame", {{1024, 1024}, {800, 600}}, 1, Pixel::Word}));
+                      BufferCase{"large and smaller frame", {{1024, 1024}, {800, 600}}, 1, Pixel::Word},
+                      BufferCase{"one camera with side streams", {{4, 3}}, 1, Pixel::Word, true},
+                      BufferCase{"four cameras with side streams", {{4, 3}, {3, 3}, {4, 3}, {3, 2}}, 3, Pixel::Word, true},
+                      BufferCase{"float frames with side streams", {{5, 2}, {3, 3}}, 2, Pixel::Float, true}));
 
 TEST(StreamSetReader, ImageIndexAndEmptyPath)
 {
@@ -410,10 +437,21 @@ TEST(StreamSetReader, TracesBufferAndTraceDeviceData)
         short_[std::size_t(k)] = {2.0 * k, -1.0 - k};
     SideStreamFixtures::TraceEntry first{0, "channel 1", {"1", "0", "s", "time"}, {"1", "0", "V", "volts"}};
     SideStreamFixtures::TraceEntry second{1, "channel 2", {}, {}};
-    set.addTraces({first, second}, {long_, short_});
+    using SideStreamFixtures::AttrText;
+    set.addAttributes(-1, {{{AttrText, "DevDataName0", "pressure"}, {AttrText, "DevDataName1", "speed"},
+                            {AttrText, "DevDataSources", "2"}}});
+    set.addTraces({first, second}, {long_, short_}, {{0, 2, 5}});
     const StreamSetReader reader(set.save());
     ASSERT_TRUE(reader.HasFullTraces());
     EXPECT_EQ(reader.loadTraces().size(), 2u);
+
+    // The traces' device signals go behind the two sources of the attribute stream.
+    const std::unique_ptr<BufferApi::I_Buffer> image = reader.LoadBuffer(0);
+    BufferApi::C_BufferAttributes attributes(image.get());
+    EXPECT_EQ(attributes.GetString("DevDataSources"), QStringLiteral("4"));
+    EXPECT_EQ(attributes.GetString("DevDataName1"), QStringLiteral("speed"));
+    EXPECT_EQ(attributes.GetString("DevDataName2"), QStringLiteral("channel 1"));
+    EXPECT_EQ(attributes.GetString("DevDataName3"), QStringLiteral("channel 2"));
 
     const std::unique_ptr<BufferApi::I_Buffer> traces = reader.LoadFullTracesBuffer();
     ASSERT_EQ(traces->GetNumberOfFrames(), 2u);
