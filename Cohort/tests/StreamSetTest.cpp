@@ -174,21 +174,43 @@ TEST(StreamSet, ImageCountMismatchIsRepairedWithoutDroppingAnything)
     EXPECT_TRUE(dialog.calls.isEmpty());
 }
 
+// A recording of four cameras in which one camera failed: its stream lost, or one image short.
+// The set is corrupt and says so in its set-info file.
 TEST(StreamSet, FailedCameraOfFourIsCorrupt)
 {
-    Folder folder;
-    Builder builder(folder.Path(QStringLiteral("four")));
-    for (int c = 0; c < 4; ++c)
-        builder.addFrameStream(4, 4, 3);
-    builder.save();
-    QFile::remove(builder.file(QStringLiteral("Camera3-0.ims")));
-    const std::shared_ptr<StreamSet> set = OpenSet(builder.path());
-    EXPECT_TRUE(set->IsCorrupt());
-    EXPECT_TRUE(AdditionalSettings::readSetInfo(builder.path()).corrupt);
-    FakeRepairDialog dialog;
-    EXPECT_EQ(RepairCorruptStreamSet(set, dialog), RepairCorruptStreamSetState::NotRepaired);
-    EXPECT_EQ(dialog.problems, QStringList{QStringLiteral("Corrupt images: The first image of the recording is "
-                                                          "missing. This can't be repaired.")});
+    struct Case
+    {
+        const char* name;
+        unsigned shortCameraImages;
+        bool lost;
+        unsigned size;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"stream lost", 4, true, 0,
+         "Corrupt images: The first image of the recording is missing. This can't be repaired."},
+        {"one image short", 3, false, 3,
+         "Corrupt images: At least one image of the recording is missing. The number of available images is "
+         "reduced to the minimum of 3 from 4 recorded images."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Folder folder;
+        Builder builder(folder.Path(QStringLiteral("four")));
+        for (unsigned camera = 0; camera < 4; ++camera)
+            builder.addFrameStream(4, 4, camera == 2 ? c.shortCameraImages : 4);
+        builder.save();
+        if (c.lost)
+            QFile::remove(builder.file(QStringLiteral("Camera3-0.ims")));
+        const std::shared_ptr<StreamSet> set = OpenSet(builder.path());
+        EXPECT_FALSE(AdditionalSettings::readSetInfo(builder.path()).corrupt);
+        EXPECT_TRUE(set->IsCorrupt());
+        EXPECT_TRUE(AdditionalSettings::readSetInfo(builder.path()).corrupt);
+        EXPECT_EQ(set->getSize(), c.size);
+        FakeRepairDialog dialog(false);
+        EXPECT_EQ(RepairCorruptStreamSet(set, dialog), RepairCorruptStreamSetState::NotRepaired);
+        EXPECT_EQ(dialog.problems, QStringList{QString::fromLatin1(c.problem)});
+    }
 }
 
 TEST(RepairCorruptStreamSet, CorruptScalesAreDroppedWithTheirFiles)
