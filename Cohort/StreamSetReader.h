@@ -104,6 +104,8 @@ public:
     // Data objects: a plane keeps the size of its reader or of its transformed frame.
     std::unique_ptr<DataObjects::ImageDataVariant> loadImagePlane(unsigned int image, unsigned int frame,
                                                                   unsigned int plane) const;
+    // Of the given size, the size of the image that will own it; a mask stream of another size
+    // keeps its top-left area, the rest invalid.
     std::unique_ptr<DataObjects::MaskStrategy> loadMaskPlane(unsigned int image, unsigned int frame,
                                                              unsigned int plane,
                                                              const Math::Size2T<unsigned int>& size) const;

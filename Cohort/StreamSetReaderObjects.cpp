@@ -14,6 +14,7 @@
 #include "Tessera/ScalarField.h"
 #include "Tessera/ScalarFields.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace SetApi::Private {
@@ -49,6 +50,21 @@ std::unique_ptr<DataObjects::ImageData<unsigned short>> Transformed(DataObjects:
     if (transformed.dataSize() > 0)
         std::memcpy(data->GetRawPointer(), transformed.data(), transformed.dataSize());
     return data;
+}
+
+// The mask brought to the size of the image that will own it: the top-left area kept, the rest
+// invalid, as in the padded frames of a buffer.
+std::unique_ptr<DataObjects::MaskStrategy> Fitted(DataObjects::Mask&& mask, const Math::Size2T<unsigned int>& size)
+{
+    if (mask.GetWidth() == size.width && mask.GetHeight() == size.height)
+        return std::make_unique<DataObjects::InstantMask>(std::move(mask));
+    DataObjects::Mask fitted(size, false);
+    const unsigned int columns = std::min(mask.GetWidth(), size.width);
+    const unsigned int rows = std::min(mask.GetHeight(), size.height);
+    for (unsigned int y = 0; y < rows; ++y)
+        std::copy_n(mask.GetRawPointer() + std::size_t(y) * mask.GetWidth(), columns,
+                    fitted.GetRawPointer() + std::size_t(y) * size.width);
+    return std::make_unique<DataObjects::InstantMask>(std::move(fitted));
 }
 
 template <class T>
@@ -129,7 +145,7 @@ std::unique_ptr<DataObjects::MaskStrategy> StreamSetReader::loadMaskPlane(unsign
             continue;
         DataObjects::Mask mask(reader->GetFrameWidth(), reader->GetFrameHeight());
         reader->LoadPlane(image, plane, frame - purpose.startFrame(), mask.GetRawPointer());
-        result = std::make_unique<DataObjects::InstantMask>(std::move(mask));
+        result = Fitted(std::move(mask), size);
     }
     if (!result)
         for (const auto& [reader, purpose] : m_maskReaders) {
@@ -139,7 +155,7 @@ std::unique_ptr<DataObjects::MaskStrategy> StreamSetReader::loadMaskPlane(unsign
             const QSize frameSize = reader->frameSize();
             DataObjects::Mask mask(unsigned(std::max(frameSize.width(), 0)), unsigned(std::max(frameSize.height(), 0)));
             reader->LoadMask(image, frame - purpose.startFrame(), reinterpret_cast<unsigned char*>(mask.GetRawPointer()));
-            result = std::make_unique<DataObjects::InstantMask>(std::move(mask));
+            result = Fitted(std::move(mask), size);
         }
     if (!result && frame < m_framesPerImage && plane < m_frameDepth)
         result = std::make_unique<DataObjects::LazyMask>(size.width, size.height, true);

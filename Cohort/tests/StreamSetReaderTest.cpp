@@ -15,6 +15,7 @@
 #include "Tessera/ImageData.h"
 #include "Tessera/InstantMask.h"
 #include "Tessera/LazyMask.h"
+#include "Tessera/Mask.h"
 #include "Tessera/MaskStrategy.h"
 #include "Tessera/ScalarFieldVariant.h"
 #include "Tessera/ScalarFields.h"
@@ -258,9 +259,16 @@ TEST(StreamSetReader, MaskOfOneFrame)
                 EXPECT_EQ(frame->IsValid(x, y, 0), expected) << f << " " << x << "," << y;
             }
     }
-    // As data objects: the mask stream's own size, and an all-valid mask of the asked size elsewhere.
-    const std::unique_ptr<DataObjects::MaskStrategy> own = reader.loadMaskPlane(1, 1, 0, {4, 3});
-    EXPECT_NE(dynamic_cast<DataObjects::InstantMask*>(own.get()), nullptr);
+    // As data objects: the mask of the image's size, the stream's smaller mask top-left and
+    // invalid around it, and an all-valid mask of the asked size elsewhere.
+    std::unique_ptr<DataObjects::MaskStrategy> own = reader.loadMaskPlane(1, 1, 0, {4, 3});
+    ASSERT_NE(dynamic_cast<DataObjects::InstantMask*>(own.get()), nullptr);
+    const DataObjects::Mask& mask = own->ref();
+    ASSERT_EQ(mask.GetWidth(), 4u);
+    ASSERT_EQ(mask.GetHeight(), 3u);
+    for (unsigned y = 0; y < 3; ++y)
+        for (unsigned x = 0; x < 4; ++x)
+            EXPECT_EQ(mask.IsValid(x, y), x < 3 && y < 2 && MaskValue(1, x, y)) << x << "," << y;
     const std::unique_ptr<DataObjects::MaskStrategy> lazy = reader.loadMaskPlane(1, 0, 0, {640, 480});
     EXPECT_NE(dynamic_cast<DataObjects::LazyMask*>(lazy.get()), nullptr);
     EXPECT_EQ(MessageOf([&] { reader.loadMaskPlane(1, 2, 0, {4, 3}); }), QStringLiteral("Invalid frame index 2"));

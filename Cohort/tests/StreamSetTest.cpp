@@ -123,6 +123,24 @@ TEST(StreamSet, DataObjectsOfFramesOfTwoSizes)
     flags.setFlag(SetApi::DifferentFrameSizesFlag, before, false);
 }
 
+// A mask stream smaller than its camera: the data object's mask has the image's size.
+TEST(StreamSet, DataObjectWithASmallerMask)
+{
+    const StreamSetTest::TestMaskReaderRegistration masks;
+    Folder folder;
+    Builder builder(folder.Path(QStringLiteral("masked")));
+    builder.addFrameStream(4, 3, 1);
+    builder.addMaskStream(0, 3, 2, 1);
+    builder.save();
+    const std::shared_ptr<StreamSet> set = OpenSet(builder.path());
+    const std::unique_ptr<DataObjects::Variant> object = set->load(0u);
+    const auto& image = dynamic_cast<const DataObjects::ImageBuffer<unsigned short>&>(*object).getFrame(0).getPlane(0);
+    ASSERT_EQ(image.GetWidth(), 4u);
+    for (unsigned y = 0; y < 3; ++y)
+        for (unsigned x = 0; x < 4; ++x)
+            EXPECT_EQ(image.GetMask().IsValid(x, y), x < 3 && y < 2 && MaskValue(0, x, y)) << x << "," << y;
+}
+
 TEST(StreamSet, ParametersAreWrittenBackAtOnce)
 {
     Folder folder;
