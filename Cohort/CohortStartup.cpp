@@ -21,6 +21,7 @@
 #include "Cohort/SetFileDesc.h"
 #include "Cohort/SetIndex.h"
 #include "Cohort/SetTools.h"
+#include "Cohort/StreamSet.h"
 #include "Cohort/XYPlotSet.h"
 
 #include "Tessera/SetTypeIds.h"
@@ -87,6 +88,7 @@ constexpr LoadStep LoadSteps[] = {
      &SetApi::Private::C_AttributeReader::pluginUnregister},
     {"ParticleField", &registerParticleFieldSet, nullptr},
     {"SET_TYPE_ID_SCATTER_PLOT", &registerScatterPlotSet, nullptr},
+    {"StreamSet", &registerStreamSet, nullptr},
     {"SET_TYPE_ID_XY_PLOT", &registerXYPlotSet, nullptr},
     {"write semaphore", &createWriteSemaphore, &releaseWriteSemaphore},
     {"C_ScaleReader", &SetApi::C_ScaleReader::pluginRegister, &SetApi::C_ScaleReader::pluginUnregister},

@@ -73,6 +73,7 @@ TEST(CohortLoad, RegistrationTableInLoadOrder)
         "C_AttributeReader",
         "ParticleField",
         "SET_TYPE_ID_SCATTER_PLOT",
+        "StreamSet",
         "SET_TYPE_ID_XY_PLOT",
         "write semaphore",
         "C_ScaleReader",

@@ -1,0 +1,196 @@
+#pragma once
+
+// The reader of a stream set: it loads the index of the set folder, creates one reader plug-in
+// per stream through the plug-in factory (category and name as the index gives them), opens
+// each on its stream and records what it found broken or too new. It then assembles images as
+// buffers or single planes as data objects, and repairs a set whose side streams are broken.
+
+#include "Cohort/StreamSetIndex.h"
+
+#include "Keel/Size2T.h"
+#include "Tessera/BufferStructureInformation.h"
+#include "Tessera/FrameTransformerChain.h"
+#include "Tessera/GlobalAndFrameAttributes.h"
+
+#include <QFileInfo>
+#include <QList>
+#include <QString>
+#include <QVersionNumber>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+namespace BufferApi {
+class I_Buffer;
+class I_Frame;
+class I_FrameImage;
+} // namespace BufferApi
+
+namespace DataObjects {
+class I_Trace;
+class ImageDataVariant;
+class MaskStrategy;
+class ScalarFields;
+} // namespace DataObjects
+
+namespace SetApi {
+
+class I_AttributeReader;
+class I_ImageFrameReader;
+class I_MaskReader;
+class I_RecordingFrameReader;
+class I_ScalarFieldReader;
+class I_ScaleReader;
+class I_TraceReader;
+
+namespace Private {
+
+class StreamSetReader
+{
+public:
+    struct CorruptionStates
+    {
+        bool configurationCorrupt = false;
+        bool noStreamFiles = false;
+        std::uint32_t recordedImageCount = 0;
+        std::uint32_t availableImageCount = 0;
+        std::vector<std::uint32_t> imageCountsOfFrameReaders;
+        bool globalAttributesCorrupt = false;
+        std::vector<std::uint32_t> corruptAttributeFrames;
+        bool masksCorrupt = false;
+        bool scalesCorrupt = false;
+        bool tracesCorrupt = false;
+        bool scalarFieldsCorrupt = false;
+    };
+
+    struct VersionConflictStates
+    {
+        bool frameReaderConflict = false;
+        bool globalAttributesConflict = false;
+        std::vector<std::uint32_t> attributeFramesWithConflict;
+        bool maskConflict = false;
+        bool scaleConflict = false;
+        bool traceConflict = false;
+        bool scalarFieldConflict = false;
+        bool indexVersionUnsupported = false;
+        QVersionNumber minimumNoRixVersion;
+        bool missingReaderPlugin = false;
+        QString missingReaderPluginName;
+    };
+
+    // The path of the index file; an empty one is refused. Opens at once: a missing or broken
+    // index, stream or plug-in is recorded in the states, never thrown.
+    explicit StreamSetReader(const QString& path);
+    StreamSetReader(const StreamSetReader&) = delete;
+    StreamSetReader& operator=(const StreamSetReader&) = delete;
+    ~StreamSetReader();
+
+    unsigned int GetImageCount() const { return m_imageCount; }
+    const CorruptionStates& GetCorruptionStates() const { return m_corruptionStates; }
+    const VersionConflictStates& GetVersionConflictStates() const { return m_versionConflictStates; }
+    bool HasFullTraces() const { return !m_traceReaders.empty(); }
+    bool useDifferentFrameSizes() const { return m_differentFrameSizes; }
+
+    // Buffers: frames of the largest frame size, smaller frames top-left with zeros around them.
+    std::unique_ptr<BufferApi::I_Buffer> LoadBuffer(unsigned int image) const;
+    // One float frame of (longest trace) x 2 per trace: Y values in row 0, X values in row 1.
+    std::unique_ptr<BufferApi::I_Buffer> LoadFullTracesBuffer() const;
+    DataObjects::GlobalAndFrameAttributes GetAttributes(unsigned int image) const;
+
+    // Data objects: a plane keeps the size of its reader or of its transformed frame.
+    std::unique_ptr<DataObjects::ImageDataVariant> loadImagePlane(unsigned int image, unsigned int frame,
+                                                                  unsigned int plane) const;
+    // Of the given size, the size of the image that will own it; a mask stream of another size
+    // keeps its top-left area, the rest invalid.
+    std::unique_ptr<DataObjects::MaskStrategy> loadMaskPlane(unsigned int image, unsigned int frame,
+                                                             unsigned int plane,
+                                                             const Math::Size2T<unsigned int>& size) const;
+    // Empty when the set has no scalar-field stream.
+    std::unique_ptr<DataObjects::ScalarFields> loadScalarFieldsPlane(unsigned int image, unsigned int frame,
+                                                                     unsigned int plane,
+                                                                     const Math::Size2T<unsigned int>& size) const;
+    std::vector<std::shared_ptr<DataObjects::I_Trace>> loadTraces() const;
+    DataObjects::BufferStructureInformation GetBufferStructureInformation(unsigned int image) const;
+    QList<QFileInfo> GetExternalDataFiles() const;
+
+    // Consistency and repair.
+    bool IsCorrupt() const;
+    bool HasVersionConflict() const;
+    // Drops the broken side streams from the index and their files from the folder, marks the
+    // index repaired and opens again; true when something was dropped. The new index is saved
+    // before any file is deleted, so a failed save leaves every file in place.
+    bool Repair();
+    bool HasBeenRepaired() const;
+    QString GetDetailsOfRepair() const;
+
+private:
+    template <class Reader>
+    using Readers = std::vector<std::pair<std::shared_ptr<Reader>, ContentPurpose>>;
+
+    void Open();
+    void clearReaders();
+    template <class Reader>
+    std::shared_ptr<Reader> createReader(const ReaderInfo& reader, const char* category);
+    void ConfigureImageFrameReader(const ReaderInfo& reader, bool& first, const QList<TransformerInfo>& transformers,
+                                   const QString& folder);
+    void ConfigureMaskFrameReader(const ReaderInfo& reader, const QString& folder);
+    void configureMaskReader(const ReaderInfo& reader, const QString& folder);
+    void ConfigureScalarFieldFrameReader(const ReaderInfo& reader, const QString& folder);
+    void ConfigureScaleReader(const ReaderInfo& reader, const QString& folder);
+    void ConfigureAttributeReader(const ReaderInfo& reader, const QString& folder);
+    void ConfigureRecordingTraceReader(const ReaderInfo& reader, const QString& folder);
+    void setMissingReaderPluginState(const QString& name);
+    DataObjects::FrameTransformerChain buildTransformerChain(std::uint64_t frame,
+                                                             const QList<TransformerInfo>& transformers,
+                                                             const QString& folder) const;
+    // The chain of frames first to last.
+    void storeTransformerChain(std::uint64_t first, std::uint64_t last, DataObjects::FrameTransformerChain chain);
+    const DataObjects::FrameTransformerChain& transformerChainFor(std::uint64_t frame) const;
+
+    void checkImage(unsigned int image) const;
+    // Linked to frames, the range inside the image, and (unless 0) the reader's frame count that
+    // of its range.
+    void checkRange(const ContentPurpose& purpose, const char* kind, unsigned int readerFrames) const;
+    BufferApi::E_DataType frameType() const;
+
+    std::vector<BufferApi::I_FrameImage*> CreateEmptyFrames(BufferApi::I_Buffer& buffer) const;
+    void ReadFrames(BufferApi::I_Buffer& buffer, unsigned int image) const;
+    void ReadScales(BufferApi::I_Buffer& buffer, unsigned int image) const;
+    void ReadAttributes(BufferApi::I_Buffer& buffer, unsigned int image) const;
+    void ReadTraces(BufferApi::I_Buffer& buffer, unsigned int image) const;
+    void ReadPlane(unsigned int image, unsigned int plane, unsigned int frame, I_RecordingFrameReader& reader,
+                   bool asPlane, const DataObjects::FrameTransformerChain& chain, unsigned short* destination) const;
+
+    QString m_path;
+    StreamSetIndex m_index;
+    Readers<I_RecordingFrameReader> m_recordingFrameReaders;
+    Readers<I_ImageFrameReader> m_imageFrameReaders;
+    Readers<I_ImageFrameReader> m_maskFrameReaders;
+    Readers<I_MaskReader> m_maskReaders;
+    Readers<I_ScalarFieldReader> m_scalarFieldReaders;
+    Readers<I_ScaleReader> m_scaleReaders;
+    Readers<I_AttributeReader> m_attributeReaders;
+    std::vector<std::shared_ptr<I_TraceReader>> m_traceReaders;
+    // By first frame: the last frame and the chain of the frames from the first to the last.
+    std::map<std::uint64_t, std::pair<std::uint64_t, DataObjects::FrameTransformerChain>> m_transformerChains;
+    bool m_differentFrameSizes = false;
+    std::uint32_t m_framesPerImage = 0;
+    std::uint32_t m_frameWidth = 0;
+    std::uint32_t m_frameHeight = 0;
+    std::uint32_t m_frameDepth = 0;
+    std::uint32_t m_imageCount = 0;
+    bool m_wordData = false;
+    bool m_floatData = false;
+    bool m_doubleData = false;
+    mutable std::mutex m_loadMutex;
+    CorruptionStates m_corruptionStates;
+    VersionConflictStates m_versionConflictStates;
+};
+
+} // namespace Private
+
+} // namespace SetApi

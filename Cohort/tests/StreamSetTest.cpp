@@ -1,0 +1,410 @@
+// The stream set over folders built from the layout tables: load attributes, parameters written
+// back, typed data objects, the set-info flags, the repair of broken side streams and the repair
+// driver with a dialog that records its calls.
+#include "SideStreamTestSupport.h"
+#include "StreamSetTestSupport.h"
+
+#include "Cohort/AdditionalSettings.h"
+#include "Cohort/C_SetFactory.h"
+#include "Cohort/RepairCorruptStreamSet.h"
+#include "Cohort/SetTools.h"
+#include "Cohort/StreamSet.h"
+
+#include "Keel/FeatureFlags.h"
+#include "Keel/tests/QStringPrinter.h"
+#include "Stratum/BufferAndFrameAttributes.h"
+#include "Stratum/I_Buffer.h"
+#include "Tessera/Image.h"
+#include "Tessera/ImageBuffer.h"
+
+#include <gtest/gtest.h>
+
+namespace stream_set_test_file {
+
+namespace {
+
+using namespace StreamSetFolders;
+using SetApi::AdditionalSettings;
+using SetApi::RepairCorruptStreamSet;
+using SetApi::RepairCorruptStreamSetState;
+using SetApi::Private::StreamSet;
+using SideStreamTest::Folder;
+using SideStreamTest::MessageOf;
+using StreamSetTest::FakeRepairDialog;
+using StreamSetTest::ReadAll;
+
+std::shared_ptr<StreamSet> OpenSet(const QString& path)
+{
+    return std::shared_ptr<StreamSet>(StreamSet::Open(path));
+}
+
+TEST(StreamSet, LoadedBuffersAndAttributes)
+{
+    Folder folder;
+    Builder builder(folder.Path(QStringLiteral("Speed=20_run")));
+    builder.addFrameStream(4, 2, 5);
+    const QString index = builder.save();
+    const std::shared_ptr<StreamSet> set = OpenSet(builder.path() + QStringLiteral(".set"));
+    EXPECT_EQ(set->GetPath(), builder.path());
+    EXPECT_EQ(set->GetTitle(), QStringLiteral("Speed=20_run"));
+    EXPECT_EQ(set->GetTypeIdentifier(), QStringLiteral("SET_TYPE_ID_RECORDING"));
+    EXPECT_EQ(int(set->GetSetType()), 4352);
+    EXPECT_EQ(set->getSize(), 5u);
+    unsigned count = 0, first = 9, last = 0;
+    set->GetInfo(count, first, last);
+    EXPECT_EQ((std::vector<unsigned>{count, first, last}), (std::vector<unsigned>{5, 0, 4}));
+
+    const std::unique_ptr<BufferApi::I_Buffer> buffer = set->LoadBuffer(3);
+    BufferApi::C_BufferAttributes attributes(buffer.get());
+    EXPECT_EQ(attributes.GetString("_Date"), QStringLiteral("---"));
+    EXPECT_EQ(attributes.GetString("_Time"), QStringLiteral("---"));
+    EXPECT_EQ(attributes.GetString("LoadSetIndex"), QStringLiteral("4"));
+    EXPECT_EQ(attributes.GetString("LoadSetType"), QStringLiteral("SET_TYPE_ID_RECORDING"));
+    EXPECT_EQ(attributes.GetString("LoadSet"), builder.path());
+    EXPECT_EQ(attributes.GetString("ExpPathValue_Speed"), QStringLiteral("20"));
+    EXPECT_EQ(MessageOf([&] { set->LoadBuffer(5); }), QStringLiteral("Invalid image index: 5 >= 5\n") + index);
+
+    const DataObjects::GlobalAndFrameAttributes loaded = set->GetAttributes(4);
+    EXPECT_EQ(loaded.getGlobalAttribute(QStringLiteral("LoadSetIndex"))->value.value<QString>(), QStringLiteral("5"));
+
+    // Writing is refused, whatever the way.
+    EXPECT_EQ(MessageOf([&] { set->AppendBuffer(buffer.get()); }), QStringLiteral("AppendBuffer"));
+    EXPECT_EQ(MessageOf([&] { set->StoreBuffer(buffer.get(), 0); }), QStringLiteral("StoreBuffer"));
+    EXPECT_EQ(MessageOf([&] { set->removeItem(0); }), QStringLiteral("removeItem"));
+    EXPECT_EQ(MessageOf([] { SetApi::Private::CreateStreamSet(QStringLiteral("/x"), QStringLiteral("t")); }),
+              QStringLiteral("Not possible to create recording set."));
+}
+
+TEST(StreamSet, TitleFactoryAndCast)
+{
+    Folder folder;
+    Builder titled(folder.Path(QStringLiteral("titled")), QStringLiteral("My run"));
+    titled.addFrameStream(2, 2, 1);
+    titled.save();
+    EXPECT_EQ(OpenSet(titled.path())->GetTitle(), QStringLiteral("My run"));
+
+    // The factory opens a ".set" file that names the stream-set identifier.
+    ImsFixtures::WriteFile(titled.path() + QStringLiteral(".set"), "SetType = 4352;\nSetIdentifier = \"StreamSet\";\n");
+    SetApi::C_SetFactory::Instance().EnableCache(false);
+    const std::shared_ptr<SetApi::I_Set> opened = SetApi::C_SetFactory::Instance().Open(titled.path(), false);
+    ASSERT_TRUE(opened->IsOpen());
+    EXPECT_EQ(SetApi::Private::CastToStreamSet(opened)->getSize(), 1u);
+    EXPECT_EQ(MessageOf([] { SetApi::Private::CastToStreamSet(nullptr); }),
+              QStringLiteral("CastToStreamSet failed for <empty set>"));
+}
+
+TEST(StreamSet, DataObjectsOfFramesOfTwoSizes)
+{
+    Folder folder;
+    Builder builder(folder.Path(QStringLiteral("objects")));
+    builder.addFrameStream(6, 4, 2);
+    builder.addFrameStream(3, 3, 2);
+    builder.save();
+    Service::FeatureFlags& flags = Service::FeatureFlags::instance();
+    const bool before = flags.isValid(SetApi::DifferentFrameSizesFlag);
+    // Frames keep their own sizes only while the flag is on; otherwise they take the buffer's.
+    for (const bool ownSizes : {false, true}) {
+        flags.setFlag(SetApi::DifferentFrameSizesFlag, ownSizes, false);
+        const std::shared_ptr<StreamSet> set = OpenSet(builder.path());
+        const std::unique_ptr<DataObjects::Variant> object = set->load(1u);
+        const auto* buffer = dynamic_cast<const DataObjects::ImageBuffer<unsigned short>*>(object.get());
+        ASSERT_NE(buffer, nullptr);
+        ASSERT_EQ(buffer->getFrameCount(), 2u);
+        for (unsigned f = 0; f < 2; ++f) {
+            const DataObjects::Image<unsigned short>& image = buffer->getFrame(f).getPlane(0);
+            EXPECT_EQ(image.GetWidth(), f == 1 && ownSizes ? 3u : 6u) << ownSizes;
+            EXPECT_EQ(image.GetHeight(), f == 1 && ownSizes ? 3u : 4u) << ownSizes;
+            EXPECT_EQ(image.GetPixel(2, 1), PixelValue(1, f, 2, 1)) << f;
+        }
+        const std::unique_ptr<DataObjects::ImageVariant> plane = set->loadPlane(0u, 1u, 0u);
+        EXPECT_EQ(plane->GetWidth(), ownSizes ? 3u : 6u);
+        EXPECT_EQ(dynamic_cast<DataObjects::Image<unsigned short>&>(*plane).GetPixel(1, 2), PixelValue(0, 1, 1, 2));
+    }
+    flags.setFlag(SetApi::DifferentFrameSizesFlag, before, false);
+}
+
+// A mask stream smaller than its camera: the data object's mask has the image's size.
+TEST(StreamSet, DataObjectWithASmallerMask)
+{
+    const StreamSetTest::TestMaskReaderRegistration masks;
+    Folder folder;
+    Builder builder(folder.Path(QStringLiteral("masked")));
+    builder.addFrameStream(4, 3, 1);
+    builder.addMaskStream(0, 3, 2, 1);
+    builder.save();
+    const std::shared_ptr<StreamSet> set = OpenSet(builder.path());
+    const std::unique_ptr<DataObjects::Variant> object = set->load(0u);
+    const auto& image = dynamic_cast<const DataObjects::ImageBuffer<unsigned short>&>(*object).getFrame(0).getPlane(0);
+    ASSERT_EQ(image.GetWidth(), 4u);
+    for (unsigned y = 0; y < 3; ++y)
+        for (unsigned x = 0; x < 4; ++x)
+            EXPECT_EQ(image.GetMask().IsValid(x, y), x < 3 && y < 2 && MaskValue(0, x, y)) << x << "," << y;
+}
+
+TEST(StreamSet, ParametersAreWrittenBackAtOnce)
+{
+    Folder folder;
+    Builder builder(folder.Path(QStringLiteral("params")));
+    builder.addFrameStream(2, 2, 1);
+    builder.save();
+    ImsFixtures::WriteFile(builder.path() + QStringLiteral(".set"), "SetType = 4352;\nSetStart = 1;\nSetInc = 1;\nSetEnd = 1;\n");
+    const std::shared_ptr<StreamSet> set = OpenSet(builder.path());
+    EXPECT_EQ(set->GetSourceIndex(1), 1u);
+    set->SetSourceMapping(2, 3, 9);
+    const QByteArray written = ReadAll(builder.path() + QStringLiteral(".set"));
+    EXPECT_TRUE(written.contains("SetStart = 2;")) << written.toStdString();
+    EXPECT_TRUE(written.contains("SetInc = 3;")) << written.toStdString();
+    EXPECT_TRUE(written.contains("SetEnd = 9;")) << written.toStdString();
+    EXPECT_EQ(set->GetSourceIndex(0), 2u - 3u);
+    EXPECT_FALSE(set->SetParameter("Unknown", 4));
+    set->AddIntParameter("Unknown");
+    EXPECT_TRUE(ReadAll(builder.path() + QStringLiteral(".set")).contains("Unknown = 0;"));
+
+    // A ".set" file that cannot be written is reported.
+    QFile::remove(builder.path() + QStringLiteral(".set"));
+    QDir().mkpath(builder.path() + QStringLiteral(".set"));
+    EXPECT_FALSE(set->SetParameter("SetStart", 5));
+    EXPECT_FALSE(set->WriteSetFile());
+}
+
+TEST(StreamSet, ImageCountMismatchIsRepairedWithoutDroppingAnything)
+{
+    Folder folder;
+    Builder builder(folder.Path(QStringLiteral("short")));
+    builder.addFrameStream(2, 2, 100);
+    builder.addFrameStream(2, 2, 98);
+    const QString index = builder.save();
+    const std::shared_ptr<StreamSet> set = OpenSet(builder.path());
+    EXPECT_EQ(set->getSize(), 98u);
+    EXPECT_TRUE(set->IsCorrupt());
+    EXPECT_TRUE(AdditionalSettings::readSetInfo(builder.path()).corrupt);
+    EXPECT_FALSE(set->HasBeenRepaired());
+    set->Repair();
+    EXPECT_TRUE(ReadAll(index).contains("<CorruptionRepaired Details=\"\"/>")) << ReadAll(index).toStdString();
+    EXPECT_TRUE(set->HasBeenRepaired());
+    EXPECT_TRUE(set->IsCorrupt());
+    EXPECT_EQ(set->getSize(), 98u);
+    EXPECT_FALSE(AdditionalSettings::readSetInfo(builder.path()).repaired);
+
+    // A set once asked and still corrupt stays unrepaired.
+    FakeRepairDialog dialog;
+    EXPECT_EQ(RepairCorruptStreamSet(set, dialog), RepairCorruptStreamSetState::NotRepaired);
+    EXPECT_TRUE(dialog.calls.isEmpty());
+}
+
+// A recording of four cameras in which one camera failed: its stream lost, or one image short.
+// The set is corrupt and says so in its set-info file.
+TEST(StreamSet, FailedCameraOfFourIsCorrupt)
+{
+    struct Case
+    {
+        const char* name;
+        unsigned shortCameraImages;
+        bool lost;
+        unsigned size;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"stream lost", 4, true, 0,
+         "Corrupt images: The first image of the recording is missing. This can't be repaired."},
+        {"one image short", 3, false, 3,
+         "Corrupt images: At least one image of the recording is missing. The number of available images is "
+         "reduced to the minimum of 3 from 4 recorded images."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Folder folder;
+        Builder builder(folder.Path(QStringLiteral("four")));
+        for (unsigned camera = 0; camera < 4; ++camera)
+            builder.addFrameStream(4, 4, camera == 2 ? c.shortCameraImages : 4);
+        builder.save();
+        if (c.lost)
+            QFile::remove(builder.file(QStringLiteral("Camera3-0.ims")));
+        const std::shared_ptr<StreamSet> set = OpenSet(builder.path());
+        EXPECT_FALSE(AdditionalSettings::readSetInfo(builder.path()).corrupt);
+        EXPECT_TRUE(set->IsCorrupt());
+        EXPECT_TRUE(AdditionalSettings::readSetInfo(builder.path()).corrupt);
+        EXPECT_EQ(set->getSize(), c.size);
+        FakeRepairDialog dialog(false);
+        EXPECT_EQ(RepairCorruptStreamSet(set, dialog), RepairCorruptStreamSetState::NotRepaired);
+        EXPECT_EQ(dialog.problems, QStringList{QString::fromLatin1(c.problem)});
+    }
+}
+
+TEST(RepairCorruptStreamSet, CorruptScalesAreDroppedWithTheirFiles)
+{
+    Folder folder;
+    Builder builder(folder.Path(QStringLiteral("scales")));
+    builder.addFrameStream(2, 2, 3);
+    builder.addFrameStream(2, 2, 3);
+    using SideStreamFixtures::AttrText;
+    builder.addAttributes(-1, {{{AttrText, "Run", "1"}}, {{AttrText, "Run", "2"}}, {{AttrText, "Run", "3"}}});
+    ImsFixtures::WriteFile(builder.file(QStringLiteral("CameraScale1.scales")), "<ScalesList><broken");
+    ImsFixtures::WriteFile(folder.Path(QStringLiteral("CameraScale1.scales")), "outside");
+    builder.addReader(QStringLiteral("ScaleReaderV1"), ScaleReaderType, QStringLiteral("CameraScale1"),
+                      SetApi::createFrameLink(0));
+    const QString index = builder.save();
+    const std::shared_ptr<StreamSet> set = OpenSet(builder.path());
+
+    FakeRepairDialog dialog(true);
+    EXPECT_EQ(RepairCorruptStreamSet(set, dialog), RepairCorruptStreamSetState::Resolved);
+    EXPECT_EQ(dialog.calls, (QStringList{QStringLiteral("ShowProblems"), QStringLiteral("AskForRepair")}));
+    EXPECT_EQ(dialog.problems,
+              QStringList{QStringLiteral("Corrupt scales: Repairing would remove all scales from the data.")});
+    EXPECT_EQ(set->GetDetailsOfRepair(), QStringLiteral("scales,"));
+    EXPECT_FALSE(QFile::exists(builder.file(QStringLiteral("CameraScale1.scales"))));
+    EXPECT_TRUE(QFile::exists(builder.file(QStringLiteral("Camera1-0.ims"))));
+    EXPECT_TRUE(QFile::exists(builder.file(QStringLiteral("MetaData1.attr"))));
+    EXPECT_TRUE(QFile::exists(folder.Path(QStringLiteral("CameraScale1.scales"))));
+    const SetApi::StreamSetIndex repaired = SetApi::StreamSetIndex::load(index);
+    ASSERT_EQ(repaired.size(), 3u);
+    for (const SetApi::ReaderInfo& reader : repaired)
+        EXPECT_NE(reader.type, ScaleReaderType);
+    EXPECT_EQ(repaired.repairDetails(), QStringLiteral("scales,"));
+    const AdditionalSettings::AdditionalSetInfo info = AdditionalSettings::readSetInfo(builder.path());
+    EXPECT_TRUE(info.repaired);
+    EXPECT_FALSE(info.corrupt);
+    EXPECT_TRUE(set->HasBeenRepaired());
+    EXPECT_EQ(BufferApi::C_BufferAttributes(set->LoadBuffer(2).get()).GetString("Run"), QStringLiteral("3"));
+}
+
+// The files of a dropped stream are its prefix followed by "-" or ".": Camera1's never take
+// Camera10's, and a frame stream is never dropped.
+TEST(RepairCorruptStreamSet, PrefixOfAKeptStreamIsNotTaken)
+{
+    Folder folder;
+    Builder builder(folder.Path(QStringLiteral("prefixes")));
+    builder.addFrameStream(2, 2, 2);
+    builder.addFrameStream(2, 2, 2);
+    using SideStreamFixtures::AttrText;
+    ImsFixtures::WriteFile(builder.file(QStringLiteral("Meta1.attr")), SideStreamFixtures::AttrFile({}));
+    ImsFixtures::WriteFile(builder.file(QStringLiteral("Meta1-extra.xml")), "dropped too");
+    ImsFixtures::WriteFile(builder.file(QStringLiteral("Meta10.attr")),
+                           SideStreamFixtures::AttrFile({{{AttrText, "Lens", "a"}}, {{AttrText, "Lens", "b"}}}));
+    ImsFixtures::WriteFile(builder.file(QStringLiteral("Meta1x.attr")), "no stream of the set");
+    builder.addReader(QStringLiteral("AttributeReaderV1"), AttributeReaderType, QStringLiteral("Meta1"),
+                      SetApi::createFrameLink(0));
+    builder.addReader(QStringLiteral("AttributeReaderV1"), AttributeReaderType, QStringLiteral("Meta10"),
+                      SetApi::createFrameLink(1));
+    builder.save();
+    const std::shared_ptr<StreamSet> set = OpenSet(builder.path());
+    ASSERT_EQ(set->GetCorruptionStates().corruptAttributeFrames, std::vector<std::uint32_t>{0});
+    set->Repair();
+    EXPECT_EQ(set->GetDetailsOfRepair(), QStringLiteral("attributes of frame 0, "));
+    EXPECT_FALSE(QFile::exists(builder.file(QStringLiteral("Meta1.attr"))));
+    EXPECT_FALSE(QFile::exists(builder.file(QStringLiteral("Meta1-extra.xml"))));
+    EXPECT_TRUE(QFile::exists(builder.file(QStringLiteral("Meta10.attr"))));
+    EXPECT_TRUE(QFile::exists(builder.file(QStringLiteral("Meta1x.attr"))));
+    EXPECT_FALSE(set->IsCorrupt());
+    EXPECT_EQ(BufferApi::C_FrameAttributes(set->LoadBuffer(1)->GetFrame(1)).GetString("Lens"), QStringLiteral("b"));
+}
+
+TEST(RepairCorruptStreamSet, FailedSaveDeletesNothing)
+{
+    Folder folder;
+    Builder builder(folder.Path(QStringLiteral("locked")));
+    builder.addFrameStream(2, 2, 3);
+    ImsFixtures::WriteFile(builder.file(QStringLiteral("CameraScale1.scales")), "<broken");
+    builder.addReader(QStringLiteral("ScaleReaderV1"), ScaleReaderType, QStringLiteral("CameraScale1"),
+                      SetApi::createFrameLink(0));
+    const QString index = builder.save();
+    const std::shared_ptr<StreamSet> set = OpenSet(builder.path());
+    ASSERT_TRUE(set->IsCorrupt());
+    // The index gives way to a folder of its name while the set is open: it cannot be written.
+    ASSERT_TRUE(QFile::remove(index));
+    ASSERT_TRUE(QDir().mkpath(index));
+
+    FakeRepairDialog dialog(true);
+    EXPECT_EQ(RepairCorruptStreamSet(set, dialog), RepairCorruptStreamSetState::RepairFailed);
+    EXPECT_EQ(dialog.calls.last(), QStringLiteral("ReportWriteError %1 %2").arg(builder.path(), index));
+    EXPECT_TRUE(QFile::exists(builder.file(QStringLiteral("CameraScale1.scales"))));
+    EXPECT_TRUE(QFileInfo(index).isDir());
+    EXPECT_FALSE(AdditionalSettings::readSetInfo(builder.path()).repaired);
+    // The set reads on as before.
+    EXPECT_EQ(set->getSize(), 3u);
+}
+
+TEST(RepairCorruptStreamSet, DriverOutcomes)
+{
+    Folder folder;
+    FakeRepairDialog notAsked;
+    EXPECT_EQ(RepairCorruptStreamSet(nullptr, notAsked), RepairCorruptStreamSetState::NotCorrupt);
+
+    // A reader plug-in that is not registered, on every call.
+    Builder plugin(folder.Path(QStringLiteral("plugin")));
+    plugin.addFrameStream(2, 2, 2);
+    plugin.addReader(QStringLiteral("X"), AttributeReaderType, QStringLiteral("MetaData1"),
+                     SetApi::createGlobalAttributesLink());
+    plugin.save();
+    const std::shared_ptr<StreamSet> missing = OpenSet(plugin.path());
+    for (int call = 0; call < 2; ++call) {
+        FakeRepairDialog dialog;
+        EXPECT_EQ(RepairCorruptStreamSet(missing, dialog), RepairCorruptStreamSetState::MissingReaderPlugin);
+        EXPECT_EQ(dialog.calls, QStringList{QStringLiteral("ReportMissingReaderPlugin %1 X").arg(plugin.path())});
+    }
+
+    // A stream of a newer version, on every call, the switches untouched.
+    Builder newer(folder.Path(QStringLiteral("newer")));
+    newer.addFrameStream(2, 2, 2);
+    newer.addFrameStream(2, 2, 2);
+    newer.save();
+    ImsFixtures::Header version4 = ImsFixtures::WordHeader(2, 2);
+    version4.version = 4;
+    ImsFixtures::WriteFile(newer.file(QStringLiteral("Camera2-0.ims")), ImsFixtures::HeaderBytes(version4));
+    const std::shared_ptr<StreamSet> tooNew = OpenSet(newer.path());
+    for (int call = 0; call < 2; ++call) {
+        FakeRepairDialog dialog;
+        EXPECT_EQ(RepairCorruptStreamSet(tooNew, dialog), RepairCorruptStreamSetState::NewerVersionRequired);
+        ASSERT_EQ(dialog.calls.size(), 1);
+        EXPECT_TRUE(dialog.calls[0].startsWith(QStringLiteral("ReportVersionConflict %1").arg(newer.path())));
+    }
+    EXPECT_FALSE(tooNew->HasRepairBeenCalledBefore());
+
+    // Without index: stream files left make it unrepairable, none at all resolve it silently.
+    const QString lost = folder.Path(QStringLiteral("lost"));
+    QDir().mkpath(lost);
+    ImsFixtures::WriteFile(lost + QStringLiteral("/Camera1-0.ims"), ImsFixtures::HeaderBytes(ImsFixtures::WordHeader(2, 2)));
+    const std::shared_ptr<StreamSet> lostSet = OpenSet(lost);
+    FakeRepairDialog dialog;
+    EXPECT_EQ(RepairCorruptStreamSet(lostSet, dialog), RepairCorruptStreamSetState::NotRepaired);
+    EXPECT_EQ(dialog.problems, QStringList{QStringLiteral("Configuration file corrupt or missing.")});
+    EXPECT_EQ(dialog.calls.last(), QStringLiteral("ReportNotRepairable %1").arg(lost));
+    FakeRepairDialog again;
+    EXPECT_EQ(RepairCorruptStreamSet(lostSet, again), RepairCorruptStreamSetState::NotRepaired);
+    EXPECT_TRUE(again.calls.isEmpty());
+
+    const QString empty = folder.Path(QStringLiteral("empty"));
+    QDir().mkpath(empty);
+    FakeRepairDialog silent;
+    EXPECT_EQ(RepairCorruptStreamSet(OpenSet(empty), silent), RepairCorruptStreamSetState::Resolved);
+    EXPECT_TRUE(silent.calls.isEmpty());
+
+    // Missing images and broken attributes of two frames, refused by the user.
+    Builder broken(folder.Path(QStringLiteral("broken")));
+    broken.addFrameStream(2, 2, 100);
+    broken.addFrameStream(2, 2, 98);
+    broken.addFrameStream(2, 2, 98);
+    for (unsigned frame : {0u, 2u}) {
+        const QString prefix = QStringLiteral("Frame%1Attributes").arg(frame);
+        ImsFixtures::WriteFile(broken.file(prefix + QStringLiteral(".attr")), SideStreamFixtures::AttrFile({}));
+        broken.addReader(QStringLiteral("AttributeReaderV1"), AttributeReaderType, prefix, SetApi::createFrameLink(frame));
+    }
+    broken.save();
+    const std::shared_ptr<StreamSet> refused = OpenSet(broken.path());
+    FakeRepairDialog no(false);
+    EXPECT_EQ(RepairCorruptStreamSet(refused, no), RepairCorruptStreamSetState::NotRepaired);
+    EXPECT_EQ(no.problems,
+              (QStringList{QStringLiteral("Corrupt images: At least one image of the recording is missing. The number "
+                                          "of available images is reduced to the minimum of 98 from 100 recorded images."),
+                           QStringLiteral("Corrupt attributes of frame 0: Repairing this set would remove all attributes "
+                                          "of this frame from the data."),
+                           QStringLiteral("Corrupt attributes of frame 2: Repairing this set would remove all attributes "
+                                          "of this frame from the data.")}));
+    EXPECT_TRUE(refused->HasRepairBeenCalledBefore());
+    refused->Repair();
+    EXPECT_TRUE(QFile::exists(broken.file(QStringLiteral("Frame0Attributes.attr"))));
+}
+
+} // namespace
+
+} // namespace stream_set_test_file

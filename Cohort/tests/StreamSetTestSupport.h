@@ -1,0 +1,89 @@
+#pragma once
+
+// What the stream-set tests share: the tests' own mask frame reader (an IMS reader of bool
+// streams, registered under a name of its own), a repair dialog that records its calls and
+// answers as told, and reading a file whole.
+
+#include "StreamSetFolderBuilder.h"
+
+#include "Cohort/ReaderWriter/ImsFrameReader.h"
+#include "Cohort/RepairCorruptStreamSet.h"
+
+#include "Keel/PluginFactory.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <QStringList>
+#include <QVersionNumber>
+
+#include <memory>
+#include <string>
+
+namespace StreamSetTest {
+
+// Registered for as long as it lives.
+class TestMaskReaderRegistration
+{
+public:
+    TestMaskReaderRegistration()
+    {
+        RTE::C_PluginFactory::GetInstance().RegisterPlugin(
+            Category(), Name(), "Bool IMS streams as masks, for tests.",
+            [](RTE::I_CreationContext*) -> std::unique_ptr<RTE::I_Plugin> {
+                return std::make_unique<SetApi::ImsFrameReader>();
+            });
+    }
+    ~TestMaskReaderRegistration() { RTE::C_PluginFactory::GetInstance().DeregisterPlugin(Category(), Name()); }
+    TestMaskReaderRegistration(const TestMaskReaderRegistration&) = delete;
+    TestMaskReaderRegistration& operator=(const TestMaskReaderRegistration&) = delete;
+
+private:
+    static std::string Category() { return StreamSetFolders::MaskFrameReaderType.toStdString(); }
+    static std::string Name() { return StreamSetFolders::TestMaskReaderName.toStdString(); }
+};
+
+class FakeRepairDialog : public SetApi::RepairCorruptStreamSetDialog
+{
+public:
+    explicit FakeRepairDialog(bool answer = true) : answer(answer) {}
+
+    void ShowProblems(const QStringList& messages) override
+    {
+        calls << QStringLiteral("ShowProblems");
+        problems = messages;
+    }
+    bool AskForRepair() override
+    {
+        calls << QStringLiteral("AskForRepair");
+        return answer;
+    }
+    void ReportWriteError(const QString& setPath, const QString& fileName) override
+    {
+        calls << QStringLiteral("ReportWriteError %1 %2").arg(setPath, fileName);
+    }
+    void ReportVersionConflict(const QString& setPath, const QVersionNumber& version) override
+    {
+        calls << QStringLiteral("ReportVersionConflict %1 %2").arg(setPath, version.toString());
+    }
+    void ReportNotRepairable(const QString& setPath) override
+    {
+        calls << QStringLiteral("ReportNotRepairable %1").arg(setPath);
+    }
+    void ReportMissingReaderPlugin(const QString& setPath, const QString& readerName) override
+    {
+        calls << QStringLiteral("ReportMissingReaderPlugin %1 %2").arg(setPath, readerName);
+    }
+
+    bool answer;
+    QStringList calls;
+    QStringList problems;
+};
+
+inline QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace StreamSetTest

@@ -1,0 +1,99 @@
+// Writes stream-set folders from the folder builder of the set library's tests as seed files of
+// the stream-set target: stream_set_seeds <folder>.
+#include "StreamSetFolderBuilder.h"
+#include "seed_files.h"
+
+#include <QDir>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <functional>
+
+using namespace StreamSetFolders;
+using SideStreamFixtures::AttrText;
+
+namespace {
+
+void Seed(const QString& corpus, const QString& name, const std::function<void(Builder&)>& build)
+{
+    QTemporaryDir scratch;
+    Builder set(scratch.path() + QStringLiteral("/set"));
+    build(set);
+    seeds::Write(corpus, name, FuzzInput(set));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: stream_set_seeds <folder>\n");
+        return 1;
+    }
+    const QString corpus = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(corpus);
+    Seed(corpus, QStringLiteral("one-camera"), [](Builder& set) {
+        set.addFrameStream(4, 3, 2);
+        set.save();
+    });
+    Seed(corpus, QStringLiteral("four-cameras-two-sizes"), [](Builder& set) {
+        set.addFrameStream(4, 3, 2);
+        set.addFrameStream(3, 3, 2);
+        set.addFrameStream(5, 2, 2);
+        set.addFrameStream(4, 3, 2);
+        set.save();
+    });
+    Seed(corpus, QStringLiteral("float-frames"), [](Builder& set) {
+        set.addFrameStream(3, 2, 2, Pixel::Float);
+        set.addFrameStream(2, 2, 2, Pixel::Float);
+        set.save();
+    });
+    Seed(corpus, QStringLiteral("two-frames-per-image-turned"), [](Builder& set) {
+        set.addFrameStream(4, 2, 2, Pixel::Word, 2);
+        set.index().append(SetApi::TransformerInfo(QStringLiteral("Clockwise rotation by 90"),
+                                                   QStringLiteral("rotate-cw-90"), QVersionNumber(10, 2),
+                                                   QStringLiteral("Transformer1"), SetApi::createFrameLink(0)));
+        set.save();
+    });
+    Seed(corpus, QStringLiteral("mask-and-scalar-field"), [](Builder& set) {
+        set.addFrameStream(4, 3, 2);
+        set.addFrameStream(4, 3, 2);
+        set.addMaskStream(1, 3, 2, 2);
+        set.addScalarField(0, "Vorticity", 3, 3, 2);
+        set.save();
+    });
+    Seed(corpus, QStringLiteral("side-streams"), [](Builder& set) {
+        set.addFrameStream(2, 2, 2);
+        SideStreamFixtures::ScalesEntry scales;
+        scales.x = {"0.5", "10", "mm", "X"};
+        set.addScales(0, {scales});
+        set.addAttributes(-1, {{{AttrText, "Run", "1"}}, {{AttrText, "Run", "2"}}});
+        set.addAttributes(0, {{{AttrText, "Lens", "a"}}, {{AttrText, "Lens", "b"}}});
+        set.addTraces({{0, "channel 1", {}, {}}, {1, "channel 2", {}, {}}}, {{{0, 1}, {1, 2}, {2, 3}}, {{0, 5}}},
+                      {{0, 0, 1}, {1, 1, 2}});
+        set.save();
+    });
+    Seed(corpus, QStringLiteral("image-counts-differ"), [](Builder& set) {
+        set.addFrameStream(2, 2, 3);
+        set.addFrameStream(2, 2, 2);
+        set.save();
+    });
+    Seed(corpus, QStringLiteral("corrupt-scales-and-attributes"), [](Builder& set) {
+        set.addFrameStream(2, 2, 2);
+        ImsFixtures::WriteFile(set.file(QStringLiteral("CameraScale1.scales")), "<ScalesList><broken");
+        set.addReader(QStringLiteral("ScaleReaderV1"), ScaleReaderType, QStringLiteral("CameraScale1"),
+                      SetApi::createFrameLink(0));
+        ImsFixtures::WriteFile(set.file(QStringLiteral("MetaData1.attr")), SideStreamFixtures::AttrFile({}));
+        set.addReader(QStringLiteral("AttributeReaderV1"), AttributeReaderType, QStringLiteral("MetaData1"),
+                      SetApi::createFrameLink(0));
+        set.save();
+    });
+    Seed(corpus, QStringLiteral("missing-plugin"), [](Builder& set) {
+        set.addFrameStream(2, 2, 2);
+        set.addReader(QStringLiteral("X"), TraceReaderType, QStringLiteral("ADC1"), SetApi::createTracesLink());
+        set.save();
+    });
+    Seed(corpus, QStringLiteral("no-index"), [](Builder& set) { set.addFrameStream(2, 2, 2); });
+    return 0;
+}
