@@ -16,6 +16,7 @@
 #include "Stratum/I_Buffer.h"
 #include "Tessera/Image.h"
 #include "Tessera/ImageBuffer.h"
+#include "Tessera/Mask.h"
 
 #include <gtest/gtest.h>
 
