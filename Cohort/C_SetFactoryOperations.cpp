@@ -4,6 +4,7 @@
 
 #include "Cohort/C_SetUtilities.h"
 #include "Cohort/SetFilesSeam.h"
+#include "Cohort/SetNameShortening.h"
 #include "Cohort/SetTools.h"
 #include "Cohort/SetTrashCan.h"
 
@@ -157,9 +158,10 @@ CopyMoveResult C_SetFactory::Copy(const QStringList& sources, const QString& tar
         const QString title = Open(source, true)->GetTitle();
         QString newPath = MakeUniqueSetName(targetFolder + QLatin1Char('/') + title, cacheNames);
         const bool copied = Copy(source, newPath, control, item, false, true);
-        if (Seam::isShortened(source)) {
-            Seam::cleanSetTitle(newPath);
-            const std::optional<QString> shortened = Seam::shorten(targetFolder, QFileInfo(newPath).fileName());
+        if (SetNameShortening::isShortened(source)) {
+            SetNameShortening::cleanSetTitle(newPath);
+            const std::optional<QString> shortened =
+                SetNameShortening::shorten(targetFolder, QFileInfo(newPath).fileName());
             if (shortened && !shortened->isEmpty())
                 newPath = *shortened;
         }
@@ -216,7 +218,7 @@ bool C_SetFactory::Copy(const QString& source, const QString& target, bool recur
     }
     if (!Succeeds([&] {
             RTE::FileSystem::CopyFile(from + SetSuffix, to + SetSuffix, true);
-            Seam::cleanSetTitle(to);
+            SetNameShortening::cleanSetTitle(to);
         }))
         return fail(CopyFilesFailed);
     if (!Succeeds([&] { RTE::FileSystem::CreateDirectory(to, "Set"); }))
@@ -242,7 +244,7 @@ bool C_SetFactory::CopyMultiSet(const QString& source, const QString& target)
         return false;
     if (!Succeeds([&] {
             RTE::FileSystem::CopyFile(source + SetSuffix, target + SetSuffix, true);
-            Seam::cleanSetTitle(target);
+            SetNameShortening::cleanSetTitle(target);
             RTE::FileSystem::CreateDirectory(target, "Set");
         }))
         return false;

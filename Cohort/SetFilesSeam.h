@@ -1,9 +1,9 @@
 #pragma once
 
 // What the set factory asks of the set-file services that the library does not hold yet:
-// set-name shortening and the multi-set tools. Each answer is that of a library in which no set
-// is shortened and no set is seen as a multi-set or a sub-set. The services take the place of
-// these stand-ins, call for call, when they are built.
+// the multi-set tools. Each answer is that of a library in which no set is seen as a multi-set
+// or a sub-set. The services take the place of these stand-ins, call for call, when they are
+// built.
 
 #include "Cohort/I_Set.h"
 #include "Cohort/SetIndex.h"
@@ -17,21 +17,6 @@
 namespace SetApi {
 
 namespace Seam {
-
-// Whether the set at the path carries a shortened name.
-inline bool isShortened(const QString&)
-{
-    return false;
-}
-
-// The shortened path of the set of that name in the folder; empty when none is needed.
-inline std::optional<QString> shorten(const QString&, const QString&)
-{
-    return QString();
-}
-
-// Clears the record of the set's full title, which only a shortened set holds.
-inline void cleanSetTitle(const QString&) {}
 
 // The paths of the sub-sets when the set is a multi-set.
 inline std::vector<QString> subSetPaths(const std::shared_ptr<I_Set>&)
