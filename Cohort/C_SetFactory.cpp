@@ -6,7 +6,6 @@
 #include "Cohort/FallbackSetIdentifiers.h"
 #include "Cohort/LinkedRangedSet.h"
 #include "Cohort/MultiSet.h"
-#include "Cohort/SetFilesSeam.h"
 
 #include "Keel/Exception.h"
 #include "Keel/OperatingSystem/FileSystem.h"

@@ -3,7 +3,8 @@
 #include "Cohort/C_SetFactory.h"
 
 #include "Cohort/C_SetUtilities.h"
-#include "Cohort/SetFilesSeam.h"
+#include "Cohort/MultiSetFacade.h"
+#include "Cohort/SetNameShortening.h"
 #include "Cohort/SetTools.h"
 #include "Cohort/SetTrashCan.h"
 
@@ -130,11 +131,23 @@ QString TemporaryName(const QString& name)
     return candidate;
 }
 
+// The paths of the sub-sets when the set is a multi-set.
+std::vector<QString> SubSetPaths(const std::shared_ptr<I_Set>& set)
+{
+    std::vector<QString> paths;
+    if (!IsMultiSet(set))
+        return paths;
+    const I_MultiSet& multiSet = CastToMultiSet(*set);
+    for (unsigned int i = 0; i < multiSet.GetSubSetCount(); ++i)
+        paths.push_back(multiSet.GetSubSetName(i));
+    return paths;
+}
+
 } // namespace
 
 bool C_SetFactory::ClearForCopy(const QString& target)
 {
-    for (const QString& subSet : Seam::subSetPaths(Open(target, true))) {
+    for (const QString& subSet : SubSetPaths(Open(target, true))) {
         QString error;
         Remove(subSet, error);
     }
@@ -157,9 +170,10 @@ CopyMoveResult C_SetFactory::Copy(const QStringList& sources, const QString& tar
         const QString title = Open(source, true)->GetTitle();
         QString newPath = MakeUniqueSetName(targetFolder + QLatin1Char('/') + title, cacheNames);
         const bool copied = Copy(source, newPath, control, item, false, true);
-        if (Seam::isShortened(source)) {
-            Seam::cleanSetTitle(newPath);
-            const std::optional<QString> shortened = Seam::shorten(targetFolder, QFileInfo(newPath).fileName());
+        if (SetNameShortening::isShortened(source)) {
+            SetNameShortening::cleanSetTitle(newPath);
+            const std::optional<QString> shortened =
+                SetNameShortening::shorten(targetFolder, QFileInfo(newPath).fileName());
             if (shortened && !shortened->isEmpty())
                 newPath = *shortened;
         }
@@ -216,7 +230,7 @@ bool C_SetFactory::Copy(const QString& source, const QString& target, bool recur
     }
     if (!Succeeds([&] {
             RTE::FileSystem::CopyFile(from + SetSuffix, to + SetSuffix, true);
-            Seam::cleanSetTitle(to);
+            SetNameShortening::cleanSetTitle(to);
         }))
         return fail(CopyFilesFailed);
     if (!Succeeds([&] { RTE::FileSystem::CreateDirectory(to, "Set"); }))
@@ -242,7 +256,7 @@ bool C_SetFactory::CopyMultiSet(const QString& source, const QString& target)
         return false;
     if (!Succeeds([&] {
             RTE::FileSystem::CopyFile(source + SetSuffix, target + SetSuffix, true);
-            Seam::cleanSetTitle(target);
+            SetNameShortening::cleanSetTitle(target);
             RTE::FileSystem::CreateDirectory(target, "Set");
         }))
         return false;

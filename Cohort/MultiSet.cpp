@@ -8,6 +8,7 @@
 #include "Cohort/ScanValueScanInfo.h"
 
 #include "Keel/Exception.h"
+#include "Keel/OperatingSystem/FileSystem.h"
 #include "Keel/Parameter/C_Category.h"
 #include "Keel/Parameter/C_Node.h"
 #include "Keel/Parameter/C_Tree.h"
@@ -16,8 +17,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 
 #include <algorithm>
+#include <exception>
 #include <optional>
 #include <utility>
 
@@ -595,32 +598,268 @@ unsigned int MultiSet::GetSubSetIndex(const std::shared_ptr<I_Set>& set) const
     RTE_THROW(RTE::Exception, QStringLiteral("Specified set '%1' is not a subset of '%2'").arg(path, m_path));
 }
 
-void MultiSet::RenameSubSet(const QString&, const QString&)
+void MultiSet::dropEntry(const QString& name, bool hadTraces)
 {
-    RTE_THROW(RTE::NotImplemented);
+    const std::lock_guard<std::mutex> lock(m_subSetMutex);
+    m_subSets.removeSubSetName(name);
+    entriesChanged();
+    const std::optional<unsigned int> traces = m_subSets.getSetsWithTracesCount();
+    if (hadTraces && traces && *traces > 0)
+        m_subSets.setNumberOfSetsWithTraces(*traces - 1);
+    m_subSets.clearTotalElementCount();
+    m_subSets.Save();
 }
 
-bool MultiSet::RemoveSubSet(const QString&, const RTE::I_ActivityControl&, RTE::I_ActivityFeedback&,
-                            const std::shared_ptr<SetTrashCan>&)
+void MultiSet::RenameSubSet(const QString& oldName, const QString& newName)
 {
-    RTE_THROW(RTE::NotImplemented);
+    if (!Contains(oldName))
+        RTE_THROW(RTE::InvalidArgumentError, QStringLiteral("There is no subset with the title \"%1\".").arg(oldName));
+    if (!C_SetFactory::Instance().Rename(m_path + u'/' + oldName, newName)) {
+        RTE_THROW(RTE::LogicError,
+                  QStringLiteral("Renaming subset \"%1\" to \"%2\" failed.").arg(oldName, newName));
+    }
+    const std::lock_guard<std::mutex> lock(m_subSetMutex);
+    m_subSets.replaceSubSetName(m_subSets.indexOfSubSetName(oldName), newName);
+    entriesChanged();
+    m_subSets.clearTotalElementCount();
+    m_subSets.Save();
 }
 
-bool MultiSet::CopySubSetsToMultiSet(const QStringList&, const std::shared_ptr<I_MultiSet>&,
-                                     const RTE::I_ActivityControl&, RTE::I_ActivityFeedback&, bool)
+bool MultiSet::RemoveSubSet(const QString& name, const RTE::I_ActivityControl& control,
+                            RTE::I_ActivityFeedback& feedback, const std::shared_ptr<SetTrashCan>& trashCan)
 {
-    RTE_THROW(RTE::NotImplemented);
+    if (!Contains(name))
+        return false;
+    const bool hadTraces = openSubSet(name)->hasTraces();
+    const std::vector<QFileInfo> files = GetExternalDataFiles(name);
+    if (!C_SetFactory::Instance().Remove(m_path + u'/' + name, control, feedback, trashCan))
+        return false;
+    dropEntry(name, hadTraces);
+    // A set in the trash can may come back: it keeps its data.
+    if (!trashCan)
+        CleanUpExternalDataFiles(files);
+    return true;
 }
 
-bool MultiSet::MoveSubSetsToMultiSet(const QStringList&, const std::shared_ptr<I_MultiSet>&,
-                                     const RTE::I_ActivityControl&, RTE::I_ActivityFeedback&)
+QStringList MultiSet::SortSubSets(const QStringList& names) const
 {
-    RTE_THROW(RTE::NotImplemented);
+    std::map<int, QString> byIndex;
+    {
+        const std::lock_guard<std::mutex> lock(m_subSetMutex);
+        for (const QString& name : names) {
+            const int index = m_subSets.indexOfSubSetName(name);
+            if (index >= 0)
+                byIndex.emplace(index, name);
+        }
+    }
+    QStringList sorted;
+    for (const auto& entry : byIndex)
+        sorted.append(entry.second);
+    return sorted;
 }
 
-bool MultiSet::ChangePathInConfiguration(const QString&, const QString&)
+std::vector<QFileInfo> MultiSet::GetExternalDataFiles(const QString& name) const
 {
-    RTE_THROW(RTE::NotImplemented);
+    return openSubSet(name)->GetExternalDataFiles();
+}
+
+MultiSet::ExternalDataGroups MultiSet::GroupSubSetsByExternalData(const QStringList& names) const
+{
+    ExternalDataGroups groups;
+    for (const QString& name : names) {
+        QStringList key;
+        for (const QFileInfo& file : GetExternalDataFiles(name))
+            key.append(file.absoluteFilePath());
+        groups[key].append(name);
+    }
+    return groups;
+}
+
+QStringList MultiSet::GetSubSetTitlesWithExternalData(const QStringList& paths) const
+{
+    std::vector<QFileInfo> files;
+    for (const QString& path : paths)
+        files.emplace_back(path);
+    return GetSubSetTitlesWithExternalData(files);
+}
+
+QStringList MultiSet::GetSubSetTitlesWithExternalData(const std::vector<QFileInfo>& files) const
+{
+    QStringList titles;
+    for (unsigned int i = 0; i < GetSubSetCount(); ++i) {
+        const std::shared_ptr<I_Set> subSet = GetSubSetAt(i);
+        if (subSet->GetExternalDataFiles() == files)
+            titles.append(subSet->GetTitle());
+        subSet->Close();
+    }
+    return titles;
+}
+
+bool MultiSet::CopyMoveSubSet(CopyMove mode, const QString& name, const std::shared_ptr<I_MultiSet>& target,
+                              const RTE::I_ActivityControl& control, RTE::I_ActivityFeedback& feedback, bool copyFlag)
+{
+    const QString source = m_path + u'/' + name;
+    const QString newTitle = target->CreateUniqueSubSetTitle(QStringLiteral("%1_%2").arg(GetTitle(), name));
+    const QString destination = target->GetPath() + u'/' + newTitle;
+    C_SetFactory& factory = C_SetFactory::Instance();
+    bool ok = false;
+    if (mode == Copy) {
+        ok = factory.Copy(source, destination, control, feedback, true, copyFlag);
+    } else {
+        bool hadTraces = false;
+        {
+            const std::shared_ptr<I_Set> subSet = openSubSet(name);
+            hadTraces = subSet->hasTraces();
+        }
+        ok = factory.Move(source, destination, control, feedback, true);
+        if (ok)
+            dropEntry(name, hadTraces);
+    }
+    if (ok)
+        target->AppendSubSet(newTitle, {});
+    return ok;
+}
+
+void MultiSet::CopySubSetItemByItem(const QString& name, const std::shared_ptr<I_MultiSet>& target)
+{
+    const std::shared_ptr<I_Set> source = openSubSet(name);
+    const QString newTitle = target->CreateUniqueSubSetTitle(QStringLiteral("%1_%2").arg(GetTitle(), name));
+    const QString path = target->GetPath() + u'/' + newTitle;
+    {
+        const std::shared_ptr<I_Set> copy = C_SetFactory::Instance().CreateWithDepricatedSetType(
+            source->GetTypeIdentifier(), path, source->GetSetType(), true, false);
+        for (unsigned int i = 0; i < source->getSize(); ++i)
+            copy->AppendBuffer(source->LoadBuffer(i).get());
+        copy->Close();
+    }
+    // Registered once filled, so that the target counts its items.
+    target->AppendSubSet(newTitle, {});
+}
+
+bool MultiSet::CopyMoveExternalDataFiles(CopyMove mode, const QStringList& paths, const QString& targetPath) const
+{
+    const QDir folder(m_path);
+    try {
+        for (const QString& path : paths) {
+            const QString destination = targetPath + u'/' + folder.relativeFilePath(QFileInfo(path).absoluteFilePath());
+            const QDir destinationFolder = QFileInfo(destination).absoluteDir();
+            if (!destinationFolder.exists())
+                QDir().mkpath(destinationFolder.absolutePath());
+            if (mode == Copy)
+                RTE::FileSystem::CopyFile(path, destination, true);
+            else
+                RTE::FileSystem::MoveFile(path, destination, false);
+        }
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
+}
+
+void MultiSet::CleanUpExternalDataFiles(const std::vector<QFileInfo>& files) const
+{
+    if (files.empty())
+        return;
+    // A file stays while any remaining sub-set lists it, also among other files.
+    QSet<QString> inUse;
+    for (unsigned int i = 0; i < GetSubSetCount(); ++i) {
+        const std::shared_ptr<I_Set> subSet = GetSubSetAt(i);
+        for (const QFileInfo& file : subSet->GetExternalDataFiles())
+            inUse.insert(file.absoluteFilePath());
+        subSet->Close();
+    }
+    for (const QFileInfo& file : files) {
+        if (inUse.contains(file.absoluteFilePath()))
+            continue;
+        try {
+            RTE::FileSystem::RemoveFile(file.absoluteFilePath());
+            const QDir folder = file.absoluteDir();
+            if (folder.isEmpty())
+                RTE::FileSystem::RemoveDirectory(folder.absolutePath());
+        } catch (const std::exception&) {
+            // A file that stays is no reason to keep the others.
+        }
+    }
+}
+
+QStringList MultiSet::ValidSubSetNames(const QStringList& names) const
+{
+    const QStringList sorted = SortSubSets(names);
+    for (const QString& name : sorted) {
+        if (name.isEmpty() || !Contains(name))
+            RTE_THROW(RTE::InvalidArgumentError, QStringLiteral("Invalid sub set title \"%1\".").arg(name));
+    }
+    return sorted;
+}
+
+bool MultiSet::CopySubSetsToMultiSet(const QStringList& titles, const std::shared_ptr<I_MultiSet>& target,
+                                     const RTE::I_ActivityControl& control, RTE::I_ActivityFeedback& feedback,
+                                     bool copyFlag)
+{
+    RTE_EXPECTS(target != nullptr);
+    const QStringList sorted = ValidSubSetNames(titles);
+    const QString targetPath = target->GetPath();
+    bool result = true;
+    for (const auto& [key, names] : GroupSubSetsByExternalData(sorted)) {
+        const double share = key.isEmpty() ? 1.0
+                                           : double(names.size()) / double(GetSubSetTitlesWithExternalData(key).size());
+        if (share >= 0.5) {
+            for (const QString& name : names)
+                result = CopyMoveSubSet(Copy, name, target, control, feedback, copyFlag) && result;
+            if (!key.isEmpty() && result)
+                result = CopyMoveExternalDataFiles(Copy, key, targetPath);
+        } else {
+            for (const QString& name : names)
+                CopySubSetItemByItem(name, target);
+        }
+    }
+    C_SetFactory::Instance().UpdateSet(targetPath);
+    return result;
+}
+
+bool MultiSet::MoveSubSetsToMultiSet(const QStringList& titles, const std::shared_ptr<I_MultiSet>& target,
+                                     const RTE::I_ActivityControl& control, RTE::I_ActivityFeedback& feedback)
+{
+    RTE_EXPECTS(target != nullptr);
+    const QStringList sorted = ValidSubSetNames(titles);
+    const QString targetPath = target->GetPath();
+    if (m_path == targetPath) {
+        RTE_THROW(RTE::InvalidArgumentError,
+                  QStringLiteral("The sub set must be moved to a different multi set than the multi set of origin."));
+    }
+    bool result = true;
+    for (const auto& [key, names] : GroupSubSetsByExternalData(sorted)) {
+        const double share = key.isEmpty() ? 1.0
+                                           : double(names.size()) / double(GetSubSetTitlesWithExternalData(key).size());
+        if (share >= 0.5) {
+            for (const QString& name : names)
+                result = CopyMoveSubSet(Move, name, target, control, feedback, true) && result;
+            // The sub-sets that stay still use the files: they are copied unless all users went.
+            if (!key.isEmpty() && result)
+                result = CopyMoveExternalDataFiles(share >= 1.0 ? Move : Copy, key, targetPath);
+        } else {
+            for (const QString& name : names) {
+                CopySubSetItemByItem(name, target);
+                RemoveSubSet(name, control, feedback, nullptr);
+            }
+        }
+    }
+    C_SetFactory::Instance().UpdateSet(m_path);
+    C_SetFactory::Instance().UpdateSet(targetPath);
+    return result;
+}
+
+bool MultiSet::ChangePathInConfiguration(const QString& oldName, const QString& newName)
+{
+    const std::lock_guard<std::mutex> lock(m_subSetMutex);
+    const int index = m_subSets.indexOfSubSetName(oldName);
+    if (index < 0)
+        return false;
+    m_subSets.replaceSubSetName(index, newName);
+    entriesChanged();
+    m_subSets.clearTotalElementCount();
+    m_subSets.Save();
+    return true;
 }
 
 SetIndex MultiSet::GetSetIndexInSourceSet(const SetIndex& index) const

@@ -9,11 +9,13 @@
 #include "Keel/Parameter/LegacySignalBridge.h"
 #include "Keel/ProcessingRange.h"
 
+#include <QFileInfo>
 #include <QList>
 #include <QMetaObject>
 
 #include <atomic>
 #include <list>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -85,6 +87,8 @@ public:
     // copied into the trees of all sub-sets, so that they are processed alike.
     std::shared_ptr<RTE::Parameter::C_Tree> GetParameterTree() override;
     bool hasTraces() const override;
+    // A multi-set lists no external data files of its own; its sub-sets do.
+    using C_SetBase::GetExternalDataFiles;
     void Close() override;
     using C_SetBase::GetParameter;
     bool GetParameter(const std::string& name, int& value) const override;
@@ -142,6 +146,28 @@ private:
         std::mutex mutex;
         std::vector<std::shared_ptr<I_Set>> sets;
     };
+
+    // The group map: the absolute paths of a sub-set's external data files to the names of the
+    // sub-sets that list exactly those files, in the order given.
+    using ExternalDataGroups = std::map<QStringList, QStringList>;
+
+    // The names that are entries, once each, in entry order.
+    QStringList SortSubSets(const QStringList& names) const;
+    std::vector<QFileInfo> GetExternalDataFiles(const QString& name) const;
+    ExternalDataGroups GroupSubSetsByExternalData(const QStringList& names) const;
+    QStringList GetSubSetTitlesWithExternalData(const QStringList& paths) const;
+    QStringList GetSubSetTitlesWithExternalData(const std::vector<QFileInfo>& files) const;
+    bool CopyMoveSubSet(CopyMove mode, const QString& name, const std::shared_ptr<I_MultiSet>& target,
+                        const RTE::I_ActivityControl& control, RTE::I_ActivityFeedback& feedback, bool copyFlag);
+    // A new self-contained sub-set of the target filled item by item.
+    void CopySubSetItemByItem(const QString& name, const std::shared_ptr<I_MultiSet>& target);
+    bool CopyMoveExternalDataFiles(CopyMove mode, const QStringList& paths, const QString& targetPath) const;
+    // Deletes the files when no remaining sub-set lists them.
+    void CleanUpExternalDataFiles(const std::vector<QFileInfo>& files) const;
+    // Validation shared by copy and move; RTE::InvalidArgumentError for a name not listed.
+    QStringList ValidSubSetNames(const QStringList& names) const;
+    // Removes the entry, lowers the count of sub-sets with traces and saves the record.
+    void dropEntry(const QString& name, bool hadTraces);
 
     SubSetAndItemIndex getSubSetAndItemIndex(unsigned int index) const;
     std::shared_ptr<OpenedSubSets> openedSubSets() const;

@@ -4,7 +4,7 @@
 #include "Cohort/C_SetFactory.h"
 #include "Cohort/C_SetUtilities.h"
 #include "Cohort/IndexNarrowing.h"
-#include "Cohort/SetFilesSeam.h"
+#include "Cohort/MultiSetFacade.h"
 #include "Cohort/SetIndex.h"
 
 #include "Keel/AttributeNames.h"
@@ -116,14 +116,16 @@ std::optional<SetFileDesc> walkToSourceFile(const QString& setPath, unsigned int
 {
     std::shared_ptr<I_Set> set = openCached(setPath);
     SetIndex current;
-    if (Seam::isSetPartOfAnyMultiSet(set)) {
-        const std::optional<Seam::MultiSetElement> element = Seam::multiSetElementOfSubSet(set, index);
-        if (!element || !element->multiSet)
+    if (IsSetPartOfAnyMultiSet(set)) {
+        const std::shared_ptr<I_MultiSet> multiSet = GetMultiSetFromSubSet(set);
+        const unsigned int position = multiSet->GetSubSetIndex(set);
+        std::shared_ptr<I_Set> multiSetAsSet = std::dynamic_pointer_cast<I_Set>(multiSet);
+        if (!multiSetAsSet)
             return std::nullopt;
-        set = element->multiSet;
-        current = element->index;
+        current = GetSourceSetIndex(multiSetAsSet, SetIndex(index, position));
+        set = std::move(multiSetAsSet);
     } else {
-        current = Seam::sourceSetIndex(set, SetIndex(index, 0));
+        current = GetSourceSetIndex(set, SetIndex(index, 0));
     }
     std::set<QString> visited{visitKey(set->GetPath())};
     std::shared_ptr<I_Set> candidate = openCached(set->GetSourceSet());
@@ -131,10 +133,11 @@ std::optional<SetFileDesc> walkToSourceFile(const QString& setPath, unsigned int
         if (!candidate->IsOpen() || !visited.insert(visitKey(candidate->GetPath())).second)
             return std::nullopt;
         if (anyBit(candidate->GetSetType(), wantedType)) {
-            candidate = Seam::subSetOfMultiSet(candidate, current.subSetIndex);
+            if (IsMultiSet(candidate))
+                candidate = CastToMultiSet(*candidate).getSubSetAt(current.subSetIndex);
             return SetFileDesc(candidate->GetPath(), Private::NarrowIndex(current.setIndex));
         }
-        current = Seam::sourceSetIndex(candidate, current);
+        current = GetSourceSetIndex(candidate, current);
         candidate = openCached(candidate->GetSourceSet());
     }
 }

@@ -2,7 +2,7 @@
 #include "Cohort/SetTools.h"
 
 #include "Cohort/C_SetFactory.h"
-#include "Cohort/SetFilesSeam.h"
+#include "Cohort/SetNameShortening.h"
 
 #include "Keel/Exception.h"
 #include "Keel/OperatingSystem/FileSystem.h"
@@ -131,7 +131,7 @@ bool renameSetOrProject(const QString& from, const QString& to, const QString& s
         }
     }
     if (clearTitle)
-        Seam::cleanSetTitle(to);
+        SetNameShortening::cleanSetTitle(to);
     return true;
 }
 

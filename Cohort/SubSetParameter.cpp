@@ -282,6 +282,11 @@ void SubSetParameter::setTotalElementCount(unsigned int count)
     m_totalElementCount = count;
 }
 
+void SubSetParameter::clearTotalElementCount()
+{
+    m_totalElementCount.reset();
+}
+
 void SubSetParameter::clear()
 {
     m_filePath.clear();

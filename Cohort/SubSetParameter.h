@@ -63,6 +63,8 @@ public:
     void setNumberOfSetsWithTraces(unsigned int count);
     void setMaxSetSize(unsigned int size);
     void setTotalElementCount(unsigned int count);
+    // Forgets the total, so that the next size query counts the sub-sets again.
+    void clearTotalElementCount();
 
     // Empties the file path, the identifier, both lists and the three counts.
     void clear();

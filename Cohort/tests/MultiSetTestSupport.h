@@ -57,6 +57,11 @@ struct ItemSetKeys
     bool traces = false;
     // A device signal "Pressure" in the global attributes of every item, with these samples.
     std::optional<std::vector<double>> pressure = std::nullopt;
+    // The external data files the set lists, relative to the folder that holds the set, as a
+    // multi-set's sub-sets list the files they share in the multi-set's folder.
+    QStringList external = {};
+    // The buffer title of item i is entry i.
+    QStringList bufferTitles = {};
 };
 
 inline C_DataSetParameter ItemParameters()
@@ -66,6 +71,8 @@ inline C_DataSetParameter ItemParameters()
     parameters.Add("SetItems", 0);
     parameters.Add("SetTraces", 0);
     parameters.Add("SetPressure", QString());
+    parameters.Add("SetExternal", QString());
+    parameters.Add("SetBufferTitles", QString());
     return parameters;
 }
 
@@ -81,6 +88,8 @@ inline void WriteItemSet(const QString& path, const ItemSetKeys& keys)
             samples << QString::number(sample);
         parameters.Add("SetPressure", samples.join(u','));
     }
+    parameters.Add("SetExternal", keys.external.join(u'|'));
+    parameters.Add("SetBufferTitles", keys.bufferTitles.join(u'|'));
     ASSERT_TRUE(SetApi::C_SetUtilities::WriteSettings(path + QStringLiteral(".set"), parameters, std::string()));
     QDir().mkpath(path);
 }
@@ -105,6 +114,13 @@ public:
             for (qsizetype i = 1; i < samples.size(); ++i)
                 m_pressure->push_back(samples[i].toDouble());
         }
+        QString external;
+        parameters.GetValue("SetExternal", external);
+        for (const QString& file : external.split(u'|', Qt::SkipEmptyParts))
+            m_external.emplace_back(QFileInfo(m_path).absolutePath() + u'/' + file);
+        QString titles;
+        parameters.GetValue("SetBufferTitles", titles);
+        m_bufferTitles = titles.split(u'|');
         const std::shared_ptr<RTE::Parameter::C_Category> processing =
             RTE::Parameter::CreateCategory(QStringLiteral("Processing"), QString(), QString());
         processing->AddChild(RTE::Parameter::CreateInteger(QStringLiteral("Threshold"), 0));
@@ -150,6 +166,16 @@ public:
     }
     // "Processing.Threshold" and "Gain".
     std::shared_ptr<RTE::Parameter::C_Tree> GetParameterTree() override { return m_tree; }
+    bool HasExternalDataFiles() const override { return !m_external.empty(); }
+    std::vector<QFileInfo> GetExternalDataFiles() const override { return m_external; }
+    QString GetBufferTitle(unsigned int index) const override { return m_bufferTitles.value(qsizetype(index)); }
+    // Only the number of items is kept: storing past the end grows the set, appending adds one.
+    void StoreBuffer(const BufferApi::I_Buffer*, unsigned int index) override
+    {
+        if (index >= unsigned(m_items))
+            resize(int(index) + 1);
+    }
+    void AppendBuffer(const BufferApi::I_Buffer*) override { resize(m_items + 1); }
     bool supportsRemoveItem() const override { return true; }
     // Removes the items from the set file, so that the next open sees the smaller set.
     void removeItemRange(unsigned int first, unsigned int last) override
@@ -162,11 +188,22 @@ public:
     }
 
 private:
+    void resize(int items)
+    {
+        C_DataSetParameter parameters = ItemParameters();
+        SetApi::C_SetUtilities::ReadSetGroupVariables(m_path + QStringLiteral(".set"), parameters);
+        m_items = items;
+        parameters.Add("SetItems", m_items);
+        SetApi::C_SetUtilities::WriteSettings(m_path + QStringLiteral(".set"), parameters, std::string());
+    }
+
     QString m_path;
     bool m_open = false;
     int m_items = 0;
     bool m_traces = false;
     std::optional<std::vector<double>> m_pressure;
+    std::vector<QFileInfo> m_external;
+    QStringList m_bufferTitles;
     std::shared_ptr<RTE::Parameter::C_Tree> m_tree = RTE::Parameter::CreateTree();
 };
 
@@ -182,7 +219,11 @@ inline void RegisterItemKind()
     try {
         SetApi::C_SetFactory::Instance().registerIdentifier(
             ItemKind, [](const QString& path, const QString&) { return std::make_unique<ItemSet>(path); },
-            [](const QString& path) { return std::make_unique<ItemSet>(path); }, nullptr);
+            [](const QString& path) { return std::make_unique<ItemSet>(path); },
+            [](const QString& path, const QString&, SetApi::I_Set::E_SetType) {
+                WriteItemSet(path, ItemSetKeys{});
+                return std::make_unique<ItemSet>(path);
+            });
     } catch (const RTE::VerificationFailed&) {
         // Registered by an earlier test of this process.
     }
