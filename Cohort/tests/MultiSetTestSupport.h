@@ -147,6 +147,8 @@ public:
     {
         RTE_VERIFY(index < unsigned(m_items), QStringLiteral("No item %1").arg(index));
         auto buffer = std::make_unique<BufferApi::C_Buffer>();
+        // One pixel, so that file-based sets take the item when it is copied into one.
+        buffer->CreateImageFrame(1, 1, 1, BufferApi::DT_WORD);
         SetApi::AssignCurrentSetAttributes(*buffer, m_path, index, ItemKind);
         return buffer;
     }
