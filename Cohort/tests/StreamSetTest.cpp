@@ -127,7 +127,6 @@ TEST(StreamSet, DataObjectsOfFramesOfTwoSizes)
 // A mask stream smaller than its camera: the data object's mask has the image's size.
 TEST(StreamSet, DataObjectWithASmallerMask)
 {
-    const StreamSetTest::TestMaskReaderRegistration masks;
     Folder folder;
     Builder builder(folder.Path(QStringLiteral("masked")));
     builder.addFrameStream(4, 3, 1);
