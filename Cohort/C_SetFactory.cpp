@@ -124,9 +124,9 @@ std::shared_ptr<I_Set> C_SetFactory::Open(const QString& path, bool cache)
         return NullSet(name);
     const OpenLock lock(&m_openMutex);
     try {
-        std::shared_ptr<I_Set> set = findInCache(name);
-        if (set->IsOpen())
-            return set;
+        if (std::shared_ptr<I_Set> cached = findInCache(name); cached->IsOpen())
+            return cached;
+        std::shared_ptr<I_Set> set;
         C_DataSetParameter parameters;
         if (!C_SetUtilities::ReadSetGroupVariables(name + QStringLiteral(".set"), parameters))
             return NullSet(name);
@@ -151,7 +151,8 @@ std::shared_ptr<I_Set> C_SetFactory::Open(const QString& path, bool cache)
                     kind.genericOpen(name);
             }
         }
-        // Callers use the answer without a test: a function that gave no set gives the null set.
+        // Callers use the answer without a test: an identifier of no registered kind, or a function
+        // that gave no set, gives the null set naming the path.
         if (!set)
             set = NullSet(name);
         if (cache)

@@ -59,7 +59,6 @@ void Load(SetApi::Private::StreamSet& set)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const StreamSetTest::TestMaskReaderRegistration masks;
     const QString path = EmptyInputFolder(QStringLiteral("set"));
     QDir().mkpath(path);
     Save(path + QStringLiteral(".set"), "SetType = 4352;\n");

@@ -27,8 +27,8 @@ inline const QString ScalarFieldReaderType = QStringLiteral("Cohort.Recording.Sc
 inline const QString ScaleReaderType = QStringLiteral("Cohort.Recording.ScaleReader");
 inline const QString AttributeReaderType = QStringLiteral("Cohort.Recording.AttributeReader");
 inline const QString TraceReaderType = QStringLiteral("Cohort.Recording.TraceReader");
-// The mask frame reader that the tests register themselves (a bool IMS stream).
-inline const QString TestMaskReaderName = QStringLiteral("TestMasks");
+// The mask frame reader that the recording writers name for their mask streams.
+inline const QString MaskReaderName = QStringLiteral("Masks");
 
 enum class Pixel { Word, Float };
 
@@ -91,7 +91,7 @@ public:
         return frame;
     }
 
-    // A bool stream of masks for one frame, read by the tests' own mask reader.
+    // A bool stream of masks for one frame.
     void addMaskStream(unsigned frame, unsigned width, unsigned height, unsigned images)
     {
         const QString prefix = QStringLiteral("Mask%1").arg(++m_masks);
@@ -104,7 +104,7 @@ public:
             stored.push_back(bytes);
         }
         ImsFixtures::WriteStream(file(prefix), ImsFixtures::BoolHeader(width, height), stored);
-        addReader(TestMaskReaderName, MaskFrameReaderType, prefix, SetApi::createFrameLink(frame));
+        addReader(MaskReaderName, MaskFrameReaderType, prefix, SetApi::createFrameLink(frame));
     }
 
     // A float scalar field of one frame, values PixelValue + 0.25, with the name and a scale of

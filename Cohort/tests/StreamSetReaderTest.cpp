@@ -85,7 +85,6 @@ void ExpectFrames(const BufferApi::I_Buffer& buffer, const BufferCase& c, unsign
 TEST_P(Reading, BuffersPlanesAndStructure)
 {
     const BufferCase& c = GetParam();
-    const StreamSetTest::TestMaskReaderRegistration masks;
     Folder folder;
     Builder set(folder.Path(QStringLiteral("run")));
     unsigned width = 0;
@@ -240,7 +239,6 @@ TEST(StreamSetReader, MissingIndexAndMissingPlugin)
 
 TEST(StreamSetReader, MaskOfOneFrame)
 {
-    const StreamSetTest::TestMaskReaderRegistration masks;
     Folder folder;
     Builder set(folder.Path(QStringLiteral("masks")));
     set.addFrameStream(4, 3, 2);

@@ -1,10 +1,12 @@
-// The stream set over folders built from the layout tables: load attributes, parameters written
-// back, typed data objects, the set-info flags, the repair of broken side streams and the repair
-// driver with a dialog that records its calls.
+// The stream set over folders built from the layout tables and over recordings of the recording
+// writer: load attributes, parameters written back, typed data objects, the set-info flags, the
+// repair of broken side streams and the repair driver with a dialog that records its calls.
+#include "RecordingTestSupport.h"
 #include "SideStreamTestSupport.h"
 #include "StreamSetTestSupport.h"
 
 #include "Cohort/AdditionalSettings.h"
+#include "Cohort/BufferStreamWriter.h"
 #include "Cohort/C_SetFactory.h"
 #include "Cohort/RepairCorruptStreamSet.h"
 #include "Cohort/SetTools.h"
@@ -18,7 +20,12 @@
 #include "Tessera/ImageBuffer.h"
 #include "Tessera/Mask.h"
 
+#include <QSize>
+
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace stream_set_test_file {
 
@@ -89,6 +96,7 @@ TEST(StreamSet, TitleFactoryAndCast)
     SetApi::C_SetFactory::Instance().EnableCache(false);
     const std::shared_ptr<SetApi::I_Set> opened = SetApi::C_SetFactory::Instance().Open(titled.path(), false);
     ASSERT_TRUE(opened->IsOpen());
+    EXPECT_EQ(opened->GetPath(), titled.path());
     EXPECT_EQ(SetApi::Private::CastToStreamSet(opened)->getSize(), 1u);
     EXPECT_EQ(MessageOf([] { SetApi::Private::CastToStreamSet(nullptr); }),
               QStringLiteral("CastToStreamSet failed for <empty set>"));
@@ -127,7 +135,6 @@ TEST(StreamSet, DataObjectsOfFramesOfTwoSizes)
 // A mask stream smaller than its camera: the data object's mask has the image's size.
 TEST(StreamSet, DataObjectWithASmallerMask)
 {
-    const StreamSetTest::TestMaskReaderRegistration masks;
     Folder folder;
     Builder builder(folder.Path(QStringLiteral("masked")));
     builder.addFrameStream(4, 3, 1);
@@ -195,37 +202,62 @@ TEST(StreamSet, ImageCountMismatchIsRepairedWithoutDroppingAnything)
 
 // A recording of four cameras in which one camera failed: its stream lost, or one image short.
 // The set is corrupt and says so in its set-info file.
+// A recording of four cameras whose third camera's frame failed to be written, as the recording
+// writer leaves it on a full disk: the set opened through the factory is corrupt and says so in
+// its set info, and its size is the number of images every camera holds.
 TEST(StreamSet, FailedCameraOfFourIsCorrupt)
 {
     struct Case
     {
         const char* name;
-        unsigned shortCameraImages;
-        bool lost;
+        unsigned storedImages;
         unsigned size;
         const char* problem;
     };
     const Case cases[] = {
-        {"stream lost", 4, true, 0,
+        {"first image fails", 1, 0,
          "Corrupt images: The first image of the recording is missing. This can't be repaired."},
-        {"one image short", 3, false, 3,
+        {"second image fails", 2, 1,
          "Corrupt images: At least one image of the recording is missing. The number of available images is "
-         "reduced to the minimum of 3 from 4 recorded images."},
+         "reduced to the minimum of 1 from 2 recorded images."},
     };
+    // The third camera's frame (20000 bytes) crosses the file-size limit with its second image;
+    // the other cameras' frames stay far below it.
+    const std::vector<QSize> sizes = {QSize(4, 2), QSize(4, 2), QSize(100, 100), QSize(4, 2)};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Folder folder;
-        Builder builder(folder.Path(QStringLiteral("four")));
-        for (unsigned camera = 0; camera < 4; ++camera)
-            builder.addFrameStream(4, 4, camera == 2 ? c.shortCameraImages : 4);
-        builder.save();
-        if (c.lost)
-            QFile::remove(builder.file(QStringLiteral("Camera3-0.ims")));
-        const std::shared_ptr<StreamSet> set = OpenSet(builder.path());
-        EXPECT_FALSE(AdditionalSettings::readSetInfo(builder.path()).corrupt);
+        const QString path = folder.Path(QStringLiteral("four"));
+        const SideStreamTest::ChildOutcome outcome =
+            SideStreamTest::WriteWithFileSizeLimit(c.storedImages == 1 ? 10000 : 30000, [&] {
+                SetApi::BufferStreamWriter writer(path, SetApi::I_Set::SET_TYPE_IMAGE_RECORDING, 0);
+                for (unsigned image = 0; image < c.storedImages; ++image) {
+                    DataObjects::RecordedImage recorded;
+                    for (unsigned frame = 0; frame < 4; ++frame)
+                        recorded.append(RecordingTest::Raw16Frame(frame, sizes[frame]));
+                    writer.Store(recorded);
+                }
+                return std::string();
+            });
+        if (outcome.code == SideStreamTest::ChildOutcome::Unavailable)
+            GTEST_SKIP() << "no file-size limit here";
+        ASSERT_EQ(outcome.code, SideStreamTest::ChildOutcome::Refused) << outcome.message;
+        ASSERT_TRUE(outcome.message.find("Failed to write image: ") == 0) << outcome.message;
+
+        SetApi::C_SetFactory::Instance().EnableCache(false);
+        const std::shared_ptr<SetApi::I_Set> opened = SetApi::C_SetFactory::Instance().Open(path, false);
+        ASSERT_TRUE(opened->IsOpen());
+        EXPECT_EQ(opened->GetPath(), path);
+        const std::shared_ptr<StreamSet> set = SetApi::Private::CastToStreamSet(opened);
+        EXPECT_FALSE(AdditionalSettings::readSetInfo(path).corrupt);
         EXPECT_TRUE(set->IsCorrupt());
-        EXPECT_TRUE(AdditionalSettings::readSetInfo(builder.path()).corrupt);
+        EXPECT_TRUE(AdditionalSettings::readSetInfo(path).corrupt);
         EXPECT_EQ(set->getSize(), c.size);
+        if (c.size > 0) {
+            const std::unique_ptr<DataObjects::ImageVariant> plane = set->loadPlane(0u, 3u, 0u);
+            EXPECT_EQ(dynamic_cast<DataObjects::Image<unsigned short>&>(*plane).GetPixel(1, 1),
+                      RecordingTest::FramePixels(3, sizes[3])[5]);
+        }
         FakeRepairDialog dialog(false);
         EXPECT_EQ(RepairCorruptStreamSet(set, dialog), RepairCorruptStreamSetState::NotRepaired);
         EXPECT_EQ(dialog.problems, QStringList{QString::fromLatin1(c.problem)});

@@ -1,15 +1,11 @@
 #pragma once
 
-// What the stream-set tests share: the tests' own mask frame reader (an IMS reader of bool
-// streams, registered under a name of its own), a repair dialog that records its calls and
-// answers as told, and reading a file whole.
+// What the stream-set tests share: a repair dialog that records its calls and answers as told,
+// and reading a file whole.
 
 #include "StreamSetFolderBuilder.h"
 
-#include "Cohort/ReaderWriter/ImsFrameReader.h"
 #include "Cohort/RepairCorruptStreamSet.h"
-
-#include "Keel/PluginFactory.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -17,31 +13,7 @@
 #include <QStringList>
 #include <QVersionNumber>
 
-#include <memory>
-#include <string>
-
 namespace StreamSetTest {
-
-// Registered for as long as it lives.
-class TestMaskReaderRegistration
-{
-public:
-    TestMaskReaderRegistration()
-    {
-        RTE::C_PluginFactory::GetInstance().RegisterPlugin(
-            Category(), Name(), "Bool IMS streams as masks, for tests.",
-            [](RTE::I_CreationContext*) -> std::unique_ptr<RTE::I_Plugin> {
-                return std::make_unique<SetApi::ImsFrameReader>();
-            });
-    }
-    ~TestMaskReaderRegistration() { RTE::C_PluginFactory::GetInstance().DeregisterPlugin(Category(), Name()); }
-    TestMaskReaderRegistration(const TestMaskReaderRegistration&) = delete;
-    TestMaskReaderRegistration& operator=(const TestMaskReaderRegistration&) = delete;
-
-private:
-    static std::string Category() { return StreamSetFolders::MaskFrameReaderType.toStdString(); }
-    static std::string Name() { return StreamSetFolders::TestMaskReaderName.toStdString(); }
-};
 
 class FakeRepairDialog : public SetApi::RepairCorruptStreamSetDialog
 {
