@@ -150,13 +150,7 @@ Object3DSet::Object3DSet(Mode mode, const QString& path,
 
 Object3DSet::~Object3DSet()
 {
-    try {
-        Close();
-    } catch (const RTE::Exception& e) {
-        Private::LogClosingFailure(e.message());
-    } catch (const std::exception& e) {
-        Private::LogClosingFailure(QString::fromLocal8Bit(e.what()));
-    }
+    Private::CloseInDestructor([this] { Close(); });
 }
 
 std::unique_ptr<Object3DSet> Object3DSet::create(const QString& path, const QString& title)

@@ -67,13 +67,7 @@ ScatterPlotSet::ScatterPlotSet(Mode mode, const QString& path, const std::vector
 
 ScatterPlotSet::~ScatterPlotSet()
 {
-    try {
-        Close();
-    } catch (const RTE::Exception& e) {
-        Private::LogClosingFailure(e.message());
-    } catch (const std::exception& e) {
-        Private::LogClosingFailure(QString::fromLocal8Bit(e.what()));
-    }
+    Private::CloseInDestructor([this] { Close(); });
 }
 
 std::unique_ptr<ScatterPlotSet> ScatterPlotSet::Create(const std::vector<DataObjects::ScatterPlot>& plots)

@@ -87,13 +87,7 @@ XYPlotSet::XYPlotSet(Mode mode, const QString& path, const std::vector<DataObjec
 
 XYPlotSet::~XYPlotSet()
 {
-    try {
-        Close();
-    } catch (const RTE::Exception& e) {
-        Private::LogClosingFailure(e.message());
-    } catch (const std::exception& e) {
-        Private::LogClosingFailure(QString::fromLocal8Bit(e.what()));
-    }
+    Private::CloseInDestructor([this] { Close(); });
 }
 
 std::unique_ptr<XYPlotSet> XYPlotSet::Create(const std::vector<DataObjects::XYPlotList>& lists)

@@ -23,13 +23,7 @@ AttributeWriter::AttributeWriter() = default;
 
 AttributeWriter::~AttributeWriter()
 {
-    try {
-        Close();
-    } catch (const RTE::Exception& e) {
-        LogClosingFailure(e.message());
-    } catch (const std::exception& e) {
-        LogClosingFailure(QString::fromLocal8Bit(e.what()));
-    }
+    CloseInDestructor([this] { Close(); });
 }
 
 void AttributeWriter::EnableSystemAttributes()

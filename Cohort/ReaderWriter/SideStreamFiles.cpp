@@ -1,5 +1,7 @@
 #include "Cohort/ReaderWriter/SideStreamFiles.h"
 
+#include "Keel/Exception.h"
+
 #include <QLoggingCategory>
 #include <QSaveFile>
 #include <QVariant>
@@ -95,6 +97,17 @@ void Discard(QSaveFile& file)
 void LogClosingFailure(const QString& message)
 {
     qCWarning(SideStreamLog()).noquote() << message;
+}
+
+void CloseInDestructor(const std::function<void()>& close) noexcept
+{
+    try {
+        close();
+    } catch (const RTE::Exception& e) {
+        LogClosingFailure(e.message());
+    } catch (const std::exception& e) {
+        LogClosingFailure(QString::fromLocal8Bit(e.what()));
+    }
 }
 
 } // namespace SetApi::Private

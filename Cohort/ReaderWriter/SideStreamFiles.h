@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <functional>
 
 class QSaveFile;
 class QXmlStreamWriter;
@@ -38,5 +39,8 @@ void Discard(QSaveFile& file);
 
 // Records the failure of a closing write that a destructor cannot report.
 void LogClosingFailure(const QString& message);
+
+// Runs a destructor's closing write, recording its failure instead of letting it escape.
+void CloseInDestructor(const std::function<void()>& close) noexcept;
 
 } // namespace SetApi::Private
