@@ -300,6 +300,18 @@ TEST_F(OverOpenRecording, NameRefusalsAndVisibility)
     EXPECT_GT(announced, afterFirst);
 }
 
+TEST_F(OverOpenRecording, RecordingShorterThanTheSkippedImagesIsEmpty)
+{
+    const std::unique_ptr<HypersamplingSet> set =
+        Make(std::make_shared<SetTest::RecordingTestSet>(2, QStringLiteral("/sets/short")));
+    EXPECT_EQ(set->getSize(), 0u);
+    EXPECT_TRUE(set->isEmpty());
+    unsigned count = 9, first = 9, last = 9;
+    set->GetInfo(count, first, last);
+    EXPECT_EQ((std::vector<unsigned>{count, first, last}), (std::vector<unsigned>{0, 0, 0}));
+    EXPECT_EQ(thrownMessage<RTE::OutOfRangeError>([&] { set->LoadBuffer(0); }), QStringLiteral("Invalid buffer index"));
+}
+
 TEST_F(OverOpenRecording, SamplerThatCannotBeBuiltKeepsThePreviousOne)
 {
     const std::unique_ptr<HypersamplingSet> set = Make(Recording());
