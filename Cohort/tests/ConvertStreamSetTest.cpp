@@ -204,6 +204,23 @@ TEST_F(ConvertStreamSet, ConvertsInPlaceWithEveryImageAndTrace)
     }
 }
 
+TEST_F(ConvertStreamSet, BufferFilesTakeThePackTypeOfTheOptions)
+{
+    for (BufferApi::BufferPackType_t packType : {0, 20}) {
+        SCOPED_TRACE(packType);
+        const Recording recording(folder.Path(QStringLiteral("run%1").arg(packType)), 1);
+        SetApi::CompressionOptions options;
+        options.packTypeWord = packType;
+        CancelAt never(0);
+        SetApi::ConvertStreamSetToNativeSet(recording.path(), options, never, feedback, error);
+        ASSERT_EQ(ErrorOf(error), QStringLiteral("<none>"));
+        // The header's pack type, a little-endian 16-bit number at byte 2.
+        const QByteArray file = SideStreamTest::ReadBytes(recording.builder.file(QStringLiteral("B00001.im7")));
+        ASSERT_GE(file.size(), 4);
+        EXPECT_EQ(int(std::uint8_t(file[2])) | int(std::uint8_t(file[3])) << 8, packType);
+    }
+}
+
 TEST_F(ConvertStreamSet, CancelKeepsTheSourceAsItWas)
 {
     // Cancelled before the first image, and after the first of three.
