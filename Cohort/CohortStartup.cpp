@@ -6,6 +6,7 @@
 
 #include "Cohort/C_Set.h"
 #include "Cohort/GenericSet.h"
+#include "Cohort/HypersamplingSet.h"
 #include "Cohort/MultiSet.h"
 #include "Cohort/Object3DSet.h"
 #include "Cohort/PODSetBase.h"
@@ -80,6 +81,8 @@ constexpr LoadStep LoadSteps[] = {
     {"RamanProcView", [] { registerGenericSetKind(Ids::RamanProcView); }, nullptr},
     {"RamanDBView", [] { registerGenericSetKind(Ids::RamanDBView); }, nullptr},
     {"Object3DFolder", [] { registerGenericSetKind(Ids::Object3DFolder); }, nullptr},
+    {"Hypersampling.Parameter", &registerHypersamplingParameters, &unregisterHypersamplingParameters},
+    {"HyperSamplingSet", &registerHypersamplingSet, nullptr},
     {"RecordingLoop", &registerMultiSet, nullptr},
     {"Object3D", &registerObject3DSet, nullptr},
     {"PODImage", &registerPODImageSet, nullptr},

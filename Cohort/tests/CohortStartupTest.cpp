@@ -66,6 +66,8 @@ TEST(CohortLoad, RegistrationTableInLoadOrder)
         "RamanProcView",
         "RamanDBView",
         "Object3DFolder",
+        "Hypersampling.Parameter",
+        "HyperSamplingSet",
         "RecordingLoop",
         "Object3D",
         "PODImage",
