@@ -6,7 +6,6 @@
 #include "Keel/Exception.h"
 #include "Keel/OperatingSystem/FileSystem.h"
 #include "Keel/TimeFormatter.h"
-#include "Tessera/SetTypeIds.h"
 
 #include <QFileInfo>
 
@@ -95,14 +94,6 @@ void registerGenericSetKind(const QString& identifier)
         identifier,
         [identifier](const QString& path, const QString& title) { return CreateGenericSet(path, title, identifier); },
         &OpenGenericSet, nullptr);
-}
-
-void registerGenericSetKinds()
-{
-    namespace Ids = DataObjects::SetTypeIds;
-    for (const QString& identifier : {Ids::OpticalTransferFunctionSet, Ids::VolumeSelfCalibrationResultSet,
-                                      Ids::RamanProcView, Ids::RamanDBView, Ids::Object3DFolder})
-        registerGenericSetKind(identifier);
 }
 
 } // namespace Private

@@ -44,8 +44,6 @@ namespace Private {
 
 // Registers one generic kind with the set factory.
 void registerGenericSetKind(const QString& identifier);
-// Registers the generic kinds of the library with the set factory.
-void registerGenericSetKinds();
 
 } // namespace Private
 

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QMetaType>
@@ -143,7 +145,10 @@ TEST(CohortLoad, MetaTypesAndWriteSemaphore)
 {
     EXPECT_TRUE(QMetaType::fromName("SetApi::SetFileDesc").isValid());
     EXPECT_TRUE(QMetaType::fromName("SetApi::SetIndex").isValid());
-    EXPECT_EQ(SetApi::Private::writeSemaphorePermits(), 16u);
+    // Writers of other tests may have replaced the semaphore in this process: the load's own
+    // count is read in a fresh run of this test alone.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(SetApi::Private::writeSemaphorePermits() == 16u ? 0 : 1), ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace
