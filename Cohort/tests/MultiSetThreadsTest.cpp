@@ -36,7 +36,7 @@ TEST_F(MultiSetThreads, OpenAppendAndLoadAtOnce)
     const std::shared_ptr<I_Set> created = factory.Create(in("loop"), SetApi::MultiSetIdentifier, true);
     ASSERT_TRUE(created->IsOpen());
     for (int k = 0; k < subSets; ++k)
-        WriteItemSet(in("loop/T%1").arg(k, 2, 10, QLatin1Char('0')), ItemSetKeys{itemsPerSubSet});
+        WriteImageSet(in("loop/T%1").arg(k, 2, 10, QLatin1Char('0')), ImageSetKeys{itemsPerSubSet});
 
     std::atomic<int> appended{0};
     std::atomic<int> wrong{0};
