@@ -56,11 +56,13 @@ TEST_F(MultiSetThreads, OpenAppendAndLoadAtOnce)
             for (int round = 0; round < 100000 && (ownLoads < 20 || appended < subSets); ++round) {
                 const std::shared_ptr<I_Set> set = factory.Open(in("loop"), true);
                 const auto* multiSet = dynamic_cast<const MultiSet*>(set.get());
-                if (!multiSet || multiSet->GetSubSetCount() < unsigned(appended.load())) {
+                // Read before the count: a sub-set appended after it raises only the later value.
+                const int done = appended.load();
+                if (!multiSet || multiSet->GetSubSetCount() < unsigned(done)) {
                     ++wrong;
                     continue;
                 }
-                const int known = appended.load() * itemsPerSubSet;
+                const int known = done * itemsPerSubSet;
                 if (known == 0)
                     continue;
                 const int index = (round * 7 + r * 5) % known;
