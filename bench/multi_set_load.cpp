@@ -2,7 +2,7 @@
 // LoadBuffer beside LoadBuffer on the same sub-sets directly, alternately, and prints the ratios
 // of the best times. The sub-sets are file-based image sets created through the set factory, each
 // buffer, a 128 x 128 16-bit camera image, stored by StoreBuffer as a buffer file of its own.
-// Run by hand: bench_multi_set_load [scratch folder] [rounds], by default 3 rounds.
+// Run by hand: bench_multi_set_load [scratch folder] [rounds], by default 10 rounds.
 #include "BenchSupport.h"
 
 #include "Cohort/C_SetFactory.h"
@@ -31,7 +31,7 @@ constexpr unsigned int Buffers = 100;
 int main(int argc, char** argv)
 {
     const QString base = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::tempPath();
-    const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
+    const int rounds = argc > 2 ? std::atoi(argv[2]) : 10;
     QTemporaryDir scratch(base + "/bench_multi_set_load-XXXXXX");
     if (!scratch.isValid() || rounds <= 0) {
         std::fprintf(stderr, "usage: bench_multi_set_load [scratch folder] [rounds]\n");
