@@ -2,9 +2,9 @@
 
 // What the tests of multi-sets share: file-based image sets created through the set factory with
 // one buffer file per item; a set kind of the tests whose items are numbered buffers, written to
-// disk through the library's own set file writer and opened through the set factory, for the
-// tests that need external data files or buffer titles a set reports without files; and a scratch
-// folder that holds multi-sets of either kind of sub-set.
+// disk through the library's own set file writer and opened through the set factory, which the
+// tests of sub-set operations, multi-set tools, virtual sets and set-name shortening use; and a
+// scratch folder that holds multi-sets of either kind of sub-set.
 
 #include "Cohort/C_DataSetParameter.h"
 #include "Cohort/C_Set.h"
