@@ -1,4 +1,7 @@
+#include "Cohort/C_DataSetParameter.h"
+#include "Cohort/C_Set.h"
 #include "Cohort/C_SetFactory.h"
+#include "Cohort/C_SetUtilities.h"
 #include "Cohort/MultiSet.h"
 #include "Cohort/SubSetParameter.h"
 
@@ -12,12 +15,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
 namespace multi_set_test_file {
 
 using namespace MultiSetTest;
+using SetApi::C_DataSetParameter;
 using SetApi::I_Set;
 using SetApi::MultiSet;
 using SetApi::SetIndex;
@@ -108,25 +114,29 @@ TEST_F(MultiSets, OpeningNeedsTheSetFileButNotTheSubSetFile)
 // The factory opens a multi-set by its identifier; the type joins the first sub-set's.
 TEST_F(MultiSets, FactoryOpensAMultiSetWithItsSubSets)
 {
-    multiSetOf(QStringLiteral("loop"), {2, 1});
+    imageMultiSetOf(QStringLiteral("loop"), {2, 1});
     const std::shared_ptr<I_Set> opened = SetApi::C_SetFactory::Instance().Open(in("loop"), false);
     ASSERT_TRUE(opened->IsOpen());
     EXPECT_NE(dynamic_cast<MultiSet*>(opened.get()), nullptr);
     EXPECT_EQ(int(opened->GetSetType()), I_Set::SET_TYPE_IMAGE | 0x400000);
-    EXPECT_EQ(opened->GetTypeIdentifier(), ItemKind);
+    EXPECT_EQ(opened->GetTypeIdentifier(), DataObjects::SetTypeIds::Image);
     EXPECT_EQ(opened->getSize(), 3u);
-    EXPECT_EQ(LoadedFrom(*opened->LoadBuffer(2)), QStringLiteral("S1:0"));
+    const std::unique_ptr<BufferApi::I_Buffer> buffer = opened->LoadBuffer(2);
+    EXPECT_EQ(LoadedFrom(*buffer), QStringLiteral("S1:0"));
+    EXPECT_EQ(StoredAs(*buffer), QStringLiteral("S1:0"));
 }
 
 TEST_F(MultiSets, GlobalIndicesRunThroughTheSubSetsInOrder)
 {
-    const std::shared_ptr<MultiSet> loop = multiSetOf(QStringLiteral("loop"), {3, 0, 5});
+    const std::shared_ptr<MultiSet> loop = imageMultiSetOf(QStringLiteral("loop"), {3, 0, 5});
     EXPECT_EQ(loop->getSize(), 8u);
     EXPECT_FALSE(loop->isEmpty());
     EXPECT_EQ(loop->getMaxSetSize(), 5u);
     for (const auto& [index, expected] : std::vector<std::pair<unsigned, QString>>{
              {0, "S0:0"}, {2, "S0:2"}, {3, "S2:0"}, {7, "S2:4"}}) {
-        EXPECT_EQ(LoadedFrom(*loop->LoadBuffer(index)), expected) << index;
+        const std::unique_ptr<BufferApi::I_Buffer> buffer = loop->LoadBuffer(index);
+        EXPECT_EQ(LoadedFrom(*buffer), expected) << index;
+        EXPECT_EQ(StoredAs(*buffer), expected) << index;
         EXPECT_EQ(loop->GetAttributes(index).global.attributeValue("Item").value<QString>(), expected) << index;
     }
     EXPECT_EQ(thrownMessage<RTE::VerificationFailed>([&] { loop->LoadBuffer(8); }), QStringLiteral("Invalid set."));
@@ -135,27 +145,28 @@ TEST_F(MultiSets, GlobalIndicesRunThroughTheSubSetsInOrder)
               QStringLiteral("No buffer found in source set."));
     EXPECT_THROW(loop->AppendBuffer(nullptr), RTE::NotImplemented);
 
-    // The sizes are kept in the sub-set file and reused by the next open.
+    // The sizes are kept in the sub-set file and reused by the next open, which does not count
+    // the sub-sets' files again.
     SubSetParameter recorded(in("loop"));
     recorded.Load();
     EXPECT_EQ(recorded.getTotalElementCount(), 8u);
     EXPECT_EQ(recorded.getMaxSetSize(), 5u);
-    const std::unique_ptr<MultiSet> opened = MultiSet::Open(in("loop"));
-    SizeCalls() = 0;
-    EXPECT_EQ(opened->getSize(), 8u);
-    EXPECT_EQ(SizeCalls(), 0);
+    ASSERT_TRUE(QFile::remove(SetApi::C_Set(in("loop/S2")).GetFileInfoForIndex(4).filePath()));
+    EXPECT_EQ(MultiSet::Open(in("loop"))->getSize(), 8u);
 }
 
 TEST_F(MultiSets, SubSetNamesAreTheirPaths)
 {
-    const std::shared_ptr<MultiSet> loop = multiSetOf(QStringLiteral("loop"), {1, 1});
+    const std::shared_ptr<MultiSet> loop = imageMultiSetOf(QStringLiteral("loop"), {1, 1});
     EXPECT_EQ(loop->GetSubSetName(1), in("loop/S1"));
     EXPECT_EQ(loop->getSubSetName(std::size_t(0)), in("loop/S0"));
     EXPECT_EQ(loop->getSubSetList(), (std::vector<QString>{"S0", "S1"}));
     EXPECT_EQ(thrownMessage<RTE::Exception>([&] { loop->GetSubSetName(2); }),
               QStringLiteral("MultiSet::GetSubSetName: invalid subset index 2"));
     EXPECT_EQ(loop->GetSubSetIndex(loop->GetSubSetAt(1)), 1u);
-    const std::shared_ptr<I_Set> other = std::make_shared<ItemSet>(in("S1"));
+    WriteImageSet(in("S1"), ImageSetKeys{1});
+    const std::shared_ptr<I_Set> other = SetApi::C_SetFactory::Instance().Open(in("S1"), false);
+    ASSERT_TRUE(other->IsOpen());
     EXPECT_EQ(thrownMessage<RTE::Exception>([&] { loop->GetSubSetIndex(other); }),
               QStringLiteral("Specified set '%1' is not a subset of '%2'").arg(in("S1"), in("loop")));
     EXPECT_TRUE(loop->Contains(QStringLiteral("S0")));
@@ -194,7 +205,7 @@ TEST_F(MultiSets, UniqueSubSetTitles)
     const std::unique_ptr<MultiSet> loop = MultiSet::Create(in("loop"), QString(), I_Set::SET_TYPE_IMAGE);
     EXPECT_EQ(loop->CreateUniqueSubSetTitle(QStringLiteral("A")), QStringLiteral("A"));
     for (const char* name : {"A", "A_01"}) {
-        WriteItemSet(in("loop/") + QLatin1String(name), ItemSetKeys{});
+        WriteImageSet(in("loop/") + QLatin1String(name), ImageSetKeys{});
         loop->AppendSubSet(QString::fromLatin1(name), {});
     }
     EXPECT_EQ(loop->CreateUniqueSubSetTitle(QStringLiteral("A")), QStringLiteral("A_02"));
@@ -234,20 +245,30 @@ TEST_F(MultiSets, ProcessingRangeOnlyOnANewMultiSet)
                  RTE::FileWriteError);
 }
 
+// The items a sub-set holds on disk, by the set and index each was written as.
+std::vector<QString> Items(const QString& path)
+{
+    const SetApi::C_Set set(path);
+    std::vector<QString> items;
+    for (unsigned int i = 0; i < set.getSize(); ++i)
+        items.push_back(StoredAs(*set.LoadBuffer(i)));
+    return items;
+}
+
 // One call removes one item: the global index is mapped to the sub-set that holds it.
 TEST_F(MultiSets, RemoveItemTakesTheItemFromItsSubSet)
 {
-    const std::shared_ptr<MultiSet> loop = multiSetOf(QStringLiteral("loop"), {3, 0, 5});
+    const std::shared_ptr<MultiSet> loop = imageMultiSetOf(QStringLiteral("loop"), {3, 0, 5});
     EXPECT_EQ(loop->getSize(), 8u);
     ASSERT_TRUE(loop->supportsRemoveItem());
     loop->removeItem(4);
     EXPECT_EQ(MultiSet::Open(in("loop"))->getSize(), 7u);
-    EXPECT_EQ(ItemSet(in("loop/S0")).getSize(), 3u);
-    EXPECT_EQ(ItemSet(in("loop/S2")).getSize(), 4u);
+    EXPECT_EQ(Items(in("loop/S0")), (std::vector<QString>{"S0:0", "S0:1", "S0:2"}));
+    EXPECT_EQ(Items(in("loop/S2")), (std::vector<QString>{"S2:0", "S2:2", "S2:3", "S2:4"}));
 
     loop->removeItemRange(2, 3);
-    EXPECT_EQ(ItemSet(in("loop/S0")).getSize(), 2u);
-    EXPECT_EQ(ItemSet(in("loop/S2")).getSize(), 3u);
+    EXPECT_EQ(Items(in("loop/S0")), (std::vector<QString>{"S0:0", "S0:1"}));
+    EXPECT_EQ(Items(in("loop/S2")), (std::vector<QString>{"S2:2", "S2:3", "S2:4"}));
     EXPECT_EQ(loop->getSize(), 5u);
     loop->removeItemRange(5, 9);
     EXPECT_EQ(loop->getSize(), 5u);
@@ -258,9 +279,9 @@ TEST_F(MultiSets, AppendSubSetRecordsTracesAndLargestSize)
     const std::unique_ptr<MultiSet> loop = MultiSet::Create(in("loop"), QString(), I_Set::SET_TYPE_IMAGE);
     EXPECT_EQ(thrownMessage<RTE::VerificationFailed>([&] { loop->AppendSubSet(QString(), {}); }),
               QStringLiteral("Name of subset must not be empty!"));
-    WriteItemSet(in("loop/A"), ItemSetKeys{4, false});
-    WriteItemSet(in("loop/B"), ItemSetKeys{6, true});
-    WriteItemSet(in("loop/C"), ItemSetKeys{2, true});
+    WriteImageSet(in("loop/A"), ImageSetKeys{4});
+    WriteImageSet(in("loop/B"), ImageSetKeys{6, std::vector<double>{1}});
+    WriteImageSet(in("loop/C"), ImageSetKeys{2, std::vector<double>{1}});
     loop->AppendSubSet(QStringLiteral("A"), {});
     EXPECT_FALSE(loop->hasTraces());
     loop->AppendSubSet(QStringLiteral("B"), {});
@@ -278,19 +299,24 @@ TEST_F(MultiSets, AppendSubSetRecordsTracesAndLargestSize)
 
     // A recorded total grows with the appended sub-set.
     EXPECT_EQ(loop->getSize(), 12u);
-    WriteItemSet(in("loop/D"), ItemSetKeys{5, false});
+    WriteImageSet(in("loop/D"), ImageSetKeys{5});
     loop->AppendSubSet(QStringLiteral("D"), {});
     EXPECT_EQ(loop->getSize(), 17u);
     EXPECT_EQ(LoadedFrom(*loop->LoadBuffer(16)), QStringLiteral("D:4"));
 }
 
-// Without a recorded maximum a large multi-set samples its first and last ten sub-sets.
+// Without a recorded maximum a large multi-set samples its first and last ten sub-sets: of 25,
+// those before 10 and from 15 on.
 TEST_F(MultiSets, LargestSizeOfManySubSetsIsSampled)
 {
     std::vector<int> sizes(25, 1);
+    sizes[9] = 5;
+    sizes[10] = 8;
     sizes[12] = 9;
+    sizes[14] = 7;
+    sizes[15] = 6;
     sizes[24] = 4;
-    multiSetOf(QStringLiteral("loop"), sizes);
+    imageMultiSetOf(QStringLiteral("loop"), sizes);
     SubSetParameter file(in("loop"));
     file.Load();
     SubSetParameter withoutMaximum(in("loop"));
@@ -299,16 +325,15 @@ TEST_F(MultiSets, LargestSizeOfManySubSetsIsSampled)
     withoutMaximum.Save();
 
     const std::unique_ptr<MultiSet> opened = MultiSet::Open(in("loop"));
-    SizeCalls() = 0;
-    EXPECT_EQ(opened->getMaxSetSize(), 4u);
-    EXPECT_EQ(SizeCalls(), 20);
-    EXPECT_EQ(opened->getSize(), 36u);
+    EXPECT_EQ(opened->getMaxSetSize(), 6u);
+    EXPECT_EQ(opened->getSize(), 58u);
     EXPECT_EQ(opened->getMaxSetSize(), 9u);
 }
 
+// Stopped from inside a sub-set's getSize: a set kind of the tests offers that hook.
 TEST_F(MultiSets, StoppedSizeDeterminationRecordsNothing)
 {
-    const std::shared_ptr<MultiSet> loop = multiSetOf(QStringLiteral("loop"), {2, 3});
+    const std::shared_ptr<MultiSet> loop = imageMultiSetOf(QStringLiteral("loop"), {2, 3}, HookedKind);
     SubSetParameter file(in("loop"));
     file.Load();
     SubSetParameter unrecorded(in("loop"));
@@ -329,7 +354,7 @@ TEST_F(MultiSets, StoppedSizeDeterminationRecordsNothing)
 
 TEST_F(MultiSets, CloseSavesAndForgetsTheSubSets)
 {
-    std::shared_ptr<MultiSet> loop = multiSetOf(QStringLiteral("loop"), {1});
+    std::shared_ptr<MultiSet> loop = imageMultiSetOf(QStringLiteral("loop"), {1});
     loop->Close();
     EXPECT_FALSE(loop->IsOpen());
     EXPECT_EQ(loop->GetSubSetCount(), 0u);
@@ -342,11 +367,12 @@ long long Value(const std::shared_ptr<I_Set>& set, const char* path)
 }
 
 // A value changed in the watched tree reaches the tree of every sub-set; a tree handed over by
-// use is watched instead, and a closed multi-set watches none.
+// use is watched instead, and a closed multi-set watches none. The sub-sets' trees come from a
+// set kind of the tests, as file-based sets have none.
 TEST_F(MultiSets, ParameterChangesReachEverySubSet)
 {
     SetApi::C_SetFactory::Instance().EnableCache(true);
-    multiSetOf(QStringLiteral("loop"), {1, 1, 1});
+    imageMultiSetOf(QStringLiteral("loop"), {1, 1, 1}, HookedKind);
     const std::unique_ptr<MultiSet> opened = MultiSet::Open(in("loop"));
     const std::shared_ptr<RTE::Parameter::C_Tree> tree = opened->GetParameterTree();
     ASSERT_EQ(tree, opened->GetSubSetAt(0)->GetParameterTree());

@@ -1,10 +1,13 @@
 #pragma once
 
-// What the tests of multi-sets share: a set kind of the tests whose items are numbered buffers,
-// written to disk through the library's own set file writer and opened through the set factory,
-// and a scratch folder that holds multi-sets of such sub-sets.
+// What the tests of multi-sets share: file-based image sets created through the set factory with
+// one buffer file per item; a set kind of the tests whose items are numbered buffers, written to
+// disk through the library's own set file writer and opened through the set factory, which the
+// tests of sub-set operations, multi-set tools, virtual sets and set-name shortening use; and a
+// scratch folder that holds multi-sets of either kind of sub-set.
 
 #include "Cohort/C_DataSetParameter.h"
+#include "Cohort/C_Set.h"
 #include "Cohort/C_SetBase.h"
 #include "Cohort/C_SetFactory.h"
 #include "Cohort/C_SetUtilities.h"
@@ -16,7 +19,11 @@
 #include "Keel/Parameter/C_Integer.h"
 #include "Keel/Parameter/C_Tree.h"
 #include "Stratum/C_Buffer.h"
+#include "Stratum/I_Buffer.h"
+#include "Stratum/I_FrameImage.h"
+#include "Tessera/BufferAttributes.h"
 #include "Tessera/GlobalAndFrameAttributes.h"
+#include "Tessera/SetTypeIds.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +32,6 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -37,17 +43,11 @@ using SetApi::C_DataSetParameter;
 
 const QString ItemKind = QStringLiteral("MultiSetTest.Items");
 
-// Called by every getSize of an item set, when set.
+// Called by every getSize of an item set or a hooked image set, when set.
 inline std::function<void()>& OnGetSize()
 {
     static std::function<void()> hook;
     return hook;
-}
-
-inline std::atomic<int>& SizeCalls()
-{
-    static std::atomic<int> calls{0};
-    return calls;
 }
 
 // The keys of an item set's ".set" file.
@@ -136,7 +136,6 @@ public:
     bool isEmpty() const override { return m_items == 0; }
     unsigned int getSize() const override
     {
-        ++SizeCalls();
         if (OnGetSize())
             OnGetSize()();
         return unsigned(m_items);
@@ -209,14 +208,112 @@ private:
     std::shared_ptr<RTE::Parameter::C_Tree> m_tree = RTE::Parameter::CreateTree();
 };
 
-// Registers the item kind once a process, and the multi-set kind again when a test of the
-// factory emptied its registry.
+// What a file-based image set of the tests holds.
+struct ImageSetKeys
+{
+    int items = 0;
+    // A device signal "Pressure" in the global attributes of every item, with these samples;
+    // it gives the set traces.
+    std::optional<std::vector<double>> pressure = std::nullopt;
+};
+
+// The buffer of item index of the set titled title: a small image whose global attribute
+// "Item" reads "<title>:<index>", with the pressure signal of the keys.
+inline std::unique_ptr<BufferApi::I_Buffer> ImageBuffer(const QString& title, int index, const ImageSetKeys& keys)
+{
+    std::unique_ptr<BufferApi::I_Buffer> buffer(BufferApi::CreateBuffer());
+    BufferApi::I_FrameImage* frame = buffer->CreateImageFrame(4, 2, 1, BufferApi::DT_WORD);
+    for (unsigned int x = 0; x < 4; ++x)
+        frame->SetPixel(x, 1, 0, double(index + x));
+    DataObjects::BufferAttributes global(*buffer);
+    global.setAttributeValue("Item", QStringLiteral("%1:%2").arg(title).arg(index));
+    if (keys.pressure) {
+        global.setAttributeValue("DevDataSources", 1);
+        global.setAttributeValue("DevDataName0", QStringLiteral("Pressure"));
+        global.setAttributeValue("DevDataAlias0", QStringLiteral("p"));
+        global.setAttributeValue("DevDataScaleI0", QStringLiteral("1\n0\n[bar]\n"));
+        // An empty signal has no samples to store.
+        if (!keys.pressure->empty())
+            global.setAttributeValue("DevDataTrace0", *keys.pressure);
+    }
+    return buffer;
+}
+
+// A file-based image set that calls a hook on every getSize and offers a parameter tree
+// "Processing.Threshold" and "Gain": the file-based set itself has no parameter tree, and a
+// size determination is stopped from inside only through such a hook.
+const QString HookedKind = QStringLiteral("MultiSetTest.HookedImages");
+
+class HookedImageSet : public SetApi::C_Set
+{
+public:
+    HookedImageSet(const QString& path, const QString& title) : C_Set(path, title, SET_TYPE_IMAGE)
+    {
+        AddParameter("SetIdentifier", HookedKind);
+        makeTree();
+    }
+    explicit HookedImageSet(const QString& path) : C_Set(path) { makeTree(); }
+
+    unsigned int getSize() const override
+    {
+        if (OnGetSize())
+            OnGetSize()();
+        return C_Set::getSize();
+    }
+    std::shared_ptr<RTE::Parameter::C_Tree> GetParameterTree() override { return m_tree; }
+
+private:
+    void makeTree()
+    {
+        const std::shared_ptr<RTE::Parameter::C_Category> processing =
+            RTE::Parameter::CreateCategory(QStringLiteral("Processing"), QString(), QString());
+        processing->AddChild(RTE::Parameter::CreateInteger(QStringLiteral("Threshold"), 0));
+        m_tree->AddChild(processing);
+        m_tree->AddChild(RTE::Parameter::CreateInteger(QStringLiteral("Gain"), 1));
+    }
+
+    std::shared_ptr<RTE::Parameter::C_Tree> m_tree = RTE::Parameter::CreateTree();
+};
+
+// Creates the image set at the path through the set factory, as a set of the kind, and stores
+// its items.
+inline void WriteImageSet(const QString& path, const ImageSetKeys& keys,
+                          const QString& kind = DataObjects::SetTypeIds::Image)
+{
+    const std::shared_ptr<SetApi::I_Set> set = SetApi::C_SetFactory::Instance().Create(path, kind, false);
+    ASSERT_TRUE(set->IsOpen()) << path.toStdString();
+    const QString title = QFileInfo(path).fileName();
+    for (int i = 0; i < keys.items; ++i)
+        set->StoreBuffer(ImageBuffer(title, i, keys).get(), unsigned(i));
+}
+
+// The "Item" attribute stored in a buffer file: the set and index it was written as.
+inline QString StoredAs(const BufferApi::I_Buffer& buffer)
+{
+    return DataObjects::GetBufferAttributes(buffer).global.attributeValue("Item").value<QString>();
+}
+
+// Registers the item kinds once a process, and the multi-set and file-based kinds again when a
+// test of the factory emptied its registry.
 inline void RegisterItemKind()
 {
-    try {
-        SetApi::Private::registerMultiSet();
-    } catch (const RTE::VerificationFailed&) {
-        // Registered when the library was loaded.
+    for (const std::function<void()>& registration : std::vector<std::function<void()>>{
+             [] { SetApi::Private::registerMultiSet(); },
+             [] { SetApi::Private::registerFileSetKind(QStringLiteral("Set")); },
+             [] { SetApi::Private::registerFileSetKind(DataObjects::SetTypeIds::Image); },
+             [] {
+                 SetApi::C_SetFactory::Instance().registerIdentifier(
+                     HookedKind,
+                     [](const QString& path, const QString& title) {
+                         return std::make_unique<HookedImageSet>(path, title);
+                     },
+                     [](const QString& path) { return std::make_unique<HookedImageSet>(path); }, nullptr);
+             }}) {
+        try {
+            registration();
+        } catch (const RTE::VerificationFailed&) {
+            // Registered when the library was loaded or by an earlier test of this process.
+        }
     }
     try {
         SetApi::C_SetFactory::Instance().registerIdentifier(
@@ -240,7 +337,7 @@ inline QString LoadedFrom(const BufferApi::I_Buffer& buffer)
     return QStringLiteral("%1:%2").arg(QFileInfo(set).fileName()).arg(index - 1);
 }
 
-// A scratch folder with the item kind registered; hooks are cleared after each test.
+// A scratch folder with the item kinds registered; hooks are cleared after each test.
 class MultiSetFolder : public ::testing::Test
 {
 protected:
@@ -265,6 +362,21 @@ protected:
         for (std::size_t i = 0; i < sizes.size(); ++i) {
             const QString subSet = QStringLiteral("S%1").arg(i);
             WriteItemSet(in(name) + QLatin1Char('/') + subSet, ItemSetKeys{sizes[i]});
+            multiSet->AppendSubSet(subSet, {});
+        }
+        return multiSet;
+    }
+
+    // A multi-set at the name whose sub-sets are image sets of these sizes and the kind, named
+    // S0, S1, ...
+    std::shared_ptr<SetApi::MultiSet> imageMultiSetOf(const QString& name, const std::vector<int>& sizes,
+                                                      const QString& kind = DataObjects::SetTypeIds::Image)
+    {
+        std::shared_ptr<SetApi::MultiSet> multiSet =
+            SetApi::MultiSet::Create(in(name), QStringLiteral("Loop"), SetApi::I_Set::SET_TYPE_IMAGE);
+        for (std::size_t i = 0; i < sizes.size(); ++i) {
+            const QString subSet = QStringLiteral("S%1").arg(i);
+            WriteImageSet(in(name) + QLatin1Char('/') + subSet, ImageSetKeys{sizes[i]}, kind);
             multiSet->AppendSubSet(subSet, {});
         }
         return multiSet;

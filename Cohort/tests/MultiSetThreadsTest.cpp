@@ -36,7 +36,7 @@ TEST_F(MultiSetThreads, OpenAppendAndLoadAtOnce)
     const std::shared_ptr<I_Set> created = factory.Create(in("loop"), SetApi::MultiSetIdentifier, true);
     ASSERT_TRUE(created->IsOpen());
     for (int k = 0; k < subSets; ++k)
-        WriteItemSet(in("loop/T%1").arg(k, 2, 10, QLatin1Char('0')), ItemSetKeys{itemsPerSubSet});
+        WriteImageSet(in("loop/T%1").arg(k, 2, 10, QLatin1Char('0')), ImageSetKeys{itemsPerSubSet});
 
     std::atomic<int> appended{0};
     std::atomic<int> wrong{0};
@@ -56,11 +56,13 @@ TEST_F(MultiSetThreads, OpenAppendAndLoadAtOnce)
             for (int round = 0; round < 100000 && (ownLoads < 20 || appended < subSets); ++round) {
                 const std::shared_ptr<I_Set> set = factory.Open(in("loop"), true);
                 const auto* multiSet = dynamic_cast<const MultiSet*>(set.get());
-                if (!multiSet || multiSet->GetSubSetCount() < unsigned(appended.load())) {
+                // Read before the count: a sub-set appended after it raises only the later value.
+                const int done = appended.load();
+                if (!multiSet || multiSet->GetSubSetCount() < unsigned(done)) {
                     ++wrong;
                     continue;
                 }
-                const int known = appended.load() * itemsPerSubSet;
+                const int known = done * itemsPerSubSet;
                 if (known == 0)
                     continue;
                 const int index = (round * 7 + r * 5) % known;

@@ -29,8 +29,8 @@ using ScanInfo = MultiSetFolder;
 TEST_F(ScanInfo, FromTheSubSetParameterFile)
 {
     const std::unique_ptr<MultiSet> loop = MultiSet::Create(in("loop"), QString(), SetApi::I_Set::SET_TYPE_IMAGE);
-    WriteItemSet(in("loop/A"), ItemSetKeys{1});
-    WriteItemSet(in("loop/B"), ItemSetKeys{1});
+    WriteImageSet(in("loop/A"), ImageSetKeys{1});
+    WriteImageSet(in("loop/B"), ImageSetKeys{1});
     loop->AppendSubSet(QStringLiteral("A"), {ScanValueInfo("Speed", "v", "12.5", "m/s"),
                                              ScanValueInfo("Angle", "a", "abc", "deg")});
     loop->AppendSubSet(QStringLiteral("B"), {ScanValueInfo("Speed", "v", "1e3", "m/s")});
@@ -54,14 +54,14 @@ TEST_F(ScanInfo, FromTheSubSetParameterFile)
 TEST_F(ScanInfo, FromTheDeviceDataOfTheSubSets)
 {
     const std::unique_ptr<MultiSet> loop = MultiSet::Create(in("loop"), QString(), SetApi::I_Set::SET_TYPE_IMAGE);
-    const std::vector<std::pair<const char*, ItemSetKeys>> subSets = {
-        {"A", ItemSetKeys{2, false, std::vector<double>{1, 2, 6}}},
-        {"B", ItemSetKeys{1, false, std::vector<double>{}}},
-        {"C", ItemSetKeys{0, false, std::vector<double>{4}}},
-        {"D", ItemSetKeys{1}},
+    const std::vector<std::pair<const char*, ImageSetKeys>> subSets = {
+        {"A", ImageSetKeys{2, std::vector<double>{1, 2, 6}}},
+        {"B", ImageSetKeys{1, std::vector<double>{}}},
+        {"C", ImageSetKeys{0, std::vector<double>{4}}},
+        {"D", ImageSetKeys{1}},
     };
     for (const auto& [name, keys] : subSets) {
-        WriteItemSet(in("loop/") + QLatin1String(name), keys);
+        WriteImageSet(in("loop/") + QLatin1String(name), keys);
         loop->AppendSubSet(QString::fromLatin1(name), {});
     }
     const std::unique_ptr<I_ScanInfo> info = loop->GetScanInfo();
@@ -84,8 +84,8 @@ TEST_F(ScanInfo, NoNamesWithoutAFirstSubSetThatHoldsItems)
     EXPECT_TRUE(SetApi::DeviceDataScanInfo(*none).scanValueNames().empty());
 
     const std::unique_ptr<MultiSet> loop = MultiSet::Create(in("loop"), QString(), SetApi::I_Set::SET_TYPE_IMAGE);
-    WriteItemSet(in("loop/A"), ItemSetKeys{0, false, std::vector<double>{1}});
-    WriteItemSet(in("loop/B"), ItemSetKeys{1, false, std::vector<double>{5}});
+    WriteImageSet(in("loop/A"), ImageSetKeys{0, std::vector<double>{1}});
+    WriteImageSet(in("loop/B"), ImageSetKeys{1, std::vector<double>{5}});
     loop->AppendSubSet(QStringLiteral("A"), {});
     loop->AppendSubSet(QStringLiteral("B"), {});
     const SetApi::DeviceDataScanInfo info(*loop);
@@ -131,7 +131,7 @@ TEST_F(ScanInfo, BlocksAlongOneParameter)
     const std::unique_ptr<MultiSet> loop = MultiSet::Create(in("loop"), QString(), SetApi::I_Set::SET_TYPE_IMAGE);
     const std::vector<QString> names = {"A=1_B=1", "A=2_B=1", "A=1_B=2", "A=2_B=2", "Plain"};
     for (const QString& name : names) {
-        WriteItemSet(in("loop/") + name, ItemSetKeys{1});
+        WriteImageSet(in("loop/") + name, ImageSetKeys{1});
         loop->AppendSubSet(name, {});
     }
     const ScanParser parser(*loop);
