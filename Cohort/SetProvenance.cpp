@@ -160,9 +160,10 @@ void AssignCurrentSetAttributes(BufferApi::I_Buffer& buffer, const QString& setP
     // holds goes the general way, which minds the kind it has.
     const auto assign = [&buffer](const std::string& name, const QString& value) {
         if (!buffer.GetAttribute(name)) {
-            if (auto* created = dynamic_cast<BufferApi::I_Attribute<QString>*>(
-                    buffer.CreateAttribute(name, BufferApi::AT_STRING))) {
-                created->Set(value);
+            // A text attribute's raw data is its QString.
+            BufferApi::I_AttributeBase* created = buffer.CreateAttribute(name, BufferApi::AT_STRING);
+            if (created && created->GetType() == BufferApi::AT_STRING && created->GetRawData()) {
+                *static_cast<QString*>(created->GetRawData()) = value;
                 return;
             }
         }
