@@ -152,12 +152,7 @@ std::string C_DataSetParameter::GetName(std::size_t index) const
 
 std::shared_ptr<RTE::Parameter::C_Node> C_DataSetParameter::GetChild(const std::string& key) const
 {
-    const QString name = KeyText(key);
-    for (const auto& child : m_tree->GetChildList()) {
-        if (child->GetName() == name)
-            return child;
-    }
-    return nullptr;
+    return m_tree->FindChild(KeyText(key));
 }
 
 } // namespace SetApi

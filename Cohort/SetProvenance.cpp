@@ -155,8 +155,24 @@ void AssignCurrentSetAttributes(DataObjects::Attributes& attributes, const QStri
 void AssignCurrentSetAttributes(BufferApi::I_Buffer& buffer, const QString& setPath, unsigned int index,
                                 const QString& setTypeIdentifier)
 {
-    DataObjects::BufferAttributes attributes(buffer);
-    AssignCurrentSetAttributes(attributes, setPath, index, setTypeIdentifier);
+    // Every load of a set runs through here: a name the buffer lacks (as after a fresh import)
+    // becomes a text attribute directly, without the boxing of the general path; a name it
+    // holds goes the general way, which minds the kind it has.
+    const auto assign = [&buffer](const std::string& name, const QString& value) {
+        if (!buffer.GetAttribute(name)) {
+            // A text attribute's raw data is its QString.
+            BufferApi::I_AttributeBase* created = buffer.CreateAttribute(name, BufferApi::AT_STRING);
+            if (created && created->GetType() == BufferApi::AT_STRING && created->GetRawData()) {
+                *static_cast<QString*>(created->GetRawData()) = value;
+                return;
+            }
+        }
+        DataObjects::BufferAttributes attributes(buffer);
+        setText(attributes, name, value);
+    };
+    assign(Attr::loadSet, setPath);
+    assign(Attr::loadSetIndex, oneBased(index));
+    assign(Attr::loadSetType, setTypeIdentifier);
 }
 
 void AssignSourceSetAttributes(DataObjects::Attributes& attributes, const SetFileDesc& source)

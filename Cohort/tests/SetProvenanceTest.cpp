@@ -6,6 +6,7 @@
 #include "Cohort/SetProvenance.h"
 
 #include "Keel/AttributeNames.h"
+#include "Keel/Exception.h"
 #include "Keel/tests/FileTestSupport.h"
 #include "Keel/tests/QStringPrinter.h"
 #include "Stratum/BufferAndFrameAttributes.h"
@@ -183,6 +184,30 @@ TEST_F(SetProvenance, SourceAndMultiSetAttributesAreOneBased)
     BufferApi::C_Buffer buffer;
     SetApi::AssignCurrentSetAttributes(buffer, QStringLiteral("/p/L"), 2, QStringLiteral("K"));
     EXPECT_EQ(BufferApi::C_BufferAttributes(&buffer).GetString(Attr::loadSetIndex), QStringLiteral("3"));
+}
+
+TEST_F(SetProvenance, CurrentSetAttributesOfABufferAreTextWhetherNewOrReplaced)
+{
+    BufferApi::C_Buffer fresh;
+    BufferApi::C_Buffer held;
+    BufferApi::C_BufferAttributes heldAttributes(&held);
+    ASSERT_TRUE(heldAttributes.SetString(Attr::loadSet, QStringLiteral("/old/Set")));
+    ASSERT_TRUE(heldAttributes.SetString(Attr::loadSetIndex, QStringLiteral("99")));
+    for (BufferApi::C_Buffer* buffer : {&fresh, &held}) {
+        SetApi::AssignCurrentSetAttributes(*buffer, QStringLiteral("/p/L"), 0, QStringLiteral("K"));
+        BufferApi::C_BufferAttributes attributes(buffer);
+        EXPECT_EQ(attributes.GetString(Attr::loadSet), QStringLiteral("/p/L"));
+        EXPECT_EQ(attributes.GetString(Attr::loadSetIndex), QStringLiteral("1"));
+        EXPECT_EQ(attributes.GetString(Attr::loadSetType), QStringLiteral("K"));
+        EXPECT_EQ(buffer->GetAttribute(Attr::loadSet)->GetType(), BufferApi::AT_STRING);
+    }
+
+    // A plane under one of the names is not silently turned into text.
+    BufferApi::C_Buffer planes;
+    ASSERT_NE(planes.CreateAttributePlane(Attr::loadSetType, 2, 1, BufferApi::DT_WORD), nullptr);
+    EXPECT_THROW(SetApi::AssignCurrentSetAttributes(planes, QStringLiteral("/p/L"), 0, QStringLiteral("K")),
+                 RTE::Exception);
+    EXPECT_EQ(planes.GetAttribute(Attr::loadSetType)->GetType(), BufferApi::AT_PLANE);
 }
 
 TEST_F(SetProvenance, SourceChainIsWalkedWithTheIndexMappedAtEveryStep)

@@ -81,6 +81,14 @@ bool HasPrefix(const QString& path, const QString& prefix, Qt::CaseSensitivity c
 
 QString FixPath(const QString& path)
 {
+    // Most paths need no change: one look through them spares the copy and the searches.
+    const QChar* text = path.constData();
+    bool change = false;
+    for (qsizetype i = 0; i < path.size() && !change; ++i)
+        change = text[i] == QLatin1Char('\\') ||
+                 (i > 0 && text[i] == QLatin1Char('/') && text[i - 1] == QLatin1Char('/'));
+    if (!change)
+        return path;
     QString fixed = path;
     fixed.replace(QLatin1Char('\\'), QLatin1Char('/'));
     if (fixed.startsWith(DoubleSlash))

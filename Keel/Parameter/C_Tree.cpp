@@ -142,6 +142,12 @@ std::list<std::shared_ptr<C_Node>> C_Tree::GetChildList() const
     return m_data->root->GetChildList();
 }
 
+std::shared_ptr<C_Node> C_Tree::FindChild(const QString& name) const
+{
+    const Lock lock(m_data->mutex);
+    return m_data->root->FindChild(name);
+}
+
 void C_Tree::AddChild(std::shared_ptr<C_Node> node)
 {
     const Lock lock(m_data->mutex);

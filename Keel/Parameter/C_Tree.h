@@ -62,6 +62,9 @@ public:
     virtual void setCopyHandler(std::unique_ptr<CopyHandler> handler);
     virtual void setMergeHandler(std::function<void(StructuralDiffs&)> handler);
     virtual std::list<std::shared_ptr<C_Node>> GetChildList() const;
+    // The first child of the root with exactly that name (no path walking), or null; the child
+    // list is not copied.
+    virtual std::shared_ptr<C_Node> FindChild(const QString& name) const;
     virtual void AddChild(std::shared_ptr<C_Node> node);
     // The category's children become the root's, and the other way round; nodes are shared.
     virtual void CopyToCategory(std::shared_ptr<C_Category> category);

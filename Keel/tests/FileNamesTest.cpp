@@ -104,7 +104,10 @@ INSTANTIATE_TEST_SUITE_P(Paths, FixPathForm,
                                            PathCase{"C:/a//b", "C:/a/b"}, PathCase{"C:\\a\\\\b", "C:/a/b"},
                                            PathCase{"\\\\server\\share", "//server/share"},
                                            PathCase{"/a///b", "/a//b"}, PathCase{"/a////b", "/a//b"},
-                                           PathCase{"a/./../b", "a/./../b"}, PathCase{"", ""}));
+                                           PathCase{"a/./../b", "a/./../b"}, PathCase{"", ""},
+                                           PathCase{"/a/b/B00001.im7", "/a/b/B00001.im7"}, PathCase{"/x/", "/x/"},
+                                           PathCase{"//", "//"}, PathCase{"a\\/b", "a/b"},
+                                           PathCase{"a/b\\", "a/b/"}));
 
 struct PartsCase
 {

@@ -78,6 +78,18 @@ TEST(ParameterTree, PathsWalkDownThroughCategories)
     ExpectThrow<RTE::Exception>([&] { tree->GetDouble(q("a.b.c")); }, q("Cannot cast Integer to Double."));
 }
 
+TEST(ParameterTree, FindChildLooksAtTheRootsOwnChildrenByWholeName)
+{
+    auto tree = SampleTree();
+    tree->AddChild(CreateInteger(q("x.y"), 7));
+    EXPECT_EQ(tree->FindChild(q("a")), tree->Get(q("a")));
+    EXPECT_EQ(tree->FindChild(q("flag")), tree->Get(q("flag")));
+    EXPECT_EQ(CastToInteger(tree->FindChild(q("x.y")))->GetValue(), 7);
+    // Neither a path nor a name deeper down, nor a name in another case.
+    for (const char* name : {"", "a.b", "b", "c", "a.b.c", "x", "Flag"})
+        EXPECT_EQ(tree->FindChild(q(name)), nullptr) << name;
+}
+
 TEST(ParameterTree, CastsNameBothKinds)
 {
     using Cast = std::function<void(std::shared_ptr<C_Node>)>;
