@@ -219,6 +219,27 @@ TEST(StreamSetRescaler, Refusals)
     EXPECT_FALSE(QFileInfo::exists(empty.file(QStringLiteral("FrameScales0.scales"))));
 }
 
+// An index that names a scale stream outside the set folder is refused before any file is
+// touched: the file outside stays.
+TEST(StreamSetRescaler, ScaleFilesOutsideTheSetFolderAreNeverDeleted)
+{
+    Folder folder;
+    const QString path = RecordingIn(folder);
+    const QString indexPath = SetApi::getStreamSetConfigurationName(path);
+    QByteArray index = ReadBytes(indexPath);
+    ASSERT_TRUE(index.contains("CameraScale1"));
+    index.replace("CameraScale1", "../victim");
+    SideStreamTest::WriteBytes(indexPath, index);
+    const QString victim = folder.Path(QStringLiteral("victim.scales"));
+    SideStreamTest::WriteBytes(victim, "kept");
+
+    SetApi::StreamSetRescaler rescaler(path);
+    rescaler.SetFrameScales(0, {}, {}, {}, {});
+    EXPECT_THROW(rescaler.Write(), RTE::Exception);
+    EXPECT_EQ(ReadBytes(victim), QByteArray("kept"));
+    EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("/FrameScales0.scales")));
+}
+
 class TypedSet : public SetTest::MemorySet
 {
 public:
