@@ -4,9 +4,15 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <immintrin.h>
+#include <sys/uio.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstring>
+#include <numeric>
 
 namespace SetApi::Cine {
 
@@ -35,10 +41,139 @@ std::uint32_t U32At(const std::uint8_t* bytes)
     return value;
 }
 
-// Unpacked 16-bit frames pass through this many values of scratch memory, which stays in cache.
+// Unpacked 16-bit frames are read about this many values a call, few enough to stay in cache
+// while they are converted.
 constexpr std::uint64_t ChunkValues = 131072;
 
+bool WideLanes()
+{
+    static const bool wide = __builtin_cpu_supports("avx2");
+    return wide;
+}
+
+// The formula of Normalization::operator() in four double lanes, the same operations in the same
+// order (a multiplication, an addition, the clamps), so every value equals the scalar one; the
+// truncated lanes fit 16 bits, so the saturating pack keeps them as they are.
+__attribute__((target("avx2"))) std::size_t NormalizeDouble(const Normalization& normalization,
+                                                            const std::uint16_t* from, std::size_t count,
+                                                            std::uint16_t* to)
+{
+    const __m256d scale = _mm256_set1_pd(normalization.scale);
+    const __m256d offset = _mm256_set1_pd(normalization.offset);
+    const __m256d maximum = _mm256_set1_pd(normalization.maximum);
+    const __m256d zero = _mm256_setzero_pd();
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i values =
+            _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
+        __m256d low = _mm256_cvtepi32_pd(_mm256_castsi256_si128(values));
+        __m256d high = _mm256_cvtepi32_pd(_mm256_extracti128_si256(values, 1));
+        low = _mm256_add_pd(_mm256_mul_pd(low, scale), offset);
+        high = _mm256_add_pd(_mm256_mul_pd(high, scale), offset);
+        low = _mm256_max_pd(_mm256_min_pd(low, maximum), zero);
+        high = _mm256_max_pd(_mm256_min_pd(high, maximum), zero);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i),
+                         _mm_packus_epi32(_mm256_cvttpd_epi32(low), _mm256_cvttpd_epi32(high)));
+    }
+    return i;
+}
+
+struct SingleScale
+{
+    float scale;
+    float offset;
+    float maximum;
+};
+
+SingleScale SingleOf(const Normalization& normalization)
+{
+    return {float(normalization.scale), float(normalization.offset), float(normalization.maximum)};
+}
+
+// The formula in single precision, as NormalizeSingle computes it lane by lane.
+std::uint16_t SingleValue(const SingleScale& s, std::uint16_t v)
+{
+    const float y = float(v) * s.scale + s.offset;
+    return std::uint16_t(y > s.maximum ? s.maximum : (y < 0.0f ? 0.0f : y));
+}
+
+// The same in eight single-precision lanes, sixteen values a step.
+__attribute__((target("avx2"))) std::size_t NormalizeSingle(const SingleScale& s, const std::uint16_t* from,
+                                                            std::size_t count, std::uint16_t* to)
+{
+    const __m256 scale = _mm256_set1_ps(s.scale);
+    const __m256 offset = _mm256_set1_ps(s.offset);
+    const __m256 maximum = _mm256_set1_ps(s.maximum);
+    const __m256 zero = _mm256_setzero_ps();
+    std::size_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const __m256i values = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i));
+        __m256 low = _mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(_mm256_castsi256_si128(values)));
+        __m256 high = _mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(_mm256_extracti128_si256(values, 1)));
+        low = _mm256_add_ps(_mm256_mul_ps(low, scale), offset);
+        high = _mm256_add_ps(_mm256_mul_ps(high, scale), offset);
+        low = _mm256_max_ps(_mm256_min_ps(low, maximum), zero);
+        high = _mm256_max_ps(_mm256_min_ps(high, maximum), zero);
+        // The pack interleaves the halves of the two lanes; the permutation puts them back in order.
+        const __m256i packed = _mm256_packus_epi32(_mm256_cvttps_epi32(low), _mm256_cvttps_epi32(high));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i), _mm256_permute4x64_epi64(packed, 0xD8));
+    }
+    return i;
+}
+
+// Fills the pieces in turn from the file's bytes at the position on, taking up again after short
+// reads; false when the file ends first or cannot be read.
+bool ReadScattered(int handle, std::uint64_t position, iovec* pieces, int count)
+{
+    while (count > 0) {
+        const ssize_t got = ::preadv(handle, pieces, count, off_t(position));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        position += std::uint64_t(got);
+        std::size_t left = std::size_t(got);
+        while (count > 0 && left >= pieces->iov_len) {
+            left -= pieces->iov_len;
+            ++pieces;
+            --count;
+        }
+        if (count > 0) {
+            pieces->iov_base = static_cast<char*>(pieces->iov_base) + left;
+            pieces->iov_len -= left;
+        }
+    }
+    return true;
+}
+
+// count values from one place to another: through the scaling in vector lanes where the
+// processor has them, else through the map, else as they are. from and to may be the same.
+void Convert(const std::uint16_t* from, std::size_t count, std::uint16_t* to, const std::uint16_t* map,
+             const LaneScaling* scaling)
+{
+    if (scaling && WideLanes())
+        normalize(scaling->normalization, from, count, to, scaling->precision);
+    else if (map)
+        std::transform(from, from + count, to, [map](std::uint16_t v) { return map[v]; });
+    else if (from != to)
+        std::copy(from, from + count, to);
+}
+
 } // namespace
+
+void normalize(const Normalization& normalization, const std::uint16_t* from, std::size_t count, std::uint16_t* to,
+               Precision precision)
+{
+    if (precision == Precision::Single) {
+        const SingleScale single = SingleOf(normalization);
+        const std::size_t done = WideLanes() ? NormalizeSingle(single, from, count, to) : 0;
+        std::transform(from + done, from + count, to + done, [&single](std::uint16_t v) { return SingleValue(single, v); });
+        return;
+    }
+    const std::size_t done = WideLanes() ? NormalizeDouble(normalization, from, count, to) : 0;
+    std::transform(from + done, from + count, to + done,
+                   [&normalization](std::uint16_t v) { return std::uint16_t(normalization(double(v))); });
+}
 
 Setup::Setup()
     : SetupFields{}
@@ -277,39 +412,37 @@ void Loader::readPixels(const Stored& stored, void* destination)
     RTE_VERIFY(readExact(destination, stored.bytes), MissingData);
 }
 
-void Loader::read16(const Stored& stored, std::uint16_t* destination, const std::uint16_t* map)
+void Loader::read16(const Stored& stored, std::uint16_t* destination, const std::uint16_t* map,
+                    const LaneScaling* scaling)
 {
     if (m_bitmapHeader.compression == Packed12Bit) {
         std::vector<std::uint8_t> packed(static_cast<std::size_t>(stored.bytes));
         readPixels(stored, packed.data());
         unpack12Bit(packed.data(), std::size_t(stored.count), destination);
-        if (map)
-            std::transform(destination, destination + stored.count, destination, [map](std::uint16_t v) { return map[v]; });
+        Convert(destination, std::size_t(stored.count), destination, map, scaling);
         return;
     }
-    readRowsUpright(stored, destination, map);
+    readRowsUpright(stored, destination, map, scaling);
 }
 
-// Stored frames hold the bottom row first. Rows arrive a chunk at a time and go to their upright
-// places, each value through the map when there is one; a row of a 48-bit frame holds three
-// values per pixel.
-void Loader::readRowsUpright(const Stored& stored, std::uint16_t* destination, const std::uint16_t* map)
+// Stored frames hold the bottom row first. Rows go from the file straight to their upright places,
+// a chunk of them a call; the rows of a chunk lie together in the destination, where they are
+// converted while they are still in cache. A row of a 48-bit frame holds three values per pixel.
+void Loader::readRowsUpright(const Stored& stored, std::uint16_t* destination, const std::uint16_t* map,
+                             const LaneScaling* scaling)
 {
     const std::uint64_t rows = std::uint64_t(m_bitmapHeader.height);
     const std::uint64_t run = stored.count / rows;
-    const std::uint64_t chunkRows = std::max<std::uint64_t>(1, ChunkValues / run);
-    std::vector<std::uint16_t> chunk(static_cast<std::size_t>(std::min(rows, chunkRows) * run));
-    for (std::uint64_t row = 0; row < rows; row += chunkRows) {
-        const std::uint64_t n = std::min(chunkRows, rows - row);
-        RTE_VERIFY(readExact(chunk.data(), n * run * 2), MissingData);
-        for (std::uint64_t j = 0; j < n; ++j) {
-            const std::uint16_t* from = chunk.data() + j * run;
-            std::uint16_t* to = destination + (rows - 1 - row - j) * run;
-            if (map)
-                std::transform(from, from + run, to, [map](std::uint16_t v) { return map[v]; });
-            else
-                std::copy(from, from + run, to);
-        }
+    const std::uint64_t chunkRows = std::clamp<std::uint64_t>(ChunkValues / run, 1, IOV_MAX);
+    std::vector<iovec> pieces(static_cast<std::size_t>(std::min(rows, chunkRows)));
+    for (std::uint64_t top = 0; top < rows; top += chunkRows) {
+        const std::uint64_t n = std::min(chunkRows, rows - top);
+        std::uint16_t* const first = destination + top * run;
+        for (std::uint64_t j = 0; j < n; ++j)
+            pieces[std::size_t(j)] = {first + (n - 1 - j) * run, std::size_t(run * 2)};
+        RTE_VERIFY(ReadScattered(m_file->handle(), stored.position + (rows - top - n) * run * 2, pieces.data(), int(n)),
+                   MissingData);
+        Convert(first, std::size_t(n * run), first, map, scaling);
     }
 }
 
@@ -328,17 +461,18 @@ Image Loader::operator()(std::int64_t imageNumber)
     }
     image.is16Bit = true;
     image.values16.resize(std::size_t(stored.count));
-    read16(stored, image.values16.data(), nullptr);
+    read16(stored, image.values16.data(), nullptr, nullptr);
     return image;
 }
 
-void Loader::read(std::int64_t imageNumber, std::uint16_t* destination, const std::uint16_t* map)
+void Loader::read(std::int64_t imageNumber, std::uint16_t* destination, const std::uint16_t* map,
+                  const LaneScaling* scaling)
 {
     const Stored stored = locate(imageNumber);
     if (stored.count == 0)
         return;
     if (is16Bit()) {
-        read16(stored, destination, map);
+        read16(stored, destination, map, scaling);
         return;
     }
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(stored.count));
@@ -405,6 +539,15 @@ void StreamReader::Open(const QString& path)
     m_scaled.resize(65536);
     for (std::size_t v = 0; v < m_scaled.size(); ++v)
         m_scaled[v] = std::uint16_t(m_normalization(double(v)));
+    m_identity = true;
+    for (std::size_t v = 0; v < m_scaled.size() && m_identity; ++v)
+        m_identity = m_scaled[v] == v;
+    // Single precision takes half the lanes' work; it is used only where it gives every value of
+    // the table.
+    std::vector<std::uint16_t> stored(m_scaled.size()), single(m_scaled.size());
+    std::iota(stored.begin(), stored.end(), std::uint16_t(0));
+    normalize(m_normalization, stored.data(), stored.size(), single.data(), Precision::Single);
+    m_lanes = {m_normalization, single == m_scaled ? Precision::Single : Precision::Double};
     m_loader = std::move(loader);
 }
 
@@ -458,7 +601,10 @@ void StreamReader::LoadFrame(unsigned int imageIndex, unsigned int frameIndex, u
                QStringLiteral("Cine frames of three values per pixel cannot be loaded as frames"));
     const std::int64_t imageNumber = std::int64_t(m_metaData.imageIndexList[imageIndex]) + frameIndex;
     // Nothing is written before the file is known to hold the whole frame.
-    m_loader.read(imageNumber, destination, m_scaled.data());
+    if (m_identity)
+        m_loader.read(imageNumber, destination);
+    else
+        m_loader.read(imageNumber, destination, m_scaled.data(), &m_lanes);
 }
 
 } // namespace SetApi::Cine

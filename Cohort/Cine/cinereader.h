@@ -61,6 +61,40 @@ void unpack10Bit(const std::uint8_t* bytes, std::size_t count, std::uint16_t* va
 // Unpacks count values from packed12BitSize(count) bytes: two 12-bit values per 3 bytes.
 void unpack12Bit(const std::uint8_t* bytes, std::size_t count, std::uint16_t* values);
 
+// Maps stored values onto the camera's bit depth between its black and white levels.
+struct Normalization
+{
+    // Packed 10-bit files are scaled as 12 bits between 64 and 4064; a white level not above the
+    // black level, or a depth over 16 bits, is refused.
+    static Normalization forFile(const BitmapHeader& bitmap, const SetupFields& setup);
+
+    double operator()(double value) const
+    {
+        const double y = value * scale + offset;
+        return y > maximum ? maximum : (y < 0.0 ? 0.0 : y);
+    }
+
+    double scale = 1.0;
+    double offset = 0.0;
+    double maximum = 65535.0;
+};
+
+// The precision in which normalize computes. Double is the formula of Normalization itself;
+// Single gives the same values only for some levels, which a caller checks before it uses it.
+enum class Precision { Double, Single };
+
+// Each of count values through the normalization, truncated, computed in vector lanes where the
+// processor has them: in double precision the values of std::uint16_t(normalization(v)).
+void normalize(const Normalization& normalization, const std::uint16_t* from, std::size_t count, std::uint16_t* to,
+               Precision precision = Precision::Double);
+
+// A normalization computed in vector lanes together with the precision that gives its values.
+struct LaneScaling
+{
+    Normalization normalization;
+    Precision precision = Precision::Double;
+};
+
 class Loader
 {
 public:
@@ -75,8 +109,11 @@ public:
     // The stored image of this Cine image number.
     Image operator()(std::int64_t imageNumber);
     // The same image's values widened to 16 bits into destination, which holds valueCount();
-    // with a map of 65536 entries each value v becomes map[v].
-    void read(std::int64_t imageNumber, std::uint16_t* destination, const std::uint16_t* map = nullptr);
+    // with a map of 65536 entries each value v becomes map[v]. A scaling given beside the map,
+    // whose values the map holds, computes them in vector lanes instead where the processor has
+    // them.
+    void read(std::int64_t imageNumber, std::uint16_t* destination, const std::uint16_t* map = nullptr,
+              const LaneScaling* scaling = nullptr);
 
     const FileHeader& fileHeader() const { return m_fileHeader; }
     const BitmapHeader& bitmapHeader() const { return m_bitmapHeader; }
@@ -100,8 +137,10 @@ private:
     bool readExact(void* destination, std::uint64_t bytes);
     Stored locate(std::int64_t imageNumber);
     void readPixels(const Stored& stored, void* destination);
-    void read16(const Stored& stored, std::uint16_t* destination, const std::uint16_t* map);
-    void readRowsUpright(const Stored& stored, std::uint16_t* destination, const std::uint16_t* map);
+    void read16(const Stored& stored, std::uint16_t* destination, const std::uint16_t* map,
+                const LaneScaling* scaling);
+    void readRowsUpright(const Stored& stored, std::uint16_t* destination, const std::uint16_t* map,
+                         const LaneScaling* scaling);
 
     std::unique_ptr<QFile> m_file;
     std::uint64_t m_fileSize = 0;
@@ -109,24 +148,6 @@ private:
     BitmapHeader m_bitmapHeader{};
     std::vector<std::uint64_t> m_offsets;
     Setup m_setup;
-};
-
-// Maps stored values onto the camera's bit depth between its black and white levels.
-struct Normalization
-{
-    // Packed 10-bit files are scaled as 12 bits between 64 and 4064; a white level not above the
-    // black level, or a depth over 16 bits, is refused.
-    static Normalization forFile(const BitmapHeader& bitmap, const SetupFields& setup);
-
-    double operator()(double value) const
-    {
-        const double y = value * scale + offset;
-        return y > maximum ? maximum : (y < 0.0 ? 0.0 : y);
-    }
-
-    double scale = 1.0;
-    double offset = 0.0;
-    double maximum = 65535.0;
 };
 
 // The frame reader "CINE" of Cine recordings. Made by hosts with its default constructor; no
@@ -168,6 +189,10 @@ private:
     Normalization m_normalization;
     // The normalised value of every 16-bit stored value.
     std::vector<std::uint16_t> m_scaled;
+    // Whether the table gives every value back as it is.
+    bool m_identity = false;
+    // The table's values computed in vector lanes: in single precision where that gives them all.
+    LaneScaling m_lanes;
 };
 
 } // namespace SetApi::Cine

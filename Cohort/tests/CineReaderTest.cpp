@@ -523,6 +523,88 @@ TEST(CineStreamReader, NormalisationTable)
     EXPECT_EQ(values, (Values{956, 4095}));
 }
 
+// Levels whose scaling is the identity, fits single precision, or does not (16 bits between 0
+// and 65535 puts 127 values apart from double precision), and extreme ones.
+struct Levels
+{
+    std::uint32_t compression;
+    std::uint32_t bits;
+    std::int32_t black;
+    std::int32_t white;
+};
+const Levels EveryKindOfLevels[] = {
+    {0, 12, 64, 4064}, {0, 16, 0, 65535}, {0, 16, 0, 65536}, {0, 16, 1000, 60000}, {0, 10, 32, 1000},
+    {0, 12, 0, 4095},  {0, 12, -5, 4000}, {0, 8, 0, 255},     {0, 16, 7, 8},        {0, 0, 0, 1},
+    {0, 14, -2000000000, 2000000000},     {256, 0, 0, 0},
+};
+
+Normalization NormalizationOf(const Levels& levels)
+{
+    SetApi::Cine::BitmapHeader bitmap{};
+    bitmap.compression = levels.compression;
+    SetApi::Cine::Setup setup;
+    setup.realBitsPerPixel = levels.bits;
+    setup.blackLevel = levels.black;
+    setup.whiteLevel = levels.white;
+    return Normalization::forFile(bitmap, setup);
+}
+
+// Every stored value from 0 to 65535.
+Values EveryValue()
+{
+    Values values(65536);
+    std::iota(values.begin(), values.end(), std::uint16_t(0));
+    return values;
+}
+
+TEST(CineStreamReader, LanesGiveTheValuesOfTheFormula)
+{
+    const Values stored = EveryValue();
+    for (const Levels& levels : EveryKindOfLevels) {
+        const Normalization normalization = NormalizationOf(levels);
+        Values expected;
+        for (const std::uint16_t v : stored)
+            expected.push_back(std::uint16_t(normalization(double(v))));
+        Values values(stored.size() + 1, 0xBEEF);
+        SetApi::Cine::normalize(normalization, stored.data(), stored.size(), values.data());
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), values.begin()))
+            << levels.bits << " bits between " << levels.black << " and " << levels.white;
+        EXPECT_EQ(values.back(), 0xBEEF);
+        // From an odd place and to one, a count that leaves values past the last whole step.
+        SetApi::Cine::normalize(normalization, stored.data() + 1, stored.size() - 1, values.data() + 1);
+        EXPECT_TRUE(std::equal(expected.begin() + 1, expected.end(), values.begin() + 1))
+            << levels.bits << " bits between " << levels.black << " and " << levels.white << ", shifted";
+    }
+}
+
+TEST(CineStreamReader, FramesOfEveryValueMatchTheFormula)
+{
+    // 32 x 2048 values, so that the rows arrive in more than one call.
+    const Values upright = EveryValue();
+    for (const Levels& levels : EveryKindOfLevels) {
+        if (levels.compression != 0)
+            continue;
+        CineShape shape = NumberedImages();
+        shape.width = 32;
+        shape.height = 2048;
+        shape.realBitsPerPixel = levels.bits;
+        shape.blackLevel = levels.black;
+        shape.whiteLevel = levels.white;
+        shape.images = {Words(RunsReversed(upright, 32))};
+        Recording recording(shape, "10;", 1);
+        StreamReader reader;
+        reader.Open(recording.path);
+        const Normalization normalization = NormalizationOf(levels);
+        Values expected;
+        for (const std::uint16_t v : upright)
+            expected.push_back(std::uint16_t(normalization(double(v))));
+        expected.push_back(0xBEEF);
+        Values values(upright.size() + 1, 0xBEEF);
+        reader.LoadFrame(0, 0, values.data());
+        EXPECT_EQ(values, expected) << levels.bits << " bits between " << levels.black << " and " << levels.white;
+    }
+}
+
 TEST(CineStreamReader, FramesComeUprightAndScaled)
 {
     // 12 bits between 64 and 4064: stored value v becomes trunc(1.024 v - 65.536), within 0 to 4095.
