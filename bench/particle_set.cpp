@@ -3,6 +3,7 @@
 // POSIX write and read calls moving the same files' bytes. Run by hand:
 // bench_particle_set [folder] [rounds].
 #include "BenchSupport.h"
+#include "FolderBytes.h"
 
 #include "Cohort/ParticleFieldSet.h"
 
@@ -11,12 +12,7 @@
 #include "Tessera/ParticleFieldMemoryManager.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QTemporaryDir>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -47,41 +43,6 @@ std::unique_ptr<DataObjects::ParticleField> MakeField()
     return field;
 }
 
-// The set's files and their bytes, as the peer moves them.
-struct Folder
-{
-    std::vector<std::string> names;
-    std::vector<std::vector<char>> bytes;
-    std::size_t total = 0;
-};
-
-Folder ReadFolder(const QString& path)
-{
-    Folder folder;
-    for (const QFileInfo& entry : QDir(path).entryInfoList(QDir::Files)) {
-        folder.names.push_back(entry.fileName().toStdString());
-        std::vector<char> bytes(std::size_t(entry.size()));
-        const int fd = ::open(entry.filePath().toLocal8Bit().constData(), O_RDONLY);
-        if (fd < 0 || ::read(fd, bytes.data(), bytes.size()) != ssize_t(bytes.size()))
-            std::abort();
-        ::close(fd);
-        folder.total += bytes.size();
-        folder.bytes.push_back(std::move(bytes));
-    }
-    return folder;
-}
-
-void WriteFolder(const Folder& folder, const std::string& path)
-{
-    ::mkdir(path.c_str(), 0755);
-    for (std::size_t i = 0; i < folder.names.size(); ++i) {
-        const int fd = ::open((path + "/" + folder.names[i]).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fd < 0 || ::write(fd, folder.bytes[i].data(), folder.bytes[i].size()) != ssize_t(folder.bytes[i].size()))
-            std::abort();
-        ::close(fd);
-    }
-}
-
 bool LoadEverySnapshot(const QString& path, bool onDemand)
 {
     DataObjects::ParticleFieldMemoryManager::m_memoryManagerActive = onDemand;
@@ -107,22 +68,22 @@ int main(int argc, char** argv)
     const QString path = folder.path() + "/set";
     const std::string plainPath = (folder.path() + "/plain").toStdString();
     SetApi::C_ParticleFieldSet::Store(path, *field, 0);
-    const Folder stored = ReadFolder(path);
+    const bench::Folder stored = bench::ReadFolder(path);
     std::printf("%u snapshots, %u tracks, %llu particles, %zu files of %.1f MB\n", Snapshots, Tracks,
                 static_cast<unsigned long long>(field->ParticleCount()), stored.names.size(), stored.total / 1048576.0);
 
     bench::CompareRounds(
-        "Store", rounds, "write(2) of the files", [&] { WriteFolder(stored, plainPath); }, "Store",
+        "Store", rounds, "write(2) of the files", [&] { bench::WriteFolder(stored, plainPath); }, "Store",
         [&] {
             SetApi::C_ParticleFieldSet::Store(path, *field, 0);
             return true;
         },
         [] {});
     bench::CompareRounds(
-        "Load every snapshot on demand", rounds, "read(2) of the files", [&] { ReadFolder(path); },
+        "Load every snapshot on demand", rounds, "read(2) of the files", [&] { bench::ReadFolder(path); },
         "LoadParticleField", [&] { return LoadEverySnapshot(path, true); }, [] {});
     bench::CompareRounds(
-        "Load every snapshot at once", rounds, "read(2) of the files", [&] { ReadFolder(path); },
+        "Load every snapshot at once", rounds, "read(2) of the files", [&] { bench::ReadFolder(path); },
         "LoadParticleField", [&] { return LoadEverySnapshot(path, false); }, [] {});
     return 0;
 }
