@@ -65,13 +65,14 @@ int main()
     std::printf("corrections of a %dx%d frame (%.0f MiB), best of %d\n", side, side,
                 double(frame.dataSize()) / 1048576.0, repeats);
     std::printf("memcpy of the frame         %8.3f ms\n", copy * 1e3);
-    for (const auto& [name, correction] : corrections) {
+    for (const auto& [name, step] : corrections) {
+        const auto& correction = step; // clang 14 lets no lambda capture a structured binding
         const double seconds = best([&] { frame = correction->transformed(std::move(frame)); });
         refill();
         const std::size_t before = bench::allocations;
         frame = correction->transformed(std::move(frame));
         const std::size_t allocated = bench::allocations - before;
-        std::printf("%-20s        %8.3f ms  %5.2f x memcpy  %zu bench::allocations\n", name, seconds * 1e3, seconds / copy,
+        std::printf("%-20s        %8.3f ms  %5.2f x memcpy  %zu allocations\n", name, seconds * 1e3, seconds / copy,
                     allocated);
     }
 
@@ -80,7 +81,7 @@ int main()
     refill();
     const std::size_t before = bench::allocations;
     frame = turn.transformed(std::move(frame));
-    std::printf("%-20s        %8.3f ms  %5.2f x memcpy  %zu bench::allocations\n", "quarter turn", turning * 1e3,
+    std::printf("%-20s        %8.3f ms  %5.2f x memcpy  %zu allocations\n", "quarter turn", turning * 1e3,
                 turning / copy, bench::allocations - before);
     return 0;
 }
