@@ -69,7 +69,7 @@ bool IsPlainFileName(const QString& prefix)
 
 StreamSetReader::StreamSetReader(const QString& path) : m_path(path)
 {
-    RTE_VERIFY(!m_path.isEmpty(), QStringLiteral("Destination specification is empty"));
+    RTE_VERIFY(!m_path.isEmpty(), QStringLiteral("Destination folder of the stream set is empty"));
     Open();
 }
 

@@ -100,7 +100,7 @@ bool IsRepairedStreamSet(const std::shared_ptr<I_Set>& set)
 StreamSetRescaler::StreamSetRescaler(const QString& folder) : m_folder(folder)
 {
     if (m_folder.isEmpty())
-        RTE_THROW(RTE::VerificationFailed, tr("Destination specification is empty"));
+        RTE_THROW(RTE::VerificationFailed, tr("Destination folder of the stream set is empty"));
 }
 
 void StreamSetRescaler::SetFrameScales(std::uint32_t frame, const Mv::LinearScale& x, const Mv::LinearScale& y,

@@ -31,7 +31,7 @@ bool IsRepairedStreamSet(const std::shared_ptr<I_Set>& set);
 class StreamSetRescaler
 {
 public:
-    // RTE::VerificationFailed "Destination specification is empty" for an empty folder.
+    // RTE::VerificationFailed "Destination folder of the stream set is empty" for an empty folder.
     explicit StreamSetRescaler(const QString& folder);
 
     void SetFrameScales(std::uint32_t frame, const Mv::LinearScale& x, const Mv::LinearScale& y,

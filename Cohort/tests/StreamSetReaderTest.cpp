@@ -169,7 +169,8 @@ TEST(StreamSetReader, ImageIndexAndEmptyPath)
     EXPECT_EQ(MessageOf([&] { reader.LoadBuffer(5); }), QStringLiteral("Invalid image index: 5 >= 5\n") + index);
     EXPECT_EQ(MessageOf([&] { reader.loadImagePlane(7, 0, 0); }), QStringLiteral("Invalid image index: 7 >= 5\n") + index);
     EXPECT_EQ(MessageOf([&] { reader.GetAttributes(5); }), QStringLiteral("Invalid image index"));
-    EXPECT_EQ(MessageOf([] { StreamSetReader reader{QString()}; }), QStringLiteral("Destination specification is empty"));
+    EXPECT_EQ(MessageOf([] { StreamSetReader reader{QString()}; }),
+              QStringLiteral("Destination folder of the stream set is empty"));
 }
 
 TEST(StreamSetReader, ImageCountsOfCamerasAndFailedStreams)

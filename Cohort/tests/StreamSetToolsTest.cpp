@@ -208,7 +208,7 @@ TEST(StreamSetRescaler, FailedWriteKeepsTheSetAsItWas)
 TEST(StreamSetRescaler, Refusals)
 {
     EXPECT_EQ(MessageOf([] { SetApi::StreamSetRescaler rescaler{QString()}; }),
-              QStringLiteral("Destination specification is empty"));
+              QStringLiteral("Destination folder of the stream set is empty"));
 
     Folder folder;
     Builder empty(folder.Path(QStringLiteral("empty")));
