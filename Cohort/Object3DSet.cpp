@@ -681,13 +681,10 @@ void Object3DSet::Close()
         }
         m_configFile.close();
     }
-    try {
+    closeStep(failure, [this] {
         if (m_attributeWriter)
             m_attributeWriter->Close();
-    } catch (...) {
-        if (!failure)
-            failure = std::current_exception();
-    }
+    });
     m_attributeWriter.reset();
     if (failure)
         std::rethrow_exception(failure);

@@ -307,23 +307,16 @@ void ScatterPlotSet::Close()
         m_dataFile.close();
     }
     // Every side file is finished, whatever failed before.
-    try {
+    closeStep(failure, [this] {
         if (m_attributeWriter)
             m_attributeWriter->Close();
-    } catch (...) {
-        if (!failure)
-            failure = std::current_exception();
-    }
+    });
     m_attributeWriter.reset();
-    for (unsigned int k = 0; k < m_scaleWriters.size(); ++k) {
-        try {
+    for (unsigned int k = 0; k < m_scaleWriters.size(); ++k)
+        closeStep(failure, [this, k] {
             writeScaleRun(k);
             m_scaleWriters[k]->Close();
-        } catch (...) {
-            if (!failure)
-                failure = std::current_exception();
-        }
-    }
+        });
     m_scaleWriters.clear();
     m_scaleRuns.clear();
     if (failure)

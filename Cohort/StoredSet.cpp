@@ -25,6 +25,16 @@ StoredSet::StoredSet(Mode mode, const QString& path, const QString& identifier)
 
 StoredSet::~StoredSet() = default;
 
+void StoredSet::closeStep(std::exception_ptr& failure, const std::function<void()>& step) noexcept
+{
+    try {
+        step();
+    } catch (...) {
+        if (!failure)
+            failure = std::current_exception();
+    }
+}
+
 QString StoredSet::GetTypeIdentifier() const
 {
     return m_identifier;

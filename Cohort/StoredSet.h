@@ -10,6 +10,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -51,6 +53,9 @@ protected:
     // Reads path + ".set"; false when it cannot be read.
     bool readSetFile();
     bool stored() const { return m_mode == Mode::Stored; }
+    // Runs one step of closing the set's files; its failure is kept in failure unless an
+    // earlier one is there, so that every later step still runs.
+    static void closeStep(std::exception_ptr& failure, const std::function<void()>& step) noexcept;
 
     // The attributes of entry index from the attribute stream path + "/attributes", opened once
     // per set object; the acquisition time brought into its current form and the set's

@@ -422,28 +422,14 @@ void XYPlotSet::Close()
         }
         m_dataFile.close();
     }
-    auto keep = [&failure] {
-        if (!failure)
-            failure = std::current_exception();
-    };
     std::vector<std::unique_ptr<AttributeWriter>> attributeWriters = std::move(m_plotAttributeWriters);
     m_plotAttributeWriters.clear();
     if (m_globalAttributeWriter)
         attributeWriters.push_back(std::move(m_globalAttributeWriter));
-    for (std::unique_ptr<AttributeWriter>& writer : attributeWriters) {
-        try {
-            writer->Close();
-        } catch (...) {
-            keep();
-        }
-    }
-    for (std::unique_ptr<C_ScaleWriter>& writer : m_scaleWriters) {
-        try {
-            writer->Close();
-        } catch (...) {
-            keep();
-        }
-    }
+    for (std::unique_ptr<AttributeWriter>& writer : attributeWriters)
+        closeStep(failure, [&writer] { writer->Close(); });
+    for (std::unique_ptr<C_ScaleWriter>& writer : m_scaleWriters)
+        closeStep(failure, [&writer] { writer->Close(); });
     m_scaleWriters.clear();
     // The units writers finish their files as they go.
     m_unitsWriters.clear();
