@@ -5,7 +5,10 @@
 #include <QFileInfo>
 
 #include <immintrin.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/uio.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -44,6 +47,9 @@ std::uint32_t U32At(const std::uint8_t* bytes)
 // Unpacked 16-bit frames are read about this many values a call, few enough to stay in cache
 // while they are converted.
 constexpr std::uint64_t ChunkValues = 131072;
+
+// Frames of this many bytes on are scaled to memory around the cache.
+constexpr std::uint64_t WriteAroundBytes = std::uint64_t(4) << 20;
 
 bool WideLanes()
 {
@@ -121,6 +127,166 @@ __attribute__((target("avx2"))) std::size_t NormalizeSingle(const SingleScale& s
     return i;
 }
 
+// The integer scaling of one value, the operations of ScaleIntegerLanes: 16-bit products, the
+// fraction's part truncated, the sum saturated.
+std::uint16_t IntegerValue(const IntegerScaling& s, std::uint16_t v)
+{
+    const std::uint32_t d = std::min<std::uint32_t>(v > s.black ? v - s.black : 0u, s.reach);
+    const std::uint32_t whole = (d * s.whole) & 0xFFFFu;
+    const std::uint32_t part = s.narrow ? (d * s.fraction) >> 16 >> s.shift
+                                        : std::uint32_t((std::uint64_t(d) * s.fraction) >> 32);
+    return std::uint16_t(std::min<std::uint32_t>(std::min(whole + part, 0xFFFFu), s.maximum));
+}
+
+// The integer scaling in sixteen lanes, reading the values from bytes at any place and asking for
+// as many bytes from ahead on into the cache, the values that come next where they do not follow
+// these. Around the cache, the values are written past it, to a destination aligned to 32 bytes
+// that does not overlap the values. A wide fraction is taken in two halves: floor(d x fraction /
+// 2^32) is the high half of d x high plus the carry out of the low half of d x high added to the
+// high half of d x low.
+template <bool Narrow, bool Around>
+__attribute__((target("avx2"))) std::size_t ScaleIntegerLanes(const IntegerScaling& s, const std::uint8_t* from,
+                                                              const std::uint8_t* ahead, std::size_t count,
+                                                              std::uint16_t* to)
+{
+    const __m256i black = _mm256_set1_epi16(short(s.black));
+    const __m256i reach = _mm256_set1_epi16(short(s.reach));
+    const __m256i whole = _mm256_set1_epi16(short(s.whole));
+    const __m256i maximum = _mm256_set1_epi16(short(s.maximum));
+    const __m256i high = _mm256_set1_epi16(short(Narrow ? s.fraction : s.fraction >> 16));
+    const __m256i low = _mm256_set1_epi16(short(s.fraction & 0xFFFFu));
+    const __m256i one = _mm256_set1_epi16(1);
+    const __m128i shift = _mm_cvtsi32_si128(s.shift);
+    std::size_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        _mm_prefetch(reinterpret_cast<const char*>(ahead + 2 * i), _MM_HINT_T0);
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 2 * i));
+        const __m256i d = _mm256_min_epu16(_mm256_subs_epu16(v, black), reach);
+        __m256i part;
+        if constexpr (Narrow) {
+            part = _mm256_srl_epi16(_mm256_mulhi_epu16(d, high), shift);
+        } else {
+            const __m256i lower = _mm256_mullo_epi16(d, high);
+            const __m256i sum = _mm256_add_epi16(lower, _mm256_mulhi_epu16(d, low));
+            // All ones where the sum did not wrap, that is where it is not below lower.
+            const __m256i kept = _mm256_cmpeq_epi16(_mm256_max_epu16(sum, lower), sum);
+            part = _mm256_add_epi16(_mm256_add_epi16(_mm256_mulhi_epu16(d, high), kept), one);
+        }
+        const __m256i y = _mm256_min_epu16(_mm256_adds_epu16(_mm256_mullo_epi16(d, whole), part), maximum);
+        if constexpr (Around)
+            _mm256_stream_si256(reinterpret_cast<__m256i*>(to + i), y);
+        else
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i), y);
+    }
+    return i;
+}
+
+// The integer scaling value by value, where the processor has no lanes for it.
+void ScaleIntegerValues(const IntegerScaling& s, const std::uint8_t* from, std::size_t count, std::uint16_t* to)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        std::uint16_t v;
+        std::memcpy(&v, from + 2 * i, 2);
+        to[i] = IntegerValue(s, v);
+    }
+}
+
+// Whole steps of sixteen values of the count in lanes, which write around the cache if asked to.
+std::size_t ScaleIntegerSteps(const IntegerScaling& s, const std::uint8_t* from, const std::uint8_t* ahead,
+                              std::size_t count, std::uint16_t* to, bool around)
+{
+    if (around)
+        return s.narrow ? ScaleIntegerLanes<true, true>(s, from, ahead, count, to)
+                        : ScaleIntegerLanes<false, true>(s, from, ahead, count, to);
+    return s.narrow ? ScaleIntegerLanes<true, false>(s, from, ahead, count, to)
+                    : ScaleIntegerLanes<false, false>(s, from, ahead, count, to);
+}
+
+// Fewer than 32 values through the lanes by way of a buffer; ahead as for ScaleIntegerLanes.
+void ScaleIntegerFew(const IntegerScaling& s, const std::uint8_t* from, const std::uint8_t* ahead, std::size_t count,
+                     std::uint16_t* to)
+{
+    if (count == 0)
+        return;
+    __builtin_prefetch(ahead);
+    __builtin_prefetch(ahead + 2 * count - 1);
+    std::uint16_t values[32] = {}, scaled[32];
+    std::memcpy(values, from, 2 * count);
+    const auto* const bytes = reinterpret_cast<const std::uint8_t*>(values);
+    ScaleIntegerSteps(s, bytes, bytes, (count + 15) / 16 * 16, scaled, false);
+    std::memcpy(to, scaled, 2 * count);
+}
+
+// count values from bytes at any place through the integer scaling; ahead as for ScaleIntegerLanes.
+// Around the cache, to must hold other places than from, and the caller fences the writes. Only
+// whole lines of 64 bytes are written around the cache: a line written partly through the cache
+// and partly around it costs more than either.
+void ScaleIntegerBytes(const IntegerScaling& s, const std::uint8_t* from, const std::uint8_t* ahead, std::size_t count,
+                       std::uint16_t* to, bool around = false)
+{
+    if (!WideLanes()) {
+        ScaleIntegerValues(s, from, count, to);
+        return;
+    }
+    std::size_t done = 0;
+    if (around) {
+        done = std::min(count, (64 - reinterpret_cast<std::uintptr_t>(to) % 64) % 64 / 2);
+        ScaleIntegerFew(s, from, ahead, done, to);
+        done += ScaleIntegerSteps(s, from + 2 * done, ahead + 2 * done, (count - done) / 32 * 32, to + done, true);
+    }
+    done += ScaleIntegerSteps(s, from + 2 * done, ahead + 2 * done, count - done, to + done, false);
+    ScaleIntegerFew(s, from + 2 * done, ahead + 2 * done, count - done, to + done);
+}
+
+// Whether the scaling gives table[v] for every v, both in the lanes, a block at a time, the first
+// block that differs ending the comparison, and value by value.
+bool GivesTable(const IntegerScaling& s, const std::uint16_t* table)
+{
+    constexpr std::size_t Block = 4096;
+    std::uint16_t stored[Block], scaled[Block];
+    for (std::size_t first = 0; first < 65536; first += Block) {
+        std::iota(stored, stored + Block, std::uint16_t(first));
+        scaleIntegers(s, stored, Block, scaled);
+        if (!std::equal(scaled, scaled + Block, table + first))
+            return false;
+    }
+    for (std::size_t v = 0; v < 65536; ++v)
+        if (IntegerValue(s, std::uint16_t(v)) != table[v])
+            return false;
+    return true;
+}
+
+// The bytes of a file from a position on, mapped for reading; empty where the mapping fails.
+class Mapping
+{
+public:
+    Mapping(int handle, std::uint64_t position, std::uint64_t bytes)
+    {
+        const std::uint64_t page = std::uint64_t(::sysconf(_SC_PAGESIZE));
+        const std::uint64_t start = position - position % page;
+        m_length = std::size_t(position - start + bytes);
+        void* const mapped = ::mmap(nullptr, m_length, PROT_READ, MAP_PRIVATE, handle, off_t(start));
+        if (mapped != MAP_FAILED) {
+            m_mapped = mapped;
+            m_bytes = static_cast<const std::uint8_t*>(mapped) + (position - start);
+        }
+    }
+    Mapping(const Mapping&) = delete;
+    Mapping& operator=(const Mapping&) = delete;
+    ~Mapping()
+    {
+        if (m_mapped)
+            ::munmap(m_mapped, m_length);
+    }
+
+    const std::uint8_t* bytes() const { return m_bytes; }
+
+private:
+    void* m_mapped = nullptr;
+    std::size_t m_length = 0;
+    const std::uint8_t* m_bytes = nullptr;
+};
+
 // Fills the pieces in turn from the file's bytes at the position on, taking up again after short
 // reads; false when the file ends first or cannot be read.
 bool ReadScattered(int handle, std::uint64_t position, iovec* pieces, int count)
@@ -151,7 +317,9 @@ bool ReadScattered(int handle, std::uint64_t position, iovec* pieces, int count)
 void Convert(const std::uint16_t* from, std::size_t count, std::uint16_t* to, const std::uint16_t* map,
              const LaneScaling* scaling)
 {
-    if (scaling && WideLanes())
+    if (scaling && scaling->integer && WideLanes())
+        scaleIntegers(*scaling->integer, from, count, to);
+    else if (scaling && WideLanes())
         normalize(scaling->normalization, from, count, to, scaling->precision);
     else if (map)
         std::transform(from, from + count, to, [map](std::uint16_t v) { return map[v]; });
@@ -159,7 +327,68 @@ void Convert(const std::uint16_t* from, std::size_t count, std::uint16_t* to, co
         std::copy(from, from + count, to);
 }
 
+// count values from bytes at any place to other places, converted as by Convert: in one pass
+// through the integer scaling where there is one, which asks the same count of bytes from ahead
+// on, those converted next, into the cache on the way, and writes around the cache if asked to;
+// else copied to their place and converted there.
+void ConvertBytes(const std::uint8_t* from, const std::uint8_t* ahead, std::size_t count, std::uint16_t* to,
+                  const std::uint16_t* map, const LaneScaling* scaling, bool around)
+{
+    if (scaling && scaling->integer && WideLanes()) {
+        ScaleIntegerBytes(*scaling->integer, from, ahead, count, to, around);
+        return;
+    }
+    std::memcpy(to, from, count * 2);
+    Convert(to, count, to, map, scaling);
+}
+
 } // namespace
+
+void scaleIntegers(const IntegerScaling& scaling, const std::uint16_t* from, std::size_t count, std::uint16_t* to)
+{
+    const auto* const bytes = reinterpret_cast<const std::uint8_t*>(from);
+    ScaleIntegerBytes(scaling, bytes, bytes, count, to);
+}
+
+// Candidates near the normalization: the black level and its neighbours, the whole part of the
+// scale, and the fraction rounded, and a few steps either side, first as 16 bits with the widest
+// shift that leaves room for them, then as 32 bits. Each reaches up to the first difference at
+// which the table holds the maximum, so that the 16-bit product of the whole part stays in range.
+std::optional<IntegerScaling> integerScaling(const Normalization& normalization, const std::uint16_t* table)
+{
+    if (!(normalization.scale > 0.0 && normalization.scale < 65536.0 && normalization.maximum <= 65535.0))
+        return std::nullopt;
+    const double blackLevel = std::round(-normalization.offset / normalization.scale);
+    const double whole = std::floor(normalization.scale);
+    const double fraction = normalization.scale - whole;
+    int shift = 0;
+    while (shift < 15 && std::round(std::ldexp(fraction, 17 + shift)) + 3 < 65536.0)
+        ++shift;
+    IntegerScaling s;
+    s.whole = std::uint16_t(whole);
+    s.maximum = std::uint16_t(normalization.maximum);
+    for (const bool narrow : {true, false}) {
+        s.narrow = narrow;
+        s.shift = narrow ? shift : 0;
+        const double nearest = std::round(std::ldexp(fraction, narrow ? 16 + shift : 32));
+        const double top = narrow ? 65535.0 : 4294967295.0;
+        for (const double black : {blackLevel, blackLevel - 1, blackLevel + 1}) {
+            if (black < 0.0 || black > 65535.0)
+                continue;
+            s.black = std::uint16_t(black);
+            const std::uint16_t* const reached = std::find(table + s.black, table + 65536, s.maximum);
+            s.reach = std::uint16_t(std::min<std::ptrdiff_t>(reached - (table + s.black), 65535));
+            for (double f = nearest - 3; f <= nearest + 3; ++f) {
+                if (f < 0.0 || f > top)
+                    continue;
+                s.fraction = std::uint32_t(f);
+                if (GivesTable(s, table))
+                    return s;
+            }
+        }
+    }
+    return std::nullopt;
+}
 
 void normalize(const Normalization& normalization, const std::uint16_t* from, std::size_t count, std::uint16_t* to,
                Precision precision)
@@ -425,14 +654,39 @@ void Loader::read16(const Stored& stored, std::uint16_t* destination, const std:
     readRowsUpright(stored, destination, map, scaling);
 }
 
-// Stored frames hold the bottom row first. Rows go from the file straight to their upright places,
-// a chunk of them a call; the rows of a chunk lie together in the destination, where they are
-// converted while they are still in cache. A row of a 48-bit frame holds three values per pixel.
+// Stored frames hold the bottom row first. Frames of one value per pixel are mapped, and each row
+// goes from the mapping to its upright place, converted on the way or there while it is still in
+// cache. Where the file cannot be mapped, and for 48-bit frames, whose rows hold three values per
+// pixel, rows go from the file straight to their upright places, a chunk of them a call; the rows
+// of a chunk lie together in the destination, where they are converted while they are still in
+// cache.
 void Loader::readRowsUpright(const Stored& stored, std::uint16_t* destination, const std::uint16_t* map,
                              const LaneScaling* scaling)
 {
     const std::uint64_t rows = std::uint64_t(m_bitmapHeader.height);
     const std::uint64_t run = stored.count / rows;
+    if (!IsThreeValueCount(m_bitmapHeader.bitCount)) {
+        // The file may have lost its end since it was opened; a mapping past the end would fault.
+        struct stat status;
+        RTE_VERIFY(::fstat(m_file->handle(), &status) == 0 &&
+                       std::uint64_t(status.st_size) >= stored.position + stored.bytes,
+                   MissingData);
+        const Mapping mapping(m_file->handle(), stored.position, stored.bytes);
+        if (const std::uint8_t* const bytes = mapping.bytes()) {
+            // The rows are taken in the order of the file, which the processor foresees best, and
+            // the row after each is asked for while it is converted. Large frames are written
+            // around the cache, which they would only flush.
+            const bool around = stored.bytes >= WriteAroundBytes;
+            for (std::uint64_t row = 0; row < rows; ++row) {
+                const std::uint8_t* const from = bytes + row * run * 2;
+                ConvertBytes(from, row + 1 < rows ? from + run * 2 : from, std::size_t(run),
+                             destination + (rows - 1 - row) * run, map, scaling, around);
+            }
+            if (around)
+                _mm_sfence();
+            return;
+        }
+    }
     const std::uint64_t chunkRows = std::clamp<std::uint64_t>(ChunkValues / run, 1, IOV_MAX);
     std::vector<iovec> pieces(static_cast<std::size_t>(std::min(rows, chunkRows)));
     for (std::uint64_t top = 0; top < rows; top += chunkRows) {
@@ -547,7 +801,9 @@ void StreamReader::Open(const QString& path)
     std::vector<std::uint16_t> stored(m_scaled.size()), single(m_scaled.size());
     std::iota(stored.begin(), stored.end(), std::uint16_t(0));
     normalize(m_normalization, stored.data(), stored.size(), single.data(), Precision::Single);
-    m_lanes = {m_normalization, single == m_scaled ? Precision::Single : Precision::Double};
+    // Integer lanes take less work still, where some of them give every value of the table.
+    m_lanes = {m_normalization, single == m_scaled ? Precision::Single : Precision::Double,
+               integerScaling(m_normalization, m_scaled.data())};
     m_loader = std::move(loader);
 }
 

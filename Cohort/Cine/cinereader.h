@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -88,11 +89,35 @@ enum class Precision { Double, Single };
 void normalize(const Normalization& normalization, const std::uint16_t* from, std::size_t count, std::uint16_t* to,
                Precision precision = Precision::Double);
 
-// A normalization computed in vector lanes together with the precision that gives its values.
+// A normalization in sixteen 16-bit integer lanes: with d = min(v - black, reach), 0 below black,
+// the value is min(d x whole + floor(d x f), maximum), where f is fraction / 2^(16 + shift) for a
+// narrow fraction of 16 bits and fraction / 2^32 for a wide one. It holds the values of the double
+// formula only for some levels: integerScaling finds one that gives every value of a table.
+struct IntegerScaling
+{
+    std::uint16_t black = 0;
+    std::uint16_t reach = 0;
+    std::uint16_t whole = 0;
+    std::uint16_t maximum = 0;
+    std::uint32_t fraction = 0;
+    int shift = 0;
+    bool narrow = true;
+};
+
+// An integer scaling near the normalization whose values equal table[v] for every v of 0 to
+// 65535; none where no candidate gives them all, which is then best computed otherwise.
+std::optional<IntegerScaling> integerScaling(const Normalization& normalization, const std::uint16_t* table);
+
+// Each of count values through the integer scaling, in vector lanes where the processor has them.
+void scaleIntegers(const IntegerScaling& scaling, const std::uint16_t* from, std::size_t count, std::uint16_t* to);
+
+// A normalization computed in vector lanes together with the precision that gives its values, and
+// the integer scaling that gives the same values where there is one.
 struct LaneScaling
 {
     Normalization normalization;
     Precision precision = Precision::Double;
+    std::optional<IntegerScaling> integer;
 };
 
 class Loader
@@ -191,7 +216,8 @@ private:
     std::vector<std::uint16_t> m_scaled;
     // Whether the table gives every value back as it is.
     bool m_identity = false;
-    // The table's values computed in vector lanes: in single precision where that gives them all.
+    // The table's values computed in vector lanes: in integer lanes or single precision where they
+    // give them all.
     LaneScaling m_lanes;
 };
 

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <numeric>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace cine_reader_test_file {
@@ -524,7 +526,8 @@ TEST(CineStreamReader, NormalisationTable)
 }
 
 // Levels whose scaling is the identity, fits single precision, or does not (16 bits between 0
-// and 65535 puts 127 values apart from double precision), and extreme ones.
+// and 65535 puts 127 values apart from double precision), fits integer lanes with a fraction of 16
+// or 32 bits, or neither (16 bits between 1000 and 60000, a negative black level), and extreme ones.
 struct Levels
 {
     std::uint32_t compression;
@@ -535,7 +538,8 @@ struct Levels
 const Levels EveryKindOfLevels[] = {
     {0, 12, 64, 4064}, {0, 16, 0, 65535}, {0, 16, 0, 65536}, {0, 16, 1000, 60000}, {0, 10, 32, 1000},
     {0, 12, 0, 4095},  {0, 12, -5, 4000}, {0, 8, 0, 255},     {0, 16, 7, 8},        {0, 0, 0, 1},
-    {0, 14, -2000000000, 2000000000},     {256, 0, 0, 0},
+    {0, 14, -2000000000, 2000000000},     {256, 0, 0, 0},     {0, 14, 256, 16000},  {0, 12, 100, 4000},
+    {0, 16, 0, 4063},
 };
 
 Normalization NormalizationOf(const Levels& levels)
@@ -603,6 +607,101 @@ TEST(CineStreamReader, FramesOfEveryValueMatchTheFormula)
         reader.LoadFrame(0, 0, values.data());
         EXPECT_EQ(values, expected) << levels.bits << " bits between " << levels.black << " and " << levels.white;
     }
+}
+
+TEST(CineStreamReader, IntegerLanesOnlyWhereTheyGiveTheTable)
+{
+    struct Case
+    {
+        Levels levels;
+        bool integer;
+    };
+    const Case cases[] = {
+        {{0, 12, 64, 4064}, true},   {{0, 12, 0, 4095}, true},   {{0, 10, 32, 1000}, true},
+        {{0, 8, 0, 255}, true},      {{0, 14, 256, 16000}, true}, {{0, 12, 100, 4000}, true},
+        {{0, 16, 0, 4063}, true},    {{256, 0, 0, 0}, true},     {{0, 16, 1000, 60000}, false},
+        {{0, 12, -5, 4000}, false},  {{0, 16, 7, 8}, false},     {{0, 14, -2000000000, 2000000000}, false},
+    };
+    const Values stored = EveryValue();
+    for (const Case& c : cases) {
+        const Normalization normalization = NormalizationOf(c.levels);
+        Values table;
+        for (const std::uint16_t v : stored)
+            table.push_back(std::uint16_t(normalization(double(v))));
+        const std::optional<SetApi::Cine::IntegerScaling> integer =
+            SetApi::Cine::integerScaling(normalization, table.data());
+        const auto label = [&c] {
+            return std::to_string(c.levels.bits) + " bits between " + std::to_string(c.levels.black) + " and " +
+                   std::to_string(c.levels.white);
+        };
+        ASSERT_EQ(integer.has_value(), c.integer) << label();
+        if (!integer)
+            continue;
+        // From an odd place, to one, and a count that leaves values past the last whole step.
+        Values values(stored.size() + 1, 0xBEEF);
+        SetApi::Cine::scaleIntegers(*integer, stored.data() + 1, stored.size() - 1, values.data() + 1);
+        EXPECT_TRUE(std::equal(table.begin() + 1, table.end(), values.begin() + 1)) << label();
+        EXPECT_EQ(values.front(), 0xBEEF);
+        EXPECT_EQ(values.back(), 0xBEEF);
+    }
+}
+
+// Rows of any length at any place in the file, in frames small and large enough to be written
+// around the cache, through integer lanes, the other lanes and as they are.
+TEST(CineStreamReader, FramesOfOddWidthsAtOddPlaces)
+{
+    const Levels levels[] = {{0, 12, 64, 4064}, {0, 12, 100, 4000}, {0, 16, 1000, 60000}, {0, 16, 0, 65535}};
+    const std::pair<std::int32_t, std::int32_t> sizes[] = {{1, 5}, {3, 4}, {2047, 3}, {2047, 1025}};
+    for (const auto& [width, height] : sizes) {
+        // Every 16-bit value once in 65536 places running.
+        Values upright(std::size_t(width) * std::size_t(height));
+        for (std::size_t i = 0; i < upright.size(); ++i)
+            upright[i] = std::uint16_t(i * 40503 + 17);
+        const QByteArray stored = Words(RunsReversed(upright, std::size_t(width)));
+        for (const Levels& level : levels) {
+            const Normalization normalization = NormalizationOf(level);
+            Values expected;
+            for (const std::uint16_t v : upright)
+                expected.push_back(std::uint16_t(normalization(double(v))));
+            expected.push_back(0xBEEF);
+            for (const std::uint32_t markGap : {0u, 1u}) {
+                CineShape shape = NumberedImages();
+                shape.width = width;
+                shape.height = height;
+                shape.realBitsPerPixel = level.bits;
+                shape.blackLevel = level.black;
+                shape.whiteLevel = level.white;
+                shape.markGap = markGap;
+                shape.images = {stored};
+                Recording recording(shape, "10;", 1);
+                StreamReader reader;
+                reader.Open(recording.path);
+                Values values(upright.size() + 1, 0xBEEF);
+                reader.LoadFrame(0, 0, values.data());
+                EXPECT_TRUE(values == expected) << level.bits << " bits between " << level.black << " and "
+                                                << level.white << ", " << width << " x " << height << ", mark gap "
+                                                << markGap;
+            }
+        }
+    }
+}
+
+TEST(CineStreamReader, FileShortenedAfterOpen)
+{
+    CineShape shape = NumberedImages();
+    shape.width = 64;
+    shape.height = 64;
+    shape.images = {Words(CineValues(64 * 64, 1)), Words(CineValues(64 * 64, 2))};
+    Recording recording(shape, "10;11;", 1);
+    StreamReader reader;
+    reader.Open(recording.path);
+    ASSERT_TRUE(QFile::resize(recording.folder.Path("cam1.cine"), CineFile(shape).size() - 1));
+    Values values(64 * 64);
+    reader.LoadFrame(0, 0, values.data());
+    EXPECT_EQ(values, RunsReversed(CineValues(64 * 64, 1), 64));
+    Values untouched(64 * 64, 0xBEEF);
+    EXPECT_EQ(MessageOf([&] { reader.LoadFrame(1, 0, untouched.data()); }), "Frame data missing in Cine file");
+    EXPECT_EQ(untouched, Values(64 * 64, 0xBEEF));
 }
 
 TEST(CineStreamReader, FramesComeUprightAndScaled)
