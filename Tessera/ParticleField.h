@@ -114,6 +114,8 @@ public:
     // particle's position within the track.
     unsigned int AppendParticlesToTrack(std::uint64_t trackId, const Particle* particles, std::size_t count,
                                         const std::vector<const float*>& scalars);
+    // Room for count more particles in the snapshot, so that appending them allocates once.
+    void ReserveParticles(unsigned int block, unsigned int snapshot, std::size_t count);
     unsigned int PrependParticleToTrack(std::uint64_t trackId, const Particle& particle,
                                         const std::vector<float>& scalars,
                                         std::shared_ptr<I_ParticleShape> shape = nullptr);
@@ -235,6 +237,8 @@ private:
     // The index of the track's i-th particle, resolved from the links where needed.
     std::uint32_t ResolveParticleIndex(const ParticleTrack& track, unsigned int i) const;
     void GrowParticleBounds(const Math::Point3T<float>& position) const;
+    // As each particle's position one after the other.
+    void GrowParticleBounds(const Particle* particles, std::size_t count) const;
     void ClearSnapshotTimesCaches() const;
     // The clipped global range of the track queries.
     std::pair<unsigned int, unsigned int> ClippedRange(unsigned int firstBlock, unsigned int lastBlock,

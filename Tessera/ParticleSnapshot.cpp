@@ -2,6 +2,7 @@
 
 #include "Keel/Exception.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -17,6 +18,13 @@ template <class T>
 void ReleaseAll(std::vector<T>& values)
 {
     std::vector<T>().swap(values);
+}
+
+template <class T>
+void Reserve(std::vector<T>& values, std::size_t n)
+{
+    if (n > values.capacity())
+        values.reserve(std::max(n, 2 * values.capacity()));
 }
 
 } // namespace
@@ -72,6 +80,18 @@ void ParticleSnapshot::AddParticle(const Particle& particle, const std::vector<f
     m_particles.push_back(particle);
     if (!m_shapes.empty())
         m_shapes.push_back(std::move(shape));
+}
+
+void ParticleSnapshot::reserve(std::size_t n)
+{
+    if (n <= m_particles.size())
+        return;
+    Reserve(m_particles, n);
+    m_scalars.resize(m_scalarCount);
+    for (std::vector<float>& column : m_scalars)
+        Reserve(column, n);
+    if (!m_shapes.empty())
+        Reserve(m_shapes, n);
 }
 
 float ParticleSnapshot::GetScalar(unsigned int particleIndex, unsigned int scalarIndex) const

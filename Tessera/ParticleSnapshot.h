@@ -44,6 +44,22 @@ public:
     // slots are added only once the snapshot has a shape.
     void AddParticle(const Particle& particle, const std::vector<float>& scalars,
                      std::shared_ptr<I_ParticleShape> shape);
+    // AddParticle without shape for callers that add many particles, inline: the value of
+    // scalar k is columns[k][i], no columns give zeros. The caller has checked that there is
+    // a column for every scalar.
+    void AddParticle(const Particle& particle, const std::vector<const float*>& columns, std::size_t i)
+    {
+        m_scalars.resize(m_scalarCount);
+        for (unsigned int k = 0; k < m_scalarCount; ++k)
+            m_scalars[k].push_back(columns.empty() ? 0.0f : columns[k][i]);
+        m_particles.push_back(particle);
+        if (!m_shapes.empty())
+            m_shapes.emplace_back();
+    }
+    // Room for n particles in all, their scalar values and shape slots, for particles about to
+    // be added (the scalar columns are made). Capacities at least double, so that many calls
+    // stay linear.
+    void reserve(std::size_t n);
 
     float GetScalar(unsigned int particleIndex, unsigned int scalarIndex) const;
     void SetScalar(unsigned int particleIndex, unsigned int scalarIndex, float value)

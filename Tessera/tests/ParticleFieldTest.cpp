@@ -248,6 +248,42 @@ TEST(ParticleField, ParticlesAppendedTogetherAsOneByOne)
     expectSameFields(oneByOne, together);
 }
 
+TEST(ParticleField, ParticlesAppendedTogetherGrowTheBoundsAsOneByOne)
+{
+    // Runs of one track each, in turn: NaN on some axes or on all, infinities, an axis
+    // without a number in one run, an empty run, zeros of either sign.
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    const std::vector<std::vector<std::vector<Particle>>> cases{
+        {{{1, 2, 3, 1}, {-4, 5, nan, 1}, {2, -6, 7, 1}}},
+        {{{nan, nan, nan, 1}}, {{nan, 1, nan, 1}, {nan, -1, nan, 1}}},
+        {{}, {{inf, -inf, 0, 1}, {0, 0, -0.0f, 1}}, {{-inf, 5, nan, 1}}},
+        {{{0, 0, 0, 1}}, {{-0.0f, 2, 2, 1}, {nan, nan, 9, 1}, {-0.0f, 1, 2, 1}}},
+    };
+    for (std::size_t c = 0; c < cases.size(); ++c) {
+        SCOPED_TRACE(c);
+        ParticleField oneByOne(4, 1, 0);
+        ParticleField together(4, 1, 0);
+        for (const std::vector<Particle>& run : cases[c]) {
+            const std::uint64_t track = oneByOne.CreateTrack(0, 0);
+            together.CreateTrack(0, 0);
+            for (const Particle& particle : run)
+                oneByOne.AppendParticleToTrack(track, particle, {});
+            together.AppendParticlesToTrack(track, run.data(), run.size(), {});
+        }
+        // The corners with the sign of a zero (the snapshots, holding NaN, never compare equal).
+        const auto corners = [](const ParticleField& field) {
+            const Math::BoundingBoxT<double>& box = field.GetParticleBounds();
+            std::vector<std::pair<double, bool>> result;
+            for (const double value : {box.GetMin().x, box.GetMin().y, box.GetMin().z, box.GetMax().x,
+                                       box.GetMax().y, box.GetMax().z})
+                result.emplace_back(value, std::signbit(value));
+            return result;
+        };
+        EXPECT_EQ(corners(oneByOne), corners(together));
+    }
+}
+
 TEST(ParticleField, TrackInfoRebuildsTheTracksFromTheLinks)
 {
     TimeResolved source;
