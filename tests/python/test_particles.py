@@ -524,6 +524,35 @@ def test_arrays_and_tuples_store_alike(tmp_path, pulses):
             np.testing.assert_array_equal(one.scalars["s"], other.scalars["s"])
 
 
+def test_tracks_as_arrays_lists_or_both_store_alike(tmp_path):
+    # Tracks given as arrays are appended together: a track given as lists between them keeps
+    # its place in every snapshot. Scalar columns of float64, longer than needed, or exact.
+    rng = np.random.default_rng(11)
+    starts, counts = [0, 2, 1, 0, 3, 2, 7], [3, 0, 5, 1, 4, 2, 1]
+    rows = [rng.normal(0, 5, (n, 4)).astype(np.float32) for n in counts]
+    rows[2][1, 1] = np.nan
+    wide = [rng.random(n + 2) for n in counts]
+    exact = [rng.random(n).astype(np.float32) for n in counts]
+
+    def as_array(t):
+        return Track(starts[t], np.array([tuple(r) for r in rows[t]], particle_t), {"w": wide[t], "e": exact[t]})
+
+    def as_lists(t):
+        return Track(starts[t], [tuple(r) for r in rows[t]], {"w": wide[t].tolist(), "e": exact[t].tolist()})
+
+    forms = {"arrays": [as_array(t) for t in range(len(counts))],
+             "lists": [as_lists(t) for t in range(len(counts))],
+             "alternating": [(as_lists if t % 2 else as_array)(t) for t in range(len(counts))]}
+    for name, tracks in forms.items():
+        write_particles({"times": [float(b) for b in range(8)], "tracks": tracks,
+                         "scalar_scales": {"w": Scale(), "e": Scale(2.0)}}, str(tmp_path / name))
+    files = ("snapshots.bin", "scalars_0.bin", "scalars_1.bin", "snapshotpositions.bin", "tracks.bin")
+    for name in ("lists", "alternating"):
+        for file in files:
+            assert (tmp_path / name / file).read_bytes() == (tmp_path / "arrays" / file).read_bytes(), (name, file)
+        assert read_particles(str(tmp_path / name)).bounds == read_particles(str(tmp_path / "arrays")).bounds
+
+
 def test_a_short_scalar_column_is_refused(path):
     track = Track(0, np.zeros(3, particle_t), {"s": np.zeros(2)})
     with pytest.raises(IndexError, match="^2 values of the scalar 's' for 3 particles$"):

@@ -16,7 +16,7 @@ from brindle.io.attribute cimport decode_new_attributes, encode_new_attributes
 from brindle.io.particle_field cimport (BoundingBoxT, C_ParticleFieldSet, PARTICLE_ROW_SIZE,
                                         PARTICLE_WITH_TRACK_ROW_SIZE, Particle, ParticleField, ParticleSnapshot,
                                         ParticleRows, ParticleTrackInfo, SCALAR_WITH_TRACK_ROW_SIZE, appendToSnapshot,
-                                        appendToTrack, TrackRows, blockAttributes,
+                                        TrackAppends, TrackRows, blockAttributes,
                                         copyParticles, copyScalar, fillSingleTrack, fillTracks, loadParticleField,
                                         openParticleFieldSet, releaseSnapshot, snapshotAt, snapshotTime)
 from brindle.io.qt cimport QString, from_qstring
@@ -31,6 +31,8 @@ from brindle.validate.validate_particles import validate_custom_particle_field
 from brindle import __version__
 
 __test__ = {}
+
+FLOAT32 = np.dtype(np.float32)
 
 
 # ---- Decoding ----
@@ -420,6 +422,10 @@ cdef void encode_custom_field(ParticleField& field, object custom, object scalar
     cdef uint64_t track_id
     cdef float x, y, z, intensity
     cdef ParticleRows given
+    # Arrays of tracks are appended together, after the tracks before them and before the next
+    # track given otherwise; until then the arrays are kept here.
+    cdef TrackAppends appends
+    kept = []
     if "tracks" in custom:
         for track in custom["tracks"]:
             start = track.start
@@ -433,11 +439,17 @@ cdef void encode_custom_field(ParticleField& field, object custom, object scalar
                 raise RuntimeError("Snapshot index out of range")
             track_id = field.CreateTrack(start_block, start_pulse)
             scalars = track.scalars
-            columns = bulk_columns(track.particles, names, scalars, ())
+            particles = track.particles
+            columns = bulk_columns(particles, names, scalars, ())
             if columns is not None:
-                bulk_rows(track.particles, columns, None if has_bounds else extent, given)
-                appendToTrack(field, track_id, given)
+                if <uint64_t>start_block * pulses + start_pulse + len(particles) > <uint64_t>blocks * pulses:
+                    raise RuntimeError("Snapshot index out of range")
+                bulk_rows(particles, columns, None if has_bounds else extent, given)
+                appends.add(track_id, given)
+                kept.append((particles, columns))
                 continue
+            appends.appendTo(field)
+            kept.clear()
             for i, particle in enumerate(track.particles):
                 x, y, z, intensity = particle
                 if not has_bounds:
@@ -445,6 +457,8 @@ cdef void encode_custom_field(ParticleField& field, object custom, object scalar
                 for j, name in enumerate(names):
                     values[j] = scalars[name][i]
                 field.AppendParticleToTrack(track_id, Particle(x, y, z, intensity), values)
+        appends.appendTo(field)
+        kept.clear()
         for b in range(blocks):
             for p in range(pulses):
                 field.SetSnapshotTime(b, p, times[b] if pulses == 1 else times[b][p])
@@ -494,7 +508,10 @@ cdef object bulk_columns(object particles, list names, object source, tuple at):
             return None
         if len(column) < n:
             raise IndexError(f"{len(column)} values of the scalar {name!r} for {n} particles")
-        columns.append(np.ascontiguousarray(column[:n], np.float32))
+        # A column of exactly the values needed is taken as it is.
+        if len(column) != n or column.dtype is not FLOAT32 or not column.flags.c_contiguous:
+            column = np.ascontiguousarray(column[:n], np.float32)
+        columns.append(column)
     return columns
 
 
