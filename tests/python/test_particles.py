@@ -162,13 +162,15 @@ def test_round_trip_of_tracks(path, pulses, counts, scalars):
 
 
 def test_tracks_read_together_keep_to_their_own_rows(path):
-    tracks = [Track(t, np.array([(t, k, 0, 1) for k in range(count)], particle_t),
-                    {"s": np.full(count, t, np.float32)}) for t, count in enumerate([2, 0, 3])]
-    write_particles({"times": [0.0, 1.0, 2.0, 3.0, 4.0], "tracks": tracks, "scalar_scales": {"s": Scale()}},
+    # Also tracks of one length in a row, empty ones included.
+    counts = [2, 0, 3, 3, 3, 0, 0, 1]
+    tracks = [Track(t // 2, np.array([(t, k, 0, 1) for k in range(count)], particle_t),
+                    {"s": np.full(count, t, np.float32)}) for t, count in enumerate(counts)]
+    write_particles({"times": [float(b) for b in range(8)], "tracks": tracks, "scalar_scales": {"s": Scale()}},
                     path)
     field = read_particles(path)
     everything = field.tracks()
-    assert [len(track) for track in everything] == [2, 0, 3]
+    assert [len(track) for track in everything] == counts
     for track in everything:
         track.particles["x"] = -1
         track.particles["x"][:] += 1

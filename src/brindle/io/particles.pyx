@@ -130,6 +130,9 @@ cdef class _ParticleFieldBase:
             track.scalars[name] = np.zeros(count, np.float32)
         return track
 
+    cdef object _track_start(self, uint32_t firstSnapshotIndex):
+        return firstSnapshotIndex
+
     cdef void _track_rows(self, track, TrackRows& rows) except *:
         rows.add(rows_of(track.particles, PARTICLE_ROW_SIZE))
         cdef size_t s
@@ -212,16 +215,26 @@ cdef class _ParticleFieldBase:
             value_rows.push_back(rows_of(column, sizeof(float)))
         result = []
         cdef TrackRows rows
-        cdef size_t s
-        cdef uint64_t offset = 0, end
-        for i in range(self._track_info.size()):
-            end = offset + self._track_info[i].particleCount
-            result.append(Track(self._track_start(self._track_info[i].firstSnapshotIndex), particles[offset:end],
-                                {name: column[offset:end] for name, column in columns}))
-            rows.add(particle_rows + offset * PARTICLE_ROW_SIZE)
-            for s in range(value_rows.size()):
-                rows.addScalar(s, self._scalar_names[s][1], value_rows[s] + offset * sizeof(float))
-            offset = end
+        cdef size_t s, first = 0, last, tracks = self._track_info.size()
+        cdef uint64_t offset = 0, end, length
+        while first < tracks:
+            # Tracks of one length in a row take their views as the rows of one reshaped view.
+            length = self._track_info[first].particleCount
+            last = first + 1
+            while last < tracks and self._track_info[last].particleCount == length:
+                last += 1
+            end = offset + (last - first) * length
+            shape = (last - first, length)
+            particle_views = list(particles[offset:end].reshape(shape))
+            column_views = [(name, list(column[offset:end].reshape(shape))) for name, column in columns]
+            for i in range(last - first):
+                result.append(Track(self._track_start(self._track_info[first + i].firstSnapshotIndex),
+                                    particle_views[i], {name: views[i] for name, views in column_views}))
+                rows.add(particle_rows + offset * PARTICLE_ROW_SIZE)
+                for s in range(value_rows.size()):
+                    rows.addScalar(s, self._scalar_names[s][1], value_rows[s] + offset * sizeof(float))
+                offset += length
+            first = last
         fillTracks(self._field[0], self._pulses, self._block_count, self._track_info, rows)
         return result
 
@@ -311,7 +324,7 @@ cdef class TimeResolvedParticleField(_ParticleFieldBase):
             view[i] = snapshotTime(self._field[0], i, 0)
         return result
 
-    def _track_start(self, uint32_t firstSnapshotIndex):
+    cdef object _track_start(self, uint32_t firstSnapshotIndex):
         return firstSnapshotIndex
 
 
@@ -319,7 +332,7 @@ cdef class DoublePulseParticleField(_MultiPulseParticleFieldBase):
     def __cinit__(self, *args, **kwargs):
         self._pulses = 2
 
-    def _track_start(self, uint32_t firstSnapshotIndex):
+    cdef object _track_start(self, uint32_t firstSnapshotIndex):
         return firstSnapshotIndex // 2
 
 
@@ -327,7 +340,7 @@ cdef class FourPulseParticleField(_MultiPulseParticleFieldBase):
     def __cinit__(self, *args, **kwargs):
         self._pulses = 4
 
-    def _track_start(self, uint32_t firstSnapshotIndex):
+    cdef object _track_start(self, uint32_t firstSnapshotIndex):
         return (firstSnapshotIndex // 4, firstSnapshotIndex % 4)
 
 
