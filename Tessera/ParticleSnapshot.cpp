@@ -117,6 +117,12 @@ std::vector<float>& ParticleSnapshot::dataScalars(unsigned int k)
     return column;
 }
 
+std::vector<float>& ParticleSnapshot::existingColumn(unsigned int k)
+{
+    RTE_VERIFY(k < m_scalars.size(), QString());
+    return m_scalars[k];
+}
+
 const std::vector<float>& ParticleSnapshot::dataScalars(unsigned int k) const
 {
     RTE_VERIFY(k < m_scalars.size(), QString());

@@ -132,6 +132,18 @@ def test_round_trip_per_snapshot(path, pulses, blocks, counts, scalars):
     assert field.tracks() == []
 
 
+def test_a_large_snapshot_reads_back(path):
+    # More particles and values than the reader takes at once.
+    rng = np.random.default_rng(5)
+    rows = rng.normal(0, 50, (40001, 4)).astype(np.float32)
+    values = rng.random(40001).astype(np.float32)
+    write_particles({"times": [0.0, 1.0], "particles": [np.array([tuple(r) for r in rows], particle_t), []],
+                     "scalar_scales": {"s": Scale()}, "scalars": {"s": [values, []]}}, path)
+    block = read_particles(path)[0]
+    np.testing.assert_array_equal(block.particles.view(np.float32).reshape(-1, 4), rows)
+    np.testing.assert_array_equal(block.scalars["s"], values)
+
+
 @pytest.mark.parametrize("pulses, counts, scalars", [
     (1, [1], 0), (1, [3, 1, 5], 2), (2, [2, 3], 1), (4, [1, 6, 3], 0), (4, [5], 2),
 ])
