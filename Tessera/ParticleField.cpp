@@ -215,6 +215,30 @@ unsigned int ParticleField::AppendParticleToSnapshot(unsigned int block, unsigne
     return target.GetParticleCount() - 1;
 }
 
+unsigned int ParticleField::AppendParticlesToSnapshot(unsigned int block, unsigned int snapshot,
+                                                      const Particle* particles, std::size_t count,
+                                                      const std::vector<const float*>& scalars)
+{
+    const std::uint64_t g = std::uint64_t(block) * m_snapshotsPerBlock + snapshot;
+    RTE_VERIFY(g < SnapshotCount(), QStringLiteral("Invalid snapshot index"));
+    ParticleSnapshot& target = m_memory.GetSnapshot(static_cast<unsigned int>(g));
+    const unsigned int first = target.GetParticleCount();
+    if (count == 0)
+        return first;
+    RTE_VERIFY(scalars.empty() || scalars.size() == target.GetParticleScalarCount(),
+               QStringLiteral("Number of scalars in the particle (%1) is not equal to this ParticleField (%2)")
+                   .arg(scalars.size())
+                   .arg(target.GetParticleScalarCount()));
+    target.reserve(target.size() + count);
+    for (std::size_t i = 0; i < count; ++i) {
+        Particle lone = particles[i];
+        lone.SetTrackId(Particle::InvalidTrackId);
+        target.AddParticle(lone, scalars, i);
+    }
+    GrowParticleBounds(particles, count);
+    return first;
+}
+
 unsigned int ParticleField::AppendParticleToParticle(unsigned int block, unsigned int snapshot,
                                                      unsigned int particleIndex, const Particle& particle,
                                                      const std::vector<float>& scalars,

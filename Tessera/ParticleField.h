@@ -95,6 +95,12 @@ public:
     unsigned int AppendParticleToSnapshot(unsigned int block, unsigned int snapshot, const Particle& particle,
                                           const std::vector<float>& scalars,
                                           std::shared_ptr<I_ParticleShape> shape = nullptr);
+    // The particles one after the other, as that many AppendParticleToSnapshot calls without
+    // shape add them; scalars holds one column of count values per scalar of the field, or no
+    // column for zeros. Refused before anything changes when the snapshot is not in the field or
+    // the columns do not match the scalars. Returns the first new particle's index.
+    unsigned int AppendParticlesToSnapshot(unsigned int block, unsigned int snapshot, const Particle* particles,
+                                           std::size_t count, const std::vector<const float*>& scalars);
     // Continues the particle into the following snapshot, on its track or on a new one;
     // returns the new particle's index there.
     unsigned int AppendParticleToParticle(unsigned int block, unsigned int snapshot, unsigned int particleIndex,
