@@ -256,15 +256,6 @@ struct ParticleRows
             }
         return DataObjects::Particle(p[0], p[1], p[2], p[3]);
     }
-
-    // Particle i with its values of the scalars.
-    DataObjects::Particle particle(std::size_t i, std::vector<float>& values) const
-    {
-        const DataObjects::Particle result = particle(i);
-        for (std::size_t k = 0; k < scalars.size(); ++k)
-            values[k] = scalars[k][i];
-        return result;
-    }
 };
 
 // Runs of rows for tracks, appended together once they are known: each snapshot is given room
@@ -322,9 +313,11 @@ private:
 inline void appendToSnapshot(DataObjects::ParticleField& field, unsigned int block, unsigned int snapshot,
                              const ParticleRows& given)
 {
-    std::vector<float> values(given.scalars.size());
+    std::vector<DataObjects::Particle> particles;
+    particles.reserve(given.count);
     for (std::size_t i = 0; i < given.count; ++i)
-        field.AppendParticleToSnapshot(block, snapshot, given.particle(i, values), values);
+        particles.push_back(given.particle(i));
+    field.AppendParticlesToSnapshot(block, snapshot, particles.data(), particles.size(), given.scalars);
 }
 
 } // namespace brindle::io
