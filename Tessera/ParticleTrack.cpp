@@ -36,13 +36,6 @@ void ParticleTrack::SetSnapshotIndexOfParticle(std::uint32_t i, std::uint32_t pa
         m_particleIndices[i] = particleIndex;
 }
 
-void ParticleTrack::AppendIndexForNextSnapshot(std::uint32_t particleIndex, std::uint32_t blockIndex)
-{
-    m_particleIndices.push_back(particleIndex);
-    if (blockIndex != Particle::InvalidParticleIndex && blockIndex > m_lastBlockIndex)
-        m_lastBlockIndex = blockIndex;
-}
-
 void ParticleTrack::PrependIndexForPrecedingSnapshot(std::uint32_t particleIndex, std::uint32_t blockIndex)
 {
     if (m_particleIndices.empty()) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Tessera/Particle.h"
+
 #include "Keel/RangeT.h"
 
 #include <cstdint>
@@ -33,8 +35,14 @@ public:
     void SetFirstSnapshotIndex(std::uint32_t index) { m_firstSnapshotIndex = index; }
     // Ignored past the end.
     void SetSnapshotIndexOfParticle(std::uint32_t i, std::uint32_t particleIndex) const;
-    // A block index of InvalidParticleIndex leaves the block range alone.
-    void AppendIndexForNextSnapshot(std::uint32_t particleIndex, std::uint32_t blockIndex);
+    // A block index of InvalidParticleIndex leaves the block range alone. Inline: tracks grow
+    // by one particle at a time.
+    void AppendIndexForNextSnapshot(std::uint32_t particleIndex, std::uint32_t blockIndex)
+    {
+        m_particleIndices.push_back(particleIndex);
+        if (blockIndex != Particle::InvalidParticleIndex && blockIndex > m_lastBlockIndex)
+            m_lastBlockIndex = blockIndex;
+    }
     void PrependIndexForPrecedingSnapshot(std::uint32_t particleIndex, std::uint32_t blockIndex);
 
     bool IsCompletelyInSnapshotRange(const RTE::RangeT<unsigned int>& range) const;
