@@ -232,8 +232,8 @@ void loadSnapshotFromFile(ParticleSnapshot& snapshot, QFile& file, unsigned int 
     if (bytes > remaining(file))
         corruptSnapshotFile(fileNumber, path);
     snapshot.SetTimeStamp(timeStampOf(info->seconds, info->picoseconds));
-    snapshot.resize(info->particleCount, false);
-    if (!readExactly(file, snapshot.data(), bytes))
+    if (!snapshot.readParticles(info->particleCount,
+                                [&file](void* into, std::uint64_t n) { return readExactly(file, into, n); }))
         corruptSnapshotFile(fileNumber, path);
 }
 
@@ -254,9 +254,7 @@ void loadParticleScalarsFromFile(ParticleSnapshot& snapshot, const std::vector<Q
                           (fileNumber != 0 ? QStringLiteral("#%1").arg(fileNumber) : QString()) +
                           QStringLiteral("of scalar #%1").arg(k));
         snapshot.createDataScalars();
-        std::vector<float>& column = snapshot.dataScalars(k);
-        column.resize(count);
-        if (!readExactly(*file, column.data(), bytes))
+        if (!snapshot.readScalar(k, count, [file](void* into, std::uint64_t n) { return readExactly(*file, into, n); }))
             RTE_THROW(RTE::VerificationFailed,
                       QStringLiteral("Corrupt scalars file") +
                           (fileNumber != 0 ? QStringLiteral("#%1").arg(fileNumber) : QString()) +

@@ -215,6 +215,30 @@ unsigned int ParticleField::AppendParticleToSnapshot(unsigned int block, unsigne
     return target.GetParticleCount() - 1;
 }
 
+unsigned int ParticleField::AppendParticlesToSnapshot(unsigned int block, unsigned int snapshot,
+                                                      const Particle* particles, std::size_t count,
+                                                      const std::vector<const float*>& scalars)
+{
+    const std::uint64_t g = std::uint64_t(block) * m_snapshotsPerBlock + snapshot;
+    RTE_VERIFY(g < SnapshotCount(), QStringLiteral("Invalid snapshot index"));
+    ParticleSnapshot& target = m_memory.GetSnapshot(static_cast<unsigned int>(g));
+    const unsigned int first = target.GetParticleCount();
+    if (count == 0)
+        return first;
+    RTE_VERIFY(scalars.empty() || scalars.size() == target.GetParticleScalarCount(),
+               QStringLiteral("Number of scalars in the particle (%1) is not equal to this ParticleField (%2)")
+                   .arg(scalars.size())
+                   .arg(target.GetParticleScalarCount()));
+    target.reserve(target.size() + count);
+    for (std::size_t i = 0; i < count; ++i) {
+        Particle lone = particles[i];
+        lone.SetTrackId(Particle::InvalidTrackId);
+        target.AddParticle(lone, scalars, i);
+    }
+    GrowParticleBounds(particles, count);
+    return first;
+}
+
 unsigned int ParticleField::AppendParticleToParticle(unsigned int block, unsigned int snapshot,
                                                      unsigned int particleIndex, const Particle& particle,
                                                      const std::vector<float>& scalars,
@@ -307,7 +331,6 @@ unsigned int ParticleField::AppendParticlesToTrack(std::uint64_t trackId, const 
                QStringLiteral("Snapshot index out of range"));
     // Each particle links to the one appended before it, the first to the track's last.
     std::uint32_t previousIndex = first > 0 ? ResolveParticleIndex(track, first - 1) : Particle::InvalidParticleIndex;
-    std::vector<float> values(scalars.size());
     for (std::size_t i = 0; i < count; ++i) {
         const auto s = static_cast<unsigned int>(start + i);
         const bool linked = first + i > 0;
@@ -315,18 +338,24 @@ unsigned int ParticleField::AppendParticlesToTrack(std::uint64_t trackId, const 
         appended.SetTrackId(trackId);
         if (linked)
             appended.SetPreviousParticleIndex(previousIndex);
-        for (std::size_t k = 0; k < scalars.size(); ++k)
-            values[k] = scalars[k][i];
         ParticleSnapshot& target = m_memory.GetSnapshot(s);
         const unsigned int n = target.GetParticleCount();
-        target.AddParticle(appended, values, nullptr);
+        target.AddParticle(appended, scalars, i);
         track.AppendIndexForNextSnapshot(n, s / m_snapshotsPerBlock);
-        GrowParticleBounds(appended.GetPosition());
         if (linked)
             m_memory.GetSnapshot(s - 1).GetParticle(previousIndex).SetNextParticleIndex(n);
         previousIndex = n;
     }
+    GrowParticleBounds(particles, count);
     return first;
+}
+
+void ParticleField::ReserveParticles(unsigned int block, unsigned int snapshot, std::size_t count)
+{
+    const std::uint64_t g = std::uint64_t(block) * m_snapshotsPerBlock + snapshot;
+    RTE_VERIFY(g < SnapshotCount(), QStringLiteral("Invalid snapshot index"));
+    ParticleSnapshot& target = m_memory.GetSnapshot(static_cast<unsigned int>(g));
+    target.reserve(target.size() + count);
 }
 
 unsigned int ParticleField::PrependParticleToTrack(std::uint64_t trackId, const Particle& particle,
@@ -556,6 +585,29 @@ void ParticleField::GrowParticleBounds(const Math::Point3T<float>& position) con
     grow(position.x, low.x, high.x, [this](double a, double b) { m_particleBounds.SetBoundsX(a, b); });
     grow(position.y, low.y, high.y, [this](double a, double b) { m_particleBounds.SetBoundsY(a, b); });
     grow(position.z, low.z, high.z, [this](double a, double b) { m_particleBounds.SetBoundsZ(a, b); });
+}
+
+void ParticleField::GrowParticleBounds(const Particle* particles, std::size_t count) const
+{
+    // The run's own extent first. Only a smaller (larger) value replaces the minimum (maximum),
+    // as when growing point by point, and NaN never does; an axis left without a number (its
+    // minimum above its maximum) is passed on as NaN, which changes nothing.
+    constexpr float infinity = std::numeric_limits<float>::infinity();
+    float low[3] = {infinity, infinity, infinity};
+    float high[3] = {-infinity, -infinity, -infinity};
+    for (std::size_t i = 0; i < count; ++i) {
+        const Math::Point3T<float>& position = particles[i].GetPosition();
+        const float values[3] = {position.x, position.y, position.z};
+        for (int a = 0; a < 3; ++a) {
+            low[a] = values[a] < low[a] ? values[a] : low[a];
+            high[a] = values[a] > high[a] ? values[a] : high[a];
+        }
+    }
+    for (int a = 0; a < 3; ++a)
+        if (low[a] > high[a])
+            low[a] = high[a] = std::numeric_limits<float>::quiet_NaN();
+    GrowParticleBounds(Math::Point3T<float>(low[0], low[1], low[2]));
+    GrowParticleBounds(Math::Point3T<float>(high[0], high[1], high[2]));
 }
 
 const Math::BoundingBoxT<double>& ParticleField::GetParticleBounds() const

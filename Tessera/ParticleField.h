@@ -95,6 +95,12 @@ public:
     unsigned int AppendParticleToSnapshot(unsigned int block, unsigned int snapshot, const Particle& particle,
                                           const std::vector<float>& scalars,
                                           std::shared_ptr<I_ParticleShape> shape = nullptr);
+    // The particles one after the other, as that many AppendParticleToSnapshot calls without
+    // shape add them; scalars holds one column of count values per scalar of the field, or no
+    // column for zeros. Refused before anything changes when the snapshot is not in the field or
+    // the columns do not match the scalars. Returns the first new particle's index.
+    unsigned int AppendParticlesToSnapshot(unsigned int block, unsigned int snapshot, const Particle* particles,
+                                           std::size_t count, const std::vector<const float*>& scalars);
     // Continues the particle into the following snapshot, on its track or on a new one;
     // returns the new particle's index there.
     unsigned int AppendParticleToParticle(unsigned int block, unsigned int snapshot, unsigned int particleIndex,
@@ -114,6 +120,8 @@ public:
     // particle's position within the track.
     unsigned int AppendParticlesToTrack(std::uint64_t trackId, const Particle* particles, std::size_t count,
                                         const std::vector<const float*>& scalars);
+    // Room for count more particles in the snapshot, so that appending them allocates once.
+    void ReserveParticles(unsigned int block, unsigned int snapshot, std::size_t count);
     unsigned int PrependParticleToTrack(std::uint64_t trackId, const Particle& particle,
                                         const std::vector<float>& scalars,
                                         std::shared_ptr<I_ParticleShape> shape = nullptr);
@@ -235,6 +243,8 @@ private:
     // The index of the track's i-th particle, resolved from the links where needed.
     std::uint32_t ResolveParticleIndex(const ParticleTrack& track, unsigned int i) const;
     void GrowParticleBounds(const Math::Point3T<float>& position) const;
+    // As each particle's position one after the other.
+    void GrowParticleBounds(const Particle* particles, std::size_t count) const;
     void ClearSnapshotTimesCaches() const;
     // The clipped global range of the track queries.
     std::pair<unsigned int, unsigned int> ClippedRange(unsigned int firstBlock, unsigned int lastBlock,

@@ -53,20 +53,6 @@ ParticleFieldMemoryManager& ParticleFieldMemoryManager::operator=(ParticleFieldM
     default;
 ParticleFieldMemoryManager::~ParticleFieldMemoryManager() = default;
 
-ParticleSnapshot& ParticleFieldMemoryManager::GetSnapshot(unsigned int i)
-{
-    if (m_inUse)
-        ManageMemoryLoadSnapshot(*this, i);
-    return m_snapshots[i];
-}
-
-const ParticleSnapshot& ParticleFieldMemoryManager::GetSnapshot(unsigned int i) const
-{
-    if (m_inUse)
-        ManageMemoryLoadSnapshot(*this, i);
-    return m_snapshots[i];
-}
-
 void ParticleFieldMemoryManager::ClearSnapshot(unsigned int i) const
 {
     if (m_inUse)

@@ -45,8 +45,19 @@ public:
     // Loads the snapshot first when the manager is in use and it is not loaded. A loader
     // failure reaches the caller; the snapshot then stays empty and unloaded, so that
     // the next access tries again.
-    ParticleSnapshot& GetSnapshot(unsigned int i);
-    const ParticleSnapshot& GetSnapshot(unsigned int i) const;
+    // Inline: appending particles one at a time asks for a snapshot per particle.
+    ParticleSnapshot& GetSnapshot(unsigned int i)
+    {
+        if (m_inUse)
+            ManageMemoryLoadSnapshot(*this, i);
+        return m_snapshots[i];
+    }
+    const ParticleSnapshot& GetSnapshot(unsigned int i) const
+    {
+        if (m_inUse)
+            ManageMemoryLoadSnapshot(*this, i);
+        return m_snapshots[i];
+    }
     ParticleSnapshot& GetDirectSnapshotAccess(unsigned int i) { return m_snapshots[i]; }
     const ParticleSnapshot& GetDirectSnapshotAccess(unsigned int i) const { return m_snapshots[i]; }
     unsigned int RawSnapshotCount() const { return static_cast<unsigned int>(m_snapshots.size()); }

@@ -2,6 +2,7 @@
 
 #include "Keel/Exception.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -17,6 +18,13 @@ template <class T>
 void ReleaseAll(std::vector<T>& values)
 {
     std::vector<T>().swap(values);
+}
+
+template <class T>
+void Reserve(std::vector<T>& values, std::size_t n)
+{
+    if (n > values.capacity())
+        values.reserve(std::max(n, 2 * values.capacity()));
 }
 
 } // namespace
@@ -74,6 +82,18 @@ void ParticleSnapshot::AddParticle(const Particle& particle, const std::vector<f
         m_shapes.push_back(std::move(shape));
 }
 
+void ParticleSnapshot::reserve(std::size_t n)
+{
+    if (n <= m_particles.size())
+        return;
+    Reserve(m_particles, n);
+    m_scalars.resize(m_scalarCount);
+    for (std::vector<float>& column : m_scalars)
+        Reserve(column, n);
+    if (!m_shapes.empty())
+        Reserve(m_shapes, n);
+}
+
 float ParticleSnapshot::GetScalar(unsigned int particleIndex, unsigned int scalarIndex) const
 {
     RTE_VERIFY(scalarIndex < m_scalars.size(), QStringLiteral("Scalar index out of range."));
@@ -95,6 +115,12 @@ std::vector<float>& ParticleSnapshot::dataScalars(unsigned int k)
     if (column.empty() && !m_particles.empty())
         column.resize(m_particles.size(), 0.0f);
     return column;
+}
+
+std::vector<float>& ParticleSnapshot::existingColumn(unsigned int k)
+{
+    RTE_VERIFY(k < m_scalars.size(), QString());
+    return m_scalars[k];
 }
 
 const std::vector<float>& ParticleSnapshot::dataScalars(unsigned int k) const

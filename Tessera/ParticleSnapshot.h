@@ -5,10 +5,12 @@
 
 #include "Keel/TimeStamp.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 namespace DataObjects {
@@ -44,6 +46,22 @@ public:
     // slots are added only once the snapshot has a shape.
     void AddParticle(const Particle& particle, const std::vector<float>& scalars,
                      std::shared_ptr<I_ParticleShape> shape);
+    // AddParticle without shape for callers that add many particles, inline: the value of
+    // scalar k is columns[k][i], no columns give zeros. The caller has checked that there is
+    // a column for every scalar.
+    void AddParticle(const Particle& particle, const std::vector<const float*>& columns, std::size_t i)
+    {
+        m_scalars.resize(m_scalarCount);
+        for (unsigned int k = 0; k < m_scalarCount; ++k)
+            m_scalars[k].push_back(columns.empty() ? 0.0f : columns[k][i]);
+        m_particles.push_back(particle);
+        if (!m_shapes.empty())
+            m_shapes.emplace_back();
+    }
+    // Room for n particles in all, their scalar values and shape slots, for particles about to
+    // be added (the scalar columns are made). Capacities at least double, so that many calls
+    // stay linear.
+    void reserve(std::size_t n);
 
     float GetScalar(unsigned int particleIndex, unsigned int scalarIndex) const;
     void SetScalar(unsigned int particleIndex, unsigned int scalarIndex, float value)
@@ -70,6 +88,21 @@ public:
     // (truncated); a negative time keeps a positive fraction below its whole seconds.
     void SetTimeStamp(double seconds);
 
+    // For loaders: the particles, or the values of scalar k (its column made by
+    // createDataScalars), replaced by count of them that read(destination, bytes) stores chunk
+    // by chunk, each chunk copied once into place rather than the memory filled first. False
+    // when a read fails; what was read before stays.
+    template <class Read>
+    bool readParticles(std::size_t count, Read&& read)
+    {
+        return ReadInChunks(m_particles, count, read);
+    }
+    template <class Read>
+    bool readScalar(unsigned int k, std::size_t count, Read&& read)
+    {
+        return ReadInChunks(existingColumn(k), count, read);
+    }
+
     // Particles cut or extended with default particles; with all also the shapes
     // and the scalar columns (zeros).
     void resize(std::size_t n, bool all);
@@ -83,6 +116,26 @@ public:
     bool operator!=(const ParticleSnapshot& other) const { return !(*this == other); }
 
 private:
+    template <class T, class Read>
+    static bool ReadInChunks(std::vector<T>& values, std::size_t count, Read& read)
+    {
+        static_assert(std::is_trivially_copyable_v<T>, "values are read as bytes");
+        constexpr std::size_t chunk = 65536 / sizeof(T);
+        values.clear();
+        values.reserve(count);
+        const auto buffer = std::make_unique_for_overwrite<unsigned char[]>(std::min(count, chunk) * sizeof(T));
+        for (std::size_t done = 0; done < count;) {
+            const std::size_t n = std::min(chunk, count - done);
+            if (!read(static_cast<void*>(buffer.get()), std::uint64_t(n) * sizeof(T)))
+                return false;
+            const T* first = reinterpret_cast<const T*>(buffer.get());
+            values.insert(values.end(), first, first + n);
+            done += n;
+        }
+        return true;
+    }
+    std::vector<float>& existingColumn(unsigned int k);
+
     unsigned int m_scalarCount;
     RTE::TimeStamp m_timeStamp;
     std::vector<Particle> m_particles;

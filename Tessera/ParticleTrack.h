@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Tessera/Particle.h"
+
 #include "Keel/RangeT.h"
 
 #include <cstdint>
@@ -10,7 +12,8 @@ namespace DataObjects {
 // The particles of one track, one index per snapshot from the first snapshot on
 // (snapshot indices count over the whole field). An entry may still be unresolved
 // (Particle::InvalidParticleIndex): the field fills it on demand from the particles'
-// links, also through a const track, so the entries are a cache.
+// links, also through a const track, so the entries are a cache. Only the entries up to
+// the last one set are held, so that a track rebuilt from its info allocates nothing.
 class ParticleTrack
 {
 public:
@@ -23,7 +26,7 @@ public:
     std::uint32_t GetFirstSnapshotIndex() const { return m_firstSnapshotIndex; }
     std::uint32_t GetFirstBlockIndex() const { return m_firstBlockIndex; }
     std::uint32_t GetLastBlockIndex() const { return m_lastBlockIndex; }
-    std::uint32_t GetNumberOfParticles() const { return static_cast<std::uint32_t>(m_particleIndices.size()); }
+    std::uint32_t GetNumberOfParticles() const { return m_particleCount; }
     // The first snapshot for tracks of fewer than two particles.
     std::uint32_t GetLastSnapshotIndex() const;
     std::uint32_t GetSnapshotIndex(std::uint32_t i) const { return m_firstSnapshotIndex + i; }
@@ -33,8 +36,16 @@ public:
     void SetFirstSnapshotIndex(std::uint32_t index) { m_firstSnapshotIndex = index; }
     // Ignored past the end.
     void SetSnapshotIndexOfParticle(std::uint32_t i, std::uint32_t particleIndex) const;
-    // A block index of InvalidParticleIndex leaves the block range alone.
-    void AppendIndexForNextSnapshot(std::uint32_t particleIndex, std::uint32_t blockIndex);
+    // A block index of InvalidParticleIndex leaves the block range alone. Inline: tracks grow
+    // by one particle at a time.
+    void AppendIndexForNextSnapshot(std::uint32_t particleIndex, std::uint32_t blockIndex)
+    {
+        m_particleIndices.resize(m_particleCount, Particle::InvalidParticleIndex);
+        m_particleIndices.push_back(particleIndex);
+        ++m_particleCount;
+        if (blockIndex != Particle::InvalidParticleIndex && blockIndex > m_lastBlockIndex)
+            m_lastBlockIndex = blockIndex;
+    }
     void PrependIndexForPrecedingSnapshot(std::uint32_t particleIndex, std::uint32_t blockIndex);
 
     bool IsCompletelyInSnapshotRange(const RTE::RangeT<unsigned int>& range) const;
@@ -48,6 +59,8 @@ private:
     std::uint32_t m_firstSnapshotIndex;
     std::uint32_t m_firstBlockIndex;
     std::uint32_t m_lastBlockIndex;
+    std::uint32_t m_particleCount;
+    // The first entries; those past them are unresolved.
     mutable std::vector<std::uint32_t> m_particleIndices;
 };
 

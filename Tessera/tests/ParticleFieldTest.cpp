@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace particle_field_test_file {
@@ -246,6 +247,125 @@ TEST(ParticleField, ParticlesAppendedTogetherAsOneByOne)
                   [&] { together.AppendParticlesToTrack(4, two.data(), two.size(), {}); }),
               "Invalid track ID");
     expectSameFields(oneByOne, together);
+}
+
+TEST(ParticleField, ParticlesAppendedTogetherGrowTheBoundsAsOneByOne)
+{
+    // Runs of one track each, in turn: NaN on some axes or on all, infinities, an axis
+    // without a number in one run, an empty run, zeros of either sign.
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    const std::vector<std::vector<std::vector<Particle>>> cases{
+        {{{1, 2, 3, 1}, {-4, 5, nan, 1}, {2, -6, 7, 1}}},
+        {{{nan, nan, nan, 1}}, {{nan, 1, nan, 1}, {nan, -1, nan, 1}}},
+        {{}, {{inf, -inf, 0, 1}, {0, 0, -0.0f, 1}}, {{-inf, 5, nan, 1}}},
+        {{{0, 0, 0, 1}}, {{-0.0f, 2, 2, 1}, {nan, nan, 9, 1}, {-0.0f, 1, 2, 1}}},
+    };
+    for (std::size_t c = 0; c < cases.size(); ++c) {
+        SCOPED_TRACE(c);
+        ParticleField oneByOne(4, 1, 0);
+        ParticleField together(4, 1, 0);
+        for (const std::vector<Particle>& run : cases[c]) {
+            const std::uint64_t track = oneByOne.CreateTrack(0, 0);
+            together.CreateTrack(0, 0);
+            for (const Particle& particle : run)
+                oneByOne.AppendParticleToTrack(track, particle, {});
+            together.AppendParticlesToTrack(track, run.data(), run.size(), {});
+        }
+        // The corners with the sign of a zero (the snapshots, holding NaN, never compare equal).
+        const auto corners = [](const ParticleField& field) {
+            const Math::BoundingBoxT<double>& box = field.GetParticleBounds();
+            std::vector<std::pair<double, bool>> result;
+            for (const double value : {box.GetMin().x, box.GetMin().y, box.GetMin().z, box.GetMax().x,
+                                       box.GetMax().y, box.GetMax().z})
+                result.emplace_back(value, std::signbit(value));
+            return result;
+        };
+        EXPECT_EQ(corners(oneByOne), corners(together));
+    }
+}
+
+// The particles (bytes, so that NaN compares), scalar columns and bounds of two fields alike.
+void expectSameSnapshotBytes(const ParticleField& one, const ParticleField& other)
+{
+    for (unsigned int b = 0; b < one.BlockCount(); ++b)
+        for (unsigned int s = 0; s < one.SnapshotsPerBlockCount(); ++s) {
+            SCOPED_TRACE(testing::Message() << "snapshot " << b << "/" << s);
+            const ParticleSnapshot& a = one.GetSnapshot(b, s);
+            const ParticleSnapshot& z = other.GetSnapshot(b, s);
+            ASSERT_EQ(a.GetParticleCount(), z.GetParticleCount());
+            EXPECT_EQ(std::memcmp(a.data(), z.data(), a.size() * sizeof(Particle)), 0);
+            for (unsigned int k = 0; k < one.ScalarsCount(); ++k) {
+                const std::vector<float>& x = a.dataScalars(k);
+                const std::vector<float>& y = z.dataScalars(k);
+                ASSERT_EQ(x.size(), y.size());
+                EXPECT_EQ(std::memcmp(x.data(), y.data(), x.size() * sizeof(float)), 0);
+            }
+        }
+    const auto corners = [](const ParticleField& field) {
+        const Math::BoundingBoxT<double>& box = field.GetParticleBounds();
+        std::vector<std::pair<double, bool>> result;
+        for (const double value :
+             {box.GetMin().x, box.GetMin().y, box.GetMin().z, box.GetMax().x, box.GetMax().y, box.GetMax().z})
+            result.emplace_back(value, std::signbit(value));
+        return result;
+    };
+    EXPECT_EQ(corners(one), corners(other));
+}
+
+TEST(ParticleField, ParticlesAppendedToASnapshotTogetherAsOneByOne)
+{
+    // Two-pulse, two scalars: odd counts, an empty run, a second run onto a snapshot, NaN, a run
+    // without columns (zeros); the given track ids and links are dropped or kept as one by one.
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Run
+    {
+        unsigned int block;
+        unsigned int snapshot;
+        std::vector<Particle> particles;
+        bool withScalars;
+    };
+    Particle linked(1, 2, 3, 4);
+    linked.SetTrackId(7);
+    linked.SetNextParticleIndex(2);
+    const std::vector<Run> runs{
+        {0, 1, {{1, -2, 3, 4}, {nan, 5, -6, 7}, {-0.0f, 8, 9, nan}}, true},
+        {1, 0, {}, true},
+        {2, 1, {{4, 4, 4, 4}, linked, {-1, -1, -1, 0}, {nan, nan, nan, nan}, {2, 3, 0, 1}}, false},
+        {0, 1, {{10, 11, 12, 13}}, true},
+    };
+    ParticleField oneByOne(3, 2, 2);
+    ParticleField together(3, 2, 2);
+    float v = 0.5f;
+    for (const Run& run : runs) {
+        std::vector<float> first, second;
+        for (std::size_t i = 0; i < run.particles.size(); ++i, v += 1.0f) {
+            first.push_back(v);
+            second.push_back(-v);
+        }
+        const unsigned int before = oneByOne.GetSnapshot(run.block, run.snapshot).GetParticleCount();
+        for (std::size_t i = 0; i < run.particles.size(); ++i)
+            oneByOne.AppendParticleToSnapshot(run.block, run.snapshot, run.particles[i],
+                                              run.withScalars ? std::vector<float>{first[i], second[i]}
+                                                              : std::vector<float>{});
+        const std::vector<const float*> columns =
+            run.withScalars ? std::vector<const float*>{first.data(), second.data()} : std::vector<const float*>{};
+        EXPECT_EQ(together.AppendParticlesToSnapshot(run.block, run.snapshot, run.particles.data(),
+                                                     run.particles.size(), columns),
+                  before);
+    }
+    expectSameSnapshotBytes(oneByOne, together);
+
+    // Refused whole: a snapshot outside the field, and columns that do not match the scalars.
+    const std::vector<Particle> two{{1, 1, 1, 1}, {2, 2, 2, 2}};
+    const std::vector<float> values{1.0f, 2.0f};
+    EXPECT_EQ(thrownMessage<RTE::VerificationFailed>(
+                  [&] { together.AppendParticlesToSnapshot(3, 0, two.data(), two.size(), {}); }),
+              "Invalid snapshot index");
+    EXPECT_EQ(thrownMessage<RTE::VerificationFailed>(
+                  [&] { together.AppendParticlesToSnapshot(1, 1, two.data(), two.size(), {values.data()}); }),
+              "Number of scalars in the particle (1) is not equal to this ParticleField (2)");
+    expectSameSnapshotBytes(oneByOne, together);
 }
 
 TEST(ParticleField, TrackInfoRebuildsTheTracksFromTheLinks)

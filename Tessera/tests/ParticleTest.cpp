@@ -157,6 +157,32 @@ TEST(ParticleTrack, Prepending)
     EXPECT_EQ(atStart, before);
 }
 
+TEST(ParticleTrack, EntriesNotSetAreUnresolvedWhereverTheyLie)
+{
+    // Every entry and the one past the end.
+    const auto entries = [](const ParticleTrack& track) {
+        std::vector<std::uint32_t> result;
+        for (std::uint32_t i = 0; i <= track.GetNumberOfParticles(); ++i)
+            result.push_back(track.GetParticleIndex(i));
+        return result;
+    };
+    ParticleTrack track(0, 2, 0, 3, Invalid);
+    ParticleTrack same(0, 2, 0, 3, Invalid);
+    same.SetSnapshotIndexOfParticle(1, Invalid);
+    EXPECT_EQ(track, same);
+    same.SetSnapshotIndexOfParticle(2, 5);
+    EXPECT_NE(track, same);
+    EXPECT_EQ(entries(same), (std::vector<std::uint32_t>{Invalid, Invalid, 5, Invalid}));
+
+    track.AppendIndexForNextSnapshot(9, Invalid);
+    EXPECT_EQ(entries(track), (std::vector<std::uint32_t>{Invalid, Invalid, Invalid, 9, Invalid}));
+    EXPECT_EQ(track.GetLastSnapshotIndex(), 5u);
+    track.PrependIndexForPrecedingSnapshot(4, Invalid);
+    track.SetSnapshotIndexOfParticle(5, 1);
+    EXPECT_EQ(track.GetFirstSnapshotIndex(), 1u);
+    EXPECT_EQ(entries(track), (std::vector<std::uint32_t>{4, Invalid, Invalid, Invalid, 9, Invalid}));
+}
+
 TEST(ParticleTrack, SnapshotRanges)
 {
     ParticleTrack track(0, 3, 0, 0, 0);

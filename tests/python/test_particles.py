@@ -132,6 +132,18 @@ def test_round_trip_per_snapshot(path, pulses, blocks, counts, scalars):
     assert field.tracks() == []
 
 
+def test_a_large_snapshot_reads_back(path):
+    # More particles and values than the reader takes at once.
+    rng = np.random.default_rng(5)
+    rows = rng.normal(0, 50, (40001, 4)).astype(np.float32)
+    values = rng.random(40001).astype(np.float32)
+    write_particles({"times": [0.0, 1.0], "particles": [np.array([tuple(r) for r in rows], particle_t), []],
+                     "scalar_scales": {"s": Scale()}, "scalars": {"s": [values, []]}}, path)
+    block = read_particles(path)[0]
+    np.testing.assert_array_equal(block.particles.view(np.float32).reshape(-1, 4), rows)
+    np.testing.assert_array_equal(block.scalars["s"], values)
+
+
 @pytest.mark.parametrize("pulses, counts, scalars", [
     (1, [1], 0), (1, [3, 1, 5], 2), (2, [2, 3], 1), (4, [1, 6, 3], 0), (4, [5], 2),
 ])
@@ -162,13 +174,15 @@ def test_round_trip_of_tracks(path, pulses, counts, scalars):
 
 
 def test_tracks_read_together_keep_to_their_own_rows(path):
-    tracks = [Track(t, np.array([(t, k, 0, 1) for k in range(count)], particle_t),
-                    {"s": np.full(count, t, np.float32)}) for t, count in enumerate([2, 0, 3])]
-    write_particles({"times": [0.0, 1.0, 2.0, 3.0, 4.0], "tracks": tracks, "scalar_scales": {"s": Scale()}},
+    # Also tracks of one length in a row, empty ones included.
+    counts = [2, 0, 3, 3, 3, 0, 0, 1]
+    tracks = [Track(t // 2, np.array([(t, k, 0, 1) for k in range(count)], particle_t),
+                    {"s": np.full(count, t, np.float32)}) for t, count in enumerate(counts)]
+    write_particles({"times": [float(b) for b in range(8)], "tracks": tracks, "scalar_scales": {"s": Scale()}},
                     path)
     field = read_particles(path)
     everything = field.tracks()
-    assert [len(track) for track in everything] == [2, 0, 3]
+    assert [len(track) for track in everything] == counts
     for track in everything:
         track.particles["x"] = -1
         track.particles["x"][:] += 1
@@ -522,6 +536,35 @@ def test_arrays_and_tuples_store_alike(tmp_path, pulses):
         for one, other in ([(x, y)] if pulses == 1 else zip(x.pulses, y.pulses)):
             assert one.particles.tobytes() == other.particles.tobytes()  # NaN included
             np.testing.assert_array_equal(one.scalars["s"], other.scalars["s"])
+
+
+def test_tracks_as_arrays_lists_or_both_store_alike(tmp_path):
+    # Tracks given as arrays are appended together: a track given as lists between them keeps
+    # its place in every snapshot. Scalar columns of float64, longer than needed, or exact.
+    rng = np.random.default_rng(11)
+    starts, counts = [0, 2, 1, 0, 3, 2, 7], [3, 0, 5, 1, 4, 2, 1]
+    rows = [rng.normal(0, 5, (n, 4)).astype(np.float32) for n in counts]
+    rows[2][1, 1] = np.nan
+    wide = [rng.random(n + 2) for n in counts]
+    exact = [rng.random(n).astype(np.float32) for n in counts]
+
+    def as_array(t):
+        return Track(starts[t], np.array([tuple(r) for r in rows[t]], particle_t), {"w": wide[t], "e": exact[t]})
+
+    def as_lists(t):
+        return Track(starts[t], [tuple(r) for r in rows[t]], {"w": wide[t].tolist(), "e": exact[t].tolist()})
+
+    forms = {"arrays": [as_array(t) for t in range(len(counts))],
+             "lists": [as_lists(t) for t in range(len(counts))],
+             "alternating": [(as_lists if t % 2 else as_array)(t) for t in range(len(counts))]}
+    for name, tracks in forms.items():
+        write_particles({"times": [float(b) for b in range(8)], "tracks": tracks,
+                         "scalar_scales": {"w": Scale(), "e": Scale(2.0)}}, str(tmp_path / name))
+    files = ("snapshots.bin", "scalars_0.bin", "scalars_1.bin", "snapshotpositions.bin", "tracks.bin")
+    for name in ("lists", "alternating"):
+        for file in files:
+            assert (tmp_path / name / file).read_bytes() == (tmp_path / "arrays" / file).read_bytes(), (name, file)
+        assert read_particles(str(tmp_path / name)).bounds == read_particles(str(tmp_path / "arrays")).bounds
 
 
 def test_a_short_scalar_column_is_refused(path):

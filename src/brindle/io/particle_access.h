@@ -13,6 +13,7 @@
 #include "Tessera/ParticleSnapshot.h"
 #include "Tessera/ParticleTrack.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
@@ -255,32 +256,68 @@ struct ParticleRows
             }
         return DataObjects::Particle(p[0], p[1], p[2], p[3]);
     }
-
-    // Particle i with its values of the scalars.
-    DataObjects::Particle particle(std::size_t i, std::vector<float>& values) const
-    {
-        const DataObjects::Particle result = particle(i);
-        for (std::size_t k = 0; k < scalars.size(); ++k)
-            values[k] = scalars[k][i];
-        return result;
-    }
 };
 
-inline void appendToTrack(DataObjects::ParticleField& field, std::uint64_t track, const ParticleRows& given)
+// Runs of rows for tracks, appended together once they are known: each snapshot is given room
+// for all the particles it gets first. The rows must live until they are appended.
+class TrackAppends
+{
+public:
+    void add(std::uint64_t track, const ParticleRows& given) { m_runs.push_back({track, given}); }
+
+    // The runs in the order they were added, as one AppendParticlesToTrack per run adds them.
+    void appendTo(DataObjects::ParticleField& field)
+    {
+        const unsigned int pulses = field.SnapshotsPerBlockCount();
+        const std::uint64_t snapshots = std::uint64_t(field.BlockCount()) * pulses;
+        // Particles gained per snapshot, as steps up at a run's first snapshot and down after its last.
+        std::vector<std::int64_t> gained(snapshots + 1);
+        for (const Run& run : m_runs) {
+            if (run.track >= field.TrackCount())
+                continue;
+            const DataObjects::ParticleTrack& track = field.GetTrack(run.track);
+            const std::uint64_t first = std::uint64_t(track.GetFirstSnapshotIndex()) + track.GetNumberOfParticles();
+            const std::uint64_t end = std::min(first + run.rows.count, snapshots);
+            if (first < end) {
+                ++gained[first];
+                --gained[end];
+            }
+        }
+        std::int64_t count = 0;
+        for (std::uint64_t g = 0; g < snapshots; ++g) {
+            count += gained[g];
+            if (count > 0)
+                field.ReserveParticles(static_cast<unsigned int>(g / pulses), static_cast<unsigned int>(g % pulses),
+                                       static_cast<std::size_t>(count));
+        }
+        std::vector<DataObjects::Particle> particles;
+        for (const Run& run : m_runs) {
+            particles.clear();
+            for (std::size_t i = 0; i < run.rows.count; ++i)
+                particles.push_back(run.rows.particle(i));
+            field.AppendParticlesToTrack(run.track, particles.data(), particles.size(), run.rows.scalars);
+        }
+        m_runs.clear();
+    }
+
+private:
+    struct Run
+    {
+        std::uint64_t track;
+        ParticleRows rows;
+    };
+
+    std::vector<Run> m_runs;
+};
+
+inline void appendToSnapshot(DataObjects::ParticleField& field, unsigned int block, unsigned int snapshot,
+                             const ParticleRows& given)
 {
     std::vector<DataObjects::Particle> particles;
     particles.reserve(given.count);
     for (std::size_t i = 0; i < given.count; ++i)
         particles.push_back(given.particle(i));
-    field.AppendParticlesToTrack(track, particles.data(), particles.size(), given.scalars);
-}
-
-inline void appendToSnapshot(DataObjects::ParticleField& field, unsigned int block, unsigned int snapshot,
-                             const ParticleRows& given)
-{
-    std::vector<float> values(given.scalars.size());
-    for (std::size_t i = 0; i < given.count; ++i)
-        field.AppendParticleToSnapshot(block, snapshot, given.particle(i, values), values);
+    field.AppendParticlesToSnapshot(block, snapshot, particles.data(), particles.size(), given.scalars);
 }
 
 } // namespace brindle::io

@@ -142,7 +142,10 @@ cdef extern from "brindle/io/particle_access.h" namespace "brindle::io":
         vector[const float*] scalars
         void addScalar(const char* column) except +raise_library_error
 
-    void appendToTrack(ParticleField& field, uint64_t track, const ParticleRows& given) except +raise_library_error
+    cppclass TrackAppends:
+        void add(uint64_t track, const ParticleRows& given) except +raise_library_error
+        void appendTo(ParticleField& field) except +raise_library_error
+
     void appendToSnapshot(ParticleField& field, unsigned int block, unsigned int snapshot,
                           const ParticleRows& given) except +raise_library_error
     C_ParticleFieldSet* openParticleFieldSet(const QString& path) except +raise_library_error

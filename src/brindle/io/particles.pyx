@@ -16,7 +16,7 @@ from brindle.io.attribute cimport decode_new_attributes, encode_new_attributes
 from brindle.io.particle_field cimport (BoundingBoxT, C_ParticleFieldSet, PARTICLE_ROW_SIZE,
                                         PARTICLE_WITH_TRACK_ROW_SIZE, Particle, ParticleField, ParticleSnapshot,
                                         ParticleRows, ParticleTrackInfo, SCALAR_WITH_TRACK_ROW_SIZE, appendToSnapshot,
-                                        appendToTrack, TrackRows, blockAttributes,
+                                        TrackAppends, TrackRows, blockAttributes,
                                         copyParticles, copyScalar, fillSingleTrack, fillTracks, loadParticleField,
                                         openParticleFieldSet, releaseSnapshot, snapshotAt, snapshotTime)
 from brindle.io.qt cimport QString, from_qstring
@@ -31,6 +31,8 @@ from brindle.validate.validate_particles import validate_custom_particle_field
 from brindle import __version__
 
 __test__ = {}
+
+FLOAT32 = np.dtype(np.float32)
 
 
 # ---- Decoding ----
@@ -128,6 +130,9 @@ cdef class _ParticleFieldBase:
             track.scalars[name] = np.zeros(count, np.float32)
         return track
 
+    cdef object _track_start(self, uint32_t firstSnapshotIndex):
+        return firstSnapshotIndex
+
     cdef void _track_rows(self, track, TrackRows& rows) except *:
         rows.add(rows_of(track.particles, PARTICLE_ROW_SIZE))
         cdef size_t s
@@ -210,16 +215,26 @@ cdef class _ParticleFieldBase:
             value_rows.push_back(rows_of(column, sizeof(float)))
         result = []
         cdef TrackRows rows
-        cdef size_t s
-        cdef uint64_t offset = 0, end
-        for i in range(self._track_info.size()):
-            end = offset + self._track_info[i].particleCount
-            result.append(Track(self._track_start(self._track_info[i].firstSnapshotIndex), particles[offset:end],
-                                {name: column[offset:end] for name, column in columns}))
-            rows.add(particle_rows + offset * PARTICLE_ROW_SIZE)
-            for s in range(value_rows.size()):
-                rows.addScalar(s, self._scalar_names[s][1], value_rows[s] + offset * sizeof(float))
-            offset = end
+        cdef size_t s, first = 0, last, tracks = self._track_info.size()
+        cdef uint64_t offset = 0, end, length
+        while first < tracks:
+            # Tracks of one length in a row take their views as the rows of one reshaped view.
+            length = self._track_info[first].particleCount
+            last = first + 1
+            while last < tracks and self._track_info[last].particleCount == length:
+                last += 1
+            end = offset + (last - first) * length
+            shape = (last - first, length)
+            particle_views = list(particles[offset:end].reshape(shape))
+            column_views = [(name, list(column[offset:end].reshape(shape))) for name, column in columns]
+            for i in range(last - first):
+                result.append(Track(self._track_start(self._track_info[first + i].firstSnapshotIndex),
+                                    particle_views[i], {name: views[i] for name, views in column_views}))
+                rows.add(particle_rows + offset * PARTICLE_ROW_SIZE)
+                for s in range(value_rows.size()):
+                    rows.addScalar(s, self._scalar_names[s][1], value_rows[s] + offset * sizeof(float))
+                offset += length
+            first = last
         fillTracks(self._field[0], self._pulses, self._block_count, self._track_info, rows)
         return result
 
@@ -309,7 +324,7 @@ cdef class TimeResolvedParticleField(_ParticleFieldBase):
             view[i] = snapshotTime(self._field[0], i, 0)
         return result
 
-    def _track_start(self, uint32_t firstSnapshotIndex):
+    cdef object _track_start(self, uint32_t firstSnapshotIndex):
         return firstSnapshotIndex
 
 
@@ -317,7 +332,7 @@ cdef class DoublePulseParticleField(_MultiPulseParticleFieldBase):
     def __cinit__(self, *args, **kwargs):
         self._pulses = 2
 
-    def _track_start(self, uint32_t firstSnapshotIndex):
+    cdef object _track_start(self, uint32_t firstSnapshotIndex):
         return firstSnapshotIndex // 2
 
 
@@ -325,7 +340,7 @@ cdef class FourPulseParticleField(_MultiPulseParticleFieldBase):
     def __cinit__(self, *args, **kwargs):
         self._pulses = 4
 
-    def _track_start(self, uint32_t firstSnapshotIndex):
+    cdef object _track_start(self, uint32_t firstSnapshotIndex):
         return (firstSnapshotIndex // 4, firstSnapshotIndex % 4)
 
 
@@ -420,6 +435,10 @@ cdef void encode_custom_field(ParticleField& field, object custom, object scalar
     cdef uint64_t track_id
     cdef float x, y, z, intensity
     cdef ParticleRows given
+    # Arrays of tracks are appended together, after the tracks before them and before the next
+    # track given otherwise; until then the arrays are kept here.
+    cdef TrackAppends appends
+    kept = []
     if "tracks" in custom:
         for track in custom["tracks"]:
             start = track.start
@@ -433,11 +452,17 @@ cdef void encode_custom_field(ParticleField& field, object custom, object scalar
                 raise RuntimeError("Snapshot index out of range")
             track_id = field.CreateTrack(start_block, start_pulse)
             scalars = track.scalars
-            columns = bulk_columns(track.particles, names, scalars, ())
+            particles = track.particles
+            columns = bulk_columns(particles, names, scalars, ())
             if columns is not None:
-                bulk_rows(track.particles, columns, None if has_bounds else extent, given)
-                appendToTrack(field, track_id, given)
+                if <uint64_t>start_block * pulses + start_pulse + len(particles) > <uint64_t>blocks * pulses:
+                    raise RuntimeError("Snapshot index out of range")
+                bulk_rows(particles, columns, None if has_bounds else extent, given)
+                appends.add(track_id, given)
+                kept.append((particles, columns))
                 continue
+            appends.appendTo(field)
+            kept.clear()
             for i, particle in enumerate(track.particles):
                 x, y, z, intensity = particle
                 if not has_bounds:
@@ -445,6 +470,8 @@ cdef void encode_custom_field(ParticleField& field, object custom, object scalar
                 for j, name in enumerate(names):
                     values[j] = scalars[name][i]
                 field.AppendParticleToTrack(track_id, Particle(x, y, z, intensity), values)
+        appends.appendTo(field)
+        kept.clear()
         for b in range(blocks):
             for p in range(pulses):
                 field.SetSnapshotTime(b, p, times[b] if pulses == 1 else times[b][p])
@@ -494,7 +521,10 @@ cdef object bulk_columns(object particles, list names, object source, tuple at):
             return None
         if len(column) < n:
             raise IndexError(f"{len(column)} values of the scalar {name!r} for {n} particles")
-        columns.append(np.ascontiguousarray(column[:n], np.float32))
+        # A column of exactly the values needed is taken as it is.
+        if len(column) != n or column.dtype is not FLOAT32 or not column.flags.c_contiguous:
+            column = np.ascontiguousarray(column[:n], np.float32)
+        columns.append(column)
     return columns
 
 
