@@ -757,9 +757,11 @@ std::shared_ptr<const DataObjects::ParticleField> C_ParticleFieldSet::LoadPartic
     }
     const ParticleFieldInfo_Version2 info = ReadInfoV2();
     const std::uint64_t snapshotCount = std::uint64_t(info.snapshotsPerBlock) * info.blockCount;
-    // The field has a snapshot for each position record: the records must be there first.
-    RTE_VERIFY(snapshotCount <= std::numeric_limits<unsigned int>::max() &&
-                   snapshotCount * SnapshotPosition::Size <=
+    // The field has a snapshot for each position record: the records must be there first. A field
+    // has one block at least, so a set of no blocks names the snapshots of one.
+    const std::uint64_t fieldSnapshots = std::uint64_t(info.snapshotsPerBlock) * std::max(info.blockCount, 1u);
+    RTE_VERIFY(fieldSnapshots <= std::numeric_limits<unsigned int>::max() &&
+                   fieldSnapshots * SnapshotPosition::Size <=
                        static_cast<std::uint64_t>(fileSize(GetSnapshotPositionsFileName())),
                QStringLiteral("Snapshot position file corrupt"));
     m_rawSnapshotCount = static_cast<unsigned int>(snapshotCount);
