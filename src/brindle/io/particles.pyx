@@ -130,6 +130,7 @@ cdef class _ParticleFieldBase:
             track.scalars[name] = np.zeros(count, np.float32)
         return track
 
+    # A track starts at a snapshot index; multi-pulse fields name its block (and pulse) instead.
     cdef object _track_start(self, uint32_t firstSnapshotIndex):
         return firstSnapshotIndex
 
@@ -323,9 +324,6 @@ cdef class TimeResolvedParticleField(_ParticleFieldBase):
         for i in range(self._block_count):
             view[i] = snapshotTime(self._field[0], i, 0)
         return result
-
-    cdef object _track_start(self, uint32_t firstSnapshotIndex):
-        return firstSnapshotIndex
 
 
 cdef class DoublePulseParticleField(_MultiPulseParticleFieldBase):
