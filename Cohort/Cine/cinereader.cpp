@@ -788,11 +788,11 @@ void StreamReader::Open(const QString& path)
                  info.fileName() + QStringLiteral(".cine");
     // The reader takes the file only once its levels are known to be usable.
     Loader loader(m_cinePath);
-    m_normalization = Normalization::forFile(loader.bitmapHeader(), loader.setup());
+    const Normalization normalization = Normalization::forFile(loader.bitmapHeader(), loader.setup());
     // Every stored value scaled once, truncated toward zero as each frame would be.
     m_scaled.resize(65536);
     for (std::size_t v = 0; v < m_scaled.size(); ++v)
-        m_scaled[v] = std::uint16_t(m_normalization(double(v)));
+        m_scaled[v] = std::uint16_t(normalization(double(v)));
     m_identity = true;
     for (std::size_t v = 0; v < m_scaled.size() && m_identity; ++v)
         m_identity = m_scaled[v] == v;
@@ -800,10 +800,10 @@ void StreamReader::Open(const QString& path)
     // the table.
     std::vector<std::uint16_t> stored(m_scaled.size()), single(m_scaled.size());
     std::iota(stored.begin(), stored.end(), std::uint16_t(0));
-    normalize(m_normalization, stored.data(), stored.size(), single.data(), Precision::Single);
+    normalize(normalization, stored.data(), stored.size(), single.data(), Precision::Single);
     // Integer lanes take less work still, where some of them give every value of the table.
-    m_lanes = {m_normalization, single == m_scaled ? Precision::Single : Precision::Double,
-               integerScaling(m_normalization, m_scaled.data())};
+    m_lanes = {normalization, single == m_scaled ? Precision::Single : Precision::Double,
+               integerScaling(normalization, m_scaled.data())};
     m_loader = std::move(loader);
 }
 

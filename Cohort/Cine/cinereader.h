@@ -211,7 +211,6 @@ private:
     QString m_cinePath;
     CineMetaData m_metaData;
     Loader m_loader;
-    Normalization m_normalization;
     // The normalised value of every 16-bit stored value.
     std::vector<std::uint16_t> m_scaled;
     // Whether the table gives every value back as it is.
