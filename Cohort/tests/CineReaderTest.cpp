@@ -390,6 +390,18 @@ CineShape NumberedImages()
     return shape;
 }
 
+// The first frame of a recording of the shape's first image, read into count values and one
+// more behind them that holds 0xBEEF unless the reader writes past the frame.
+Values FirstFrame(const CineShape& shape, std::size_t count)
+{
+    Recording recording(shape, "10;", 1);
+    StreamReader reader;
+    reader.Open(recording.path);
+    Values values(count + 1, 0xBEEF);
+    reader.LoadFrame(0, 0, values.data());
+    return values;
+}
+
 TEST(CineStreamReader, SideFileMapsImagesOntoCineNumbers)
 {
     Recording recording(NumberedImages(), "10;20;30;", 2, "raw");
@@ -509,20 +521,12 @@ TEST(CineStreamReader, NormalisationTable)
     bytes.realBitsPerPixel = 8;
     bytes.whiteLevel = 255;
     bytes.images = {Octets({0xFF, 100})};
-    Recording byteRecording(bytes, "10;", 1);
-    StreamReader byteReader;
-    byteReader.Open(byteRecording.path);
-    byteReader.LoadFrame(0, 0, values.data());
-    EXPECT_EQ(values, (Values{255, 100}));
+    EXPECT_EQ(FirstFrame(bytes, 2), (Values{255, 100, 0xBEEF}));
     CineShape packed = shape;
     packed.compression = 1024;
     packed.bitmapImageSize = 3;
     packed.images = {Packed12({998, 4064})};
-    Recording packedRecording(packed, "10;", 1);
-    StreamReader packedReader;
-    packedReader.Open(packedRecording.path);
-    packedReader.LoadFrame(0, 0, values.data());
-    EXPECT_EQ(values, (Values{956, 4095}));
+    EXPECT_EQ(FirstFrame(packed, 2), (Values{956, 4095, 0xBEEF}));
 }
 
 // Levels whose scaling is the identity, fits single precision, or does not (16 bits between 0
@@ -561,14 +565,22 @@ Values EveryValue()
     return values;
 }
 
+// The formula's value of each stored value, truncated as the frames' values are.
+Values Normalized(const Normalization& normalization, const Values& stored)
+{
+    Values values;
+    values.reserve(stored.size());
+    for (const std::uint16_t v : stored)
+        values.push_back(std::uint16_t(normalization(double(v))));
+    return values;
+}
+
 TEST(CineStreamReader, LanesGiveTheValuesOfTheFormula)
 {
     const Values stored = EveryValue();
     for (const Levels& levels : EveryKindOfLevels) {
         const Normalization normalization = NormalizationOf(levels);
-        Values expected;
-        for (const std::uint16_t v : stored)
-            expected.push_back(std::uint16_t(normalization(double(v))));
+        const Values expected = Normalized(normalization, stored);
         Values values(stored.size() + 1, 0xBEEF);
         SetApi::Cine::normalize(normalization, stored.data(), stored.size(), values.data());
         EXPECT_TRUE(std::equal(expected.begin(), expected.end(), values.begin()))
@@ -595,17 +607,9 @@ TEST(CineStreamReader, FramesOfEveryValueMatchTheFormula)
         shape.blackLevel = levels.black;
         shape.whiteLevel = levels.white;
         shape.images = {Words(RunsReversed(upright, 32))};
-        Recording recording(shape, "10;", 1);
-        StreamReader reader;
-        reader.Open(recording.path);
-        const Normalization normalization = NormalizationOf(levels);
-        Values expected;
-        for (const std::uint16_t v : upright)
-            expected.push_back(std::uint16_t(normalization(double(v))));
+        Values expected = Normalized(NormalizationOf(levels), upright);
         expected.push_back(0xBEEF);
-        Values values(upright.size() + 1, 0xBEEF);
-        reader.LoadFrame(0, 0, values.data());
-        EXPECT_EQ(values, expected) << levels.bits << " bits between " << levels.black << " and " << levels.white;
+        EXPECT_EQ(FirstFrame(shape, upright.size()), expected) << levels.bits << " bits between " << levels.black << " and " << levels.white;
     }
 }
 
@@ -625,9 +629,7 @@ TEST(CineStreamReader, IntegerLanesOnlyWhereTheyGiveTheTable)
     const Values stored = EveryValue();
     for (const Case& c : cases) {
         const Normalization normalization = NormalizationOf(c.levels);
-        Values table;
-        for (const std::uint16_t v : stored)
-            table.push_back(std::uint16_t(normalization(double(v))));
+        const Values table = Normalized(normalization, stored);
         const std::optional<SetApi::Cine::IntegerScaling> integer =
             SetApi::Cine::integerScaling(normalization, table.data());
         const auto label = [&c] {
@@ -659,10 +661,7 @@ TEST(CineStreamReader, FramesOfOddWidthsAtOddPlaces)
             upright[i] = std::uint16_t(i * 40503 + 17);
         const QByteArray stored = Words(RunsReversed(upright, std::size_t(width)));
         for (const Levels& level : levels) {
-            const Normalization normalization = NormalizationOf(level);
-            Values expected;
-            for (const std::uint16_t v : upright)
-                expected.push_back(std::uint16_t(normalization(double(v))));
+            Values expected = Normalized(NormalizationOf(level), upright);
             expected.push_back(0xBEEF);
             for (const std::uint32_t markGap : {0u, 1u}) {
                 CineShape shape = NumberedImages();
@@ -673,12 +672,7 @@ TEST(CineStreamReader, FramesOfOddWidthsAtOddPlaces)
                 shape.whiteLevel = level.white;
                 shape.markGap = markGap;
                 shape.images = {stored};
-                Recording recording(shape, "10;", 1);
-                StreamReader reader;
-                reader.Open(recording.path);
-                Values values(upright.size() + 1, 0xBEEF);
-                reader.LoadFrame(0, 0, values.data());
-                EXPECT_TRUE(values == expected) << level.bits << " bits between " << level.black << " and "
+                EXPECT_TRUE(FirstFrame(shape, upright.size()) == expected) << level.bits << " bits between " << level.black << " and "
                                                 << level.white << ", " << width << " x " << height << ", mark gap "
                                                 << markGap;
             }
@@ -723,16 +717,11 @@ TEST(CineStreamReader, FramesComeUprightAndScaled)
             const Values upright = CineValues(std::size_t(3 * height), height);
             shape.bitmapImageSize = std::uint32_t((upright.size() * 3 + 1) / 2);
             shape.images = {compression == 0 ? Words(RunsReversed(upright, 3)) : Packed12(upright)};
-            Recording recording(shape, "10;", 1);
-            StreamReader reader;
-            reader.Open(recording.path);
             Values expected;
             for (const std::uint16_t v : upright)
                 expected.push_back(scaled(v));
             expected.push_back(0xBEEF);
-            Values values(upright.size() + 1, 0xBEEF);
-            reader.LoadFrame(0, 0, values.data());
-            EXPECT_EQ(values, expected) << height << " rows, compression " << compression;
+            EXPECT_EQ(FirstFrame(shape, upright.size()), expected) << height << " rows, compression " << compression;
         }
     }
 }
