@@ -3,9 +3,7 @@
 #include "RecordingTestSet.h"
 #include "SamplerFixtures.h"
 
-#include "Cohort/RangeUnitsNames.h"
 #include "Keel/Exception.h"
-#include "Stratum/BufferAndFrameAttributes.h"
 #include "Stratum/I_Buffer.h"
 
 #include <gtest/gtest.h>
@@ -20,16 +18,14 @@ namespace nearest_sampler_test_file {
 namespace {
 
 using SamplerFixtures::Cycle;
+using SamplerFixtures::FrameText;
 using SamplerFixtures::OnEveryCdm;
+using SamplerFixtures::PhaseUnits;
 using SamplerFixtures::RecordingProvider;
 using SamplerFixtures::Timestamps;
+using SamplerFixtures::TimeUnits;
 using SetApi::Private::Nearest;
 using SetTest::RecordingTestSet;
-
-const SetApi::RangeUnits TimeUnits(SetApi::RangeUnitsIds::Time, QStringLiteral("Time"), QStringLiteral("us"),
-                                   QStringLiteral("us"));
-const SetApi::RangeUnits PhaseUnits(SetApi::RangeUnitsIds::Phase, QStringLiteral("Phase"), QStringLiteral("deg"),
-                                    QStringLiteral("deg"));
 
 std::vector<double> SampledAngles(const Nearest& sampler)
 {
@@ -37,11 +33,6 @@ std::vector<double> SampledAngles(const Nearest& sampler)
     for (unsigned int i = 0; i < sampler.size(); ++i)
         angles.push_back(double(*sampler.crankAngleAt(i)));
     return angles;
-}
-
-QString FrameText(const BufferApi::I_Buffer& buffer, unsigned int frame, const char* name)
-{
-    return BufferApi::C_FrameAttributes(buffer.GetFrame(frame)).GetString(name);
 }
 
 struct GridCase

@@ -3,7 +3,6 @@
 #include "RecordingTestSet.h"
 #include "SamplerFixtures.h"
 
-#include "Cohort/RangeUnitsNames.h"
 #include "Keel/DeviceDataCollection.h"
 #include "Keel/Exception.h"
 #include "Stratum/BufferAndFrameAttributes.h"
@@ -24,21 +23,14 @@ namespace pass_through_sampler_test_file {
 namespace {
 
 using SamplerFixtures::Cycle;
+using SamplerFixtures::FrameText;
 using SamplerFixtures::OnEveryCdm;
+using SamplerFixtures::PhaseUnits;
 using SamplerFixtures::RecordingProvider;
 using SamplerFixtures::Timestamps;
+using SamplerFixtures::TimeUnits;
 using SetApi::Private::PassThrough;
 using SetTest::RecordingTestSet;
-
-const SetApi::RangeUnits TimeUnits(SetApi::RangeUnitsIds::Time, QStringLiteral("Time"), QStringLiteral("us"),
-                                   QStringLiteral("us"));
-const SetApi::RangeUnits PhaseUnits(SetApi::RangeUnitsIds::Phase, QStringLiteral("Phase"), QStringLiteral("deg"),
-                                    QStringLiteral("deg"));
-
-QString FrameText(const BufferApi::I_Buffer& buffer, unsigned int frame, const char* name)
-{
-    return BufferApi::C_FrameAttributes(buffer.GetFrame(frame)).GetString(name);
-}
 
 // 100 exposures 0.3 microseconds apart, from -180 degrees in steps of 3 degrees; with a PPR step
 // tolerance of 8 degrees the three below -172 degrees are skipped.

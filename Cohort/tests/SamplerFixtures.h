@@ -5,9 +5,12 @@
 // exposure on a CDM takes its angle without interpolation.
 
 #include "Cohort/HypersamplingAttributes.h"
+#include "Cohort/RangeUnits.h"
+#include "Cohort/RangeUnitsNames.h"
 
 #include "Keel/CycleTimestamps.h"
 #include "Keel/I_AttributesSink.h"
+#include "Stratum/BufferAndFrameAttributes.h"
 #include "Stratum/I_Buffer.h"
 
 #include <QString>
@@ -61,6 +64,18 @@ inline std::vector<double> OnEveryCdm()
     for (int k = 0; k < 36; ++k)
         times.push_back(k);
     return times;
+}
+
+// The units by which the samplers map indices to times and crank angles.
+inline const SetApi::RangeUnits TimeUnits(SetApi::RangeUnitsIds::Time, QStringLiteral("Time"), QStringLiteral("us"),
+                                          QStringLiteral("us"));
+inline const SetApi::RangeUnits PhaseUnits(SetApi::RangeUnitsIds::Phase, QStringLiteral("Phase"),
+                                           QStringLiteral("deg"), QStringLiteral("deg"));
+
+// The text attribute of one frame of the buffer.
+inline QString FrameText(const BufferApi::I_Buffer& buffer, unsigned int frame, const char* name)
+{
+    return BufferApi::C_FrameAttributes(buffer.GetFrame(frame)).GetString(name);
 }
 
 // A host's attribute provider that notes every call and writes the frame index into the frame.
