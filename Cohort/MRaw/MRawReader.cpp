@@ -1,10 +1,13 @@
 #include "Cohort/MRaw/MRawReader.h"
 
+#include "Cohort/Cine/cinereader.h"
+
 #include "Keel/Exception.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <vector>
@@ -72,16 +75,22 @@ void Loader::loadFrame(std::uint32_t imageIndex, std::uint32_t frameIndex, std::
                                        &frame) &&
                    !__builtin_add_overflow(frame, std::uint64_t(frameIndex), &frame),
                MissingFrame);
-    switch (m_metaData.bitsPerPixel) {
-    case 8:
-        return load8BpbFrame(frame, destination);
-    case 12:
-        return load12BpbFrame(frame, destination);
-    case 24:
-        return load24BpbFrame(frame, destination);
-    default:
-        return load16BpbFrame(frame, destination);
+    const std::uint32_t bits = m_metaData.bitsPerPixel;
+    const std::uint64_t bytes = frameBytes(pixels(), bits);
+    const std::uint64_t offset = frameOffset(frame, bytes);
+    if (bits != 8 && bits != 12) {
+        // 16-bit values, and the three bytes of a 24-bit pixel, go to their place as stored.
+        readFrame(offset, destination, bytes);
+        return;
     }
+    std::vector<std::uint8_t> stored(static_cast<std::size_t>(bytes));
+    readFrame(offset, stored.data(), bytes);
+    // 8-bit values are widened; 12-bit ones come two from each whole group of three bytes,
+    // packed as in Cine files.
+    if (bits == 8)
+        std::copy(stored.begin(), stored.end(), destination);
+    else
+        Cine::unpack12Bit(stored.data(), stored.size() / 3 * 2, destination);
 }
 
 std::uint64_t Loader::frameOffset(std::uint64_t frame, std::uint64_t bytes)
@@ -98,39 +107,6 @@ void Loader::readFrame(std::uint64_t offset, void* destination, std::uint64_t by
     RTE_VERIFY(m_file.seek(qint64(offset)) &&
                    (bytes == 0 || m_file.read(static_cast<char*>(destination), qint64(bytes)) == qint64(bytes)),
                MissingFrame);
-}
-
-void Loader::load8BpbFrame(std::uint64_t frame, std::uint16_t* destination)
-{
-    const std::uint64_t bytes = frameBytes(pixels(), 8);
-    const std::uint64_t offset = frameOffset(frame, bytes);
-    std::vector<std::uint8_t> stored(static_cast<std::size_t>(bytes));
-    readFrame(offset, stored.data(), bytes);
-    std::copy(stored.begin(), stored.end(), destination);
-}
-
-void Loader::load12BpbFrame(std::uint64_t frame, std::uint16_t* destination)
-{
-    const std::uint64_t bytes = frameBytes(pixels(), 12);
-    const std::uint64_t offset = frameOffset(frame, bytes);
-    std::vector<std::uint8_t> stored(static_cast<std::size_t>(bytes));
-    readFrame(offset, stored.data(), bytes);
-    for (std::size_t g = 0; g + 3 <= stored.size(); g += 3) {
-        *destination++ = std::uint16_t(stored[g] << 4 | stored[g + 1] >> 4);
-        *destination++ = std::uint16_t((stored[g + 1] & 0x0F) << 8 | stored[g + 2]);
-    }
-}
-
-void Loader::load16BpbFrame(std::uint64_t frame, std::uint16_t* destination)
-{
-    const std::uint64_t bytes = frameBytes(pixels(), 16);
-    readFrame(frameOffset(frame, bytes), destination, bytes);
-}
-
-void Loader::load24BpbFrame(std::uint64_t frame, std::uint16_t* destination)
-{
-    const std::uint64_t bytes = frameBytes(pixels(), 24);
-    readFrame(frameOffset(frame, bytes), destination, bytes);
 }
 
 // ---- StreamReader

@@ -47,10 +47,6 @@ private:
     // Where the frame starts, refused unless the file holds all of its bytes.
     std::uint64_t frameOffset(std::uint64_t frame, std::uint64_t bytes);
     void readFrame(std::uint64_t offset, void* destination, std::uint64_t bytes);
-    void load8BpbFrame(std::uint64_t frame, std::uint16_t* destination);
-    void load12BpbFrame(std::uint64_t frame, std::uint16_t* destination);
-    void load16BpbFrame(std::uint64_t frame, std::uint16_t* destination);
-    void load24BpbFrame(std::uint64_t frame, std::uint16_t* destination);
     std::uint64_t pixels() const;
 
     QFile m_file;
