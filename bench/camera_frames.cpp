@@ -35,13 +35,14 @@ void Save(const QString& path, const QByteArray& bytes)
 }
 
 // The frame's bytes at the offset into new memory.
-void ReadFrame(const std::string& path, long offset)
+std::unique_ptr<std::uint16_t[]> ReadFrame(const std::string& path, long offset)
 {
     FILE* stream = std::fopen(path.c_str(), "rb");
-    std::unique_ptr<std::uint8_t[]> bytes(new std::uint8_t[FrameBytes]);
-    if (!stream || std::fseek(stream, offset, SEEK_SET) != 0 || std::fread(bytes.get(), 1, FrameBytes, stream) != FrameBytes)
+    std::unique_ptr<std::uint16_t[]> stored(new std::uint16_t[std::size_t(Size) * Size]);
+    if (!stream || std::fseek(stream, offset, SEEK_SET) != 0 || std::fread(stored.get(), 1, FrameBytes, stream) != FrameBytes)
         std::abort();
     std::fclose(stream);
+    return stored;
 }
 
 template <class Reader>
@@ -57,11 +58,7 @@ void LoadFrames(Reader& reader)
 // as the Cine reader does: y = v x scale + offset, clamped to 0 and the maximum, truncated.
 void ReadAndScaleFrame(const std::string& path, long offset, const SetApi::Cine::Normalization& scale)
 {
-    FILE* stream = std::fopen(path.c_str(), "rb");
-    std::unique_ptr<std::uint16_t[]> stored(new std::uint16_t[std::size_t(Size) * Size]);
-    if (!stream || std::fseek(stream, offset, SEEK_SET) != 0 || std::fread(stored.get(), 1, FrameBytes, stream) != FrameBytes)
-        std::abort();
-    std::fclose(stream);
+    const std::unique_ptr<std::uint16_t[]> stored = ReadFrame(path, offset);
     std::unique_ptr<std::uint16_t[]> values(new std::uint16_t[std::size_t(Size) * Size]);
     for (int row = 0; row < Size; ++row) {
         const std::uint16_t* from = stored.get() + std::size_t(Size - 1 - row) * Size;
