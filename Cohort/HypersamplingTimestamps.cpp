@@ -97,18 +97,25 @@ bool OpenFor(QIODevice& device, QIODevice::OpenMode mode)
     return device.isOpen() || device.open(mode);
 }
 
+// The bytes of count values of size bytes each from the device's position on; empty when the
+// device does not hold them all, so that nothing is sized for more than it holds.
+QByteArray ReadHeld(QIODevice& device, std::uint64_t count, std::uint64_t size)
+{
+    if (device.pos() > device.size() || count > std::uint64_t(device.size() - device.pos()) / size)
+        return {};
+    const QByteArray bytes = device.read(qint64(count * size));
+    return std::uint64_t(bytes.size()) == count * size ? bytes : QByteArray();
+}
+
 // A list of 32-bit tick counts behind its 64-bit count; empty when the count cannot be read,
 // is negative or promises more than the device still holds.
 std::vector<RTE::TimeSpan> ReadTicks(QIODevice& device)
 {
     std::int64_t count = 0;
-    if (device.read(reinterpret_cast<char*>(&count), 8) != 8 || count < 0 ||
-        device.pos() > device.size() || std::uint64_t(count) > std::uint64_t(device.size() - device.pos()) / 4)
+    if (device.read(reinterpret_cast<char*>(&count), 8) != 8 || count < 0)
         return {};
-    const QByteArray bytes = device.read(qint64(count) * 4);
-    if (bytes.size() != count * 4)
-        return {};
-    std::vector<RTE::TimeSpan> values(static_cast<std::size_t>(count));
+    const QByteArray bytes = ReadHeld(device, std::uint64_t(count), 4);
+    std::vector<RTE::TimeSpan> values(static_cast<std::size_t>(bytes.size() / 4));
     for (std::size_t i = 0; i < values.size(); ++i)
         values[i] = RTE::PicoSeconds(std::int64_t(At<std::uint32_t>(bytes, qsizetype(4 * i))) * TickPicoseconds);
     return values;
@@ -175,14 +182,10 @@ std::vector<RTE::TimeSpan> HypersamplingTimestamps::readVector(QIODevice& device
     if (m_unit != Picoseconds)
         RTE_THROW(RTE::VerificationFailed,
                   QStringLiteral("Invalid unit for timestamps - this version only supports ps but not ") + m_unit);
-    // Nothing is sized for more than the device still holds.
-    const qint64 bytes = qint64(count) * 8;
-    if (count < 0 || device.pos() > device.size() || bytes > device.size() - device.pos())
+    if (count < 0)
         return {};
-    const QByteArray stored = device.read(bytes);
-    if (stored.size() != bytes)
-        return {};
-    std::vector<RTE::TimeSpan> values(static_cast<std::size_t>(count));
+    const QByteArray stored = ReadHeld(device, std::uint64_t(count), 8);
+    std::vector<RTE::TimeSpan> values(static_cast<std::size_t>(stored.size() / 8));
     for (std::size_t i = 0; i < values.size(); ++i)
         values[i] = RTE::PicoSeconds(At<std::int64_t>(stored, qsizetype(8 * i)));
     return values;
