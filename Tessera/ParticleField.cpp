@@ -48,6 +48,15 @@ RTE::TimeSpan SpanOfSeconds(double seconds)
     RTE_THROW(RTE::VerificationFailed, QStringLiteral("Incomplete track info"));
 }
 
+// Scalar columns of particles added in bulk: none, for zeros, or one for each scalar.
+void VerifyScalarColumns(std::size_t columns, unsigned int scalars)
+{
+    RTE_VERIFY(columns == 0 || columns == scalars,
+               QStringLiteral("Number of scalars in the particle (%1) is not equal to this ParticleField (%2)")
+                   .arg(columns)
+                   .arg(scalars));
+}
+
 } // namespace
 
 ParticleField::ParticleField(unsigned int blockCount, unsigned int snapshotsPerBlock, unsigned int scalarCount)
@@ -205,9 +214,7 @@ unsigned int ParticleField::AppendParticleToSnapshot(unsigned int block, unsigne
                                                      const Particle& particle, const std::vector<float>& scalars,
                                                      std::shared_ptr<I_ParticleShape> shape)
 {
-    const std::uint64_t g = std::uint64_t(block) * m_snapshotsPerBlock + snapshot;
-    RTE_VERIFY(g < SnapshotCount(), QStringLiteral("Invalid snapshot index"));
-    ParticleSnapshot& target = m_memory.GetSnapshot(static_cast<unsigned int>(g));
+    ParticleSnapshot& target = SnapshotToFill(block, snapshot);
     Particle lone = particle;
     lone.SetTrackId(Particle::InvalidTrackId);
     target.AddParticle(lone, scalars, std::move(shape));
@@ -219,16 +226,11 @@ unsigned int ParticleField::AppendParticlesToSnapshot(unsigned int block, unsign
                                                       const Particle* particles, std::size_t count,
                                                       const std::vector<const float*>& scalars)
 {
-    const std::uint64_t g = std::uint64_t(block) * m_snapshotsPerBlock + snapshot;
-    RTE_VERIFY(g < SnapshotCount(), QStringLiteral("Invalid snapshot index"));
-    ParticleSnapshot& target = m_memory.GetSnapshot(static_cast<unsigned int>(g));
+    ParticleSnapshot& target = SnapshotToFill(block, snapshot);
     const unsigned int first = target.GetParticleCount();
     if (count == 0)
         return first;
-    RTE_VERIFY(scalars.empty() || scalars.size() == target.GetParticleScalarCount(),
-               QStringLiteral("Number of scalars in the particle (%1) is not equal to this ParticleField (%2)")
-                   .arg(scalars.size())
-                   .arg(target.GetParticleScalarCount()));
+    VerifyScalarColumns(scalars.size(), target.GetParticleScalarCount());
     target.reserve(target.size() + count);
     for (std::size_t i = 0; i < count; ++i) {
         Particle lone = particles[i];
@@ -273,6 +275,13 @@ unsigned int ParticleField::AppendParticleToParticle(unsigned int block, unsigne
     m_memory.GetSnapshot(g + 1).GetParticle(n).SetTrackId(trackId);
     GrowParticleBounds(particle.GetPosition());
     return n;
+}
+
+ParticleSnapshot& ParticleField::SnapshotToFill(unsigned int block, unsigned int snapshot)
+{
+    const std::uint64_t g = std::uint64_t(block) * m_snapshotsPerBlock + snapshot;
+    RTE_VERIFY(g < SnapshotCount(), QStringLiteral("Invalid snapshot index"));
+    return m_memory.GetSnapshot(static_cast<unsigned int>(g));
 }
 
 ParticleTrack& ParticleField::TrackToExtend(std::uint64_t trackId)
@@ -322,10 +331,7 @@ unsigned int ParticleField::AppendParticlesToTrack(std::uint64_t trackId, const 
     const unsigned int first = track.GetNumberOfParticles();
     if (count == 0)
         return first;
-    RTE_VERIFY(scalars.empty() || scalars.size() == ScalarsCount(),
-               QStringLiteral("Number of scalars in the particle (%1) is not equal to this ParticleField (%2)")
-                   .arg(scalars.size())
-                   .arg(ScalarsCount()));
+    VerifyScalarColumns(scalars.size(), ScalarsCount());
     const std::uint64_t start = std::uint64_t(track.GetFirstSnapshotIndex()) + first;
     RTE_VERIFY(start < SnapshotCount() && count <= SnapshotCount() - start,
                QStringLiteral("Snapshot index out of range"));
@@ -352,9 +358,7 @@ unsigned int ParticleField::AppendParticlesToTrack(std::uint64_t trackId, const 
 
 void ParticleField::ReserveParticles(unsigned int block, unsigned int snapshot, std::size_t count)
 {
-    const std::uint64_t g = std::uint64_t(block) * m_snapshotsPerBlock + snapshot;
-    RTE_VERIFY(g < SnapshotCount(), QStringLiteral("Invalid snapshot index"));
-    ParticleSnapshot& target = m_memory.GetSnapshot(static_cast<unsigned int>(g));
+    ParticleSnapshot& target = SnapshotToFill(block, snapshot);
     target.reserve(target.size() + count);
 }
 

@@ -239,6 +239,8 @@ private:
         return block * m_snapshotsPerBlock + snapshot;
     }
     unsigned int SnapshotCount() const { return m_memory.RawSnapshotCount(); }
+    // The snapshot particles are added to, refused when it is not in the field.
+    ParticleSnapshot& SnapshotToFill(unsigned int block, unsigned int snapshot);
     ParticleTrack& TrackToExtend(std::uint64_t trackId);
     // The index of the track's i-th particle, resolved from the links where needed.
     std::uint32_t ResolveParticleIndex(const ParticleTrack& track, unsigned int i) const;

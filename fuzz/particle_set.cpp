@@ -29,6 +29,7 @@ namespace {
 using FuzzSupport::EmptyInputFolder;
 using FuzzSupport::Quietly;
 using FuzzSupport::Save;
+using FuzzSupport::SaveNamedFiles;
 
 // The set path in a folder of the process emptied for every input; the set's folder is made.
 QString SetPath()
@@ -46,19 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     const QString path = SetPath();
     Save(path + QStringLiteral(".set"), ParticleSetFixtures::SetFile(path));
-    const std::vector<QString>& names = ParticleSetFixtures::FuzzFileNames();
-    std::size_t at = 1;
-    while (at + 5 <= size) {
-        const std::size_t name = data[at];
-        const std::size_t length = std::size_t(data[at + 1]) | std::size_t(data[at + 2]) << 8 |
-                                   std::size_t(data[at + 3]) << 16 | std::size_t(data[at + 4]) << 24;
-        at += 5;
-        const std::size_t taken = std::min(length, size - at);
-        if (name < names.size())
-            Save(path + QLatin1Char('/') + names[name],
-                 QByteArray(reinterpret_cast<const char*>(data + at), static_cast<qsizetype>(taken)));
-        at += taken;
-    }
+    SaveNamedFiles(path, data + 1, size - 1, ParticleSetFixtures::FuzzFileNames());
     DataObjects::ParticleFieldMemoryManager::m_memoryManagerActive = (data[0] & 1) != 0;
     Quietly([&] {
         std::unique_ptr<SetApi::C_ParticleFieldSet> set = SetApi::C_ParticleFieldSet::Open(path);

@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QString>
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -25,18 +24,7 @@ inline QString MakeSet(const std::uint8_t* data, std::size_t size, const QByteAr
     const QString path = FuzzSupport::EmptyInputFolder(QStringLiteral("set"));
     QDir().mkpath(path);
     FuzzSupport::Save(path + QStringLiteral(".set"), PlotSetFixtures::SetFile(path, identifier));
-    std::size_t at = 0;
-    while (at + 5 <= size) {
-        const std::size_t name = data[at];
-        const std::size_t length = std::size_t(data[at + 1]) | std::size_t(data[at + 2]) << 8 |
-                                   std::size_t(data[at + 3]) << 16 | std::size_t(data[at + 4]) << 24;
-        at += 5;
-        const std::size_t taken = std::min(length, size - at);
-        if (name < names.size())
-            FuzzSupport::Save(path + QLatin1Char('/') + names[name],
-                              QByteArray(reinterpret_cast<const char*>(data + at), static_cast<qsizetype>(taken)));
-        at += taken;
-    }
+    FuzzSupport::SaveNamedFiles(path, data, size, names);
     return path;
 }
 

@@ -182,6 +182,18 @@ void expectSameFields(const ParticleField& one, const ParticleField& other)
     EXPECT_EQ(a.GetMax().z, z.GetMax().z);
 }
 
+// The corners of the particle bounds, each with the sign of its value, so that zeros of either
+// sign tell apart.
+std::vector<std::pair<double, bool>> boundsCorners(const ParticleField& field)
+{
+    const Math::BoundingBoxT<double>& box = field.GetParticleBounds();
+    std::vector<std::pair<double, bool>> result;
+    for (const double value :
+         {box.GetMin().x, box.GetMin().y, box.GetMin().z, box.GetMax().x, box.GetMax().y, box.GetMax().z})
+        result.emplace_back(value, std::signbit(value));
+    return result;
+}
+
 TEST(ParticleField, ParticlesAppendedTogetherAsOneByOne)
 {
     // Two-pulse, two scalars: tracks interleaved over the snapshots, one continued by a second
@@ -273,15 +285,7 @@ TEST(ParticleField, ParticlesAppendedTogetherGrowTheBoundsAsOneByOne)
             together.AppendParticlesToTrack(track, run.data(), run.size(), {});
         }
         // The corners with the sign of a zero (the snapshots, holding NaN, never compare equal).
-        const auto corners = [](const ParticleField& field) {
-            const Math::BoundingBoxT<double>& box = field.GetParticleBounds();
-            std::vector<std::pair<double, bool>> result;
-            for (const double value : {box.GetMin().x, box.GetMin().y, box.GetMin().z, box.GetMax().x,
-                                       box.GetMax().y, box.GetMax().z})
-                result.emplace_back(value, std::signbit(value));
-            return result;
-        };
-        EXPECT_EQ(corners(oneByOne), corners(together));
+        EXPECT_EQ(boundsCorners(oneByOne), boundsCorners(together));
     }
 }
 
@@ -302,15 +306,7 @@ void expectSameSnapshotBytes(const ParticleField& one, const ParticleField& othe
                 EXPECT_EQ(std::memcmp(x.data(), y.data(), x.size() * sizeof(float)), 0);
             }
         }
-    const auto corners = [](const ParticleField& field) {
-        const Math::BoundingBoxT<double>& box = field.GetParticleBounds();
-        std::vector<std::pair<double, bool>> result;
-        for (const double value :
-             {box.GetMin().x, box.GetMin().y, box.GetMin().z, box.GetMax().x, box.GetMax().y, box.GetMax().z})
-            result.emplace_back(value, std::signbit(value));
-        return result;
-    };
-    EXPECT_EQ(corners(one), corners(other));
+    EXPECT_EQ(boundsCorners(one), boundsCorners(other));
 }
 
 TEST(ParticleField, ParticlesAppendedToASnapshotTogetherAsOneByOne)

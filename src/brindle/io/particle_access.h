@@ -256,6 +256,15 @@ struct ParticleRows
             }
         return DataObjects::Particle(p[0], p[1], p[2], p[3]);
     }
+
+    // All the particles, in place of what `into` held; they widen the extent.
+    void particles(std::vector<DataObjects::Particle>& into) const
+    {
+        into.clear();
+        into.reserve(count);
+        for (std::size_t i = 0; i < count; ++i)
+            into.push_back(particle(i));
+    }
 };
 
 // Runs of rows for tracks, appended together once they are known: each snapshot is given room
@@ -292,9 +301,7 @@ public:
         }
         std::vector<DataObjects::Particle> particles;
         for (const Run& run : m_runs) {
-            particles.clear();
-            for (std::size_t i = 0; i < run.rows.count; ++i)
-                particles.push_back(run.rows.particle(i));
+            run.rows.particles(particles);
             field.AppendParticlesToTrack(run.track, particles.data(), particles.size(), run.rows.scalars);
         }
         m_runs.clear();
@@ -314,9 +321,7 @@ inline void appendToSnapshot(DataObjects::ParticleField& field, unsigned int blo
                              const ParticleRows& given)
 {
     std::vector<DataObjects::Particle> particles;
-    particles.reserve(given.count);
-    for (std::size_t i = 0; i < given.count; ++i)
-        particles.push_back(given.particle(i));
+    given.particles(particles);
     field.AppendParticlesToSnapshot(block, snapshot, particles.data(), particles.size(), given.scalars);
 }
 
