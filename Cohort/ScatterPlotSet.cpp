@@ -290,20 +290,13 @@ void ScatterPlotSet::Close()
     m_readFile.close();
     std::exception_ptr failure;
     if (m_dataFile.isOpen()) {
-        try {
-            if (m_writeMode) {
-                m_header.tableOffset = std::uint64_t(m_dataFile.pos());
+        if (m_writeMode)
+            closeStep(failure, [this] {
                 Private::RecordBytes table;
                 for (std::uint64_t offset : m_plotOffsets)
                     table.u64(offset);
-                Private::writeAll(m_dataFile, table.bytes());
-                RTE_VERIFY(m_dataFile.seek(0), m_dataFile.fileName());
-                Private::writeAll(m_dataFile, m_header.encode());
-                RTE_VERIFY(m_dataFile.flush(), m_dataFile.fileName());
-            }
-        } catch (...) {
-            failure = std::current_exception();
-        }
+                Private::writeTablesAndHeader(m_dataFile, m_header, table.bytes());
+            });
         m_dataFile.close();
     }
     // Every side file is finished, whatever failed before.

@@ -199,6 +199,15 @@ DataFileHeader DataFileHeader::read(QFile& file)
     return header;
 }
 
+void writeTablesAndHeader(QFile& file, DataFileHeader& header, const QByteArray& tables)
+{
+    header.tableOffset = std::uint64_t(file.pos());
+    writeAll(file, tables);
+    RTE_VERIFY(file.seek(0), file.fileName());
+    writeAll(file, header.encode());
+    RTE_VERIFY(file.flush(), file.fileName());
+}
+
 void OffsetTable::read(QFile& file, const DataFileHeader& header, std::size_t tableBytes)
 {
     const std::uint64_t fileSize = std::uint64_t(file.size());

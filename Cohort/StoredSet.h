@@ -155,6 +155,11 @@ struct DataFileHeader
     static DataFileHeader read(QFile& file);
 };
 
+// Closes the writing of a data file: the tables go after the last record, the header points at
+// them and is written again at the front, and the file is flushed (RTE::FileWriteError or
+// RTE::VerificationFailed otherwise).
+void writeTablesAndHeader(QFile& file, DataFileHeader& header, const QByteArray& tables);
+
 // The record offsets of a closed data file, with where each record ends at the latest: at the
 // next record up, or at the table.
 class OffsetTable

@@ -403,23 +403,16 @@ void XYPlotSet::Close()
         return;
     std::exception_ptr failure;
     if (m_dataFile.isOpen()) {
-        try {
-            if (m_writeMode) {
-                m_header.tableOffset = std::uint64_t(m_dataFile.pos());
+        if (m_writeMode)
+            closeStep(failure, [this] {
                 Private::RecordBytes tables;
                 for (std::uint64_t offset : m_listOffsets)
                     tables.u64(offset);
                 if (m_header.version > 1)
                     for (std::uint32_t size : m_listSizes)
                         tables.u32(size);
-                Private::writeAll(m_dataFile, tables.bytes());
-                RTE_VERIFY(m_dataFile.seek(0), m_dataFile.fileName());
-                Private::writeAll(m_dataFile, m_header.encode());
-                RTE_VERIFY(m_dataFile.flush(), m_dataFile.fileName());
-            }
-        } catch (...) {
-            failure = std::current_exception();
-        }
+                Private::writeTablesAndHeader(m_dataFile, m_header, tables.bytes());
+            });
         m_dataFile.close();
     }
     std::vector<std::unique_ptr<AttributeWriter>> attributeWriters = std::move(m_plotAttributeWriters);
