@@ -24,11 +24,6 @@ namespace {
 
 constexpr std::size_t ValueBytes = 16;
 
-QString cannotOpen(const QFile& file)
-{
-    return QStringLiteral("Can't open file '%1' for reading").arg(file.fileName());
-}
-
 // The record of one plot into the buffer: in version 2 the point count, then per point its
 // value count and its values of 16 bytes (value, valid flag, 7 zero bytes).
 void encodePlot(const DataObjects::ScatterPlot& plot, bool withCount, QByteArray& bytes)
@@ -117,7 +112,7 @@ void ScatterPlotSet::InitForReading()
 {
     m_open = readSetFile();
     if (!m_dataFile.open(QIODevice::ReadOnly))
-        RTE_THROW(RTE::VerificationFailed, cannotOpen(m_dataFile));
+        RTE_THROW(RTE::VerificationFailed, Private::cannotOpenForReading(m_dataFile));
     m_open = true;
     m_header = Private::DataFileHeader::read(m_dataFile);
     m_dataFile.close();
@@ -201,10 +196,11 @@ DataObjects::ScatterPlot ScatterPlotSet::LoadScatterPlot(unsigned int index) con
     }
     RTE_VERIFY(index < m_header.count, QStringLiteral("Invalid set index"));
     // The table is only there once the writer closed the file.
-    RTE_VERIFY(!m_dataFile.isOpen(), cannotOpen(m_dataFile));
+    RTE_VERIFY(!m_dataFile.isOpen(), Private::cannotOpenForReading(m_dataFile));
     if (!m_readFile.isOpen()) {
         m_readFile.setFileName(m_dataFile.fileName());
-        RTE_VERIFY(m_readFile.open(QIODevice::ReadOnly | QIODevice::Unbuffered), cannotOpen(m_readFile));
+        RTE_VERIFY(m_readFile.open(QIODevice::ReadOnly | QIODevice::Unbuffered),
+                   Private::cannotOpenForReading(m_readFile));
     }
     if (!m_table.loaded())
         m_table.read(m_readFile, m_header, 0);

@@ -174,6 +174,11 @@ void openDataFileForWriting(QFile& file)
         RTE_THROW(RTE::FileOpenError, file, file.fileName());
 }
 
+QString cannotOpenForReading(const QFile& file)
+{
+    return QStringLiteral("Can't open file '%1' for reading").arg(file.fileName());
+}
+
 QByteArray DataFileHeader::encode() const
 {
     RecordBytes bytes;

@@ -137,6 +137,8 @@ void writeAll(QFile& file, const QByteArray& bytes);
 void writeAll(QFile& file, const char* data, std::size_t size);
 // Opens the data file of a new set for reading and writing, created when missing, not cut.
 void openDataFileForWriting(QFile& file);
+// "Can't open file '<name>' for reading".
+QString cannotOpenForReading(const QFile& file);
 
 // The 24-byte head of a data file: version, entry count, two kind-specific numbers and the
 // offset of the table written by Close.

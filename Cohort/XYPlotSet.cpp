@@ -27,11 +27,6 @@ namespace {
 
 constexpr std::size_t PointBytes = 32;
 
-QString cannotOpen(const QFile& file)
-{
-    return QStringLiteral("Can't open file '%1' for reading").arg(file.fileName());
-}
-
 // Point count, the points (x, y, valid flag, 7 zero bytes, uncertainty), title length and title.
 QByteArray encodePlot(const DataObjects::XYPlot& plot)
 {
@@ -236,9 +231,9 @@ void XYPlotSet::AppendXYPlotList(const DataObjects::XYPlotList& list)
 void XYPlotSet::openForReading(QFile& file) const
 {
     // The tables are only there once the writer closed the file.
-    RTE_VERIFY(!m_dataFile.isOpen(), cannotOpen(m_dataFile));
+    RTE_VERIFY(!m_dataFile.isOpen(), Private::cannotOpenForReading(m_dataFile));
     file.setFileName(m_dataFile.fileName());
-    RTE_VERIFY(file.open(QIODevice::ReadOnly), cannotOpen(file));
+    RTE_VERIFY(file.open(QIODevice::ReadOnly), Private::cannotOpenForReading(file));
     if (m_table.loaded())
         return;
     const std::size_t sizesBytes = m_header.version == 2 ? std::size_t(m_header.count) * 4 : 0;
