@@ -695,6 +695,13 @@ QStringList MultiSet::GetSubSetTitlesWithExternalData(const std::vector<QFileInf
     return titles;
 }
 
+double MultiSet::ExternalDataShare(const QStringList& paths, const QStringList& names) const
+{
+    if (paths.isEmpty())
+        return 1.0;
+    return double(names.size()) / double(GetSubSetTitlesWithExternalData(paths).size());
+}
+
 bool MultiSet::CopyMoveSubSet(CopyMove mode, const QString& name, const std::shared_ptr<I_MultiSet>& target,
                               const RTE::I_ActivityControl& control, RTE::I_ActivityFeedback& feedback, bool copyFlag)
 {
@@ -801,8 +808,7 @@ bool MultiSet::CopySubSetsToMultiSet(const QStringList& titles, const std::share
     const QString targetPath = target->GetPath();
     bool result = true;
     for (const auto& [key, names] : GroupSubSetsByExternalData(sorted)) {
-        const double share = key.isEmpty() ? 1.0
-                                           : double(names.size()) / double(GetSubSetTitlesWithExternalData(key).size());
+        const double share = ExternalDataShare(key, names);
         if (share >= 0.5) {
             for (const QString& name : names)
                 result = CopyMoveSubSet(Copy, name, target, control, feedback, copyFlag) && result;
@@ -829,8 +835,7 @@ bool MultiSet::MoveSubSetsToMultiSet(const QStringList& titles, const std::share
     }
     bool result = true;
     for (const auto& [key, names] : GroupSubSetsByExternalData(sorted)) {
-        const double share = key.isEmpty() ? 1.0
-                                           : double(names.size()) / double(GetSubSetTitlesWithExternalData(key).size());
+        const double share = ExternalDataShare(key, names);
         if (share >= 0.5) {
             for (const QString& name : names)
                 result = CopyMoveSubSet(Move, name, target, control, feedback, true) && result;
