@@ -76,7 +76,7 @@ QString C_Set::pathOfExactly(unsigned int index) const
     unsigned int found = index;
     QString path;
     if (!GetNext(found, path) || found != index)
-        return QString();
+        throwGap(index);
     return RTE::FileSystem::FixPath(path);
 }
 
@@ -103,8 +103,6 @@ void C_Set::afterStore(unsigned int index, const QString& name)
 std::unique_ptr<BufferApi::I_Buffer> C_Set::LoadBuffer(unsigned int index) const
 {
     const QString path = pathOfExactly(index);
-    if (path.isEmpty())
-        throwGap(index);
     BufferApi::FileParameters parameters;
     if (GetSetType() == SET_TYPE_PLOT)
         parameters["SetLegacyProfile"] = true;
@@ -164,8 +162,6 @@ void C_Set::StoreBufferWithParametersThrows(const BufferApi::I_Buffer* buffer, u
 std::unique_ptr<DataObjects::Variant> C_Set::load(unsigned int index) const
 {
     const QString path = pathOfExactly(index);
-    if (path.isEmpty())
-        throwGap(index);
     LoadBufferLibFile reader(path, GetSetType() == SET_TYPE_PLOT, true);
     std::unique_ptr<DataObjects::Variant> object;
     if (reader.isValid()) {
@@ -188,8 +184,6 @@ std::unique_ptr<DataObjects::ImageVariant> C_Set::loadPlane(unsigned int index, 
                                                             unsigned int plane) const
 {
     const QString path = pathOfExactly(index);
-    if (path.isEmpty())
-        throwGap(index);
     LoadBufferLibFile reader(path, GetSetType() == SET_TYPE_PLOT, true);
     std::unique_ptr<DataObjects::ImageVariant> image;
     if (reader.isValid()) {
