@@ -61,6 +61,14 @@ void CheckPathLength(const QString& path)
                                       .arg(path));
 }
 
+// A file that the reader refused for its version is reported with that version.
+void ThrowOnVersionConflict(const LoadBufferLibFile& reader)
+{
+    const QVersionNumber& version = reader.bufferStructureInformation().fileVersion;
+    if (!version.isNull())
+        RTE_THROW(RTE::VersionConflict, version.majorVersion(), version.minorVersion());
+}
+
 } // namespace
 
 void C_Set::throwGap(unsigned int index) const
@@ -171,9 +179,8 @@ std::unique_ptr<DataObjects::Variant> C_Set::load(unsigned int index) const
         for (const auto& [name, value] : loadSet)
             options[name] = value->toString();
         object = reader.load(options);
-    } else if (!reader.bufferStructureInformation().fileVersion.isNull()) {
-        const QVersionNumber& version = reader.bufferStructureInformation().fileVersion;
-        RTE_THROW(RTE::VersionConflict, version.majorVersion(), version.minorVersion());
+    } else {
+        ThrowOnVersionConflict(reader);
     }
     if (!object)
         throwGap(index);
@@ -193,9 +200,8 @@ std::unique_ptr<DataObjects::ImageVariant> C_Set::loadPlane(unsigned int index, 
             if (image->GetWidth() != structure.sizeX || image->GetHeight() != structure.sizeY)
                 image = ResizeImageVariantToFrameSize(*image, {structure.sizeX, structure.sizeY});
         }
-    } else if (!reader.bufferStructureInformation().fileVersion.isNull()) {
-        const QVersionNumber& version = reader.bufferStructureInformation().fileVersion;
-        RTE_THROW(RTE::VersionConflict, version.majorVersion(), version.minorVersion());
+    } else {
+        ThrowOnVersionConflict(reader);
     }
     if (!image)
         throwGap(index);
