@@ -37,7 +37,6 @@
 #include <QMutexLocker>
 
 #include <cctype>
-#include <climits>
 #include <memory>
 #include <string_view>
 
@@ -51,31 +50,6 @@ namespace {
 std::string Latin1(const QString& text)
 {
     return text.toLatin1().toStdString();
-}
-
-// The decimal number at the start of the bytes, as atoi reads it; nothing when it has no digits
-// or does not fit an int.
-bool LeadingNumber(std::string_view text, int& number)
-{
-    const char* at = text.data();
-    const char* const end = text.data() + text.size();
-    while (at < end && (*at == ' ' || (*at >= '\t' && *at <= '\r')))
-        ++at;
-    bool negative = false;
-    if (at < end && (*at == '+' || *at == '-')) {
-        negative = *at == '-';
-        ++at;
-    }
-    long long value = 0;
-    bool digits = false;
-    for (; at < end && *at >= '0' && *at <= '9'; ++at) {
-        digits = true;
-        value = value * 10 + (*at - '0');
-        if (value > INT_MAX)
-            return false;
-    }
-    number = negative ? -static_cast<int>(value) : static_cast<int>(value);
-    return digits;
 }
 
 // The bytes of the first character of a UTF-8 name.
@@ -342,7 +316,7 @@ std::map<unsigned int, QString> C_Set::getFileList(bool stopAtFirst) const
                 continue;
         }
         int number = 0;
-        if (!LeadingNumber(name.substr(FirstCharacterLength(name)), number) || number <= 0)
+        if (!C_SetUtilities::LeadingNumber(name.substr(FirstCharacterLength(name)), number) || number <= 0)
             continue;
         files[static_cast<unsigned int>(number - 1)] = QFile::decodeName(entry->d_name);
         if (stopAtFirst)
