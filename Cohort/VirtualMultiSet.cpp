@@ -1,6 +1,7 @@
 #include "Cohort/VirtualMultiSet.h"
 
 #include "Cohort/C_SetFactory.h"
+#include "Cohort/MultiSet.h"
 
 #include "Keel/Exception.h"
 
@@ -10,12 +11,6 @@
 #include <utility>
 
 namespace SetApi {
-
-namespace {
-
-constexpr auto MultiSetType = static_cast<I_Set::E_SetType>(0x400000);
-
-} // namespace
 
 VirtualMultiSet::VirtualMultiSet(const QString& path, const QString& title) : m_path(path), m_title(title) {}
 
@@ -134,7 +129,7 @@ unsigned int VirtualMultiSet::GetSourceIndex(unsigned int) const
 
 I_Set::E_SetType VirtualMultiSet::GetSetType() const
 {
-    return MultiSetType;
+    return static_cast<E_SetType>(MultiSet::MultiSetTypeBit);
 }
 
 void VirtualMultiSet::updateSize() {}
