@@ -618,11 +618,8 @@ void MultiSet::RenameSubSet(const QString& oldName, const QString& newName)
         RTE_THROW(RTE::LogicError,
                   QStringLiteral("Renaming subset \"%1\" to \"%2\" failed.").arg(oldName, newName));
     }
-    const std::lock_guard<std::mutex> lock(m_subSetMutex);
-    m_subSets.replaceSubSetName(m_subSets.indexOfSubSetName(oldName), newName);
-    entriesChanged();
-    m_subSets.clearTotalElementCount();
-    m_subSets.Save();
+    // The entry is looked up again under the lock: one removed meanwhile is left alone.
+    MultiSet::ChangePathInConfiguration(oldName, newName);
 }
 
 bool MultiSet::RemoveSubSet(const QString& name, const RTE::I_ActivityControl& control,
