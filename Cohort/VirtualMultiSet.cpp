@@ -4,6 +4,7 @@
 #include "Cohort/MultiSet.h"
 
 #include "Keel/Exception.h"
+#include "Tessera/SetTypeIds.h"
 
 #include <QFileInfo>
 
@@ -40,7 +41,7 @@ void VirtualMultiSet::checkSubSetIndex(unsigned int index) const
 
 QString VirtualMultiSet::GetTypeIdentifier() const
 {
-    return QStringLiteral("SET_TYPE_ID_FOLDER");
+    return DataObjects::SetTypeIds::Folder;
 }
 
 QString VirtualMultiSet::GetPath() const
