@@ -2,11 +2,9 @@
 
 #include "Cohort/C_SetFactory.h"
 #include "Cohort/C_SetUtilities.h"
-#include "Cohort/ReaderWriter/AttributeWriter.h"
 #include "Cohort/ReaderWriter/C_ScaleReader.h"
 #include "Cohort/ReaderWriter/C_ScaleWriter.h"
 #include "Cohort/ReaderWriter/SideStreamFiles.h"
-#include "Cohort/ReaderWriter/StoreAttributesContainer.h"
 
 #include "Keel/Exception.h"
 #include "Tessera/GlobalAndFrameAttributes.h"
@@ -148,15 +146,7 @@ void ScatterPlotSet::AppendScatterPlot(const DataObjects::ScatterPlot& plot)
     encodePlot(plot, !m_constantSize, m_record);
     Private::writeAll(m_dataFile, m_record);
 
-    if (!m_attributeWriter) {
-        auto writer = std::make_unique<AttributeWriter>();
-        writer->EnableSystemAttributes();
-        writer->Open(m_path + QStringLiteral("/attributes"));
-        m_attributeWriter = std::move(writer);
-    }
-    Private::storeAttributesContainerIntoAttributeSink(DataObjects::AttributesContainer(plot.Attributes()),
-                                                       *m_attributeWriter);
-    m_attributeWriter->NextImage();
+    writeEntryAttributes(DataObjects::AttributesContainer(plot.Attributes()), true);
 
     while (m_scaleWriters.size() < dimension) {
         m_scaleWriters.push_back(std::make_unique<C_ScaleWriter>(scaleBase(unsigned(m_scaleWriters.size()))));
@@ -296,11 +286,7 @@ void ScatterPlotSet::Close()
         m_dataFile.close();
     }
     // Every side file is finished, whatever failed before.
-    closeStep(failure, [this] {
-        if (m_attributeWriter)
-            m_attributeWriter->Close();
-    });
-    m_attributeWriter.reset();
+    closeEntryAttributes(failure);
     for (unsigned int k = 0; k < m_scaleWriters.size(); ++k)
         closeStep(failure, [this, k] {
             writeScaleRun(k);

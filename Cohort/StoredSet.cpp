@@ -2,7 +2,9 @@
 
 #include "Cohort/C_SetUtilities.h"
 #include "Cohort/ConvertAcqTimeAttribute.h"
+#include "Cohort/ReaderWriter/AttributeWriter.h"
 #include "Cohort/ReaderWriter/C_AttributeReader.h"
+#include "Cohort/ReaderWriter/StoreAttributesContainer.h"
 #include "Cohort/SetProvenance.h"
 
 #include "Keel/Exception.h"
@@ -99,6 +101,28 @@ Private::C_AttributeReader& StoredSet::attributeReader() const
         m_attributeReader = std::move(reader);
     }
     return *m_attributeReader;
+}
+
+void StoredSet::writeEntryAttributes(const DataObjects::AttributesContainer& attributes, bool systemAttributes)
+{
+    if (!m_attributeWriter) {
+        auto writer = std::make_unique<AttributeWriter>();
+        if (systemAttributes)
+            writer->EnableSystemAttributes();
+        writer->Open(m_path + QStringLiteral("/attributes"));
+        m_attributeWriter = std::move(writer);
+    }
+    Private::storeAttributesContainerIntoAttributeSink(attributes, *m_attributeWriter);
+    m_attributeWriter->NextImage();
+}
+
+void StoredSet::closeEntryAttributes(std::exception_ptr& failure) noexcept
+{
+    closeStep(failure, [this] {
+        if (m_attributeWriter)
+            m_attributeWriter->Close();
+    });
+    m_attributeWriter.reset();
 }
 
 void StoredSet::readEntryAttributes(unsigned int index, DataObjects::Attributes& attributes) const

@@ -17,6 +17,8 @@
 
 namespace SetApi {
 
+class AttributeWriter;
+
 namespace Private {
 class C_AttributeReader;
 }
@@ -64,6 +66,11 @@ protected:
     // The reader of that stream, opened at its first use and kept, so that the offsets of the
     // stream are read once per set object.
     Private::C_AttributeReader& attributeReader() const;
+    // Appends the attributes of the next entry to that stream, which the first entry creates
+    // (with the system attributes when asked).
+    void writeEntryAttributes(const DataObjects::AttributesContainer& attributes, bool systemAttributes);
+    // Finishes that stream as one step of closing (see closeStep).
+    void closeEntryAttributes(std::exception_ptr& failure) noexcept;
 
     Mode m_mode;
     QString m_path;
@@ -74,6 +81,7 @@ protected:
 private:
     QString m_identifier;
     mutable std::unique_ptr<Private::C_AttributeReader> m_attributeReader;
+    std::unique_ptr<AttributeWriter> m_attributeWriter;
 };
 
 namespace Private {

@@ -185,14 +185,7 @@ void XYPlotSet::AppendXYPlotList(const DataObjects::XYPlotList& list)
         record += encodePlot(plot);
     Private::writeAll(m_dataFile, record);
 
-    if (!m_globalAttributeWriter) {
-        auto writer = std::make_unique<AttributeWriter>();
-        writer->EnableSystemAttributes();
-        writer->Open(m_path + QStringLiteral("/attributes"));
-        m_globalAttributeWriter = std::move(writer);
-    }
-    Private::storeAttributesContainerIntoAttributeSink(list.getGlobalAttributes(), *m_globalAttributeWriter);
-    m_globalAttributeWriter->NextImage();
+    writeEntryAttributes(list.getGlobalAttributes(), true);
 
     while (m_plotAttributeWriters.size() < size) {
         auto writer = std::make_unique<AttributeWriter>();
@@ -410,12 +403,10 @@ void XYPlotSet::Close()
             });
         m_dataFile.close();
     }
-    std::vector<std::unique_ptr<AttributeWriter>> attributeWriters = std::move(m_plotAttributeWriters);
-    m_plotAttributeWriters.clear();
-    if (m_globalAttributeWriter)
-        attributeWriters.push_back(std::move(m_globalAttributeWriter));
-    for (std::unique_ptr<AttributeWriter>& writer : attributeWriters)
+    for (std::unique_ptr<AttributeWriter>& writer : m_plotAttributeWriters)
         closeStep(failure, [&writer] { writer->Close(); });
+    m_plotAttributeWriters.clear();
+    closeEntryAttributes(failure);
     for (std::unique_ptr<C_ScaleWriter>& writer : m_scaleWriters)
         closeStep(failure, [&writer] { writer->Close(); });
     m_scaleWriters.clear();
