@@ -61,6 +61,12 @@ std::size_t FirstCharacterLength(std::string_view name)
     return length;
 }
 
+// "B" and the index counted from 1 in at least five digits: the start of a buffer file's name.
+QString BufferFileNumber(unsigned int index)
+{
+    return QStringLiteral("B%1").arg(qulonglong(index) + 1, 5, 10, QLatin1Char('0'));
+}
+
 bool IsBufferFileSuffix(std::string_view suffix)
 {
     if (suffix.size() != 3)
@@ -444,7 +450,7 @@ QString C_Set::GetStorageName(bool isVector, unsigned int index, const QString& 
     QString extension = suffix.startsWith(u'.') ? suffix.mid(1) : suffix;
     if (extension.isEmpty())
         extension = isVector ? QStringLiteral("vc7") : QStringLiteral("im7");
-    const QString number = QStringLiteral("B%1").arg(qulonglong(index) + 1, 5, 10, QLatin1Char('0'));
+    const QString number = BufferFileNumber(index);
     if (title.isEmpty())
         return number + u'.' + extension;
     const QString titled = title.startsWith(u'_') ? title : u'_' + title;
@@ -454,7 +460,7 @@ QString C_Set::GetStorageName(bool isVector, unsigned int index, const QString& 
 QFileInfo C_Set::BuildFileNameForBufferIndex(unsigned int index, const QString& suffix, const QString& name,
                                              const QString& value) const
 {
-    QString path = QStringLiteral("%1/B%2").arg(m_path).arg(qulonglong(index) + 1, 5, 10, QLatin1Char('0'));
+    QString path = m_path + u'/' + BufferFileNumber(index);
     if (!name.isEmpty()) {
         path += u'_' + name;
         if (!value.isEmpty())
