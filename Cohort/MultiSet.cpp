@@ -63,7 +63,7 @@ QString MultiSetBase::CreateUniqueSubSetTitle(const QString& title) const
     if (!Contains(title))
         return title;
     for (unsigned long long counter = 1;; ++counter) {
-        const QString candidate = QStringLiteral("%1_%2").arg(title).arg(counter, 2, 10, QLatin1Char('0'));
+        const QString candidate = title + u'_' + QString::number(counter).rightJustified(2, u'0');
         if (!Contains(candidate))
             return candidate;
     }

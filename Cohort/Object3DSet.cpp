@@ -243,7 +243,7 @@ void Object3DSet::initForReading()
 
 QString Object3DSet::getFileName(unsigned int file) const
 {
-    return QStringLiteral("%1/data-%2.object3d").arg(m_path).arg(file);
+    return m_path + QStringLiteral("/data-") + QString::number(file) + QStringLiteral(".object3d");
 }
 
 QString Object3DSet::getTransformationFileName() const

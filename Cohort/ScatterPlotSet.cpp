@@ -121,7 +121,7 @@ void ScatterPlotSet::InitForReading()
 
 QString ScatterPlotSet::scaleBase(unsigned int coordinate) const
 {
-    return QStringLiteral("%1/scales%2").arg(m_path).arg(coordinate);
+    return m_path + QStringLiteral("/scales") + QString::number(coordinate);
 }
 
 void ScatterPlotSet::AppendScatterPlot(const DataObjects::ScatterPlot& plot)

@@ -160,7 +160,7 @@ void XYPlotSet::InitForReading()
 
 QString XYPlotSet::slotBase(const char* name, unsigned int slot) const
 {
-    return QStringLiteral("%1/%2%3").arg(m_path, QLatin1String(name)).arg(slot);
+    return m_path + u'/' + QLatin1String(name) + QString::number(slot);
 }
 
 void XYPlotSet::AppendXYPlotList(const DataObjects::XYPlotList& list)
