@@ -1,5 +1,7 @@
 #include "Cohort/C_FileListSet.h"
 
+#include "Cohort/C_SetUtilities.h"
+
 #include "Keel/Exception.h"
 #include "Keel/OperatingSystem/FileSystem.h"
 #include "Stratum/BufferImportExport.h"
@@ -11,6 +13,7 @@
 #include <QFileInfo>
 
 #include <climits>
+#include <string_view>
 
 namespace SetApi {
 
@@ -21,30 +24,6 @@ const QString NotImplemented = QStringLiteral("The method or operation is not im
 [[noreturn]] void Refuse()
 {
     RTE_THROW(RTE::Exception, NotImplemented);
-}
-
-// The decimal number at the start of the text, as atoi reads it; nothing when it has no digits
-// or does not fit an int.
-bool LeadingNumber(const QString& text, int& number)
-{
-    qsizetype at = 0;
-    while (at < text.size() && (text[at] == u' ' || (text[at] >= u'\t' && text[at] <= u'\r')))
-        ++at;
-    bool negative = false;
-    if (at < text.size() && (text[at] == u'+' || text[at] == u'-')) {
-        negative = text[at] == u'-';
-        ++at;
-    }
-    long long value = 0;
-    bool digits = false;
-    for (; at < text.size() && text[at] >= u'0' && text[at] <= u'9'; ++at) {
-        digits = true;
-        value = value * 10 + (text[at].unicode() - u'0');
-        if (value > INT_MAX)
-            return false;
-    }
-    number = negative ? -static_cast<int>(value) : static_cast<int>(value);
-    return digits;
 }
 
 } // namespace
@@ -68,8 +47,9 @@ void C_FileList::UpdateFileList()
     const QString pattern = m_prefix + QStringLiteral(".*\\.") + m_extension;
     for (const QString& path : RTE::FileSystem::GetFiles(m_folder, pattern, false, false)) {
         const QString name = QFileInfo(path).fileName();
+        const QByteArray rest = name.toLatin1().mid(m_prefix.toLatin1().size());
         int number = 0;
-        if (!LeadingNumber(QString::fromLatin1(name.toLatin1().mid(m_prefix.toLatin1().size())), number) ||
+        if (!C_SetUtilities::LeadingNumber(std::string_view(rest.constData(), std::size_t(rest.size())), number) ||
             number < 1)
             continue;
         const auto index = static_cast<unsigned int>(number - 1);

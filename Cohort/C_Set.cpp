@@ -37,7 +37,6 @@
 #include <QMutexLocker>
 
 #include <cctype>
-#include <climits>
 #include <memory>
 #include <string_view>
 
@@ -53,31 +52,6 @@ std::string Latin1(const QString& text)
     return text.toLatin1().toStdString();
 }
 
-// The decimal number at the start of the bytes, as atoi reads it; nothing when it has no digits
-// or does not fit an int.
-bool LeadingNumber(std::string_view text, int& number)
-{
-    const char* at = text.data();
-    const char* const end = text.data() + text.size();
-    while (at < end && (*at == ' ' || (*at >= '\t' && *at <= '\r')))
-        ++at;
-    bool negative = false;
-    if (at < end && (*at == '+' || *at == '-')) {
-        negative = *at == '-';
-        ++at;
-    }
-    long long value = 0;
-    bool digits = false;
-    for (; at < end && *at >= '0' && *at <= '9'; ++at) {
-        digits = true;
-        value = value * 10 + (*at - '0');
-        if (value > INT_MAX)
-            return false;
-    }
-    number = negative ? -static_cast<int>(value) : static_cast<int>(value);
-    return digits;
-}
-
 // The bytes of the first character of a UTF-8 name.
 std::size_t FirstCharacterLength(std::string_view name)
 {
@@ -85,6 +59,12 @@ std::size_t FirstCharacterLength(std::string_view name)
     while (length < name.size() && (static_cast<unsigned char>(name[length]) & 0xC0) == 0x80)
         ++length;
     return length;
+}
+
+// "B" and the index counted from 1 in at least five digits: the start of a buffer file's name.
+QString BufferFileNumber(unsigned int index)
+{
+    return QStringLiteral("B%1").arg(qulonglong(index) + 1, 5, 10, QLatin1Char('0'));
 }
 
 bool IsBufferFileSuffix(std::string_view suffix)
@@ -342,7 +322,7 @@ std::map<unsigned int, QString> C_Set::getFileList(bool stopAtFirst) const
                 continue;
         }
         int number = 0;
-        if (!LeadingNumber(name.substr(FirstCharacterLength(name)), number) || number <= 0)
+        if (!C_SetUtilities::LeadingNumber(name.substr(FirstCharacterLength(name)), number) || number <= 0)
             continue;
         files[static_cast<unsigned int>(number - 1)] = QFile::decodeName(entry->d_name);
         if (stopAtFirst)
@@ -470,7 +450,7 @@ QString C_Set::GetStorageName(bool isVector, unsigned int index, const QString& 
     QString extension = suffix.startsWith(u'.') ? suffix.mid(1) : suffix;
     if (extension.isEmpty())
         extension = isVector ? QStringLiteral("vc7") : QStringLiteral("im7");
-    const QString number = QStringLiteral("B%1").arg(qulonglong(index) + 1, 5, 10, QLatin1Char('0'));
+    const QString number = BufferFileNumber(index);
     if (title.isEmpty())
         return number + u'.' + extension;
     const QString titled = title.startsWith(u'_') ? title : u'_' + title;
@@ -480,7 +460,7 @@ QString C_Set::GetStorageName(bool isVector, unsigned int index, const QString& 
 QFileInfo C_Set::BuildFileNameForBufferIndex(unsigned int index, const QString& suffix, const QString& name,
                                              const QString& value) const
 {
-    QString path = QStringLiteral("%1/B%2").arg(m_path).arg(qulonglong(index) + 1, 5, 10, QLatin1Char('0'));
+    QString path = m_path + u'/' + BufferFileNumber(index);
     if (!name.isEmpty()) {
         path += u'_' + name;
         if (!value.isEmpty())

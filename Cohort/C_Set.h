@@ -186,7 +186,7 @@ private:
     void resetIndexZeroCaches() const;
     void afterStore(unsigned int index, const QString& name);
     [[noreturn]] void throwGap(unsigned int index) const;
-    // The path of exactly that index; empty when the first file at or above it is another.
+    // The path of exactly that index; the gap error when the first file at or above it is another.
     QString pathOfExactly(unsigned int index) const;
     static std::vector<std::shared_ptr<DataObjects::I_Trace>> loadTracesFromXYPlot(BufferApi::I_Buffer& buffer);
     static std::vector<std::shared_ptr<DataObjects::I_Trace>>

@@ -61,6 +61,14 @@ void CheckPathLength(const QString& path)
                                       .arg(path));
 }
 
+// A file that the reader refused for its version is reported with that version.
+void ThrowOnVersionConflict(const LoadBufferLibFile& reader)
+{
+    const QVersionNumber& version = reader.bufferStructureInformation().fileVersion;
+    if (!version.isNull())
+        RTE_THROW(RTE::VersionConflict, version.majorVersion(), version.minorVersion());
+}
+
 } // namespace
 
 void C_Set::throwGap(unsigned int index) const
@@ -76,7 +84,7 @@ QString C_Set::pathOfExactly(unsigned int index) const
     unsigned int found = index;
     QString path;
     if (!GetNext(found, path) || found != index)
-        return QString();
+        throwGap(index);
     return RTE::FileSystem::FixPath(path);
 }
 
@@ -103,8 +111,6 @@ void C_Set::afterStore(unsigned int index, const QString& name)
 std::unique_ptr<BufferApi::I_Buffer> C_Set::LoadBuffer(unsigned int index) const
 {
     const QString path = pathOfExactly(index);
-    if (path.isEmpty())
-        throwGap(index);
     BufferApi::FileParameters parameters;
     if (GetSetType() == SET_TYPE_PLOT)
         parameters["SetLegacyProfile"] = true;
@@ -164,8 +170,6 @@ void C_Set::StoreBufferWithParametersThrows(const BufferApi::I_Buffer* buffer, u
 std::unique_ptr<DataObjects::Variant> C_Set::load(unsigned int index) const
 {
     const QString path = pathOfExactly(index);
-    if (path.isEmpty())
-        throwGap(index);
     LoadBufferLibFile reader(path, GetSetType() == SET_TYPE_PLOT, true);
     std::unique_ptr<DataObjects::Variant> object;
     if (reader.isValid()) {
@@ -175,9 +179,8 @@ std::unique_ptr<DataObjects::Variant> C_Set::load(unsigned int index) const
         for (const auto& [name, value] : loadSet)
             options[name] = value->toString();
         object = reader.load(options);
-    } else if (!reader.bufferStructureInformation().fileVersion.isNull()) {
-        const QVersionNumber& version = reader.bufferStructureInformation().fileVersion;
-        RTE_THROW(RTE::VersionConflict, version.majorVersion(), version.minorVersion());
+    } else {
+        ThrowOnVersionConflict(reader);
     }
     if (!object)
         throwGap(index);
@@ -188,8 +191,6 @@ std::unique_ptr<DataObjects::ImageVariant> C_Set::loadPlane(unsigned int index, 
                                                             unsigned int plane) const
 {
     const QString path = pathOfExactly(index);
-    if (path.isEmpty())
-        throwGap(index);
     LoadBufferLibFile reader(path, GetSetType() == SET_TYPE_PLOT, true);
     std::unique_ptr<DataObjects::ImageVariant> image;
     if (reader.isValid()) {
@@ -199,9 +200,8 @@ std::unique_ptr<DataObjects::ImageVariant> C_Set::loadPlane(unsigned int index, 
             if (image->GetWidth() != structure.sizeX || image->GetHeight() != structure.sizeY)
                 image = ResizeImageVariantToFrameSize(*image, {structure.sizeX, structure.sizeY});
         }
-    } else if (!reader.bufferStructureInformation().fileVersion.isNull()) {
-        const QVersionNumber& version = reader.bufferStructureInformation().fileVersion;
-        RTE_THROW(RTE::VersionConflict, version.majorVersion(), version.minorVersion());
+    } else {
+        ThrowOnVersionConflict(reader);
     }
     if (!image)
         throwGap(index);

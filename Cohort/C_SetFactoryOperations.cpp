@@ -131,23 +131,11 @@ QString TemporaryName(const QString& name)
     return candidate;
 }
 
-// The paths of the sub-sets when the set is a multi-set.
-std::vector<QString> SubSetPaths(const std::shared_ptr<I_Set>& set)
-{
-    std::vector<QString> paths;
-    if (!IsMultiSet(set))
-        return paths;
-    const I_MultiSet& multiSet = CastToMultiSet(*set);
-    for (unsigned int i = 0; i < multiSet.GetSubSetCount(); ++i)
-        paths.push_back(multiSet.GetSubSetName(i));
-    return paths;
-}
-
 } // namespace
 
 bool C_SetFactory::ClearForCopy(const QString& target)
 {
-    for (const QString& subSet : SubSetPaths(Open(target, true))) {
+    for (const QString& subSet : GetSubSetPaths(Open(target, true))) {
         QString error;
         Remove(subSet, error);
     }

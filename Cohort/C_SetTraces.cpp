@@ -24,24 +24,6 @@ std::shared_ptr<DataObjects::Trace> NewTrace(const BufferApi::I_Frame& frame)
     return trace;
 }
 
-unsigned int SizeX(const BufferApi::I_Frame& frame)
-{
-    unsigned int x = 0;
-    unsigned int y = 0;
-    unsigned int z = 0;
-    frame.GetSize(x, y, z);
-    return x;
-}
-
-unsigned int SizeY(const BufferApi::I_Frame& frame)
-{
-    unsigned int x = 0;
-    unsigned int y = 0;
-    unsigned int z = 0;
-    frame.GetSize(x, y, z);
-    return y;
-}
-
 } // namespace
 
 QString C_Set::getAnalogDataPath() const
@@ -118,9 +100,9 @@ std::vector<std::shared_ptr<DataObjects::I_Trace>> C_Set::loadTracesFromXYPlot(B
         return {};
     const BufferApi::I_Frame& frame = *buffer.GetFrame(0);
     auto trace = NewTrace(frame);
-    if (const auto* image = dynamic_cast<const BufferApi::I_FrameImage*>(&frame); image && SizeY(frame) >= 2) {
+    if (const auto* image = dynamic_cast<const BufferApi::I_FrameImage*>(&frame); image && frame.GetSizeY() >= 2) {
         const Mv::LinearScale& scale = frame.GetScaleI();
-        for (unsigned int i = 0; i < SizeX(frame); ++i)
+        for (unsigned int i = 0; i < frame.GetSizeX(); ++i)
             trace->append(scale.getScaled(image->GetPixel(i, 1, 0)), scale.getScaled(image->GetPixel(i, 0, 0)));
     }
     return {trace};
@@ -132,13 +114,13 @@ std::vector<std::shared_ptr<DataObjects::I_Trace>> C_Set::loadTracesFromProfileB
         return {};
     const BufferApi::I_Frame& first = *buffer.GetFrame(0);
     const BufferApi::I_Frame& second = *buffer.GetFrame(1);
-    if (SizeY(first) != 1 || SizeY(second) != 1 || SizeX(first) != SizeX(second))
+    if (first.GetSizeY() != 1 || second.GetSizeY() != 1 || first.GetSizeX() != second.GetSizeX())
         return {};
     std::vector<std::shared_ptr<DataObjects::I_Trace>> traces;
     for (const BufferApi::I_Frame* frame : {&first, &second}) {
         auto trace = NewTrace(*frame);
         if (const auto* image = dynamic_cast<const BufferApi::I_FrameImage*>(frame)) {
-            for (unsigned int j = 0; j < SizeX(*frame); ++j)
+            for (unsigned int j = 0; j < frame->GetSizeX(); ++j)
                 trace->append(frame->GetScaleX().getScaled(j), frame->GetScaleI().getScaled(image->GetPixel(j, 0, 0)));
         }
         traces.push_back(trace);

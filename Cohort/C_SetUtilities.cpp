@@ -16,6 +16,8 @@
 #include <QLocale>
 #include <QSaveFile>
 
+#include <climits>
+
 namespace SetApi {
 
 namespace {
@@ -126,6 +128,29 @@ unsigned int C_SetUtilities::GetIndexFromFileName(const QString& fileName)
     bool ok = false;
     const int number = QStringView(fileName).mid(begin, end - begin).toInt(&ok);
     return static_cast<unsigned int>(ok ? number : 0) - 1u;
+}
+
+bool C_SetUtilities::LeadingNumber(std::string_view text, int& number)
+{
+    const char* at = text.data();
+    const char* const end = text.data() + text.size();
+    while (at < end && (*at == ' ' || (*at >= '\t' && *at <= '\r')))
+        ++at;
+    bool negative = false;
+    if (at < end && (*at == '+' || *at == '-')) {
+        negative = *at == '-';
+        ++at;
+    }
+    long long value = 0;
+    bool digits = false;
+    for (; at < end && *at >= '0' && *at <= '9'; ++at) {
+        digits = true;
+        value = value * 10 + (*at - '0');
+        if (value > INT_MAX)
+            return false;
+    }
+    number = negative ? -static_cast<int>(value) : static_cast<int>(value);
+    return digits;
 }
 
 QString C_SetUtilities::GetSourceSet(const QString& setPath, const C_DataSetParameter& parameters)

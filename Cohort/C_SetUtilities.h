@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace BufferApi {
 class I_Buffer;
@@ -34,6 +35,9 @@ public:
     static QString GetCurrentSetTime();
     // The first run of digits minus one: "B00001.im7" is 0; 0 without digits.
     static unsigned int GetIndexFromFileName(const QString& fileName);
+    // The decimal number at the start of the bytes, as atoi reads it; false when it has no
+    // digits or does not fit an int.
+    static bool LeadingNumber(std::string_view text, int& number);
     // "SetSourceSet" when it names another existing set, else the folder that holds the set.
     static QString GetSourceSet(const QString& setPath, const C_DataSetParameter& parameters);
     // "SetStart" - 1 + index * "SetInc".

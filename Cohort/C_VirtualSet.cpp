@@ -7,6 +7,7 @@
 #include "Keel/Exception.h"
 #include "Keel/Settings.h"
 #include "Tessera/DataObjectFromBuffer.h"
+#include "Tessera/SetTypeIds.h"
 #include "Tessera/Variant.h"
 
 #include <QFileInfo>
@@ -19,21 +20,21 @@ namespace {
 
 struct VirtualType
 {
-    const char16_t* identifier;
+    const QString* identifier;
     I_Set::E_SetType type;
 };
 
-constexpr VirtualType VirtualTypes[] = {
-    {u"SET_TYPE_ID_RECORDING", I_Set::SET_TYPE_RECORDING},
-    {u"SET_TYPE_ID_IMAGE", I_Set::SET_TYPE_IMAGE},
-    {u"SET_TYPE_ID_VECTOR", I_Set::SET_TYPE_VECTOR},
-    {u"SET_TYPE_ID_PLOT", I_Set::SET_TYPE_PLOT},
+const VirtualType VirtualTypes[] = {
+    {&DataObjects::SetTypeIds::Recording, I_Set::SET_TYPE_RECORDING},
+    {&DataObjects::SetTypeIds::Image, I_Set::SET_TYPE_IMAGE},
+    {&DataObjects::SetTypeIds::Vector, I_Set::SET_TYPE_VECTOR},
+    {&DataObjects::SetTypeIds::Plot, I_Set::SET_TYPE_PLOT},
 };
 
 const VirtualType* FindType(const QString& identifier)
 {
     for (const VirtualType& type : VirtualTypes) {
-        if (identifier == QString::fromUtf16(type.identifier))
+        if (identifier == *type.identifier)
             return &type;
     }
     return nullptr;

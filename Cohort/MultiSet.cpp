@@ -63,7 +63,7 @@ QString MultiSetBase::CreateUniqueSubSetTitle(const QString& title) const
     if (!Contains(title))
         return title;
     for (unsigned long long counter = 1;; ++counter) {
-        const QString candidate = QStringLiteral("%1_%2").arg(title).arg(counter, 2, 10, QLatin1Char('0'));
+        const QString candidate = title + u'_' + QString::number(counter).rightJustified(2, u'0');
         if (!Contains(candidate))
             return candidate;
     }
@@ -618,11 +618,8 @@ void MultiSet::RenameSubSet(const QString& oldName, const QString& newName)
         RTE_THROW(RTE::LogicError,
                   QStringLiteral("Renaming subset \"%1\" to \"%2\" failed.").arg(oldName, newName));
     }
-    const std::lock_guard<std::mutex> lock(m_subSetMutex);
-    m_subSets.replaceSubSetName(m_subSets.indexOfSubSetName(oldName), newName);
-    entriesChanged();
-    m_subSets.clearTotalElementCount();
-    m_subSets.Save();
+    // The entry is looked up again under the lock: one removed meanwhile is left alone.
+    MultiSet::ChangePathInConfiguration(oldName, newName);
 }
 
 bool MultiSet::RemoveSubSet(const QString& name, const RTE::I_ActivityControl& control,
@@ -693,6 +690,13 @@ QStringList MultiSet::GetSubSetTitlesWithExternalData(const std::vector<QFileInf
         subSet->Close();
     }
     return titles;
+}
+
+double MultiSet::ExternalDataShare(const QStringList& paths, const QStringList& names) const
+{
+    if (paths.isEmpty())
+        return 1.0;
+    return double(names.size()) / double(GetSubSetTitlesWithExternalData(paths).size());
 }
 
 bool MultiSet::CopyMoveSubSet(CopyMove mode, const QString& name, const std::shared_ptr<I_MultiSet>& target,
@@ -801,8 +805,7 @@ bool MultiSet::CopySubSetsToMultiSet(const QStringList& titles, const std::share
     const QString targetPath = target->GetPath();
     bool result = true;
     for (const auto& [key, names] : GroupSubSetsByExternalData(sorted)) {
-        const double share = key.isEmpty() ? 1.0
-                                           : double(names.size()) / double(GetSubSetTitlesWithExternalData(key).size());
+        const double share = ExternalDataShare(key, names);
         if (share >= 0.5) {
             for (const QString& name : names)
                 result = CopyMoveSubSet(Copy, name, target, control, feedback, copyFlag) && result;
@@ -829,8 +832,7 @@ bool MultiSet::MoveSubSetsToMultiSet(const QStringList& titles, const std::share
     }
     bool result = true;
     for (const auto& [key, names] : GroupSubSetsByExternalData(sorted)) {
-        const double share = key.isEmpty() ? 1.0
-                                           : double(names.size()) / double(GetSubSetTitlesWithExternalData(key).size());
+        const double share = ExternalDataShare(key, names);
         if (share >= 0.5) {
             for (const QString& name : names)
                 result = CopyMoveSubSet(Move, name, target, control, feedback, true) && result;

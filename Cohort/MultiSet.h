@@ -157,6 +157,8 @@ private:
     ExternalDataGroups GroupSubSetsByExternalData(const QStringList& names) const;
     QStringList GetSubSetTitlesWithExternalData(const QStringList& paths) const;
     QStringList GetSubSetTitlesWithExternalData(const std::vector<QFileInfo>& files) const;
+    // The names' share of all sub-sets that list exactly the files of the paths; 1 without files.
+    double ExternalDataShare(const QStringList& paths, const QStringList& names) const;
     bool CopyMoveSubSet(CopyMove mode, const QString& name, const std::shared_ptr<I_MultiSet>& target,
                         const RTE::I_ActivityControl& control, RTE::I_ActivityFeedback& feedback, bool copyFlag);
     // A new self-contained sub-set of the target filled item by item.

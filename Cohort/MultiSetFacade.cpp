@@ -195,6 +195,17 @@ bool isMultiSet(const QString& path)
     return IsMultiSet(C_SetFactory::Instance().Open(path, true));
 }
 
+std::vector<QString> GetSubSetPaths(const std::shared_ptr<I_Set>& set)
+{
+    std::vector<QString> paths;
+    if (!IsMultiSet(set))
+        return paths;
+    const I_MultiSet& multiSet = CastToMultiSet(*set);
+    for (unsigned int i = 0; i < multiSet.GetSubSetCount(); ++i)
+        paths.push_back(multiSet.GetSubSetName(i));
+    return paths;
+}
+
 bool IsSetPartOfAnyMultiSet(const I_Set& set)
 {
     QDir folder(set.GetPath());

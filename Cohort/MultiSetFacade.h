@@ -70,6 +70,8 @@ const I_MultiSet& CastToMultiSet(const I_Set& set);
 bool IsMultiSet(const I_Set& set);
 bool IsMultiSet(const std::shared_ptr<I_Set>& set);
 bool isMultiSet(const QString& path);
+// The paths of the sub-sets when the set is a multi-set; none otherwise.
+std::vector<QString> GetSubSetPaths(const std::shared_ptr<I_Set>& set);
 // Whether the set's parent folder is a multi-set that lists the set's folder name.
 bool IsSetPartOfAnyMultiSet(const I_Set& set);
 bool IsSetPartOfAnyMultiSet(const std::shared_ptr<I_Set>& set);

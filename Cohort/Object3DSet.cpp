@@ -2,10 +2,8 @@
 
 #include "Cohort/C_SetFactory.h"
 #include "Cohort/C_SetUtilities.h"
-#include "Cohort/ReaderWriter/AttributeWriter.h"
 #include "Cohort/ReaderWriter/C_AttributeReader.h"
 #include "Cohort/ReaderWriter/SideStreamFiles.h"
-#include "Cohort/ReaderWriter/StoreAttributesContainer.h"
 #include "Cohort/SetFileDesc.h"
 #include "Cohort/SetProvenance.h"
 
@@ -245,7 +243,7 @@ void Object3DSet::initForReading()
 
 QString Object3DSet::getFileName(unsigned int file) const
 {
-    return QStringLiteral("%1/data-%2.object3d").arg(m_path).arg(file);
+    return m_path + QStringLiteral("/data-") + QString::number(file) + QStringLiteral(".object3d");
 }
 
 QString Object3DSet::getTransformationFileName() const
@@ -431,17 +429,6 @@ void Object3DSet::updateCache(std::uint64_t index, const Math::Euclidean& transf
     m_firstKnown = true;
 }
 
-void Object3DSet::writeAttributes(const DataObjects::Attributes& attributes)
-{
-    if (!m_attributeWriter) {
-        auto writer = std::make_unique<AttributeWriter>();
-        writer->Open(m_path + QStringLiteral("/attributes"));
-        m_attributeWriter = std::move(writer);
-    }
-    Private::storeAttributesContainerIntoAttributeSink(DataObjects::AttributesContainer(attributes), *m_attributeWriter);
-    m_attributeWriter->NextImage();
-}
-
 std::uint64_t Object3DSet::appendWithRelativeTransformation(const DataObjects::Object3D& object)
 {
     if (!stored()) {
@@ -478,7 +465,7 @@ std::uint64_t Object3DSet::appendWithRelativeTransformation(const DataObjects::O
     m_entries.push_back({fileNumber, offset});
     const std::uint64_t index = m_entries.size() - 1;
     updateTransformation(index, object.getTransformation(), object.getScaling());
-    writeAttributes(object.getAttributes());
+    writeEntryAttributes(DataObjects::AttributesContainer(object.getAttributes()), false);
     return index;
 }
 
@@ -510,7 +497,7 @@ std::uint64_t Object3DSet::appendWithRelativeTransformation(std::uint64_t source
     m_entries.push_back(m_entries[sourceIndex]);
     const std::uint64_t index = m_entries.size() - 1;
     updateTransformation(index, transformation, scaling);
-    writeAttributes(attributes);
+    writeEntryAttributes(DataObjects::AttributesContainer(attributes), false);
     return index;
 }
 
@@ -681,11 +668,7 @@ void Object3DSet::Close()
         }
         m_configFile.close();
     }
-    closeStep(failure, [this] {
-        if (m_attributeWriter)
-            m_attributeWriter->Close();
-    });
-    m_attributeWriter.reset();
+    closeEntryAttributes(failure);
     if (failure)
         std::rethrow_exception(failure);
 }

@@ -17,8 +17,6 @@
 
 namespace SetApi {
 
-class AttributeWriter;
-
 // A set of 3-D objects, each entry an object with its own transformation and attributes.
 // Stored, the set folder holds the index "config.object3d" (version 2, entry count, then per
 // entry the data-file number and the record's offset), the object records in
@@ -100,7 +98,6 @@ private:
     void writeObject3DToFile(QFile& file, const DataObjects::Object3D& object);
     void readTransformation(std::uint64_t index, DataObjects::Object3D& object, double* scaling) const;
     void updateCache(std::uint64_t index, const Math::Euclidean& transformation, double scaling) const;
-    void writeAttributes(const DataObjects::Attributes& attributes);
     void checkIndex(unsigned int index) const;
     QString getTransformationFileName() const;
 
@@ -109,7 +106,6 @@ private:
     std::uint32_t m_count = 0;
     QFile m_configFile;
     std::vector<IndexEntry> m_entries;
-    std::unique_ptr<AttributeWriter> m_attributeWriter;
     std::vector<std::shared_ptr<DataObjects::Object3D>> m_objects;
     // The scaling given with each object held in memory.
     std::vector<double> m_scalings;

@@ -2,11 +2,9 @@
 
 #include "Cohort/C_SetFactory.h"
 #include "Cohort/C_SetUtilities.h"
-#include "Cohort/ReaderWriter/AttributeWriter.h"
 #include "Cohort/ReaderWriter/C_ScaleReader.h"
 #include "Cohort/ReaderWriter/C_ScaleWriter.h"
 #include "Cohort/ReaderWriter/SideStreamFiles.h"
-#include "Cohort/ReaderWriter/StoreAttributesContainer.h"
 
 #include "Keel/Exception.h"
 #include "Tessera/GlobalAndFrameAttributes.h"
@@ -23,11 +21,6 @@ namespace SetApi {
 namespace {
 
 constexpr std::size_t ValueBytes = 16;
-
-QString cannotOpen(const QFile& file)
-{
-    return QStringLiteral("Can't open file '%1' for reading").arg(file.fileName());
-}
 
 // The record of one plot into the buffer: in version 2 the point count, then per point its
 // value count and its values of 16 bytes (value, valid flag, 7 zero bytes).
@@ -117,7 +110,7 @@ void ScatterPlotSet::InitForReading()
 {
     m_open = readSetFile();
     if (!m_dataFile.open(QIODevice::ReadOnly))
-        RTE_THROW(RTE::VerificationFailed, cannotOpen(m_dataFile));
+        RTE_THROW(RTE::VerificationFailed, Private::cannotOpenForReading(m_dataFile));
     m_open = true;
     m_header = Private::DataFileHeader::read(m_dataFile);
     m_dataFile.close();
@@ -128,7 +121,7 @@ void ScatterPlotSet::InitForReading()
 
 QString ScatterPlotSet::scaleBase(unsigned int coordinate) const
 {
-    return QStringLiteral("%1/scales%2").arg(m_path).arg(coordinate);
+    return m_path + QStringLiteral("/scales") + QString::number(coordinate);
 }
 
 void ScatterPlotSet::AppendScatterPlot(const DataObjects::ScatterPlot& plot)
@@ -153,15 +146,7 @@ void ScatterPlotSet::AppendScatterPlot(const DataObjects::ScatterPlot& plot)
     encodePlot(plot, !m_constantSize, m_record);
     Private::writeAll(m_dataFile, m_record);
 
-    if (!m_attributeWriter) {
-        auto writer = std::make_unique<AttributeWriter>();
-        writer->EnableSystemAttributes();
-        writer->Open(m_path + QStringLiteral("/attributes"));
-        m_attributeWriter = std::move(writer);
-    }
-    Private::storeAttributesContainerIntoAttributeSink(DataObjects::AttributesContainer(plot.Attributes()),
-                                                       *m_attributeWriter);
-    m_attributeWriter->NextImage();
+    writeEntryAttributes(DataObjects::AttributesContainer(plot.Attributes()), true);
 
     while (m_scaleWriters.size() < dimension) {
         m_scaleWriters.push_back(std::make_unique<C_ScaleWriter>(scaleBase(unsigned(m_scaleWriters.size()))));
@@ -201,10 +186,11 @@ DataObjects::ScatterPlot ScatterPlotSet::LoadScatterPlot(unsigned int index) con
     }
     RTE_VERIFY(index < m_header.count, QStringLiteral("Invalid set index"));
     // The table is only there once the writer closed the file.
-    RTE_VERIFY(!m_dataFile.isOpen(), cannotOpen(m_dataFile));
+    RTE_VERIFY(!m_dataFile.isOpen(), Private::cannotOpenForReading(m_dataFile));
     if (!m_readFile.isOpen()) {
         m_readFile.setFileName(m_dataFile.fileName());
-        RTE_VERIFY(m_readFile.open(QIODevice::ReadOnly | QIODevice::Unbuffered), cannotOpen(m_readFile));
+        RTE_VERIFY(m_readFile.open(QIODevice::ReadOnly | QIODevice::Unbuffered),
+                   Private::cannotOpenForReading(m_readFile));
     }
     if (!m_table.loaded())
         m_table.read(m_readFile, m_header, 0);
@@ -290,28 +276,17 @@ void ScatterPlotSet::Close()
     m_readFile.close();
     std::exception_ptr failure;
     if (m_dataFile.isOpen()) {
-        try {
-            if (m_writeMode) {
-                m_header.tableOffset = std::uint64_t(m_dataFile.pos());
+        if (m_writeMode)
+            closeStep(failure, [this] {
                 Private::RecordBytes table;
                 for (std::uint64_t offset : m_plotOffsets)
                     table.u64(offset);
-                Private::writeAll(m_dataFile, table.bytes());
-                RTE_VERIFY(m_dataFile.seek(0), m_dataFile.fileName());
-                Private::writeAll(m_dataFile, m_header.encode());
-                RTE_VERIFY(m_dataFile.flush(), m_dataFile.fileName());
-            }
-        } catch (...) {
-            failure = std::current_exception();
-        }
+                Private::writeTablesAndHeader(m_dataFile, m_header, table.bytes());
+            });
         m_dataFile.close();
     }
     // Every side file is finished, whatever failed before.
-    closeStep(failure, [this] {
-        if (m_attributeWriter)
-            m_attributeWriter->Close();
-    });
-    m_attributeWriter.reset();
+    closeEntryAttributes(failure);
     for (unsigned int k = 0; k < m_scaleWriters.size(); ++k)
         closeStep(failure, [this, k] {
             writeScaleRun(k);

@@ -18,7 +18,6 @@
 
 namespace SetApi {
 
-class AttributeWriter;
 class C_ScaleReader;
 class C_ScaleWriter;
 
@@ -84,7 +83,6 @@ private:
     bool m_constantSize = true;
     Private::DataFileHeader m_header;
     std::vector<std::uint64_t> m_plotOffsets;
-    std::unique_ptr<AttributeWriter> m_attributeWriter;
     std::vector<std::unique_ptr<C_ScaleWriter>> m_scaleWriters;
     std::vector<std::optional<ScaleRun>> m_scaleRuns;
     QByteArray m_record;

@@ -21,18 +21,6 @@ namespace SetApi {
 
 namespace {
 
-// The paths of the sub-sets when the set is a multi-set.
-std::vector<QString> SubSetPaths(const std::shared_ptr<I_Set>& set)
-{
-    std::vector<QString> paths;
-    if (!IsMultiSet(set))
-        return paths;
-    const I_MultiSet& multiSet = CastToMultiSet(*set);
-    for (unsigned int i = 0; i < multiSet.GetSubSetCount(); ++i)
-        paths.push_back(multiSet.GetSubSetName(i));
-    return paths;
-}
-
 // The complete base names of the non-hidden ".set" files of the folder, by name.
 QStringList SetFileNames(const QString& folder)
 {
@@ -53,7 +41,7 @@ QStringList GetSetNamesFromPath(const QString& folder, bool leaveOutSubSets)
     if (!QFileInfo(folder).isDir())
         return {};
     const std::shared_ptr<I_Set> set = C_SetFactory::Instance().Open(folder, true);
-    const std::vector<QString> subSets = leaveOutSubSets ? SubSetPaths(set) : std::vector<QString>();
+    const std::vector<QString> subSets = leaveOutSubSets ? GetSubSetPaths(set) : std::vector<QString>();
     QStringList names = SetFileNames(folder);
     if (!subSets.empty()) {
         for (const QString& subSet : subSets)

@@ -2,7 +2,9 @@
 
 #include "Cohort/C_SetUtilities.h"
 #include "Cohort/ConvertAcqTimeAttribute.h"
+#include "Cohort/ReaderWriter/AttributeWriter.h"
 #include "Cohort/ReaderWriter/C_AttributeReader.h"
+#include "Cohort/ReaderWriter/StoreAttributesContainer.h"
 #include "Cohort/SetProvenance.h"
 
 #include "Keel/Exception.h"
@@ -101,6 +103,28 @@ Private::C_AttributeReader& StoredSet::attributeReader() const
     return *m_attributeReader;
 }
 
+void StoredSet::writeEntryAttributes(const DataObjects::AttributesContainer& attributes, bool systemAttributes)
+{
+    if (!m_attributeWriter) {
+        auto writer = std::make_unique<AttributeWriter>();
+        if (systemAttributes)
+            writer->EnableSystemAttributes();
+        writer->Open(m_path + QStringLiteral("/attributes"));
+        m_attributeWriter = std::move(writer);
+    }
+    Private::storeAttributesContainerIntoAttributeSink(attributes, *m_attributeWriter);
+    m_attributeWriter->NextImage();
+}
+
+void StoredSet::closeEntryAttributes(std::exception_ptr& failure) noexcept
+{
+    closeStep(failure, [this] {
+        if (m_attributeWriter)
+            m_attributeWriter->Close();
+    });
+    m_attributeWriter.reset();
+}
+
 void StoredSet::readEntryAttributes(unsigned int index, DataObjects::Attributes& attributes) const
 {
     DataObjects::DataObjectAttributeSink sink(attributes);
@@ -174,6 +198,11 @@ void openDataFileForWriting(QFile& file)
         RTE_THROW(RTE::FileOpenError, file, file.fileName());
 }
 
+QString cannotOpenForReading(const QFile& file)
+{
+    return QStringLiteral("Can't open file '%1' for reading").arg(file.fileName());
+}
+
 QByteArray DataFileHeader::encode() const
 {
     RecordBytes bytes;
@@ -197,6 +226,15 @@ DataFileHeader DataFileHeader::read(QFile& file)
     header.dimension = reader.u32();
     header.tableOffset = reader.u64();
     return header;
+}
+
+void writeTablesAndHeader(QFile& file, DataFileHeader& header, const QByteArray& tables)
+{
+    header.tableOffset = std::uint64_t(file.pos());
+    writeAll(file, tables);
+    RTE_VERIFY(file.seek(0), file.fileName());
+    writeAll(file, header.encode());
+    RTE_VERIFY(file.flush(), file.fileName());
 }
 
 void OffsetTable::read(QFile& file, const DataFileHeader& header, std::size_t tableBytes)

@@ -17,6 +17,8 @@
 
 namespace SetApi {
 
+class AttributeWriter;
+
 namespace Private {
 class C_AttributeReader;
 }
@@ -64,6 +66,11 @@ protected:
     // The reader of that stream, opened at its first use and kept, so that the offsets of the
     // stream are read once per set object.
     Private::C_AttributeReader& attributeReader() const;
+    // Appends the attributes of the next entry to that stream, which the first entry creates
+    // (with the system attributes when asked).
+    void writeEntryAttributes(const DataObjects::AttributesContainer& attributes, bool systemAttributes);
+    // Finishes that stream as one step of closing (see closeStep).
+    void closeEntryAttributes(std::exception_ptr& failure) noexcept;
 
     Mode m_mode;
     QString m_path;
@@ -74,6 +81,7 @@ protected:
 private:
     QString m_identifier;
     mutable std::unique_ptr<Private::C_AttributeReader> m_attributeReader;
+    std::unique_ptr<AttributeWriter> m_attributeWriter;
 };
 
 namespace Private {
@@ -137,6 +145,8 @@ void writeAll(QFile& file, const QByteArray& bytes);
 void writeAll(QFile& file, const char* data, std::size_t size);
 // Opens the data file of a new set for reading and writing, created when missing, not cut.
 void openDataFileForWriting(QFile& file);
+// "Can't open file '<name>' for reading".
+QString cannotOpenForReading(const QFile& file);
 
 // The 24-byte head of a data file: version, entry count, two kind-specific numbers and the
 // offset of the table written by Close.
@@ -154,6 +164,11 @@ struct DataFileHeader
     // Missing bytes of a short file read as zero.
     static DataFileHeader read(QFile& file);
 };
+
+// Closes the writing of a data file: the tables go after the last record, the header points at
+// them and is written again at the front, and the file is flushed (RTE::FileWriteError or
+// RTE::VerificationFailed otherwise).
+void writeTablesAndHeader(QFile& file, DataFileHeader& header, const QByteArray& tables);
 
 // The record offsets of a closed data file, with where each record ends at the latest: at the
 // next record up, or at the table.

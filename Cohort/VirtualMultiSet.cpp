@@ -1,8 +1,10 @@
 #include "Cohort/VirtualMultiSet.h"
 
 #include "Cohort/C_SetFactory.h"
+#include "Cohort/MultiSet.h"
 
 #include "Keel/Exception.h"
+#include "Tessera/SetTypeIds.h"
 
 #include <QFileInfo>
 
@@ -10,12 +12,6 @@
 #include <utility>
 
 namespace SetApi {
-
-namespace {
-
-constexpr auto MultiSetType = static_cast<I_Set::E_SetType>(0x400000);
-
-} // namespace
 
 VirtualMultiSet::VirtualMultiSet(const QString& path, const QString& title) : m_path(path), m_title(title) {}
 
@@ -45,7 +41,7 @@ void VirtualMultiSet::checkSubSetIndex(unsigned int index) const
 
 QString VirtualMultiSet::GetTypeIdentifier() const
 {
-    return QStringLiteral("SET_TYPE_ID_FOLDER");
+    return DataObjects::SetTypeIds::Folder;
 }
 
 QString VirtualMultiSet::GetPath() const
@@ -134,7 +130,7 @@ unsigned int VirtualMultiSet::GetSourceIndex(unsigned int) const
 
 I_Set::E_SetType VirtualMultiSet::GetSetType() const
 {
-    return MultiSetType;
+    return static_cast<E_SetType>(MultiSet::MultiSetTypeBit);
 }
 
 void VirtualMultiSet::updateSize() {}

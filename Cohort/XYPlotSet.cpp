@@ -27,11 +27,6 @@ namespace {
 
 constexpr std::size_t PointBytes = 32;
 
-QString cannotOpen(const QFile& file)
-{
-    return QStringLiteral("Can't open file '%1' for reading").arg(file.fileName());
-}
-
 // Point count, the points (x, y, valid flag, 7 zero bytes, uncertainty), title length and title.
 QByteArray encodePlot(const DataObjects::XYPlot& plot)
 {
@@ -165,7 +160,7 @@ void XYPlotSet::InitForReading()
 
 QString XYPlotSet::slotBase(const char* name, unsigned int slot) const
 {
-    return QStringLiteral("%1/%2%3").arg(m_path, QLatin1String(name)).arg(slot);
+    return m_path + u'/' + QLatin1String(name) + QString::number(slot);
 }
 
 void XYPlotSet::AppendXYPlotList(const DataObjects::XYPlotList& list)
@@ -190,14 +185,7 @@ void XYPlotSet::AppendXYPlotList(const DataObjects::XYPlotList& list)
         record += encodePlot(plot);
     Private::writeAll(m_dataFile, record);
 
-    if (!m_globalAttributeWriter) {
-        auto writer = std::make_unique<AttributeWriter>();
-        writer->EnableSystemAttributes();
-        writer->Open(m_path + QStringLiteral("/attributes"));
-        m_globalAttributeWriter = std::move(writer);
-    }
-    Private::storeAttributesContainerIntoAttributeSink(list.getGlobalAttributes(), *m_globalAttributeWriter);
-    m_globalAttributeWriter->NextImage();
+    writeEntryAttributes(list.getGlobalAttributes(), true);
 
     while (m_plotAttributeWriters.size() < size) {
         auto writer = std::make_unique<AttributeWriter>();
@@ -236,9 +224,9 @@ void XYPlotSet::AppendXYPlotList(const DataObjects::XYPlotList& list)
 void XYPlotSet::openForReading(QFile& file) const
 {
     // The tables are only there once the writer closed the file.
-    RTE_VERIFY(!m_dataFile.isOpen(), cannotOpen(m_dataFile));
+    RTE_VERIFY(!m_dataFile.isOpen(), Private::cannotOpenForReading(m_dataFile));
     file.setFileName(m_dataFile.fileName());
-    RTE_VERIFY(file.open(QIODevice::ReadOnly), cannotOpen(file));
+    RTE_VERIFY(file.open(QIODevice::ReadOnly), Private::cannotOpenForReading(file));
     if (m_table.loaded())
         return;
     const std::size_t sizesBytes = m_header.version == 2 ? std::size_t(m_header.count) * 4 : 0;
@@ -403,31 +391,22 @@ void XYPlotSet::Close()
         return;
     std::exception_ptr failure;
     if (m_dataFile.isOpen()) {
-        try {
-            if (m_writeMode) {
-                m_header.tableOffset = std::uint64_t(m_dataFile.pos());
+        if (m_writeMode)
+            closeStep(failure, [this] {
                 Private::RecordBytes tables;
                 for (std::uint64_t offset : m_listOffsets)
                     tables.u64(offset);
                 if (m_header.version > 1)
                     for (std::uint32_t size : m_listSizes)
                         tables.u32(size);
-                Private::writeAll(m_dataFile, tables.bytes());
-                RTE_VERIFY(m_dataFile.seek(0), m_dataFile.fileName());
-                Private::writeAll(m_dataFile, m_header.encode());
-                RTE_VERIFY(m_dataFile.flush(), m_dataFile.fileName());
-            }
-        } catch (...) {
-            failure = std::current_exception();
-        }
+                Private::writeTablesAndHeader(m_dataFile, m_header, tables.bytes());
+            });
         m_dataFile.close();
     }
-    std::vector<std::unique_ptr<AttributeWriter>> attributeWriters = std::move(m_plotAttributeWriters);
-    m_plotAttributeWriters.clear();
-    if (m_globalAttributeWriter)
-        attributeWriters.push_back(std::move(m_globalAttributeWriter));
-    for (std::unique_ptr<AttributeWriter>& writer : attributeWriters)
+    for (std::unique_ptr<AttributeWriter>& writer : m_plotAttributeWriters)
         closeStep(failure, [&writer] { writer->Close(); });
+    m_plotAttributeWriters.clear();
+    closeEntryAttributes(failure);
     for (std::unique_ptr<C_ScaleWriter>& writer : m_scaleWriters)
         closeStep(failure, [&writer] { writer->Close(); });
     m_scaleWriters.clear();

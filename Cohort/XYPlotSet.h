@@ -88,7 +88,6 @@ private:
     QFile m_dataFile;
     Private::DataFileHeader m_header;
     std::vector<DataObjects::XYPlotList> m_lists;
-    std::unique_ptr<AttributeWriter> m_globalAttributeWriter;
     std::vector<std::unique_ptr<AttributeWriter>> m_plotAttributeWriters;
     std::vector<std::unique_ptr<C_ScaleWriter>> m_scaleWriters;
     std::vector<std::unique_ptr<Private::PreferredUnitsWriter>> m_unitsWriters;

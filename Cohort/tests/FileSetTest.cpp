@@ -330,6 +330,19 @@ TEST(FileSetCopy, CopiesNamedFromTheSourceAndReplacesAnOlderFile)
     EXPECT_THROW(to.CopyBufferFromSet(from, 5, 0, SetApi::CopyParameterValueSpec()), RTE::Exception);
 }
 
+TEST(FileSetCopy, TargetFolderNameIsTakenAsItIs)
+{
+    QTemporaryDir dir;
+    const QString source = MakeFolder(dir, "Source", {"B00001.im7"});
+    // Percent signs with digits in the folder name are text, not places for the file number.
+    const QString target = MakeFolder(dir, "Run%1%2", {});
+    C_Set from(source);
+    C_Set to(target);
+    to.CopyBufferFromSet(from, 0, 2, SetApi::CopyParameterValueSpec());
+    EXPECT_EQ(Files(target), QStringList({"B00003.im7"}));
+    EXPECT_EQ(to.getSize(), 1u);
+}
+
 TEST(FileSetOpen, IdentifierOfTheCaller)
 {
     QTemporaryDir dir;

@@ -217,6 +217,14 @@ TEST_F(MultiSets, UniqueSubSetTitles)
     EXPECT_EQ(MultiSet::Open(in("loop"))->CreateUniqueSubSetTitle(QStringLiteral("A")), QStringLiteral("A_100"));
 }
 
+TEST_F(MultiSets, UniqueSubSetTitlesTakePercentSignsAsText)
+{
+    const std::unique_ptr<MultiSet> loop = MultiSet::Create(in("loop"), QString(), I_Set::SET_TYPE_IMAGE);
+    WriteImageSet(in("loop/A%1"), ImageSetKeys{});
+    loop->AppendSubSet(QStringLiteral("A%1"), {});
+    EXPECT_EQ(loop->CreateUniqueSubSetTitle(QStringLiteral("A%1")), QStringLiteral("A%1_01"));
+}
+
 TEST_F(MultiSets, ProcessingRangeOnlyOnANewMultiSet)
 {
     const std::unique_ptr<MultiSet> loop = MultiSet::Create(in("loop"), QString(), I_Set::SET_TYPE_IMAGE);

@@ -186,6 +186,17 @@ TEST_F(Object3DSetTest, ADataFileGrowsUntilItPassesTheLimit)
     }
 }
 
+TEST_F(Object3DSetTest, PercentSignsInTheFolderNameAreText)
+{
+    const QString path = folder.path() + QStringLiteral("/objects%1%2");
+    {
+        std::unique_ptr<Object3DSet> set = Object3DSet::create(path, QString());
+        EXPECT_EQ(set->getFileName(0), path + QStringLiteral("/data-0.object3d"));
+        set->appendWithAbsoluteTransformation(*triangle(1.0f, "m", a));
+    }
+    EXPECT_EQ(Object3DSet::open(path)->loadObject3D(0u)->getMeshNames(), std::vector<QString>{"m"});
+}
+
 TEST_F(Object3DSetTest, ASetHeldInMemoryGivesBackAbsoluteTransformations)
 {
     std::unique_ptr<Object3DSet> set = Object3DSet::createInMemory(std::vector<std::shared_ptr<Object3D>>{});

@@ -139,6 +139,20 @@ TEST_F(ScatterPlotSetTest, PlotsComeBackAndTheFileFollowsTheLayout)
     }
 }
 
+TEST_F(ScatterPlotSetTest, PercentSignsInTheFolderNameAreText)
+{
+    const QString path = folder.path() + QStringLiteral("/plots%1%2");
+    const Fixtures::ScatterPoints points = pointsOf(0, 2, 2);
+    {
+        std::unique_ptr<ScatterPlotSet> set = ScatterPlotSet::Create(path, QStringLiteral("T"), true);
+        set->AppendScatterPlot(plotOf(points, 0));
+    }
+    EXPECT_TRUE(QFile::exists(path + QStringLiteral("/scales1.scales")));
+    const ScatterPlot loaded = ScatterPlotSet::Open(path)->LoadScatterPlot(0);
+    ASSERT_EQ(loaded.GetScales().size(), 2u);
+    EXPECT_EQ(loaded.GetScales()[1], plotOf(points, 0).GetScales()[1]);
+}
+
 TEST_F(ScatterPlotSetTest, ConstantSizeSetKeepsItsShapeInTheHeader)
 {
     std::unique_ptr<ScatterPlotSet> set = ScatterPlotSet::Create(setPath(), QStringLiteral("T"), true);

@@ -194,6 +194,21 @@ TEST_F(XYPlotSetTest, PlotSlotFilesHoldOneRecordPerList)
     EXPECT_EQ(set->LoadXYPlotList(0)[1].getId(), QStringLiteral("AUTO_ID_1"));
 }
 
+TEST_F(XYPlotSetTest, PercentSignsInTheFolderNameAreText)
+{
+    const QString path = folder.path() + QStringLiteral("/xy%1%2");
+    {
+        std::unique_ptr<XYPlotSet> set = XYPlotSet::Create(path, QStringLiteral("T"));
+        set->AppendXYPlotList(listOf(recordsOf(0, 1), 0));
+    }
+    for (const char* name : {"/scales0.scales", "/units0.units"})
+        EXPECT_TRUE(QFile::exists(path + QLatin1String(name))) << name;
+    const XYPlotList list = XYPlotSet::Open(path)->LoadXYPlotList(0);
+    ASSERT_EQ(list.getSize(), 1u);
+    EXPECT_EQ(list[0].getAttributes().attributeValue("Note").toString(), QStringLiteral("plot 0 of list 0"));
+    EXPECT_EQ(list[0].getScaleY().getUnit(), QStringLiteral("m/s"));
+}
+
 TEST_F(XYPlotSetTest, PointsWithoutNumbersAreDroppedAndMissingSideFilesLeaveDefaults)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
