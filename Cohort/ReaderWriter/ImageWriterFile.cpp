@@ -376,7 +376,8 @@ QString ImageWriterFile::makeFilenameFrom(const QString& baseName, const QString
     if (index == 0)
         RTE_THROW(RTE::InvalidArgumentError, QStringLiteral("Invalid argument: '!index'"));
     const QString dotted = extension.startsWith(u'.') ? extension : QStringLiteral(".") + extension;
-    return QStringLiteral("%1-%2%3").arg(baseName).arg(index).arg(dotted);
+    // Joined, not filled in: a folder may hold "%2" in its name.
+    return baseName + u'-' + QString::number(index) + dotted;
 }
 
 bool ImageWriterFile::openImpl(const QString& fileName)

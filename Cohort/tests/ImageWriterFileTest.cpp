@@ -169,6 +169,8 @@ TEST(ImageWriterFileTest, NamesAndRefusals)
               QStringLiteral("/x/Camera1-3.ims"));
     EXPECT_EQ(ImageWriterFile::makeFilenameFrom(QStringLiteral("/x/Camera1"), QString(), 3),
               QStringLiteral("/x/Camera1-3."));
+    EXPECT_EQ(ImageWriterFile::makeFilenameFrom(QStringLiteral("/x/Run%2%1/Camera1"), QStringLiteral("ims"), 3),
+              QStringLiteral("/x/Run%2%1/Camera1-3.ims"));
     EXPECT_EQ(MessageOf([] { ImageWriterFile::makeFilenameFrom(QString(), QStringLiteral("ims"), 1); }),
               QStringLiteral("Invalid argument: 'baseName.isEmpty()'"));
     EXPECT_EQ(MessageOf([] { ImageWriterFile::makeFilenameFrom(QStringLiteral("/x"), QStringLiteral("ims"), 0); }),
