@@ -137,9 +137,11 @@ private:
     std::shared_ptr<Reader> createReader(const ReaderInfo& reader, const char* category);
     void ConfigureImageFrameReader(const ReaderInfo& reader, bool& first, const QList<TransformerInfo>& transformers,
                                    const QString& folder);
-    void ConfigureMaskFrameReader(const ReaderInfo& reader, const QString& folder);
-    void configureMaskReader(const ReaderInfo& reader, const QString& folder);
-    void ConfigureScalarFieldFrameReader(const ReaderInfo& reader, const QString& folder);
+    // Opens the stream of an index entry of the category into the readers; a stream that does not
+    // open marks its kind corrupt, and one of another version sets the conflict.
+    template <class Reader>
+    void configureStreamReader(const ReaderInfo& reader, const char* category, const QString& folder,
+                               Readers<Reader>& readers, bool& corrupt, bool& conflict);
     void ConfigureScaleReader(const ReaderInfo& reader, const QString& folder);
     void ConfigureAttributeReader(const ReaderInfo& reader, const QString& folder);
     void ConfigureRecordingTraceReader(const ReaderInfo& reader, const QString& folder);
