@@ -90,7 +90,7 @@ std::vector<QString> namesOf(const Layout& frame)
 
 BufferStreamWriter::BufferStreamWriter(const QString& path, I_Set::E_SetType setType,
                                        BufferApi::BufferPackType_t packType)
-    : m_path(path), m_packTypeWord(packType), m_structure(std::make_unique<FrameStructure>())
+    : m_packTypeWord(packType)
 {
     m_configuration.createSet(path, setType, QString(), QString(), QStringLiteral("StreamSet"), QString());
     m_configuration.setFrameWriterContext(StreamSetConfiguration::FrameContext);
@@ -272,7 +272,7 @@ BufferStreamWriter::describe(const DataObjects::ImageBufferVariant& buffer) cons
 void BufferStreamWriter::check(const std::vector<FrameLayout>& frames, InputKind kind) const
 {
     const bool images = kind == InputKind::ImageBuffer;
-    const std::vector<FrameLayout>& recorded = m_structure->bufferFrames;
+    const std::vector<FrameLayout>& recorded = m_structure.bufferFrames;
     const bool first = recorded.empty();
     if (first) {
         // The first input fixes the layout: frame 0 must be storable, every frame like frame 0.
@@ -318,7 +318,7 @@ void BufferStreamWriter::Store(const BufferApi::I_Buffer* buffer)
     if (!buffer)
         RTE_THROW(RTE::InvalidArgumentError, QStringLiteral("Invalid argument: '!buffer'"));
     RTE_VERIFY(buffer->GetNumberOfFrames() != 0, QStringLiteral("Buffer must not be empty"));
-    RTE_VERIFY(m_structure->recordedFrameSizes.empty(),
+    RTE_VERIFY(m_structure.recordedFrameSizes.empty(),
                QStringLiteral("Stream set writer: a recording of camera frames takes no buffers."));
     std::vector<FrameLayout> frames = describe(*buffer);
     check(frames, InputKind::Buffer);
@@ -345,7 +345,7 @@ void BufferStreamWriter::Store(std::shared_ptr<const BufferApi::I_Buffer> buffer
 void BufferStreamWriter::Store(const DataObjects::ImageBufferVariant& buffer)
 {
     RTE_VERIFY(buffer.getFrameCount() != 0, QStringLiteral("Buffer must not be empty"));
-    RTE_VERIFY(m_structure->recordedFrameSizes.empty(),
+    RTE_VERIFY(m_structure.recordedFrameSizes.empty(),
                QStringLiteral("Stream set writer: a recording of camera frames takes no buffers."));
     std::vector<FrameLayout> frames = describe(buffer);
     check(frames, InputKind::ImageBuffer);
@@ -434,8 +434,8 @@ void BufferStreamWriter::initializeWriters(const std::vector<FrameLayout>& frame
         const FrameLayout& frame = frames[b];
         m_scaleWriters[b]->stream().WriteScalesForAllImages(frame.scaleX, frame.scaleY, frame.scaleZ, frame.scaleI);
     }
-    m_structure->bufferFrames = frames;
-    for (FrameLayout& frame : m_structure->bufferFrames) {
+    m_structure.bufferFrames = frames;
+    for (FrameLayout& frame : m_structure.bufferFrames) {
         frame.pixels = nullptr;
         frame.maskValues = nullptr;
         for (ScalarLayout& scalar : frame.scalars)
@@ -466,7 +466,7 @@ void BufferStreamWriter::checkRecorded(const DataObjects::RecordedImage& image) 
 {
     const unsigned int frameCount = image.frameCount();
     RTE_VERIFY(frameCount != 0, QStringLiteral("Image must not be empty"));
-    const std::vector<QSize>& sizes = m_structure->recordedFrameSizes;
+    const std::vector<QSize>& sizes = m_structure.recordedFrameSizes;
     if (sizes.empty())
         return;
     RTE_VERIFY(frameCount == sizes.size(), QStringLiteral("Number of frames must not change"));
@@ -537,7 +537,7 @@ void BufferStreamWriter::initializeWriters(const DataObjects::RecordedImage& ima
         m_scaleWriters[i]->stream().WriteScalesForAllImages(image.xScaleForFrame(i), image.yScaleForFrame(i),
                                                             Mv::LinearScale(1, 0, QString(), QString()),
                                                             image.iScaleForFrame(i));
-        m_structure->recordedFrameSizes.push_back(image.frameSize(i));
+        m_structure.recordedFrameSizes.push_back(image.frameSize(i));
     }
 }
 

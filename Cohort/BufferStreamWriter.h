@@ -119,14 +119,13 @@ private:
     QString GetCompressionPlugin(bool isFloat) const;
     static const void* GetRawPointerFromImageDataVariant(const DataObjects::ImageDataVariant& data);
 
-    QString m_path;
     StreamSetConfiguration m_configuration;
     BufferApi::BufferPackType_t m_packTypeWord;
     BufferApi::BufferPackType_t m_packTypeFloat = 0;
     bool m_lazyMaskStorage = false;
     bool m_maskStorage = true;
     bool m_setUpStarted = false;
-    std::unique_ptr<FrameStructure> m_structure;
+    FrameStructure m_structure;
     std::unique_ptr<ParallelFrameWriter> m_parallelWriter;
     std::vector<std::shared_ptr<Private::GeneralImageWriter>> m_imageWriters;
     std::vector<std::unique_ptr<Private::MaskWriter>> m_maskWriters;
