@@ -321,12 +321,7 @@ void BufferStreamWriter::Store(const BufferApi::I_Buffer* buffer)
     RTE_VERIFY(m_structure.recordedFrameSizes.empty(),
                QStringLiteral("Stream set writer: a recording of camera frames takes no buffers."));
     std::vector<FrameLayout> frames = describe(*buffer);
-    check(frames, InputKind::Buffer);
-    if (m_imageWriters.empty()) {
-        beginSetUp();
-        initializeWriters(frames);
-    }
-    storeFrames(frames);
+    storeFrames(frames, InputKind::Buffer);
 
     m_attributeWriters.back()->write(*buffer);
     for (unsigned int i = 0; i < buffer->GetNumberOfFrames(); ++i) {
@@ -348,12 +343,7 @@ void BufferStreamWriter::Store(const DataObjects::ImageBufferVariant& buffer)
     RTE_VERIFY(m_structure.recordedFrameSizes.empty(),
                QStringLiteral("Stream set writer: a recording of camera frames takes no buffers."));
     std::vector<FrameLayout> frames = describe(buffer);
-    check(frames, InputKind::ImageBuffer);
-    if (m_imageWriters.empty()) {
-        beginSetUp();
-        initializeWriters(frames);
-    }
-    storeFrames(frames);
+    storeFrames(frames, InputKind::ImageBuffer);
 
     m_attributeWriters.back()->write(DataObjects::AttributesContainer(buffer.GetGlobalAttributes()), true);
     for (unsigned int i = 0; i < buffer.getFrameCount(); ++i)
@@ -365,8 +355,13 @@ void BufferStreamWriter::write(const DataObjects::ImageBufferVariant& buffer)
     Store(buffer);
 }
 
-void BufferStreamWriter::storeFrames(const std::vector<FrameLayout>& frames)
+void BufferStreamWriter::storeFrames(const std::vector<FrameLayout>& frames, InputKind kind)
 {
+    check(frames, kind);
+    if (m_imageWriters.empty()) {
+        beginSetUp();
+        initializeWriters(frames);
+    }
     const std::size_t scalarsPerFrame = frames[0].scalars.size();
     for (std::size_t i = 0; i < frames.size(); ++i) {
         const FrameLayout& frame = frames[i];

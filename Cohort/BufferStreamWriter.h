@@ -107,7 +107,8 @@ private:
     std::vector<FrameLayout> describe(const DataObjects::ImageBufferVariant& buffer) const;
     void check(const std::vector<FrameLayout>& frames, InputKind kind) const;
     void checkRecorded(const DataObjects::RecordedImage& image) const;
-    void storeFrames(const std::vector<FrameLayout>& frames);
+    // Checks the input against the layout, sets the streams up from the first, and appends it.
+    void storeFrames(const std::vector<FrameLayout>& frames, InputKind kind);
 
     void initializeWriters(const std::vector<FrameLayout>& frames);
     void initializeWriters(const DataObjects::RecordedImage& image);
