@@ -503,6 +503,7 @@ void BufferStreamWriter::initializeWriters(const DataObjects::RecordedImage& ima
     std::vector<std::shared_ptr<Private::GeneralImageWriter>> imageWriters(frameCount);
     const QString folder = m_configuration.folderName().value_or(QString());
     m_scaleWriters.resize(frameCount);
+    m_attributeWriters.resize(frameCount + 1);
     for (unsigned int i = 0; i < frameCount; ++i) {
         const QSize size = image.untransformedSize(i);
         imageWriters[i] = std::make_shared<Private::GeneralImageWriter>(unsigned(size.width()), unsigned(size.height()),
@@ -516,7 +517,6 @@ void BufferStreamWriter::initializeWriters(const DataObjects::RecordedImage& ima
         });
         m_scaleWriters[i] = std::make_unique<Private::ScaleRecordingWriter>();
         m_configuration.registerWriter(*m_scaleWriters[i], createFrameLink(i));
-        m_attributeWriters.resize(frameCount + 1);
         m_attributeWriters[i] = std::make_unique<Private::AttributeRecordingWriter>();
         m_configuration.registerWriter(*m_attributeWriters[i], createFrameLink(i));
     }
