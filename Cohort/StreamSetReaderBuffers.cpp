@@ -35,10 +35,12 @@ const QString FramesNotAssociated = QStringLiteral("FrameReader is not associate
 
 // The w x h elements at the start of the destination spread to rows of W elements, the rest of
 // the W x H elements zero. Rows move from the last to the first, so none is overwritten before
-// it moved.
+// it moved. A frame of the full size stays as it is.
 void padFrame(void* destination, std::size_t element, std::uint32_t W, std::uint32_t H, std::uint32_t w,
               std::uint32_t h)
 {
+    if (w == W && h == H)
+        return;
     auto* bytes = static_cast<unsigned char*>(destination);
     if (w != W)
         for (std::uint32_t r = h; r-- > 0;) {
@@ -213,8 +215,7 @@ void StreamSetReader::ReadFrames(BufferApi::I_Buffer& buffer, unsigned int image
                 else
                     reader->LoadPlane(image, d, j, static_cast<double*>(destination));
                 const std::size_t element = m_wordData ? 2 : m_floatData ? 4 : 8;
-                if (w != m_frameWidth || h != m_frameHeight)
-                    padFrame(destination, element, m_frameWidth, m_frameHeight, w, h);
+                padFrame(destination, element, m_frameWidth, m_frameHeight, w, h);
             }
         }
     }
@@ -232,8 +233,7 @@ void StreamSetReader::ReadFrames(BufferApi::I_Buffer& buffer, unsigned int image
             const unsigned int h = reader->GetFrameHeight();
             fits(w, h);
             reader->LoadFrame(image, j, destination);
-            if (w != m_frameWidth || h != m_frameHeight)
-                padFrame(destination, 2, m_frameWidth, m_frameHeight, w, h);
+            padFrame(destination, 2, m_frameWidth, m_frameHeight, w, h);
         }
     }
     for (const auto& [reader, purpose] : m_maskFrameReaders) {
@@ -245,8 +245,7 @@ void StreamSetReader::ReadFrames(BufferApi::I_Buffer& buffer, unsigned int image
             for (std::uint32_t d = 0; d < m_frameDepth; ++d) {
                 void* destination = PlaneData(*frames[i], BufferApi::I_Frame::COMPONENT_MASK, d);
                 reader->LoadPlane(image, d, i - purpose.startFrame(), static_cast<bool*>(destination));
-                if (w != m_frameWidth || h != m_frameHeight)
-                    padFrame(destination, 1, m_frameWidth, m_frameHeight, w, h);
+                padFrame(destination, 1, m_frameWidth, m_frameHeight, w, h);
             }
     }
     for (const auto& [reader, purpose] : m_maskReaders) {
@@ -259,9 +258,7 @@ void StreamSetReader::ReadFrames(BufferApi::I_Buffer& buffer, unsigned int image
             for (std::uint32_t d = 0; d < m_frameDepth; ++d) {
                 void* destination = PlaneData(*frames[i], BufferApi::I_Frame::COMPONENT_MASK, d);
                 reader->LoadMask(image, i - purpose.startFrame(), static_cast<unsigned char*>(destination));
-                if (unsigned(size.width()) != m_frameWidth || unsigned(size.height()) != m_frameHeight)
-                    padFrame(destination, 1, m_frameWidth, m_frameHeight, unsigned(size.width()),
-                             unsigned(size.height()));
+                padFrame(destination, 1, m_frameWidth, m_frameHeight, unsigned(size.width()), unsigned(size.height()));
             }
     }
     for (const auto& [reader, purpose] : m_scalarFieldReaders) {
@@ -290,8 +287,7 @@ void StreamSetReader::ReadFrames(BufferApi::I_Buffer& buffer, unsigned int image
                     reader->LoadPlane(image, d, j, static_cast<double*>(destination));
                     element = 8;
                 }
-                if (w != m_frameWidth || h != m_frameHeight)
-                    padFrame(destination, element, m_frameWidth, m_frameHeight, w, h);
+                padFrame(destination, element, m_frameWidth, m_frameHeight, w, h);
             }
         }
     }
