@@ -31,8 +31,7 @@ int LeadingNumber(const QString& text)
 } // namespace
 
 BufferAttributeSinkWithDevDataRenumbering::BufferAttributeSinkWithDevDataRenumbering(BufferApi::I_Buffer* buffer)
-    : m_prefixLength(int(RTE::DeviceData::DEVDATAPREFIX.size()))
-    , m_prefix(QString::fromStdString(RTE::DeviceData::DEVDATAPREFIX))
+    : m_prefix(QString::fromStdString(RTE::DeviceData::DEVDATAPREFIX))
     , m_sourceCountName(QString::fromStdString(RTE::DeviceData::DEVDATASOURCE))
     , m_buffer(buffer)
     , m_sink(buffer)

@@ -44,7 +44,6 @@ public:
 private:
     QString renumber(const QString& name);
 
-    int m_prefixLength;
     QString m_prefix;
     QString m_sourceCountName;
     BufferApi::I_Buffer* m_buffer;

@@ -90,7 +90,7 @@ std::vector<QString> namesOf(const Layout& frame)
 
 BufferStreamWriter::BufferStreamWriter(const QString& path, I_Set::E_SetType setType,
                                        BufferApi::BufferPackType_t packType)
-    : m_path(path), m_packTypeWord(packType), m_structure(std::make_unique<FrameStructure>())
+    : m_packTypeWord(packType)
 {
     m_configuration.createSet(path, setType, QString(), QString(), QStringLiteral("StreamSet"), QString());
     m_configuration.setFrameWriterContext(StreamSetConfiguration::FrameContext);
@@ -272,7 +272,7 @@ BufferStreamWriter::describe(const DataObjects::ImageBufferVariant& buffer) cons
 void BufferStreamWriter::check(const std::vector<FrameLayout>& frames, InputKind kind) const
 {
     const bool images = kind == InputKind::ImageBuffer;
-    const std::vector<FrameLayout>& recorded = m_structure->bufferFrames;
+    const std::vector<FrameLayout>& recorded = m_structure.bufferFrames;
     const bool first = recorded.empty();
     if (first) {
         // The first input fixes the layout: frame 0 must be storable, every frame like frame 0.
@@ -318,15 +318,10 @@ void BufferStreamWriter::Store(const BufferApi::I_Buffer* buffer)
     if (!buffer)
         RTE_THROW(RTE::InvalidArgumentError, QStringLiteral("Invalid argument: '!buffer'"));
     RTE_VERIFY(buffer->GetNumberOfFrames() != 0, QStringLiteral("Buffer must not be empty"));
-    RTE_VERIFY(m_structure->recordedFrameSizes.empty(),
+    RTE_VERIFY(m_structure.recordedFrameSizes.empty(),
                QStringLiteral("Stream set writer: a recording of camera frames takes no buffers."));
     std::vector<FrameLayout> frames = describe(*buffer);
-    check(frames, InputKind::Buffer);
-    if (m_imageWriters.empty()) {
-        beginSetUp();
-        initializeWriters(frames);
-    }
-    storeFrames(frames);
+    storeFrames(frames, InputKind::Buffer);
 
     m_attributeWriters.back()->write(*buffer);
     for (unsigned int i = 0; i < buffer->GetNumberOfFrames(); ++i) {
@@ -345,15 +340,10 @@ void BufferStreamWriter::Store(std::shared_ptr<const BufferApi::I_Buffer> buffer
 void BufferStreamWriter::Store(const DataObjects::ImageBufferVariant& buffer)
 {
     RTE_VERIFY(buffer.getFrameCount() != 0, QStringLiteral("Buffer must not be empty"));
-    RTE_VERIFY(m_structure->recordedFrameSizes.empty(),
+    RTE_VERIFY(m_structure.recordedFrameSizes.empty(),
                QStringLiteral("Stream set writer: a recording of camera frames takes no buffers."));
     std::vector<FrameLayout> frames = describe(buffer);
-    check(frames, InputKind::ImageBuffer);
-    if (m_imageWriters.empty()) {
-        beginSetUp();
-        initializeWriters(frames);
-    }
-    storeFrames(frames);
+    storeFrames(frames, InputKind::ImageBuffer);
 
     m_attributeWriters.back()->write(DataObjects::AttributesContainer(buffer.GetGlobalAttributes()), true);
     for (unsigned int i = 0; i < buffer.getFrameCount(); ++i)
@@ -365,8 +355,13 @@ void BufferStreamWriter::write(const DataObjects::ImageBufferVariant& buffer)
     Store(buffer);
 }
 
-void BufferStreamWriter::storeFrames(const std::vector<FrameLayout>& frames)
+void BufferStreamWriter::storeFrames(const std::vector<FrameLayout>& frames, InputKind kind)
 {
+    check(frames, kind);
+    if (m_imageWriters.empty()) {
+        beginSetUp();
+        initializeWriters(frames);
+    }
     const std::size_t scalarsPerFrame = frames[0].scalars.size();
     for (std::size_t i = 0; i < frames.size(); ++i) {
         const FrameLayout& frame = frames[i];
@@ -434,8 +429,8 @@ void BufferStreamWriter::initializeWriters(const std::vector<FrameLayout>& frame
         const FrameLayout& frame = frames[b];
         m_scaleWriters[b]->stream().WriteScalesForAllImages(frame.scaleX, frame.scaleY, frame.scaleZ, frame.scaleI);
     }
-    m_structure->bufferFrames = frames;
-    for (FrameLayout& frame : m_structure->bufferFrames) {
+    m_structure.bufferFrames = frames;
+    for (FrameLayout& frame : m_structure.bufferFrames) {
         frame.pixels = nullptr;
         frame.maskValues = nullptr;
         for (ScalarLayout& scalar : frame.scalars)
@@ -466,7 +461,7 @@ void BufferStreamWriter::checkRecorded(const DataObjects::RecordedImage& image) 
 {
     const unsigned int frameCount = image.frameCount();
     RTE_VERIFY(frameCount != 0, QStringLiteral("Image must not be empty"));
-    const std::vector<QSize>& sizes = m_structure->recordedFrameSizes;
+    const std::vector<QSize>& sizes = m_structure.recordedFrameSizes;
     if (sizes.empty())
         return;
     RTE_VERIFY(frameCount == sizes.size(), QStringLiteral("Number of frames must not change"));
@@ -508,6 +503,7 @@ void BufferStreamWriter::initializeWriters(const DataObjects::RecordedImage& ima
     std::vector<std::shared_ptr<Private::GeneralImageWriter>> imageWriters(frameCount);
     const QString folder = m_configuration.folderName().value_or(QString());
     m_scaleWriters.resize(frameCount);
+    m_attributeWriters.resize(frameCount + 1);
     for (unsigned int i = 0; i < frameCount; ++i) {
         const QSize size = image.untransformedSize(i);
         imageWriters[i] = std::make_shared<Private::GeneralImageWriter>(unsigned(size.width()), unsigned(size.height()),
@@ -521,7 +517,6 @@ void BufferStreamWriter::initializeWriters(const DataObjects::RecordedImage& ima
         });
         m_scaleWriters[i] = std::make_unique<Private::ScaleRecordingWriter>();
         m_configuration.registerWriter(*m_scaleWriters[i], createFrameLink(i));
-        m_attributeWriters.resize(frameCount + 1);
         m_attributeWriters[i] = std::make_unique<Private::AttributeRecordingWriter>();
         m_configuration.registerWriter(*m_attributeWriters[i], createFrameLink(i));
     }
@@ -537,7 +532,7 @@ void BufferStreamWriter::initializeWriters(const DataObjects::RecordedImage& ima
         m_scaleWriters[i]->stream().WriteScalesForAllImages(image.xScaleForFrame(i), image.yScaleForFrame(i),
                                                             Mv::LinearScale(1, 0, QString(), QString()),
                                                             image.iScaleForFrame(i));
-        m_structure->recordedFrameSizes.push_back(image.frameSize(i));
+        m_structure.recordedFrameSizes.push_back(image.frameSize(i));
     }
 }
 

@@ -107,7 +107,8 @@ private:
     std::vector<FrameLayout> describe(const DataObjects::ImageBufferVariant& buffer) const;
     void check(const std::vector<FrameLayout>& frames, InputKind kind) const;
     void checkRecorded(const DataObjects::RecordedImage& image) const;
-    void storeFrames(const std::vector<FrameLayout>& frames);
+    // Checks the input against the layout, sets the streams up from the first, and appends it.
+    void storeFrames(const std::vector<FrameLayout>& frames, InputKind kind);
 
     void initializeWriters(const std::vector<FrameLayout>& frames);
     void initializeWriters(const DataObjects::RecordedImage& image);
@@ -119,14 +120,13 @@ private:
     QString GetCompressionPlugin(bool isFloat) const;
     static const void* GetRawPointerFromImageDataVariant(const DataObjects::ImageDataVariant& data);
 
-    QString m_path;
     StreamSetConfiguration m_configuration;
     BufferApi::BufferPackType_t m_packTypeWord;
     BufferApi::BufferPackType_t m_packTypeFloat = 0;
     bool m_lazyMaskStorage = false;
     bool m_maskStorage = true;
     bool m_setUpStarted = false;
-    std::unique_ptr<FrameStructure> m_structure;
+    FrameStructure m_structure;
     std::unique_ptr<ParallelFrameWriter> m_parallelWriter;
     std::vector<std::shared_ptr<Private::GeneralImageWriter>> m_imageWriters;
     std::vector<std::unique_ptr<Private::MaskWriter>> m_maskWriters;

@@ -148,15 +148,6 @@ QString ScaleRecordingWriter::GetFormatDescription() const
 
 AttributeRecordingWriter::AttributeRecordingWriter() = default;
 
-AttributeRecordingWriter::~AttributeRecordingWriter()
-{
-    try {
-        m_streamWriter.Close();
-    } catch (...) {
-        // The attribute writer has logged the failed close; a destructor does not throw.
-    }
-}
-
 void AttributeRecordingWriter::SetDestination(const QString& destination)
 {
     m_destination = destination;

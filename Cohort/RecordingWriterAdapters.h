@@ -116,7 +116,6 @@ class AttributeRecordingWriter : public I_RecordingWriter
 {
 public:
     AttributeRecordingWriter();
-    ~AttributeRecordingWriter() override;
 
     void SetDestination(const QString& destination) override;
     QString GetCorrespondingReaderType() const override;

@@ -106,9 +106,12 @@ void StreamSetReader::Open()
     for (const ReaderInfo& reader : m_index) {
         const QList<TransformerInfo> transformers = m_index.transformersFor(reader.purpose);
         ConfigureImageFrameReader(reader, first, transformers, folder);
-        ConfigureMaskFrameReader(reader, folder);
-        configureMaskReader(reader, folder);
-        ConfigureScalarFieldFrameReader(reader, folder);
+        configureStreamReader(reader, MaskFrameReaderCategory, folder, m_maskFrameReaders,
+                              m_corruptionStates.masksCorrupt, m_versionConflictStates.maskConflict);
+        configureStreamReader(reader, MaskReaderCategory, folder, m_maskReaders, m_corruptionStates.masksCorrupt,
+                              m_versionConflictStates.maskConflict);
+        configureStreamReader(reader, ScalarFieldReaderCategory, folder, m_scalarFieldReaders,
+                              m_corruptionStates.scalarFieldsCorrupt, m_versionConflictStates.scalarFieldConflict);
         ConfigureScaleReader(reader, folder);
         ConfigureAttributeReader(reader, folder);
         ConfigureRecordingTraceReader(reader, folder);
@@ -214,54 +217,22 @@ void StreamSetReader::ConfigureImageFrameReader(const ReaderInfo& reader, bool& 
     first = false;
 }
 
-void StreamSetReader::ConfigureMaskFrameReader(const ReaderInfo& reader, const QString& folder)
+template <class Reader>
+void StreamSetReader::configureStreamReader(const ReaderInfo& reader, const char* category, const QString& folder,
+                                            Readers<Reader>& readers, bool& corrupt, bool& conflict)
 {
-    if (reader.type != QLatin1String(MaskFrameReaderCategory))
+    if (reader.type != QLatin1String(category))
         return;
-    std::shared_ptr<I_ImageFrameReader> masks = createReader<I_ImageFrameReader>(reader, MaskFrameReaderCategory);
-    if (!masks)
+    std::shared_ptr<Reader> stream = createReader<Reader>(reader, category);
+    if (!stream)
         return;
     try {
-        masks->Open(folder + QLatin1Char('/') + reader.filePrefix);
-        m_maskFrameReaders.emplace_back(masks, reader.purpose);
-        if (!m_versionConflictStates.maskConflict)
-            m_versionConflictStates.maskConflict = !masks->IsValidVersion();
+        stream->Open(folder + QLatin1Char('/') + reader.filePrefix);
+        readers.emplace_back(stream, reader.purpose);
+        if (!conflict)
+            conflict = !stream->IsValidVersion();
     } catch (const RTE::Exception&) {
-        m_corruptionStates.masksCorrupt = true;
-    }
-}
-
-void StreamSetReader::configureMaskReader(const ReaderInfo& reader, const QString& folder)
-{
-    if (reader.type != QLatin1String(MaskReaderCategory))
-        return;
-    std::shared_ptr<I_MaskReader> masks = createReader<I_MaskReader>(reader, MaskReaderCategory);
-    if (!masks)
-        return;
-    try {
-        masks->Open(folder + QLatin1Char('/') + reader.filePrefix);
-        m_maskReaders.emplace_back(masks, reader.purpose);
-        if (!m_versionConflictStates.maskConflict)
-            m_versionConflictStates.maskConflict = !masks->IsValidVersion();
-    } catch (const RTE::Exception&) {
-        m_corruptionStates.masksCorrupt = true;
-    }
-}
-
-void StreamSetReader::ConfigureScalarFieldFrameReader(const ReaderInfo& reader, const QString& folder)
-{
-    if (reader.type != QLatin1String(ScalarFieldReaderCategory))
-        return;
-    std::shared_ptr<I_ScalarFieldReader> fields = createReader<I_ScalarFieldReader>(reader, ScalarFieldReaderCategory);
-    if (!fields)
-        return;
-    try {
-        fields->Open(folder + QLatin1Char('/') + reader.filePrefix);
-        m_scalarFieldReaders.emplace_back(fields, reader.purpose);
-        if (!m_versionConflictStates.scalarFieldConflict)
-            m_versionConflictStates.scalarFieldConflict = !fields->IsValidVersion();
-    } catch (const RTE::Exception&) {
-        m_corruptionStates.scalarFieldsCorrupt = true;
+        corrupt = true;
     }
 }
 

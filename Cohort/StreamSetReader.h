@@ -17,6 +17,7 @@
 #include <QString>
 #include <QVersionNumber>
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -137,9 +138,11 @@ private:
     std::shared_ptr<Reader> createReader(const ReaderInfo& reader, const char* category);
     void ConfigureImageFrameReader(const ReaderInfo& reader, bool& first, const QList<TransformerInfo>& transformers,
                                    const QString& folder);
-    void ConfigureMaskFrameReader(const ReaderInfo& reader, const QString& folder);
-    void configureMaskReader(const ReaderInfo& reader, const QString& folder);
-    void ConfigureScalarFieldFrameReader(const ReaderInfo& reader, const QString& folder);
+    // Opens the stream of an index entry of the category into the readers; a stream that does not
+    // open marks its kind corrupt, and one of another version sets the conflict.
+    template <class Reader>
+    void configureStreamReader(const ReaderInfo& reader, const char* category, const QString& folder,
+                               Readers<Reader>& readers, bool& corrupt, bool& conflict);
     void ConfigureScaleReader(const ReaderInfo& reader, const QString& folder);
     void ConfigureAttributeReader(const ReaderInfo& reader, const QString& folder);
     void ConfigureRecordingTraceReader(const ReaderInfo& reader, const QString& folder);
@@ -156,6 +159,12 @@ private:
     // of its range.
     void checkRange(const ContentPurpose& purpose, const char* kind, unsigned int readerFrames) const;
     BufferApi::E_DataType frameType() const;
+    // The pixel type of a scalar-field stream: double, else float, else word.
+    static BufferApi::E_DataType scalarFieldType(const I_ScalarFieldReader& reader);
+    // The w x h elements at the start of the destination spread to rows of W elements, the rest
+    // of the W x H elements zero; a frame of the full size stays as it is.
+    static void padFrame(void* destination, std::size_t element, std::uint32_t W, std::uint32_t H, std::uint32_t w,
+                         std::uint32_t h);
 
     std::vector<BufferApi::I_FrameImage*> CreateEmptyFrames(BufferApi::I_Buffer& buffer) const;
     void ReadFrames(BufferApi::I_Buffer& buffer, unsigned int image) const;

@@ -33,22 +33,6 @@ namespace {
 
 const QString FramesNotAssociated = QStringLiteral("FrameReader is not associated with frames.");
 
-// The w x h elements at the start of the destination spread to rows of W elements, the rest of
-// the W x H elements zero. Rows move from the last to the first, so none is overwritten before
-// it moved.
-void padFrame(void* destination, std::size_t element, std::uint32_t W, std::uint32_t H, std::uint32_t w,
-              std::uint32_t h)
-{
-    auto* bytes = static_cast<unsigned char*>(destination);
-    if (w != W)
-        for (std::uint32_t r = h; r-- > 0;) {
-            std::memmove(bytes + std::size_t(r) * W * element, bytes + std::size_t(r) * w * element,
-                         std::size_t(w) * element);
-            std::memset(bytes + (std::size_t(r) * W + w) * element, 0, std::size_t(W - w) * element);
-        }
-    std::memset(bytes + std::size_t(W) * h * element, 0, std::size_t(W) * (H - h) * element);
-}
-
 void* PlaneData(BufferApi::I_Frame& frame, const std::string& component, unsigned int plane)
 {
     const int index = frame.GetComponentIndex(component);
@@ -64,11 +48,6 @@ struct ScalarFieldEntry
     BufferApi::E_DataType type;
     Mv::LinearScale scale;
 };
-
-BufferApi::E_DataType ScalarFieldType(const I_ScalarFieldReader& reader)
-{
-    return reader.IsDoubleData() ? BufferApi::DT_DOUBLE : reader.IsFloatData() ? BufferApi::DT_FLOAT : BufferApi::DT_WORD;
-}
 
 } // namespace
 
@@ -103,6 +82,27 @@ BufferApi::E_DataType StreamSetReader::frameType() const
     return m_wordData ? BufferApi::DT_WORD : m_floatData ? BufferApi::DT_FLOAT : BufferApi::DT_DOUBLE;
 }
 
+BufferApi::E_DataType StreamSetReader::scalarFieldType(const I_ScalarFieldReader& reader)
+{
+    return reader.IsDoubleData() ? BufferApi::DT_DOUBLE : reader.IsFloatData() ? BufferApi::DT_FLOAT : BufferApi::DT_WORD;
+}
+
+// Rows move from the last to the first, so none is overwritten before it moved.
+void StreamSetReader::padFrame(void* destination, std::size_t element, std::uint32_t W, std::uint32_t H,
+                               std::uint32_t w, std::uint32_t h)
+{
+    if (w == W && h == H)
+        return;
+    auto* bytes = static_cast<unsigned char*>(destination);
+    if (w != W)
+        for (std::uint32_t r = h; r-- > 0;) {
+            std::memmove(bytes + std::size_t(r) * W * element, bytes + std::size_t(r) * w * element,
+                         std::size_t(w) * element);
+            std::memset(bytes + (std::size_t(r) * W + w) * element, 0, std::size_t(W - w) * element);
+        }
+    std::memset(bytes + std::size_t(W) * h * element, 0, std::size_t(W) * (H - h) * element);
+}
+
 std::unique_ptr<BufferApi::I_Buffer> StreamSetReader::LoadBuffer(unsigned int image) const
 {
     std::lock_guard<std::mutex> lock(m_loadMutex);
@@ -119,7 +119,7 @@ std::vector<BufferApi::I_FrameImage*> StreamSetReader::CreateEmptyFrames(BufferA
 {
     std::map<QString, ScalarFieldEntry> catalogue;
     for (const auto& [reader, purpose] : m_scalarFieldReaders)
-        catalogue.emplace(reader->GetNameOfScalarField(), ScalarFieldEntry{ScalarFieldType(*reader),
+        catalogue.emplace(reader->GetNameOfScalarField(), ScalarFieldEntry{scalarFieldType(*reader),
                                                                            reader->GetIntensityScale()});
     const bool masks = !m_maskFrameReaders.empty() || !m_maskReaders.empty();
     // The frames that a frame reader fills, every plane and pixel, padding included: their
@@ -213,8 +213,7 @@ void StreamSetReader::ReadFrames(BufferApi::I_Buffer& buffer, unsigned int image
                 else
                     reader->LoadPlane(image, d, j, static_cast<double*>(destination));
                 const std::size_t element = m_wordData ? 2 : m_floatData ? 4 : 8;
-                if (w != m_frameWidth || h != m_frameHeight)
-                    padFrame(destination, element, m_frameWidth, m_frameHeight, w, h);
+                padFrame(destination, element, m_frameWidth, m_frameHeight, w, h);
             }
         }
     }
@@ -232,8 +231,7 @@ void StreamSetReader::ReadFrames(BufferApi::I_Buffer& buffer, unsigned int image
             const unsigned int h = reader->GetFrameHeight();
             fits(w, h);
             reader->LoadFrame(image, j, destination);
-            if (w != m_frameWidth || h != m_frameHeight)
-                padFrame(destination, 2, m_frameWidth, m_frameHeight, w, h);
+            padFrame(destination, 2, m_frameWidth, m_frameHeight, w, h);
         }
     }
     for (const auto& [reader, purpose] : m_maskFrameReaders) {
@@ -245,8 +243,7 @@ void StreamSetReader::ReadFrames(BufferApi::I_Buffer& buffer, unsigned int image
             for (std::uint32_t d = 0; d < m_frameDepth; ++d) {
                 void* destination = PlaneData(*frames[i], BufferApi::I_Frame::COMPONENT_MASK, d);
                 reader->LoadPlane(image, d, i - purpose.startFrame(), static_cast<bool*>(destination));
-                if (w != m_frameWidth || h != m_frameHeight)
-                    padFrame(destination, 1, m_frameWidth, m_frameHeight, w, h);
+                padFrame(destination, 1, m_frameWidth, m_frameHeight, w, h);
             }
     }
     for (const auto& [reader, purpose] : m_maskReaders) {
@@ -259,9 +256,7 @@ void StreamSetReader::ReadFrames(BufferApi::I_Buffer& buffer, unsigned int image
             for (std::uint32_t d = 0; d < m_frameDepth; ++d) {
                 void* destination = PlaneData(*frames[i], BufferApi::I_Frame::COMPONENT_MASK, d);
                 reader->LoadMask(image, i - purpose.startFrame(), static_cast<unsigned char*>(destination));
-                if (unsigned(size.width()) != m_frameWidth || unsigned(size.height()) != m_frameHeight)
-                    padFrame(destination, 1, m_frameWidth, m_frameHeight, unsigned(size.width()),
-                             unsigned(size.height()));
+                padFrame(destination, 1, m_frameWidth, m_frameHeight, unsigned(size.width()), unsigned(size.height()));
             }
     }
     for (const auto& [reader, purpose] : m_scalarFieldReaders) {
@@ -275,7 +270,7 @@ void StreamSetReader::ReadFrames(BufferApi::I_Buffer& buffer, unsigned int image
             // The typed scalar has the type of the first reader of its name; a reader of another
             // pixel type would not fit its planes.
             const int index = frames[i]->GetComponentIndex(component);
-            RTE_VERIFY(index >= 0 && frames[i]->GetComponentDataType(index) == ScalarFieldType(*reader),
+            RTE_VERIFY(index >= 0 && frames[i]->GetComponentDataType(index) == scalarFieldType(*reader),
                        QStringLiteral("Scalar field '%1' is stored with different pixel types.")
                            .arg(reader->GetNameOfScalarField()));
             for (std::uint32_t d = 0; d < m_frameDepth; ++d) {
@@ -290,8 +285,7 @@ void StreamSetReader::ReadFrames(BufferApi::I_Buffer& buffer, unsigned int image
                     reader->LoadPlane(image, d, j, static_cast<double*>(destination));
                     element = 8;
                 }
-                if (w != m_frameWidth || h != m_frameHeight)
-                    padFrame(destination, element, m_frameWidth, m_frameHeight, w, h);
+                padFrame(destination, element, m_frameWidth, m_frameHeight, w, h);
             }
         }
     }

@@ -67,22 +67,14 @@ std::unique_ptr<DataObjects::MaskStrategy> Fitted(DataObjects::Mask&& mask, cons
     return std::make_unique<DataObjects::InstantMask>(std::move(fitted));
 }
 
+// The reader's frame at the start of the field's values.
 template <class T>
-void LoadField(I_ScalarFieldReader& reader, DataObjects::ScalarFieldVariant& field, unsigned int image,
-               unsigned int plane, unsigned int frame, const Math::Size2T<unsigned int>& size)
+T* LoadField(I_ScalarFieldReader& reader, DataObjects::ScalarFieldVariant& field, unsigned int image,
+             unsigned int plane, unsigned int frame)
 {
-    auto& data = dynamic_cast<DataObjects::ImageData<T>&>(field.GetData());
-    T* destination = data.GetRawPointer();
+    T* destination = dynamic_cast<DataObjects::ImageData<T>&>(field.GetData()).GetRawPointer();
     reader.LoadPlane(image, plane, frame, destination);
-    const unsigned int w = reader.GetFrameWidth();
-    const unsigned int h = reader.GetFrameHeight();
-    if (w == size.width && h == size.height)
-        return;
-    for (unsigned int r = h; r-- > 0;) {
-        std::memmove(destination + std::size_t(r) * size.width, destination + std::size_t(r) * w, sizeof(T) * w);
-        std::fill(destination + std::size_t(r) * size.width + w, destination + std::size_t(r + 1) * size.width, T(0));
-    }
-    std::fill(destination + std::size_t(size.width) * h, destination + std::size_t(size.width) * size.height, T(0));
+    return destination;
 }
 
 } // namespace
@@ -180,9 +172,7 @@ std::unique_ptr<DataObjects::ScalarFields> StreamSetReader::loadScalarFieldsPlan
         const QString name = reader->GetNameOfScalarField();
         if (!fields)
             fields = std::make_unique<DataObjects::ScalarFields>(size);
-        const BufferApi::E_DataType type = reader->IsDoubleData()  ? BufferApi::DT_DOUBLE
-                                           : reader->IsFloatData() ? BufferApi::DT_FLOAT
-                                                                   : BufferApi::DT_WORD;
+        const BufferApi::E_DataType type = scalarFieldType(*reader);
         if (!fields->Contains(name))
             fields->Add(type, name, nullptr);
         std::shared_ptr<DataObjects::ScalarFieldVariant> field = fields->Get(name);
@@ -190,15 +180,16 @@ std::unique_ptr<DataObjects::ScalarFields> StreamSetReader::loadScalarFieldsPlan
         RTE_VERIFY(field && int(field->GetDataType()) == int(type),
                    QStringLiteral("Scalar field '%1' is stored with different pixel types.").arg(name));
         field->SetScaleI(reader->GetIntensityScale());
-        RTE_VERIFY(reader->GetFrameWidth() <= size.width && reader->GetFrameHeight() <= size.height,
-                   QStringLiteral("Reader frame exceeds destination frame size."));
+        const unsigned int w = reader->GetFrameWidth();
+        const unsigned int h = reader->GetFrameHeight();
+        RTE_VERIFY(w <= size.width && h <= size.height, QStringLiteral("Reader frame exceeds destination frame size."));
         const unsigned int j = frame - purpose.startFrame();
         if (reader->IsWordData())
-            LoadField<unsigned short>(*reader, *field, image, plane, j, size);
+            padFrame(LoadField<unsigned short>(*reader, *field, image, plane, j), 2, size.width, size.height, w, h);
         if (reader->IsFloatData())
-            LoadField<float>(*reader, *field, image, plane, j, size);
+            padFrame(LoadField<float>(*reader, *field, image, plane, j), 4, size.width, size.height, w, h);
         if (reader->IsDoubleData())
-            LoadField<double>(*reader, *field, image, plane, j, size);
+            padFrame(LoadField<double>(*reader, *field, image, plane, j), 8, size.width, size.height, w, h);
     }
     RTE_VERIFY(served, InvalidFrame(frame));
     return fields;

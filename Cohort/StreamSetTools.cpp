@@ -5,6 +5,7 @@
 #include "Cohort/I_Set.h"
 #include "Cohort/MultiSetFacade.h"
 #include "Cohort/ReaderWriter/AttributeWriter.h"
+#include "Cohort/ReaderWriter/C_ScaleReader.h"
 #include "Cohort/ReaderWriter/C_ScaleWriter.h"
 #include "Cohort/StreamSet.h"
 #include "Cohort/StreamSetIndex.h"
@@ -22,8 +23,6 @@
 namespace SetApi {
 
 namespace {
-
-const QString ScaleReaderType = QStringLiteral("Cohort.Recording.ScaleReader");
 
 QString tr(const char* text)
 {
@@ -119,7 +118,7 @@ void StreamSetRescaler::Write() const
     QStringList oldPrefixes;
     for (std::uint64_t r = index.size(); r-- > 0;) {
         const ReaderInfo reader = index.readerAt(r);
-        if (reader.type != ScaleReaderType)
+        if (reader.type != QLatin1String(C_ScaleReader::Category))
             continue;
         oldPrefixes.prepend(reader.filePrefix);
         index.removeReaderAt(r);

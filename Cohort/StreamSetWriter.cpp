@@ -50,9 +50,7 @@ StreamSetWriter::StreamSetWriter(const QString& path, std::unique_ptr<RecordedIm
 
 StreamSetWriter::~StreamSetWriter()
 {
-    requestEnd(m_stop);
-    waitUntilDone();
-    finishSink();
+    close();
 }
 
 void StreamSetWriter::start()

@@ -59,30 +59,26 @@ void C_ScaleReader::Open(const QString& basePath)
 void C_ScaleReader::ReadScales(unsigned int imageIndex, Mv::LinearScale& x, Mv::LinearScale& y, Mv::LinearScale& z,
                                Mv::LinearScale& i)
 {
+    const auto holds = [imageIndex](const Entry& entry) {
+        return entry.first <= imageIndex && imageIndex <= entry.last;
+    };
+    auto found = m_entries.end();
     if (m_ordered) {
         // Ascending disjoint ranges: the one range that can hold the image is the last that
         // starts at or before it.
         const auto after = std::upper_bound(m_entries.begin(), m_entries.end(), imageIndex,
                                             [](unsigned int image, const Entry& entry) { return image < entry.first; });
-        if (after != m_entries.begin() && imageIndex <= std::prev(after)->last) {
-            x = std::prev(after)->x;
-            y = std::prev(after)->y;
-            z = std::prev(after)->z;
-            i = std::prev(after)->i;
-            return;
-        }
+        if (after != m_entries.begin() && holds(*std::prev(after)))
+            found = std::prev(after);
+    } else {
+        found = std::find_if(m_entries.begin(), m_entries.end(), holds);
+    }
+    if (found == m_entries.end())
         RTE_THROW(RTE::Exception, QStringLiteral("No scales defined for image index ") + QString::number(imageIndex));
-    }
-    for (const Entry& entry : m_entries) {
-        if (entry.first <= imageIndex && imageIndex <= entry.last) {
-            x = entry.x;
-            y = entry.y;
-            z = entry.z;
-            i = entry.i;
-            return;
-        }
-    }
-    RTE_THROW(RTE::Exception, QStringLiteral("No scales defined for image index ") + QString::number(imageIndex));
+    x = found->x;
+    y = found->y;
+    z = found->z;
+    i = found->i;
 }
 
 void C_ScaleReader::Close()

@@ -143,6 +143,30 @@ TEST(RecordingWriterAdapters, AttributeSetsAndSystemAttributes)
     EXPECT_EQ(ReadRecord(global, 0).calls, withSystem);
 }
 
+// A writer that is only destroyed still closes its stream, and logs a close that fails: here the
+// folder of the stream is gone before the file could take its place.
+TEST(RecordingWriterAdapters, AFailedCloseAtDestructionIsLogged)
+{
+    Folder folder;
+    const QString gone = folder.Path(QStringLiteral("gone"));
+    ASSERT_TRUE(QDir().mkpath(gone));
+    const QString prefix = gone + QStringLiteral("/MetaData0");
+    DataObjects::AttributesContainer set;
+    set.setAttribute({"Count", DataObjects::AttributeValue(7)});
+    SideStreamTest::CapturedWarnings warnings;
+    {
+        SetApi::Private::AttributeRecordingWriter writer;
+        writer.SetDestination(prefix);
+        writer.write(set, false);
+        ASSERT_TRUE(QDir(gone).removeRecursively());
+    }
+    const QStringList lines = warnings.lines();
+    ASSERT_EQ(lines.size(), 1) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Writing to file '") + prefix + QStringLiteral(".attr' failed: ")))
+        << lines[0].toStdString();
+    EXPECT_FALSE(QFile::exists(prefix + QStringLiteral(".attr")));
+}
+
 } // namespace
 
 } // namespace recording_writer_adapters_test_file

@@ -38,8 +38,8 @@ using SetApi::RepairCorruptStreamSetState;
 using SetApi::Private::StreamSet;
 using SideStreamTest::Folder;
 using SideStreamTest::MessageOf;
+using SideStreamTest::ReadBytes;
 using StreamSetTest::FakeRepairDialog;
-using StreamSetTest::ReadAll;
 
 std::shared_ptr<StreamSet> OpenSet(const QString& path)
 {
@@ -159,14 +159,14 @@ TEST(StreamSet, ParametersAreWrittenBackAtOnce)
     const std::shared_ptr<StreamSet> set = OpenSet(builder.path());
     EXPECT_EQ(set->GetSourceIndex(1), 1u);
     set->SetSourceMapping(2, 3, 9);
-    const QByteArray written = ReadAll(builder.path() + QStringLiteral(".set"));
+    const QByteArray written = ReadBytes(builder.path() + QStringLiteral(".set"));
     EXPECT_TRUE(written.contains("SetStart = 2;")) << written.toStdString();
     EXPECT_TRUE(written.contains("SetInc = 3;")) << written.toStdString();
     EXPECT_TRUE(written.contains("SetEnd = 9;")) << written.toStdString();
     EXPECT_EQ(set->GetSourceIndex(0), 2u - 3u);
     EXPECT_FALSE(set->SetParameter("Unknown", 4));
     set->AddIntParameter("Unknown");
-    EXPECT_TRUE(ReadAll(builder.path() + QStringLiteral(".set")).contains("Unknown = 0;"));
+    EXPECT_TRUE(ReadBytes(builder.path() + QStringLiteral(".set")).contains("Unknown = 0;"));
 
     // A ".set" file that cannot be written is reported.
     QFile::remove(builder.path() + QStringLiteral(".set"));
@@ -188,7 +188,7 @@ TEST(StreamSet, ImageCountMismatchIsRepairedWithoutDroppingAnything)
     EXPECT_TRUE(AdditionalSettings::readSetInfo(builder.path()).corrupt);
     EXPECT_FALSE(set->HasBeenRepaired());
     set->Repair();
-    EXPECT_TRUE(ReadAll(index).contains("<CorruptionRepaired Details=\"\"/>")) << ReadAll(index).toStdString();
+    EXPECT_TRUE(ReadBytes(index).contains("<CorruptionRepaired Details=\"\"/>")) << ReadBytes(index).toStdString();
     EXPECT_TRUE(set->HasBeenRepaired());
     EXPECT_TRUE(set->IsCorrupt());
     EXPECT_EQ(set->getSize(), 98u);

@@ -1,14 +1,11 @@
 #pragma once
 
-// What the stream-set tests share: a repair dialog that records its calls and answers as told,
-// and reading a file whole.
+// What the stream-set tests share: a repair dialog that records its calls and answers as told.
 
 #include "StreamSetFolderBuilder.h"
 
 #include "Cohort/RepairCorruptStreamSet.h"
 
-#include <QByteArray>
-#include <QFile>
 #include <QString>
 #include <QStringList>
 #include <QVersionNumber>
@@ -51,11 +48,5 @@ public:
     QStringList calls;
     QStringList problems;
 };
-
-inline QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 } // namespace StreamSetTest
