@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -39,6 +40,9 @@ double PicosecondsPerUnit(const DataObjects::I_Trace& trace)
 RTE::TimeSpan SpanOf(double x, double picosecondsPerUnit)
 {
     const double ps = x * picosecondsPerUnit;
+    // A point without a time counts as time 0, as the samplers take it.
+    if (std::isnan(ps))
+        return RTE::TimeSpan(0);
     // 2^63 as a double: every product at or above it lies outside the 64-bit range.
     constexpr double Limit = 9223372036854775808.0;
     if (ps >= Limit)

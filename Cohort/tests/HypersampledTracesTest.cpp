@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -202,6 +203,21 @@ TEST(HypersampledTraces, WholeTracesByCrankAngleAreReadOnce)
     const std::unique_ptr<BufferApi::I_Buffer> buffer = BufferWithDevData({QStringLiteral("ADC 1 channel 1")});
     traces.addSnippetsTo(*buffer, 0, RTE::CrankAngle(0.0, 360.0));
     EXPECT_EQ(set->reads, 1);
+}
+
+TEST(HypersampledTraces, PointWithoutATimeCountsAsTimeZero)
+{
+    const auto wholeTrace = [](double firstX) {
+        auto set = std::make_shared<TracedSet>();
+        auto trace = std::make_shared<DataObjects::Trace>(QStringLiteral("first"));
+        trace->append(firstX, 1.0);
+        for (int t = 1; t < 36; ++t)
+            trace->append(t, 2.0 * t);
+        trace->setXScaleProperties(QStringLiteral("\u00B5s"), QStringLiteral("time"));
+        set->traces = {trace};
+        return HypersampledTraces(set, Cycle()).traces().at(0)->constData();
+    };
+    EXPECT_EQ(wholeTrace(std::numeric_limits<double>::quiet_NaN()), wholeTrace(0.0));
 }
 
 TEST(HypersampledTraces, WithoutCdmsTheRawTracesThemselves)
