@@ -10,6 +10,7 @@
 #include "Cohort/ReaderWriter/ScaleElement.h"
 #include "Cohort/ReaderWriter/StoreAttributesContainer.h"
 #include "Cohort/SetProvenance.h"
+#include "Cohort/SetReplacement.h"
 
 #include "Keel/ActivityFeedback.h"
 #include "Keel/Exception.h"
@@ -429,7 +430,7 @@ const QString C_ParticleFieldSet::TypeIdentifier = QStringLiteral("ParticleField
 std::unique_ptr<C_ParticleFieldSet> C_ParticleFieldSet::Create(const QString& path, const QString& title)
 {
     RTE_VERIFY(!path.isEmpty(), QStringLiteral("Set name is empty."));
-    return std::unique_ptr<C_ParticleFieldSet>(new C_ParticleFieldSet(path, title));
+    return std::unique_ptr<C_ParticleFieldSet>(new C_ParticleFieldSet(path, title, false));
 }
 
 std::unique_ptr<C_ParticleFieldSet> C_ParticleFieldSet::Open(const QString& path)
@@ -438,21 +439,28 @@ std::unique_ptr<C_ParticleFieldSet> C_ParticleFieldSet::Open(const QString& path
     return std::make_unique<C_ParticleFieldSet>(path);
 }
 
-C_ParticleFieldSet::C_ParticleFieldSet(const QString& path, const QString& title)
+C_ParticleFieldSet::C_ParticleFieldSet(const QString& path, const QString& title, bool beside)
     : m_path(path), m_createdForWriting(true)
 {
     m_keys.Add("SetIdentifier", TypeIdentifier);
     m_keys.SetValue("SetType", static_cast<int>(SET_TYPE_OTHER));
     m_keys.SetValue("SetTime", Common::TimeFormatter::toISOFormat(C_SetUtilities::GetCurrentSetTime()));
     m_keys.SetValue("SetTitle", title);
-    RTE::FileSystem::CreateDirectoryHierarchy(path, std::string());
     // A set without its ".set" file could never be opened again.
-    const QString setFile = path + QStringLiteral(".set");
-    if (!C_SetUtilities::WriteSettings(setFile, m_keys, std::string())) {
+    const auto refuse = [this, &path] {
         m_createdForWriting = false;
-        RTE_THROW(RTE::VerificationFailed, QStringLiteral("Could not write particle field set file: '") + setFile +
-                                               QLatin1Char('\''));
+        RTE_THROW(RTE::VerificationFailed, QStringLiteral("Could not write particle field set file: '") + path +
+                                               QStringLiteral(".set'"));
+    };
+    if (Private::SetPlaceBlocked(path))
+        refuse();
+    if (beside || Private::SetOnDisk(path)) {
+        m_replacement = std::make_unique<Private::SetReplacement>(path);
+        m_path = m_replacement->path();
     }
+    RTE::FileSystem::CreateDirectoryHierarchy(m_path, std::string());
+    if (!C_SetUtilities::WriteSettings(m_path + QStringLiteral(".set"), m_keys, std::string()))
+        refuse();
 }
 
 C_ParticleFieldSet::C_ParticleFieldSet(const QString& path) : m_path(path)
@@ -471,7 +479,7 @@ C_ParticleFieldSet::~C_ParticleFieldSet()
         const auto* error = dynamic_cast<const RTE::Exception*>(&e);
         qCWarning(ParticleFieldSetLog).noquote()
             << QStringLiteral("Closing particle field set %1 failed: %2")
-                   .arg(m_path, error ? error->message() : QString::fromLocal8Bit(e.what()));
+                   .arg(GetPath(), error ? error->message() : QString::fromLocal8Bit(e.what()));
     }
 }
 
@@ -491,6 +499,7 @@ void C_ParticleFieldSet::Close()
         return;
     try {
         WriteParticleFieldCommon(ParticleField(0, 1, 0), 0);
+        CompleteStore();
     } catch (...) {
         m_createdForWriting = false;
         throw;
@@ -1044,14 +1053,66 @@ C_ParticleFieldSet::Scales C_ParticleFieldSet::ReadScales(unsigned int scalarCou
 void C_ParticleFieldSet::Store(const QString& path, const DataObjects::ParticleField& field,
                                std::uint64_t maximumFileSize)
 {
+    Store(path, field, maximumFileSize, nullptr);
+}
+
+void C_ParticleFieldSet::Store(const QString& path, const DataObjects::ParticleField& field,
+                               std::uint64_t maximumFileSize, const DataObjects::Attributes& addedGlobalAttributes)
+{
+    Store(path, field, maximumFileSize, &addedGlobalAttributes);
+}
+
+void C_ParticleFieldSet::Store(const QString& path, const DataObjects::ParticleField& field,
+                               std::uint64_t maximumFileSize, const DataObjects::Attributes* addedGlobalAttributes)
+{
     refuseStoreOntoOwnSource(path, field);
-    std::unique_ptr<C_ParticleFieldSet> set = Create(path, QString());
-    set->WriteParticleField(field, maximumFileSize);
+    RTE_VERIFY(!path.isEmpty(), QStringLiteral("Set name is empty."));
+    std::unique_ptr<C_ParticleFieldSet> set(new C_ParticleFieldSet(path, QString(), true));
+    set->WriteParticleFieldCommon(field, maximumFileSize);
+    if (addedGlobalAttributes != nullptr) {
+        try {
+            AppendGlobalAttributes(set->m_path, *addedGlobalAttributes);
+        } catch (...) {
+            set->AbandonStore();
+            throw;
+        }
+    }
+    set->CompleteStore();
 }
 
 void C_ParticleFieldSet::WriteParticleField(const DataObjects::ParticleField& field, std::uint64_t maximumFileSize)
 {
     WriteParticleFieldCommon(field, maximumFileSize);
+    CompleteStore();
+}
+
+void C_ParticleFieldSet::CompleteStore()
+{
+    if (!m_replacement)
+        return;
+    try {
+        // Files of the old set that this one does not write stay, as when a set is written in place.
+        m_replacement->commit(Private::FolderEntries(m_replacement->target()));
+    } catch (...) {
+        AbandonStore();
+        throw;
+    }
+    m_path = m_replacement->target();
+    m_replacement.reset();
+}
+
+void C_ParticleFieldSet::AbandonStore()
+{
+    m_storeFailed = true;
+    m_snapshotFile.close();
+    m_scalarFiles.clear();
+    m_shapeFile.close();
+    if (!m_replacement)
+        return;
+    m_delayedField = nullptr;
+    m_createdForWriting = false;
+    m_path = m_replacement->target();
+    m_replacement.reset();
 }
 
 void C_ParticleFieldSet::WriteParticleFieldCommon(const DataObjects::ParticleField& field,
@@ -1059,11 +1120,11 @@ void C_ParticleFieldSet::WriteParticleFieldCommon(const DataObjects::ParticleFie
 {
     if (!m_createdForWriting)
         return;
-    refuseStoreOntoOwnSource(m_path, field);
+    refuseStoreOntoOwnSource(GetPath(), field);
     try {
         // The info file goes last: a set whose store failed half-way has none and reads as corrupt.
         RTE_VERIFY(!QFileInfo::exists(GetInfoFileName()) || QFile::remove(GetInfoFileName()),
-                   QStringLiteral("Can't replace the particle set information file of ") + m_path);
+                   QStringLiteral("Can't replace the particle set information file of ") + GetPath());
         m_infoVersion.reset();
         m_blockCount = 0;
         m_corruptKnown = false;
@@ -1082,10 +1143,7 @@ void C_ParticleFieldSet::WriteParticleFieldCommon(const DataObjects::ParticleFie
         WriteInfo(info);
         m_fieldWritten = true;
     } catch (...) {
-        m_storeFailed = true;
-        m_snapshotFile.close();
-        m_scalarFiles.clear();
-        m_shapeFile.close();
+        AbandonStore();
         throw;
     }
 }
@@ -1096,12 +1154,12 @@ void C_ParticleFieldSet::WriteParticleFieldWithDelayedSnapshotStorage(const Data
     if (!m_createdForWriting)
         return;
     RTE_VERIFY(m_delayedField == nullptr && !m_fieldWritten,
-               QStringLiteral("The particle field set is written already: ") + m_path);
-    refuseStoreOntoOwnSource(m_path, field);
+               QStringLiteral("The particle field set is written already: ") + GetPath());
+    refuseStoreOntoOwnSource(GetPath(), field);
     try {
         // The info file is written when the set is finished: until then the set reads as corrupt.
         RTE_VERIFY(!QFileInfo::exists(GetInfoFileName()) || QFile::remove(GetInfoFileName()),
-                   QStringLiteral("Can't replace the particle set information file of ") + m_path);
+                   QStringLiteral("Can't replace the particle set information file of ") + GetPath());
         m_infoVersion.reset();
         m_blockCount = 0;
         m_corruptKnown = false;
@@ -1114,10 +1172,7 @@ void C_ParticleFieldSet::WriteParticleFieldWithDelayedSnapshotStorage(const Data
         m_fieldWritten = true;
         m_delayedField = &field;
     } catch (...) {
-        m_storeFailed = true;
-        m_snapshotFile.close();
-        m_scalarFiles.clear();
-        m_shapeFile.close();
+        AbandonStore();
         throw;
     }
 }
@@ -1129,7 +1184,14 @@ void C_ParticleFieldSet::WriteParticleFieldSnapshot(unsigned int block, unsigned
     RTE_VERIFY(snapshot < m_snapshotsPerBlock && index < m_positions.size(),
                QStringLiteral("Snapshot (%1, %2) is not in the particle field").arg(block).arg(snapshot));
     RTE_VERIFY(m_positions[index].stored == 0, QStringLiteral("Snapshot already stored."));
-    WriteSnapshotData(*m_delayedField, static_cast<unsigned int>(index));
+    try {
+        WriteSnapshotData(*m_delayedField, static_cast<unsigned int>(index));
+    } catch (...) {
+        // A replacing set that misses a snapshot must not take the old one's place.
+        if (m_replacement)
+            AbandonStore();
+        throw;
+    }
     m_delayedField->GetParticleFieldMemory().ClearSnapshot(static_cast<unsigned int>(index));
 }
 
@@ -1163,9 +1225,22 @@ void C_ParticleFieldSet::Invalidate()
     m_snapshotFile.close();
     m_scalarFiles.clear();
     m_shapeFile.close();
+    if (m_replacement)
+        AbandonStore();
 }
 
 void C_ParticleFieldSet::FinishDelayedStorage(unsigned int blockCount)
+{
+    try {
+        WriteDelayedRest(blockCount);
+    } catch (...) {
+        AbandonStore();
+        throw;
+    }
+    CompleteStore();
+}
+
+void C_ParticleFieldSet::WriteDelayedRest(unsigned int blockCount)
 {
     const ParticleField& field = *m_delayedField;
     CloseSnapshotFiles();
@@ -1213,7 +1288,7 @@ C_ParticleFieldSet::CreateInfo(const DataObjects::ParticleField& field) const
 void C_ParticleFieldSet::WriteInfo(const ParticleFieldInfo_Version2& info) const
 {
     QFile file(GetInfoFileName());
-    const QString failed = QStringLiteral("Can't write particle set information file of ") + m_path;
+    const QString failed = QStringLiteral("Can't write particle set information file of ") + GetPath();
     RTE_VERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate), failed);
     RTE_VERIFY(writeRecord(file, info) && file.flush(), failed);
 }
@@ -1499,14 +1574,14 @@ QString C_ParticleFieldSet::GetTypeIdentifier() const
 
 QString C_ParticleFieldSet::GetPath() const
 {
-    return m_path;
+    return m_replacement ? m_replacement->target() : m_path;
 }
 
 QString C_ParticleFieldSet::GetTitle() const
 {
     QString title;
     m_keys.GetValue("SetTitle", title);
-    return title.isEmpty() ? QFileInfo(m_path).fileName() : title;
+    return title.isEmpty() ? QFileInfo(GetPath()).fileName() : title;
 }
 
 bool C_ParticleFieldSet::IsOpen() const
@@ -1642,7 +1717,7 @@ void C_ParticleFieldSet::SetSourceName(const QString& name)
 
 QString C_ParticleFieldSet::GetSourceSet() const
 {
-    return C_SetUtilities::GetSourceSet(m_path, m_keys);
+    return C_SetUtilities::GetSourceSet(GetPath(), m_keys);
 }
 
 unsigned int C_ParticleFieldSet::GetSourceIndex(unsigned int index) const

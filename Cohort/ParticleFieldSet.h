@@ -34,7 +34,8 @@ namespace SetApi {
 
 namespace Private {
 struct ParticleSnapshotSource;
-}
+class SetReplacement;
+} // namespace Private
 
 // The data set of one particle field: a ".set" file beside a folder with the info file, the
 // snapshot data in groups of snapshot, scalar and shape files, the snapshot positions, the
@@ -52,12 +53,20 @@ public:
     static const QString TypeIdentifier;
 
     // Both refuse an empty path with RTE::VerificationFailed "Set name is empty.". Create writes the
-    // ".set" file and the folder and fails when the ".set" file cannot be written.
+    // ".set" file and the folder and fails when the ".set" file cannot be written. Over a set that
+    // is there, the new set is made beside it under a hidden name and takes its place once its
+    // field is written, keeping the old files it does not write; a failure before that removes it
+    // and leaves the old set as it was.
     static std::unique_ptr<C_ParticleFieldSet> Create(const QString& path, const QString& title);
     static std::unique_ptr<C_ParticleFieldSet> Open(const QString& path);
-    // Creates the set and writes the field; refused before anything is written when the field
-    // is being loaded on demand from the set at that path.
+    // Creates the set beside the path and writes the field; the set takes the path only when
+    // complete, so that a failure leaves nothing new and an older set there as it was. Refused
+    // before anything is written when the field is being loaded on demand from the set at that path.
     static void Store(const QString& path, const DataObjects::ParticleField& field, std::uint64_t maximumFileSize);
+    // The same, with attributes added to the stored global attributes (as AppendGlobalAttributes
+    // adds them) before the set takes the path.
+    static void Store(const QString& path, const DataObjects::ParticleField& field, std::uint64_t maximumFileSize,
+                      const DataObjects::Attributes& addedGlobalAttributes);
     // The older form.
     static void Store(const QString& path, const DataObjects::ParticleFieldManagerV1& field,
                       std::uint64_t maximumFileSize);
@@ -193,8 +202,10 @@ private:
         std::vector<QString> names;
     };
 
-    // Creating constructor.
-    C_ParticleFieldSet(const QString& path, const QString& title);
+    // Creating constructor; the set is made beside the path when asked to, or when a set is there.
+    C_ParticleFieldSet(const QString& path, const QString& title, bool beside);
+    static void Store(const QString& path, const DataObjects::ParticleField& field, std::uint64_t maximumFileSize,
+                      const DataObjects::Attributes* addedGlobalAttributes);
 
     QString GetInfoFileName() const;
     QString GetSnapshotPositionsFileName() const;
@@ -229,6 +240,11 @@ private:
 
     // Storing.
     void WriteParticleFieldCommon(const DataObjects::ParticleField& field, std::uint64_t maximumFileSize);
+    // The files are complete: a set made beside the one it replaces takes its place.
+    void CompleteStore();
+    // After a failed write: the files are closed as they are; a set made beside another is removed,
+    // and this object then names the old set and writes no more.
+    void AbandonStore();
     ParticleFieldInfo_Version2 CreateInfo(const DataObjects::ParticleField& field) const;
     void WriteInfo(const ParticleFieldInfo_Version2& info) const;
     void CreateSnapshotFiles(const DataObjects::ParticleField& field, std::uint64_t maximumFileSize);
@@ -240,6 +256,8 @@ private:
     void WriteTracks(const std::vector<DataObjects::ParticleTrackInfo>& infos) const;
     // Ends delayed storage with that many blocks.
     void FinishDelayedStorage(unsigned int blockCount);
+    // Its writes: positions, tracks, attributes and the info file.
+    void WriteDelayedRest(unsigned int blockCount);
     void WriteScales(const DataObjects::ParticleField& field) const;
     void WriteScales(const Scales& scales) const;
 
@@ -249,7 +267,9 @@ private:
     void ReadAttributes(DataObjects::Attributes& attributes, unsigned int index) const;
     void ReadBlockAttributes(DataObjects::ParticleField& field) const;
 
+    // Where the files are: the set path, or while a replacing set is written, the name beside it.
     QString m_path;
+    std::unique_ptr<Private::SetReplacement> m_replacement;
     bool m_createdForWriting = false;
     bool m_fieldWritten = false;
     bool m_storeFailed = false;

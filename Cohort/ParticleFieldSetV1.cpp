@@ -504,7 +504,8 @@ std::vector<C_ParticleFieldSet::SnapshotPosition> C_ParticleFieldSet::ReadSnapsh
 void C_ParticleFieldSet::Store(const QString& path, const DataObjects::ParticleFieldManagerV1& field,
                                std::uint64_t maximumFileSize)
 {
-    std::unique_ptr<C_ParticleFieldSet> set = Create(path, QString());
+    RTE_VERIFY(!path.isEmpty(), QStringLiteral("Set name is empty."));
+    std::unique_ptr<C_ParticleFieldSet> set(new C_ParticleFieldSet(path, QString(), true));
     set->WriteParticleField(field, maximumFileSize);
 }
 
@@ -516,7 +517,7 @@ void C_ParticleFieldSet::WriteParticleField(const DataObjects::ParticleFieldMana
     try {
         // The info file goes last: a set whose store failed half-way has none and reads as corrupt.
         RTE_VERIFY(!QFileInfo::exists(GetInfoFileName()) || QFile::remove(GetInfoFileName()),
-                   QStringLiteral("Can't replace the particle set information file of ") + m_path);
+                   QStringLiteral("Can't replace the particle set information file of ") + GetPath());
         m_infoVersion.reset();
         m_blockCount = 0;
         m_corruptKnown = false;
@@ -534,15 +535,16 @@ void C_ParticleFieldSet::WriteParticleField(const DataObjects::ParticleFieldMana
         WriteScales(Scales{field.GetScaleX(), field.GetScaleY(), field.GetScaleZ(), field.GetScaleI(), {}, {}});
         WriteAttributes(field.GetAttributes());
         QFile file(GetInfoFileName());
-        const QString failure = QStringLiteral("Can't write particle set information file of ") + m_path;
+        const QString failure = QStringLiteral("Can't write particle set information file of ") + GetPath();
         RTE_VERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate), failure);
         writeBytes(file, encoded(info), failure);
         RTE_VERIFY(file.flush(), failure);
         m_fieldWritten = true;
     } catch (...) {
-        m_storeFailed = true;
+        AbandonStore();
         throw;
     }
+    CompleteStore();
 }
 
 void C_ParticleFieldSet::ConvertParticleFieldSetFromOldToRecentVersion(
@@ -564,7 +566,7 @@ void C_ParticleFieldSet::ConvertParticleFieldSetFromOldToRecentVersion(
     if (!measurementVolume.IsEmpty())
         source->m_field->SetMeasurementVolumeBounds(measurementVolume);
     std::unique_ptr<C_ParticleFieldSet> target = Create(targetPath, QString());
-    target->WriteParticleFieldCommon(*source->m_field, 0);
+    target->WriteParticleField(*source->m_field, 0);
 }
 
 } // namespace SetApi

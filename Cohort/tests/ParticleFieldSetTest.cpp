@@ -453,12 +453,15 @@ TEST_F(ParticleFieldSetTest, SetWhoseFileCannotBeWrittenIsNotCreated)
     EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("/info.bin")));
 }
 
+// A set created where none was is written in place.
 TEST_F(ParticleFieldSetTest, FailedStoreLeavesTheSetDetectablyIncomplete)
 {
     const QString path = in(QStringLiteral("Failing"));
-    ASSERT_TRUE(QDir().mkpath(path + QStringLiteral("/tracks.bin")));
     const std::unique_ptr<ParticleField> field = makeField({"f", 2, 2, {3}, 1, true, false, 0, true});
-    EXPECT_THROW(C_ParticleFieldSet::Store(path, *field, 0), RTE::VerificationFailed);
+    std::unique_ptr<C_ParticleFieldSet> set = C_ParticleFieldSet::Create(path, QString());
+    ASSERT_TRUE(QDir().mkpath(path + QStringLiteral("/tracks.bin")));
+    EXPECT_THROW(set->WriteParticleField(*field, 0), RTE::VerificationFailed);
+    set.reset();
     EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("/info.bin")));
     EXPECT_TRUE(C_ParticleFieldSet::Open(path)->IsCorrupt());
 }

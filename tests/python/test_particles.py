@@ -658,3 +658,63 @@ def test_snapshots_read_on_demand_equal_those_held_whole(tmp_path, pulses, activ
     for name in ("snapshots.bin", "scalars_0.bin", "scalars_1.bin", "snapshotpositions.bin", "tracks.bin"):
         assert (tmp_path / "copy" / name).read_bytes() == (tmp_path / "whole" / name).read_bytes(), name
 
+
+
+# Writes a field over the set in a child whose files may not grow beyond a limit (its signal
+# ignored), as a full disk would cut them short, and prints how write_particles ended.
+OVER_A_FULL_DISK = """
+import resource, signal, sys
+from brindle.io.particles import write_particles
+path, limit = sys.argv[1], int(sys.argv[2])
+signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+if limit >= 0:
+    resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+try:
+    write_particles({"times": [float(t) for t in range(40)],
+                     "particles": [[(p, t, 0, 1) for p in range(30)] for t in range(40)]}, path)
+except Exception as error:
+    print(type(error).__name__ + ": " + str(error))
+else:
+    print("written")
+"""
+
+
+def write_with_file_size_limit(path, limit):
+    result = run_python(f"import sys; sys.argv = ['-', {str(path)!r}, '{limit}']\n" + OVER_A_FULL_DISK)
+    assert result.returncode == 0, result.stderr
+    return result.stdout.strip()
+
+
+def tree(folder):
+    """Every entry below the folder, hidden ones too, with the bytes of each file."""
+    return {str(p.relative_to(folder)): p.read_bytes() if p.is_file() else None for p in folder.rglob("*")}
+
+
+@pytest.mark.parametrize("where", ["first byte", "half-way", "last byte"])
+def test_a_write_over_a_set_that_the_disk_cuts_short_raises_and_keeps_the_set(tmp_path, where):
+    scratch = tmp_path / "scratch"
+    scratch.mkdir()
+    assert write_with_file_size_limit(scratch / "p", -1) == "written"
+    largest = max(p.stat().st_size for p in (scratch / "p").iterdir())
+    limit = {"first byte": 0, "half-way": largest // 2, "last byte": largest - 1}[where]
+
+    folder = tmp_path / "sets"
+    folder.mkdir()
+    path = folder / "p"
+    old = four_pulse_with_track(str(path))
+    before = tree(folder)
+    outcome = write_with_file_size_limit(path, limit)
+    assert outcome != "written" and outcome.split(":")[0].endswith("Error"), outcome
+    assert tree(folder) == before
+    again = read_particles(str(path))
+    assert len(again) == len(old) and again.single_track(0) == old.single_track(0)
+
+
+def test_a_write_over_a_set_reads_back_as_the_new_field_and_leaves_nothing_beside(tmp_path):
+    path = tmp_path / "p"
+    four_pulse_with_track(str(path))
+    write_particles({"times": [0.0, 1.0], "particles": [[(1, 2, 3, 4)], []]}, str(path))
+    field = read_particles(str(path))
+    assert type(field) is TimeResolvedParticleField and len(field) == 2
+    assert field.attributes["_brindleVersion"] == brindle.__version__
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["p", "p.set"]

@@ -117,9 +117,8 @@ cdef extern from "Cohort/ParticleFieldSet.h" namespace "SetApi":
         @staticmethod
         unique_ptr[C_ParticleFieldSet] Open(const QString& path) except +raise_library_error
         @staticmethod
-        void Store(const QString& path, const ParticleField& field, uint64_t maximumFileSize) except +raise_library_error
-        @staticmethod
-        void AppendGlobalAttributes(const QString& path, const Attributes& attributes) except +raise_library_error
+        void Store(const QString& path, const ParticleField& field, uint64_t maximumFileSize,
+                   const Attributes& addedGlobalAttributes) except +raise_library_error
         shared_ptr[const ParticleField] LoadParticleField(const I_ActivityControl& control,
                                                           I_ActivityFeedback* feedback) except +raise_library_error
         void Close() except +raise_library_error

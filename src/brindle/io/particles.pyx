@@ -20,7 +20,7 @@ from brindle.io.particle_field cimport (BoundingBoxT, C_ParticleFieldSet, PARTIC
                                         copyParticles, copyScalar, fillSingleTrack, fillTracks, loadParticleField,
                                         openParticleFieldSet, releaseSnapshot, snapshotAt, snapshotTime)
 from brindle.io.qt cimport QString, from_qstring
-from brindle.io.tessera cimport AttributesContainer
+from brindle.io.tessera cimport Attributes, AttributesContainer
 from brindle.io.trellis cimport LinearScale
 
 from math import floor, ceil
@@ -239,11 +239,10 @@ cdef class _ParticleFieldBase:
         fillTracks(self._field[0], self._pulses, self._block_count, self._track_info, rows)
         return result
 
-    def _store_at(self, path):
-        cdef QString set_path = QString.fromStdString(path.encode())
+    cdef void _store_at(self, QString path, const Attributes& added) except *:
         if self._field == NULL:
             raise ValueError("this particle field holds no data: only fields returned by read_particles are written")
-        C_ParticleFieldSet.Store(set_path, self._field[0], 0)
+        C_ParticleFieldSet.Store(path, self._field[0], 0, added)
 
     def close(self):
         if self._closed:
@@ -365,21 +364,20 @@ def read_particles(path):
 def write_particles(field, path):
     """Store a field returned by read_particles, or a custom dict, as the particle-field set path."""
     cdef QString set_path = QString.fromStdString(path.encode())
+    # Stored with the set before it takes the path, so that a failure leaves a set there as it was.
+    cdef AttributesContainer version
+    encode_new_attributes(version, {"_brindleVersion": __version__})
     if isinstance(field, _ParticleFieldBase):
-        field._store_at(path)
+        (<_ParticleFieldBase>field)._store_at(set_path, version)
     elif isinstance(field, dict):
         validate_custom_particle_field(field)
-        store_custom_field(field, set_path)
+        store_custom_field(field, set_path, version)
     else:
         raise ValueError("expected a particle field returned by read_particles or a custom dict, got "
                          + type(field).__name__)
-    version = {"_brindleVersion": __version__}
-    cdef AttributesContainer container
-    encode_new_attributes(container, version)
-    C_ParticleFieldSet.AppendGlobalAttributes(set_path, container)
 
 
-cdef object store_custom_field(object custom, QString path):
+cdef object store_custom_field(object custom, QString path, const Attributes& added):
     scalar_scales = custom.get("scalar_scales", {})
     times = custom["times"]
     first = times[0]
@@ -389,7 +387,7 @@ cdef object store_custom_field(object custom, QString path):
     cdef unique_ptr[ParticleField] field
     field.reset(new ParticleField(blocks, pulses, scalar_count))
     encode_custom_field(field.get()[0], custom, scalar_scales)
-    C_ParticleFieldSet.Store(path, field.get()[0], 0)
+    C_ParticleFieldSet.Store(path, field.get()[0], 0, added)
 
 
 cdef class _Extent:

@@ -1,0 +1,152 @@
+#include "Cohort/SetReplacement.h"
+
+#include "Keel/Exception.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QRandomGenerator>
+
+#include <atomic>
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace SetApi::Private {
+
+namespace {
+
+Q_LOGGING_CATEGORY(SetReplacementLog, "brindle.cohort.setreplacement")
+
+const QString SetSuffix = QStringLiteral(".set");
+constexpr QDir::Filters AllEntries = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+
+bool PlainRename(const QString& from, const QString& to)
+{
+    return QDir().rename(from, to);
+}
+
+std::atomic<RenameFunction> renameFunction{&PlainRename};
+
+bool Present(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+// A free hidden name in the folder of the set, short whatever the set's name, so that a set
+// whose name is nearly as long as a name may be still has room beside it.
+QString HiddenBeside(const QString& path)
+{
+    const QString folder = QFileInfo(path).absolutePath() + QStringLiteral("/.");
+    QString name;
+    do {
+        name = folder + QString::number(QRandomGenerator::global()->generate64(), 16).rightJustified(16, u'0')
+               + QStringLiteral(".part");
+    } while (Present(name) || Present(name + SetSuffix));
+    return name;
+}
+
+// Removes the folder (its links, never what they point at) and the ".set" file beside it.
+bool RemoveSet(const QString& path)
+{
+    const bool folder = !Present(path) || QDir(path).removeRecursively();
+    const bool file = !Present(path + SetSuffix) || QFile::remove(path + SetSuffix);
+    return folder && file;
+}
+
+} // namespace
+
+bool SetOnDisk(const QString& path)
+{
+    return Present(path) || Present(path + SetSuffix);
+}
+
+bool SetPlaceBlocked(const QString& path)
+{
+    const QFileInfo folder(path);
+    const QFileInfo file(path + SetSuffix);
+    return (folder.exists() && !folder.isDir()) || (file.isDir() && !file.isSymLink());
+}
+
+QStringList FolderEntries(const QString& folder)
+{
+    return QDir(folder).entryList(AllEntries);
+}
+
+ReplacedSet ReplaceSet(const QString& from, const QString& to, const QStringList& carried)
+{
+    if (SetPlaceBlocked(to))
+        RTE_THROW(RTE::Exception, QStringLiteral("Can't replace the set %1: its folder or its \".set\" file is "
+                                                 "not of its kind").arg(to));
+    ReplacedSet replaced;
+    replaced.folder = Present(to);
+    replaced.file = Present(to + SetSuffix);
+    if (replaced.folder || replaced.file)
+        replaced.aside = HiddenBeside(to);
+    const RenameFunction rename = renameFunction.load();
+    std::vector<std::pair<QString, QString>> done;
+    const auto move = [&](const QString& source, const QString& target) {
+        if (rename(source, target)) {
+            done.emplace_back(source, target);
+            return;
+        }
+        for (auto step = done.rbegin(); step != done.rend(); ++step) {
+            if (!rename(step->second, step->first))
+                qCCritical(SetReplacementLog).noquote()
+                    << QStringLiteral("%1 could not be put back from %2").arg(step->first, step->second);
+        }
+        RTE_THROW(RTE::Exception,
+                  QStringLiteral("Can't replace the set %1: %2 could not be renamed").arg(to, source));
+    };
+    if (replaced.folder)
+        move(to, replaced.aside);
+    if (replaced.file)
+        move(to + SetSuffix, replaced.aside + SetSuffix);
+    move(from, to);
+    // A kept folder that the new set has as well is merged into it; on a name both have, the new entry stays.
+    const std::function<void(const QString&)> carry = [&](const QString& name) {
+        const QFileInfo kept(replaced.aside + QLatin1Char('/') + name);
+        const QFileInfo into(to + QLatin1Char('/') + name);
+        if (!Present(into.filePath()))
+            move(kept.filePath(), into.filePath());
+        else if (kept.isDir() && !kept.isSymLink() && into.isDir() && !into.isSymLink())
+            for (const QString& entry : QDir(kept.filePath()).entryList(AllEntries))
+                carry(name + QLatin1Char('/') + entry);
+    };
+    for (const QString& name : carried) {
+        if (replaced.folder && Present(replaced.aside + QLatin1Char('/') + name))
+            carry(name);
+    }
+    move(from + SetSuffix, to + SetSuffix);
+    if (!replaced.aside.isEmpty() && !RemoveSet(replaced.aside))
+        qCWarning(SetReplacementLog).noquote()
+            << QStringLiteral("The replaced set %1 could not be removed from %2").arg(to, replaced.aside);
+    return replaced;
+}
+
+SetReplacement::SetReplacement(const QString& target)
+    : m_target(target), m_path(HiddenBeside(target))
+{
+}
+
+SetReplacement::~SetReplacement()
+{
+    if (!m_committed && !RemoveSet(m_path))
+        qCWarning(SetReplacementLog).noquote() << QStringLiteral("The unfinished set %1 could not be removed").arg(m_path);
+}
+
+ReplacedSet SetReplacement::commit(const QStringList& carried)
+{
+    ReplacedSet replaced = ReplaceSet(m_path, m_target, carried);
+    m_committed = true;
+    return replaced;
+}
+
+RenameFunction SetReplacementRename(RenameFunction rename)
+{
+    return renameFunction.exchange(rename);
+}
+
+} // namespace SetApi::Private

@@ -1,0 +1,63 @@
+#pragma once
+
+// Replacing a set on disk (its folder and its ".set" file) so that a failure never costs the old
+// one: the new set is made beside it under a hidden name, which listings leave out, and takes its
+// place only when complete.
+
+#include <QString>
+#include <QStringList>
+
+namespace SetApi::Private {
+
+// Whether the folder or the ".set" file of a set lies at the path.
+bool SetOnDisk(const QString& path);
+// What no set can replace: a file where the set's folder belongs, or a folder where its ".set"
+// file belongs.
+bool SetPlaceBlocked(const QString& path);
+// The names of every entry of the folder, hidden ones too.
+QStringList FolderEntries(const QString& folder);
+
+// The set that was replaced: the hidden name under which it lay aside while it was removed,
+// empty when there was none, and which of its parts there were.
+struct ReplacedSet
+{
+    QString aside;
+    bool folder = false;
+    bool file = false;
+};
+
+// Puts the set at `from` (folder and ".set" file, both required) in the place of the set at `to`:
+// the old set goes aside under a hidden name, the new one takes its place, and the old one is
+// removed. The entries of the old folder named in `carried` move into the new folder unless it holds
+// an entry of that name; a folder that both hold is merged so. When a rename fails, every name goes
+// back as it was and RTE::Exception is thrown; a place that is blocked is refused the same way. An
+// old set that cannot be removed stays aside, hidden, with a warning.
+ReplacedSet ReplaceSet(const QString& from, const QString& to, const QStringList& carried = {});
+
+// A new set made under a hidden name beside the set it is to replace. Unless it took that place,
+// it is removed when this object ends.
+class SetReplacement
+{
+public:
+    explicit SetReplacement(const QString& target);
+    ~SetReplacement();
+    SetReplacement(const SetReplacement&) = delete;
+    SetReplacement& operator=(const SetReplacement&) = delete;
+
+    const QString& target() const { return m_target; }
+    // Where the new set is made (its folder; the ".set" file beside it).
+    const QString& path() const { return m_path; }
+    // ReplaceSet from path() to target(); afterwards the new set is the target's.
+    ReplacedSet commit(const QStringList& carried = {});
+
+private:
+    QString m_target;
+    QString m_path;
+    bool m_committed = false;
+};
+
+// The rename that ReplaceSet uses, so that tests can make one fail; returns the previous one.
+using RenameFunction = bool (*)(const QString& from, const QString& to);
+RenameFunction SetReplacementRename(RenameFunction rename);
+
+} // namespace SetApi::Private
