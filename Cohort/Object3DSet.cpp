@@ -143,7 +143,12 @@ Object3DSet::Object3DSet(Mode mode, const QString& path,
     : StoredSet(mode, path, TypeIdentifier), m_objects(objects), m_scalings(objects.size(), 1.0)
 {
     if (stored())
-        m_configFile.setFileName(m_path + QStringLiteral("/config.object3d"));
+        Object3DSet::nameFiles();
+}
+
+void Object3DSet::nameFiles()
+{
+    m_configFile.setFileName(m_path + QStringLiteral("/config.object3d"));
 }
 
 Object3DSet::~Object3DSet()
@@ -440,6 +445,11 @@ std::uint64_t Object3DSet::appendWithRelativeTransformation(const DataObjects::O
     }
     RTE_VERIFY(m_writeMode, QStringLiteral("Can't append a new Object3D in read-mode."));
     RTE_VERIFY(m_configFile.isOpen(), QStringLiteral("Can't append a new Object3D to a closed set."));
+    return writing([&] { return appendStored(object); });
+}
+
+std::uint64_t Object3DSet::appendStored(const DataObjects::Object3D& object)
+{
     std::uint32_t fileNumber = m_entries.empty() ? 0 : m_entries.back().file;
     std::uint64_t offset = 0;
     {
@@ -461,6 +471,9 @@ std::uint64_t Object3DSet::appendWithRelativeTransformation(const DataObjects::O
     if (offset == 0 && data.size() != 0)
         RTE_VERIFY(data.resize(0), QStringLiteral("Can't open file for writing: ") + data.fileName());
     writeObject3DToFile(data, object);
+    // The record is whole on disk before the index counts it.
+    if (!data.flush())
+        RTE_THROW(RTE::FileWriteError, data, data.fileName());
     data.close();
     m_entries.push_back({fileNumber, offset});
     const std::uint64_t index = m_entries.size() - 1;
@@ -497,7 +510,7 @@ std::uint64_t Object3DSet::appendWithRelativeTransformation(std::uint64_t source
     m_entries.push_back(m_entries[sourceIndex]);
     const std::uint64_t index = m_entries.size() - 1;
     updateTransformation(index, transformation, scaling);
-    writeEntryAttributes(DataObjects::AttributesContainer(attributes), false);
+    writing([&] { writeEntryAttributes(DataObjects::AttributesContainer(attributes), false); });
     return index;
 }
 
@@ -527,13 +540,18 @@ void Object3DSet::updateTransformation(std::uint64_t index, const Math::Euclidea
         return;
     }
     RTE_VERIFY(index < m_entries.size(), QStringLiteral("Invalid index"));
-    QFile file(getTransformationFileName());
-    RTE_VERIFY(file.open(QIODevice::ReadWrite), QStringLiteral("Can't store file ") + file.fileName());
-    const qint64 end = qint64(index + 1) * TransformationBytes;
-    if (file.size() < end)
-        RTE_VERIFY(file.resize(end), QStringLiteral("Failed to resize file ") + file.fileName());
-    RTE_VERIFY(file.seek(qint64(index) * TransformationBytes), QStringLiteral("Seek failed for file ") + file.fileName());
-    Private::writeAll(file, encodeTransformation(transformation, scaling));
+    writing([&] {
+        QFile file(getTransformationFileName());
+        RTE_VERIFY(file.open(QIODevice::ReadWrite), QStringLiteral("Can't store file ") + file.fileName());
+        const qint64 end = qint64(index + 1) * TransformationBytes;
+        if (file.size() < end)
+            RTE_VERIFY(file.resize(end), QStringLiteral("Failed to resize file ") + file.fileName());
+        RTE_VERIFY(file.seek(qint64(index) * TransformationBytes),
+                   QStringLiteral("Seek failed for file ") + file.fileName());
+        Private::writeAll(file, encodeTransformation(transformation, scaling));
+        if (!file.flush())
+            RTE_THROW(RTE::FileWriteError, file, file.fileName());
+    });
 }
 
 std::unique_ptr<DataObjects::Object3D> Object3DSet::loadObject3D(unsigned int index) const
@@ -669,6 +687,7 @@ void Object3DSet::Close()
         m_configFile.close();
     }
     closeEntryAttributes(failure);
+    closeReplacement(failure);
     if (failure)
         std::rethrow_exception(failure);
 }

@@ -92,7 +92,10 @@ private:
 
     Object3DSet(Mode mode, const QString& path, const std::vector<std::shared_ptr<DataObjects::Object3D>>& objects);
 
+    void nameFiles() override;
     void initForWriting(const QString& title);
+    // Writes an object's record, its transformation and its attributes.
+    std::uint64_t appendStored(const DataObjects::Object3D& object);
     void initForReading();
     std::unique_ptr<DataObjects::Object3D> loadObject3DIntern(unsigned int index) const;
     void writeObject3DToFile(QFile& file, const DataObjects::Object3D& object);

@@ -55,7 +55,12 @@ ScatterPlotSet::ScatterPlotSet(Mode mode, const QString& path, const std::vector
     : StoredSet(mode, path, TypeIdentifier), m_plots(plots)
 {
     if (stored())
-        m_dataFile.setFileName(m_path + QStringLiteral("/data.scatterplot"));
+        ScatterPlotSet::nameFiles();
+}
+
+void ScatterPlotSet::nameFiles()
+{
+    m_dataFile.setFileName(m_path + QStringLiteral("/data.scatterplot"));
 }
 
 ScatterPlotSet::~ScatterPlotSet()
@@ -142,29 +147,31 @@ void ScatterPlotSet::AppendScatterPlot(const DataObjects::ScatterPlot& plot)
         m_header.perEntry = plot.GetPointCount();
         m_header.dimension = dimension;
     }
-    m_plotOffsets.push_back(std::uint64_t(m_dataFile.pos()));
-    encodePlot(plot, !m_constantSize, m_record);
-    Private::writeAll(m_dataFile, m_record);
+    writing([&] {
+        m_plotOffsets.push_back(std::uint64_t(m_dataFile.pos()));
+        encodePlot(plot, !m_constantSize, m_record);
+        Private::writeAll(m_dataFile, m_record);
 
-    writeEntryAttributes(DataObjects::AttributesContainer(plot.Attributes()), true);
+        writeEntryAttributes(DataObjects::AttributesContainer(plot.Attributes()), true);
 
-    while (m_scaleWriters.size() < dimension) {
-        m_scaleWriters.push_back(std::make_unique<C_ScaleWriter>(scaleBase(unsigned(m_scaleWriters.size()))));
-        m_scaleRuns.emplace_back();
-    }
-    const DataObjects::ScatterPlot::Scales& scales = plot.GetScales();
-    const unsigned int index = m_header.count;
-    for (unsigned int k = 0; k < dimension; ++k) {
-        const Mv::LinearScale& scale = k < scales.size() ? scales[k] : Mv::LinearScale();
-        const QString title = plot.GetTitle(k);
-        std::optional<ScaleRun>& run = m_scaleRuns[k];
-        if (run && run->last + 1 == index && run->scale == scale && run->title == title) {
-            run->last = index;
-            continue;
+        while (m_scaleWriters.size() < dimension) {
+            m_scaleWriters.push_back(std::make_unique<C_ScaleWriter>(scaleBase(unsigned(m_scaleWriters.size()))));
+            m_scaleRuns.emplace_back();
         }
-        writeScaleRun(k);
-        run = ScaleRun{scale, title, index, index};
-    }
+        const DataObjects::ScatterPlot::Scales& scales = plot.GetScales();
+        const unsigned int index = m_header.count;
+        for (unsigned int k = 0; k < dimension; ++k) {
+            const Mv::LinearScale& scale = k < scales.size() ? scales[k] : Mv::LinearScale();
+            const QString title = plot.GetTitle(k);
+            std::optional<ScaleRun>& run = m_scaleRuns[k];
+            if (run && run->last + 1 == index && run->scale == scale && run->title == title) {
+                run->last = index;
+                continue;
+            }
+            writeScaleRun(k);
+            run = ScaleRun{scale, title, index, index};
+        }
+    });
     ++m_header.count;
 }
 
@@ -294,6 +301,7 @@ void ScatterPlotSet::Close()
         });
     m_scaleWriters.clear();
     m_scaleRuns.clear();
+    closeReplacement(failure);
     if (failure)
         std::rethrow_exception(failure);
 }

@@ -63,6 +63,7 @@ public:
 private:
     ScatterPlotSet(Mode mode, const QString& path, const std::vector<DataObjects::ScatterPlot>& plots);
 
+    void nameFiles() override;
     void InitForWriting(const QString& title, bool constantSize);
     void InitForReading();
     QString scaleBase(unsigned int coordinate) const;

@@ -6,6 +6,7 @@
 #include "Cohort/ReaderWriter/C_AttributeReader.h"
 #include "Cohort/ReaderWriter/StoreAttributesContainer.h"
 #include "Cohort/SetProvenance.h"
+#include "Cohort/SetReplacement.h"
 
 #include "Keel/Exception.h"
 #include "Keel/OperatingSystem/FileSystem.h"
@@ -44,7 +45,7 @@ QString StoredSet::GetTypeIdentifier() const
 
 QString StoredSet::GetPath() const
 {
-    return m_path;
+    return m_replacement ? m_replacement->target() : m_path;
 }
 
 QString StoredSet::GetTitle() const
@@ -53,7 +54,7 @@ QString StoredSet::GetTitle() const
         return m_path;
     QString title;
     m_parameters.GetValue("SetTitle", title);
-    return title.isEmpty() ? QFileInfo(m_path).fileName() : title;
+    return title.isEmpty() ? QFileInfo(GetPath()).fileName() : title;
 }
 
 bool StoredSet::IsOpen() const
@@ -81,11 +82,39 @@ void StoredSet::writeCreationKeys(const QString& title, bool isoTime, bool files
     m_parameters.SetValue("SetTitle", title);
     if (!files)
         return;
-    RTE::FileSystem::CreateDirectory(m_path, std::string());
-    const QString file = m_path + QStringLiteral(".set");
     // A set without its ".set" file would take appends and leave nothing that opens.
-    if (!C_SetUtilities::WriteSettings(file, m_parameters, std::string()))
-        RTE_THROW(RTE::FileWriteError, file);
+    if (stored() && Private::SetPlaceBlocked(m_path))
+        RTE_THROW(RTE::FileWriteError, m_path + QStringLiteral(".set"));
+    if (stored() && Private::SetOnDisk(m_path)) {
+        m_replacement = std::make_unique<Private::SetReplacement>(m_path);
+        m_path = m_replacement->path();
+        nameFiles();
+    }
+    RTE::FileSystem::CreateDirectory(m_path, std::string());
+    if (!C_SetUtilities::WriteSettings(m_path + QStringLiteral(".set"), m_parameters, std::string()))
+        RTE_THROW(RTE::FileWriteError, GetPath() + QStringLiteral(".set"));
+}
+
+void StoredSet::closeReplacement(std::exception_ptr& failure) noexcept
+{
+    if (!m_replacement)
+        return;
+    if (m_replacementFailed)
+        closeStep(failure, [this] {
+            RTE_THROW(RTE::Exception,
+                      QStringLiteral("The set %1 was not replaced: an entry could not be written.").arg(GetPath()));
+        });
+    // A set whose creation failed half-way never takes the place. Files of the old set that this
+    // one does not write stay, as when a set is written in place.
+    if (!failure && m_writeMode)
+        closeStep(failure, [this] { m_replacement->commit(Private::FolderEntries(m_replacement->target())); });
+    if (failure || !m_writeMode) {
+        m_open = false;
+        m_writeMode = false;
+    }
+    m_path = m_replacement->target();
+    m_replacement.reset();
+    nameFiles();
 }
 
 bool StoredSet::readSetFile()

@@ -21,12 +21,18 @@ class AttributeWriter;
 
 namespace Private {
 class C_AttributeReader;
-}
+class SetReplacement;
+} // namespace Private
 
 // What the sets share that keep their entries as records of a data file with a table
 // of record offsets (scatter plots, XY plots, 3-D objects). A set is either stored, as a folder
 // beside its ".set" file, or held in memory. Creation writes the keys "SetType", "SetTime" and
 // "SetTitle" beside the kind's "SetIdentifier"; the kind writes its table when it closes.
+//
+// A stored set created where a set is already is written beside it under a hidden name and takes
+// its place when it closes without a failure, keeping the old files that it does not write as a
+// set written in place would; after a failed write, also of an entry, the old set stays as it was,
+// the new one is removed and the set object is no longer open.
 class StoredSet : public C_SetBase
 {
 public:
@@ -50,8 +56,25 @@ protected:
     ~StoredSet() override;
 
     // The keys of a new set; with files also the folder and the ".set" file, which must be
-    // written (RTE::FileWriteError).
+    // written (RTE::FileWriteError). Over a stored set that is there, the files go beside it (see
+    // above): m_path names that place until the set closes.
     void writeCreationKeys(const QString& title, bool isoTime, bool files);
+    // Names the kind's open files after m_path.
+    virtual void nameFiles() {}
+    // Runs a write into the set's files; after a failure a set made to replace another will not.
+    template <class Write>
+    decltype(auto) writing(Write&& write)
+    {
+        try {
+            return write();
+        } catch (...) {
+            m_replacementFailed = true;
+            throw;
+        }
+    }
+    // As the last step of closing (see closeStep): a set made to replace another takes its place, or,
+    // after a failure, is removed.
+    void closeReplacement(std::exception_ptr& failure) noexcept;
     // Reads path + ".set"; false when it cannot be read.
     bool readSetFile();
     bool stored() const { return m_mode == Mode::Stored; }
@@ -79,6 +102,8 @@ protected:
     C_DataSetParameter m_parameters;
 
 private:
+    std::unique_ptr<Private::SetReplacement> m_replacement;
+    bool m_replacementFailed = false;
     QString m_identifier;
     mutable std::unique_ptr<Private::C_AttributeReader> m_attributeReader;
     std::unique_ptr<AttributeWriter> m_attributeWriter;

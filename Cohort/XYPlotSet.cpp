@@ -16,6 +16,8 @@
 #include "Tessera/DataObjectAttributeSink.h"
 #include "Tessera/SetTypeIds.h"
 
+#include <QFileInfo>
+#include <QStringList>
 #include <QtEndian>
 
 #include <cstring>
@@ -77,7 +79,12 @@ XYPlotSet::XYPlotSet(Mode mode, const QString& path, const std::vector<DataObjec
     : StoredSet(mode, path, TypeIdentifier), m_lists(lists)
 {
     if (stored())
-        m_dataFile.setFileName(m_path + QStringLiteral("/data.xyplot"));
+        XYPlotSet::nameFiles();
+}
+
+void XYPlotSet::nameFiles()
+{
+    m_dataFile.setFileName(m_path + QStringLiteral("/data.xyplot"));
 }
 
 XYPlotSet::~XYPlotSet()
@@ -178,46 +185,52 @@ void XYPlotSet::AppendXYPlotList(const DataObjects::XYPlotList& list)
                    QStringLiteral("Size of XYPlotList may not change"));
         m_header.perEntry = size;
     }
-    m_listSizes.push_back(size);
-    m_listOffsets.push_back(std::uint64_t(m_dataFile.pos()));
-    QByteArray record;
-    for (const DataObjects::XYPlot& plot : list)
-        record += encodePlot(plot);
-    Private::writeAll(m_dataFile, record);
+    writing([&] {
+        m_listSizes.push_back(size);
+        m_listOffsets.push_back(std::uint64_t(m_dataFile.pos()));
+        QByteArray record;
+        for (const DataObjects::XYPlot& plot : list)
+            record += encodePlot(plot);
+        Private::writeAll(m_dataFile, record);
 
-    writeEntryAttributes(list.getGlobalAttributes(), true);
+        writeEntryAttributes(list.getGlobalAttributes(), true);
 
-    while (m_plotAttributeWriters.size() < size) {
-        auto writer = std::make_unique<AttributeWriter>();
-        writer->Open(slotBase("attributes", unsigned(m_plotAttributeWriters.size())));
-        for (unsigned int earlier = 0; earlier < n; ++earlier)
-            writer->NextImage();
-        m_plotAttributeWriters.push_back(std::move(writer));
-    }
-    for (unsigned int i = 0; i < m_plotAttributeWriters.size(); ++i) {
-        if (i < size)
-            Private::storeAttributesContainerIntoAttributeSink(list[i].getAttributes(), *m_plotAttributeWriters[i]);
-        m_plotAttributeWriters[i]->NextImage();
-    }
+        while (m_plotAttributeWriters.size() < size) {
+            auto writer = std::make_unique<AttributeWriter>();
+            writer->Open(slotBase("attributes", unsigned(m_plotAttributeWriters.size())));
+            for (unsigned int earlier = 0; earlier < n; ++earlier)
+                writer->NextImage();
+            m_plotAttributeWriters.push_back(std::move(writer));
+        }
+        for (unsigned int i = 0; i < m_plotAttributeWriters.size(); ++i) {
+            if (i < size)
+                Private::storeAttributesContainerIntoAttributeSink(list[i].getAttributes(),
+                                                                   *m_plotAttributeWriters[i]);
+            m_plotAttributeWriters[i]->NextImage();
+        }
 
-    while (m_scaleWriters.size() < size)
-        m_scaleWriters.push_back(std::make_unique<C_ScaleWriter>(slotBase("scales", unsigned(m_scaleWriters.size()))));
-    for (unsigned int i = 0; i < size; ++i)
-        m_scaleWriters[i]->WriteScalesForRangeOfImages(list[i].getScaleX(), list[i].getScaleY(), Mv::LinearScale(), n, n);
+        while (m_scaleWriters.size() < size)
+            m_scaleWriters.push_back(
+                std::make_unique<C_ScaleWriter>(slotBase("scales", unsigned(m_scaleWriters.size()))));
+        for (unsigned int i = 0; i < size; ++i)
+            m_scaleWriters[i]->WriteScalesForRangeOfImages(list[i].getScaleX(), list[i].getScaleY(),
+                                                           Mv::LinearScale(), n, n);
 
-    while (m_unitsWriters.size() < size) {
-        auto writer = std::make_unique<Private::PreferredUnitsWriter>(slotBase("units", unsigned(m_unitsWriters.size())));
-        writer->open();
-        for (unsigned int earlier = 0; earlier < n; ++earlier)
-            writer->nextImage();
-        m_unitsWriters.push_back(std::move(writer));
-    }
-    for (unsigned int i = 0; i < m_unitsWriters.size(); ++i) {
-        if (i < size)
-            m_unitsWriters[i]->append(list[i].getUnits());
-        else
-            m_unitsWriters[i]->nextImage();
-    }
+        while (m_unitsWriters.size() < size) {
+            auto writer =
+                std::make_unique<Private::PreferredUnitsWriter>(slotBase("units", unsigned(m_unitsWriters.size())));
+            writer->open();
+            for (unsigned int earlier = 0; earlier < n; ++earlier)
+                writer->nextImage();
+            m_unitsWriters.push_back(std::move(writer));
+        }
+        for (unsigned int i = 0; i < m_unitsWriters.size(); ++i) {
+            if (i < size)
+                m_unitsWriters[i]->append(list[i].getUnits());
+            else
+                m_unitsWriters[i]->nextImage();
+        }
+    });
     m_header.count = n + 1;
 }
 
@@ -410,8 +423,17 @@ void XYPlotSet::Close()
     for (std::unique_ptr<C_ScaleWriter>& writer : m_scaleWriters)
         closeStep(failure, [&writer] { writer->Close(); });
     m_scaleWriters.clear();
-    // The units writers finish their files as they go.
+    // The units writers finish their files when they end; one that could not leaves none.
+    QStringList unitsFiles;
+    for (const std::unique_ptr<Private::PreferredUnitsWriter>& writer : m_unitsWriters)
+        unitsFiles.push_back(writer->fileName());
     m_unitsWriters.clear();
+    for (const QString& file : unitsFiles)
+        closeStep(failure, [&file] {
+            if (!QFileInfo::exists(file))
+                RTE_THROW(RTE::FileWriteError, file);
+        });
+    closeReplacement(failure);
     if (failure)
         std::rethrow_exception(failure);
 }

@@ -76,6 +76,7 @@ public:
 private:
     XYPlotSet(Mode mode, const QString& path, const std::vector<DataObjects::XYPlotList>& lists);
 
+    void nameFiles() override;
     void InitForWriting(const QString& title, bool variableSize);
     void InitForReading();
     QString slotBase(const char* name, unsigned int slot) const;

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -26,7 +27,7 @@ struct Kind
 };
 
 // A set that cannot keep what is appended to it must not come into being.
-TEST(StoredSetTest, CreationFailsWhenTheSetFileOrTheDataFileCannotBeWritten)
+TEST(StoredSetTest, CreationFailsWhenTheSetFileCannotBeWritten)
 {
     const std::vector<Kind> kinds = {
         {"scatter plots", [](const QString& path) { return SetApi::ScatterPlotSet::Create(path, "T", true); },
@@ -42,14 +43,19 @@ TEST(StoredSetTest, CreationFailsWhenTheSetFileOrTheDataFileCannotBeWritten)
         SCOPED_TRACE(kind.name);
         QTemporaryDir folder;
         const QString path = folder.path() + QStringLiteral("/set");
-        // A folder where the file should be makes either write fail.
+        // A folder where the ".set" file should be makes the creation fail.
         QDir().mkpath(path + QStringLiteral(".set"));
         EXPECT_THROW(kind.create(path), RTE::Exception);
         QDir(path + QStringLiteral(".set")).removeRecursively();
 
-        QDir().mkpath(path + QLatin1Char('/') + QLatin1String(kind.dataFile));
-        EXPECT_THROW(kind.create(path), RTE::Exception);
-        QDir(path + QLatin1Char('/') + QLatin1String(kind.dataFile)).removeRecursively();
+        // Where a folder is already the set is made beside it: a folder in the way of its data file
+        // goes when the new set takes the place.
+        const QString dataFile = path + QLatin1Char('/') + QLatin1String(kind.dataFile);
+        QDir().mkpath(dataFile);
+        kind.create(path)->Close();
+        EXPECT_TRUE(QFileInfo(dataFile).isFile());
+        QDir(path).removeRecursively();
+        QFile::remove(path + QStringLiteral(".set"));
 
         std::unique_ptr<SetApi::I_Set> set = kind.create(path);
         EXPECT_TRUE(set->IsOpen());
