@@ -122,7 +122,9 @@ public:
     // ".set" file; false when a set exists at the target.
     bool Copy(const QString& source, const QString& target, const RTE::I_ActivityControl& control,
               RTE::I_ActivityFeedback& feedback, bool announce, bool wholeTree);
-    // One set by name; the reason of a failure is kept for getLastCopyResult.
+    // One set by name; the reason of a failure is kept for getLastCopyResult. The copy is made
+    // beside the target and takes its place only when complete: a failure leaves a set there as
+    // it was.
     bool Copy(const QString& source, const QString& target, bool recursive, bool replace);
     bool CopyMultiSet(const QString& source, const QString& target);
     bool Move(const QStringList& sources, const QString& targetFolder, const RTE::I_ActivityControl& control,
@@ -132,7 +134,8 @@ public:
     bool Move(const QString& source, const QString& target, const RTE::I_ActivityControl& control,
               RTE::I_ActivityFeedback& feedback, bool announce);
     // Renames on one volume; across volumes copies every entry of the folder and removes the
-    // source only when all were copied.
+    // source only when all were copied. A set at the target goes only when the moved one takes
+    // its place.
     bool Move(const QString& source, const QString& target, bool announce);
     bool Remove(const QStringList& paths, const RTE::I_ActivityControl& control, RTE::I_ActivityFeedback& feedback,
                 const std::shared_ptr<SetTrashCan>& trashCan);
@@ -191,9 +194,12 @@ private:
     bool findViewCallback(const QString& name, OpenFunction& callback);
     std::shared_ptr<I_Set> CreateKind(const QString& path, const QString& identifier, bool cacheAndAnnounce,
                                       const std::function<std::unique_ptr<I_Set>(const SetKindEntry&)>& create);
-    // Files of the set's folder but ".set" ones are deleted, after its sub-sets; false when a
-    // deletion failed (the others still tried).
-    bool ClearForCopy(const QString& target);
+    // Copies the set into a new one beside the target that then takes the target's place. A set
+    // there is replaced whole, or keeps the ".set" files and sub-folders of its folder but its
+    // sub-sets; with announceReplaced its removal is announced as Remove announces it.
+    CopyResult CopyOnto(const QString& from, const QString& to, bool recursive, bool replace, bool announceReplaced);
+    // Whether a set at the path may be replaced, as Remove would remove it; drops it from the caches.
+    bool ReleaseForReplacing(const QString& path);
 
     std::map<QString, std::shared_ptr<I_Set>> m_cache;
     std::vector<std::shared_ptr<I_Set>> m_persistentCache;

@@ -5,6 +5,7 @@
 #include "Cohort/C_SetUtilities.h"
 #include "Cohort/MultiSetFacade.h"
 #include "Cohort/SetNameShortening.h"
+#include "Cohort/SetReplacement.h"
 #include "Cohort/SetTools.h"
 #include "Cohort/SetTrashCan.h"
 
@@ -120,6 +121,35 @@ void MoveWholeFolder(const QString& source, const QString& target, const RTE::I_
     RTE::FileSystem::RemoveFolder(source, control, half, false);
 }
 
+// The entries of a set folder that a copy onto the set without replacing it keeps: all but the
+// files of other extensions than "set" that a listing shows, and the sub-sets that go.
+QStringList KeptEntries(const QString& folder, const std::vector<QString>& goingSubSets)
+{
+    QStringList going;
+    for (const QString& file : RTE::FileSystem::GetFiles(folder, QStringLiteral(".*"), false, false)) {
+        if (RTE::FileSystem::ExtractExtension(file, false).compare(QStringLiteral("set"), Qt::CaseInsensitive) != 0)
+            going << QFileInfo(file).fileName();
+    }
+    for (const QString& subSet : goingSubSets)
+        going << QFileInfo(subSet).fileName() << QFileInfo(subSet).fileName() + SetSuffix;
+    QStringList kept;
+    for (const QString& name :
+         QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        if (!going.contains(name))
+            kept << name;
+    }
+    return kept;
+}
+
+// The signals that the removal of a replaced set sends, as Remove sends them.
+void AnnounceReplaced(C_SetFactory& factory, const Private::ReplacedSet& replaced, const QString& path)
+{
+    if (!replaced.file)
+        return;
+    Q_EMIT factory.SetRemoved(replaced.aside);
+    Q_EMIT factory.SetRemoved(path);
+}
+
 QString TemporaryName(const QString& name)
 {
     const QString folder = QFileInfo(name).absolutePath();
@@ -133,20 +163,68 @@ QString TemporaryName(const QString& name)
 
 } // namespace
 
-bool C_SetFactory::ClearForCopy(const QString& target)
+bool C_SetFactory::ReleaseForReplacing(const QString& path)
 {
-    for (const QString& subSet : GetSubSetPaths(Open(target, true))) {
-        QString error;
-        Remove(subSet, error);
+    RemoveFromPersistantCache(path);
+    RemoveFromCacheInternal(path, true);
+    const QString file = Name(path) + SetSuffix;
+    return !RTE::FileSystem::Exists(file) || RTE::FileSystem::HasWritePermissions(file);
+}
+
+C_SetFactory::CopyResult C_SetFactory::CopyOnto(const QString& from, const QString& to, bool recursive, bool replace,
+                                                bool announceReplaced)
+{
+    const bool existed = Exists(to);
+    std::vector<QString> goingSubSets;
+    // A folder that is no set takes the copy in among its entries.
+    QStringList kept = existed ? QStringList() : Private::FolderEntries(to);
+    if (existed && replace && !ReleaseForReplacing(to))
+        return CopyTargetNotRemoved;
+    if (existed && !replace) {
+        const QString folder = QDir::cleanPath(QFileInfo(to).absoluteFilePath());
+        if (!Succeeds([&] {
+                for (const QString& subSet : GetSubSetPaths(Open(to, true))) {
+                    // The sub-sets in the set's folder go with it, as Remove would remove them.
+                    if (ReleaseForReplacing(subSet) && RTE::FileSystem::Exists(subSet + SetSuffix)
+                        && QDir::cleanPath(QFileInfo(subSet).absolutePath()) == folder)
+                        goingSubSets.push_back(subSet);
+                }
+                RemoveFromPersistantCache(to);
+                RemoveFromCacheInternal(to, true);
+                kept = KeptEntries(to, goingSubSets);
+            }))
+            return CopyTargetNotRemoved;
     }
-    RemoveFromPersistantCache(target);
-    RemoveFromCacheInternal(target, true);
-    bool cleared = true;
-    for (const QString& file : RTE::FileSystem::GetFiles(target, QStringLiteral(".*"), false, false)) {
-        if (RTE::FileSystem::ExtractExtension(file, false).compare(QStringLiteral("set"), Qt::CaseInsensitive) != 0)
-            cleared = Succeeds([&] { RTE::FileSystem::RemoveFile(file); }) && cleared;
+    Private::SetReplacement copy(to);
+    if (!Succeeds([&] {
+            RTE::FileSystem::CopyFile(from + SetSuffix, copy.path() + SetSuffix, true);
+            SetNameShortening::cleanSetTitle(copy.path());
+        }))
+        return CopyFilesFailed;
+    if (!Succeeds([&] { RTE::FileSystem::CreateDirectory(copy.path(), "Set"); }))
+        return CopyFolderNotCreated;
+    if (!C_SetUtilities::CopyFiles(from, copy.path(), recursive))
+        return CopyFilesFailed;
+    if (!recursive && replace) {
+        const QRegularExpression setFile(QStringLiteral(".*\\.set$"), QRegularExpression::CaseInsensitiveOption);
+        for (const QFileInfo& file : QDir(copy.path()).entryInfoList(QDir::Files | QDir::Hidden)) {
+            if (setFile.match(file.fileName()).hasMatch())
+                Succeeds([&] { RTE::FileSystem::RemoveFile(file.absoluteFilePath()); });
+        }
     }
-    return cleared;
+    Private::ReplacedSet replaced;
+    if (!Succeeds([&] { replaced = copy.commit(kept); }))
+        return existed ? CopyTargetNotRemoved : CopyFilesFailed;
+    for (const QString& subSet : goingSubSets) {
+        Q_EMIT SetRemoved(replaced.aside + QLatin1Char('/') + QFileInfo(subSet).fileName());
+        Q_EMIT SetRemoved(subSet);
+    }
+    if (existed && announceReplaced) {
+        if (replace)
+            AnnounceReplaced(*this, replaced, to);
+        Q_EMIT SetRemoved(to);
+    }
+    return CopyOk;
 }
 
 CopyMoveResult C_SetFactory::Copy(const QStringList& sources, const QString& targetFolder,
@@ -198,40 +276,14 @@ bool C_SetFactory::Copy(const QString& source, const QString& target, bool recur
     m_lastCopyResult = CopyOk;
     const QString from = Name(source);
     const QString to = Name(target);
-    const auto fail = [this](CopyResult result) {
-        m_lastCopyResult = result;
-        return false;
-    };
     if (!Exists(from))
-        return fail(CopySourceMissing);
-    if (to.isEmpty() || Same(from, to))
-        return fail(CopyInvalidTarget);
-    if (Exists(to)) {
-        QString error;
-        const bool cleared = replace ? Remove(to, error) : Succeeds([&] {
-            if (!ClearForCopy(to))
-                RTE_THROW(RTE::Exception, QStringLiteral("A file of the target set could not be removed."));
-        });
-        if (!cleared)
-            return fail(CopyTargetNotRemoved);
-        Q_EMIT SetRemoved(to);
-    }
-    if (!Succeeds([&] {
-            RTE::FileSystem::CopyFile(from + SetSuffix, to + SetSuffix, true);
-            SetNameShortening::cleanSetTitle(to);
-        }))
-        return fail(CopyFilesFailed);
-    if (!Succeeds([&] { RTE::FileSystem::CreateDirectory(to, "Set"); }))
-        return fail(CopyFolderNotCreated);
-    if (!C_SetUtilities::CopyFiles(from, to, recursive))
-        return fail(CopyFilesFailed);
-    if (!recursive && replace) {
-        const QRegularExpression setFile(QStringLiteral(".*\\.set$"), QRegularExpression::CaseInsensitiveOption);
-        for (const QFileInfo& file : QDir(to).entryInfoList(QDir::Files | QDir::Hidden)) {
-            if (setFile.match(file.fileName()).hasMatch())
-                Succeeds([&] { RTE::FileSystem::RemoveFile(file.absoluteFilePath()); });
-        }
-    }
+        m_lastCopyResult = CopySourceMissing;
+    else if (to.isEmpty() || Same(from, to))
+        m_lastCopyResult = CopyInvalidTarget;
+    else
+        m_lastCopyResult = CopyOnto(from, to, recursive, replace, true);
+    if (m_lastCopyResult != CopyOk)
+        return false;
     Q_EMIT SetCreated(to);
     return true;
 }
@@ -240,17 +292,9 @@ bool C_SetFactory::CopyMultiSet(const QString& source, const QString& target)
 {
     if (!Exists(source) || Same(source, target) || target.isEmpty())
         return false;
-    if (Exists(target) && !ClearForCopy(target))
-        return false;
-    if (!Succeeds([&] {
-            RTE::FileSystem::CopyFile(source + SetSuffix, target + SetSuffix, true);
-            SetNameShortening::cleanSetTitle(target);
-            RTE::FileSystem::CreateDirectory(target, "Set");
-        }))
-        return false;
-    if (!C_SetUtilities::CopyFiles(source, target, false))
-        return false;
     // No set is a multi-set yet, so that there are no sub-sets to copy.
+    if (CopyOnto(source, target, false, false, false) != CopyOk)
+        return false;
     Q_EMIT SetCreated(target);
     return true;
 }
@@ -293,29 +337,37 @@ bool C_SetFactory::Move(const QString& source, const QString& target, bool annou
     RemoveFromCacheInternal(from, true);
     if (!Exists(source) || to.isEmpty() || Same(from, to))
         return false;
-    if (Exists(to)) {
-        QString error;
-        if (!Remove(to, error))
-            return false;
-    }
+    // A set at the target goes only when the moved one takes its place.
+    const bool replacing = Exists(to);
+    if (replacing && !ReleaseForReplacing(to))
+        return false;
+    Private::ReplacedSet replaced;
     if (OnOneVolume(from + SetSuffix, QFileInfo(to).absolutePath())) {
-        if (!Succeeds([&] { RTE::FileSystem::Rename(from, to); }))
-            return false;
-        if (!Succeeds([&] { RTE::FileSystem::Rename(from + SetSuffix, to + SetSuffix); })) {
-            // The folder goes back beside its ".set" file.
-            Succeeds([&] { RTE::FileSystem::Rename(to, from); });
-            return false;
+        if (replacing) {
+            if (!Succeeds([&] { replaced = Private::ReplaceSet(from, to); }))
+                return false;
+            AnnounceReplaced(*this, replaced, to);
+        } else {
+            if (!Succeeds([&] { RTE::FileSystem::Rename(from, to); }))
+                return false;
+            if (!Succeeds([&] { RTE::FileSystem::Rename(from + SetSuffix, to + SetSuffix); })) {
+                // The folder goes back beside its ".set" file.
+                Succeeds([&] { RTE::FileSystem::Rename(to, from); });
+                return false;
+            }
         }
     } else {
-        if (!Succeeds([&] { RTE::FileSystem::CopyFile(from + SetSuffix, to + SetSuffix, false); }))
+        Private::SetReplacement copy(to);
+        if (!Succeeds([&] { RTE::FileSystem::CopyFile(from + SetSuffix, copy.path() + SetSuffix, false); }))
             return false;
-        // The source goes only when every entry of its folder has a copy.
-        const bool copied = Succeeds([&] { RTE::FileSystem::CreateDirectory(to, "Set"); }) && CopyEveryEntry(from, to);
-        if (!copied) {
-            Succeeds([&] { RTE::FileSystem::RemoveDirectory(to); });
-            Succeeds([&] { RTE::FileSystem::RemoveFile(to + SetSuffix); });
+        // The source goes only when every entry of its folder has a copy; a folder that is no set
+        // takes the copy in among its entries.
+        const bool copied =
+            Succeeds([&] { RTE::FileSystem::CreateDirectory(copy.path(), "Set"); }) && CopyEveryEntry(from, copy.path());
+        const QStringList kept = replacing ? QStringList() : Private::FolderEntries(to);
+        if (!copied || !Succeeds([&] { replaced = copy.commit(kept); }))
             return false;
-        }
+        AnnounceReplaced(*this, replaced, to);
         if (!Remove(source))
             return false;
     }
