@@ -107,9 +107,10 @@ void MemorySet::checkIndex(unsigned int index) const
 
 void MemorySet::StoreBuffer(const BufferApi::I_Buffer* buffer, unsigned int index)
 {
+    // The copy comes first, so that a failing one leaves the set as it was.
+    std::shared_ptr<BufferApi::I_Buffer> copy = CopyOfBuffer(buffer);
     if (index >= m_elements.size())
         m_elements.resize(std::size_t(index) + 1);
-    std::shared_ptr<BufferApi::I_Buffer> copy = CopyOfBuffer(buffer);
     m_elements[index] = {copy, nullptr};
 }
 
@@ -131,11 +132,11 @@ std::unique_ptr<BufferApi::I_Buffer> MemorySet::LoadBuffer(unsigned int index) c
 
 void MemorySet::store(const DataObjects::Variant& object, unsigned int index)
 {
+    // The copy comes first, so that a failing one leaves the set as it was.
+    std::shared_ptr<DataObjects::Variant> copy = object.createCopy();
     if (index >= m_elements.size())
         m_elements.resize(std::size_t(index) + 1);
-    m_elements[index].buffer.reset();
-    std::shared_ptr<DataObjects::Variant> copy = object.createCopy();
-    m_elements[index].object = copy;
+    m_elements[index] = {nullptr, copy};
 }
 
 void MemorySet::append(const DataObjects::Variant& object)

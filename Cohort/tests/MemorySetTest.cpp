@@ -9,6 +9,7 @@
 #include "Tessera/Image.h"
 #include "Tessera/ImageBuffer.h"
 #include "Tessera/ImageVolume.h"
+#include "Tessera/ParticleField.h"
 #include "Tessera/RGBImageBuffer.h"
 #include "Tessera/VectorBuffer.h"
 #include "Tessera/VectorVolume.h"
@@ -73,6 +74,19 @@ TEST(MemorySet, StoringPastTheEndLeavesEmptyElementsThatReadAsNothing)
     EXPECT_EQ(MessageOf([&] { set.removeItem(6); }), "Invalid set index");
     EXPECT_EQ(MessageOf([&] { set.loadPlane(5u, 1u, 0u); }), "Invalid set index");
     EXPECT_EQ(set.getSize(), 6u);
+}
+
+TEST(MemorySet, AStoreWhoseCopyFailsLeavesTheSetAsItWas)
+{
+    MemorySet set({WordBuffer(1), WordBuffer(2)}, QStringLiteral("SET_TYPE_ID_IMAGE"));
+    EXPECT_EQ(MessageOf([&] { set.StoreBuffer(nullptr, 5); }), "Source buffer must not be NULL.");
+    EXPECT_EQ(set.getSize(), 2u);
+    // A particle field refuses to be copied: the element keeps its buffer.
+    const DataObjects::ParticleField field(1, 1, 0);
+    for (const unsigned int index : {1u, 4u})
+        EXPECT_EQ(MessageOf([&] { set.store(field, index); }), "ParticleField does not support creating copies.");
+    EXPECT_EQ(set.getSize(), 2u);
+    EXPECT_EQ(FirstPixel(*set.LoadBuffer(1)), 2);
 }
 
 TEST(MemorySet, ReadsAreStampedWithTheSetsIdentity)
