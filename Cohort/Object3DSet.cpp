@@ -308,7 +308,7 @@ void Object3DSet::writeObject3DToFile(QFile& file, const DataObjects::Object3D& 
     const Math::BoundingBoxT<double>& box = object.getBoundingBox();
     for (double value : {box.GetMin().x, box.GetMin().y, box.GetMin().z, box.GetMax().x, box.GetMax().y, box.GetMax().z})
         bytes.f64(value);
-    Private::writeAll(file, bytes.bytes());
+    Private::appendRecord(file, bytes.bytes());
 }
 
 std::unique_ptr<DataObjects::Object3D> Object3DSet::loadObject3DIntern(unsigned int index) const
@@ -462,11 +462,7 @@ std::uint64_t Object3DSet::appendWithRelativeTransformation(const DataObjects::O
         RTE_VERIFY(data.resize(0), QStringLiteral("Can't open file for writing: ") + data.fileName());
     writeObject3DToFile(data, object);
     data.close();
-    m_entries.push_back({fileNumber, offset});
-    const std::uint64_t index = m_entries.size() - 1;
-    updateTransformation(index, object.getTransformation(), object.getScaling());
-    writeEntryAttributes(DataObjects::AttributesContainer(object.getAttributes()), false);
-    return index;
+    return addEntry({fileNumber, offset}, object.getTransformation(), object.getScaling(), object.getAttributes());
 }
 
 std::uint64_t Object3DSet::appendWithRelativeTransformation(const DataObjects::Object3D& object,
@@ -494,9 +490,20 @@ std::uint64_t Object3DSet::appendWithRelativeTransformation(std::uint64_t source
     }
     RTE_VERIFY(sourceIndex < m_entries.size(), QStringLiteral("Invalid object index ") + QString::number(sourceIndex));
     RTE_VERIFY(m_writeMode && m_configFile.isOpen(), QStringLiteral("Can't append a new Object3D in read-mode."));
-    m_entries.push_back(m_entries[sourceIndex]);
+    return addEntry(m_entries[sourceIndex], transformation, scaling, attributes);
+}
+
+std::uint64_t Object3DSet::addEntry(IndexEntry entry, const Math::Euclidean& transformation, double scaling,
+                                    const DataObjects::Attributes& attributes)
+{
+    m_entries.push_back(entry);
     const std::uint64_t index = m_entries.size() - 1;
-    updateTransformation(index, transformation, scaling);
+    try {
+        updateTransformation(index, transformation, scaling);
+    } catch (...) {
+        m_entries.pop_back();
+        throw;
+    }
     writeEntryAttributes(DataObjects::AttributesContainer(attributes), false);
     return index;
 }
@@ -534,6 +541,8 @@ void Object3DSet::updateTransformation(std::uint64_t index, const Math::Euclidea
         RTE_VERIFY(file.resize(end), QStringLiteral("Failed to resize file ") + file.fileName());
     RTE_VERIFY(file.seek(qint64(index) * TransformationBytes), QStringLiteral("Seek failed for file ") + file.fileName());
     Private::writeAll(file, encodeTransformation(transformation, scaling));
+    if (!file.flush())
+        RTE_THROW(RTE::FileWriteError, file, file.fileName());
 }
 
 std::unique_ptr<DataObjects::Object3D> Object3DSet::loadObject3D(unsigned int index) const
