@@ -122,9 +122,8 @@ void C_ParticleFieldSet::RemoveParticleScalar(unsigned int index)
                 const QString from = GetScalarFileName(j + 1, n);
                 if (!QFileInfo::exists(from))
                     continue;
-                RTE_VERIFY(QFile::rename(from, GetScalarFileName(j, n)), QStringLiteral("Can't rename file ") + from +
-                                                                             QStringLiteral(" to ") +
-                                                                             GetScalarFileName(j, n));
+                const QString to = GetScalarFileName(j, n);
+                RTE_VERIFY(QFile::rename(from, to), QStringLiteral("Can't rename file ") + from + QStringLiteral(" to ") + to);
             }
         }
     });
