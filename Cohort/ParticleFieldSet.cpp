@@ -1255,7 +1255,7 @@ C_ParticleFieldSet::CreateInfo(const DataObjects::ParticleField& field) const
 void C_ParticleFieldSet::WriteInfo(const ParticleFieldInfo_Version2& info) const
 {
     Replacement replacement;
-    replacement.write(GetInfoFileName(), Files::Encoded(info), infoWriteFailure(m_path));
+    replacement.write(GetInfoFileName(), Files::Encoded(info), infoWriteFailure(GetPath()));
     replacement.commit();
 }
 
@@ -1448,7 +1448,7 @@ void C_ParticleFieldSet::ReplaceDescription(const ParticleFieldInfo_Version2& in
     if (positions)
         replacement.write(GetSnapshotPositionsFileName(), positionTable(*positions), PositionsWriteFailure);
     replacement.write(GetScalesFileName(), ScalesDocument(scales), ScalesWriteFailure);
-    replacement.write(GetInfoFileName(), Files::Encoded(info), infoWriteFailure(m_path));
+    replacement.write(GetInfoFileName(), Files::Encoded(info), infoWriteFailure(GetPath()));
     if (between)
         between();
     replacement.commit();
