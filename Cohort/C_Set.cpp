@@ -5,6 +5,7 @@
 #include "Cohort/DataObjectSerialization/LoadBufferLibFile.h"
 #include "Cohort/DataObjectSerialization/StoreBufferLibFile.h"
 #include "Cohort/ResizeImageToFrameSize.h"
+#include "Cohort/SetFilesLog.h"
 #include "Cohort/SetProvenance.h"
 #include "Cohort/SetTools.h"
 
@@ -111,7 +112,8 @@ C_Set::~C_Set()
     try {
         if (m_emptied && isEmpty())
             SetType(SET_TYPE_FOLDER);
-        C_Set::WriteSetFile();
+        if (!C_Set::WriteSetFile())
+            Private::LogUnwrittenFile(GetFullName());
     } catch (...) {
         // A destructor reports nothing; Close is the call that reports.
     }
@@ -190,13 +192,13 @@ QString C_Set::readTypeIdentifier() const
 
 // Parameters and the set file
 
-bool C_Set::changed(bool accepted)
+void C_Set::changed(bool accepted)
 {
     if (accepted && !m_setFilePending) {
         m_setFilePending = true;
-        return WriteSetFile();
+        if (!WriteSetFile())
+            Private::LogUnwrittenFile(GetFullName());
     }
-    return accepted;
 }
 
 bool C_Set::WriteSetFile()
@@ -617,7 +619,8 @@ void C_Set::Close()
 {
     if (m_emptied && isEmpty())
         SetType(SET_TYPE_FOLDER);
-    WriteSetFile();
+    if (!WriteSetFile())
+        Private::LogUnwrittenFile(GetFullName());
 }
 
 // Opening with an identifier of the caller's

@@ -179,8 +179,9 @@ private:
     static QString GetParameterStrFromFileName(const QString& fileName);
     void ReorganizeBufferFileNames();
     QString readTypeIdentifier() const;
-    // Writes the ".set" file at once unless a write is pending.
-    bool changed(bool accepted);
+    // Writes the ".set" file at once unless a write is pending; a failed write leaves the change
+    // pending for the next one and is logged, since the setters report nothing.
+    void changed(bool accepted);
     // The name a write at the index uses: the existing file's, else the storage name.
     QString nameForStore(bool isVector, unsigned int index, const QString& title, const QString& suffix) const;
     void resetIndexZeroCaches() const;

@@ -4,6 +4,7 @@
 
 #include "Cohort/C_SetUtilities.h"
 #include "Cohort/MultiSetFacade.h"
+#include "Cohort/SetFilesLog.h"
 #include "Cohort/SetNameShortening.h"
 #include "Cohort/SetReplacement.h"
 #include "Cohort/SetTools.h"
@@ -20,7 +21,6 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStorageInfo>
 
 #include <exception>
@@ -497,11 +497,12 @@ C_SetFactory::CopyResult C_SetFactory::getLastCopyResult() const
 
 void C_SetFactory::makeHidden(const QString& path, const QString& information)
 {
-    QSaveFile marker(Name(path) + HiddenSuffix);
-    const QByteArray text = information.toUtf8();
-    // A marker that was not written hides nothing, so that nobody is told it does.
-    if (!marker.open(QIODevice::WriteOnly) || marker.write(text) != text.size() || !marker.commit())
+    const QString marker = Name(path) + HiddenSuffix;
+    // A marker that was not written whole hides nothing, so that nobody is told it does.
+    if (!RTE::FileSystem::SaveBytes(marker, information.toUtf8())) {
+        Private::LogUnwrittenFile(marker);
         return;
+    }
     Q_EMIT SetVisibilityChanged(path, false);
 }
 

@@ -14,7 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
 
 #include <climits>
 
@@ -239,14 +238,7 @@ bool C_SetUtilities::WriteSettings(const QString& path, const C_DataSetParameter
         }
     }
     const QByteArray text = Private::SetFileText::write(path, parameters, tail);
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(text) != text.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return RTE::FileSystem::Commit(file);
+    return RTE::FileSystem::SaveBytes(target, text);
 }
 
 } // namespace SetApi

@@ -1,6 +1,6 @@
 #include "Cohort/HypersamplingTimestamps.h"
 
-#include "Cohort/ReaderWriter/SideStreamFiles.h"
+#include "Keel/OperatingSystem/FileSystem.h"
 
 #include "Keel/Exception.h"
 
@@ -225,8 +225,7 @@ bool HypersamplingTimestamps::save(const QString& folder) const
     QBuffer buffer;
     if (!save(buffer))
         return false;
-    QString reason;
-    return Private::SaveBytes(folder + CurrentFile, buffer.data(), reason);
+    return RTE::FileSystem::SaveBytes(folder + CurrentFile, buffer.data());
 }
 
 bool HypersamplingTimestamps::save(QIODevice& device) const

@@ -6,6 +6,7 @@
 #include "Cohort/DeviceDataScanInfo.h"
 #include "Cohort/MultiSetIdentifier.h"
 #include "Cohort/ScanValueScanInfo.h"
+#include "Cohort/SetFilesLog.h"
 
 #include "Keel/Exception.h"
 #include "Keel/OperatingSystem/FileSystem.h"
@@ -361,8 +362,8 @@ void MultiSet::GetInfo(unsigned int& count, unsigned int& lowest, unsigned int& 
 
 void MultiSet::SetSourceName(const QString& name)
 {
-    if (m_parameters.SetValue("SetSourceSet", name))
-        WriteSetFile();
+    if (m_parameters.SetValue("SetSourceSet", name) && !WriteSetFile())
+        Private::LogUnwrittenFile(m_path + QStringLiteral(".set"));
 }
 
 QString MultiSet::GetSourceSet() const
@@ -503,8 +504,8 @@ void MultiSet::Close()
     m_stop = true;
     if (!m_open)
         return;
-    if (m_created)
-        WriteParameterFile();
+    if (m_created && !WriteParameterFile())
+        Private::LogUnwrittenFile(m_subSets.GetFileName());
     UnRegisterFromParameterChanges();
     {
         const std::lock_guard<std::mutex> lock(m_subSetMutex);
@@ -562,6 +563,7 @@ void MultiSet::AppendSubSet(const QString& name, const std::vector<ScanValueInfo
     const bool firstHasTraces = GetSubSetCount() > 0 && GetSubSetAt(0)->hasTraces();
     {
         const std::lock_guard<std::mutex> lock(m_subSetMutex);
+        const Private::SubSetParameter before = m_subSets;
         const auto countBefore = static_cast<unsigned int>(m_subSets.subSetCount());
         m_subSets.appendSubSetName(name, scanValues);
         entriesChanged();
@@ -576,8 +578,15 @@ void MultiSet::AppendSubSet(const QString& name, const std::vector<ScanValueInfo
         // A recorded total that left the new sub-set out would shorten the multi-set.
         if (const std::optional<unsigned int> total = m_subSets.getTotalElementCount())
             m_subSets.setTotalElementCount(*total + subSize);
+        // An entry that did not reach the file is not kept: the multi-set stays as its file says.
+        try {
+            m_subSets.Save();
+        } catch (...) {
+            m_subSets = before;
+            entriesChanged();
+            throw;
+        }
     }
-    WriteParameterFile();
 }
 
 bool MultiSet::Contains(const QString& name) const
@@ -719,9 +728,15 @@ bool MultiSet::CopyMoveSubSet(CopyMove mode, const QString& name, const std::sha
         if (ok)
             dropEntry(name, hadTraces);
     }
-    if (ok)
+    if (!ok)
+        return false;
+    // A failed registration fails this sub-set only: the others are still tried.
+    try {
         target->AppendSubSet(newTitle, {});
-    return ok;
+    } catch (const RTE::Exception&) {
+        return false;
+    }
+    return true;
 }
 
 void MultiSet::CopySubSetItemByItem(const QString& name, const std::shared_ptr<I_MultiSet>& target)

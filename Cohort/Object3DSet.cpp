@@ -313,7 +313,7 @@ void Object3DSet::writeObject3DToFile(QFile& file, const DataObjects::Object3D& 
     const Math::BoundingBoxT<double>& box = object.getBoundingBox();
     for (double value : {box.GetMin().x, box.GetMin().y, box.GetMin().z, box.GetMax().x, box.GetMax().y, box.GetMax().z})
         bytes.f64(value);
-    Private::writeAll(file, bytes.bytes());
+    Private::appendRecord(file, bytes.bytes());
 }
 
 std::unique_ptr<DataObjects::Object3D> Object3DSet::loadObject3DIntern(unsigned int index) const
@@ -475,11 +475,7 @@ std::uint64_t Object3DSet::appendStored(const DataObjects::Object3D& object)
     if (!data.flush())
         RTE_THROW(RTE::FileWriteError, data, data.fileName());
     data.close();
-    m_entries.push_back({fileNumber, offset});
-    const std::uint64_t index = m_entries.size() - 1;
-    updateTransformation(index, object.getTransformation(), object.getScaling());
-    writeEntryAttributes(DataObjects::AttributesContainer(object.getAttributes()), false);
-    return index;
+    return addEntry({fileNumber, offset}, object.getTransformation(), object.getScaling(), object.getAttributes());
 }
 
 std::uint64_t Object3DSet::appendWithRelativeTransformation(const DataObjects::Object3D& object,
@@ -507,9 +503,20 @@ std::uint64_t Object3DSet::appendWithRelativeTransformation(std::uint64_t source
     }
     RTE_VERIFY(sourceIndex < m_entries.size(), QStringLiteral("Invalid object index ") + QString::number(sourceIndex));
     RTE_VERIFY(m_writeMode && m_configFile.isOpen(), QStringLiteral("Can't append a new Object3D in read-mode."));
-    m_entries.push_back(m_entries[sourceIndex]);
+    return addEntry(m_entries[sourceIndex], transformation, scaling, attributes);
+}
+
+std::uint64_t Object3DSet::addEntry(IndexEntry entry, const Math::Euclidean& transformation, double scaling,
+                                    const DataObjects::Attributes& attributes)
+{
+    m_entries.push_back(entry);
     const std::uint64_t index = m_entries.size() - 1;
-    updateTransformation(index, transformation, scaling);
+    try {
+        updateTransformation(index, transformation, scaling);
+    } catch (...) {
+        m_entries.pop_back();
+        throw;
+    }
     writing([&] { writeEntryAttributes(DataObjects::AttributesContainer(attributes), false); });
     return index;
 }

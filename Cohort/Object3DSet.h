@@ -101,6 +101,10 @@ private:
     void writeObject3DToFile(QFile& file, const DataObjects::Object3D& object);
     void readTransformation(std::uint64_t index, DataObjects::Object3D& object, double* scaling) const;
     void updateCache(std::uint64_t index, const Math::Euclidean& transformation, double scaling) const;
+    // Adds the entry with its transformation and attributes; an entry whose transformation did not
+    // reach the disk is taken back.
+    std::uint64_t addEntry(IndexEntry entry, const Math::Euclidean& transformation, double scaling,
+                           const DataObjects::Attributes& attributes);
     void checkIndex(unsigned int index) const;
     QString getTransformationFileName() const;
 

@@ -9,6 +9,7 @@
 #include "Cohort/ReaderWriter/C_AttributeReader.h"
 #include "Cohort/ReaderWriter/ScaleElement.h"
 #include "Cohort/ReaderWriter/StoreAttributesContainer.h"
+#include "Cohort/SetFilesLog.h"
 #include "Cohort/SetProvenance.h"
 #include "Cohort/SetReplacement.h"
 
@@ -28,6 +29,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -173,6 +175,46 @@ bool writeRecord(QIODevice& file, const Record& record)
     record.encode(bytes.data());
     return writeAll(file, bytes.data(), Record::Size);
 }
+
+QByteArray positionTable(const std::vector<Files::SnapshotPosition>& positions)
+{
+    QByteArray table(static_cast<qsizetype>(positions.size() * Files::SnapshotPosition::Size), Qt::Uninitialized);
+    for (std::size_t i = 0; i < positions.size(); ++i)
+        positions[i].encode(table.data() + i * Files::SnapshotPosition::Size);
+    return table;
+}
+
+const QString PositionsWriteFailure = QStringLiteral("Can't write snapshot position file");
+const QString ScalesWriteFailure = QStringLiteral("Writing scales to file failed.");
+
+QString infoWriteFailure(const QString& path)
+{
+    return QStringLiteral("Can't write particle set information file of ") + path;
+}
+
+// Files written beside their places, each checked through its last flush, that take their places
+// together at the commit; those not committed are dropped and leave their places as they were.
+class Replacement
+{
+public:
+    void write(const QString& path, const QByteArray& bytes, const QString& failure)
+    {
+        QSaveFile& file = *m_files.emplace_back(std::make_unique<QSaveFile>(path));
+        m_failures.push_back(failure);
+        RTE_VERIFY(file.open(QIODevice::WriteOnly) &&
+                       RTE::FileSystem::WriteAll(file, bytes.constData(), std::size_t(bytes.size())) && file.flush(),
+                   failure);
+    }
+    void commit()
+    {
+        for (std::size_t i = 0; i < m_files.size(); ++i)
+            RTE_VERIFY(RTE::FileSystem::Commit(*m_files[i]), m_failures[i]);
+    }
+
+private:
+    std::vector<std::unique_ptr<QSaveFile>> m_files;
+    std::vector<QString> m_failures;
+};
 
 // Bytes from the current position to the end; 0 past the end.
 std::uint64_t remaining(const QFile& file)
@@ -1287,10 +1329,9 @@ C_ParticleFieldSet::CreateInfo(const DataObjects::ParticleField& field) const
 
 void C_ParticleFieldSet::WriteInfo(const ParticleFieldInfo_Version2& info) const
 {
-    QFile file(GetInfoFileName());
-    const QString failed = QStringLiteral("Can't write particle set information file of ") + GetPath();
-    RTE_VERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate), failed);
-    RTE_VERIFY(writeRecord(file, info) && file.flush(), failed);
+    Replacement replacement;
+    replacement.write(GetInfoFileName(), Files::Encoded(info), infoWriteFailure(GetPath()));
+    replacement.commit();
 }
 
 void C_ParticleFieldSet::CreateSnapshotFiles(const DataObjects::ParticleField& field, std::uint64_t maximumFileSize)
@@ -1411,13 +1452,9 @@ void C_ParticleFieldSet::CloseSnapshotFiles()
 
 void C_ParticleFieldSet::WriteSnapshotPositionFile() const
 {
-    QFile file(GetSnapshotPositionsFileName());
-    const QString failed = QStringLiteral("Can't write snapshot position file");
-    RTE_VERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate), failed);
-    QByteArray table(static_cast<qsizetype>(m_positions.size() * SnapshotPosition::Size), Qt::Uninitialized);
-    for (std::size_t i = 0; i < m_positions.size(); ++i)
-        m_positions[i].encode(table.data() + i * SnapshotPosition::Size);
-    RTE_VERIFY(writeAll(file, table.constData(), static_cast<std::uint64_t>(table.size())) && file.flush(), failed);
+    Replacement replacement;
+    replacement.write(GetSnapshotPositionsFileName(), positionTable(m_positions), PositionsWriteFailure);
+    replacement.commit();
 }
 
 void C_ParticleFieldSet::WriteTracks(const std::vector<DataObjects::ParticleTrackInfo>& infos) const
@@ -1450,9 +1487,15 @@ void C_ParticleFieldSet::WriteScales(const DataObjects::ParticleField& field) co
 
 void C_ParticleFieldSet::WriteScales(const Scales& scales) const
 {
-    QFile file(GetScalesFileName());
-    RTE_VERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate), QStringLiteral("Can't write scales files"));
-    QXmlStreamWriter writer(&file);
+    Replacement replacement;
+    replacement.write(GetScalesFileName(), ScalesDocument(scales), ScalesWriteFailure);
+    replacement.commit();
+}
+
+QByteArray C_ParticleFieldSet::ScalesDocument(const Scales& scales)
+{
+    QByteArray bytes;
+    QXmlStreamWriter writer(&bytes);
     writer.setAutoFormatting(true);
     writer.writeStartDocument();
     writer.writeStartElement(QStringLiteral("ParticleFieldScales"));
@@ -1469,7 +1512,21 @@ void C_ParticleFieldSet::WriteScales(const Scales& scales) const
     }
     writer.writeEndElement();
     writer.writeEndDocument();
-    RTE_VERIFY(!writer.hasError() && file.flush(), QStringLiteral("Writing scales to file failed."));
+    return bytes;
+}
+
+void C_ParticleFieldSet::ReplaceDescription(const ParticleFieldInfo_Version2& info, const Scales& scales,
+                                            const std::vector<SnapshotPosition>* positions,
+                                            const std::function<void()>& between) const
+{
+    Replacement replacement;
+    if (positions)
+        replacement.write(GetSnapshotPositionsFileName(), positionTable(*positions), PositionsWriteFailure);
+    replacement.write(GetScalesFileName(), ScalesDocument(scales), ScalesWriteFailure);
+    replacement.write(GetInfoFileName(), Files::Encoded(info), infoWriteFailure(GetPath()));
+    if (between)
+        between();
+    replacement.commit();
 }
 
 // Attribute side files
@@ -1707,7 +1764,9 @@ void C_ParticleFieldSet::SetSourceMapping(unsigned int first, unsigned int incre
     m_keys.SetValue("SetStart", static_cast<int>(first));
     m_keys.SetValue("SetInc", static_cast<int>(increment));
     m_keys.SetValue("SetEnd", static_cast<int>(last));
-    C_SetUtilities::WriteSettings(m_path + QStringLiteral(".set"), m_keys, std::string());
+    const QString setFile = m_path + QStringLiteral(".set");
+    if (!C_SetUtilities::WriteSettings(setFile, m_keys, std::string()))
+        Private::LogUnwrittenFile(setFile);
 }
 
 void C_ParticleFieldSet::SetSourceName(const QString& name)

@@ -260,6 +260,12 @@ private:
     void WriteDelayedRest(unsigned int blockCount);
     void WriteScales(const DataObjects::ParticleField& field) const;
     void WriteScales(const Scales& scales) const;
+    static QByteArray ScalesDocument(const Scales& scales);
+    // Writes the info, the scales and, when given, the snapshot position file beside their
+    // places, runs `between` and then puts them in place: a failure before the renames leaves
+    // all three as they were.
+    void ReplaceDescription(const ParticleFieldInfo_Version2& info, const Scales& scales,
+                            const std::vector<SnapshotPosition>* positions, const std::function<void()>& between) const;
 
     // Attribute side files.
     void WriteAttributes(const DataObjects::Attributes& attributes) const;

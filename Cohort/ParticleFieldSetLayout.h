@@ -5,6 +5,8 @@
 // or host byte order reaches a file. The particle record of the current form is the only record
 // that goes to disk straight from memory; its layout is asserted against DataObjects::Particle.
 
+#include <QByteArray>
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -173,5 +175,14 @@ struct TrackRecordV1
     static TrackRecordV1 decode(const char* in);
     static TrackRecordV1 decodeVersion0(const char* in);
 };
+
+// The bytes of a record as the files hold it.
+template <class Record>
+QByteArray Encoded(const Record& record)
+{
+    QByteArray bytes(static_cast<qsizetype>(Record::Size), Qt::Uninitialized);
+    record.encode(bytes.data());
+    return bytes;
+}
 
 } // namespace SetApi::Private::ParticleFiles

@@ -8,7 +8,6 @@
 #include "Tessera/ParticleField.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cstring>
 #include <map>
@@ -73,35 +72,28 @@ void C_ParticleFieldSet::AddParticleScalar(const QString& name, const Mv::Linear
                            QStringLiteral("Can't write scalar data into file ") + fileName);
             }
         }
-        for (auto& [number, file] : files)
+        for (auto& [number, file] : files) {
             RTE_VERIFY(file->flush(), QStringLiteral("Can't write scalar data into file ") + file->fileName());
+            file->close();
+        }
+
+        Scales scales{m_field->GetScaleX(), m_field->GetScaleY(), m_field->GetScaleZ(), m_field->GetScaleI(), {}, {}};
+        for (unsigned int j = 0; j < m_field->ScalarsCount(); ++j) {
+            scales.scalars.push_back(m_field->GetScalarScale(j));
+            scales.names.push_back(m_field->GetScalarName(j));
+        }
+        scales.scalars.push_back(scale);
+        scales.names.push_back(name);
+        ++info.scalarCount;
+        ReplaceDescription(info, scales, placeAnew ? &positions : nullptr, nullptr);
     } catch (...) {
+        // The set keeps its old description, so the new scalar's files would only be in the way.
         for (auto& [number, file] : files) {
             file->close();
             QFile::remove(file->fileName());
         }
         throw;
     }
-    files.clear();
-    if (placeAnew) {
-        QSaveFile file(GetSnapshotPositionsFileName());
-        QByteArray table(static_cast<qsizetype>(positions.size() * SnapshotPosition::Size), '\0');
-        for (std::size_t i = 0; i < positions.size(); ++i)
-            positions[i].encode(table.data() + i * SnapshotPosition::Size);
-        RTE_VERIFY(file.open(QIODevice::WriteOnly) && file.write(table) == table.size() && file.commit(),
-                   QStringLiteral("Can't write snapshot position file"));
-    }
-
-    Scales scales{m_field->GetScaleX(), m_field->GetScaleY(), m_field->GetScaleZ(), m_field->GetScaleI(), {}, {}};
-    for (unsigned int j = 0; j < m_field->ScalarsCount(); ++j) {
-        scales.scalars.push_back(m_field->GetScalarScale(j));
-        scales.names.push_back(m_field->GetScalarName(j));
-    }
-    scales.scalars.push_back(scale);
-    scales.names.push_back(name);
-    WriteScales(scales);
-    ++info.scalarCount;
-    WriteInfo(info);
 }
 
 void C_ParticleFieldSet::RemoveParticleScalar(unsigned int index)
@@ -112,19 +104,6 @@ void C_ParticleFieldSet::RemoveParticleScalar(unsigned int index)
     RTE_VERIFY(index < count, QStringLiteral("Scalar index out of range"));
     ParticleFieldInfo_Version2 info = ReadInfoV2();
 
-    // The files first; the scales and the info follow only when every file is in place.
-    for (unsigned int n = 0; QFileInfo::exists(GetScalarFileName(index, n)); ++n) {
-        const QString removed = GetScalarFileName(index, n);
-        RTE_VERIFY(QFile::remove(removed), QStringLiteral("Can't remove file ") + removed);
-        for (unsigned int j = index; j + 1 < count; ++j) {
-            const QString from = GetScalarFileName(j + 1, n);
-            if (!QFileInfo::exists(from))
-                continue;
-            RTE_VERIFY(QFile::rename(from, GetScalarFileName(j, n)),
-                       QStringLiteral("Can't rename file ") + from + QStringLiteral(" to ") + GetScalarFileName(j, n));
-        }
-    }
-
     Scales scales{m_field->GetScaleX(), m_field->GetScaleY(), m_field->GetScaleZ(), m_field->GetScaleI(), {}, {}};
     for (unsigned int j = 0; j < count; ++j) {
         if (j == index)
@@ -132,9 +111,22 @@ void C_ParticleFieldSet::RemoveParticleScalar(unsigned int index)
         scales.scalars.push_back(m_field->GetScalarScale(j));
         scales.names.push_back(m_field->GetScalarName(j));
     }
-    WriteScales(scales);
     info.scalarCount = count - 1;
-    WriteInfo(info);
+    // The new scales and info are whole on disk before any scalar file goes, so that a full disk
+    // leaves the set as it was; they take their places once the files have gone.
+    ReplaceDescription(info, scales, nullptr, [&] {
+        for (unsigned int n = 0; QFileInfo::exists(GetScalarFileName(index, n)); ++n) {
+            const QString removed = GetScalarFileName(index, n);
+            RTE_VERIFY(QFile::remove(removed), QStringLiteral("Can't remove file ") + removed);
+            for (unsigned int j = index; j + 1 < count; ++j) {
+                const QString from = GetScalarFileName(j + 1, n);
+                if (!QFileInfo::exists(from))
+                    continue;
+                const QString to = GetScalarFileName(j, n);
+                RTE_VERIFY(QFile::rename(from, to), QStringLiteral("Can't rename file ") + from + QStringLiteral(" to ") + to);
+            }
+        }
+    });
 }
 
 } // namespace SetApi

@@ -219,13 +219,6 @@ void writeBytes(QFile& file, const QByteArray& bytes, const QString& failure)
     RTE_VERIFY(file.isOpen() && file.write(bytes) == bytes.size(), failure);
 }
 
-template <class Record>
-QByteArray encoded(const Record& record)
-{
-    QByteArray bytes(static_cast<qsizetype>(Record::Size), '\0');
-    record.encode(bytes.data());
-    return bytes;
-}
 
 // Opens the next file of a series; the file of number 0 carries the header.
 void startFile(QFile& file, const QString& name)
@@ -246,7 +239,7 @@ void writeSnapshotsV1(const QString& path, const DataObjects::ParticleFieldManag
     header.snapshotCount = field.SnapshotCount();
     header.snapshotInfoSize = Files::SnapshotInfoV1::Size;
     header.particleSize = Files::ParticleV1::Size;
-    writeBytes(file, encoded(header), failure);
+    writeBytes(file, Files::Encoded(header), failure);
     unsigned int fileNumber = 0;
     unsigned int inFile = 0;
     for (unsigned int j = 0; j < field.SnapshotCount(); ++j) {
@@ -290,7 +283,7 @@ void writeTracksV1(const QString& path, const DataObjects::ParticleFieldManagerV
     header.version = 1;
     header.trackCount = field.TrackCount();
     header.recordSize = Files::TrackRecordV1::Size;
-    writeBytes(file, encoded(header), failure);
+    writeBytes(file, Files::Encoded(header), failure);
     unsigned int fileNumber = 0;
     unsigned int inFile = 0;
     for (std::uint64_t j = 0; j < field.TrackCount(); ++j) {
@@ -537,7 +530,7 @@ void C_ParticleFieldSet::WriteParticleField(const DataObjects::ParticleFieldMana
         QFile file(GetInfoFileName());
         const QString failure = QStringLiteral("Can't write particle set information file of ") + GetPath();
         RTE_VERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate), failure);
-        writeBytes(file, encoded(info), failure);
+        writeBytes(file, Files::Encoded(info), failure);
         RTE_VERIFY(file.flush(), failure);
         m_fieldWritten = true;
     } catch (...) {

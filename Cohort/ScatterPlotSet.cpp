@@ -148,9 +148,8 @@ void ScatterPlotSet::AppendScatterPlot(const DataObjects::ScatterPlot& plot)
         m_header.dimension = dimension;
     }
     writing([&] {
-        m_plotOffsets.push_back(std::uint64_t(m_dataFile.pos()));
         encodePlot(plot, !m_constantSize, m_record);
-        Private::writeAll(m_dataFile, m_record);
+        m_plotOffsets.push_back(Private::appendRecord(m_dataFile, m_record));
 
         writeEntryAttributes(DataObjects::AttributesContainer(plot.Attributes()), true);
 

@@ -5,11 +5,12 @@
 // that fits no kind keeps its text.
 #include "Cohort/SetFileParser.h"
 #include "Cohort/SetFileText.h"
+#include "Cohort/SetFilesLog.h"
 
 #include "Keel/Exception.h"
+#include "Keel/OperatingSystem/FileSystem.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QStringView>
 #include <QTextStream>
 
@@ -306,8 +307,8 @@ SetFileParser::SetFileParser(const QString& path) : m_path(path)
 
 SetFileParser::~SetFileParser()
 {
-    if (m_modified)
-        Write();
+    if (m_modified && !Write() && !m_path.isEmpty())
+        Private::LogUnwrittenFile(m_path);
 }
 
 void SetFileParser::Parse(const QString& text)
@@ -512,11 +513,7 @@ bool SetFileParser::Write()
 {
     if (m_path.isEmpty())
         return false;
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = Text().toUtf8();
-    if (file.write(bytes) != bytes.size() || !file.commit())
+    if (!RTE::FileSystem::SaveBytes(m_path, Text().toUtf8()))
         return false;
     m_modified = false;
     return true;

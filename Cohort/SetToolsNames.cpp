@@ -107,7 +107,12 @@ bool CopySetFileWithoutSetIdentifier(const QFileInfo& source, const QFileInfo& t
             continue;
         bytes += line.toUtf8() + '\n';
     }
-    return out.write(bytes) == bytes.size();
+    if (out.write(bytes) == bytes.size() && out.flush())
+        return true;
+    // A cut set file would pass for the whole one.
+    out.close();
+    out.remove();
+    return false;
 }
 
 QString ExtractParameterNameFromFilename(const QString& fileName)

@@ -5,6 +5,7 @@
 
 #include "Keel/ActivityControl.h"
 #include "Keel/ActivityFeedback.h"
+#include "Keel/OperatingSystem/FileSystem.h"
 #include "Keel/SubActivityFeedback.h"
 
 #include <QDirIterator>
@@ -172,11 +173,11 @@ bool SetTrashCan::moveToTrash(const QString& path, const RTE::I_ActivityControl&
         QString relative = path.mid(m_restoreFolder.size());
         if (relative.startsWith(u'/') || relative.startsWith(u'\\'))
             relative.remove(0, 1);
-        if (!relative.isEmpty() && !target.endsWith(relative, Qt::CaseInsensitive)) {
-            QFile side(target + SideFileSuffix);
-            if (side.open(QIODevice::WriteOnly | QIODevice::Truncate))
-                side.write(relative.toUtf8());
-        }
+        // A set whose former place was not noted whole would come back to the wrong place: it
+        // stays where it is.
+        if (!relative.isEmpty() && !target.endsWith(relative, Qt::CaseInsensitive) &&
+            !RTE::FileSystem::SaveBytes(target + SideFileSuffix, relative.toUtf8()))
+            return false;
     }
     return C_SetFactory::Instance().Move(path, target, control, feedback, true);
 }

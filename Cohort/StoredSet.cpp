@@ -220,6 +220,17 @@ void writeAll(QFile& file, const QByteArray& bytes)
     writeAll(file, bytes.constData(), std::size_t(bytes.size()));
 }
 
+std::uint64_t appendRecord(QFile& file, const QByteArray& record)
+{
+    const qint64 offset = file.pos();
+    if (file.write(record) == record.size() && file.flush())
+        return std::uint64_t(offset);
+    const RTE::FileWriteError error(file, file.fileName());
+    file.resize(offset);
+    file.seek(offset);
+    RTE::Raise(error, __FILE__, __LINE__);
+}
+
 void openDataFileForWriting(QFile& file)
 {
     // A set whose data file cannot be made would take appends and store nothing.

@@ -168,6 +168,10 @@ private:
 // Writes all bytes at the file's position (RTE::FileWriteError otherwise).
 void writeAll(QFile& file, const QByteArray& bytes);
 void writeAll(QFile& file, const char* data, std::size_t size);
+// Writes the record at the file's position and gives the offset it starts at. A record that did
+// not reach the file whole is cut off again, so that the records before it keep their place, and
+// RTE::FileWriteError is raised.
+std::uint64_t appendRecord(QFile& file, const QByteArray& record);
 // Opens the data file of a new set for reading and writing, created when missing, not cut.
 void openDataFileForWriting(QFile& file);
 // "Can't open file '<name>' for reading".

@@ -5,6 +5,7 @@
 #include "Cohort/C_SetUtilities.h"
 #include "Cohort/ReaderWriter/StreamSetIdentifier.h"
 #include "Cohort/ResizeImageToFrameSize.h"
+#include "Cohort/SetFilesLog.h"
 #include "Cohort/SetProvenance.h"
 
 #include "Keel/AttributeNames.h"
@@ -264,7 +265,11 @@ bool StreamSet::WriteSetFile()
 bool StreamSet::writeBack()
 {
     m_parametersChanged = true;
-    return WriteSetFile();
+    // Most callers report nothing; the change stays due and goes with the next write.
+    if (WriteSetFile())
+        return true;
+    Private::LogUnwrittenFile(m_path + QStringLiteral(".set"));
+    return false;
 }
 
 bool StreamSet::IsVirtualDataSet() const
@@ -328,7 +333,8 @@ QString StreamSet::GetBufferTitle(unsigned int) const
 
 void StreamSet::Close()
 {
-    WriteSetFile();
+    if (!WriteSetFile())
+        Private::LogUnwrittenFile(m_path + QStringLiteral(".set"));
     std::lock_guard<std::mutex> lock(m_readerLock);
     m_reader.reset();
     m_closed = true;

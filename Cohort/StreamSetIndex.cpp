@@ -1,6 +1,7 @@
 #include "Cohort/StreamSetIndex.h"
 
 #include "Keel/Exception.h"
+#include "Keel/OperatingSystem/FileSystem.h"
 
 #include "Tessera/FrameTransformer.h"
 
@@ -263,6 +264,10 @@ void StreamSetIndex::save(QIODevice& device) const
     }
     xml.writeEndElement();
     xml.writeEndDocument();
+    if (xml.hasError()) {
+        const auto* file = qobject_cast<const QFileDevice*>(&device);
+        RTE_THROW(RTE::FileWriteError, device, file ? file->fileName() : QString());
+    }
 }
 
 void StreamSetIndex::save(const QString& path) const
@@ -271,8 +276,12 @@ void StreamSetIndex::save(const QString& path) const
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
         RTE_THROW(RTE::FileWriteError, file, path);
     save(file);
-    if (!file.commit())
-        RTE_THROW(RTE::FileWriteError, file, path);
+    QString reason;
+    if (!RTE::FileSystem::Commit(file, &reason)) {
+        RTE::FileWriteError error(path);
+        error.setMessage(error.message() + QStringLiteral(": ") + reason);
+        RTE::Raise(error, __FILE__, __LINE__);
+    }
 }
 
 void StreamSetIndex::append(const ReaderInfo& reader)

@@ -186,12 +186,11 @@ void XYPlotSet::AppendXYPlotList(const DataObjects::XYPlotList& list)
         m_header.perEntry = size;
     }
     writing([&] {
-        m_listSizes.push_back(size);
-        m_listOffsets.push_back(std::uint64_t(m_dataFile.pos()));
         QByteArray record;
         for (const DataObjects::XYPlot& plot : list)
             record += encodePlot(plot);
-        Private::writeAll(m_dataFile, record);
+        m_listOffsets.push_back(Private::appendRecord(m_dataFile, record));
+        m_listSizes.push_back(size);
 
         writeEntryAttributes(list.getGlobalAttributes(), true);
 

@@ -4,7 +4,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -62,9 +61,7 @@ QString EmlFileCreator::createEmlFile(const QString& target, const QString& to, 
     }
     text += QStringLiteral("--SimpleBoundary--\r\n");
 
-    QSaveFile file(target);
-    const QByteArray bytes = text.toLatin1();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !RTE::FileSystem::Commit(file))
+    if (!RTE::FileSystem::SaveBytes(target, text.toLatin1()))
         return QString();
     return target;
 }

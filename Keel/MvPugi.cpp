@@ -1,5 +1,6 @@
 #include "Keel/MvPugi.h"
 
+#include "Keel/OperatingSystem/FileSystem.h"
 #include "Keel/PugiXmlWriters.h"
 
 #include <QFile>
@@ -52,17 +53,16 @@ bool saveToFile(const pugi::xml_document& doc, const QString& path)
 bool saveToFile(const pugi::xml_document& doc, const QString& path, bool& opened)
 {
     QSaveFile file(path);
-    // Unbuffered: a buffered write that the disk cuts short would still commit as success.
-    opened = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    opened = file.open(QIODevice::WriteOnly);
     if (!opened)
         return false;
     Storage::Private::PugiXmlWriterToQFile writer(&file);
     doc.save(writer, "\t", pugi::format_indent, pugi::encoding_auto);
     if (!writer.ok()) {
-        file.cancelWriting();
+        RTE::FileSystem::Discard(file);
         return false;
     }
-    return file.commit();
+    return RTE::FileSystem::Commit(file);
 }
 
 } // namespace MvPugi

@@ -7,7 +7,6 @@
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <array>
@@ -51,18 +50,6 @@ bool runBlocks(const std::uint8_t* input, std::uint64_t length, std::uint8_t* ou
         step(*cipher, block.data(), output + at);
     }
     return true;
-}
-
-bool writeWhole(const QString& path, const char* data, qint64 size)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(data, size) != size) {
-        file.cancelWriting();
-        return false;
-    }
-    return RTE::FileSystem::Commit(file);
 }
 
 // The payload of an enciphered file.
@@ -132,7 +119,7 @@ bool TwofishEncryptFromXml(const QString& path, const std::string& key, const pu
     if (!TwofishEncrypt(bytes, std::uint64_t(total), bytes, reinterpret_cast<const std::uint8_t*>(key.data()),
                         int(keyLength)))
         return false;
-    return writeWhole(path, container.constData(), total);
+    return RTE::FileSystem::SaveBytes(path, container);
 }
 
 bool TwofishDecryptToXml(const QString& path, const std::string& key, pugi::xml_document& document)
@@ -152,7 +139,7 @@ bool TwofishDecryptFile(const QString& source, const QString& target, const std:
     const auto payload = readPayload(source, key, keyLength);
     if (!payload || payload->isEmpty())
         return false;
-    return writeWhole(target, payload->constData(), payload->size());
+    return RTE::FileSystem::SaveBytes(target, *payload);
 }
 
 } // namespace Cipher

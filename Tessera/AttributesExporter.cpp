@@ -79,7 +79,7 @@ void AttributesExporter::exportTo(const GlobalAndFrameAttributes& attributes, co
             write(stream, tag, AttributeScope::CustomImageTag);
     }
     const QByteArray bytes = text.toUtf8();
-    if (file.write(bytes) != bytes.size() || !RTE::FileSystem::Commit(file))
+    if (!RTE::FileSystem::WriteAll(file, bytes.constData(), std::size_t(bytes.size())) || !RTE::FileSystem::Commit(file))
         RTE_THROW(RTE::FileIOError, QStringLiteral("File %1 could not be written.").arg(path));
 }
 

@@ -1,6 +1,7 @@
 #include "Tessera/DescriptionXml.h"
 
 #include "Keel/Exception.h"
+#include "Keel/OperatingSystem/FileSystem.h"
 
 #include <QFileDevice>
 #include <QSaveFile>
@@ -35,11 +36,10 @@ void writeXml(QIODevice& device, const std::function<void(QXmlStreamWriter&)>& b
 void saveXmlFile(const QString& path, const std::function<void(QIODevice&)>& save)
 {
     QSaveFile file(path);
-    // Unbuffered: a buffered write that the disk cuts short would still commit as success.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Unbuffered))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
         RTE_THROW(RTE::FileWriteError, path);
     save(file);
-    if (!file.commit())
+    if (!RTE::FileSystem::Commit(file))
         RTE_THROW(RTE::FileWriteError, path);
 }
 

@@ -203,11 +203,10 @@ void ScmosBlinkerCorrection::store(const QString& prefix) const
 {
     const QString path = Private::calibrationPath(pattern, prefix);
     Private::refuseExisting(path, "File for intensity correction 2 already exists: %1");
-    // Written beside and renamed into place only when complete; unbuffered, so that a write
-    // the disk cuts short fails here and never commits.
+    // Written beside and renamed into place only when complete.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || !saveCorrectionOffsets(file, *m_offsets) ||
-        !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || !saveCorrectionOffsets(file, *m_offsets) ||
+        !RTE::FileSystem::Commit(file))
         RTE_THROW(RTE::FileWriteError, path);
 }
 

@@ -1,6 +1,6 @@
 #include "Cohort/ReaderWriter/CineMetaData.h"
 
-#include "Cohort/ReaderWriter/SideStreamFiles.h"
+#include "Keel/OperatingSystem/FileSystem.h"
 
 #include "Keel/Exception.h"
 
@@ -122,7 +122,7 @@ void CineMetaData::store(const QString& path) const
     QBuffer buffer;
     store(&buffer);
     QString reason;
-    if (!Private::SaveBytes(path, buffer.data(), reason))
+    if (!RTE::FileSystem::SaveBytes(path, buffer.data(), &reason))
         RTE_THROW(RTE::Exception, StoreFailure + reason);
 }
 

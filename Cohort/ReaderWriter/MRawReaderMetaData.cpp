@@ -1,6 +1,6 @@
 #include "Cohort/ReaderWriter/MRawReaderMetaData.h"
 
-#include "Cohort/ReaderWriter/SideStreamFiles.h"
+#include "Keel/OperatingSystem/FileSystem.h"
 
 #include "Keel/Exception.h"
 
@@ -97,7 +97,7 @@ void MRawReaderMetaData::store(const QString& path) const
     writer.writeEndDocument();
     buffer.close();
     QString reason;
-    if (!Private::SaveBytes(path, buffer.data(), reason))
+    if (!RTE::FileSystem::SaveBytes(path, buffer.data(), &reason))
         RTE_THROW(RTE::Exception, QStringLiteral("Error writing metadata for MRAW file: ") + reason);
 }
 

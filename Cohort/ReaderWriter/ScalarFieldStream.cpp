@@ -3,8 +3,10 @@
 #include "Cohort/ReaderWriter/ScaleElement.h"
 
 #include "Keel/Exception.h"
+#include "Keel/OperatingSystem/FileSystem.h"
 
 #include <QFile>
+#include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -22,8 +24,8 @@ ScalarFieldWriter::~ScalarFieldWriter() = default;
 
 void ScalarFieldWriter::Open(const QString& prefix)
 {
-    QFile file(GetFilenameForScalarFieldName(prefix));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    QSaveFile file(GetFilenameForScalarFieldName(prefix));
+    if (!file.open(QIODevice::WriteOnly))
         RTE_THROW(RTE::VerificationFailed, QStringLiteral("Opening file '") + file.fileName() +
                                                QStringLiteral("' for writing failed: ") + file.errorString());
     QXmlStreamWriter xml(&file);
@@ -36,7 +38,10 @@ void ScalarFieldWriter::Open(const QString& prefix)
     Private::WriteScale(xml, QStringLiteral("ScaleI"), m_intensityScale);
     xml.writeEndElement();
     xml.writeEndDocument();
-    file.close();
+    QString reason;
+    if (!RTE::FileSystem::Commit(file, xml, &reason))
+        RTE_THROW(RTE::VerificationFailed, QStringLiteral("Writing file '") + file.fileName() +
+                                               QStringLiteral("' failed: ") + reason);
     ImageWriter::Open(prefix);
 }
 

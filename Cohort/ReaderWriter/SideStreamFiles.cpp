@@ -1,10 +1,10 @@
 #include "Cohort/ReaderWriter/SideStreamFiles.h"
 
 #include "Keel/Exception.h"
+#include "Keel/OperatingSystem/FileSystem.h"
 
 #include <QLoggingCategory>
 #include <QSaveFile>
-#include <QVariant>
 #include <QXmlStreamWriter>
 
 namespace SetApi::Private {
@@ -17,42 +17,21 @@ const QLoggingCategory& SideStreamLog()
     return category;
 }
 
-// The text of the first failure of a file: later writes of a spoiled file only say that it was
-// spoiled, which tells nobody why.
-const char* const FirstFailure = "brindleFirstFailure";
-
-QString Spoil(QSaveFile& file)
-{
-    if (!file.property(FirstFailure).isValid())
-        file.setProperty(FirstFailure, file.errorString());
-    file.cancelWriting();
-    return file.property(FirstFailure).toString();
-}
-
 } // namespace
 
 bool WriteAll(QSaveFile& file, const void* data, std::size_t bytes, QString& reason)
 {
-    if (bytes == 0 || file.write(static_cast<const char*>(data), qint64(bytes)) == qint64(bytes))
-        return true;
-    reason = Spoil(file);
-    return false;
+    return RTE::FileSystem::WriteAll(file, data, bytes, &reason);
 }
 
 bool CommitChecked(QSaveFile& file, const QXmlStreamWriter* writer, QString* reason)
 {
-    // The flush inside commit may fail unnoticed, so the buffered bytes go out and are checked here.
-    const bool flushed = file.flush();
-    QString failure;
-    if (!flushed || (writer && writer->hasError()) || file.property(FirstFailure).isValid())
-        failure = Spoil(file);
-    const bool committed = file.commit();
-    if (!committed && failure.isEmpty())
-        failure = file.errorString();
-    file.setProperty(FirstFailure, QVariant());
-    if (!committed && reason)
-        *reason = failure;
-    return committed;
+    return writer ? RTE::FileSystem::Commit(file, *writer, reason) : RTE::FileSystem::Commit(file, reason);
+}
+
+void Discard(QSaveFile& file)
+{
+    RTE::FileSystem::Discard(file);
 }
 
 bool StartXmlDocument(QSaveFile& file, QXmlStreamWriter& writer, const QString& path, const QString& root)
@@ -74,24 +53,6 @@ bool FinishXmlDocument(QSaveFile& file, QXmlStreamWriter& writer)
     const bool committed = CommitChecked(file, &writer);
     writer.setDevice(nullptr);
     return committed;
-}
-
-bool SaveBytes(const QString& path, const QByteArray& bytes, QString& reason)
-{
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && WriteAll(file, bytes.constData(), std::size_t(bytes.size()), reason) &&
-        CommitChecked(file))
-        return true;
-    if (reason.isEmpty())
-        reason = file.errorString();
-    return false;
-}
-
-void Discard(QSaveFile& file)
-{
-    Spoil(file);
-    file.commit();
-    file.setProperty(FirstFailure, QVariant());
 }
 
 void LogClosingFailure(const QString& message)

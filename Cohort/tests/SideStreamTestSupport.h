@@ -6,6 +6,7 @@
 #include "Keel/Exception.h"
 #include "Keel/I_AttributesSink.h"
 #include "Keel/tests/ExceptionTestSupport.h"
+#include "Keel/tests/FullDiskTestSupport.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -16,12 +17,8 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <functional>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace SideStreamTest {
@@ -126,57 +123,8 @@ private:
     }
 };
 
-// How a write in a child process ended.
-struct ChildOutcome
-{
-    enum { Refused = 0, Returned = 1, OtherException = 2, Unavailable = 77 };
-    int code = -1;
-    std::string message;
-};
-
-// Runs the write in a child process whose files may not grow beyond limit bytes (the signal of
-// the limit ignored, so that a write past it fails as on a full disk). The write's RTE::Exception
-// ends the child as Refused with its message; a write that returns ends it as Returned with the
-// text it gives back.
-inline ChildOutcome WriteWithFileSizeLimit(std::uint64_t limit, const std::function<std::string()>& write)
-{
-    int ends[2];
-    if (::pipe(ends) != 0)
-        return {};
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(ends[0]);
-        std::string message;
-        int code = ChildOutcome::OtherException;
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit cap{rlim_t(limit), rlim_t(limit)};
-        if (::setrlimit(RLIMIT_FSIZE, &cap) != 0) {
-            code = ChildOutcome::Unavailable;
-        } else {
-            try {
-                message = write();
-                code = ChildOutcome::Returned;
-            } catch (const RTE::Exception& e) {
-                message = e.message().toStdString();
-                code = ChildOutcome::Refused;
-            } catch (const std::exception& e) {
-                message = e.what();
-            }
-        }
-        const ssize_t written = ::write(ends[1], message.data(), message.size());
-        ::_exit(written == ssize_t(message.size()) ? code : ChildOutcome::OtherException);
-    }
-    ::close(ends[1]);
-    ChildOutcome outcome;
-    char chunk[512];
-    for (ssize_t got; (got = ::read(ends[0], chunk, sizeof chunk)) > 0;)
-        outcome.message.append(chunk, std::size_t(got));
-    ::close(ends[0]);
-    int status = 0;
-    if (child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status))
-        outcome.code = WEXITSTATUS(status);
-    return outcome;
-}
+using FullDiskTest::ChildOutcome;
+using FullDiskTest::WriteWithFileSizeLimit;
 
 // The warnings of the side-stream writers while the object lives.
 class CapturedWarnings

@@ -15,7 +15,10 @@
 #include <string>
 #include <vector>
 
+class QDataStream;
 class QSaveFile;
+class QTextStream;
+class QXmlStreamWriter;
 
 namespace RTE {
 class I_ActivityControl;
@@ -142,9 +145,25 @@ std::uint64_t GetSize(FILE* stream);
 void Write(FILE* stream, const void* data, std::size_t bytes, const QString& failure);
 // What the stream still holds goes to the system, or RTE::Exception with the message.
 void Flush(FILE* stream, const QString& failure);
-// Lets a save file take its place only when every byte reached the system; otherwise drops it
-// and gives false. QSaveFile::commit alone renames the file even when its last flush fails.
-bool Commit(QSaveFile& file);
+
+// Save files: a new file is written beside its place and takes it only when it is whole, so that a
+// failed write never leaves a cut file passing for good nor destroys the file that was there.
+// Writes all bytes; a short write spoils the file, so that no later Commit lets it take its place,
+// and gives false with the file's error text in the reason when one is asked for.
+bool WriteAll(QSaveFile& file, const void* data, std::size_t bytes, QString* reason = nullptr);
+// Lets the file take its place only when every write, the writer on top of it and the flush of
+// what the file still buffers went well; otherwise drops it. False when the file did not take its
+// place, with the text of the first failure in the reason. (QSaveFile::commit alone renames the
+// file even when its last flush fails.) The text stream is flushed into the file first.
+bool Commit(QSaveFile& file, QString* reason = nullptr);
+bool Commit(QSaveFile& file, QTextStream& stream, QString* reason = nullptr);
+bool Commit(QSaveFile& file, const QDataStream& stream, QString* reason = nullptr);
+bool Commit(QSaveFile& file, const QXmlStreamWriter& writer, QString* reason = nullptr);
+// Drops what was written; the place keeps the file that was there before.
+void Discard(QSaveFile& file);
+// Writes the bytes as the file of the path; false when they did not all reach it, and the path
+// then keeps what it held before.
+bool SaveBytes(const QString& path, const QByteArray& bytes, QString* reason = nullptr);
 
 namespace Private {
 

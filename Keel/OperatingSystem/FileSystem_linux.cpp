@@ -10,7 +10,6 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QSaveFile>
 #include <QStorageInfo>
 #include <QStringList>
 #include <QTextStream>
@@ -258,16 +257,6 @@ void Flush(FILE* stream, const QString& failure)
 {
     if (!stream || std::fflush(stream) != 0 || std::ferror(stream))
         RTE_THROW(Exception, failure);
-}
-
-bool Commit(QSaveFile& file)
-{
-    if (!file.flush()) {
-        file.cancelWriting();
-        file.commit();
-        return false;
-    }
-    return file.commit();
 }
 
 namespace Private {

@@ -1,0 +1,101 @@
+// Save files that take their place only when whole: the one check that every writer of a file
+// that replaces another goes through.
+#include "Keel/OperatingSystem/FileSystem.h"
+
+#include <QDataStream>
+#include <QSaveFile>
+#include <QTextStream>
+#include <QVariant>
+#include <QXmlStreamWriter>
+
+namespace RTE::FileSystem {
+
+namespace {
+
+// The text of a file's first failure: later writes of a spoiled file only say that it was
+// spoiled, which tells nobody why.
+const char* const FirstFailure = "rteFirstFailure";
+
+QString Spoil(QSaveFile& file)
+{
+    if (!file.property(FirstFailure).isValid())
+        file.setProperty(FirstFailure, file.errorString());
+    file.cancelWriting();
+    return file.property(FirstFailure).toString();
+}
+
+bool CommitIf(QSaveFile& file, bool writerSucceeded, QString* reason)
+{
+    if (!file.isOpen()) {
+        if (reason)
+            *reason = file.errorString();
+        return false;
+    }
+    // The flush inside QSaveFile::commit may fail unnoticed, so the buffered bytes go out here.
+    const bool flushed = file.flush();
+    QString failure;
+    if (!flushed || !writerSucceeded || file.property(FirstFailure).isValid())
+        failure = Spoil(file);
+    const bool committed = file.commit();
+    if (!committed && failure.isEmpty())
+        failure = file.errorString();
+    file.setProperty(FirstFailure, QVariant());
+    if (!committed && reason)
+        *reason = failure;
+    return committed;
+}
+
+} // namespace
+
+bool WriteAll(QSaveFile& file, const void* data, std::size_t bytes, QString* reason)
+{
+    if (bytes == 0 || file.write(static_cast<const char*>(data), qint64(bytes)) == qint64(bytes))
+        return true;
+    const QString failure = Spoil(file);
+    if (reason)
+        *reason = failure;
+    return false;
+}
+
+bool Commit(QSaveFile& file, QString* reason)
+{
+    return CommitIf(file, true, reason);
+}
+
+bool Commit(QSaveFile& file, QTextStream& stream, QString* reason)
+{
+    stream.flush();
+    return CommitIf(file, stream.status() == QTextStream::Ok, reason);
+}
+
+bool Commit(QSaveFile& file, const QDataStream& stream, QString* reason)
+{
+    return CommitIf(file, stream.status() == QDataStream::Ok, reason);
+}
+
+bool Commit(QSaveFile& file, const QXmlStreamWriter& writer, QString* reason)
+{
+    return CommitIf(file, !writer.hasError(), reason);
+}
+
+void Discard(QSaveFile& file)
+{
+    if (!file.isOpen())
+        return;
+    Spoil(file);
+    file.commit();
+    file.setProperty(FirstFailure, QVariant());
+}
+
+bool SaveBytes(const QString& path, const QByteArray& bytes, QString* reason)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (reason)
+            *reason = file.errorString();
+        return false;
+    }
+    return WriteAll(file, bytes.constData(), std::size_t(bytes.size()), reason) && Commit(file, reason);
+}
+
+} // namespace RTE::FileSystem

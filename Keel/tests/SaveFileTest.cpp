@@ -1,0 +1,203 @@
+// Files that replace others only when whole: every writer of the foundation library that goes
+// through the save-file checks, with the disk filling at every point of its file, reports the
+// failure and leaves the old file and the folder around it as they were.
+#include "FullDiskTestSupport.h"
+#include "QStringPrinter.h"
+
+#include "Keel/EmlFileCreator.h"
+#include "Keel/MvPugi.h"
+#include "Keel/OperatingSystem/FileSystem.h"
+#include "Keel/SettingsDocument.h"
+#include "Keel/Twofish.h"
+
+#include <QDataStream>
+#include <QSaveFile>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QXmlStreamWriter>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace save_file_test_file {
+
+namespace {
+
+namespace FS = RTE::FileSystem;
+
+// Larger than a file's write buffer, so that the disk fills in the middle of the writes as well
+// as at the flush when the file is closed.
+QByteArray Text()
+{
+    QByteArray text;
+    for (int line = 0; text.size() < 40000; ++line)
+        text += "line " + QByteArray::number(line) + " of a file that replaces another\n";
+    return text;
+}
+
+pugi::xml_document Document()
+{
+    pugi::xml_document document;
+    pugi::xml_node root = document.append_child("Root");
+    for (int i = 0; i < 500; ++i)
+        root.append_child("Item").append_attribute("value") = i;
+    return document;
+}
+
+struct Writer
+{
+    const char* name;
+    std::function<bool(const QString& path)> write;
+};
+
+void PrintTo(const Writer& writer, std::ostream* os)
+{
+    *os << writer.name;
+}
+
+const Writer Writers[] = {
+    {"Bytes",
+     [](const QString& path) {
+         QSaveFile file(path);
+         const QByteArray text = Text();
+         return file.open(QIODevice::WriteOnly) && FS::WriteAll(file, text.constData(), std::size_t(text.size())) &&
+                FS::Commit(file);
+     }},
+    {"TextStream",
+     [](const QString& path) {
+         QSaveFile file(path);
+         if (!file.open(QIODevice::WriteOnly))
+             return false;
+         QTextStream stream(&file);
+         stream << QString::fromLatin1(Text());
+         return FS::Commit(file, stream);
+     }},
+    {"DataStream",
+     [](const QString& path) {
+         QSaveFile file(path);
+         if (!file.open(QIODevice::WriteOnly))
+             return false;
+         QDataStream stream(&file);
+         for (int i = 0; i < 4000; ++i)
+             stream << qint32(i) << double(i) / 7;
+         return FS::Commit(file, stream);
+     }},
+    {"XmlStreamWriter",
+     [](const QString& path) {
+         QSaveFile file(path);
+         if (!file.open(QIODevice::WriteOnly))
+             return false;
+         QXmlStreamWriter writer(&file);
+         writer.writeStartDocument();
+         writer.writeStartElement(QStringLiteral("Root"));
+         for (int i = 0; i < 2000; ++i)
+             writer.writeTextElement(QStringLiteral("Item"), QString::number(i));
+         writer.writeEndDocument();
+         return FS::Commit(file, writer);
+     }},
+    {"SaveBytes", [](const QString& path) { return FS::SaveBytes(path, Text()); }},
+    {"PugiDocument", [](const QString& path) { return MvPugi::saveToFile(Document(), path); }},
+    {"SettingsDocument",
+     [](const QString& path) {
+         Storage::SettingsDocument document;
+         for (int i = 0; i < 200; ++i)
+             document.CreateNode(QStringLiteral("Node%1").arg(i))->Set(QStringLiteral("Value"), i);
+         return document.SaveAs(path);
+     }},
+    {"TwofishFile",
+     [](const QString& path) { return Cipher::TwofishEncryptFromXml(path, std::string(16, 'k'), Document()); }},
+    {"EmlFile",
+     [](const QString& path) {
+         return !EmlFileCreator::createEmlFile(path, QStringLiteral("a@b.c"), QStringLiteral("Report"),
+                                               QString::fromLatin1(Text()), EmlFileCreator::XmlDocument, QString())
+                     .isEmpty();
+     }},
+};
+
+class FullDisk : public ::testing::TestWithParam<Writer>
+{
+protected:
+    QTemporaryDir dir;
+    QString path() const { return dir.path() + QStringLiteral("/file"); }
+};
+
+TEST_P(FullDisk, ReportsTheFailureAndKeepsTheOldFile)
+{
+    QFile old(path());
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    ASSERT_EQ(old.write("the old file"), 12);
+    old.close();
+    FullDiskTest::ExpectFullDiskLeavesFolder(dir.path(), path(), [&] { return GetParam().write(path()); });
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, FullDisk, ::testing::ValuesIn(Writers),
+                         [](const ::testing::TestParamInfo<Writer>& info) { return std::string(info.param.name); });
+
+// A writer on top that failed keeps the file out of its place even when the file itself took
+// every byte it was handed.
+TEST(SaveFile, AFailedWriterOnTopKeepsTheOldFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/file");
+    ASSERT_TRUE(FS::SaveBytes(path, "old"));
+    QSaveFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    QTextStream stream(&file);
+    stream << "new";
+    stream.setStatus(QTextStream::WriteFailed);
+    QString reason;
+    EXPECT_FALSE(FS::Commit(file, stream, &reason));
+    QFile kept(path);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("old"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("file")});
+}
+
+// A file that cannot take its place (a folder took it meanwhile) is reported with the reason and
+// leaves nothing beside the place.
+TEST(SaveFile, APlaceThatCannotBeTakenIsReported)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/held");
+    QSaveFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(FS::WriteAll(file, "abc", 3));
+    ASSERT_TRUE(QDir().mkpath(path + QStringLiteral("/inside")));
+    QString reason;
+    EXPECT_FALSE(FS::Commit(file, &reason));
+    EXPECT_FALSE(reason.isEmpty());
+    EXPECT_TRUE(QFileInfo(path + QStringLiteral("/inside")).isDir());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("held")});
+}
+
+// A short write spoils the file for good: a later write that fits and the commit both fail, and
+// the reason is the first failure's.
+TEST(SaveFile, AShortWriteSpoilsTheFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/file");
+    ASSERT_TRUE(FS::SaveBytes(path, "old"));
+    const FullDiskTest::ChildOutcome outcome = FullDiskTest::WriteWithFileSizeLimit(10, [&] {
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            return std::string("not opened");
+        QString first;
+        const bool cut = !FS::WriteAll(file, "0123456789abcdef", 16, &first);
+        QString last;
+        const bool refused = !FS::Commit(file, &last);
+        return std::string(cut && refused && !first.isEmpty() && last == first ? "spoiled" : "passed");
+    });
+    if (outcome.code == FullDiskTest::ChildOutcome::Unavailable)
+        GTEST_SKIP() << "no file size limit here";
+    EXPECT_EQ(outcome.code, FullDiskTest::ChildOutcome::Returned);
+    EXPECT_EQ(outcome.message, "spoiled");
+    QFile kept(path);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("old"));
+}
+
+} // namespace
+
+} // namespace save_file_test_file
