@@ -234,7 +234,7 @@ bool C_SetUtilities::WriteSettings(const QString& path, const C_DataSetParameter
             const QByteArray bytes = old.readAll();
             if (old.error() != QFileDevice::NoError)
                 return false;
-            tail = Private::SetFileText::keptText(bytes);
+            tail = Private::SetFileText::keptText(bytes, parameters);
         }
     }
     const QByteArray text = Private::SetFileText::write(path, parameters, tail);

@@ -87,7 +87,7 @@ void MultiCycleSetConfiguration::Update(const QString& rootPath, const QString& 
     for (const auto& [cycle, configuration] : m_configurations) {
         const QString folder = CycleFolderName(cycle, rawDataFolderName);
         const QString setPath = rootPath + QLatin1Char('/') + folder;
-        configuration->createSet(setPath, rawDataPath, I_Set::SET_TYPE_RECORDING, comments, QString(),
+        configuration->createSet(setPath, rawDataPath, I_Set::SET_TYPE_IMAGE_RECORDING, comments, QString(),
                                  setIdentifier.value_or(QStringLiteral("StreamSet")));
         subSets.appendSubSetName(folder, {});
         m_cyclePaths[cycle] = setPath;

@@ -968,11 +968,7 @@ namespace Private {
 void registerMultiSet()
 {
     C_SetFactory::Instance().registerIdentifier(
-        MultiSetIdentifier,
-        [](const QString& path, const QString& title) -> std::unique_ptr<I_Set> {
-            return MultiSet::Create(path, title, I_Set::SET_TYPE_NONE);
-        },
-        [](const QString& path) -> std::unique_ptr<I_Set> { return MultiSet::Open(path); },
+        MultiSetIdentifier, nullptr, [](const QString& path) -> std::unique_ptr<I_Set> { return MultiSet::Open(path); },
         [](const QString& path, const QString& title, I_Set::E_SetType type) -> std::unique_ptr<I_Set> {
             return MultiSet::Create(path, title, type);
         });

@@ -1260,6 +1260,13 @@ void C_ParticleFieldSet::FinishParticleFieldWriter(unsigned int blockCount)
     }
 }
 
+void C_ParticleFieldSet::removeFirstSnapshotPositions(unsigned int count)
+{
+    if (count == 0 || count > m_positions.size())
+        return;
+    m_positions.erase(m_positions.begin(), m_positions.begin() + count);
+}
+
 void C_ParticleFieldSet::Invalidate()
 {
     m_delayedField = nullptr;

@@ -108,6 +108,9 @@ public:
     // yet, and no track may run from the kept blocks into the dropped ones. The track file keeps the
     // tracks that start in the kept blocks. Nothing happens for a count not below the block count.
     void FinishParticleFieldWriter(unsigned int blockCount);
+    // Drops the first count records of the snapshot position table, the others keep their order;
+    // nothing happens for 0 or a count above the table's size.
+    void removeFirstSnapshotPositions(unsigned int count);
     // Ends writing without finishing: delayed storage is off, the files are closed as they are and
     // a later Close writes nothing.
     void Invalidate();

@@ -287,28 +287,44 @@ QByteArray SetFileText::write(const QString& path, const C_DataSetParameter& par
 {
     QByteArray text = QByteArrayLiteral("// set file <") + path.toUtf8() + QByteArrayLiteral("> created by NoRix\n\n")
                       + GroupMarker + ' ' + SetsGroup + '\n';
-    for (const auto& child : parameters.m_tree->GetChildList()) {
-        text += child->GetName().toUtf8() + QByteArrayLiteral(" = ");
-        if (const auto string = std::dynamic_pointer_cast<RTE::Parameter::C_Text>(child))
-            text += '"' + escape(string->GetValue()).toUtf8() + '"';
-        else if (const auto number = std::dynamic_pointer_cast<RTE::Parameter::C_Double>(child))
-            text += doubleText(number->GetValue());
-        else if (const auto integer = std::dynamic_pointer_cast<RTE::Parameter::C_Integer>(child))
-            text += QByteArray::number(static_cast<int>(integer->GetValue()));
-        else
-            text += '0';
-        text += QByteArrayLiteral(";\n");
-    }
+    for (const auto& child : parameters.m_tree->GetChildList())
+        text += keyLine(*child) + '\n';
     if (!tail.isEmpty())
         text += '\n' + tail;
     return text;
 }
 
-QByteArray SetFileText::keptText(const QByteArray& bytes)
+QByteArray SetFileText::keyLine(const RTE::Parameter::C_Node& node)
 {
+    QByteArray line = node.GetName().toUtf8() + QByteArrayLiteral(" = ");
+    if (const auto* string = dynamic_cast<const RTE::Parameter::C_Text*>(&node))
+        line += '"' + escape(string->GetValue()).toUtf8() + '"';
+    else if (const auto* number = dynamic_cast<const RTE::Parameter::C_Double*>(&node))
+        line += doubleText(number->GetValue());
+    else if (const auto* integer = dynamic_cast<const RTE::Parameter::C_Integer*>(&node))
+        line += QByteArray::number(static_cast<int>(integer->GetValue()));
+    else
+        line += '0';
+    return line + ';';
+}
+
+QByteArray SetFileText::keptText(const QByteArray& bytes, const C_DataSetParameter& parameters)
+{
+    QHash<QString, std::shared_ptr<RTE::Parameter::C_Node>> nodes;
+    for (const auto& child : parameters.m_tree->GetChildList())
+        nodes.insert(child->GetName(), child);
     QByteArray kept;
     bool inGroups = false;
     bool inSets = false;
+    KeyLine parsed;
+    auto keep = [&](QByteArrayView line, QByteArrayView whole) {
+        // The reader takes a key from every line: one of the store's keys is kept with the store's value.
+        const auto node = ParseLine(QString::fromUtf8(line), parsed) ? nodes.value(parsed.key) : nullptr;
+        if (node)
+            kept += keyLine(*node) + whole.sliced(line.size()).toByteArray();
+        else
+            kept += whole;
+    };
     ForEachLine(bytes, [&](QByteArrayView line, QByteArrayView whole) {
         if (line.startsWith(GroupMarker)) {
             inGroups = true;
@@ -318,7 +334,7 @@ QByteArray SetFileText::keptText(const QByteArray& bytes)
         } else if (inSets) {
             inSets = !line.isEmpty();
         } else if (inGroups) {
-            kept += whole;
+            keep(line, whole);
         }
     });
     return kept;

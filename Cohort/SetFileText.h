@@ -16,6 +16,7 @@
 #include <utility>
 
 namespace RTE::Parameter {
+class C_Node;
 class C_Double;
 class C_Integer;
 class C_Text;
@@ -55,10 +56,13 @@ public:
     static void read(const QByteArray& bytes, C_DataSetParameter& parameters);
     // The whole file for the store; a non-empty tail follows an empty line, as it is.
     static QByteArray write(const QString& path, const C_DataSetParameter& parameters, const QByteArray& tail);
-    // What a rewrite keeps of an existing file: every group but "Sets" and any text after the
-    // "Sets" group, byte for byte; the header before the first group is dropped. The "Sets"
-    // group ends at an empty line or the next group line.
-    static QByteArray keptText(const QByteArray& bytes);
+    // "key = value;" of one key of the store.
+    static QByteArray keyLine(const RTE::Parameter::C_Node& node);
+    // What a rewrite for the store keeps of an existing file: every group but "Sets" and any text
+    // after the "Sets" group, byte for byte, but that a line the reader takes for one of the
+    // store's keys holds the store's value; the header before the first group is dropped. The
+    // "Sets" group ends at an empty line or the next group line.
+    static QByteArray keptText(const QByteArray& bytes, const C_DataSetParameter& parameters);
 };
 
 } // namespace Private

@@ -480,18 +480,16 @@ std::shared_ptr<StreamSet> CastToStreamSet(std::shared_ptr<I_Set> set)
     return stream;
 }
 
-std::unique_ptr<I_Set> CreateStreamSet(const QString&, const QString&)
+std::unique_ptr<I_Set> CreateStreamSet(const QString&, const QString&, I_Set::E_SetType)
 {
     RTE_THROW(RTE::Exception, QStringLiteral("Not possible to create recording set."));
 }
 
 void registerStreamSet()
 {
-    C_SetFactory::Instance().registerIdentifier(StreamSetIdentifier, &CreateStreamSet,
-                                                [](const QString& path) -> std::unique_ptr<I_Set> {
-                                                    return StreamSet::Open(path);
-                                                },
-                                                nullptr);
+    C_SetFactory::Instance().registerIdentifier(
+        StreamSetIdentifier, nullptr,
+        [](const QString& path) -> std::unique_ptr<I_Set> { return StreamSet::Open(path); }, &CreateStreamSet);
 }
 
 } // namespace SetApi::Private

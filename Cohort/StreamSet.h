@@ -115,8 +115,8 @@ private:
 // "CastToStreamSet failed for <path>" ("<empty set>" for an empty pointer).
 std::shared_ptr<StreamSet> CastToStreamSet(std::shared_ptr<I_Set> set);
 
-// The create function of the set factory: stream sets are made by their writers only.
-std::unique_ptr<I_Set> CreateStreamSet(const QString& path, const QString& title);
+// The typed create function of the set factory: stream sets are made by their writers only.
+std::unique_ptr<I_Set> CreateStreamSet(const QString& path, const QString& title, I_Set::E_SetType type);
 
 // Registers "StreamSet" with the set factory.
 void registerStreamSet();

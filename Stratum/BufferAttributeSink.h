@@ -58,8 +58,11 @@ private:
                    const char* typeWord)
     {
         // An array attribute holds at most 2^32 - 1 values: more would be cut, so they are refused.
+        // An empty array has no values to point at; the setter is handed a place that it never reads.
+        static constexpr double nothing = 0;
         const bool added = count <= std::numeric_limits<std::uint32_t>::max() &&
-                           m_attributes.SetArray(Key(name), std::uint32_t(count), type, values);
+                           m_attributes.SetArray(Key(name), std::uint32_t(count), type,
+                                                 count == 0 ? &nothing : values);
         RTE_VERIFY(added, QStringLiteral("Can't create the %1 array attribute.").arg(QLatin1String(typeWord)));
     }
 

@@ -114,6 +114,17 @@ QString FramesLeftOutOfExport(const I_Buffer* buffer, const QString& path)
     return FramesLeftOut(buffer, AnalyseBufferForIM7(buffer), QString::fromLatin1(type));
 }
 
+QString TypedScalarRefusedByExport(const I_Buffer* buffer, const QString& path, const FileParameters& parameters)
+{
+    const std::string type = FileTypeOf(path);
+    if (!buffer || buffer->GetNumberOfFrames() == 0 || (type != "IM7" && type != "VC7"))
+        return {};
+    const auto planeTable = parameters.find("PlaneTable");
+    return TypedScalarScaleRefusal(buffer, planeTable != parameters.end()
+                                               && std::holds_alternative<bool>(planeTable->second)
+                                               && std::get<bool>(planeTable->second));
+}
+
 void ExportBuffer(const I_Buffer* buffer, const QString& path, FileParameters parameters)
 {
     const std::string type = FileTypeOf(path);

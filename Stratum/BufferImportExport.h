@@ -17,6 +17,9 @@ void ExportBuffer(const I_Buffer* buffer, const QString& path, FileParameters pa
 // Why exporting the buffer to the path would leave some of its frames out of the file (the
 // file holds one frame size, kind and element type); empty when it would not.
 QString FramesLeftOutOfExport(const I_Buffer* buffer, const QString& path);
+// Why the file would refuse a typed scalar of the buffer, whose scale it cannot hold; empty when
+// it would not. The export refuses such a buffer before anything is written.
+QString TypedScalarRefusedByExport(const I_Buffer* buffer, const QString& path, const FileParameters& parameters);
 I_Buffer* GetImportInformation(const QString& path, unsigned& sizeX, unsigned& sizeY, unsigned& sizeZ,
                                unsigned& frameCount, bool withAttributes, QVersionNumber& version);
 FileParameters GetImportParameters(const QString& path);

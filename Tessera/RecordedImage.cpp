@@ -16,12 +16,18 @@ namespace DataObjects {
 namespace {
 
 const QString noRecordedFrames = QStringLiteral("No recorded frames available");
+const QString cannotAppend = QStringLiteral("Cannot append recorded frame");
 
 } // namespace
 
 RecordedImage::RecordedImage() = default;
 
-RecordedImage::RecordedImage(std::vector<std::unique_ptr<RecordedFrame>> frames) : m_frames(std::move(frames)) {}
+RecordedImage::RecordedImage(std::vector<std::unique_ptr<RecordedFrame>> frames) : m_frames(std::move(frames))
+{
+    for (const std::unique_ptr<RecordedFrame>& frame : m_frames)
+        if (!frame)
+            RTE_THROW(RTE::InvalidArgumentError, cannotAppend);
+}
 
 RecordedImage::RecordedImage(std::shared_ptr<const ImageBufferVariant> buffer)
 {
@@ -41,7 +47,7 @@ RecordedImage::~RecordedImage() = default;
 void RecordedImage::append(std::unique_ptr<RecordedFrame> frame)
 {
     if (m_buffer || !frame)
-        RTE_THROW(RTE::InvalidArgumentError, QStringLiteral("Cannot append recorded frame"));
+        RTE_THROW(RTE::InvalidArgumentError, cannotAppend);
     m_frames.push_back(std::move(frame));
 }
 

@@ -31,6 +31,7 @@ public:
 
     // No frames.
     RecordedImage();
+    // Takes the frames over; a null entry is refused as append refuses it.
     explicit RecordedImage(std::vector<std::unique_ptr<RecordedFrame>> frames);
     // Wraps a copy of the buffer; an empty pointer is refused.
     explicit RecordedImage(std::shared_ptr<const ImageBufferVariant> buffer);

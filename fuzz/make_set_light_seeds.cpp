@@ -34,5 +34,8 @@ int main(int argc, char** argv)
                  "/SetSlash = 1;", "SetNoEquals 5;", R"(SetA = "x\";)", R"(SetC = ";)",
                  "SetHuge = 1e999;", "SetTiny = 1e-999;", "SetNegativeZero = -0.0;", "SetWide = 4294967296.0;"}));
     Write(folder, "key-with-equals.set", "SetTight=\"t\";\nSetLoose=5;\n");
+    Write(folder, "kept-set-keys.set",
+          "#GROUP Sets\nSetType = 0;\n\nSetTitle = \"old\";\n#GROUP More\r\nSetType = 3; // type\r\nOther = 7;\n"
+          "#GROUP Sets\nSetTitle = \"older\";\n\nSetNew = 2.5;\n");
     return 0;
 }

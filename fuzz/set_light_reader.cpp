@@ -1,7 +1,7 @@
 // libFuzzer target: the light ".set" reader, with the writer behind it. Whatever the bytes, a
-// read throws nothing and the groups and text that a rewrite keeps come through it byte for
-// byte. Unless a key holds "=" (the reader takes the first "=" of the line for the value's) or
-// the kept text carries keys that the reader takes as well, the keys the first read found keep
+// read throws nothing, the groups and text that a rewrite keeps come through it byte for byte, and
+// the kept lines that the reader takes as keys hold the store's values. Unless a key holds "=" (the
+// reader takes the first "=" of the line for the value's), the keys the first read found keep
 // their values through write and read, and a second rewrite changes nothing more. A difference
 // stops the run.
 #include "fuzz_support.h"
@@ -32,6 +32,7 @@ QByteArray Rewritten(const QByteArray& bytes, const QByteArray& kept)
     return SetFileText::write(Path, store, kept);
 }
 
+
 // The key lines of the "Sets" group of a written file.
 QList<QByteArray> KeyLines(const QByteArray& written)
 {
@@ -56,20 +57,6 @@ bool SameValues(const QList<QByteArray>& first, const QList<QByteArray>& second)
     return true;
 }
 
-// Whether the reader takes any key from the bytes: a store of odd values shows every change.
-bool TakesKeys(const QByteArray& bytes)
-{
-    C_DataSetParameter probe;
-    for (std::size_t i = 0; i < probe.GetSize(); ++i) {
-        const std::string key = probe.GetName(i);
-        if (!probe.SetValue(key, -1234567))
-            probe.SetValue(key, QStringLiteral("\u0001probe"));
-    }
-    const QByteArray before = SetFileText::write(Path, probe, {});
-    SetFileText::read(bytes, probe);
-    return SetFileText::write(Path, probe, {}) != before;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -77,17 +64,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > (std::size_t(1) << 18))
         return 0;
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-    const QByteArray kept = SetFileText::keptText(bytes);
-    const QByteArray first = Rewritten(bytes, kept);
-    Require(SetFileText::keptText(first) == kept);
+    C_DataSetParameter store;
+    SetFileText::read(bytes, store);
+    const QByteArray kept = SetFileText::keptText(bytes, store);
+    const QByteArray first = SetFileText::write(Path, store, kept);
+    Require(SetFileText::keptText(first, store) == kept);
     const QByteArray second = Rewritten(first, kept);
 
-    const bool keptTakesKeys = TakesKeys(kept);
     const QList<QByteArray> lines = KeyLines(first);
     bool keyHoldsEquals = false;
     for (const QByteArray& line : lines)
         keyHoldsEquals = keyHoldsEquals || line.left(line.indexOf(' ')).contains('=');
-    if (keptTakesKeys || keyHoldsEquals)
+    if (keyHoldsEquals)
         return 0;
     Require(SameValues(lines, KeyLines(second)));
     Require(Rewritten(second, kept) == second);

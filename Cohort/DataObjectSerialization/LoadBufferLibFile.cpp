@@ -321,7 +321,10 @@ void LoadBufferLibFile::postLoadAttributeModifications(int packType)
     if (!m_structure.fileVersion.isNull())
         global.setTypedValue(Attr::headerMinimalVersion, m_structure.fileVersion.toString());
     Private::ConvertFrameTimes(m_attributes);
-    if (m_legacyProfile && Private::IsLegacyProfile(m_structure, global)) {
+    // Rows become frames where the loaded pixels are split into them: for unsigned short and float.
+    const bool splitPixels =
+        m_structure.dataType == BufferApi::DT_WORD || m_structure.dataType == BufferApi::DT_FLOAT;
+    if (m_legacyProfile && Private::IsLegacyProfile(m_structure, global) && splitPixels) {
         m_structure.frameCount = m_structure.sizeY;
         m_structure.sizeY = 1;
     } else {
@@ -442,14 +445,38 @@ std::unique_ptr<DataObjects::Variant> LoadBufferLibFile::load(const Options& opt
 {
     if (!isValid())
         return nullptr;
+    std::unique_ptr<DataObjects::Variant> object;
     if (std::uint16_t(m_header.HeaderKind) > 1) {
         if (m_structure.isVector)
             return std::make_unique<DataObjects::VectorBuffer>(DataObjects::ImportVectorBuffer(m_path));
-        return DataObjects::ImportImageBuffer(m_path);
+        object = DataObjects::ImportImageBuffer(m_path);
+    } else if (position(IM7::EntryPlaneTable) != 0) {
+        object = m_format->vector ? loadFromVectorFileWithPlaneTables(options)
+                                  : loadFromImageFileWithPlaneTables(options);
+    } else {
+        object = loadWholeData(options);
     }
-    if (position(IM7::EntryPlaneTable) != 0)
-        return m_format->vector ? loadFromVectorFileWithPlaneTables(options) : loadFromImageFileWithPlaneTables(options);
-    return loadWholeData(options);
+    return m_legacyProfile ? splitLegacyProfile(std::move(object)) : std::move(object);
+}
+
+std::unique_ptr<DataObjects::Variant>
+LoadBufferLibFile::splitLegacyProfile(std::unique_ptr<DataObjects::Variant> object)
+{
+    auto* words = dynamic_cast<DataObjects::ImageBuffer<unsigned short>*>(object.get());
+    auto* floats = dynamic_cast<DataObjects::ImageBuffer<float>*>(object.get());
+    if (!words && !floats)
+        return object;
+    // Every row becomes a frame with copies of the frame's attributes.
+    auto& images = dynamic_cast<DataObjects::ImageBufferVariant&>(*object);
+    const DataObjects::ImageVariant& plane = images.getFrame(0).getPlane(0);
+    const std::size_t pixelBytes = BufferApi::GetDataTypeSize(BufferApi::E_DataType(images.GetDataType()));
+    const std::uint64_t rowBytes = IM7::CheckedProduct(plane.GetWidth(), pixelBytes + 1);
+    IM7::StoredBudget(m_source->Size())
+        .SpendObjects(plane.GetHeight(), IM7::CheckedSum(IM7::ObjectCost::Frame + IM7::ObjectCost::Plane + rowBytes,
+                                                         AttributeBytes(images.getFrame(0).GetAttributes())));
+    if (words)
+        return Private::SplitRowsIntoFrames(*words);
+    return Private::SplitRowsIntoFrames(*floats);
 }
 
 void LoadBufferLibFile::handOver(DataObjects::Variant& object, const Options& options) const
@@ -575,20 +602,6 @@ std::unique_ptr<DataObjects::Variant> LoadBufferLibFile::loadWholeData(const Opt
     if (vectors && m_format->choices == 1 && m_header.IsValidComponent != 0)
         Private::ApplyIsValidField(*vectors);
 
-    if (m_legacyProfile && images
-        && (images->GetDataType() == DataObjects::DT_WORD || images->GetDataType() == DataObjects::DT_FLOAT)) {
-        // Every row becomes a frame with copies of the frame's attributes.
-        const DataObjects::ImageVariant& plane = images->getFrame(0).getPlane(0);
-        const std::size_t pixelBytes = BufferApi::GetDataTypeSize(BufferApi::E_DataType(images->GetDataType()));
-        const std::uint64_t rowBytes = IM7::CheckedProduct(plane.GetWidth(), pixelBytes + 1);
-        IM7::StoredBudget(m_source->Size())
-            .SpendObjects(plane.GetHeight(),
-                          IM7::CheckedSum(IM7::ObjectCost::Frame + IM7::ObjectCost::Plane + rowBytes,
-                                          AttributeBytes(images->getFrame(0).GetAttributes())));
-        if (auto* words = dynamic_cast<DataObjects::ImageBuffer<unsigned short>*>(images))
-            return Private::SplitRowsIntoFrames(*words);
-        return Private::SplitRowsIntoFrames(dynamic_cast<DataObjects::ImageBuffer<float>&>(*images));
-    }
     return object;
 }
 
@@ -850,10 +863,11 @@ std::unique_ptr<DataObjects::ImageVariant> LoadBufferLibFile::loadPlane(unsigned
 {
     if (!isValid() || !m_structure.isImage || frame >= m_structure.frameCount || plane >= m_structure.sizeZ)
         return nullptr;
-    if (m_structure.readerFlag) {
-        std::unique_ptr<DataObjects::ImageVariant> image = position(IM7::EntryPlaneTable) != 0
-                                                               ? loadPlaneFromFileWithPlaneTables(frame, plane)
-                                                               : loadPlaneFromUncompressedData(frame, plane);
+    // The plane table holds the one stored frame of an older profile, not its rows.
+    const bool planeTable = position(IM7::EntryPlaneTable) != 0;
+    if (m_structure.readerFlag && !(planeTable && m_legacyProfile)) {
+        std::unique_ptr<DataObjects::ImageVariant> image =
+            planeTable ? loadPlaneFromFileWithPlaneTables(frame, plane) : loadPlaneFromUncompressedData(frame, plane);
         // Rows of an older profile carry the one stored frame's attributes.
         const unsigned stored = frame < m_attributes.frames.size() ? frame : 0;
         if (stored < m_attributes.frames.size()) {

@@ -40,9 +40,9 @@ public:
     // Attribute name to text value; each entry becomes a global attribute of what load returns.
     using Options = std::map<std::string, QString>;
 
-    // With setLegacyProfile the stored version is not read, and a one-frame image of several
-    // rows that its attributes mark as an older profile loads as one frame per row; with
-    // convertByteToWord byte images load as unsigned short.
+    // With setLegacyProfile the stored version is not read, and a one-frame unsigned short or
+    // float image of several rows that its attributes mark as an older profile is reported and
+    // loaded as one frame per row; with convertByteToWord byte images load as unsigned short.
     LoadBufferLibFile(const QString& path, bool setLegacyProfile, bool convertByteToWord);
     ~LoadBufferLibFile();
     LoadBufferLibFile(const LoadBufferLibFile&) = delete;
@@ -75,6 +75,8 @@ private:
     void setError(const QString& message);
 
     std::unique_ptr<DataObjects::Variant> loadWholeData(const Options& options);
+    // The rows of frame 0 of an unsigned short or float image buffer as frames; others as they are.
+    std::unique_ptr<DataObjects::Variant> splitLegacyProfile(std::unique_ptr<DataObjects::Variant> object);
     void handOver(DataObjects::Variant& object, const Options& options) const;
     std::unique_ptr<DataObjects::Variant> loadFromImageFileWithPlaneTables(const Options& options);
     std::unique_ptr<DataObjects::Variant> loadFromVectorFileWithPlaneTables(const Options& options);

@@ -113,14 +113,6 @@ const void* RawPixels(const DataObjects::ImageDataVariant& data)
     return nullptr;
 }
 
-std::string ScaleText(const Mv::LinearScale& scale)
-{
-    char record[1024];
-    const int length = ScaleForm::ToRecord(scale, record, int(sizeof record));
-    // A scale too long for the record is stored empty: readers keep their default scale then.
-    return length > 0 ? std::string(record, std::size_t(length)) : std::string();
-}
-
 Mv::LinearScale IdentityScale()
 {
     return Mv::LinearScale(1.0, 0.0, QString(), QString());
@@ -798,10 +790,10 @@ void StoreBufferLibFile::storeAttributeBlock(const std::vector<FrameScales>& sca
         }
     };
     const FrameScales& first = scales.front();
-    tag(TagScaleX, ScaleText(first.scaleX));
-    tag(TagScaleY, ScaleText(first.scaleY));
-    tag(TagScaleZ, ScaleText(first.scaleZ));
-    tag(TagScaleI, ScaleText(first.scaleI));
+    tag(TagScaleX, ScaleRecord(first.scaleX));
+    tag(TagScaleY, ScaleRecord(first.scaleY));
+    tag(TagScaleZ, ScaleRecord(first.scaleZ));
+    tag(TagScaleI, ScaleRecord(first.scaleI));
     attributesOf(global, std::string());
     for (std::size_t i = 0; i < scales.size(); ++i) {
         const std::string suffix = std::to_string(i);
@@ -835,19 +827,18 @@ bool StoreBufferLibFile::storeScalarFields(const PlaneScalarFields& fields, cons
     if (first.empty() && !isValid.data)
         return true;
     const QList<QString> all = first.GetNames();
-    for (const QString& name : all)
-        RTE_VERIFY(!StoredScalarName(name).empty(), QStringLiteral("Can't store a scalarfield without name."));
     auto fieldOn = [&](unsigned int frame, unsigned int plane, const QString& name) {
         return fields[frame][plane]->Get(name);
     };
     auto scaleOf = [&](unsigned int frame, const QString& name) { return fieldOn(frame, 0, name)->GetScaleI(); };
-    auto sectionScale = [&](const Mv::LinearScale& scale) {
-        const std::string text = ScaleText(scale);
-        writeI32(std::int32_t(text.size()));
-        write(text.data(), text.size());
-        const char zero = 0;
-        write(&zero, 1);
-    };
+    for (const QString& name : all) {
+        RTE_VERIFY(!StoredScalarName(name).empty(), QStringLiteral("Can't store a scalarfield without name."));
+        for (unsigned int j = 0; j < frameCount; ++j)
+            if (fields[j][0] && fields[j][0]->Contains(name))
+                if (const QString refusal = ScaleRecordRefusal(scaleOf(j, name), name); !refusal.isEmpty())
+                    RTE_THROW(RTE::VerificationFailed, refusal);
+    }
+    auto sectionScale = [&](const Mv::LinearScale& scale) { WriteSectionScale(m_file->get(), scale); };
     auto sectionName = [&](const std::string& name) {
         writeI32(std::int32_t(name.size()));
         write(name.c_str(), name.size() + 1);

@@ -391,40 +391,80 @@ TEST(BufferLibReader, AnIsValidFieldSetsTheEnabledFlagsOfSingleChoiceVectors)
     }
 }
 
-TEST(BufferLibReader, LegacyProfilesLoadOneFramePerRow)
+// A profile of 100 x 5 values i of the format's element type, stored whole or through a plane table.
+Bytes ProfileFile(int format, bool planeTable)
 {
     HeaderFields header;
+    header.kind = planeTable ? 1 : 0;
+    header.format = format;
     header.sizeX = 100;
     header.sizeY = 5;
-    std::vector<std::uint16_t> values;
-    for (int i = 0; i < 500; ++i)
-        values.push_back(std::uint16_t(i));
-    QTemporaryDir dir;
-    const QString path =
-        WriteFile(dir, "profile.im7", PlainFile(header, Words(values), StringTag("ViewWinType", "2")));
+    Bytes values;
+    for (int i = 0; i < 500; ++i) {
+        if (format == -4)
+            values.I16(i);
+        else if (format == -3)
+            values.F32(float(i));
+        else
+            values.F64(double(i));
+    }
+    FileAssembler file(Header(header));
+    const std::uint64_t at = file.Append(values);
+    file.AppendSection(0, DefaultExtendedHeader(1, StringTag("ViewWinType", "2")));
+    if (planeTable)
+        file.AppendSection(1, Bytes().U64(at));
+    return file.Finish();
+}
 
-    SetApi::LoadBufferLibFile legacy(path, true, true);
-    ASSERT_TRUE(legacy.isValid()) << legacy.error().toStdString();
-    EXPECT_EQ(legacy.bufferStructureInformation().frameCount, 5u);
-    EXPECT_EQ(legacy.bufferStructureInformation().sizeY, 1u);
+template <class T>
+void ExpectRowsAsFrames(SetApi::LoadBufferLibFile& legacy, const std::string& where)
+{
     const std::unique_ptr<DataObjects::Variant> object = legacy.load({});
-    auto& rows = dynamic_cast<DataObjects::ImageBuffer<unsigned short>&>(*object);
-    ASSERT_EQ(rows.getFrameCount(), 5u);
+    auto& rows = dynamic_cast<DataObjects::ImageBuffer<T>&>(*object);
+    ASSERT_EQ(rows.getFrameCount(), 5u) << where;
     for (unsigned r = 0; r < 5; ++r) {
-        const DataObjects::Image<unsigned short>& row = rows.getFrame(r).getPlane(0);
-        ASSERT_EQ(row.GetWidth(), 100u);
-        ASSERT_EQ(row.GetHeight(), 1u);
-        EXPECT_EQ(row(7, 0), 100 * r + 7);
+        const DataObjects::Image<T>& row = rows.getFrame(r).getPlane(0);
+        ASSERT_EQ(row.GetWidth(), 100u) << where;
+        ASSERT_EQ(row.GetHeight(), 1u) << where;
+        EXPECT_EQ(row(7, 0), T(100 * r + 7)) << where;
         EXPECT_EQ(BufferLibReaderText(rows.getFrame(r).GetAttributes(), "AcqTimeSeries"),
-                  QStringLiteral("no acquisition time series value"));
+                  QStringLiteral("no acquisition time series value"))
+            << where;
     }
     const std::unique_ptr<DataObjects::ImageVariant> row = legacy.loadPlane(3, 0, false);
-    ASSERT_TRUE(row);
-    EXPECT_EQ(dynamic_cast<DataObjects::Image<unsigned short>&>(*row)(7, 0), 307);
+    ASSERT_TRUE(row) << where;
+    EXPECT_EQ(dynamic_cast<DataObjects::Image<T>&>(*row)(7, 0), T(307)) << where;
+    EXPECT_FALSE(legacy.loadPlane(5, 0, false)) << where;
+}
 
-    SetApi::LoadBufferLibFile plain(path, false, true);
-    EXPECT_EQ(plain.bufferStructureInformation().frameCount, 1u);
-    EXPECT_EQ(plain.load({}) ? 1 : 0, 1);
+// Read as an older profile, the rows of an unsigned short or float image are reported and loaded
+// as frames, whether the file holds the image whole or through a plane table; the rows of other
+// element types stay one frame, as reported.
+TEST(BufferLibReader, LegacyProfilesReportAndLoadOneFramePerRow)
+{
+    QTemporaryDir dir;
+    for (const int format : {-4, -3, -5})
+        for (const bool planeTable : {false, true}) {
+            const std::string where = std::to_string(format) + (planeTable ? " plane table" : " whole");
+            const QString name = QString::number(-format) + QLatin1String(planeTable ? "p.im7" : "w.im7");
+            const QString path = WriteFile(dir, name, ProfileFile(format, planeTable));
+            SetApi::LoadBufferLibFile legacy(path, true, true);
+            ASSERT_TRUE(legacy.isValid()) << legacy.error().toStdString();
+            const bool split = format != -5;
+            EXPECT_EQ(legacy.bufferStructureInformation().frameCount, split ? 5u : 1u) << where;
+            EXPECT_EQ(legacy.bufferStructureInformation().sizeY, split ? 1u : 5u) << where;
+            if (format == -4)
+                ExpectRowsAsFrames<unsigned short>(legacy, where);
+            else if (format == -3)
+                ExpectRowsAsFrames<float>(legacy, where);
+            else
+                EXPECT_EQ(dynamic_cast<DataObjects::ImageBufferVariant&>(*legacy.load({})).getFrameCount(), 1u)
+                    << where;
+
+            SetApi::LoadBufferLibFile plain(path, false, true);
+            EXPECT_EQ(plain.bufferStructureInformation().frameCount, 1u) << where;
+            EXPECT_EQ(dynamic_cast<DataObjects::ImageBufferVariant&>(*plain.load({})).getFrameCount(), 1u) << where;
+        }
 }
 
 TEST(BufferLibReader, FrameSizesOfVersionTwelveGiveFramesOfTheirOwnSize)

@@ -1,5 +1,6 @@
 #include "Cohort/C_SetFactory.h"
 #include "Cohort/CohortStartup.h"
+#include "Cohort/MultiSet.h"
 #include "Cohort/ReaderWriter/ImageWriterFile.h"
 #include "Cohort/SetFileDesc.h"
 #include "Cohort/SetIndex.h"
@@ -139,6 +140,27 @@ TEST(CohortLoad, FileBasedSetKinds)
     EXPECT_EQ(typed->GetTypeIdentifier(), QStringLiteral("SET_TYPE_ID_VECTOR"));
     // The identifier of sets with a callback is not a kind of this library.
     EXPECT_FALSE(factory.Create(dir.path() + "/callback", QStringLiteral("SetCL"), false)->IsOpen());
+}
+
+// Kinds without a create function: the factory makes nothing of them; "RecordingLoop" makes its
+// multi-sets through the typed create function.
+TEST(CohortLoad, KindsWithoutCreateFunction)
+{
+    SetApi::C_SetFactory& factory = SetApi::C_SetFactory::Instance();
+    QTemporaryDir dir;
+    for (const char* identifier : {"StreamSet", "HyperSamplingSet", "RecordingLoop", "Set"}) {
+        const QString path = dir.path() + u'/' + QLatin1String(identifier);
+        EXPECT_FALSE(factory.Create(path, QString::fromLatin1(identifier), false)->IsOpen()) << identifier;
+        EXPECT_FALSE(QFile::exists(path + QStringLiteral(".set"))) << identifier;
+    }
+    EXPECT_FALSE(factory
+                     .CreateWithDepricatedSetType(QStringLiteral("StreamSet"), dir.path() + "/stream",
+                                                  SetApi::I_Set::SET_TYPE_IMAGE_RECORDING, false, false)
+                     ->IsOpen());
+    const auto loop = factory.CreateWithDepricatedSetType(QStringLiteral("RecordingLoop"), dir.path() + "/loop",
+                                                          SetApi::I_Set::SET_TYPE_NONE, false, false);
+    ASSERT_TRUE(loop->IsOpen());
+    EXPECT_NE(dynamic_cast<const SetApi::MultiSet*>(loop.get()), nullptr);
 }
 
 TEST(CohortLoad, MetaTypesAndWriteSemaphore)

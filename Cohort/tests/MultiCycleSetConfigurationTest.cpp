@@ -50,6 +50,15 @@ QString Identifier(const QString& setPath)
     return identifier;
 }
 
+int SetType(const QString& setPath)
+{
+    SetApi::C_DataSetParameter parameters;
+    EXPECT_TRUE(SetApi::C_SetUtilities::ReadSetGroupVariables(setPath + QStringLiteral(".set"), parameters));
+    int type = -1;
+    parameters.GetValue("SetType", type);
+    return type;
+}
+
 class MultiCycle : public ::testing::Test
 {
 protected:
@@ -75,6 +84,9 @@ TEST_F(MultiCycle, CycleFoldersAreListedAsSubSets)
     EXPECT_EQ(configuration.folderName(2), in("root/Cycle=00003"));
     EXPECT_FALSE(configuration.folderName(1));
     EXPECT_EQ(Identifier(in("root/Cycle=00001")), QStringLiteral("StreamSet"));
+    // Cycle sets are recordings of images.
+    EXPECT_EQ(SetType(in("root/Cycle=00001")), 4352);
+    EXPECT_EQ(SetType(in("root/Cycle=00003")), 4352);
     EXPECT_TRUE(QFileInfo(in("root/Cycle=00003")).isDir());
     EXPECT_EQ(frames.destination, in("root/Cycle=00003/Camera1"));
 

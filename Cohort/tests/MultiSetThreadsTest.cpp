@@ -33,7 +33,8 @@ TEST_F(MultiSetThreads, OpenAppendAndLoadAtOnce)
 {
     C_SetFactory& factory = C_SetFactory::Instance();
     factory.EnableCache(true);
-    const std::shared_ptr<I_Set> created = factory.Create(in("loop"), SetApi::MultiSetIdentifier, true);
+    const std::shared_ptr<I_Set> created =
+        factory.CreateWithDepricatedSetType(SetApi::MultiSetIdentifier, in("loop"), I_Set::SET_TYPE_NONE, false, true);
     ASSERT_TRUE(created->IsOpen());
     for (int k = 0; k < subSets; ++k)
         WriteImageSet(in("loop/T%1").arg(k, 2, 10, QLatin1Char('0')), ImageSetKeys{itemsPerSubSet});

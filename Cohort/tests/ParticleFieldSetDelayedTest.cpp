@@ -133,6 +133,32 @@ TEST_F(ParticleFieldSetDelayedTest, FinishingEarlyKeepsTheFirstBlocks)
     EXPECT_EQ(loaded->GetParticle(2, 0, 0).GetPosition(), Math::Point3T<float>(20, 0, 0));
 }
 
+TEST_F(ParticleFieldSetDelayedTest, RemovingTheFirstSnapshotPositionsMovesTheRestToTheFront)
+{
+    const std::unique_ptr<ParticleField> field = makeField(5);
+    std::unique_ptr<C_ParticleFieldSet> set = C_ParticleFieldSet::Create(in(QStringLiteral("Moved")), QString());
+    set->WriteParticleFieldWithDelayedSnapshotStorage(*field, 0);
+    set->WriteParticleFieldSnapshot(1, 0);
+    set->WriteParticleFieldSnapshot(4, 0);
+    auto stored = [&](unsigned int count) {
+        std::vector<bool> flags;
+        for (unsigned int i = 0; i < count; ++i)
+            flags.push_back(set->isSnapshotStored(i));
+        return flags;
+    };
+    ASSERT_EQ(stored(5), (std::vector<bool>{false, true, false, false, true}));
+    // Nothing for 0 or more records than the table holds.
+    set->removeFirstSnapshotPositions(0);
+    set->removeFirstSnapshotPositions(6);
+    EXPECT_EQ(stored(5), (std::vector<bool>{false, true, false, false, true}));
+    set->removeFirstSnapshotPositions(1);
+    EXPECT_EQ(stored(4), (std::vector<bool>{true, false, false, true}));
+    EXPECT_THROW(set->isSnapshotStored(4), RTE::PreconditionFailed);
+    set->removeFirstSnapshotPositions(4);
+    EXPECT_THROW(set->isSnapshotStored(0), RTE::PreconditionFailed);
+    set->Invalidate();
+}
+
 } // namespace
 
 } // namespace particle_field_set_delayed_test_file

@@ -1,5 +1,6 @@
 #include "Cohort/C_DataSetParameter.h"
 #include "Cohort/C_SetUtilities.h"
+#include "Cohort/SetFileParser.h"
 
 #include "Keel/Exception.h"
 #include "Keel/tests/ExceptionTestSupport.h"
@@ -235,6 +236,65 @@ TEST_F(SetFileLight, RewriteKeepsOtherGroups)
     EXPECT_EQ(FileTest::read(path()),
               DefaultFile(pathBytes(), {{8, "SetTitle = \"New\";"}}) + "\n#GROUP First\nA = 1;\n#GROUP Last\nB = 2;\n");
 }
+
+struct KeptLines
+{
+    const char* name;
+    QByteArray bytes; // the file before the rewrite; its title is "old"
+};
+
+void PrintTo(const KeptLines& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SetFileLightKeptLines : public SetFileLight, public ::testing::WithParamInterface<KeptLines>
+{
+};
+
+// A rewrite keeps the text around "Sets", but a line there that the reader takes as one of the
+// store's keys holds the store's value: after a change both readers read the new value.
+TEST_P(SetFileLightKeptLines, ChangedKeysReadBackThroughBothReaders)
+{
+    FileTest::write(path(), GetParam().bytes);
+    C_DataSetParameter store;
+    ASSERT_TRUE(C_SetUtilities::ReadSetGroupVariables(path(), store));
+    QString title;
+    ASSERT_TRUE(store.GetValue("SetTitle", title));
+    ASSERT_EQ(title, QStringLiteral("old"));
+    ASSERT_TRUE(store.SetValue("SetTitle", QStringLiteral("new")));
+    ASSERT_TRUE(store.SetValue("SetType", 256));
+    ASSERT_TRUE(C_SetUtilities::WriteSettings(path(), store, ""));
+
+    C_DataSetParameter light;
+    ASSERT_TRUE(C_SetUtilities::ReadSetGroupVariables(path(), light));
+    int type = 0;
+    EXPECT_TRUE(light.GetValue("SetTitle", title));
+    EXPECT_EQ(title, QStringLiteral("new"));
+    EXPECT_TRUE(light.GetValue("SetType", type));
+    EXPECT_EQ(type, 256);
+    const SetApi::SetFileParser full(path());
+    EXPECT_EQ(full.GetValue(QStringLiteral("SetTitle")).GetString(), QStringLiteral("new"));
+    EXPECT_EQ(full.GetValue(QStringLiteral("SetType")).GetInt(), 256);
+    // The other groups and their other keys stay where they were.
+    EXPECT_EQ(full.GetValue(QStringLiteral("Other")).GetInt(), 7);
+    // A second rewrite changes nothing more.
+    const QByteArray once = FileTest::read(path());
+    ASSERT_TRUE(C_SetUtilities::WriteSettings(path(), light, ""));
+    EXPECT_EQ(FileTest::read(path()), once);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, SetFileLightKeptLines,
+    ::testing::Values(
+        KeptLines{"AfterAnEmptyLine", "#GROUP Sets\nSetType = 0;\n\nSetTitle = \"old\";\nOther = 7;"},
+        KeptLines{"OtherGroup", "#GROUP Sets\nSetType = 0;\n#GROUP More\nSetTitle = \"old\";\r\nOther = 7;\r\n"
+                                "SetType = 0; // type\n"},
+        KeptLines{"Appendix", "// set file <x> created by NoRix\n\n#GROUP Sets\nSetTitle = \"old\";\n\n"
+                              "#GROUP Extra\nOther = 7;\nSetTitle = \"old\";"},
+        KeptLines{"TwoSetsGroups", "#GROUP Sets\nSetType = 0;\n#GROUP Sets\nSetTitle = \"old\";\n\nOther = 7;\n"
+                                   "SetTitle = \"old\";\n#GROUP Sets\nSetType = 0;\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SetFileLight, FailedWriteKeepsTheOldFile)
 {

@@ -685,6 +685,101 @@ TEST(StoreBufferLibFile, TypedScalarsKeepValuesScalesAndWideUnits)
     EXPECT_FALSE(nameless.isValid());
 }
 
+// A scale whose record (the number text "1.5 0" or "1.5 1", the unit "mm", the description and
+// their three NULs) is length bytes long.
+Mv::LinearScale ScaleOfRecordLength(int length, double offset = 0.0)
+{
+    return Mv::LinearScale(1.5, offset, QStringLiteral("mm"), QString(length - 10, u'd'));
+}
+
+// Two frames with the float field "h", whose scales differ by frame so that the records and the
+// per-frame scales hold them.
+ImageBuffer<unsigned short> ScaledFields(const Mv::LinearScale& scale)
+{
+    ImageBuffer<unsigned short> buffer(3, 2, 1, 2, 5, true);
+    for (unsigned i = 0; i < 2; ++i) {
+        Mv::LinearScale own = scale;
+        own.setOffset(double(i));
+        DataObjects::ScalarField<float> h(3, 2, own);
+        for (unsigned v = 0; v < 6; ++v)
+            h.begin()[v] = 1.5f + float(v) + 10.0f * float(i);
+        buffer.getFrame(i).getPlane(0).GetScalarFields().Add(QStringLiteral("h"), std::move(h));
+    }
+    return buffer;
+}
+
+void ExpectSameFields(const ImageBuffer<unsigned short>& written, const QString& path)
+{
+    SetApi::LoadBufferLibFile reader(path, false, false);
+    ASSERT_TRUE(reader.isValid()) << reader.error().toStdString();
+    const auto object = reader.load({});
+    const auto* read = dynamic_cast<const ImageBuffer<unsigned short>*>(object.get());
+    ASSERT_NE(read, nullptr);
+    for (unsigned i = 0; i < 2; ++i) {
+        const auto* w = written.getFrame(i).getPlane(0).GetScalarFields().Get(QStringLiteral("h")).get();
+        const auto& fields = read->getFrame(i).getPlane(0).GetScalarFields();
+        ASSERT_TRUE(fields.Contains(QStringLiteral("h"))) << i;
+        const auto& r = dynamic_cast<const DataObjects::ScalarField<float>&>(*fields.Get(QStringLiteral("h")));
+        const auto& expected = dynamic_cast<const DataObjects::ScalarField<float>&>(*w);
+        EXPECT_TRUE(std::equal(r.begin(), r.begin() + 6, expected.begin())) << i;
+        EXPECT_EQ(r.GetScaleI(), expected.GetScaleI()) << i;
+        EXPECT_EQ(read->getFrame(i).GetScaleX(), written.getFrame(i).GetScaleX()) << i;
+    }
+}
+
+class StoredFieldScales : public ::testing::TestWithParam<std::tuple<int, bool>>
+{
+};
+
+// A record fits the 1024 bytes that hold it with its three NULs; a longer one is refused and a
+// file that was there stays as it was.
+TEST_P(StoredFieldScales, FitOrAreRefusedBeforeTheFileIsReplaced)
+{
+    const auto [length, planeWise] = GetParam();
+    const ImageBuffer<unsigned short> buffer = ScaledFields(ScaleOfRecordLength(length));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("B00001.im7"));
+    if (length <= 1024) {
+        ASSERT_TRUE(Store(buffer, path, 2, planeWise));
+        ExpectSameFields(buffer, path);
+        return;
+    }
+    const ImageBuffer<unsigned short> old(2, 2, 1, 1, 3, true);
+    ASSERT_TRUE(Store(old, path, 0, false));
+    const QByteArray before = ReadAll(path);
+    StoreBufferLibFile writer(path);
+    writer.setPackType(2);
+    writer.setPlaneWiseStorage(planeWise);
+    try {
+        writer.store(buffer);
+        ADD_FAILURE() << "stored";
+    } catch (const RTE::VerificationFailed& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Can't store typed scalar h: the record of its scale needs %1 bytes, "
+                                              "more than the 1024 of a buffer file.")
+                                   .arg(length));
+    }
+    EXPECT_EQ(ReadAll(path), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"B00001.im7"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StoredFieldScales,
+                         ::testing::Combine(::testing::Values(1000, 1020, 1024, 1025, 5000), ::testing::Bool()));
+
+// Frame scales are kept in full by the frame-scale tags: long ones beside scalar fields come back,
+// and so do the fields behind them.
+TEST(StoreBufferLibFile, LongFrameScalesBesideScalarFieldsComeBack)
+{
+    for (const bool planeWise : {false, true}) {
+        ImageBuffer<unsigned short> buffer = ScaledFields(Mv::LinearScale(2.0, 0.0, QStringLiteral("m"), QString()));
+        buffer.getFrame(0).SetScaleX(ScaleOfRecordLength(5000));
+        buffer.getFrame(1).SetScaleX(ScaleOfRecordLength(1025, 1.0));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("B00001.im7"));
+        ASSERT_TRUE(Store(buffer, path, 0, planeWise));
+        ExpectSameFields(buffer, path);
+    }
+}
+
 namespace {
 
 // How a store in a child process whose files may not grow beyond limit bytes ended (the limit,

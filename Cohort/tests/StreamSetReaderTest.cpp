@@ -5,6 +5,7 @@
 #include "StreamSetTestSupport.h"
 
 #include "Cohort/BufferAttributeSinkWithDevDataRenumbering.h"
+#include "Cohort/RecordingWriterAdapters.h"
 #include "Cohort/StreamSetReader.h"
 
 #include "Keel/tests/QStringPrinter.h"
@@ -12,6 +13,7 @@
 #include "Stratum/I_Buffer.h"
 #include "Stratum/I_FrameImage.h"
 #include "Stratum/I_PlaneBase.h"
+#include "Tessera/AttributesContainer.h"
 #include "Tessera/ImageData.h"
 #include "Tessera/InstantMask.h"
 #include "Tessera/LazyMask.h"
@@ -310,6 +312,66 @@ TEST(StreamSetReader, ScalesAttributesAndRangesBeyondTheImage)
     EXPECT_EQ(MessageOf([&] { refused.LoadBuffer(0); }),
               QStringLiteral("Frames 3 to 3 of a stream lie beyond the 1 frames of an image."));
     EXPECT_FALSE(MessageOf([&] { refused.GetAttributes(0); }).isEmpty());
+}
+
+// Empty arrays of every element type and an empty text, written by the recording writers as
+// global and as frame attributes, come back empty: the set is not corrupt and a repair drops nothing.
+TEST(StreamSetReader, EmptyArrayAttributesComeBackEmpty)
+{
+    Folder folder;
+    Builder set(folder.Path(QStringLiteral("empty")));
+    set.addFrameStream(2, 2, 2);
+    DataObjects::AttributesContainer written;
+    written.setAttributeValue("Doubles", std::vector<double>());
+    written.setAttributeValue("Floats", std::vector<float>());
+    written.setAttributeValue("Ints", std::vector<int>());
+    written.setAttributeValue("Words", std::vector<unsigned short>());
+    written.setAttributeValue("Note", QString());
+    for (const bool global : {true, false}) {
+        const QString prefix = global ? QStringLiteral("MetaData1") : QStringLiteral("MetaData2");
+        {
+            SetApi::Private::AttributeRecordingWriter writer;
+            writer.SetDestination(set.file(prefix));
+            for (int image = 0; image < 2; ++image)
+                writer.write(written, global);
+        }
+        set.addReader(QStringLiteral("AttributeReaderV1"), AttributeReaderType, prefix,
+                      global ? SetApi::createGlobalAttributesLink() : SetApi::createFrameLink(0));
+    }
+    StreamSetReader reader(set.save());
+    EXPECT_FALSE(reader.IsCorrupt());
+
+    const std::pair<const char*, BufferApi::BufAttr_Type> arrays[] = {{"Doubles", BufferApi::BufAttr_Double},
+                                                                      {"Floats", BufferApi::BufAttr_Float},
+                                                                      {"Ints", BufferApi::BufAttr_Int},
+                                                                      {"Words", BufferApi::BufAttr_Word}};
+    const std::unique_ptr<BufferApi::I_Buffer> buffer = reader.LoadBuffer(1);
+    BufferApi::C_BufferAttributes global(buffer.get());
+    BufferApi::C_FrameAttributes frame(buffer->GetFrame(0));
+    for (const auto& [name, type] : arrays) {
+        EXPECT_EQ(global.GetType(name), type) << name;
+        EXPECT_EQ(global.GetArray(name, 8, BufferApi::DT_DOUBLE, nullptr), 0) << name;
+        EXPECT_EQ(frame.GetType(name), type) << name;
+        EXPECT_EQ(frame.GetArray(name, 8, BufferApi::DT_DOUBLE, nullptr), 0) << name;
+    }
+    EXPECT_NE(global.Get("Note"), nullptr);
+    EXPECT_EQ(global.GetString("Note"), QString());
+    EXPECT_NE(frame.Get("Note"), nullptr);
+
+    const DataObjects::GlobalAndFrameAttributes read = reader.GetAttributes(1);
+    for (const DataObjects::AttributesContainer* container : {&read.global, &read.frames.at(0)})
+        for (const auto& attribute : written.toStdVector()) {
+            ASSERT_TRUE(container->contains(attribute.name)) << attribute.name;
+            const DataObjects::AttributeValue value = container->attribute(attribute.name).value;
+            EXPECT_EQ(value.GetType(), attribute.value.GetType()) << attribute.name;
+            EXPECT_EQ(value.Count(), attribute.value.Count()) << attribute.name;
+        }
+
+    EXPECT_FALSE(reader.Repair());
+    EXPECT_EQ(reader.GetDetailsOfRepair(), QString());
+    EXPECT_TRUE(QFile::exists(set.file(QStringLiteral("MetaData1.attr"))));
+    EXPECT_TRUE(QFile::exists(set.file(QStringLiteral("MetaData2.attr"))));
+    EXPECT_FALSE(reader.IsCorrupt());
 }
 
 // Two scalar-field streams of one name on frames 0 and 1: one float typed scalar on both

@@ -79,7 +79,10 @@ TEST(StreamSet, LoadedBuffersAndAttributes)
     EXPECT_EQ(MessageOf([&] { set->AppendBuffer(buffer.get()); }), QStringLiteral("AppendBuffer"));
     EXPECT_EQ(MessageOf([&] { set->StoreBuffer(buffer.get(), 0); }), QStringLiteral("StoreBuffer"));
     EXPECT_EQ(MessageOf([&] { set->removeItem(0); }), QStringLiteral("removeItem"));
-    EXPECT_EQ(MessageOf([] { SetApi::Private::CreateStreamSet(QStringLiteral("/x"), QStringLiteral("t")); }),
+    EXPECT_EQ(MessageOf([] {
+                  SetApi::Private::CreateStreamSet(QStringLiteral("/x"), QStringLiteral("t"),
+                                                   SetApi::I_Set::SET_TYPE_IMAGE_RECORDING);
+              }),
               QStringLiteral("Not possible to create recording set."));
 }
 

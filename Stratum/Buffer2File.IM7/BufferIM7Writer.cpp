@@ -76,24 +76,6 @@ void PutTag(FILE* file, std::int32_t type, const std::string& data)
     Put(file, data.data(), data.size());
 }
 
-std::string ScaleRecordBytes(const Mv::LinearScale& scale)
-{
-    char record[1024];
-    const int length = ScaleForm::ToRecord(scale, record, int(sizeof record));
-    // A record that does not fit is stored empty: the reader keeps its default scale then.
-    return length > 0 ? std::string(record, std::size_t(length)) : std::string();
-}
-
-// A scale inside the typed-scalar sections: its length, the record and one byte 0.
-void PutSectionScale(FILE* file, const Mv::LinearScale& scale)
-{
-    const std::string record = ScaleRecordBytes(scale);
-    PutI32(file, std::int32_t(record.size()));
-    Put(file, record.data(), record.size());
-    const char zero = 0;
-    Put(file, &zero, 1);
-}
-
 void PutSectionName(FILE* file, const std::string& name)
 {
     PutI32(file, std::int32_t(name.size()));
@@ -195,6 +177,13 @@ std::vector<const I_AttributeVolume*> VolumeScalars(const I_Buffer& buffer)
             if (const auto* volume = dynamic_cast<const I_AttributeVolume*>(attribute); volume && volume->GetPlane())
                 volumes.push_back(volume);
     return volumes;
+}
+
+// The enabled flags of one-choice vectors travel as the typed scalar isValid, in place of a
+// component of that name.
+bool FlagsTravelAsIsValid(int format, bool planeTable)
+{
+    return (format == 2 || format == 4) && !planeTable;
 }
 
 std::int32_t ScalarCode(E_DataType type)
@@ -468,6 +457,8 @@ void Writer::Write()
     m_analysis = AnalyseBufferForIM7(&m_buffer);
     ValidateBufferForIM7(&m_buffer, m_planeTable,
                          IsVectorFormat(m_analysis.bufferFormat) ? QStringLiteral("VC7") : QStringLiteral("IM7"));
+    if (const QString refusal = TypedScalarScaleRefusal(&m_buffer, m_planeTable); !refusal.isEmpty())
+        RTE_THROW(RTE::Exception, refusal);
     const int format = m_analysis.bufferFormat;
     IM7Header header{};
     header.HeaderKind = m_planeTable ? KindPlaneTable : KindSingleBlock;
@@ -485,9 +476,8 @@ void Writer::Write()
             header.Flags |= FlagVectorGridYZ;
         }
     }
-    // The enabled flags of one-choice vectors travel as the typed scalar isValid, built here
-    // on the side: the buffer handed in stays as it is.
-    m_isValid = (format == 2 || format == 4) && !m_planeTable;
+    // The typed scalar isValid is built here on the side: the buffer handed in stays as it is.
+    m_isValid = FlagsTravelAsIsValid(format, m_planeTable);
     header.IsValidComponent = m_isValid ? 1 : 0;
     m_packType = EffectivePackType(m_requested, format);
     const BufferPackType_t blockPackType = m_requested == 19 && m_packType == 1 ? 19 : m_packType;
@@ -725,9 +715,9 @@ void WriteRecordHead(FILE* file, std::int32_t sizeX, std::int32_t sizeY, std::in
     Put(file, head, sizeof head);
     PutSectionName(file, storedName);
     for (int a = 0; a < 3; ++a)
-        PutSectionScale(file, axes[a]);
-    PutSectionScale(file, ScaleForm::DefaultPixelScale());
-    PutSectionScale(file, value);
+        WriteSectionScale(file, axes[a]);
+    WriteSectionScale(file, ScaleForm::DefaultPixelScale());
+    WriteSectionScale(file, value);
     if (packType != 0)
         PutI32(file, packType);
 }
@@ -831,7 +821,7 @@ void Writer::WriteFrameScalarTable(BufferPackType_t packType)
                 const int c = frame.GetComponentIndex(names[k]);
                 const E_DataType type = frame.GetComponentDataType(c);
                 PutSectionName(m_file, stored);
-                PutSectionScale(m_file, frame.GetComponentScale(c));
+                WriteSectionScale(m_file, frame.GetComponentScale(c));
                 PutI32(m_file, ScalarCode(type));
                 PutI32(m_file, packType);
                 const std::size_t bytes = std::size_t(frame.GetSizeX()) * frame.GetSizeY() * GetDataTypeSize(type);
@@ -875,8 +865,8 @@ void Writer::WriteComponentScales()
         PutI32(m_file, ReadBackIndex(name));
         for (unsigned f = 0; f < m_analysis.frameCount; ++f) {
             const int c = Frame(f).GetComponentIndex(name);
-            PutSectionScale(m_file, c >= 0 ? Frame(f).GetComponentScale(c) : first.GetComponentScale(
-                                                                                 first.GetComponentIndex(name)));
+            WriteSectionScale(m_file, c >= 0 ? Frame(f).GetComponentScale(c)
+                                             : first.GetComponentScale(first.GetComponentIndex(name)));
         }
     }
 }
@@ -1191,6 +1181,34 @@ void ValidateBufferForIM7(const I_Buffer* buffer, bool planeTable, const QString
     }
 }
 
+QString TypedScalarScaleRefusal(const I_Buffer* buffer, bool planeTable)
+{
+    const IM7Analysis analysis = AnalyseBufferForIM7(buffer);
+    const bool flagsAsIsValid = FlagsTravelAsIsValid(analysis.bufferFormat, planeTable);
+    for (const std::string& name : TypedScalarComponents(*buffer->GetFrame(0))) {
+        if (flagsAsIsValid && name == IsValidName)
+            continue;
+        for (unsigned f = 0; f < analysis.frameCount; ++f) {
+            const I_Frame& frame = *buffer->GetFrame(f);
+            const int c = frame.GetComponentIndex(name);
+            if (c < 0)
+                continue;
+            if (QString refusal = ScaleRecordRefusal(frame.GetComponentScale(c), QString::fromLatin1(name));
+                !refusal.isEmpty())
+                return refusal;
+        }
+    }
+    for (const I_AttributeVolume* constVolume : VolumeScalars(*buffer)) {
+        auto& volume = const_cast<I_AttributeVolume&>(*constVolume);
+        for (const Mv::LinearScale* scale :
+             {&volume.GetScaleX(), &volume.GetScaleY(), &volume.GetScaleZ(), &volume.GetScaleI()})
+            if (QString refusal = ScaleRecordRefusal(*scale, QString::fromLatin1(volume.GetName()));
+                !refusal.isEmpty())
+                return refusal;
+    }
+    return {};
+}
+
 void WriteBufferIM7(const I_Buffer* buffer, FILE* file, int requestedPackType, bool planeTable)
 {
     if (!buffer)
@@ -1305,14 +1323,14 @@ int WriteDataBlock(FILE* file, const void* data, std::size_t bytes, BufferPackTy
 void WriteExtendedHeader(const I_Buffer* buffer, FILE* file, bool olderForm)
 {
     const I_Frame& first = *buffer->GetFrame(0);
-    PutTag(file, TagScaleX, ScaleRecordBytes(first.GetScaleX()));
-    PutTag(file, TagScaleY, ScaleRecordBytes(first.GetScaleY()));
-    PutTag(file, TagScaleZ, ScaleRecordBytes(first.GetScaleZ()));
-    PutTag(file, TagScaleI, ScaleRecordBytes(first.GetScaleI()));
+    PutTag(file, TagScaleX, ScaleRecord(first.GetScaleX()));
+    PutTag(file, TagScaleY, ScaleRecord(first.GetScaleY()));
+    PutTag(file, TagScaleZ, ScaleRecord(first.GetScaleZ()));
+    PutTag(file, TagScaleI, ScaleRecord(first.GetScaleI()));
     if (olderForm && buffer->GetAttribute(Attr::deprecatedFrameScale)) {
         Mv::LinearScale scale = ScaleForm::DefaultPixelScale();
         ScaleForm::ApplyText(BufferText(*buffer, Attr::deprecatedFrameScale), scale);
-        PutTag(file, TagFrameScale, ScaleRecordBytes(scale));
+        PutTag(file, TagFrameScale, ScaleRecord(scale));
     }
     for (const auto& entry : buffer->GetAttributes())
         WriteAttributeTag(*entry.second, std::string(), file, olderForm);

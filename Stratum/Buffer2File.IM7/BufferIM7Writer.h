@@ -37,6 +37,10 @@ QString FramesLeftOut(const I_Buffer* buffer, const IM7Analysis& analysis, const
 // file in the refusal of frames that would be left out.
 void ValidateBufferForIM7(const I_Buffer* buffer, bool planeTable, const QString& format);
 
+// Why the file cannot hold the scale of one of the buffer's typed scalars (its record has a
+// fixed size); empty when it holds them all. Frame scales are not asked: tags keep them in full.
+QString TypedScalarScaleRefusal(const I_Buffer* buffer, bool planeTable);
+
 // Writes the whole file at the stream's position. The buffer is not changed.
 void WriteBufferIM7(const I_Buffer* buffer, FILE* file, int requestedPackType, bool planeTable);
 

@@ -334,6 +334,25 @@ void FileSource::RequireRemaining(std::uint64_t count, std::uint64_t unitSize)
         RTE_THROW(RTE::VerificationFailed, Incomplete);
 }
 
+std::string ScaleRecord(const Mv::LinearScale& scale)
+{
+    char record[ScaleRecordCapacity];
+    const int length = ScaleForm::ToRecord(scale, record, ScaleRecordCapacity);
+    return length > 0 ? std::string(record, std::size_t(length)) : std::string();
+}
+
+QString ScaleRecordRefusal(const Mv::LinearScale& scale, const QString& typedScalar)
+{
+    const int length = -ScaleForm::ToRecord(scale, nullptr, 0);
+    if (length <= ScaleRecordCapacity)
+        return {};
+    return QStringLiteral("Can't store typed scalar %1: the record of its scale needs %2 bytes, more than the %3 "
+                          "of a buffer file.")
+        .arg(typedScalar)
+        .arg(length)
+        .arg(ScaleRecordCapacity);
+}
+
 Mv::LinearScale ReadSectionScale(FileSource& source)
 {
     Mv::LinearScale scale = ScaleForm::DefaultPixelScale();
@@ -345,6 +364,18 @@ Mv::LinearScale ReadSectionScale(FileSource& source)
         ScaleForm::ApplyRecord(record.data(), std::size_t(length), scale);
     }
     return scale;
+}
+
+void WriteSectionScale(FILE* file, const Mv::LinearScale& scale)
+{
+    const QString failure = QStringLiteral("Can't write data to IM7 file.");
+    const std::string record = ScaleRecord(scale);
+    const std::int32_t length = std::int32_t(record.size());
+    RTE::FileSystem::Write(file, &length, sizeof length, failure);
+    if (record.empty())
+        return;
+    // The record's last NUL is followed by one more byte 0.
+    RTE::FileSystem::Write(file, record.c_str(), record.size() + 1, failure);
 }
 
 std::string ReadSectionName(FileSource& source)

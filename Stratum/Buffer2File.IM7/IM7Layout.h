@@ -273,9 +273,19 @@ private:
     std::uint64_t m_size;
 };
 
+// A scale record is built in a buffer of this many bytes; its length counts the number text, the
+// unit, the description and their three NULs.
+constexpr int ScaleRecordCapacity = 1024;
+// The record of a scale; empty when it needs more than the capacity.
+std::string ScaleRecord(const Mv::LinearScale& scale);
+// Why the scale of the named typed scalar has no record; empty when it has one.
+QString ScaleRecordRefusal(const Mv::LinearScale& scale, const QString& typedScalar);
+
 // A scale in a binary section: a signed 32-bit length n, then, when n > 0, the record of n bytes
 // and one more; the default pixel scale with the record applied.
 Mv::LinearScale ReadSectionScale(FileSource& source);
+// Writes a scale as ReadSectionScale reads it; a scale without record is written as length 0 alone.
+void WriteSectionScale(FILE* file, const Mv::LinearScale& scale);
 // A name in a binary section: a signed 32-bit length n, then n bytes and a NUL; the bytes up to
 // the first NUL.
 std::string ReadSectionName(FileSource& source);

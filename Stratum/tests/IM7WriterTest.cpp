@@ -10,6 +10,7 @@
 #include "Stratum/I_FrameVector2C.h"
 #include "Stratum/I_FrameVector3C.h"
 #include "Stratum/I_PlaneBase.h"
+#include "Stratum/ScaleForm.h"
 #include "Trellis/LinearScale.h"
 
 #include <QDir>
@@ -807,6 +808,153 @@ TEST(IM7Writer, GlobalTypedScalarsComeBackInBothLayouts)
         ASSERT_TRUE(read->GetPlane()->IsSameSize(plane));
         EXPECT_FALSE(read->GetPlane()->IsDifferent(plane)) << planeTable;
     }
+}
+
+// A scale whose record (the number text "1.5 0" or "1.5 1", the unit "mm", the description and
+// their three NULs) is length bytes long.
+Mv::LinearScale ScaleOfRecordLength(int length, double offset = 0.0)
+{
+    return Mv::LinearScale(1.5, offset, QStringLiteral("mm"), QString(length - 10, u'd'));
+}
+
+// Two frames with the typed scalar TS:h, whose scales differ by frame so that every section that
+// holds typed-scalar scales holds them, and a global typed scalar TS:field.
+std::unique_ptr<I_Buffer> ScaledTypedScalars(const Mv::LinearScale& scale, const Mv::LinearScale& volumeScale)
+{
+    auto buffer = ImageBuffer(2, 3, 2);
+    for (unsigned f = 0; f < 2; ++f) {
+        I_Frame* frame = buffer->GetFrame(f);
+        const int h = int(frame->AddComponent("TS:h", DT_FLOAT));
+        Mv::LinearScale own = scale;
+        own.setOffset(double(f));
+        frame->SetComponentScale(h, own);
+        for (unsigned y = 0; y < 2; ++y)
+            for (unsigned x = 0; x < 3; ++x)
+                frame->SetValue(h, x, y, 0, 1.5 + x + 3.0 * y + 10.0 * f);
+    }
+    I_AttributeVolume* volume = buffer->CreateAttributeVolume("TS:field", 3, 2, 1, 1, DT_FLOAT);
+    volume->SetScaleI(volumeScale);
+    volume->GetPlane()->SetValue(2, 1, 4.5);
+    return buffer;
+}
+
+void ExpectSameTypedScalars(const I_Buffer& written, const I_Buffer& read)
+{
+    for (unsigned f = 0; f < 2; ++f) {
+        const I_Frame& w = *written.GetFrame(f);
+        const I_Frame& r = *read.GetFrame(f);
+        EXPECT_EQ(Values(r, "TS:h", 0), Values(w, "TS:h", 0)) << f;
+        ASSERT_GE(r.GetComponentIndex("TS:h"), 0);
+        EXPECT_EQ(r.GetComponentScale(r.GetComponentIndex("TS:h")), w.GetComponentScale(w.GetComponentIndex("TS:h")));
+    }
+    auto* in = dynamic_cast<I_AttributeVolume*>(const_cast<I_Buffer&>(written).GetAttribute("TS:field"));
+    auto* out = dynamic_cast<I_AttributeVolume*>(const_cast<I_Buffer&>(read).GetAttribute("TS:field"));
+    ASSERT_NE(out, nullptr);
+    EXPECT_FALSE(out->GetPlane()->IsDifferent(in->GetPlane()));
+    EXPECT_EQ(out->GetScaleI(), in->GetScaleI());
+}
+
+struct ScaleLength
+{
+    int length;
+    bool onVolume; // the long scale is the global typed scalar's, else the frames' typed scalar's
+    bool planeTable;
+};
+
+void PrintTo(const ScaleLength& c, std::ostream* os)
+{
+    *os << c.length << (c.onVolume ? " global" : " frames") << (c.planeTable ? " plane table" : " single block");
+}
+
+class TypedScalarScales : public ::testing::TestWithParam<ScaleLength>
+{
+};
+
+// A record fits the 1024 bytes that hold it with its three NULs; a longer one is refused before
+// anything is written, and a file that was there stays as it was.
+TEST_P(TypedScalarScales, FitOrAreRefusedBeforeAnythingIsWritten)
+{
+    const ScaleLength& c = GetParam();
+    const Mv::LinearScale scale = ScaleOfRecordLength(c.length);
+    ASSERT_EQ(ScaleForm::ToRecord(scale, nullptr, 0), -c.length);
+    const Mv::LinearScale plain(2.0, 0.0, QStringLiteral("m"), QString());
+    const auto buffer = c.onVolume ? ScaledTypedScalars(plain, scale) : ScaledTypedScalars(scale, plain);
+    const FileParameters parameters{{"PackType", 2}, {"PlaneTable", c.planeTable}};
+    Folder folder;
+    const QString path = folder.Path("s.im7");
+    const QString refusal =
+        c.length <= 1024 ? QString()
+                         : QStringLiteral("Can't store typed scalar %1: the record of its scale needs %2 bytes, more "
+                                          "than the 1024 of a buffer file.")
+                               .arg(c.onVolume ? "TS:field" : "TS:h")
+                               .arg(c.length);
+    EXPECT_EQ(TypedScalarRefusedByExport(buffer.get(), path, parameters), refusal);
+    if (refusal.isEmpty()) {
+        ExportBuffer(buffer.get(), path, parameters);
+        ExpectSameTypedScalars(*buffer, *Import(path));
+        return;
+    }
+    EXPECT_EQ(MessageOf([&] { ExportBuffer(buffer.get(), path, parameters); }), refusal);
+    EXPECT_TRUE(folder.Entries().isEmpty());
+    FILE* file = std::fopen(QFile::encodeName(folder.Path("direct.im7")).constData(), "wb");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(MessageOf([&] { WriteBufferIM7(buffer.get(), file, 2, c.planeTable); }), refusal);
+    EXPECT_EQ(std::ftell(file), 0L);
+    std::fclose(file);
+    QFile::remove(folder.Path("direct.im7"));
+
+    ExportBuffer(ImageBuffer(1).get(), path, {});
+    const std::vector<std::uint8_t> before = FileBytes(path);
+    EXPECT_EQ(MessageOf([&] { ExportBuffer(buffer.get(), path, parameters); }), refusal);
+    EXPECT_EQ(FileBytes(path), before);
+    EXPECT_EQ(folder.Entries(), QStringList{"s.im7"});
+}
+
+std::vector<ScaleLength> ScaleLengths()
+{
+    std::vector<ScaleLength> cases;
+    for (const int length : {1000, 1020, 1024, 1025, 5000})
+        for (const bool onVolume : {false, true})
+            for (const bool planeTable : {false, true})
+                cases.push_back({length, onVolume, planeTable});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TypedScalarScales, ::testing::ValuesIn(ScaleLengths()));
+
+// Frame scales are kept in full by the frame-scale tags: long ones beside typed scalars come
+// back, and so do the typed scalars behind them.
+TEST(IM7Writer, LongFrameScalesBesideTypedScalarsComeBack)
+{
+    const Mv::LinearScale plain(2.0, 0.0, QStringLiteral("m"), QString());
+    for (const bool planeTable : {false, true}) {
+        const auto buffer = ScaledTypedScalars(plain, plain);
+        buffer->GetFrame(0)->SetScaleX(ScaleOfRecordLength(5000));
+        buffer->GetFrame(1)->SetScaleY(ScaleOfRecordLength(1025, 2.0));
+        Folder folder;
+        ExportBuffer(buffer.get(), folder.Path("f.im7"), {{"PlaneTable", planeTable}});
+        const auto back = Import(folder.Path("f.im7"));
+        ExpectSameTypedScalars(*buffer, *back);
+        EXPECT_EQ(back->GetFrame(0)->GetScaleX(), buffer->GetFrame(0)->GetScaleX()) << planeTable;
+        EXPECT_EQ(back->GetFrame(1)->GetScaleY(), buffer->GetFrame(1)->GetScaleY()) << planeTable;
+    }
+    // One-choice vectors carry their enabled flags as a typed scalar next to the frame's scales.
+    std::unique_ptr<I_Buffer> vectors(CreateBuffer());
+    I_FrameVector2C* frame = vectors->CreateVectorFrame2C(3, 2, 1, 1, DT_FLOAT, 1, 1, 1);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) {
+            frame->SetVector(x, y, 0, 2.5 + x, -1.0 - y, 0);
+            frame->SetEnabled(x, y, 0, x != 2 || y != 0);
+        }
+    frame->SetScaleX(ScaleOfRecordLength(2000));
+    Folder folder;
+    ExportBuffer(vectors.get(), folder.Path("v.vc7"), {});
+    const auto back = Import(folder.Path("v.vc7"));
+    const auto* read = dynamic_cast<const I_FrameVector*>(back->GetFrame(0));
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->GetScaleX(), frame->GetScaleX());
+    EXPECT_FALSE(read->IsEnabled(2, 0, 0));
+    EXPECT_TRUE(read->IsEnabled(1, 1, 0));
 }
 
 TEST(BufferFiles, DriveMappingAppliesToImportAndExport)

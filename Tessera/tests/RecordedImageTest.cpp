@@ -226,6 +226,15 @@ TEST(RecordedImage, FramesGiveOneBufferInOrder)
     EXPECT_EQ(thrownMessage<RTE::LogicError>([&] { image.write(bufferWriter); }), "Does not wrap an image buffer");
 }
 
+TEST(RecordedImage, AFrameListWithAnEmptyEntryIsRefusedAsAppendRefusesIt)
+{
+    std::vector<std::unique_ptr<RecordedFrame>> frames;
+    frames.push_back(recordedRawFrame(QSize(1, 1), {1}));
+    frames.push_back(nullptr);
+    EXPECT_EQ(thrownMessage<RTE::InvalidArgumentError>([&] { RecordedImage image(std::move(frames)); }),
+              "Cannot append recorded frame");
+}
+
 TEST(RecordedImage, AWrappedBuffer)
 {
     auto images = std::vector<std::unique_ptr<DataObjects::Image<unsigned short>>>();

@@ -445,6 +445,42 @@ def test_a_buffer_whose_frames_a_file_cannot_hold_together_is_refused_before_wri
     assert [p.name for p in tmp_path.iterdir()] == [name]
 
 
+def scaled_typed_scalars(length):
+    """Two frames with the typed scalar TS:h, whose scale records (the number text "1.5 0" or
+    "1.5 1", the unit "mm", the description and their three NULs) are length bytes long."""
+    return Buffer([
+        ImageFrame({
+            "PIXEL": Component([np.zeros((2, 3), np.uint16)]),
+            "TS:h": Component([np.arange(6, dtype=np.float32).reshape(2, 3) + 1.5 + 10 * f],
+                              Scale(1.5, float(f), "mm", "d" * (length - 10))),
+        })
+        for f in range(2)
+    ])
+
+
+@pytest.mark.parametrize("length", [1000, 1020, 1024, 1025, 5000])
+def test_a_typed_scalar_scale_fits_its_record_or_is_refused_before_writing(tmp_path, length):
+    path = tmp_path / "s.im7"
+    written = scaled_typed_scalars(length)
+    if length <= 1024:
+        inscribe(written, str(path))
+        for read, frame in zip(glean(str(path)).frames, written.frames):
+            np.testing.assert_array_equal(read.components["TS:h"][0], frame.components["TS:h"][0])
+            assert read.components["TS:h"].scale == frame.components["TS:h"].scale
+        return
+    with pytest.raises(ValueError) as caught:
+        inscribe(written, str(path))
+    assert str(caught.value) == (f"Can't store typed scalar TS:h: the record of its scale needs {length} bytes, "
+                                 "more than the 1024 of a buffer file.")
+    assert list(tmp_path.iterdir()) == []
+    inscribe(np.zeros((2, 3), np.uint16), str(path))
+    before = path.read_bytes()
+    with pytest.raises(ValueError):
+        inscribe(written, str(path), compress=False)
+    assert path.read_bytes() == before
+    assert [p.name for p in tmp_path.iterdir()] == ["s.im7"]
+
+
 def test_a_component_that_is_a_list_is_named():
     with pytest.raises(TypeError) as caught:
         inscribe(Buffer([ImageFrame({"PIXEL": [np.zeros((2, 2), np.uint16)]})]), "unused.im7")

@@ -23,7 +23,7 @@ from brindle.io.contact cimport bug_report_contact
 from brindle.io.qt cimport QString, from_qstring
 from brindle.io.stratum cimport (CreateBuffer, CreateImageFrame, CreateImageFrameOnMemory, CreateVectorFrame2C,
                                  CreateVectorFrame3C, E_DataType, ExportBuffer, FileParameters, FramesLeftOutOfExport,
-                                 I_Buffer, I_Frame,
+                                 I_Buffer, I_Frame, TypedScalarRefusedByExport,
                                  I_FrameVector, PluginParameterValue, VectorFrameView, frame_cast,
                                  keep_python_object)
 
@@ -44,6 +44,9 @@ def inscribe(input, path, *, compress=True):
         raise ValueError(refusal)
     cdef FileParameters parameters
     parameters[b"PackType"] = PluginParameterValue(<int>(2 if compress else 0))
+    refusal = from_qstring(TypedScalarRefusedByExport(buffer.get(), library_path, parameters))
+    if refusal:
+        raise ValueError(refusal)
     ExportBuffer(buffer.get(), library_path, parameters)
 
 
