@@ -385,7 +385,9 @@ bool ImageWriterFile::openImpl(const QString& fileName)
     if (m_file.isOpen())
         RTE_THROW(RTE::VerificationFailed, QStringLiteral("File is already open."));
     m_file.setFileName(fileName);
-    return m_file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    // Unbuffered: a frame is in the file when write returns, before its entry names it, and a
+    // failed write leaves no bytes in a buffer that a later write or the close would fail on.
+    return m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered);
 }
 
 void ImageWriterFile::closeImpl()
