@@ -1,6 +1,7 @@
 #include "Cohort/StreamSetIndex.h"
 
 #include "Keel/Exception.h"
+#include "Keel/OperatingSystem/FileSystem.h"
 
 #include "Tessera/FrameTransformer.h"
 
@@ -271,7 +272,7 @@ void StreamSetIndex::save(const QString& path) const
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
         RTE_THROW(RTE::FileWriteError, file, path);
     save(file);
-    if (!file.commit())
+    if (!RTE::FileSystem::Commit(file))
         RTE_THROW(RTE::FileWriteError, file, path);
 }
 
