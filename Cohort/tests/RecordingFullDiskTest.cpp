@@ -601,6 +601,8 @@ TEST(RecordingFullDisk, FourCameraQueuedRecordingOntoADiskThatFillsAfterFiftyIma
     ASSERT_EQ(outcome.code, ChildOutcome::Returned) << outcome.message;
     const QString errors = QString::fromStdString(outcome.message);
     EXPECT_EQ(errors.count(QStringLiteral("Failed to write image: ")), 10) << outcome.message;
+    // With the system's reason, which cutting the frame back must not clear.
+    EXPECT_EQ(errors.count(QStringLiteral("File too large")), 10) << outcome.message;
 
     ExpectNoCutFiles(path, 50);
     ExpectSet(Writer::Queued, path, layout, sizes, 50);
