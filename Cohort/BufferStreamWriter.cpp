@@ -1,6 +1,7 @@
 #include "Cohort/BufferStreamWriter.h"
 
 #include "Cohort/ParallelFrameWriter.h"
+#include "Cohort/ReaderWriter/SideStreamFiles.h"
 #include "Cohort/RecordingWriterAdapters.h"
 
 #include "Keel/Exception.h"
@@ -25,6 +26,7 @@
 
 #include <QStringList>
 
+#include <exception>
 #include <string>
 
 namespace SetApi {
@@ -98,13 +100,35 @@ BufferStreamWriter::BufferStreamWriter(const QString& path, I_Set::E_SetType set
 
 BufferStreamWriter::~BufferStreamWriter()
 {
-    if (m_parallelWriter)
-        m_parallelWriter->shutdown();
+    Private::CloseInDestructor([this] { Close(); });
     m_attributeWriters.clear();
     m_scaleWriters.clear();
     m_scalarFieldWriters.clear();
     m_maskWriters.clear();
     m_imageWriters.clear();
+}
+
+void BufferStreamWriter::Close()
+{
+    if (m_parallelWriter)
+        m_parallelWriter->shutdown();
+    for (const auto& writer : m_imageWriters)
+        writer->stream().Close();
+    for (const auto& writer : m_maskWriters)
+        if (writer)
+            writer->stream().Close();
+    for (const auto& writer : m_scalarFieldWriters)
+        writer->stream().Close();
+    QStringList failures;
+    for (const auto& writer : m_attributeWriters) {
+        try {
+            writer->close();
+        } catch (const RTE::Exception& e) {
+            failures << e.message();
+        }
+    }
+    if (!failures.isEmpty())
+        RTE_THROW(RTE::Exception, failures.join(QStringLiteral("\n")));
 }
 
 void BufferStreamWriter::verifyNotSetUp() const
@@ -321,15 +345,17 @@ void BufferStreamWriter::Store(const BufferApi::I_Buffer* buffer)
     RTE_VERIFY(m_structure.recordedFrameSizes.empty(),
                QStringLiteral("Stream set writer: a recording of camera frames takes no buffers."));
     std::vector<FrameLayout> frames = describe(*buffer);
-    storeFrames(frames, InputKind::Buffer);
-
-    m_attributeWriters.back()->write(*buffer);
-    for (unsigned int i = 0; i < buffer->GetNumberOfFrames(); ++i) {
-        std::vector<std::string> names;
-        std::vector<BufferApi::I_AttributeBase*> attributes;
-        BufferApi::C_FrameAttributes(buffer->GetFrame(i)).GetList(names, attributes);
-        m_attributeWriters[i]->write(attributes, false);
-    }
+    setUp(frames, InputKind::Buffer);
+    storeImage([&] {
+        appendFrames(frames);
+        m_attributeWriters.back()->write(*buffer);
+        for (unsigned int i = 0; i < buffer->GetNumberOfFrames(); ++i) {
+            std::vector<std::string> names;
+            std::vector<BufferApi::I_AttributeBase*> attributes;
+            BufferApi::C_FrameAttributes(buffer->GetFrame(i)).GetList(names, attributes);
+            m_attributeWriters[i]->write(attributes, false);
+        }
+    });
 }
 
 void BufferStreamWriter::Store(std::shared_ptr<const BufferApi::I_Buffer> buffer)
@@ -343,11 +369,13 @@ void BufferStreamWriter::Store(const DataObjects::ImageBufferVariant& buffer)
     RTE_VERIFY(m_structure.recordedFrameSizes.empty(),
                QStringLiteral("Stream set writer: a recording of camera frames takes no buffers."));
     std::vector<FrameLayout> frames = describe(buffer);
-    storeFrames(frames, InputKind::ImageBuffer);
-
-    m_attributeWriters.back()->write(DataObjects::AttributesContainer(buffer.GetGlobalAttributes()), true);
-    for (unsigned int i = 0; i < buffer.getFrameCount(); ++i)
-        m_attributeWriters[i]->write(DataObjects::AttributesContainer(buffer.getFrame(i).GetAttributes()), false);
+    setUp(frames, InputKind::ImageBuffer);
+    storeImage([&] {
+        appendFrames(frames);
+        m_attributeWriters.back()->write(DataObjects::AttributesContainer(buffer.GetGlobalAttributes()), true);
+        for (unsigned int i = 0; i < buffer.getFrameCount(); ++i)
+            m_attributeWriters[i]->write(DataObjects::AttributesContainer(buffer.getFrame(i).GetAttributes()), false);
+    });
 }
 
 void BufferStreamWriter::write(const DataObjects::ImageBufferVariant& buffer)
@@ -355,13 +383,64 @@ void BufferStreamWriter::write(const DataObjects::ImageBufferVariant& buffer)
     Store(buffer);
 }
 
-void BufferStreamWriter::storeFrames(const std::vector<FrameLayout>& frames, InputKind kind)
+void BufferStreamWriter::setUp(const std::vector<FrameLayout>& frames, InputKind kind)
 {
     check(frames, kind);
-    if (m_imageWriters.empty()) {
+    if (!m_setUp) {
         beginSetUp();
         initializeWriters(frames);
+        m_setUp = true;
     }
+}
+
+void BufferStreamWriter::storeImage(const std::function<void()>& write)
+{
+    RTE_VERIFY(m_rollBackFailure.isEmpty(), m_rollBackFailure);
+    try {
+        write();
+    } catch (...) {
+        takeBackImage(std::current_exception());
+        throw;
+    }
+    ++m_storedImages;
+}
+
+void BufferStreamWriter::takeBackImage(const std::exception_ptr& failure)
+{
+    // Every stream goes back to the images stored before, so that all of them hold the same images.
+    QStringList failures;
+    const auto attempt = [&failures](const std::function<void()>& rollBack) {
+        try {
+            rollBack();
+        } catch (const RTE::Exception& e) {
+            failures << e.message();
+        }
+    };
+    for (const auto& writer : m_imageWriters)
+        attempt([&] { writer->stream().RollBackTo(m_storedImages); });
+    for (const auto& writer : m_maskWriters)
+        if (writer)
+            attempt([&] { writer->stream().RollBackTo(m_storedImages); });
+    for (const auto& writer : m_scalarFieldWriters)
+        attempt([&] { writer->stream().RollBackTo(m_storedImages); });
+    for (const auto& writer : m_attributeWriters)
+        attempt([&] { writer->rollBackTo(m_storedImages); });
+    if (failures.isEmpty())
+        return;
+    // Streams of different lengths would pair later frames with the wrong images: none is stored.
+    try {
+        std::rethrow_exception(failure);
+    } catch (const RTE::Exception& e) {
+        failures.prepend(e.message());
+    } catch (...) {
+    }
+    m_rollBackFailure = QStringLiteral("A failed image could not be taken back from every stream:\n") +
+                        failures.join(QLatin1Char('\n'));
+    RTE_THROW(RTE::Exception, m_rollBackFailure);
+}
+
+void BufferStreamWriter::appendFrames(const std::vector<FrameLayout>& frames)
+{
     const std::size_t scalarsPerFrame = frames[0].scalars.size();
     for (std::size_t i = 0; i < frames.size(); ++i) {
         const FrameLayout& frame = frames[i];
@@ -481,20 +560,22 @@ void BufferStreamWriter::Store(const DataObjects::RecordedImage& image)
     checkRecorded(image);
     RTE_VERIFY(m_imageWriters.empty() || m_parallelWriter, QStringLiteral("Initializing parallel writer failed."));
     const unsigned int frameCount = image.frameCount();
-    if (m_imageWriters.empty()) {
+    if (!m_setUp) {
         beginSetUp();
         initializeWriters(image);
         initializeParallelWrites(frameCount);
+        m_setUp = true;
     }
     RTE_VERIFY(m_parallelWriter, QStringLiteral("Initializing parallel writer failed."));
 
-    const QList<QString> errors = m_parallelWriter->write(image);
-    if (!errors.isEmpty())
-        RTE_THROW(RTE::Exception, QStringList(errors).join(QStringLiteral("\n")));
-
-    m_attributeWriters[frameCount]->write(DataObjects::AttributesContainer(image.globalAttributes()), true);
-    for (unsigned int i = 0; i < frameCount; ++i)
-        m_attributeWriters[i]->write(DataObjects::AttributesContainer(image.frameAttributes(i)), false);
+    storeImage([&] {
+        const QList<QString> errors = m_parallelWriter->write(image);
+        if (!errors.isEmpty())
+            RTE_THROW(RTE::Exception, QStringList(errors).join(QStringLiteral("\n")));
+        m_attributeWriters[frameCount]->write(DataObjects::AttributesContainer(image.globalAttributes()), true);
+        for (unsigned int i = 0; i < frameCount; ++i)
+            m_attributeWriters[i]->write(DataObjects::AttributesContainer(image.frameAttributes(i)), false);
+    });
 }
 
 void BufferStreamWriter::initializeWriters(const DataObjects::RecordedImage& image)

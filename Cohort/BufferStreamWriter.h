@@ -13,6 +13,8 @@
 #include <QString>
 
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -43,6 +45,8 @@ class ScaleRecordingWriter;
 // global attributes. The first stored image fixes the layout; every later one is checked against
 // it, whole, before any of its frames is written. A writer takes either buffers and image buffers
 // or recorded camera frames, which it writes undecoded, each frame on a thread of its own.
+// An image is stored whole or not at all: when any of its writes fails (a full disk), every stream
+// goes back to the images stored before it, which stay readable, and the failure is thrown.
 class BufferStreamWriter : public DataObjects::ImageBufferWriter
 {
 public:
@@ -50,7 +54,11 @@ public:
     BufferStreamWriter(const QString& path, I_Set::E_SetType setType, BufferApi::BufferPackType_t packType);
     BufferStreamWriter(const BufferStreamWriter&) = delete;
     BufferStreamWriter& operator=(const BufferStreamWriter&) = delete;
+    // Closes as Close does; a failure is logged.
     ~BufferStreamWriter() override;
+
+    // Finishes every stream; throws the failures of those that could not be finished.
+    void Close();
 
     // Refused with RTE::VerificationFailed once the first image is stored.
     void SetCompressionTypeWord(BufferApi::BufferPackType_t packType);
@@ -107,8 +115,13 @@ private:
     std::vector<FrameLayout> describe(const DataObjects::ImageBufferVariant& buffer) const;
     void check(const std::vector<FrameLayout>& frames, InputKind kind) const;
     void checkRecorded(const DataObjects::RecordedImage& image) const;
-    // Checks the input against the layout, sets the streams up from the first, and appends it.
-    void storeFrames(const std::vector<FrameLayout>& frames, InputKind kind);
+    // Checks the input against the layout and sets the streams up from the first.
+    void setUp(const std::vector<FrameLayout>& frames, InputKind kind);
+    // Runs the writes of one image; when they fail, takes back what they wrote and throws.
+    void storeImage(const std::function<void()>& write);
+    // Throws when a stream cannot be taken back.
+    void takeBackImage(const std::exception_ptr& failure);
+    void appendFrames(const std::vector<FrameLayout>& frames);
 
     void initializeWriters(const std::vector<FrameLayout>& frames);
     void initializeWriters(const DataObjects::RecordedImage& image);
@@ -126,6 +139,10 @@ private:
     bool m_lazyMaskStorage = false;
     bool m_maskStorage = true;
     bool m_setUpStarted = false;
+    bool m_setUp = false;
+    unsigned int m_storedImages = 0;
+    // Set when a failed image could not be taken back from every stream: no image is stored then.
+    QString m_rollBackFailure;
     FrameStructure m_structure;
     std::unique_ptr<ParallelFrameWriter> m_parallelWriter;
     std::vector<std::shared_ptr<Private::GeneralImageWriter>> m_imageWriters;

@@ -174,8 +174,20 @@ void AttributeRecordingWriter::open(bool isGlobal)
         return;
     if (isGlobal)
         m_streamWriter.EnableSystemAttributes();
+    m_streamWriter.KeepImagesOnFailure();
     m_streamWriter.Open(m_destination);
     m_notOpened = false;
+}
+
+void AttributeRecordingWriter::rollBackTo(unsigned int images)
+{
+    if (!m_notOpened)
+        m_streamWriter.RollBackTo(images);
+}
+
+void AttributeRecordingWriter::close()
+{
+    m_streamWriter.Close();
 }
 
 void AttributeRecordingWriter::write(const std::vector<BufferApi::I_AttributeBase*>& attributes, bool isGlobal)

@@ -111,7 +111,8 @@ private:
 };
 
 // Writes one record per image into an attribute stream. The stream is opened by open() or by
-// the first write; the global stream also stores the system attributes.
+// the first write; the global stream also stores the system attributes. A failed write costs only
+// the image it belongs to.
 class AttributeRecordingWriter : public I_RecordingWriter
 {
 public:
@@ -133,6 +134,10 @@ public:
     void write(const DataObjects::AttributesContainer& attributes, bool isGlobal);
     // The buffer's global attributes, in name order.
     void write(const BufferApi::I_Buffer& buffer);
+    // Back to the given number of images: those written or one less.
+    void rollBackTo(unsigned int images);
+    // Finishes the stream; throws when it could not be written.
+    void close();
 
 private:
     bool m_notOpened = true;

@@ -9,6 +9,7 @@
 #include "Tessera/RecordedImage.h"
 
 #include <exception>
+#include <functional>
 #include <system_error>
 #include <utility>
 
@@ -28,6 +29,7 @@ public:
 
     void Store(const DataObjects::RecordedImage& image) override { m_writer.Store(image); }
     void Store(const DataObjects::ImageBufferVariant& buffer) override { m_writer.Store(buffer); }
+    void Finish() override { m_writer.Close(); }
 
 private:
     BufferStreamWriter m_writer;
@@ -148,6 +150,8 @@ void StreamSetWriter::finishSink()
         sink = std::move(m_sink);
     }
     // Closing the streams happens outside the lock: pendingImages and errorText stay quick.
+    if (sink)
+        guarded([&] { sink->Finish(); });
     sink.reset();
 }
 
@@ -173,15 +177,23 @@ void StreamSetWriter::run()
 
 void StreamSetWriter::write(const Entry& entry)
 {
-    // A failed image is recorded and the recording goes on; whatever fails here must never
-    // leave the worker, where it would end the process.
-    try {
+    // A failed image is recorded and the recording goes on.
+    guarded([&] {
         if (entry.compressed) {
             m_sink->Store(*entry.image);
         } else {
             const std::unique_ptr<DataObjects::ImageBufferVariant> decoded = entry.image->get();
             m_sink->Store(*decoded);
         }
+    });
+}
+
+void StreamSetWriter::guarded(const std::function<void()>& action)
+{
+    // Whatever fails here must never leave the worker, where it would end the process, nor a
+    // destructor.
+    try {
+        action();
     } catch (const RTE::Exception& exception) {
         appendError(exception.message());
     } catch (const std::exception& exception) {

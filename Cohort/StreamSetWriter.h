@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -31,11 +32,14 @@ public:
     virtual void Store(const DataObjects::RecordedImage& image) = 0;
     // The image decoded and corrected.
     virtual void Store(const DataObjects::ImageBufferVariant& buffer) = 0;
+    // Finishes what was stored; throws when that fails.
+    virtual void Finish() {}
 };
 
 // Records camera images into a new stream set without waiting for the disk: store queues the
 // image and returns; one worker thread writes the queued images in their order. Failures of the
-// worker are kept as text, one line each, and do not stop the recording.
+// worker, and of finishing the set, are kept as text, one line each, and do not stop the
+// recording; an image that failed is not in the set, the images before and after it are.
 class StreamSetWriter
 {
 public:
@@ -78,6 +82,8 @@ private:
     void start();
     void run();
     void write(const Entry& entry);
+    // Runs the action; its failure goes into the error text.
+    void guarded(const std::function<void()>& action);
     void appendError(const QString& message);
     void requestEnd(std::atomic<bool>& request);
     void finishSink();

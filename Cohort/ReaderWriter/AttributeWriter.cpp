@@ -1,11 +1,13 @@
 #include "Cohort/ReaderWriter/AttributeWriter.h"
 
 #include "Cohort/ReaderWriter/C_AttributeReader.h"
+#include "Cohort/ReaderWriter/FileSpace.h"
 #include "Cohort/ReaderWriter/SideStreamFiles.h"
 
 #include "Keel/Exception.h"
 #include "Keel/SystemAttributes.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace SetApi {
@@ -31,6 +33,11 @@ void AttributeWriter::EnableSystemAttributes()
     m_systemAttributes = true;
 }
 
+void AttributeWriter::KeepImagesOnFailure()
+{
+    m_keepImages = true;
+}
+
 void AttributeWriter::Open(const QString& basePath)
 {
     Close();
@@ -39,13 +46,17 @@ void AttributeWriter::Open(const QString& basePath)
     RTE_VERIFY(m_file.open(QIODevice::WriteOnly), QStringLiteral("Opening file '") + path +
                                                       QStringLiteral("' for writing failed: ") + m_file.errorString());
     try {
-        WriteAttributeHeaderToOpenedFile(m_header, m_file);
+        m_reserved = 0;
         m_offsets.clear();
+        Reserve(AttributeHeaderSize);
+        WriteAttributeHeaderToOpenedFile(m_header, m_file);
         StartBlock();
     } catch (...) {
         Discard(m_file);
         throw;
     }
+    m_images = 0;
+    m_lastImage = {m_file.pos(), m_offsets.size()};
 }
 
 void AttributeWriter::StartBlock()
@@ -108,6 +119,7 @@ void AttributeWriter::WriteItem(AttributeType type, const QString& name, std::ui
     head.type = type;
     head.nameLength = std::uint32_t(utf8Name.size());
     head.dataLength = data ? std::uint32_t(byteLength) : 0u;
+    Reserve(sizeof head + std::uint64_t(utf8Name.size()) + std::uint32_t(head.dataLength));
     WriteAttributeBytes(m_file, &head, sizeof head);
     WriteAttributeBytes(m_file, utf8Name.constData(), std::size_t(utf8Name.size()));
     if (byteLength == 0)
@@ -128,20 +140,72 @@ void AttributeWriter::WriteRecord(AttributeType type)
 void AttributeWriter::NextImage()
 {
     RTE_VERIFY(m_file.isOpen(), NotOpened);
+    Reserve(sizeof(AttributeItemHead));
     WriteRecord(AttributeItem::EndOfImage);
     StartBlock();
+    ++m_images;
+    m_imageBefore = m_lastImage;
+    m_lastImage = {m_file.pos(), m_offsets.size()};
+}
+
+void AttributeWriter::RollBackTo(unsigned int images)
+{
+    RTE_VERIFY(m_file.isOpen(), NotOpened);
+    RTE_VERIFY(m_keepImages && (images == m_images || (images + 1 == m_images && m_imageBefore.offsets != 0)),
+               QStringLiteral("Attribute file '%1' cannot go back to %2 images.").arg(m_file.fileName()).arg(images));
+    const bool completedOne = images != m_images;
+    const Checkpoint target = completedOne ? m_imageBefore : m_lastImage;
+    if (!m_file.seek(target.position))
+        ThrowWriteFailure(m_file.errorString());
+    m_offsets.resize(target.offsets);
+    if (completedOne) {
+        m_images = images;
+        m_lastImage = target;
+        m_imageBefore = {};
+    }
+}
+
+void AttributeWriter::Reserve(std::uint64_t bytes)
+{
+    if (!m_keepImages)
+        return;
+    // Room for one more block offset: the next image's block begins without a write.
+    const qint64 needed = m_file.pos() + qint64(bytes) + qint64(sizeof(AttributeItemHead)) +
+                          qint64(m_offsets.size() + 1) * AttributeOffsetSize + AttributeCountSize;
+    if (needed <= m_reserved)
+        return;
+    // Held in steps, so that a long recording asks the file system seldom; the step is given up
+    // before the bytes themselves are.
+    constexpr qint64 Step = 4096;
+    QString reason;
+    for (const qint64 room : {needed + std::max(Step, needed / 8), needed}) {
+        if (ReserveFileSpace(m_file, room, reason)) {
+            m_reserved = room;
+            return;
+        }
+    }
+    ThrowWriteFailure(reason);
+}
+
+void AttributeWriter::ThrowWriteFailure(const QString& reason) const
+{
+    RTE_THROW(RTE::VerificationFailed,
+              QStringLiteral("Writing to file '") + m_file.fileName() + QStringLiteral("' failed: ") + reason);
 }
 
 void AttributeWriter::Close()
 {
     if (!m_file.isOpen())
         return;
+    // The end of the file goes into the room held for it; a file kept on failure is then cut to it.
     try {
         WriteRecord(AttributeItem::EndOfData);
         std::vector<qint64_le> offsets(m_offsets.begin(), m_offsets.end());
         WriteAttributeBytes(m_file, offsets.data(), offsets.size() * sizeof(qint64_le));
         const quint32_le count(std::uint32_t(m_offsets.size()));
         WriteAttributeBytes(m_file, &count, sizeof count);
+        if (m_keepImages && !m_file.resize(m_file.pos()))
+            ThrowWriteFailure(m_file.errorString());
     } catch (...) {
         Discard(m_file);
         throw;

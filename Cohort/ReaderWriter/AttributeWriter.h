@@ -32,9 +32,16 @@ public:
 
     // Takes effect at the next block that is opened: call it before Open.
     void EnableSystemAttributes();
+    // For a recording, from the next Open on: room for the end of the file is held on the disk
+    // ahead of every write, so that a write refused for want of room fails before any byte of it
+    // is written, the file stays good, and Close never needs more room than it holds.
+    void KeepImagesOnFailure();
     // A file still open is closed first, with its trailer.
     void Open(const QString& basePath);
     void NextImage();
+    // Of a file kept on failure: drops what was added after the given number of images, which is
+    // the number completed or one less.
+    void RollBackTo(unsigned int images);
     // Throws when any write of the file failed; the file is then not there.
     void Close();
 
@@ -52,11 +59,28 @@ private:
                     const T* values);
     void WriteRecord(Private::AttributeItem::AttributeType type);
     void StartBlock();
+    // Holds room for the bytes and the end of the file behind them (a file kept on failure only).
+    void Reserve(std::uint64_t bytes);
+    [[noreturn]] void ThrowWriteFailure(const QString& reason) const;
+
+    // Where the file stood after an image was completed: the place of its next byte and the
+    // number of block offsets.
+    struct Checkpoint
+    {
+        qint64 position = 0;
+        std::size_t offsets = 0;
+    };
 
     QSaveFile m_file;
     std::vector<std::int64_t> m_offsets;
     Private::AttributeHeader m_header;
     bool m_systemAttributes = false;
+    bool m_keepImages = false;
+    // The bytes of the file held on the disk.
+    qint64 m_reserved = 0;
+    unsigned int m_images = 0;
+    Checkpoint m_lastImage;
+    Checkpoint m_imageBefore;
 };
 
 } // namespace SetApi

@@ -107,11 +107,29 @@ void ImageWriter::Open(const QString& prefix)
 {
     RTE_VERIFY(!m_toc.isOpen(), QStringLiteral("Writer is already opened."));
     m_prefix = prefix;
+    m_framesAppended = 0;
     m_toc.setFileName(GetFilenameForTOC(prefix));
-    if (!m_toc.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // Unbuffered: each entry is on the disk as soon as its frame is, never left in a buffer.
+    if (!m_toc.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         RTE_THROW(RTE::VerificationFailed, QStringLiteral("Opening file '") + m_toc.fileName() +
                                                QStringLiteral("' for writing failed: ") + m_toc.errorString());
+    try {
+        openStream(prefix);
+    } catch (...) {
+        // A stream that could not be started leaves no files that look like one; a data file that
+        // could not be opened may be another's.
+        if (m_dataFile->isOpen()) {
+            m_dataFile->close();
+            QFile::remove(GetFilenameForFrameData(prefix, 1));
+        }
+        m_toc.close();
+        m_toc.remove();
+        throw;
+    }
+}
 
+void ImageWriter::openStream(const QString& prefix)
+{
     const Private::ImsPixelForm form = pixelForm(m_bitsPerPixel);
     ImageHeader header;
     header.framesPerImage = m_framesPerImage;
@@ -153,16 +171,33 @@ void ImageWriter::AppendFrame(const RTE::MemoryBlock& block)
     RTE_VERIFY(m_toc.isOpen(), QStringLiteral("Writer not opened."));
     RTE_VERIFY(m_dataFile->isOpen(), QStringLiteral("FrameData-file is not opened."));
     const FrameDescriptor descriptor = m_dataFile->write(static_cast<const char*>(block.get()), block.size());
-    if (descriptor.size == 0)
+    const bool flushDue = m_flushIndex == 0 || (m_framesAppended + 1) % m_flushIndex == 0;
+    if (descriptor.size == 0 || (flushDue && !m_dataFile->flush()))
         RTE_THROW(RTE::Exception, QCoreApplication::translate("SetApi::ImageWriter", "Failed to write image data to file '%1': %2")
                                       .arg(m_dataFile->currFilename(), m_dataFile->errorString()));
-    if (!WriteFrameDescriptorToOpenedFile(descriptor, m_toc))
+    // The entry goes only behind bytes that reached the file: it never names a frame that is not there.
+    if (!WriteFrameDescriptorToOpenedFile(descriptor, m_toc)) {
+        cutTocTo(m_framesAppended);
         RTE_THROW(RTE::VerificationFailed, QStringLiteral("Writer overflows harddisc capacity."));
-    ++m_framesAppended;
-    if (m_flushIndex == 0 || m_framesAppended % m_flushIndex == 0) {
-        m_toc.flush();
-        m_dataFile->flush();
     }
+    ++m_framesAppended;
+}
+
+void ImageWriter::RollBackTo(unsigned int frames)
+{
+    RTE_VERIFY(m_toc.isOpen(), QStringLiteral("Writer not opened."));
+    if (frames >= m_framesAppended)
+        return;
+    cutTocTo(frames);
+    m_framesAppended = frames;
+}
+
+void ImageWriter::cutTocTo(unsigned int frames)
+{
+    const qint64 end = imsHeaderSize() + qint64(frames) * imsTocEntrySize();
+    if (!m_toc.resize(end) || !m_toc.seek(end))
+        RTE_THROW(RTE::VerificationFailed, QStringLiteral("Cutting file '") + m_toc.fileName() +
+                                               QStringLiteral("' back failed: ") + m_toc.errorString());
 }
 
 void ImageWriter::SetFlushIndex(unsigned int n)

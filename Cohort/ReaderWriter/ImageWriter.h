@@ -35,6 +35,7 @@ QString toString(const ImageWritingStrategy& strategy);
 
 // Writes one IMS stream: the table of contents with its header and one entry per frame, the
 // frames through its data-file writer, and the decoder configuration of encoded camera frames.
+// A stream that fails to open leaves none of its files behind.
 class ImageWriter
 {
 public:
@@ -57,8 +58,13 @@ public:
     virtual void Open(const QString& prefix);
     virtual void Close();
 
+    // The frame's entry reaches the table of contents only after its bytes reached the data file;
+    // a failed frame leaves no entry, and every frame before it stays readable.
     void AppendFrame(const RTE::MemoryBlock& block);
-    // 0: flush after every frame.
+    // Cuts the table of contents back to its first frames (no effect when it holds no more); the
+    // bytes of the frames behind them stay in the data files unnamed.
+    void RollBackTo(unsigned int frames);
+    // How often the data-file writer is flushed; 0: after every frame.
     void SetFlushIndex(unsigned int n);
     void SetSplitFileSize(unsigned long long bytes);
     void setDecoderConfig(const DataObjects::FrameDecoder::DecoderConfiguration& configuration);
@@ -80,6 +86,8 @@ public:
 
 private:
     QString fixedCompressor(const QString& requested) const;
+    void openStream(const QString& prefix);
+    void cutTocTo(unsigned int frames);
 
     DataObjects::FrameDecoder::DecoderConfiguration m_decoderConfig;
     QString m_prefix;

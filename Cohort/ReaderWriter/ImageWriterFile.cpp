@@ -229,7 +229,7 @@ ImageWriterFile::~ImageWriterFile()
 
 QString ImageWriterFile::errorString() const
 {
-    return m_file.errorString();
+    return m_failure.isEmpty() ? m_file.errorString() : m_failure;
 }
 
 void ImageWriterFile::setFileName(const QString& baseName, const QString& extension)
@@ -384,8 +384,11 @@ bool ImageWriterFile::openImpl(const QString& fileName)
 {
     if (m_file.isOpen())
         RTE_THROW(RTE::VerificationFailed, QStringLiteral("File is already open."));
+    m_failure.clear();
     m_file.setFileName(fileName);
-    return m_file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    // Unbuffered: a frame is in the file when write returns, before its entry names it, and a
+    // failed write leaves no bytes in a buffer that a later write or the close would fail on.
+    return m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered);
 }
 
 void ImageWriterFile::closeImpl()
@@ -400,8 +403,19 @@ bool ImageWriterFile::isOpenImpl() const
 
 std::uint64_t ImageWriterFile::writeImpl(const char* data, std::uint64_t size)
 {
-    const qint64 written = m_file.write(data, qint64(size));
-    return written < 0 ? 0 : std::uint64_t(written);
+    // A write that a full disk cuts short reports no error; the rest, tried again, fails with the
+    // reason, which errorString then gives.
+    std::uint64_t written = 0;
+    while (written < size) {
+        const qint64 piece = m_file.write(data + written, qint64(size - written));
+        if (piece <= 0) {
+            // Kept: cutting the frame back clears the file's error.
+            m_failure = m_file.errorString();
+            break;
+        }
+        written += std::uint64_t(piece);
+    }
+    return written;
 }
 
 bool ImageWriterFile::flushImpl()

@@ -120,6 +120,8 @@ private:
     Private::ImsCodecShape m_codecShape{0, 0};
     std::unique_ptr<ImageWriterBuffer> m_buffer;
     QFile m_file;
+    // Why the last write of the file failed.
+    QString m_failure;
 };
 
 namespace Private {

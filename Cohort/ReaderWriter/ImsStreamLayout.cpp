@@ -14,6 +14,17 @@ namespace SetApi {
 
 using Private::ImsHeaderBytes;
 
+namespace {
+
+// An unbuffered file takes fewer bytes than asked without reporting an error when the disk fills
+// or a file-size limit cuts the write.
+bool WroteAll(QFile& file, const char* data, std::size_t bytes)
+{
+    return file.write(data, qint64(bytes)) == qint64(bytes) && file.error() == QFileDevice::NoError;
+}
+
+} // namespace
+
 qint64 imsHeaderSize()
 {
     return qint64(Private::ImsHeaderSize);
@@ -41,14 +52,14 @@ bool WriteImageHeaderToOpenedFile(QFile& file, const ImageHeader& header, const 
     std::memcpy(bytes.compressorName, header.compressorName.data(), nameLength);
     bytes.frameDepth = header2.frameDepth;
     bytes.dataType = header2.dataType;
-    file.write(reinterpret_cast<const char*>(&bytes), sizeof bytes);
+    bool written = WroteAll(file, reinterpret_cast<const char*>(&bytes), sizeof bytes);
 
     const qint64 position = file.pos();
-    if (position < imsHeaderSize()) {
+    if (written && position < imsHeaderSize()) {
         const QByteArray zeros(int(imsHeaderSize() - position), '\0');
-        file.write(zeros);
+        written = WroteAll(file, zeros.constData(), std::size_t(zeros.size()));
     }
-    return file.error() == QFileDevice::NoError;
+    return written;
 }
 
 ReadImageHeaderState ReadImageHeaderFromOpenedFile(ImageHeader& header, ImageHeaderV2& header2, QFile& file)
@@ -99,8 +110,7 @@ bool WriteFrameDescriptorToOpenedFile(const FrameDescriptor& descriptor, QFile& 
 {
     char bytes[Private::ImsTocEntrySize];
     Private::EncodeTocEntry(descriptor, bytes);
-    file.write(bytes, sizeof bytes);
-    return file.error() == QFileDevice::NoError;
+    return WroteAll(file, bytes, sizeof bytes);
 }
 
 bool ReadFrameDescriptorFromOpenedFile(FrameDescriptor& descriptor, QFile& file)

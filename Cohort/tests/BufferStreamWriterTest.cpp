@@ -625,8 +625,8 @@ TEST(BufferStreamWriter, RecordedImageWithTransformerChain)
               QStringLiteral("ext"));
 }
 
-// One of four camera frames fails: the other three are written, the failure's text is thrown and
-// the image gets no attributes.
+// One of four camera frames fails: the failure's text is thrown, and the other three frames are
+// taken back with it, so that every stream holds the same images; the image gets no attributes.
 TEST(BufferStreamWriter, OneFailingCameraFrameOfFour)
 {
     Folder folder;
@@ -647,15 +647,8 @@ TEST(BufferStreamWriter, OneFailingCameraFrameOfFour)
     ASSERT_EQ(outcome.code, SideStreamTest::ChildOutcome::Refused) << outcome.message;
     EXPECT_EQ(QString::fromStdString(outcome.message).count(QStringLiteral("Failed to write image: ")), 1);
     EXPECT_TRUE(QString::fromStdString(outcome.message).startsWith(QStringLiteral("Failed to write image: ")));
-    for (unsigned int f : {0u, 1u, 3u}) {
-        SCOPED_TRACE(f);
-        SetApi::ImsFrameReader reader;
-        reader.Open(path + QStringLiteral("/Frame%1").arg(f));
-        ASSERT_EQ(reader.GetImageCount(), 1u);
-        std::vector<unsigned short> pixels(8);
-        reader.LoadFrame(0, 0, pixels.data());
-        EXPECT_EQ(pixels, RecordingTest::FramePixels(f, sizes[f]));
-    }
+    for (unsigned int f = 0; f < 4; ++f)
+        EXPECT_EQ(ImageCount(path + QStringLiteral("/Frame%1").arg(f)), 0u) << f;
     // Every file the index names exists; the attribute streams hold no image.
     const QStringList files = QDir(path).entryList(QDir::Files);
     for (const QString& prefix : Prefixes(path)) {

@@ -203,11 +203,9 @@ TEST(StreamSet, ImageCountMismatchIsRepairedWithoutDroppingAnything)
     EXPECT_TRUE(dialog.calls.isEmpty());
 }
 
-// A recording of four cameras in which one camera failed: its stream lost, or one image short.
-// The set is corrupt and says so in its set-info file.
-// A recording of four cameras whose third camera's frame failed to be written, as the recording
-// writer leaves it on a full disk: the set opened through the factory is corrupt and says so in
-// its set info, and its size is the number of images every camera holds.
+// A recording of four cameras whose third camera holds one image less than the others, as a
+// recording cut off between the frames of an image leaves it: the set opened through the factory
+// is corrupt and says so in its set info, and its size is the number of images every camera holds.
 TEST(StreamSet, FailedCameraOfFourIsCorrupt)
 {
     struct Case
@@ -218,34 +216,29 @@ TEST(StreamSet, FailedCameraOfFourIsCorrupt)
         const char* problem;
     };
     const Case cases[] = {
-        {"first image fails", 1, 0,
+        {"first image missing", 1, 0,
          "Corrupt images: The first image of the recording is missing. This can't be repaired."},
-        {"second image fails", 2, 1,
+        {"second image missing", 2, 1,
          "Corrupt images: At least one image of the recording is missing. The number of available images is "
          "reduced to the minimum of 1 from 2 recorded images."},
     };
-    // The third camera's frame (20000 bytes) crosses the file-size limit with its second image;
-    // the other cameras' frames stay far below it.
     const std::vector<QSize> sizes = {QSize(4, 2), QSize(4, 2), QSize(100, 100), QSize(4, 2)};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Folder folder;
         const QString path = folder.Path(QStringLiteral("four"));
-        const SideStreamTest::ChildOutcome outcome =
-            SideStreamTest::WriteWithFileSizeLimit(c.storedImages == 1 ? 10000 : 30000, [&] {
-                SetApi::BufferStreamWriter writer(path, SetApi::I_Set::SET_TYPE_IMAGE_RECORDING, 0);
-                for (unsigned image = 0; image < c.storedImages; ++image) {
-                    DataObjects::RecordedImage recorded;
-                    for (unsigned frame = 0; frame < 4; ++frame)
-                        recorded.append(RecordingTest::Raw16Frame(frame, sizes[frame]));
-                    writer.Store(recorded);
-                }
-                return std::string();
-            });
-        if (outcome.code == SideStreamTest::ChildOutcome::Unavailable)
-            GTEST_SKIP() << "no file-size limit here";
-        ASSERT_EQ(outcome.code, SideStreamTest::ChildOutcome::Refused) << outcome.message;
-        ASSERT_TRUE(outcome.message.find("Failed to write image: ") == 0) << outcome.message;
+        {
+            SetApi::BufferStreamWriter writer(path, SetApi::I_Set::SET_TYPE_IMAGE_RECORDING, 0);
+            for (unsigned image = 0; image < c.storedImages; ++image) {
+                DataObjects::RecordedImage recorded;
+                for (unsigned frame = 0; frame < 4; ++frame)
+                    recorded.append(RecordingTest::Raw16Frame(frame, sizes[frame]));
+                writer.Store(recorded);
+            }
+        }
+        // The third camera's last entry goes.
+        QFile toc(path + QStringLiteral("/Frame2-0.ims"));
+        ASSERT_TRUE(toc.resize(toc.size() - 20));
 
         SetApi::C_SetFactory::Instance().EnableCache(false);
         const std::shared_ptr<SetApi::I_Set> opened = SetApi::C_SetFactory::Instance().Open(path, false);

@@ -55,6 +55,8 @@ struct SinkLog
     bool destroyed = false;
     // Runs inside every Store before it is recorded; what it throws, the Store throws.
     std::function<void(int call)> action;
+    // Runs when the writer finishes the set; what it throws, finishing throws.
+    std::function<void()> finish;
 
     void waitEntered(int count)
     {
@@ -93,6 +95,11 @@ public:
     void Store(const DataObjects::ImageBufferVariant& buffer) override
     {
         enter(QStringLiteral("D%1").arg(buffer.getFrameCount()));
+    }
+    void Finish() override
+    {
+        if (m_log->finish)
+            m_log->finish();
     }
 
 private:
@@ -280,6 +287,24 @@ TEST(StreamSetWriter, EveryFailureHasItsLine)
         held.writer->store(Tagged(k));
     held.writer->close();
     EXPECT_EQ(held.writer->errorText(), QStringLiteral("image 1\nimage 2\nimage 3\n"));
+}
+
+// Finishing the set can fail as well (a stream that cannot be completed): its failure joins the
+// failures of the images, and the sink is released all the same.
+TEST(StreamSetWriter, AFailureToFinishTheSetGoesIntoTheErrorText)
+{
+    HeldWriter held;
+    held.log->action = [](int call) {
+        if (call == 1)
+            throw RTE::Exception(QStringLiteral("image 1"));
+    };
+    held.log->finish = [] { throw RTE::Exception(QStringLiteral("closing failed")); };
+    held.writer->store(Tagged(1));
+    held.writer->store(Tagged(2));
+    held.writer->close();
+    EXPECT_TRUE(held.log->destroyed);
+    EXPECT_EQ(held.writer->errorText(), QStringLiteral("image 1\nclosing failed\n"));
+    EXPECT_EQ(held.log->images(), Names{QStringLiteral("R2")});
 }
 
 TEST(StreamSetWriter, AbortWithTheWorkerInsideTheFirstImage)
