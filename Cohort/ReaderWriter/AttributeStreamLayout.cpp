@@ -1,8 +1,7 @@
 #include "Cohort/ReaderWriter/AttributeStreamLayout.h"
 
-#include "Cohort/ReaderWriter/SideStreamFiles.h"
-
 #include "Keel/Exception.h"
+#include "Keel/OperatingSystem/FileSystem.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -12,7 +11,7 @@ namespace SetApi::Private {
 void WriteAttributeBytes(QSaveFile& file, const void* data, std::size_t bytes)
 {
     QString reason;
-    RTE_VERIFY(WriteAll(file, data, bytes, reason),
+    RTE_VERIFY(RTE::FileSystem::WriteAll(file, data, bytes, &reason),
                QStringLiteral("Writing to file '") + file.fileName() + QStringLiteral("' failed: ") + reason);
 }
 

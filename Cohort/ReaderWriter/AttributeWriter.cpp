@@ -5,6 +5,7 @@
 #include "Cohort/ReaderWriter/SideStreamFiles.h"
 
 #include "Keel/Exception.h"
+#include "Keel/OperatingSystem/FileSystem.h"
 #include "Keel/SystemAttributes.h"
 
 #include <algorithm>
@@ -52,7 +53,7 @@ void AttributeWriter::Open(const QString& basePath)
         WriteAttributeHeaderToOpenedFile(m_header, m_file);
         StartBlock();
     } catch (...) {
-        Discard(m_file);
+        RTE::FileSystem::Discard(m_file);
         throw;
     }
     m_images = 0;
@@ -207,12 +208,12 @@ void AttributeWriter::Close()
         if (m_keepImages && !m_file.resize(m_file.pos()))
             ThrowWriteFailure(m_file.errorString());
     } catch (...) {
-        Discard(m_file);
+        RTE::FileSystem::Discard(m_file);
         throw;
     }
     const QString name = m_file.fileName();
     QString reason;
-    if (!CommitChecked(m_file, nullptr, &reason))
+    if (!RTE::FileSystem::Commit(m_file, &reason))
         RTE_THROW(RTE::VerificationFailed, QStringLiteral("Writing to file '") + name + QStringLiteral("' failed: ") + reason);
 }
 

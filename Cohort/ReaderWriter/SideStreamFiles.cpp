@@ -19,21 +19,6 @@ const QLoggingCategory& SideStreamLog()
 
 } // namespace
 
-bool WriteAll(QSaveFile& file, const void* data, std::size_t bytes, QString& reason)
-{
-    return RTE::FileSystem::WriteAll(file, data, bytes, &reason);
-}
-
-bool CommitChecked(QSaveFile& file, const QXmlStreamWriter* writer, QString* reason)
-{
-    return writer ? RTE::FileSystem::Commit(file, *writer, reason) : RTE::FileSystem::Commit(file, reason);
-}
-
-void Discard(QSaveFile& file)
-{
-    RTE::FileSystem::Discard(file);
-}
-
 bool StartXmlDocument(QSaveFile& file, QXmlStreamWriter& writer, const QString& path, const QString& root)
 {
     file.setFileName(path);
@@ -50,7 +35,7 @@ bool FinishXmlDocument(QSaveFile& file, QXmlStreamWriter& writer)
 {
     writer.writeEndElement();
     writer.writeEndDocument();
-    const bool committed = CommitChecked(file, &writer);
+    const bool committed = RTE::FileSystem::Commit(file, writer);
     writer.setDevice(nullptr);
     return committed;
 }

@@ -6,7 +6,6 @@
 
 #include <QString>
 
-#include <cstddef>
 #include <functional>
 
 class QSaveFile;
@@ -14,15 +13,10 @@ class QXmlStreamWriter;
 
 namespace SetApi::Private {
 
-// The save-file checks of RTE::FileSystem under the names that the stream writers use.
-bool WriteAll(QSaveFile& file, const void* data, std::size_t bytes, QString& reason);
-bool CommitChecked(QSaveFile& file, const QXmlStreamWriter* writer = nullptr, QString* reason = nullptr);
-void Discard(QSaveFile& file);
-
 // Opens the file of the path and starts an indented XML document with the root element on it;
 // false when the file cannot be opened.
 bool StartXmlDocument(QSaveFile& file, QXmlStreamWriter& writer, const QString& path, const QString& root);
-// Ends the root element and the document and commits the file as CommitChecked does.
+// Ends the root element and the document and commits the file as RTE::FileSystem::Commit does.
 bool FinishXmlDocument(QSaveFile& file, QXmlStreamWriter& writer);
 
 // Records the failure of a closing write that a destructor cannot report.

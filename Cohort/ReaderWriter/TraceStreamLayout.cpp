@@ -1,6 +1,6 @@
 #include "Cohort/ReaderWriter/TraceStreamLayout.h"
 
-#include "Cohort/ReaderWriter/SideStreamFiles.h"
+#include "Keel/OperatingSystem/FileSystem.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -13,8 +13,7 @@ bool WriteTraceDataHeaderToOpenedFile(const TraceDataHeader& header, QSaveFile& 
     bytes.fileContentIdentifier = header.fileContentIdentifier;
     bytes.dataForm = header.dataForm;
     bytes.count = header.count;
-    QString reason;
-    return WriteAll(file, &bytes, sizeof bytes, reason);
+    return RTE::FileSystem::WriteAll(file, &bytes, sizeof bytes);
 }
 
 bool ReadTraceDataHeaderFromOpenedFile(TraceDataHeader& header, QFile& file)

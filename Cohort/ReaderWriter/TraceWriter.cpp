@@ -2,10 +2,10 @@
 
 #include "Cohort/ReaderWriter/C_TraceReader.h"
 #include "Cohort/ReaderWriter/ScaleElement.h"
-#include "Cohort/ReaderWriter/SideStreamFiles.h"
 #include "Cohort/ReaderWriter/TraceStreamLayout.h"
 
 #include "Keel/Exception.h"
+#include "Keel/OperatingSystem/FileSystem.h"
 #include "Tessera/Trace.h"
 
 #include <QPointF>
@@ -44,7 +44,7 @@ void WriteDataFile(const QString& destination, unsigned int key, TraceDataHeader
     const bool written = WriteTraceDataHeaderToOpenedFile(header, file) && writeSamples(file);
     if (!written)
         file.cancelWriting();
-    RTE_VERIFY(CommitChecked(file), TraceWriteFailure);
+    RTE_VERIFY(RTE::FileSystem::Commit(file), TraceWriteFailure);
 }
 
 } // namespace
@@ -103,11 +103,10 @@ void TraceWriter::Write(unsigned int key, const DataObjects::I_Trace& trace)
     const QList<QPointF>& points = trace.constData();
     WriteDataFile(m_destination, key, TraceDataHeader::DoublePairs, std::uint64_t(points.size()),
                   [&points](QSaveFile& file) {
-                      QString reason;
                       for (qsizetype first = 0; first < points.size(); first += qsizetype(TraceWritePiece)) {
                           const qsizetype piece = std::min(points.size() - first, qsizetype(TraceWritePiece));
-                          if (!WriteAll(file, points.constData() + first, std::size_t(piece) * sizeof(QPointF),
-                                        reason))
+                          if (!RTE::FileSystem::WriteAll(file, points.constData() + first,
+                                                         std::size_t(piece) * sizeof(QPointF)))
                               return false;
                       }
                       return true;
@@ -118,8 +117,7 @@ void TraceWriter::Write(unsigned int key, unsigned long long count, const unsign
 {
     RTE_EXPECTS(count <= std::numeric_limits<std::size_t>::max() / 2 && (count == 0 || samples != nullptr));
     WriteDataFile(m_destination, key, TraceDataHeader::RawSamples, count, [&](QSaveFile& file) {
-        QString reason;
-        return WriteAll(file, samples, std::size_t(count) * 2, reason);
+        return RTE::FileSystem::WriteAll(file, samples, std::size_t(count) * 2);
     });
 }
 
@@ -153,7 +151,7 @@ void TraceWriter::WriteMetaData()
     writer.writeEndElement();
     writer.writeEndElement();
     writer.writeEndDocument();
-    RTE_VERIFY(CommitChecked(file, &writer), QStringLiteral("Writing metadata to file-stream failed."));
+    RTE_VERIFY(RTE::FileSystem::Commit(file, writer), QStringLiteral("Writing metadata to file-stream failed."));
 }
 
 } // namespace SetApi
