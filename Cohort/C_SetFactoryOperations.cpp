@@ -96,6 +96,28 @@ bool CopyEveryEntry(const QString& source, const QString& target)
     return true;
 }
 
+// Copies the entries of the folder that the copy does not hold yet (the hidden ones a progress
+// copy leaves out); a link is copied as a link. False when anything was not copied.
+bool CopyMissingEntries(const QString& source, const QString& target)
+{
+    const fs::path from = NativePath(source);
+    const fs::path to = NativePath(target);
+    std::error_code error;
+    for (fs::recursive_directory_iterator entry(from, error), end; !error && entry != end; entry.increment(error)) {
+        const fs::path there = to / entry->path().lexically_relative(from);
+        std::error_code absent;
+        if (fs::exists(fs::symlink_status(there, absent)))
+            continue;
+        if (entry->is_symlink())
+            fs::copy_symlink(entry->path(), there, error);
+        else if (entry->is_directory())
+            fs::create_directory(there, error);
+        else
+            fs::copy_file(entry->path(), there, error);
+    }
+    return !error;
+}
+
 // Moves the folder; across volumes the progress copy (0 to 50 %) is followed by the entries it
 // leaves out (hidden ones) and only then by the removal of the source (50 to 100 %). A cancel or
 // a failure before the removal throws and leaves the source as it was, without a copy.
@@ -108,11 +130,7 @@ void MoveWholeFolder(const QString& source, const QString& target, const RTE::I_
     }
     RTE::SubActivityFeedback half(feedback, 0, 50);
     RTE::FileSystem::CopyFolder(source, target, control, half, false, true, QStringList(), false);
-    std::error_code error;
-    if (!control.isCanceled())
-        fs::copy(NativePath(source), NativePath(target),
-                 fs::copy_options::recursive | fs::copy_options::skip_existing | fs::copy_options::copy_symlinks, error);
-    if (control.isCanceled() || error) {
+    if (control.isCanceled() || !CopyMissingEntries(source, target)) {
         QDir(target).removeRecursively();
         RTE_THROW(RTE::Exception, QStringLiteral("The folder was not moved: ") + source);
     }
@@ -204,7 +222,8 @@ bool C_SetFactory::Copy(const QString& source, const QString& target, bool recur
     };
     if (!Exists(from))
         return fail(CopySourceMissing);
-    if (to.isEmpty() || Same(from, to))
+    // A recursive copy into its own source would copy itself.
+    if (to.isEmpty() || Same(from, to) || (recursive && RTE::FileSystem::LiesWithin(to, from)))
         return fail(CopyInvalidTarget);
     if (Exists(to)) {
         QString error;
