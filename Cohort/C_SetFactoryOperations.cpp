@@ -138,6 +138,16 @@ void MoveWholeFolder(const QString& source, const QString& target, const RTE::I_
     RTE::FileSystem::RemoveFolder(source, control, half, false);
 }
 
+// The name of a set copied or moved into another folder: its title, or, when that is no plain set
+// name (a title is free text), the set's own name; empty when that is none either.
+QString NameInTarget(const QString& title, const QString& source)
+{
+    if (isPlainSetName(title))
+        return title;
+    const QString own = QFileInfo(Name(source)).fileName();
+    return isPlainSetName(own) ? own : QString();
+}
+
 QString TemporaryName(const QString& name)
 {
     const QString folder = QFileInfo(name).absolutePath();
@@ -173,8 +183,10 @@ CopyMoveResult C_SetFactory::Copy(const QStringList& sources, const QString& tar
 {
     CopyMoveResult result;
     result.success = ForEachItem(sources, control, feedback, [&](const QString& source, RTE::I_ActivityFeedback& item) {
-        const QString title = Open(source, true)->GetTitle();
-        QString newPath = MakeUniqueSetName(targetFolder + QLatin1Char('/') + title, cacheNames);
+        const QString name = NameInTarget(Open(source, true)->GetTitle(), source);
+        if (name.isEmpty())
+            return false;
+        QString newPath = MakeUniqueSetName(targetFolder + QLatin1Char('/') + name, cacheNames);
         const bool copied = Copy(source, newPath, control, item, false, true);
         if (SetNameShortening::isShortened(source)) {
             SetNameShortening::cleanSetTitle(newPath);
@@ -278,8 +290,10 @@ bool C_SetFactory::Move(const QStringList& sources, const QString& targetFolder,
                         RTE::I_ActivityFeedback& feedback, bool announce)
 {
     return ForEachItem(sources, control, feedback, [&](const QString& source, RTE::I_ActivityFeedback& item) {
-        const QString title = Open(source, true)->GetTitle();
-        const QString newPath = MakeUniqueSetName(targetFolder + QLatin1Char('/') + title, true);
+        const QString name = NameInTarget(Open(source, true)->GetTitle(), source);
+        if (name.isEmpty())
+            return false;
+        const QString newPath = MakeUniqueSetName(targetFolder + QLatin1Char('/') + name, true);
         return Move(source, newPath, control, item, announce);
     });
 }
@@ -433,8 +447,8 @@ bool C_SetFactory::Remove(const QString& path)
 
 bool C_SetFactory::Rename(const QString& path, const QString& newName)
 {
-    // The set stays in its folder: a name that reaches into another folder is refused.
-    if (newName.contains(QLatin1Char('/')) || newName.contains(QLatin1Char('\\')) || newName == QStringLiteral(".."))
+    // The set stays in its folder and opens under its new name.
+    if (!isPlainSetName(newName))
         return false;
     const QString oldPath = QDir::cleanPath(Name(path));
     RemoveFromPersistantCache(oldPath);
