@@ -18,7 +18,6 @@
 #include <QTemporaryDir>
 
 #include <functional>
-#include <unistd.h>
 
 namespace set_links_test_file {
 
@@ -43,18 +42,12 @@ protected:
         WriteNumberedSet(in("P/S"));
         QDir().mkpath(in("P/S/sub"));
         FileTest::write(in("P/S/sub/x.im7"), "sub");
-        link(in("outside"), in("P/S/out"));
-        link("../../outside/f.txt", in("P/S/file.im7"));
-        link("..", in("P/S/up"));
-        link("../..", in("P/S/sub/loop"));
+        FileTest::symlink(in("outside"), in("P/S/out"));
+        FileTest::symlink("../../outside/f.txt", in("P/S/file.im7"));
+        FileTest::symlink("..", in("P/S/up"));
+        FileTest::symlink("../..", in("P/S/sub/loop"));
         outside = FileTest::digest(in("outside"));
         set = FileTest::digest(in("P/S"));
-    }
-
-    static void link(const QString& to, const QString& at)
-    {
-        ASSERT_EQ(::symlink(QFile::encodeName(to).constData(), QFile::encodeName(at).constData()), 0)
-            << at.toStdString();
     }
 
     // Runs the step, which must end well within a second and leave the outside folder and the set

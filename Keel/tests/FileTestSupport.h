@@ -29,6 +29,14 @@ inline QByteArray read(const QString& file)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
+// A link at `at` that holds `to` as it is given, relative or absolute.
+inline void symlink(const QString& to, const QString& at)
+{
+    std::error_code error;
+    std::filesystem::create_symlink(QFile::encodeName(to).toStdString(), QFile::encodeName(at).toStdString(), error);
+    ASSERT_FALSE(error) << at.toStdString();
+}
+
 // Every entry below the root, hidden ones too, links not followed, sorted: a folder as
 // "<relative path>/", a link as "<relative path> -> <what it points to>", anything else as
 // "<relative path> <SHA-1 of its bytes>".

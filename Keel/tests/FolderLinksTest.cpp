@@ -17,7 +17,6 @@
 #include <QTemporaryDir>
 
 #include <functional>
-#include <unistd.h>
 
 namespace folder_links_test_file {
 
@@ -43,17 +42,11 @@ protected:
         QDir().mkpath(source + "/sub");
         FileTest::write(source + "/a.txt", "alpha");
         FileTest::write(source + "/sub/d.txt", "delta");
-        link(outside, source + "/out");
-        link("../outside/f.txt", source + "/file");
-        link("..", source + "/up");
-        link("../..", source + "/sub/loop");
+        FileTest::symlink(outside, source + "/out");
+        FileTest::symlink("../outside/f.txt", source + "/file");
+        FileTest::symlink("..", source + "/up");
+        FileTest::symlink("../..", source + "/sub/loop");
         outsideBefore = FileTest::digest(outside);
-    }
-
-    static void link(const QString& to, const QString& at)
-    {
-        ASSERT_EQ(::symlink(QFile::encodeName(to).constData(), QFile::encodeName(at).constData()), 0)
-            << at.toStdString();
     }
 
     // Runs the step, which must end well within a second, and checks that the outside folder is
@@ -99,7 +92,7 @@ TEST_F(FolderLinks, RecursiveCopiesTakeLinksAsLinks)
 
 TEST_F(FolderLinks, FlatCopyTakesLinksToFilesAsLinks)
 {
-    link("nowhere", source + "/gone");
+    FileTest::symlink("nowhere", source + "/gone");
     expectQuickAndOutsideUnchanged(
         [&] { FS::CopyFolder(source, target, control, feedback, false, false, {}, false); });
     // The files directly in the folder and the links to files, dangling ones too; no folders.
@@ -162,7 +155,7 @@ TEST_F(FolderLinks, RemovalsRemoveLinksNeverWhatTheyPointTo)
 
         // A linked folder in the place of the folder goes itself.
         const QString linked = scratch.filePath("linked");
-        link(outside, linked);
+        FileTest::symlink(outside, linked);
         expectQuickAndOutsideUnchanged([&] { remove(linked); });
         EXPECT_FALSE(QFileInfo(linked).isSymLink());
     }
