@@ -43,21 +43,14 @@ bool CopyWholeFile(const QString& from, const QString& to)
     return !error;
 }
 
-// Leaves the walked list as it found it on every way out.
-class WalkGuard
+// The link itself in place of a file or link at the target, never what it points to.
+bool CopyLinkOver(const QString& from, const QString& to)
 {
-public:
-    WalkGuard(QStringList& walked, const QString& folder) : m_walked(walked)
-    {
-        m_walked.append(QFileInfo(folder).canonicalFilePath());
-    }
-    ~WalkGuard() { m_walked.removeLast(); }
-    WalkGuard(const WalkGuard&) = delete;
-    WalkGuard& operator=(const WalkGuard&) = delete;
-
-private:
-    QStringList& m_walked;
-};
+    const QFileInfo there(to);
+    if (there.exists() || there.isSymLink())
+        RTE::FileSystem::RemoveFile(to);
+    return RTE::FileSystem::CopyLink(from, to);
+}
 
 } // namespace
 
@@ -123,10 +116,10 @@ void C_CopyFiles::ThreadFunction()
         m_filesToCopy = 0;
         m_bytesToCopy = 0;
         m_bytesCopied = 0;
-        m_walked.clear();
+        RTE_VERIFY(!m_recursive || !RTE::FileSystem::LiesWithin(m_destination, m_source),
+                   QStringLiteral("The target folder must not lie inside the source folder: ") + m_destination);
         if (m_withProgress)
             UpdateNumberOfFiles(m_source, m_destination, m_recursive);
-        m_walked.clear();
         result = CopyFiles(m_source, m_destination, m_recursive);
     } catch (const RTE::Exception& e) {
         error = e.message();
@@ -145,15 +138,15 @@ bool C_CopyFiles::UpdateNumberOfFiles(const QString& source, const QString& dest
 {
     if (!QFileInfo(source).isDir())
         return false;
-    const WalkGuard walking(m_walked, source);
     for (const QFileInfo& file : FilesOf(source, m_filter)) {
         ++m_filesToCopy;
-        m_bytesToCopy += file.size();
+        if (!file.isSymLink())
+            m_bytesToCopy += file.size();
     }
     if (!recursive)
         return true;
     for (const QFileInfo& folder : FoldersOf(source)) {
-        if (m_walked.contains(folder.canonicalFilePath()))
+        if (folder.isSymLink())
             continue;
         if (!UpdateNumberOfFiles(source + QLatin1Char('/') + folder.fileName(),
                                  destination + QLatin1Char('/') + folder.fileName(), recursive))
@@ -166,7 +159,6 @@ bool C_CopyFiles::CopyFiles(const QString& source, const QString& destination, b
 {
     if (!QFileInfo(source).isDir() || !QFileInfo(destination).isDir())
         return false;
-    const WalkGuard walking(m_walked, source);
     const QDir target(destination);
     for (const QFileInfo& file : FilesOf(source, m_filter)) {
         const QString from = file.absoluteFilePath();
@@ -176,6 +168,11 @@ bool C_CopyFiles::CopyFiles(const QString& source, const QString& destination, b
             m_currentFile = from;
         }
         const QString to = target.absoluteFilePath(file.fileName());
+        if (file.isSymLink()) {
+            if (!CopyLinkOver(from, to))
+                return false;
+            continue;
+        }
         if (!CopyWholeFile(from, to))
             return false;
         // The copy takes the source's permissions: only a read-only source needs a change.
@@ -187,9 +184,12 @@ bool C_CopyFiles::CopyFiles(const QString& source, const QString& destination, b
     if (!recursive)
         return true;
     for (const QFileInfo& folder : FoldersOf(source)) {
-        if (m_walked.contains(folder.canonicalFilePath()))
-            continue;
         const QString into = destination + QLatin1Char('/') + folder.fileName();
+        if (folder.isSymLink()) {
+            if (!CopyLinkOver(folder.absoluteFilePath(), into))
+                return false;
+            continue;
+        }
         QDir().mkpath(into);
         if (!CopyFiles(source + QLatin1Char('/') + folder.fileName(), into, m_recursive))
             return false;

@@ -16,7 +16,8 @@ namespace SetApi {
 // Copies the files of one folder into another on a worker thread, optionally with every
 // sub-folder (depth first, the files of a folder before its sub-folders), and counts progress.
 // The finished event is signalled on every way out of a copy; an exception inside the copy is
-// handed to the thread exception handler and ends the copy with false.
+// handed to the thread exception handler and ends the copy with false. A link is copied as a
+// link, never followed, and a recursive copy into its own source folder is refused.
 class C_CopyFiles : public RTE::Thread
 {
 public:
@@ -53,8 +54,6 @@ private:
     QString m_currentFile;
     std::mutex m_progressLock;
     std::shared_ptr<RTE::I_ThreadExceptionHandler> m_exceptionHandler;
-    // Canonical paths of the folders being walked, so that a link back up is not followed.
-    QStringList m_walked;
 };
 
 } // namespace SetApi

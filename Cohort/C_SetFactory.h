@@ -115,7 +115,9 @@ public:
     // Set operations on disk. Paths compare ignoring case where told; a set exists at a path
     // when Exists says so.
 
-    // Copies each set under a unique name in the target folder and announces each new set.
+    // Copies each set under a unique name in the target folder and announces each new set. The
+    // list copy and move name a set by its title, or by its own name when the title is no plain
+    // set name; a set whose own name is none either is not copied and has no new path.
     CopyMoveResult Copy(const QStringList& sources, const QString& targetFolder, const RTE::I_ActivityControl& control,
                         RTE::I_ActivityFeedback& feedback, bool cacheNames);
     // The folder (with its sub-folders when whole, else its files but ".set" files), then the
@@ -145,7 +147,7 @@ public:
     // and the names are restored.
     bool Remove(const QString& path, QString& error);
     bool Remove(const QString& path);
-    // The new name stays in the set's folder: one that holds "/", "\" or is ".." is refused.
+    // The new name stays in the set's folder: one that is no plain set name is refused.
     bool Rename(const QString& path, const QString& newName);
     // Closes and drops an open cached set, then announces the set as created.
     void UpdateSet(const QString& path);

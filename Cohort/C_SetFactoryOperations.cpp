@@ -97,6 +97,28 @@ bool CopyEveryEntry(const QString& source, const QString& target)
     return true;
 }
 
+// Copies the entries of the folder that the copy does not hold yet (the hidden ones a progress
+// copy leaves out); a link is copied as a link. False when anything was not copied.
+bool CopyMissingEntries(const QString& source, const QString& target)
+{
+    const fs::path from = NativePath(source);
+    const fs::path to = NativePath(target);
+    std::error_code error;
+    for (fs::recursive_directory_iterator entry(from, error), end; !error && entry != end; entry.increment(error)) {
+        const fs::path there = to / entry->path().lexically_relative(from);
+        std::error_code absent;
+        if (fs::exists(fs::symlink_status(there, absent)))
+            continue;
+        if (entry->is_symlink())
+            fs::copy_symlink(entry->path(), there, error);
+        else if (entry->is_directory())
+            fs::create_directory(there, error);
+        else
+            fs::copy_file(entry->path(), there, error);
+    }
+    return !error;
+}
+
 // Moves the folder; across volumes the progress copy (0 to 50 %) is followed by the entries it
 // leaves out (hidden ones) and only then by the removal of the source (50 to 100 %). A cancel or
 // a failure before the removal throws and leaves the source as it was, without a copy.
@@ -109,11 +131,7 @@ void MoveWholeFolder(const QString& source, const QString& target, const RTE::I_
     }
     RTE::SubActivityFeedback half(feedback, 0, 50);
     RTE::FileSystem::CopyFolder(source, target, control, half, false, true, QStringList(), false);
-    std::error_code error;
-    if (!control.isCanceled())
-        fs::copy(NativePath(source), NativePath(target),
-                 fs::copy_options::recursive | fs::copy_options::skip_existing | fs::copy_options::copy_symlinks, error);
-    if (control.isCanceled() || error) {
+    if (control.isCanceled() || !CopyMissingEntries(source, target)) {
         QDir(target).removeRecursively();
         RTE_THROW(RTE::Exception, QStringLiteral("The folder was not moved: ") + source);
     }
@@ -148,6 +166,16 @@ void AnnounceReplaced(C_SetFactory& factory, const Private::ReplacedSet& replace
         return;
     Q_EMIT factory.SetRemoved(replaced.aside);
     Q_EMIT factory.SetRemoved(path);
+}
+
+// The name of a set copied or moved into another folder: its title, or, when that is no plain set
+// name (a title is free text), the set's own name; empty when that is none either.
+QString NameInTarget(const QString& title, const QString& source)
+{
+    if (isPlainSetName(title))
+        return title;
+    const QString own = QFileInfo(Name(source)).fileName();
+    return isPlainSetName(own) ? own : QString();
 }
 
 QString TemporaryName(const QString& name)
@@ -233,8 +261,10 @@ CopyMoveResult C_SetFactory::Copy(const QStringList& sources, const QString& tar
 {
     CopyMoveResult result;
     result.success = ForEachItem(sources, control, feedback, [&](const QString& source, RTE::I_ActivityFeedback& item) {
-        const QString title = Open(source, true)->GetTitle();
-        QString newPath = MakeUniqueSetName(targetFolder + QLatin1Char('/') + title, cacheNames);
+        const QString name = NameInTarget(Open(source, true)->GetTitle(), source);
+        if (name.isEmpty())
+            return false;
+        QString newPath = MakeUniqueSetName(targetFolder + QLatin1Char('/') + name, cacheNames);
         const bool copied = Copy(source, newPath, control, item, false, true);
         if (SetNameShortening::isShortened(source)) {
             SetNameShortening::cleanSetTitle(newPath);
@@ -278,7 +308,8 @@ bool C_SetFactory::Copy(const QString& source, const QString& target, bool recur
     const QString to = Name(target);
     if (!Exists(from))
         m_lastCopyResult = CopySourceMissing;
-    else if (to.isEmpty() || Same(from, to))
+    // A recursive copy into its own source would copy itself.
+    else if (to.isEmpty() || Same(from, to) || (recursive && RTE::FileSystem::LiesWithin(to, from)))
         m_lastCopyResult = CopyInvalidTarget;
     else
         m_lastCopyResult = CopyOnto(from, to, recursive, replace, true);
@@ -303,8 +334,10 @@ bool C_SetFactory::Move(const QStringList& sources, const QString& targetFolder,
                         RTE::I_ActivityFeedback& feedback, bool announce)
 {
     return ForEachItem(sources, control, feedback, [&](const QString& source, RTE::I_ActivityFeedback& item) {
-        const QString title = Open(source, true)->GetTitle();
-        const QString newPath = MakeUniqueSetName(targetFolder + QLatin1Char('/') + title, true);
+        const QString name = NameInTarget(Open(source, true)->GetTitle(), source);
+        if (name.isEmpty())
+            return false;
+        const QString newPath = MakeUniqueSetName(targetFolder + QLatin1Char('/') + name, true);
         return Move(source, newPath, control, item, announce);
     });
 }
@@ -466,8 +499,8 @@ bool C_SetFactory::Remove(const QString& path)
 
 bool C_SetFactory::Rename(const QString& path, const QString& newName)
 {
-    // The set stays in its folder: a name that reaches into another folder is refused.
-    if (newName.contains(QLatin1Char('/')) || newName.contains(QLatin1Char('\\')) || newName == QStringLiteral(".."))
+    // The set stays in its folder and opens under its new name.
+    if (!isPlainSetName(newName))
         return false;
     const QString oldPath = QDir::cleanPath(Name(path));
     RemoveFromPersistantCache(oldPath);

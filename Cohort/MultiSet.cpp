@@ -7,6 +7,7 @@
 #include "Cohort/MultiSetIdentifier.h"
 #include "Cohort/ScanValueScanInfo.h"
 #include "Cohort/SetFilesLog.h"
+#include "Cohort/SetTools.h"
 
 #include "Keel/Exception.h"
 #include "Keel/OperatingSystem/FileSystem.h"
@@ -34,6 +35,18 @@ QString Prepared(const QString& path)
     const QString str = C_SetUtilities::PrepareSetName(path);
     RTE_EXPECTS(!str.isEmpty());
     return str;
+}
+
+// The title of a sub-set copied into another multi-set: "<title>_<name>", or with the multi-set's
+// folder name in place of its title, free text that need not make a plain set name.
+QString CopiedSubSetTitle(const QString& title, const QString& path, const QString& name)
+{
+    const QString fromTitle = QStringLiteral("%1_%2").arg(title, name);
+    if (isPlainSetName(fromTitle))
+        return fromTitle;
+    const QString fromFolder = QStringLiteral("%1_%2").arg(QFileInfo(path).fileName(), name);
+    verifyPlainSetName(fromFolder);
+    return fromFolder;
 }
 
 int IntKey(const C_DataSetParameter& parameters, const char* key)
@@ -550,6 +563,7 @@ std::shared_ptr<I_Set> MultiSet::GetSubSetAt(unsigned int index) const
 void MultiSet::AppendSubSet(const QString& name, const std::vector<ScanValueInfo>& scanValues)
 {
     RTE_VERIFY(!name.isEmpty(), QStringLiteral("Name of subset must not be empty!"));
+    verifyPlainSetName(name);
     // The sub-sets are opened before the lock is taken; the entry and the numbers that depend on
     // it then change together, so that a concurrent size determination sees both or neither.
     const bool hadTraces = hasTraces();
@@ -623,6 +637,7 @@ void MultiSet::RenameSubSet(const QString& oldName, const QString& newName)
 {
     if (!Contains(oldName))
         RTE_THROW(RTE::InvalidArgumentError, QStringLiteral("There is no subset with the title \"%1\".").arg(oldName));
+    verifyPlainSetName(newName);
     if (!C_SetFactory::Instance().Rename(m_path + u'/' + oldName, newName)) {
         RTE_THROW(RTE::LogicError,
                   QStringLiteral("Renaming subset \"%1\" to \"%2\" failed.").arg(oldName, newName));
@@ -712,7 +727,7 @@ bool MultiSet::CopyMoveSubSet(CopyMove mode, const QString& name, const std::sha
                               const RTE::I_ActivityControl& control, RTE::I_ActivityFeedback& feedback, bool copyFlag)
 {
     const QString source = m_path + u'/' + name;
-    const QString newTitle = target->CreateUniqueSubSetTitle(QStringLiteral("%1_%2").arg(GetTitle(), name));
+    const QString newTitle = target->CreateUniqueSubSetTitle(CopiedSubSetTitle(GetTitle(), m_path, name));
     const QString destination = target->GetPath() + u'/' + newTitle;
     C_SetFactory& factory = C_SetFactory::Instance();
     bool ok = false;
@@ -742,7 +757,7 @@ bool MultiSet::CopyMoveSubSet(CopyMove mode, const QString& name, const std::sha
 void MultiSet::CopySubSetItemByItem(const QString& name, const std::shared_ptr<I_MultiSet>& target)
 {
     const std::shared_ptr<I_Set> source = openSubSet(name);
-    const QString newTitle = target->CreateUniqueSubSetTitle(QStringLiteral("%1_%2").arg(GetTitle(), name));
+    const QString newTitle = target->CreateUniqueSubSetTitle(CopiedSubSetTitle(GetTitle(), m_path, name));
     const QString path = target->GetPath() + u'/' + newTitle;
     {
         const std::shared_ptr<I_Set> copy = C_SetFactory::Instance().CreateWithDepricatedSetType(
@@ -758,6 +773,11 @@ void MultiSet::CopySubSetItemByItem(const QString& name, const std::shared_ptr<I
 bool MultiSet::CopyMoveExternalDataFiles(CopyMove mode, const QStringList& paths, const QString& targetPath) const
 {
     const QDir folder(m_path);
+    // A file outside the multi-set folder has no place inside the target's.
+    for (const QString& path : paths) {
+        if (!isPlainRelativePath(folder.relativeFilePath(QFileInfo(path).absoluteFilePath())))
+            return false;
+    }
     try {
         for (const QString& path : paths) {
             const QString destination = targetPath + u'/' + folder.relativeFilePath(QFileInfo(path).absoluteFilePath());
@@ -868,6 +888,7 @@ bool MultiSet::MoveSubSetsToMultiSet(const QStringList& titles, const std::share
 
 bool MultiSet::ChangePathInConfiguration(const QString& oldName, const QString& newName)
 {
+    verifyPlainSetName(newName);
     const std::lock_guard<std::mutex> lock(m_subSetMutex);
     const int index = m_subSets.indexOfSubSetName(oldName);
     if (index < 0)

@@ -99,7 +99,8 @@ public:
     unsigned int GetSubSetCount() const override;
     QString GetSubSetName(unsigned int index) const override;
     std::shared_ptr<I_Set> GetSubSetAt(unsigned int index) const override;
-    // Registers a sub-set that exists on disk in the multi-set's folder. When the sub-set list
+    // Registers a sub-set that exists on disk in the multi-set's folder. Here and where a sub-set
+    // gets a new name, a name that is no plain set name raises RTE::Exception; when the sub-set list
     // cannot be saved, RTE::Exception "Saving parameter file '%1' failed." and no entry is added.
     void AppendSubSet(const QString& name, const std::vector<ScanValueInfo>& scanValues) override;
     bool Contains(const QString& name) const override;

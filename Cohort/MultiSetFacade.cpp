@@ -19,7 +19,7 @@ namespace SetApi {
 namespace {
 
 // A buffer title as the last element of a set path: no folder separators and no "..", so the
-// new set stays in the base folder.
+// new set stays in the base folder; what remains must still be a plain set name.
 QString PlainSetName(QString title)
 {
     title.remove(u'/');
@@ -293,8 +293,9 @@ std::vector<QString> ConvertMultiSetToSingleSets(I_MultiSet& multiSet, const QSt
         QString name;
         if (const auto* base = dynamic_cast<const C_SetBase*>(first.get())) {
             const QString title = PlainSetName(base->GetBufferTitle(j));
-            if (!title.isEmpty())
-                name = QFileInfo(basePath).absolutePath() + u'/' + PlainSetName(prefix) + title;
+            const QString leaf = PlainSetName(prefix) + title;
+            if (!title.isEmpty() && isPlainSetName(leaf))
+                name = QFileInfo(basePath).absolutePath() + u'/' + leaf;
         }
         if (name.isEmpty()) {
             name = basePath;

@@ -149,7 +149,11 @@ SetNameShortening::Result SetNameShortening::unshorten(const QString& path, bool
         C_DataSetParameter parameters;
         const QString fullTitle = ReadRecord(file, parameters).value_or(QString());
         QString newTitle = fullTitle;
-        if (!fullTitle.isEmpty() && fullTitle != title) {
+        // A recorded title is free text: one that is no plain set name would move the set away.
+        if (!fullTitle.isEmpty() && fullTitle != title && !isPlainSetName(fullTitle)) {
+            newTitle = title;
+            result.failedNames.push_back(title);
+        } else if (!fullTitle.isEmpty() && fullTitle != title) {
             const QString target = makeUniqueSetNameExempting(folder + u'/' + fullTitle, {fullTitle, title}, true);
             if (!MultiSetAccepts(file, title, LastElement(target)))
                 continue;

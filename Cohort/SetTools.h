@@ -59,6 +59,15 @@ bool renameSetOrProject(const QString& from, const QString& to, const QString& s
 bool renameFolder(const QString& from, const QString& to);
 // Raises RTE::Exception for control characters, any of <>:"/\|?* and a final dot or blank.
 void verifyStorageName(const QString& name);
+// Whether a name read from a file or given by a caller is one entry of the folder it is joined
+// to: not empty, not only dots and blanks, without "/", "\\", NUL or a drive prefix ("C:").
+bool isPlainName(const QString& name);
+// A plain name under which a set opens as itself: no ".set" suffix, no final dot or blank.
+bool isPlainSetName(const QString& name);
+// RTE::Exception naming the name unless isPlainSetName.
+void verifyPlainSetName(const QString& name);
+// Whether a relative path stays below the folder it is taken in: every element a plain name.
+bool isPlainRelativePath(const QString& path);
 // The set file without its "SetIdentifier..." lines, written as UTF-8.
 bool CopySetFileWithoutSetIdentifier(const QFileInfo& source, const QFileInfo& target);
 // "B00001_Speed=25.im7" gives "Speed".

@@ -2,6 +2,7 @@
 #include "Cohort/SetTools.h"
 
 #include "Cohort/C_SetFactory.h"
+#include "Cohort/C_SetUtilities.h"
 #include "Cohort/MultiSetFacade.h"
 
 #include "Keel/Exception.h"
@@ -85,6 +86,33 @@ void verifyStorageName(const QString& name)
                   QStringLiteral("The storage name '%1' contains invalid characters: %2").arg(name, invalid));
     if (name.endsWith(u'.') || name.endsWith(u' '))
         RTE_THROW(RTE::Exception, QStringLiteral("The storage name '%1' must not end with a dot or space.").arg(name));
+}
+
+bool isPlainName(const QString& name)
+{
+    const bool onlyDotsAndBlanks =
+        std::all_of(name.begin(), name.end(), [](QChar c) { return c == u'.' || c.isSpace(); });
+    const bool drive = name.size() >= 2 && name.at(1) == u':' && name.at(0).isLetter();
+    return !onlyDotsAndBlanks && !drive && !name.contains(u'/') && !name.contains(u'\\') && !name.contains(QChar());
+}
+
+bool isPlainSetName(const QString& name)
+{
+    return isPlainName(name) && C_SetUtilities::PrepareSetName(name) == name;
+}
+
+void verifyPlainSetName(const QString& name)
+{
+    if (!isPlainSetName(name))
+        RTE_THROW(RTE::Exception,
+                  QStringLiteral("The set name '%1' must be one plain entry of its folder.").arg(name));
+}
+
+bool isPlainRelativePath(const QString& path)
+{
+    static const QRegularExpression separators(QStringLiteral("[/\\\\]"));
+    const QStringList elements = path.split(separators);
+    return std::all_of(elements.begin(), elements.end(), isPlainName);
 }
 
 bool CopySetFileWithoutSetIdentifier(const QFileInfo& source, const QFileInfo& target)

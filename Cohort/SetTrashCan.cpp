@@ -45,15 +45,6 @@ void EmptyFolder(const QString& folder)
     }
 }
 
-// A relative path that stays below the folder it is taken in: no "..", no root, no drive.
-bool StaysInside(const QString& relative)
-{
-    if (relative.isEmpty() || relative.startsWith(u'/') || relative.startsWith(u'\\') || relative.contains(u':'))
-        return false;
-    const QStringList parts = QString(relative).replace(u'\\', u'/').split(u'/');
-    return !parts.contains(QStringLiteral(".."));
-}
-
 } // namespace
 
 SetTrashCan::SetTrashCan(const QString& trashFolder, const QString& restoreFolder, bool removeOnDestruction,
@@ -112,7 +103,8 @@ bool SetTrashCan::put(const QString& path, const RTE::I_ActivityControl& control
 {
     if (!QFileInfo::exists(path) && !QFileInfo::exists(path + QStringLiteral(".set")))
         return false;
-    if (!onSameVolume(path))
+    // ".." or "." would take the folders around the set, a ".set" name another set.
+    if (!isPlainSetName(LastElement(path)) || !onSameVolume(path))
         return false;
     return moveToTrash(path, control, feedback);
 }
@@ -191,7 +183,7 @@ bool SetTrashCan::restoreFromTrash(const QString& path, const RTE::I_ActivityCon
     QString name = getOriginalSetName(path);
     if (name.isEmpty())
         name = LastElement(path);
-    if (!StaysInside(name))
+    if (!isPlainRelativePath(name) || !isPlainSetName(LastElement(name)))
         return false;
     const QString target = MakeUniqueSetName(m_restoreFolder + u'/' + name, true);
     const QString folder = QDir::cleanPath(QDir(m_restoreFolder).absolutePath());

@@ -59,12 +59,6 @@ bool BelongsToStream(const QString& fileName, const QString& prefix)
     return next == QLatin1Char('-') || next == QLatin1Char('.');
 }
 
-bool IsPlainFileName(const QString& prefix)
-{
-    return !prefix.isEmpty() && !prefix.contains(QLatin1Char('/')) && !prefix.contains(QLatin1Char('\\')) &&
-           prefix != QStringLiteral(".") && prefix != QStringLiteral("..");
-}
-
 } // namespace
 
 StreamSetReader::StreamSetReader(const QString& path) : m_path(path)
@@ -442,7 +436,7 @@ bool StreamSetReader::Repair()
         if (name.compare(indexName, Qt::CaseInsensitive) == 0)
             continue;
         const auto matches = [&name](const QString& prefix) {
-            return IsPlainFileName(prefix) && BelongsToStream(name, prefix);
+            return isPlainName(prefix) && BelongsToStream(name, prefix);
         };
         if (std::any_of(dropped.begin(), dropped.end(), matches) && std::none_of(kept.begin(), kept.end(), matches))
             QFile::remove(folder.filePath(name));

@@ -8,6 +8,7 @@
 #include "Cohort/ReaderWriter/C_ScaleReader.h"
 #include "Cohort/ReaderWriter/C_ScaleWriter.h"
 #include "Cohort/StreamSet.h"
+#include "Cohort/SetTools.h"
 #include "Cohort/StreamSetIndex.h"
 
 #include "Keel/Exception.h"
@@ -32,14 +33,6 @@ QString tr(const char* text)
 QString filePath(const QString& folder, const QString& prefix, const char* extension)
 {
     return folder + QLatin1Char('/') + prefix + QLatin1String(extension);
-}
-
-// A prefix read from the index that names a file directly in the set folder.
-bool isPlainPrefix(const QString& prefix)
-{
-    return !prefix.isEmpty() && prefix != QLatin1String(".") && prefix != QLatin1String("..") &&
-           !prefix.contains(QLatin1Char('/')) && !prefix.contains(QLatin1Char('\\')) &&
-           !prefix.contains(QLatin1Char(':'));
 }
 
 // The first of base, base_2, base_3, ... that neither the index nor an attribute file uses.
@@ -140,7 +133,7 @@ void StreamSetRescaler::Write() const
     // Only now that the index no longer names them; a file just written under the same prefix
     // stays, as do files outside the set folder that a damaged index might name.
     for (const QString& prefix : oldPrefixes)
-        if (isPlainPrefix(prefix) && !newPrefixes.contains(prefix))
+        if (isPlainName(prefix) && !newPrefixes.contains(prefix))
             QFile::remove(filePath(m_folder, prefix, ".scales"));
 }
 

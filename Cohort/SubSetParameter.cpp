@@ -1,10 +1,13 @@
 #include "Cohort/SubSetParameter.h"
 
+#include "Cohort/SetTools.h"
+
 #include "Keel/Exception.h"
 #include "Keel/MvPugi.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 
 #include <pugixml.hpp>
 
@@ -15,6 +18,8 @@ namespace SetApi::Private {
 const QString SubSetParameter::FileName = QStringLiteral("RecLoopData.xml");
 
 namespace {
+
+Q_LOGGING_CATEGORY(MultiSetLog, "brindle.cohort.multiset")
 
 const QByteArray ArchiveRoot = QByteArrayLiteral("boost_serialization");
 
@@ -109,11 +114,11 @@ void SubSetParameter::Load()
                 for (const pugi::xml_node value : set.children("ScanValue"))
                     entry.scanValues.emplace_back(MvPugi::attributeAsQString(value, "name"), QString(),
                                                   MvPugi::attributeAsQString(value, "value"), QString());
-                m_subSets.push_back(std::move(entry));
+                addLoadedEntry(std::move(entry));
             }
         } else {
             for (const pugi::xml_node item : setFiles.children("item"))
-                m_subSets.push_back(Entry{TextOf(item), {}});
+                addLoadedEntry(Entry{TextOf(item), {}});
         }
         if (const pugi::xml_node count = root.child("SetsWithTraces"))
             m_setsWithTracesCount = count.text().as_uint();
@@ -125,6 +130,19 @@ void SubSetParameter::Load()
 
     if (!parsed || !root || !identifier || !(subSets || setFiles))
         RTE_THROW(RTE::Exception, QStringLiteral("Loading parameter file '%1' failed.").arg(m_filePath));
+}
+
+// A name that is no plain set name would reach outside the multi-set folder, or another set than
+// its own: such an entry is left out, so that nothing is ever done to what it names.
+void SubSetParameter::addLoadedEntry(Entry entry)
+{
+    if (isPlainSetName(entry.name)) {
+        m_subSets.push_back(std::move(entry));
+        return;
+    }
+    qCWarning(MultiSetLog).noquote() << QStringLiteral("The sub-set entry '%1' of '%2' is no plain name inside the "
+                                                       "multi-set folder and is left out.")
+                                            .arg(entry.name, m_filePath);
 }
 
 void SubSetParameter::Save() const

@@ -34,7 +34,8 @@ public:
     // Reads the file into this object: sub-sets, identifier and the traces count are replaced,
     // the file's scan-value descriptions are appended, the size counts change only when the file
     // holds them. RTE::Exception "Loading parameter file '%1' failed." when the file is missing,
-    // no XML, or lacks the root, the identifier or the sub-set list.
+    // no XML, or lacks the root, the identifier or the sub-set list. An entry whose name is no
+    // plain set name is left out with a warning.
     void Load();
     // Writes beside the file and puts it in place; on failure the old file stays and
     // RTE::Exception "Saving parameter file '%1' failed." is raised.
@@ -71,6 +72,7 @@ public:
 
 private:
     void checkIndex(unsigned int index) const;
+    void addLoadedEntry(Entry entry);
 
     QString m_filePath;
     QString m_identifier;

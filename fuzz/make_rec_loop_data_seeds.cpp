@@ -1,5 +1,6 @@
 // Writes the sub-set parameter files of the set library's tests as seed files:
 // rec_loop_data_seeds <folder>.
+#include "HostileNames.h"
 #include "RecLoopDataFixtures.h"
 #include "seed_files.h"
 
@@ -28,10 +29,17 @@ int main(int argc, char** argv)
     several.totalElementCount = "4294967295";
     Content one;
     one.subSets = {{"Cycle_01", {}}};
+    // Names that leave the multi-set folder or name another set, among plain ones.
+    Content hostile;
+    hostile.subSets = {{"S0", {}}};
+    for (const QString& name : HostileNames::All())
+        hostile.subSets.push_back({name.toUtf8(), {}});
+    hostile.subSets.push_back({"S1", {}});
 
     Write(folder, "current-empty.xml", Current(Content{}));
     Write(folder, "current-several.xml", Current(several));
     Write(folder, "names-only.xml", NamesOnly(several));
+    Write(folder, "current-hostile-names.xml", Current(hostile));
     Write(folder, "archive.xml", Archive(one));
     Write(folder, "archive-cut.xml", CutArchive(one));
     Write(folder, "no-identifier.xml", "<LoopData><SetFiles size=\"1\"><item>A</item></SetFiles></LoopData>");

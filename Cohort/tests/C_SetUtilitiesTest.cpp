@@ -166,14 +166,48 @@ TEST_F(SetFolders, ProgressMatchesAfterTheCopy)
     EXPECT_FALSE(copy.GetProgress(toCopy, started, bytesToCopy, bytesCopied, current));
 }
 
-// A link back up the tree is not followed for ever.
-TEST_F(SetFolders, LinkToAnOuterFolderIsNotFollowed)
+// Links are copied as links, never followed: a link back up, to an outside folder or to an
+// outside file; a link to a folder only by a recursive copy.
+TEST_F(SetFolders, LinksAreCopiedAsLinks)
 {
     file("S/a.bin");
-    ASSERT_TRUE(QFile::link(in("S"), in("S/loop")));
+    file("S/sub/b.bin");
+    file("outside/c.bin");
+    const QStringList outside = FileTest::digest(in("outside"));
+    ASSERT_TRUE(QFile::link(in("S"), in("S/sub/loop")));
+    ASSERT_TRUE(QFile::link(in("outside"), in("S/out")));
+    ASSERT_TRUE(QFile::link(in("outside/c.bin"), in("S/c.bin")));
     QDir().mkpath(in("T"));
     EXPECT_TRUE(C_SetUtilities::CopyFiles(in("S"), in("T"), true));
-    EXPECT_EQ(entries("T"), QStringList{"a.bin"});
+    EXPECT_EQ(FileTest::digest(in("T")), FileTest::digest(in("S")));
+    EXPECT_EQ(FileTest::digest(in("outside")), outside);
+
+    QDir().mkpath(in("F"));
+    EXPECT_TRUE(C_SetUtilities::CopyFiles(in("S"), in("F"), false));
+    EXPECT_EQ(entries("F"), (QStringList{"a.bin", "c.bin"}));
+    EXPECT_TRUE(QFileInfo(in("F/c.bin")).isSymLink());
+
+    // Over a file of the same name, the link takes its place.
+    ASSERT_TRUE(QFile::remove(in("T/c.bin")));
+    FileTest::write(in("T/c.bin"), "old");
+    EXPECT_TRUE(C_SetUtilities::CopyFiles(in("S"), in("T"), false));
+    EXPECT_TRUE(QFileInfo(in("T/c.bin")).isSymLink());
+    EXPECT_EQ(FileTest::digest(in("outside")), outside);
+}
+
+// A recursive copy into its own source is refused before anything is copied; a flat one is not.
+TEST_F(SetFolders, RecursiveCopyIntoItsSourceIsRefused)
+{
+    file("S/a.bin");
+    file("S/sub/b.bin");
+    ASSERT_TRUE(QFile::link(in("S"), in("S/here")));
+    for (const char* inside : {"S/sub", "S/here/sub", "S"}) {
+        const QStringList before = FileTest::digest(in("S"));
+        EXPECT_FALSE(C_SetUtilities::CopyFiles(in("S"), in(inside), true)) << inside;
+        EXPECT_EQ(FileTest::digest(in("S")), before) << inside;
+    }
+    EXPECT_TRUE(C_SetUtilities::CopyFiles(in("S"), in("S/sub"), false));
+    EXPECT_EQ(FileTest::read(in("S/sub/a.bin")), "data");
 }
 
 // An exception inside the copy ends it with false and reaches the thread report; the waiting

@@ -167,6 +167,20 @@ TEST_F(Conversion, BufferTitlesNameSetsInsideTheBaseFolderOnly)
     EXPECT_FALSE(QFileInfo::exists(in("escape.set")));
 }
 
+// A title that leaves no plain set name once its separators are gone names no set: the set gets a
+// number, as one without a title.
+TEST_F(Conversion, BufferTitlesThatAreNoPlainNamesGiveNumberedSets)
+{
+    QDir().mkpath(in("out"));
+    const std::shared_ptr<SetApi::MultiSet> loop = withTitles(
+        {4, 4}, {QStringLiteral("."), QStringLiteral(" "), QStringLiteral("x.set"), QStringLiteral("C:x")});
+    const std::vector<QString> names = SetApi::ConvertMultiSetToSingleSets(*loop, in("loop"), in("out/res"), QString(),
+                                                                           SetApi::I_Set::SET_TYPE_IMAGE);
+    EXPECT_EQ(names, (std::vector<QString>{in("out/res_01"), in("out/res_02"), in("out/res_03"), in("out/res_04")}));
+    EXPECT_FALSE(QFileInfo::exists(in("out.set")));
+    EXPECT_EQ(QDir(in("out")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 8);
+}
+
 TEST_F(Conversion, EmptyMultiSetIsRefused)
 {
     const std::shared_ptr<SetApi::MultiSet> loop = multiSetOf("loop", {});

@@ -7,6 +7,7 @@
 #include "Keel/tests/FileTestSupport.h"
 #include "Keel/tests/QStringPrinter.h"
 
+#include "HostileNames.h"
 #include "MultiSetTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -149,6 +150,28 @@ TEST_F(Shortening, UnshortenOfASetUnderItsRecordedTitleMovesNothing)
     EXPECT_TRUE(result.newNames.empty());
     EXPECT_TRUE(result.failedNames.empty());
     EXPECT_TRUE(SetExists(in("Measurement")));
+}
+
+// A recorded title is text from a file: one that is no plain set name would move the set out of
+// its folder or onto another set, so the set keeps its short name.
+TEST_F(Shortening, RecordedTitleThatIsNoPlainNameIsNotTaken)
+{
+    QDir().mkpath(in("P"));
+    item("P/Meas~01");
+    item("victim");
+    for (const QString& title : HostileNames::All()) {
+        SCOPED_TRACE(title.toStdString());
+        C_DataSetParameter parameters;
+        ASSERT_TRUE(SetApi::C_SetUtilities::ReadSetGroupVariables(in("P/Meas~01.set"), parameters));
+        parameters.SetValue("SetTitle", title);
+        ASSERT_TRUE(SetApi::C_SetUtilities::WriteSettings(in("P/Meas~01.set"), parameters, std::string()));
+        const QStringList before = FileTest::digest(dir.path());
+        const SetNameShortening::Result result = SetNameShortening::unshorten(in("P"), false);
+        EXPECT_TRUE(result.newNames.empty());
+        EXPECT_EQ(result.failedNames,
+                  title.isEmpty() ? std::vector<QString>() : std::vector<QString>{QStringLiteral("Meas~01")});
+        EXPECT_EQ(FileTest::digest(dir.path()), before);
+    }
 }
 
 TEST_F(Shortening, MissingSetFileIsNotShortenedAndIsNotWritten)

@@ -101,6 +101,43 @@ TEST_F(SetToolsTest, StorageNames)
     EXPECT_EQ(message("Run 1"), QString());
 }
 
+// What a name from a file or a caller may be when it is joined to a folder: one entry of it.
+TEST_F(SetToolsTest, PlainNames)
+{
+    struct Case
+    {
+        const char16_t* name;
+        bool plain;
+        bool plainSet;
+    };
+    const Case cases[] = {
+        {u"Run 1", true, true},        {u"Cycle=00001", true, true}, {u"%1_%2", true, true},
+        {u".hidden", true, true},      {u" lead", true, true},       {u"Run 12:30", true, true},
+        {u"Grüße", true, true},        {u"x.set", true, false},      {u"x.SET", true, false},
+        {u"x.", true, false},          {u"x ", true, false},         {u"../x", false, false},
+        {u"/abs", false, false},       {u"a/b", false, false},       {u"a\\b", false, false},
+        {u"..", false, false},         {u".", false, false},         {u"...", false, false},
+        {u"", false, false},           {u" ", false, false},         {u"\t", false, false},
+        {u"C:x", false, false},        {u"c:", false, false},        {u"//server/share", false, false},
+    };
+    for (const Case& c : cases) {
+        const QString name = QString::fromUtf16(c.name);
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(isPlainName(name), c.plain);
+        EXPECT_EQ(isPlainSetName(name), c.plainSet);
+        EXPECT_EQ(thrownMessage<RTE::Exception>([&] { verifyPlainSetName(name); }),
+                  c.plainSet ? QString()
+                             : QStringLiteral("The set name '%1' must be one plain entry of its folder.").arg(name));
+    }
+    EXPECT_FALSE(isPlainName(QStringLiteral("a") + QChar() + QStringLiteral("b")));
+
+    for (const char* path : {"Sub/SetA", "Sub\\SetA", "SetA", "a/.b"})
+        EXPECT_TRUE(isPlainRelativePath(QString::fromLatin1(path))) << path;
+    for (const char* path : {"../Outside", "Sub/../../Outside", "/tmp/Outside", "C:/Outside", "\\Outside", "a//b",
+                             "a/./b", "a/", ""})
+        EXPECT_FALSE(isPlainRelativePath(QString::fromLatin1(path))) << path;
+}
+
 TEST_F(SetToolsTest, SetFileWithoutIdentifierStaysUtf8)
 {
     FileTest::write(in("A.set"), "// Grüße\n\n#GROUP Sets\n  SetIdentifier = \"x\";\nSetIdentifierX = 1;\nSetTitle = \"Ä\";\n");

@@ -4,6 +4,7 @@
 #include "Keel/tests/FileTestSupport.h"
 #include "Keel/tests/QStringPrinter.h"
 
+#include "HostileNames.h"
 #include "RecLoopDataFixtures.h"
 
 #include <gtest/gtest.h>
@@ -159,6 +160,21 @@ INSTANTIATE_TEST_SUITE_P(
                       RoundTripCase{"ArchiveOne", Layout::Archive, 1, false},
                       RoundTripCase{"ArchiveSeveral", Layout::Archive, 3, false}),
     [](const ::testing::TestParamInfo<RoundTripCase>& info) { return std::string(info.param.label); });
+
+// An entry that is no plain set name never becomes a sub-set, in any layout; the others stay in
+// their order.
+TEST_F(SubSetParameterFile, EntriesThatAreNoPlainNamesAreLeftOut)
+{
+    Content content;
+    content.subSets.push_back({"S0", {}});
+    for (const QString& name : HostileNames::All())
+        content.subSets.push_back({name.toUtf8(), {}});
+    content.subSets.push_back({"S1", {}});
+    for (const QByteArray& bytes : {Current(content), NamesOnly(content), Archive(content)}) {
+        const SubSetParameter p = loaded(bytes);
+        EXPECT_EQ(p.getSubSetNames(), (std::vector<QString>{QStringLiteral("S0"), QStringLiteral("S1")}));
+    }
+}
 
 // What Save writes is the current layout byte for byte.
 TEST_F(SubSetParameterFile, SaveWritesTheCurrentLayout)

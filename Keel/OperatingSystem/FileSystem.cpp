@@ -10,11 +10,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
+#include <system_error>
 #include <thread>
 
 namespace RTE::FileSystem {
 
 namespace {
+
+namespace fs = std::filesystem;
 
 std::atomic<int> retryAttempts{Private::RetryPolicy().attempts};
 std::atomic<long long> retryPauseMs{Private::RetryPolicy().pause.count()};
@@ -59,16 +63,44 @@ std::uint32_t Length(const QString& text)
     return std::uint32_t(text.size());
 }
 
-// The longest path that the folder `folder` reaches, its own path counted as `base`.
+// The longest path that the folder `folder` reaches, its own path counted as `base`; a linked
+// folder counts with its own name, as a copy takes it.
 std::uint32_t FolderPathLength(const QString& folder, const QString& base)
 {
     std::uint32_t longest = Length(base);
     const QDir dir(folder);
-    for (const QString& name : dir.entryList(QDir::Files))
-        longest = std::max(longest, Length(base + QLatin1Char('/') + name));
-    for (const QString& name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-        longest = std::max(longest, FolderPathLength(dir.filePath(name), base + QLatin1Char('/') + name));
+    for (const QFileInfo& entry : dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString path = base + QLatin1Char('/') + entry.fileName();
+        longest = std::max(longest, Length(path));
+        if (entry.isDir() && !entry.isSymLink())
+            longest = std::max(longest, FolderPathLength(entry.absoluteFilePath(), path));
+    }
     return longest;
+}
+
+fs::path NativePath(const QString& path)
+{
+    return fs::path(QFile::encodeName(FixPath(path)).toStdString());
+}
+
+// The absolute path with links, "." and ".." resolved as far as it exists; empty when that fails.
+fs::path Resolved(const QString& path)
+{
+    std::error_code error;
+    const fs::path absolute = fs::absolute(NativePath(path), error);
+    if (error)
+        return fs::path();
+    fs::path resolved = fs::weakly_canonical(absolute, error);
+    return error ? fs::path() : resolved;
+}
+
+// Removes the folder with everything in it; a link in its place goes itself, never what it
+// points to.
+bool RemoveTree(const QString& path)
+{
+    if (QFileInfo(path).isSymLink())
+        return QFile::remove(path);
+    return QDir(path).removeRecursively();
 }
 
 } // namespace
@@ -137,7 +169,10 @@ void SetWritePermission(const QString& path)
 {
     const QString fixed = FixPath(path);
     const QFileInfo info(fixed);
-    if (info.isDir() && !info.isSymLink()) {
+    // A link's mode is not its own: what it points to is left alone.
+    if (info.isSymLink())
+        return;
+    if (info.isDir()) {
         const QDir dir(fixed);
         for (const QString& name : dir.entryList(EntryFilter))
             SetWritePermission(fixed + Slash + name);
@@ -263,15 +298,43 @@ void RemoveFiles(const QString& folder, const QString& pattern)
         QFile::remove(dir.filePath(name));
 }
 
+bool CopyLink(const QString& link, const QString& target)
+{
+    std::error_code error;
+    fs::copy_symlink(NativePath(link), NativePath(target), error);
+    return !error;
+}
+
+bool LiesWithin(const QString& path, const QString& folder)
+{
+    const fs::path inner = Resolved(path);
+    const fs::path outer = Resolved(folder);
+    if (inner.empty() || outer.empty())
+        return false;
+    auto element = inner.begin();
+    for (const fs::path& part : outer) {
+        if (part.empty())
+            continue;
+        if (element == inner.end() || *element != part)
+            return false;
+        ++element;
+    }
+    return true;
+}
+
 void CopyFolder(const QString& source, const QString& target)
 {
     RTE_VERIFY(!QFileInfo::exists(target), QStringLiteral("The target folder must not exist."));
+    RTE_VERIFY(!LiesWithin(target, source), QStringLiteral("The target folder must not lie inside the source folder."));
     if (!QDir().mkpath(target))
         RTE_THROW(Exception, QStringLiteral("Could not create the target folder: ") + target);
     const QDir dir(source);
     for (const QFileInfo& entry : dir.entryInfoList(EntryFilter, QDir::Unsorted)) {
         const QString to = QDir::cleanPath(target + Slash + entry.fileName());
-        if (entry.isDir()) {
+        if (entry.isSymLink()) {
+            if (!CopyLink(entry.absoluteFilePath(), to))
+                RTE_THROW(Exception, QStringLiteral("Could not copy link: ") + entry.absoluteFilePath());
+        } else if (entry.isDir()) {
             CopyFolder(QDir::cleanPath(source + Slash + entry.fileName()), to);
         } else if (!QFile::copy(entry.absoluteFilePath(), to)) {
             RTE_THROW(Exception, QStringLiteral("Could not copy file: ") + entry.absoluteFilePath());
@@ -281,30 +344,41 @@ void CopyFolder(const QString& source, const QString& target)
 
 void CopyOverwriteRecursive(const QString& source, const QString& target)
 {
-    if (!QDir().mkpath(target))
+    if (LiesWithin(target, source) || !QDir().mkpath(target))
         return;
     const QDir dir(source);
     for (const QFileInfo& entry : dir.entryInfoList(EntryFilter, QDir::Unsorted)) {
         const QString to = QDir::cleanPath(target + Slash + entry.fileName());
-        if (entry.isDir())
+        if (entry.isSymLink()) {
+            QFile::remove(to);
+            CopyLink(entry.absoluteFilePath(), to);
+        } else if (entry.isDir()) {
             CopyOverwriteRecursive(QDir::cleanPath(source + Slash + entry.fileName()), to);
-        else if (QFileInfo(to).isFile())
+        } else if (QFileInfo(to).isFile()) {
             CopyOver(entry.absoluteFilePath(), to);
-        else
+        } else {
             QFile::copy(entry.absoluteFilePath(), to);
+        }
     }
 }
 
 void LazyCopyFolderContent(const QDir& source, const QDir& target)
 {
+    if (LiesWithin(target.path(), source.path()))
+        return;
     QDir().mkpath(target.path());
-    for (const QString& name : source.entryList(QDir::Files)) {
-        const QString to = target.filePath(name);
-        if (!QFileInfo::exists(to))
-            QFile::copy(source.filePath(name), to);
+    for (const QFileInfo& entry : source.entryInfoList(EntryFilter, QDir::Unsorted)) {
+        const QString to = target.filePath(entry.fileName());
+        const QFileInfo there(to);
+        if (entry.isDir() && !entry.isSymLink()) {
+            LazyCopyFolderContent(QDir(entry.absoluteFilePath()), QDir(to));
+        } else if (!there.exists() && !there.isSymLink()) {
+            if (entry.isSymLink())
+                CopyLink(entry.absoluteFilePath(), to);
+            else
+                QFile::copy(entry.absoluteFilePath(), to);
+        }
     }
-    for (const QString& name : source.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-        LazyCopyFolderContent(QDir(source.filePath(name)), QDir(target.filePath(name)));
 }
 
 void MoveFolder(const QString& source, const QString& target)
@@ -315,7 +389,7 @@ void MoveFolder(const QString& source, const QString& target)
     if (QDir().rename(source, QDir::cleanPath(target)))
         return;
     CopyFolder(source, target);
-    if (!QDir(source).removeRecursively())
+    if (!RemoveTree(source))
         RTE_THROW(Exception, QStringLiteral("Could not remove source folder."));
 }
 
@@ -323,7 +397,7 @@ void RemoveDirectory(const QString& path)
 {
     if (path.isEmpty())
         RTE_THROW(Exception, QStringLiteral("No directory given to delete."));
-    if (!QDir(FixPath(path)).removeRecursively())
+    if (!RemoveTree(FixPath(path)))
         RTE_THROW(Exception, QStringLiteral("Unknown error during 'RemoveDirectory' :") + path);
 }
 
@@ -332,7 +406,7 @@ void RemoveFolder(const QString& path, bool recursive)
     const QString fixed = FixPath(path);
     if (!QFileInfo(fixed).isDir())
         return;
-    const bool removed = recursive ? QDir(fixed).removeRecursively() : QDir().rmdir(fixed);
+    const bool removed = recursive ? RemoveTree(fixed) : QDir().rmdir(fixed);
     RTE_VERIFY(removed, QStringLiteral("Could not remove folder: ") + path);
 }
 

@@ -52,6 +52,13 @@ void RemoveFile(const QString& path);
 bool RemoveFileNative(const QString& path);
 void RemoveFiles(const QString& folder, const QString& pattern);
 
+// Links: the recursive copies below copy a link itself, never what it points to, and refuse a
+// target inside the source; the removals remove a link, never what it points to.
+// CopyLink is false when something is at the target or the link cannot be made.
+bool CopyLink(const QString& link, const QString& target);
+// Whether the path is the folder or lies below it, links resolved as far as the path exists.
+bool LiesWithin(const QString& path, const QString& folder);
+
 // Folders without progress
 void CopyFolder(const QString& source, const QString& target);
 void CopyOverwriteRecursive(const QString& source, const QString& target);

@@ -24,20 +24,37 @@ struct FolderContent
 {
     QStringList folders;
     QStringList files;
+    QStringList links;
 };
 
-// Every folder, then every file below the root, each in the order of the walk (a folder
-// before its content); hidden and system entries are left out.
+// Every folder, every file and every link below the root, each in the order of the walk (a
+// folder before its content); hidden entries are left out, and linked folders are not entered.
 FolderContent Walk(const QString& root)
 {
     FolderContent content;
-    QDirIterator folders(root, QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    QDirIterator folders(root, QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDirIterator::Subdirectories);
     while (folders.hasNext())
         content.folders << folders.next();
-    QDirIterator files(root, QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator files(root, QDir::Files | QDir::NoSymLinks, QDirIterator::Subdirectories);
     while (files.hasNext())
         content.files << files.next();
+    // Dangling links are system entries.
+    QDirIterator links(root, QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (links.hasNext()) {
+        const QString link = links.next();
+        if (links.fileInfo().isSymLink())
+            content.links << link;
+    }
     return content;
+}
+
+// The link itself at the target; with overwrite a file or link there is replaced.
+bool CopyLinkInto(const QString& link, const QString& target, bool overwrite)
+{
+    const QFileInfo there(target);
+    if ((there.exists() || there.isSymLink()) && (!overwrite || !QFile::remove(target)))
+        return false;
+    return CopyLink(link, target);
 }
 
 QString ProgressMessage(const QString& relative, double progress)
@@ -72,6 +89,8 @@ void CopyFolder(const QString& source, const QString& target, const I_ActivityCo
         RTE_THROW(InvalidArgumentError, QStringLiteral("The source folder must exist."));
     if (!targetMayExist && QFileInfo::exists(to))
         RTE_THROW(InvalidArgumentError, QStringLiteral("The target folder must not exist."));
+    if (recursive && LiesWithin(to, from))
+        RTE_THROW(InvalidArgumentError, QStringLiteral("The target folder must not lie inside the source folder."));
     if (!QDir().mkpath(to))
         RTE_THROW(LogicError, QStringLiteral("Could not create the target folder: ") + target);
 
@@ -80,17 +99,22 @@ void CopyFolder(const QString& source, const QString& target, const I_ActivityCo
         work = Walk(from);
     } else {
         const QDir dir(from);
-        for (const QFileInfo& file : dir.entryInfoList(QDir::Files, QDir::Unsorted)) {
+        for (const QFileInfo& file : dir.entryInfoList(QDir::Files | QDir::System, QDir::Unsorted)) {
             const QString path = file.absoluteFilePath();
             const bool excluded = std::any_of(excludedSuffixes.begin(), excludedSuffixes.end(),
                                               [&](const QString& suffix) { return path.endsWith(suffix); });
-            if (!excluded)
+            if (excluded)
+                continue;
+            // A link to a folder is no file of this folder.
+            if (file.isSymLink() && !file.isDir())
+                work.links << path;
+            else if (!file.isSymLink() && file.isFile())
                 work.files << path;
         }
     }
 
     const QDir sourceDir(from);
-    const double total = double(work.folders.size() + work.files.size());
+    const double total = double(work.folders.size() + work.files.size() + work.links.size());
     double counter = 0;
     const auto report = [&feedback](const QString& relative, double progress) {
         feedback.reportProgress(progress);
@@ -125,6 +149,19 @@ void CopyFolder(const QString& source, const QString& target, const I_ActivityCo
             RemoveUnlessMayExist(to, targetMayExist);
             RTE_THROW(LogicError, QStringLiteral("The file \"%1\" could not be copied to the target folder.")
                                       .arg(QFileInfo(file).absoluteFilePath()));
+        }
+        if (control.isCanceled()) {
+            RemoveUnlessMayExist(to, targetMayExist);
+            return;
+        }
+    }
+    for (const QString& link : std::as_const(work.links)) {
+        const QString relative = sourceDir.relativeFilePath(link);
+        counter += 1;
+        report(relative, counter * 100 / total);
+        if (!CopyLinkInto(link, to + QLatin1Char('/') + relative, overwrite)) {
+            RemoveUnlessMayExist(to, targetMayExist);
+            RTE_THROW(LogicError, QStringLiteral("The link \"%1\" could not be copied to the target folder.").arg(link));
         }
         if (control.isCanceled()) {
             RemoveUnlessMayExist(to, targetMayExist);
@@ -214,12 +251,18 @@ void RemoveFolder(const QString& path, const I_ActivityControl& control, I_Activ
     const QString folder = QDir(FixPath(path)).absolutePath();
     if (!QFileInfo(folder).isDir())
         return;
+    // A linked folder goes itself; what it points to stays.
+    if (QFileInfo(folder).isSymLink()) {
+        if (!QFile::remove(folder))
+            RTE_THROW(LogicError, QStringLiteral("Could not remove the folder: ") + path);
+        return;
+    }
 
     const FolderContent work = Walk(folder);
-    const double total = double(work.folders.size() + work.files.size());
+    const double total = double(work.folders.size() + work.files.size() + work.links.size());
     double counter = 0;
     bool success = true;
-    for (const QString& file : work.files) {
+    for (const QString& file : work.files + work.links) {
         if (!QFile::remove(file))
             success = false;
         counter += 1;

@@ -118,6 +118,21 @@ TEST_F(FileSystemTest, SetWritePermissionOnlyAddsOwnerWrite)
     EXPECT_EQ(mode(path("d/sub")), mode_t(0755));
 }
 
+// A link's mode is what it points to: a copied set holding a link must not make a file
+// outside writable.
+TEST_F(FileSystemTest, SetWritePermissionLeavesWhatALinkPointsTo)
+{
+    QDir().mkpath(path("d"));
+    write(path("outside.bin"), "1");
+    setMode(path("outside.bin"), 0444);
+    ASSERT_TRUE(QFile::link(path("outside.bin"), path("d/link")));
+
+    FS::SetWritePermission(path("d"));
+    FS::SetWritePermission(path("d/link"));
+
+    EXPECT_EQ(mode(path("outside.bin")), mode_t(0444));
+}
+
 TEST_F(FileSystemTest, CreateDirectoryMakesParentsAndAcceptsExisting)
 {
     FS::CreateDirectory(path("a//b/c"), "Set");
