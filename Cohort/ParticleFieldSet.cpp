@@ -1374,22 +1374,25 @@ void C_ParticleFieldSet::WriteSnapshotDataToFiles(const DataObjects::ParticleSna
         RTE_VERIFY(writeAll(*m_scalarFiles[k], column->data(), std::uint64_t(count) * sizeof(float)), noSpace);
     }
     // Two zero bytes for a particle without shape; id, length and bytes for one with.
-    QByteArray shapes(static_cast<qsizetype>(count) * 2, '\0');
-    qsizetype at = 0;
-    for (unsigned int i = 0; i < count; ++i, at += 2) {
+    QByteArray shapes;
+    shapes.reserve(static_cast<qsizetype>(count) * 2);
+    for (unsigned int i = 0; i < count; ++i) {
         const std::shared_ptr<DataObjects::I_ParticleShape> shape = snapshot.GetShape(i);
-        if (!shape)
+        if (!shape) {
+            shapes.append(2, '\0');
             continue;
+        }
         const unsigned short id = shape->GetShapeId();
         const QByteArray bytes = shape->Serialize();
         const auto length = static_cast<std::uint32_t>(bytes.size());
-        QByteArray record(6, '\0');
-        record[0] = static_cast<char>(id & 0xFF);
-        record[1] = static_cast<char>(id >> 8);
-        for (int b = 0; b < 4; ++b)
-            record[2 + b] = static_cast<char>((length >> (8 * b)) & 0xFFu);
-        shapes.replace(at, 2, record + bytes);
-        at += 4 + bytes.size();
+        const char record[6] = {static_cast<char>(id & 0xFF),
+                                static_cast<char>(id >> 8),
+                                static_cast<char>(length & 0xFFu),
+                                static_cast<char>((length >> 8) & 0xFFu),
+                                static_cast<char>((length >> 16) & 0xFFu),
+                                static_cast<char>((length >> 24) & 0xFFu)};
+        shapes.append(record, sizeof record);
+        shapes.append(bytes);
     }
     RTE_VERIFY(writeAll(m_shapeFile, shapes.constData(), static_cast<std::uint64_t>(shapes.size())), noSpace);
 }
