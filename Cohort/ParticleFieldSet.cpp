@@ -83,6 +83,10 @@ constexpr QIODevice::OpenMode DataReadMode = QIODevice::ReadOnly | QIODevice::Un
 // a scale element of more than 32 bytes.
 constexpr qint64 MinimalScalarScaleBytes = 32;
 
+// A field of no blocks is built with one block and drops it; no file backs that block, so its
+// snapshots times (scalars + 1) are held to this.
+constexpr std::uint64_t EmptyBlockAllowance = std::uint64_t(1) << 16;
+
 QString numbered(const QString& path, const QString& stem, unsigned int fileNumber)
 {
     if (fileNumber == 0)
@@ -766,13 +770,14 @@ std::shared_ptr<const DataObjects::ParticleField> C_ParticleFieldSet::LoadPartic
     }
     const ParticleFieldInfo_Version2 info = ReadInfoV2();
     const std::uint64_t snapshotCount = std::uint64_t(info.snapshotsPerBlock) * info.blockCount;
-    // The field has a snapshot for each position record: the records must be there first. A field
-    // has one block at least, so a set of no blocks names the snapshots of one.
-    const std::uint64_t fieldSnapshots = std::uint64_t(info.snapshotsPerBlock) * std::max(info.blockCount, 1u);
-    RTE_VERIFY(fieldSnapshots <= std::numeric_limits<unsigned int>::max() &&
-                   fieldSnapshots * SnapshotPosition::Size <=
+    // The field has a snapshot for each position record: the records must be there first.
+    RTE_VERIFY(snapshotCount <= std::numeric_limits<unsigned int>::max() &&
+                   snapshotCount * SnapshotPosition::Size <=
                        static_cast<std::uint64_t>(fileSize(GetSnapshotPositionsFileName())),
                QStringLiteral("Snapshot position file corrupt"));
+    RTE_VERIFY(info.blockCount != 0 ||
+                   std::uint64_t(info.snapshotsPerBlock) * (std::uint64_t(info.scalarCount) + 1) <= EmptyBlockAllowance,
+               QStringLiteral("Corrupt info file"));
     m_rawSnapshotCount = static_cast<unsigned int>(snapshotCount);
     if (control.isCanceled())
         return std::make_shared<ParticleField>(0, 1, 0);
@@ -788,6 +793,8 @@ std::shared_ptr<DataObjects::ParticleField> C_ParticleFieldSet::ReadField(const 
                                                                           RTE::I_ActivityFeedback& feedback)
 {
     auto field = std::make_shared<ParticleField>(info.blockCount, info.snapshotsPerBlock, info.scalarCount);
+    // The field has one block at least; a set finished with none loads as a field of none.
+    field->RemoveBlocks(info.blockCount);
     const bool onDemand = DataObjects::ParticleFieldMemoryManager::IsMemoryManagerActive();
     // Each step runs also after an earlier one failed; the last failure is passed on.
     std::exception_ptr failure;

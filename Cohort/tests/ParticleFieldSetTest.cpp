@@ -611,6 +611,8 @@ TEST_F(ParticleFieldSetTest, CraftedCountsAndOffsetsAreRefused)
         {"huge block count", patched("info.bin", 8, Fixtures::Bytes().u32(0xFFFFFFFF))},
         {"huge snapshot product", patched("info.bin", 4, Fixtures::Bytes().u32(0x10000).u32(0x10000))},
         {"no blocks of huge snapshots", patched("info.bin", 4, Fixtures::Bytes().u32(0x7FFFFFFF).u32(0))},
+        {"no blocks of many snapshots of many scalars", patched("info.bin", 4, Fixtures::Bytes().u32(0x6000).u32(0))},
+        {"no blocks while the header counts snapshots", patched("info.bin", 8, Fixtures::Bytes().u32(0))},
         {"header count beyond the field", patched("snapshots.bin", 4, Fixtures::Bytes().u32(5))},
         {"huge particle count in a position", patched("snapshotpositions.bin", 29, Fixtures::Bytes().u32(0xFFFFFFFF))},
         {"snapshot offset outside the file", patched("snapshotpositions.bin", 49 + 5, Fixtures::Bytes().u64(1u << 30))},
