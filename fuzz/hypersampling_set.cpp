@@ -1,0 +1,105 @@
+// libFuzzer target: a hypersampling set as a whole, made from the input (see folder_input.h):
+// the ".set" file "Run.set" and the recording folder "Run" with its stream set (or buffer files),
+// its time-stamp files and its parameter files. It is opened through the set factory, its images
+// loaded as buffers and data objects with their attributes and crank angles, its traces read,
+// then its method and resolution changed and its images asked for again. Whatever the bytes, each
+// step either answers or raises RTE::Exception; any other outcome (a crash, another exception, a
+// hang or an allocation out of proportion to the input) stops the run.
+#include "folder_input.h"
+#include "fuzz_support.h"
+
+#include "Cohort/C_SetFactory.h"
+#include "Cohort/HypersamplingSet.h"
+#include "Cohort/RangeUnits.h"
+#include "Cohort/RangeUnitsNames.h"
+
+#include "Keel/Parameter/C_Double.h"
+#include "Keel/Parameter/C_Enumeration.h"
+#include "Keel/Parameter/C_Tree.h"
+#include "Stratum/I_Buffer.h"
+#include "Tessera/BufferStructureInformation.h"
+#include "Tessera/GlobalAndFrameAttributes.h"
+#include "Tessera/Trace.h"
+#include "Tessera/Variant.h"
+
+#include <QDir>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace {
+
+using FuzzSupport::Quietly;
+
+// Images of more pixels than this are not loaded: buffers are the harness's request.
+constexpr std::uint64_t MaxPixels = std::uint64_t(1) << 20;
+
+const SetApi::RangeUnits& Phase()
+{
+    static const SetApi::RangeUnits phase(SetApi::RangeUnitsIds::Phase, QStringLiteral("Phase"), QStringLiteral("deg"),
+                                          QStringLiteral("deg"));
+    return phase;
+}
+
+void ReadImages(const SetApi::I_Set& set)
+{
+    unsigned int count = 0;
+    unsigned int lowest = 0;
+    unsigned int highest = 0;
+    set.GetInfo(count, lowest, highest);
+    if (set.isEmpty())
+        return;
+    for (const unsigned int index : {0u, set.getSize() - 1}) {
+        DataObjects::BufferStructureInformation structure;
+        Quietly([&] { structure = set.GetBufferStructureInformation(index); });
+        Quietly([&] { set.GetAttributes(index); });
+        Quietly([&] { set.mapToValue(index, Phase()); });
+        const std::uint64_t pixels = std::uint64_t(std::max(structure.frameCount, 1u)) * std::max(structure.sizeX, 1u) *
+                                     std::max(structure.sizeY, 1u) * std::max(structure.sizeZ, 1u);
+        if (pixels > MaxPixels)
+            continue;
+        Quietly([&] { set.LoadBuffer(index); });
+        Quietly([&] { set.load(index); });
+    }
+}
+
+void Read(SetApi::I_Set& set)
+{
+    set.GetTitle();
+    set.GetTypeIdentifier();
+    ReadImages(set);
+    Quietly([&] {
+        if (set.hasTraces())
+            set.loadTraces();
+    });
+    auto* hypersampling = dynamic_cast<SetApi::Private::HypersamplingSet*>(&set);
+    if (!hypersampling)
+        return;
+    const std::shared_ptr<RTE::Parameter::C_Tree> tree = hypersampling->GetParameterTree();
+    // Nearest at a coarse and a fine resolution, then the raw images.
+    for (const auto& [method, resolution] : {std::pair{3LL, 90.0}, std::pair{3LL, 0.5}, std::pair{0LL, 1.0}}) {
+        Quietly([&, method = method, resolution = resolution] {
+            tree->GetDouble(QStringLiteral("Hypersampling.ViewingResolution"))->SetValue(resolution);
+            tree->GetEnumeration(QStringLiteral("Hypersampling.ComputationMethod"))->SetCurrentEntry_Detail(method);
+        });
+        Quietly([&] { ReadImages(set); });
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const QString root = FuzzSupport::EmptyInputFolder(QStringLiteral("tree"));
+    QDir().mkpath(root);
+    FolderInput::Unpack(root, data, size);
+    SetApi::C_SetFactory& factory = SetApi::C_SetFactory::Instance();
+    Quietly([&] {
+        if (const std::shared_ptr<SetApi::I_Set> set = factory.Open(root + QStringLiteral("/Run"), false))
+            Read(*set);
+    });
+    factory.ClearCache();
+    return 0;
+}

@@ -1,0 +1,108 @@
+// libFuzzer target: a multi-set as a whole, made from the input (see folder_input.h): the
+// ".set" file "Multi.set", its sub-set list "Multi/RecLoopData.xml" and the sub-sets in its
+// folder, of any kind the sub-set files name. It is opened through the set factory, its sub-sets
+// listed and opened, items of every sub-set loaded as buffers and data objects with their
+// attributes, its traces and scan information read, and its totals determined. Whatever the
+// bytes, each step either answers or raises RTE::Exception; any other outcome (a crash, another
+// exception, a hang or an allocation out of proportion to the input) stops the run.
+#include "folder_input.h"
+#include "fuzz_support.h"
+
+#include "Cohort/C_SetFactory.h"
+#include "Cohort/I_ScanInfo.h"
+#include "Cohort/MultiSet.h"
+#include "Cohort/SetIndex.h"
+
+#include "Stratum/I_Buffer.h"
+#include "Tessera/BufferStructureInformation.h"
+#include "Tessera/GlobalAndFrameAttributes.h"
+#include "Tessera/Trace.h"
+#include "Tessera/Variant.h"
+
+#include <QDir>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace {
+
+using FuzzSupport::Quietly;
+
+// Items of more pixels than this are not loaded: buffers are the harness's request.
+constexpr std::uint64_t MaxPixels = std::uint64_t(1) << 20;
+// Sub-sets and items asked for per input: enough for every kind of entry, few enough to stay quick.
+constexpr unsigned int MaxSubSets = 8;
+
+void ReadItem(const SetApi::I_Set& set, unsigned int index)
+{
+    DataObjects::BufferStructureInformation structure;
+    Quietly([&] { structure = set.GetBufferStructureInformation(index); });
+    const std::uint64_t pixels = std::uint64_t(std::max(structure.frameCount, 1u)) * std::max(structure.sizeX, 1u) *
+                                 std::max(structure.sizeY, 1u) * std::max(structure.sizeZ, 1u);
+    Quietly([&] { set.GetAttributes(index); });
+    if (pixels > MaxPixels)
+        return;
+    Quietly([&] { set.LoadBuffer(index); });
+    Quietly([&] { set.load(index); });
+}
+
+void Read(SetApi::MultiSet& multi)
+{
+    multi.GetTitle();
+    multi.GetTypeIdentifier();
+    multi.GetSetType();
+    const unsigned int subSets = multi.GetSubSetCount();
+    for (unsigned int s = 0; s < std::min(subSets, MaxSubSets); ++s) {
+        multi.GetSubSetName(s);
+        Quietly([&] {
+            const std::shared_ptr<SetApi::I_Set> sub = multi.GetSubSetAt(s);
+            multi.GetSubSetIndex(sub);
+            if (sub->IsOpen() && !sub->isEmpty())
+                ReadItem(*sub, sub->getSize() - 1);
+        });
+    }
+    const unsigned int size = multi.getSize();
+    if (size > 0) {
+        ReadItem(multi, 0);
+        ReadItem(multi, size - 1);
+        Quietly([&] { multi.GetSetIndexInSourceSet(SetApi::SetIndex(0, subSets)); });
+    }
+    Quietly([&] {
+        if (multi.hasTraces())
+            multi.loadTraces();
+    });
+    Quietly([&] {
+        const std::unique_ptr<SetApi::I_ScanInfo> scan = multi.GetScanInfo();
+        if (!scan)
+            return;
+        for (const QString& name : scan->scanValueNames()) {
+            scan->scanValueAlias(name);
+            scan->scanValueUnit(name);
+            for (unsigned int s = 0; s < std::min(subSets, MaxSubSets); ++s)
+                scan->scanValue(s, name);
+        }
+    });
+    Quietly([&] { multi.determineTotalSubSetInfo(); });
+    multi.getMaxSetSize();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const QString root = FuzzSupport::EmptyInputFolder(QStringLiteral("tree"));
+    QDir().mkpath(root);
+    FolderInput::Unpack(root, data, size);
+    SetApi::C_SetFactory& factory = SetApi::C_SetFactory::Instance();
+    Quietly([&] {
+        const std::shared_ptr<SetApi::MultiSet> multi =
+            std::dynamic_pointer_cast<SetApi::MultiSet>(factory.Open(root + QStringLiteral("/Multi"), true));
+        if (multi)
+            Read(*multi);
+    });
+    // The next input holds other sets under the same paths.
+    factory.ClearCache();
+    return 0;
+}
