@@ -59,6 +59,7 @@ void StreamSubSet(SetApi::MultiSet& multi, const QString& name)
     StreamSetFolders::Builder set(multi.GetPath() + QLatin1Char('/') + name);
     set.addFrameStream(2, 2, 2);
     set.save();
+    ImsFixtures::WriteFile(set.path() + QStringLiteral(".set"), "SetType = 4352;\nSetIdentifier = \"StreamSet\";\n");
     multi.AppendSubSet(name, {});
 }
 
