@@ -13,10 +13,12 @@
 #include <QFileInfo>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 namespace FolderInput {
 
@@ -86,6 +88,14 @@ inline QByteArray Pack(const QString& folder)
             input += Entry(path, file.readAll());
     }
     return input;
+}
+
+// The files that fill writes into a scratch folder, packed.
+inline QByteArray PackWritten(const std::function<void(const QString& folder)>& fill)
+{
+    QTemporaryDir scratch;
+    fill(scratch.path());
+    return Pack(scratch.path());
 }
 
 } // namespace FolderInput

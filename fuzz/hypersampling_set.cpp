@@ -7,6 +7,7 @@
 // hang or an allocation out of proportion to the input) stops the run.
 #include "folder_input.h"
 #include "fuzz_support.h"
+#include "set_items.h"
 
 #include "Cohort/C_SetFactory.h"
 #include "Cohort/HypersamplingSet.h"
@@ -16,11 +17,7 @@
 #include "Keel/Parameter/C_Double.h"
 #include "Keel/Parameter/C_Enumeration.h"
 #include "Keel/Parameter/C_Tree.h"
-#include "Stratum/I_Buffer.h"
-#include "Tessera/BufferStructureInformation.h"
-#include "Tessera/GlobalAndFrameAttributes.h"
 #include "Tessera/Trace.h"
-#include "Tessera/Variant.h"
 
 #include <QDir>
 
@@ -28,13 +25,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 namespace {
 
 using FuzzSupport::Quietly;
-
-// Images of more pixels than this are not loaded: buffers are the harness's request.
-constexpr std::uint64_t MaxPixels = std::uint64_t(1) << 20;
 
 const SetApi::RangeUnits& Phase()
 {
@@ -52,16 +47,8 @@ void ReadImages(const SetApi::I_Set& set)
     if (set.isEmpty())
         return;
     for (const unsigned int index : {0u, set.getSize() - 1}) {
-        DataObjects::BufferStructureInformation structure;
-        Quietly([&] { structure = set.GetBufferStructureInformation(index); });
-        Quietly([&] { set.GetAttributes(index); });
         Quietly([&] { set.mapToValue(index, Phase()); });
-        const std::uint64_t pixels = std::uint64_t(std::max(structure.frameCount, 1u)) * std::max(structure.sizeX, 1u) *
-                                     std::max(structure.sizeY, 1u) * std::max(structure.sizeZ, 1u);
-        if (pixels > MaxPixels)
-            continue;
-        Quietly([&] { set.LoadBuffer(index); });
-        Quietly([&] { set.load(index); });
+        SetItems::Read(set, index);
     }
 }
 

@@ -19,7 +19,6 @@
 
 #include <QDir>
 #include <QString>
-#include <QTemporaryDir>
 
 #include <cstdio>
 #include <functional>
@@ -59,11 +58,10 @@ void Parameters2(const QString& path, long long method, double resolution)
 
 void Seed(const QString& corpus, const QString& name, const std::function<void(const QString&)>& fill)
 {
-    QTemporaryDir scratch;
-    const QString path = scratch.path() + QStringLiteral("/Run");
-    Recording(path);
-    fill(path);
-    seeds::Write(corpus, name, FolderInput::Pack(scratch.path()));
+    seeds::Write(corpus, name, FolderInput::PackWritten([&](const QString& tree) {
+                     Recording(tree + QStringLiteral("/Run"));
+                     fill(tree + QStringLiteral("/Run"));
+                 }));
 }
 
 } // namespace

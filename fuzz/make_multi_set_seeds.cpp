@@ -16,7 +16,6 @@
 
 #include <QDir>
 #include <QString>
-#include <QTemporaryDir>
 
 #include <cstdio>
 #include <functional>
@@ -65,15 +64,11 @@ void StreamSubSet(SetApi::MultiSet& multi, const QString& name)
 
 void Seed(const QString& corpus, const QString& name, const std::function<void(SetApi::MultiSet&)>& fill)
 {
-    QTemporaryDir scratch;
-    {
-        const std::shared_ptr<SetApi::MultiSet> multi = SetApi::C_SetFactory::Instance().CreateMultiSet(
-            scratch.path() + QStringLiteral("/Multi"), SetApi::I_Set::SET_TYPE_IMAGE);
-        fill(*multi);
-        multi->Close();
-    }
-    SetApi::C_SetFactory::Instance().ClearCache();
-    seeds::Write(corpus, name, FolderInput::Pack(scratch.path()));
+    seeds::Write(corpus, name, FolderInput::PackWritten([&](const QString& tree) {
+                     fill(*SetApi::C_SetFactory::Instance().CreateMultiSet(tree + QStringLiteral("/Multi"),
+                                                                          SetApi::I_Set::SET_TYPE_IMAGE));
+                     SetApi::C_SetFactory::Instance().ClearCache();
+                 }));
 }
 
 } // namespace

@@ -14,7 +14,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QString>
-#include <QTemporaryDir>
 #include <QUuid>
 
 #include <cstdio>
@@ -37,10 +36,10 @@ void ImageSet(const QString& path)
 
 void Seed(const QString& corpus, const QString& name, const std::function<void(const QString&)>& fill)
 {
-    QTemporaryDir scratch;
-    fill(scratch.path());
-    SetApi::C_SetFactory::Instance().ClearCache();
-    seeds::Write(corpus, name, FolderInput::Pack(scratch.path()));
+    seeds::Write(corpus, name, FolderInput::PackWritten([&](const QString& tree) {
+                     fill(tree);
+                     SetApi::C_SetFactory::Instance().ClearCache();
+                 }));
 }
 
 } // namespace

@@ -7,17 +7,14 @@
 // exception, a hang or an allocation out of proportion to the input) stops the run.
 #include "folder_input.h"
 #include "fuzz_support.h"
+#include "set_items.h"
 
 #include "Cohort/C_SetFactory.h"
 #include "Cohort/I_ScanInfo.h"
 #include "Cohort/MultiSet.h"
 #include "Cohort/SetIndex.h"
 
-#include "Stratum/I_Buffer.h"
-#include "Tessera/BufferStructureInformation.h"
-#include "Tessera/GlobalAndFrameAttributes.h"
 #include "Tessera/Trace.h"
-#include "Tessera/Variant.h"
 
 #include <QDir>
 
@@ -30,23 +27,8 @@ namespace {
 
 using FuzzSupport::Quietly;
 
-// Items of more pixels than this are not loaded: buffers are the harness's request.
-constexpr std::uint64_t MaxPixels = std::uint64_t(1) << 20;
 // Sub-sets and items asked for per input: enough for every kind of entry, few enough to stay quick.
 constexpr unsigned int MaxSubSets = 8;
-
-void ReadItem(const SetApi::I_Set& set, unsigned int index)
-{
-    DataObjects::BufferStructureInformation structure;
-    Quietly([&] { structure = set.GetBufferStructureInformation(index); });
-    const std::uint64_t pixels = std::uint64_t(std::max(structure.frameCount, 1u)) * std::max(structure.sizeX, 1u) *
-                                 std::max(structure.sizeY, 1u) * std::max(structure.sizeZ, 1u);
-    Quietly([&] { set.GetAttributes(index); });
-    if (pixels > MaxPixels)
-        return;
-    Quietly([&] { set.LoadBuffer(index); });
-    Quietly([&] { set.load(index); });
-}
 
 void Read(SetApi::MultiSet& multi)
 {
@@ -60,13 +42,13 @@ void Read(SetApi::MultiSet& multi)
             const std::shared_ptr<SetApi::I_Set> sub = multi.GetSubSetAt(s);
             multi.GetSubSetIndex(sub);
             if (sub->IsOpen() && !sub->isEmpty())
-                ReadItem(*sub, sub->getSize() - 1);
+                SetItems::Read(*sub, sub->getSize() - 1);
         });
     }
     const unsigned int size = multi.getSize();
     if (size > 0) {
-        ReadItem(multi, 0);
-        ReadItem(multi, size - 1);
+        SetItems::Read(multi, 0);
+        SetItems::Read(multi, size - 1);
         Quietly([&] { multi.GetSetIndexInSourceSet(SetApi::SetIndex(0, subSets)); });
     }
     Quietly([&] {
