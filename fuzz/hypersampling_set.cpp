@@ -5,11 +5,9 @@
 // then its method and resolution changed and its images asked for again. Whatever the bytes, each
 // step either answers or raises RTE::Exception; any other outcome (a crash, another exception, a
 // hang or an allocation out of proportion to the input) stops the run.
-#include "folder_input.h"
 #include "fuzz_support.h"
 #include "set_items.h"
 
-#include "Cohort/C_SetFactory.h"
 #include "Cohort/HypersamplingSet.h"
 #include "Cohort/RangeUnits.h"
 #include "Cohort/RangeUnitsNames.h"
@@ -18,8 +16,6 @@
 #include "Keel/Parameter/C_Enumeration.h"
 #include "Keel/Parameter/C_Tree.h"
 #include "Tessera/Trace.h"
-
-#include <QDir>
 
 #include <algorithm>
 #include <cstddef>
@@ -79,14 +75,6 @@ void Read(SetApi::I_Set& set)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const QString root = FuzzSupport::EmptyInputFolder(QStringLiteral("tree"));
-    QDir().mkpath(root);
-    FolderInput::Unpack(root, data, size);
-    SetApi::C_SetFactory& factory = SetApi::C_SetFactory::Instance();
-    Quietly([&] {
-        if (const std::shared_ptr<SetApi::I_Set> set = factory.Open(root + QStringLiteral("/Run"), false))
-            Read(*set);
-    });
-    factory.ClearCache();
+    SetItems::ReadUnpacked(data, size, QStringLiteral("Run"), false, Read);
     return 0;
 }

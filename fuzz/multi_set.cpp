@@ -5,18 +5,14 @@
 // attributes, its traces and scan information read, and its totals determined. Whatever the
 // bytes, each step either answers or raises RTE::Exception; any other outcome (a crash, another
 // exception, a hang or an allocation out of proportion to the input) stops the run.
-#include "folder_input.h"
 #include "fuzz_support.h"
 #include "set_items.h"
 
-#include "Cohort/C_SetFactory.h"
 #include "Cohort/I_ScanInfo.h"
 #include "Cohort/MultiSet.h"
 #include "Cohort/SetIndex.h"
 
 #include "Tessera/Trace.h"
-
-#include <QDir>
 
 #include <algorithm>
 #include <cstddef>
@@ -74,17 +70,9 @@ void Read(SetApi::MultiSet& multi)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const QString root = FuzzSupport::EmptyInputFolder(QStringLiteral("tree"));
-    QDir().mkpath(root);
-    FolderInput::Unpack(root, data, size);
-    SetApi::C_SetFactory& factory = SetApi::C_SetFactory::Instance();
-    Quietly([&] {
-        const std::shared_ptr<SetApi::MultiSet> multi =
-            std::dynamic_pointer_cast<SetApi::MultiSet>(factory.Open(root + QStringLiteral("/Multi"), true));
-        if (multi)
+    SetItems::ReadUnpacked(data, size, QStringLiteral("Multi"), true, [](SetApi::I_Set& set) {
+        if (auto* multi = dynamic_cast<SetApi::MultiSet*>(&set))
             Read(*multi);
     });
-    // The next input holds other sets under the same paths.
-    factory.ClearCache();
     return 0;
 }

@@ -1,11 +1,14 @@
 #pragma once
 
-// What the fuzz targets of whole sets read of one item of a set: its structure and attributes,
-// and, unless it is larger than the harness asks for, its buffer and data object. Each step may
-// refuse the input with an RTE::Exception.
+// What the fuzz targets of whole sets share: the set of a tree of files from the input (see
+// folder_input.h) opened through the set factory, and what they read of one item of a set: its
+// structure and attributes, and, unless it is larger than the harness asks for, its buffer and
+// data object. Each step may refuse the input with an RTE::Exception.
 
+#include "folder_input.h"
 #include "fuzz_support.h"
 
+#include "Cohort/C_SetFactory.h"
 #include "Cohort/I_Set.h"
 
 #include "Stratum/I_Buffer.h"
@@ -13,8 +16,13 @@
 #include "Tessera/GlobalAndFrameAttributes.h"
 #include "Tessera/Variant.h"
 
+#include <QDir>
+
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 
 namespace SetItems {
 
@@ -33,6 +41,23 @@ inline void Read(const SetApi::I_Set& set, unsigned int index)
         return;
     Quietly([&] { set.LoadBuffer(index); });
     Quietly([&] { set.load(index); });
+}
+
+// Unpacks the input into an emptied folder, opens the set of the name there (cached by the
+// factory or not) and reads it; the factory then forgets it, as the next input holds other sets
+// under the same paths.
+inline void ReadUnpacked(const std::uint8_t* data, std::size_t size, const QString& name, bool cache,
+                         const std::function<void(SetApi::I_Set&)>& read)
+{
+    const QString root = FuzzSupport::EmptyInputFolder(QStringLiteral("tree"));
+    QDir().mkpath(root);
+    FolderInput::Unpack(root, data, size);
+    SetApi::C_SetFactory& factory = SetApi::C_SetFactory::Instance();
+    FuzzSupport::Quietly([&] {
+        if (const std::shared_ptr<SetApi::I_Set> set = factory.Open(root + QLatin1Char('/') + name, cache))
+            read(*set);
+    });
+    factory.ClearCache();
 }
 
 } // namespace SetItems
