@@ -14,12 +14,14 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFileInfo>
+#include <QString>
 
 #include <algorithm>
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -30,9 +32,10 @@ using SetApi::E_SettingsType;
 
 constexpr const char* Kinds[] = {"Acquisition", "ProcessingHistory", "ProcessingTime", "Application", "SetInfo"};
 
+// Settings files keep doubles with 15 significant digits: what reads back is the same as far.
 bool Same(const std::optional<double>& a, const std::optional<double>& b)
 {
-    return a.has_value() == b.has_value() && (!a || *a == *b || (std::isnan(*a) && std::isnan(*b)));
+    return a.has_value() == b.has_value() && (!a || QString::number(*a, 'g', 15) == QString::number(*b, 'g', 15));
 }
 
 } // namespace
@@ -42,8 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 2)
         return 0;
     const int kind = data[0] % 5;
-    // A file name holds the kind's name, the context and ".xml" within 255 bytes.
-    const std::size_t contextLength = std::min<std::size_t>({data[1], size - 2, 200});
+    const std::size_t contextLength = std::min<std::size_t>(data[1], size - 2);
     const QString context = QString::fromLatin1(reinterpret_cast<const char*>(data + 2), qsizetype(contextLength));
     const QString path = FuzzSupport::EmptyInputFolder(QStringLiteral("set"));
     QDir().mkpath(path);
@@ -51,8 +53,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QString name = QStringLiteral("Settings_") + QLatin1String(Kinds[kind]);
     if (!context.isEmpty())
         name += QLatin1Char('_') + context;
-    // A context that no file name can carry is the reader's to refuse; the file is then left out.
-    if (!context.contains(QLatin1Char('/')) && !context.contains(QChar(0)))
+    // A context that no file name can carry (a separator, NUL, more than 255 bytes in all) is the
+    // reader's to refuse; the file is then left out.
+    if (!context.contains(QLatin1Char('/')) && !context.contains(QChar(0)) &&
+        (name + QStringLiteral(".xml")).toUtf8().size() <= 255)
         FuzzSupport::Save(path + QLatin1Char('/') + name + QStringLiteral(".xml"),
                           QByteArray(reinterpret_cast<const char*>(data + 2 + contextLength),
                                      qsizetype(size - 2 - contextLength)));
@@ -64,33 +68,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             settings->GetChildrenNames();
     });
 
-    const AdditionalSettings::AdditionalSetInfo info = AdditionalSettings::readSetInfo(path);
-    const auto times = AdditionalSettings::readProcessingTime(path);
-    const std::vector<AdditionalSettings::WorkerProcessingTime> workers =
-        AdditionalSettings::readProcessingTimePerWorker(path);
-    {
-        const std::unique_ptr<SetApi::Private::StreamSet> set = SetApi::Private::StreamSet::Open(path);
-        set->HasBeenRepaired();
-    }
+    // A value stored with another class than the one asked for is refused by the settings.
+    std::optional<AdditionalSettings::AdditionalSetInfo> info;
+    std::optional<std::pair<std::optional<double>, std::optional<double>>> times;
+    std::optional<std::vector<AdditionalSettings::WorkerProcessingTime>> workers;
+    Quietly([&] { info = AdditionalSettings::readSetInfo(path); });
+    Quietly([&] { times = AdditionalSettings::readProcessingTime(path); });
+    Quietly([&] { workers = AdditionalSettings::readProcessingTimePerWorker(path); });
+    Quietly([&] { SetApi::Private::StreamSet::Open(path)->HasBeenRepaired(); });
 
-    AdditionalSettings::writeSetInfo(path, info);
-    const AdditionalSettings::AdditionalSetInfo again = AdditionalSettings::readSetInfo(path);
-    Require(again.elementCount == info.elementCount && again.corrupt == info.corrupt &&
-            again.repaired == info.repaired);
-    if (!times.first)
+    if (info) {
+        AdditionalSettings::writeSetInfo(path, *info);
+        const AdditionalSettings::AdditionalSetInfo again = AdditionalSettings::readSetInfo(path);
+        Require(again.elementCount == info->elementCount && again.corrupt == info->corrupt &&
+                again.repaired == info->repaired);
+    }
+    if (!times || !times->first || !workers)
         return 0;
-    AdditionalSettings::writeProcessingTime(path, *times.first, times.second.value_or(0.0), workers);
+    AdditionalSettings::writeProcessingTime(path, *times->first, times->second.value_or(0.0), *workers);
     const auto timesAgain = AdditionalSettings::readProcessingTime(path);
-    Require(Same(timesAgain.first, times.first));
+    Require(Same(timesAgain.first, times->first));
     // An absolute time that is not positive is not written.
-    Require(!times.second || !(*times.second > 0) || Same(timesAgain.second, times.second));
+    Require(!times->second || !(*times->second > 0) || Same(timesAgain.second, times->second));
     const std::vector<AdditionalSettings::WorkerProcessingTime> workersAgain =
         AdditionalSettings::readProcessingTimePerWorker(path);
-    Require(workersAgain.size() == workers.size());
-    for (std::size_t i = 0; i < workers.size(); ++i)
-        Require(workersAgain[i].name == workers[i].name && workersAgain[i].id == workers[i].id &&
-                Same(workersAgain[i].seconds, workers[i].seconds) &&
-                workersAgain[i].elementCount == workers[i].elementCount &&
-                workersAgain[i].sectionCount == workers[i].sectionCount);
+    Require(workersAgain.size() == workers->size());
+    for (std::size_t i = 0; i < workers->size(); ++i) {
+        const AdditionalSettings::WorkerProcessingTime& worker = (*workers)[i];
+        Require(workersAgain[i].name == worker.name && workersAgain[i].id == worker.id &&
+                Same(workersAgain[i].seconds, worker.seconds) && workersAgain[i].elementCount == worker.elementCount &&
+                workersAgain[i].sectionCount == worker.sectionCount);
+    }
     return 0;
 }
