@@ -37,6 +37,13 @@ void OpenReadOnly(QFile& file)
         RTE_THROW(RTE::VerificationFailed, QStringLiteral("Open file error for read-only mode for ") + file.fileName());
 }
 
+// The zeros of a frame beyond the bytes that its stored block filled.
+void ZeroBeyond(void* destination, std::uint64_t filled, std::uint64_t frameBytes)
+{
+    if (filled < frameBytes)
+        std::memset(static_cast<char*>(destination) + filled, 0, std::size_t(frameBytes - filled));
+}
+
 } // namespace
 
 ImsFrameReader::ImsFrameReader() = default;
@@ -276,6 +283,20 @@ std::uint64_t ImsFrameReader::pixelCount() const
     return std::uint64_t(m_header.width) * m_header.height;
 }
 
+std::uint64_t ImsFrameReader::rawBytes(std::uint64_t capacity) const
+{
+    return std::min(capacity, Bytes(pixelCount(), Private::ImsBytesPerPixel(m_header.bitsPerPixel, m_header2.dataType)));
+}
+
+bool ImsFrameReader::holdsEncodedFrame(std::uint64_t size) const
+{
+    try {
+        return size >= m_decoder->encodedSize(QSize(int(m_header.width), int(m_header.height)));
+    } catch (const RTE::Exception&) {
+        return false;
+    }
+}
+
 void ImsFrameReader::throwCorrupt(unsigned int imageIndex, unsigned int frameIndex) const
 {
     RTE_THROW(RTE::VerificationFailed, QStringLiteral("Corrupt data for imageIndex %1 and frameIndex %2 in %3")
@@ -355,6 +376,9 @@ void ImsFrameReader::LoadFrame(unsigned int imageIndex, unsigned int frameIndex,
     // A decoder writes width x height 16-bit values.
     auto decode = [&](const char* source, std::uint64_t size) {
         RTE_VERIFY(Bytes(pixels, 2) <= capacity, QStringLiteral("Invalid data format"));
+        // A decoder writes the pixels of the groups it is given, so a short block decodes into zeros.
+        if (!holdsEncodedFrame(size))
+            ZeroBeyond(destination, 0, Bytes(pixels, 2));
         const RTE::UnmanagedMemory target(destination, Bytes(pixels, 2));
         m_decoder->decode(Mv::span<const unsigned char>{reinterpret_cast<const unsigned char*>(source), size}, target);
     };
@@ -363,6 +387,7 @@ void ImsFrameReader::LoadFrame(unsigned int imageIndex, unsigned int frameIndex,
         if (entry.size > capacity)
             throwCorrupt(imageIndex, frameIndex);
         readStored(static_cast<char*>(destination));
+        ZeroBeyond(destination, entry.size, rawBytes(capacity));
     } else if (m_codec && !m_decoder) {
         QByteArray stored(qsizetype(entry.size), Qt::Uninitialized);
         readStored(stored.data());
@@ -438,6 +463,7 @@ void ImsFrameReader::LoadPlane(unsigned int imageIndex, unsigned int planeIndex,
             throwCorruptPlane(planeIndex);
         if (std::uint64_t(file.read(static_cast<char*>(destination), qint64(length))) != length)
             throwCorruptPlane(planeIndex);
+        ZeroBeyond(destination, length, rawBytes(capacity));
     } else {
         QByteArray stored(qsizetype(length), '\0');
         if (std::uint64_t(file.read(stored.data(), qint64(length))) != length)

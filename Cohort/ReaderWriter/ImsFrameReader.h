@@ -26,6 +26,7 @@ namespace SetApi {
 // The reader plug-in "Images_16bit_8Bit" of IMS streams: 16- and 8-bit, float, double and bool
 // frames, compressed or not, and encoded camera frames that a frame decoder turns into 16-bit
 // pixels. Open reads the whole table of contents; every load opens the data file of the frame.
+// A stored frame shorter than its frame leaves the pixels it does not reach zero.
 class ImsFrameReader : public Private::ReaderPlugin<ImsFrameReader, I_ImageFrameReader>
 {
 public:
@@ -90,6 +91,11 @@ private:
     FrameDescriptor descriptor(unsigned int imageIndex, unsigned int frameIndex) const;
     void checkIndices(unsigned int imageIndex, unsigned int frameIndex) const;
     std::uint64_t pixelCount() const;
+    // The bytes of a raw frame or plane in the destination: its pixels as stored, at most capacity.
+    std::uint64_t rawBytes(std::uint64_t capacity) const;
+    // Whether a block of the size holds every pixel of an encoded frame; none does for a decoder
+    // that refuses the frame size.
+    bool holdsEncodedFrame(std::uint64_t size) const;
     [[noreturn]] void throwCorrupt(unsigned int imageIndex, unsigned int frameIndex) const;
 
     QString m_prefix;

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -321,6 +322,132 @@ TEST(ImsFrameReaderTest, PlaneLengthsBeyondTheFileOrTheDestinationAreRefused)
     EXPECT_EQ(v[2], -1.0f);
     EXPECT_EQ(MessageOf([&] { reader.LoadPlane(1, 1, 0, v); }),
               QStringLiteral("Corrupt data for imageIndex 1 and frameIndex 0 and planeIndex 1 in ") + prefix);
+}
+
+// The pixels of one frame's stored block: byte b is 1 + b % 251, never 0.
+QByteArray StoredBlock(std::size_t bytes)
+{
+    QByteArray block(qsizetype(bytes), '\0');
+    for (qsizetype b = 0; b < block.size(); ++b)
+        block[b] = char(1 + b % 251);
+    return block;
+}
+
+template <class T>
+void LoadInto(ImsFrameReader& reader, unsigned image, unsigned plane, bool asPlane, void* memory)
+{
+    if (asPlane)
+        reader.LoadPlane(image, plane, 0, static_cast<T*>(memory));
+    else
+        reader.LoadFrame(image, 0, static_cast<T*>(memory));
+}
+
+// Bytes of the loaded pixels that differ from what the stored block holds for the first stored
+// pixels (8-bit pixels widened) and from zero for the rest.
+std::size_t WrongBytes(const std::vector<unsigned char>& loaded, std::size_t loadedBytes, std::size_t storedBytes,
+                       std::size_t storedPixels)
+{
+    const QByteArray block = StoredBlock(storedPixels * storedBytes);
+    std::size_t wrong = 0;
+    for (std::size_t at = 0; at < loaded.size(); ++at) {
+        const std::size_t pixel = at / loadedBytes;
+        const std::size_t byte = at % loadedBytes;
+        const unsigned char expected =
+            pixel < storedPixels && byte < storedBytes ? static_cast<unsigned char>(block[qsizetype(pixel * storedBytes + byte)]) : 0;
+        wrong += loaded[at] != expected;
+    }
+    return wrong;
+}
+
+// A stored block shorter than its frame (the stream writer stores any block that is not empty)
+// fills the pixels it reaches; the rest of the frame or plane is zero, never what the memory held
+// before, in every pixel form and through LoadFrame and LoadPlane alike.
+TEST(ImsFrameReaderTest, ShortStoredFramesLeaveZerosBeyondThem)
+{
+    constexpr unsigned Side = 64;
+    constexpr std::size_t Pixels = Side * Side;
+    using Load = void (*)(ImsFrameReader&, unsigned, unsigned, bool, void*);
+    struct Form
+    {
+        const char* name;
+        Header header;
+        std::size_t storedBytes;
+        std::size_t loadedBytes;
+        Load load;
+    };
+    Header planes = FloatHeader(Side, Side);
+    planes.frameDepth = 2;
+    const Form forms[] = {
+        {"word", WordHeader(Side, Side), 2, 2, &LoadInto<unsigned short>},
+        {"byte", ByteHeader(Side, Side), 1, 2, &LoadInto<unsigned short>},
+        {"float", FloatHeader(Side, Side), 4, 4, &LoadInto<float>},
+        {"double", DoubleHeader(Side, Side), 8, 8, &LoadInto<double>},
+        {"bool", BoolHeader(Side, Side), 1, 1, &LoadInto<bool>},
+        {"float, two planes", planes, 4, 4, &LoadInto<float>},
+    };
+    const std::size_t counts[] = {0, 8, Pixels - 1};
+    for (const Form& form : forms) {
+        SCOPED_TRACE(form.name);
+        const unsigned depth = std::max(form.header.frameDepth, 1u);
+        Folder folder;
+        const QString prefix = folder.Path(QStringLiteral("S"));
+        std::vector<QByteArray> frames;
+        for (const std::size_t n : counts) {
+            const QByteArray block = StoredBlock(n * form.storedBytes);
+            frames.push_back(depth == 1 ? block : PlanesBytes({block, block}));
+        }
+        WriteStream(prefix, form.header, frames);
+        ImsFrameReader reader;
+        reader.Open(prefix);
+        EXPECT_TRUE(reader.IsDataConsistent());
+        for (unsigned image = 0; image < 3; ++image)
+            for (unsigned plane = 0; plane < depth; ++plane)
+                for (const bool asPlane : {false, true}) {
+                    if (depth > 1 && !asPlane)
+                        continue;
+                    std::vector<unsigned char> loaded(Pixels * form.loadedBytes, 0xAB);
+                    form.load(reader, image, plane, asPlane, loaded.data());
+                    EXPECT_EQ(WrongBytes(loaded, form.loadedBytes, form.storedBytes, counts[image]), 0u)
+                        << counts[image] << " pixels stored, plane " << plane << (asPlane ? ", LoadPlane" : ", LoadFrame");
+                }
+    }
+}
+
+// A decoder writes the pixels of the groups it is given: a short block of encoded groups leaves
+// the rest of the frame zero.
+TEST(ImsFrameReaderTest, ShortEncodedFramesLeaveZerosBeyondThem)
+{
+    constexpr unsigned Side = 64;
+    constexpr std::size_t Pixels = Side * Side;
+    struct Decoder
+    {
+        const char* id;
+        std::size_t groupBytes;
+        std::size_t groupPixels;
+    };
+    for (const Decoder& decoder : {Decoder{"raw-16-bit", 2, 1}, Decoder{"mono-12p", 3, 2}}) {
+        SCOPED_TRACE(decoder.id);
+        const std::size_t counts[] = {0, 8, (Pixels - 1) / decoder.groupPixels * decoder.groupPixels};
+        Folder folder;
+        const QString prefix = folder.Path(QStringLiteral("S"));
+        std::vector<QByteArray> frames;
+        for (const std::size_t n : counts)
+            frames.push_back(StoredBlock(n / decoder.groupPixels * decoder.groupBytes));
+        WriteStream(prefix, WordHeader(Side, Side), frames);
+        DataObjects::FrameDecoder::DecoderConfiguration(QString::fromLatin1(decoder.id), QStringLiteral("test"),
+                                                        QVersionNumber(10, 2))
+            .save(prefix + QStringLiteral("-decoder.xml"));
+        ImsFrameReader reader;
+        reader.Open(prefix);
+        for (unsigned image = 0; image < 3; ++image) {
+            std::vector<unsigned short> loaded(Pixels, 0xABAB);
+            reader.LoadFrame(image, 0, loaded.data());
+            std::size_t wrong = 0;
+            for (std::size_t k = 0; k < Pixels; ++k)
+                wrong += (k < counts[image]) != (loaded[k] != 0) || loaded[k] == 0xABAB;
+            EXPECT_EQ(wrong, 0u) << counts[image] << " pixels stored";
+        }
+    }
 }
 
 TEST(ImsFrameReaderTest, UnknownFrameDecoder)

@@ -24,6 +24,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -150,6 +153,115 @@ TEST(StreamSet, DataObjectWithASmallerMask)
     for (unsigned y = 0; y < 3; ++y)
         for (unsigned x = 0; x < 4; ++x)
             EXPECT_EQ(image.GetMask().IsValid(x, y), x < 3 && y < 2 && MaskValue(0, x, y)) << x << "," << y;
+}
+
+// Leaves the heap's free memory holding a pattern while it lives, so that memory handed out again
+// without being filled would show it. A block kept behind the freed ones keeps them from going
+// back to the system.
+class PatternedHeap
+{
+public:
+    PatternedHeap()
+    {
+        std::vector<void*> blocks;
+        for (std::size_t size = 1024; size <= 64 * 1024; size += 512) {
+            blocks.push_back(std::malloc(size));
+            std::memset(blocks.back(), 0xAB, size);
+        }
+        m_guard = std::malloc(64);
+        for (void* block : blocks)
+            std::free(block);
+    }
+    PatternedHeap(const PatternedHeap&) = delete;
+    PatternedHeap& operator=(const PatternedHeap&) = delete;
+    ~PatternedHeap() { std::free(m_guard); }
+
+private:
+    void* m_guard;
+};
+
+std::size_t NonzeroPixels(const unsigned short* pixels, std::size_t count)
+{
+    return std::size_t(std::count_if(pixels, pixels + count, [](unsigned short pixel) { return pixel != 0; }));
+}
+
+std::size_t NonzeroPixels(const DataObjects::Image<unsigned short>& image)
+{
+    std::size_t nonzero = 0;
+    for (unsigned y = 0; y < image.GetHeight(); ++y)
+        for (unsigned x = 0; x < image.GetWidth(); ++x)
+            nonzero += image.GetPixel(x, y) != 0;
+    return nonzero;
+}
+
+// Stored blocks of 0, 8 and all but one of the 64 x 64 pixels, in a word camera, a byte camera and
+// a word camera behind a transformer, read after the heap was filled with a pattern: buffers, data
+// objects and planes hold the stored pixels (none of them 0) and zeros for the rest.
+TEST(StreamSet, ShortStoredFramesLoadWithZerosOnEveryRoad)
+{
+    constexpr unsigned Side = 64;
+    constexpr std::size_t Pixels = Side * Side;
+    const std::size_t counts[] = {0, 8, Pixels - 1};
+    struct Camera
+    {
+        ImsFixtures::Header header;
+        std::size_t bytes;
+    };
+    const Camera cameras[] = {{ImsFixtures::WordHeader(Side, Side), 2},
+                              {ImsFixtures::ByteHeader(Side, Side), 1},
+                              {ImsFixtures::WordHeader(Side, Side), 2}};
+    Folder folder;
+    Builder builder(folder.Path(QStringLiteral("short")));
+    for (unsigned c = 0; c < 3; ++c) {
+        std::vector<QByteArray> frames;
+        for (const std::size_t n : counts) {
+            QByteArray block(qsizetype(n * cameras[c].bytes), '\0');
+            for (qsizetype b = 0; b < block.size(); ++b)
+                block[b] = char(1 + b % 251);
+            frames.push_back(block);
+        }
+        const QString prefix = QStringLiteral("Camera%1").arg(c + 1);
+        ImsFixtures::WriteStream(builder.file(prefix), cameras[c].header, frames);
+        builder.addReader(QStringLiteral("Images_16bit_8Bit"), FrameReaderType, prefix, SetApi::createFrameLink(c));
+    }
+    builder.index().append(SetApi::TransformerInfo(QStringLiteral("Clockwise rotation by 90"),
+                                                   QStringLiteral("rotate-cw-90"), QVersionNumber(10, 2),
+                                                   QStringLiteral("Transformer1"), SetApi::createFrameLink(2)));
+    builder.save();
+    const std::shared_ptr<StreamSet> set = OpenSet(builder.path());
+    EXPECT_FALSE(set->IsCorrupt());
+    ASSERT_EQ(set->getSize(), 3u);
+    for (unsigned image = 0; image < 3; ++image) {
+        SCOPED_TRACE(testing::Message() << counts[image] << " pixels stored");
+        std::unique_ptr<BufferApi::I_Buffer> buffer;
+        std::unique_ptr<DataObjects::Variant> object;
+        std::vector<std::unique_ptr<DataObjects::ImageVariant>> planes;
+        {
+            const PatternedHeap heap;
+            buffer = set->LoadBuffer(image);
+        }
+        {
+            const PatternedHeap heap;
+            object = set->load(image);
+        }
+        for (unsigned frame = 0; frame < 3; ++frame) {
+            const PatternedHeap heap;
+            planes.push_back(set->loadPlane(image, frame, 0u));
+        }
+        const auto* images = dynamic_cast<const DataObjects::ImageBuffer<unsigned short>*>(object.get());
+        ASSERT_NE(images, nullptr);
+        for (unsigned frame = 0; frame < 3; ++frame) {
+            const auto* loaded = dynamic_cast<const BufferApi::I_FrameImage*>(buffer->GetFrame(frame));
+            ASSERT_NE(loaded, nullptr);
+            EXPECT_EQ(NonzeroPixels(static_cast<const unsigned short*>(loaded->GetImagePlaneData(0)), Pixels),
+                      counts[image])
+                << "LoadBuffer, frame " << frame;
+            EXPECT_EQ(NonzeroPixels(images->getFrame(frame).getPlane(0)), counts[image]) << "load, frame " << frame;
+            EXPECT_EQ(NonzeroPixels(dynamic_cast<const DataObjects::Image<unsigned short>&>(*planes[frame])),
+                      counts[image])
+                << "loadPlane, frame " << frame;
+        }
+    }
 }
 
 TEST(StreamSet, ParametersAreWrittenBackAtOnce)
