@@ -8,6 +8,7 @@
 
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStringList>
 
 namespace SetApi {
 
@@ -27,6 +28,7 @@ const QString SectionCountKey = QStringLiteral("SectionCount");
 const QString SetElementCountKey = QStringLiteral("SetElementCount");
 const QString CorruptKey = QStringLiteral("CorruptStreamSet");
 const QString RepairedKey = QStringLiteral("RepairedStreamSet");
+const QString ContextCharacters = QStringLiteral("[a-zA-Z0-9\\.\\_\\-\\{\\}]");
 
 QString BaseName(E_SettingsType type)
 {
@@ -81,13 +83,27 @@ void Save(const Storage::Settings& settings, const QString& path)
 QString AdditionalSettings::getFileNameFromSettingsType(const QString& folder, E_SettingsType type,
                                                         const QString& context)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[a-zA-Z0-9\\.\\_\\-\\{\\}]*$"));
+    static const QRegularExpression pattern(QStringLiteral("^") + ContextCharacters + QStringLiteral("*$"));
     if (!pattern.match(context).hasMatch())
         RTE_THROW(RTE::Exception, QStringLiteral("Invalid context '%1'").arg(context));
     QString path = folder + QLatin1Char('/') + BaseName(type);
     if (!context.isEmpty())
         path += QLatin1Char('_') + context;
     return path + QStringLiteral(".xml");
+}
+
+bool AdditionalSettings::isSettingsFileName(const QString& name)
+{
+    static const QRegularExpression pattern = [] {
+        QStringList kinds;
+        for (const E_SettingsType type : {E_SettingsType::Acquisition, E_SettingsType::ProcessingHistory,
+                                          E_SettingsType::ProcessingTime, E_SettingsType::Application,
+                                          E_SettingsType::SetInfo})
+            kinds.append(QRegularExpression::escape(BaseName(type)));
+        return QRegularExpression(QStringLiteral("^(%1)(_%2+)?\\.xml$").arg(kinds.join(QLatin1Char('|')), ContextCharacters),
+                                  QRegularExpression::CaseInsensitiveOption);
+    }();
+    return pattern.match(name).hasMatch();
 }
 
 bool AdditionalSettings::exists(const QString& folder, E_SettingsType type, const QString& context)

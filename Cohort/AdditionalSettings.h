@@ -46,6 +46,9 @@ public:
         int sectionCount = 0;
     };
 
+    // Whether a file name (without folder) is that of a settings file of any kind and context,
+    // letters compared without regard to case.
+    static bool isSettingsFileName(const QString& name);
     static bool exists(const QString& folder, E_SettingsType type, const QString& context);
     // Empty when the file is missing or does not load.
     static std::unique_ptr<Storage::Settings> read(const QString& folder, E_SettingsType type,

@@ -1,5 +1,6 @@
 #include "Cohort/StreamSetReader.h"
 
+#include "Cohort/AdditionalSettings.h"
 #include "Cohort/ConvertAcqTimeAttribute.h"
 #include "Cohort/ReaderWriter/I_AttributeReader.h"
 #include "Cohort/ReaderWriter/I_MaskReader.h"
@@ -40,13 +41,16 @@ const char* const AttributeReaderCategory = "Cohort.Recording.AttributeReader";
 const char* const TraceReaderCategory = "Cohort.Recording.TraceReader";
 
 // Files that only a recording leaves in a folder: an index, the image, scalar-field and side
-// streams, and the raw files of the cameras.
+// streams, and the raw files of the cameras. The set's own settings files are none of them: the
+// set writes them itself, also into a folder that lost its recording.
 bool HasStreamFiles(const QString& folder)
 {
     static const QRegularExpression pattern(QStringLiteral("^.*\\.(xml|attr|trc|cine|mraw|graw|ims|scales|sfn)$"),
                                             QRegularExpression::CaseInsensitiveOption);
     const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden);
-    return std::any_of(names.begin(), names.end(), [](const QString& name) { return pattern.match(name).hasMatch(); });
+    return std::any_of(names.begin(), names.end(), [](const QString& name) {
+        return pattern.match(name).hasMatch() && !AdditionalSettings::isSettingsFileName(name);
+    });
 }
 
 // Whether the file name belongs to the stream of the prefix: the prefix followed by "-" or ".",

@@ -546,6 +546,28 @@ TEST(RepairCorruptStreamSet, DriverOutcomes)
     EXPECT_TRUE(QFile::exists(broken.file(QStringLiteral("Frame0Attributes.attr"))));
 }
 
+// A folder that lost everything, its index included: the set writes its own settings files into it,
+// which are no stream files, so every opening finds the same states and the driver resolves it
+// silently every time.
+TEST(RepairCorruptStreamSet, AFolderThatLostEverythingAnswersAlikeAtEveryOpening)
+{
+    Folder folder;
+    const QString lost = folder.Path(QStringLiteral("lost"));
+    QDir().mkpath(lost);
+    for (int opening = 0; opening < 3; ++opening) {
+        SCOPED_TRACE(opening);
+        if (opening == 2)
+            AdditionalSettings::writeProcessingTime(lost, 1.5, 0.0, {});
+        const std::shared_ptr<StreamSet> set = OpenSet(lost);
+        EXPECT_TRUE(set->GetCorruptionStates().configurationCorrupt);
+        EXPECT_TRUE(set->GetCorruptionStates().noStreamFiles);
+        FakeRepairDialog dialog;
+        EXPECT_EQ(RepairCorruptStreamSet(set, dialog), RepairCorruptStreamSetState::Resolved);
+        EXPECT_TRUE(dialog.calls.isEmpty()) << dialog.calls.join(QLatin1Char(';')).toStdString();
+        EXPECT_TRUE(AdditionalSettings::readSetInfo(lost).corrupt);
+    }
+}
+
 } // namespace
 
 } // namespace stream_set_test_file
