@@ -9,6 +9,7 @@
 #include "Cohort/ReaderWriter/I_TraceReader.h"
 #include "Cohort/ReaderWriter/ScalarFieldStream.h"
 #include "Cohort/SetTools.h"
+#include "Cohort/SkippingAttributeSink.h"
 
 #include "Keel/Exception.h"
 #include "Keel/FeatureFlags.h"
@@ -270,13 +271,18 @@ void StreamSetReader::ConfigureAttributeReader(const ReaderInfo& reader, const Q
         RTE_VERIFY(frame, QStringLiteral("Could not create image frame."));
         const unsigned int image =
             m_corruptionStates.recordedImageCount == 0 ? 0 : m_corruptionStates.recordedImageCount - 1;
+        // The probe finds what the stream cannot read; a name that the probe cannot hold is no fault of
+        // the stream.
+        const QString stream = folder + QLatin1Char('/') + reader.filePrefix;
         if (frameLinked) {
-            BufferApi::Private::C_FrameAttributeSink sink(frame);
+            BufferApi::Private::C_FrameAttributeSink target(frame);
+            SkippingAttributeSink sink(target, stream);
             attributes->ReadAttributes(image, sink);
             DataObjects::BufferAttributes view(*static_cast<BufferApi::I_Frame*>(frame));
             ConvertAcqTimeAttribute(view);
         } else {
-            BufferApi::Private::C_BufferAttributeSink sink(probe.get());
+            BufferApi::Private::C_BufferAttributeSink target(probe.get());
+            SkippingAttributeSink sink(target, stream);
             attributes->ReadAttributes(image, sink);
             DataObjects::BufferAttributes view(*probe);
             ConvertAcqTimeAttribute(view);

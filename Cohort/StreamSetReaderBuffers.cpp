@@ -2,6 +2,7 @@
 // view of an image.
 #include "Cohort/BufferAttributeSinkWithDevDataRenumbering.h"
 #include "Cohort/ConvertAcqTimeAttribute.h"
+#include "Cohort/SkippingAttributeSink.h"
 #include "Cohort/ReaderWriter/I_AttributeReader.h"
 #include "Cohort/ReaderWriter/I_MaskReader.h"
 #include "Cohort/ReaderWriter/I_RecordingFrameReader.h"
@@ -329,7 +330,8 @@ void StreamSetReader::ReadAttributes(BufferApi::I_Buffer& buffer, unsigned int i
 {
     for (const auto& [reader, purpose] : m_attributeReaders) {
         if (purpose.isAssociatedToEntireImage()) {
-            BufferAttributeSinkWithDevDataRenumbering sink(&buffer);
+            BufferAttributeSinkWithDevDataRenumbering target(&buffer);
+            SkippingAttributeSink sink(target, m_path);
             reader->ReadAttributes(image, sink);
             DataObjects::BufferAttributes attributes(buffer);
             ConvertAcqTimeAttribute(attributes);
@@ -337,7 +339,8 @@ void StreamSetReader::ReadAttributes(BufferApi::I_Buffer& buffer, unsigned int i
             checkRange(purpose, nullptr, 0);
             for (std::uint32_t f = purpose.startFrame(); f <= purpose.endFrame(); ++f) {
                 BufferApi::I_Frame* frame = buffer.GetFrame(f);
-                BufferApi::Private::C_FrameAttributeSink sink(frame);
+                BufferApi::Private::C_FrameAttributeSink target(frame);
+                SkippingAttributeSink sink(target, m_path);
                 reader->ReadAttributes(image, sink);
                 DataObjects::BufferAttributes attributes(*frame);
                 transformerChainFor(f).update(attributes);

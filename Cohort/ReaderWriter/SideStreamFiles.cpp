@@ -42,6 +42,11 @@ bool FinishXmlDocument(QSaveFile& file, QXmlStreamWriter& writer)
 
 void LogClosingFailure(const QString& message)
 {
+    LogSideStreamWarning(message);
+}
+
+void LogSideStreamWarning(const QString& message)
+{
     qCWarning(SideStreamLog()).noquote() << message;
 }
 

@@ -21,6 +21,8 @@ bool FinishXmlDocument(QSaveFile& file, QXmlStreamWriter& writer);
 
 // Records the failure of a closing write that a destructor cannot report.
 void LogClosingFailure(const QString& message);
+// Records what a side stream's reader passed over.
+void LogSideStreamWarning(const QString& message);
 
 // Runs a destructor's closing write, recording its failure instead of letting it escape.
 void CloseInDestructor(const std::function<void()>& close) noexcept;

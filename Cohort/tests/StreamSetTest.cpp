@@ -11,6 +11,7 @@
 #include "Cohort/RepairCorruptStreamSet.h"
 #include "Cohort/SetTools.h"
 #include "Cohort/StreamSet.h"
+#include "Cohort/StreamSetReader.h"
 
 #include "Keel/FeatureFlags.h"
 #include "Keel/tests/QStringPrinter.h"
@@ -566,6 +567,54 @@ TEST(RepairCorruptStreamSet, AFolderThatLostEverythingAnswersAlikeAtEveryOpening
         EXPECT_TRUE(dialog.calls.isEmpty()) << dialog.calls.join(QLatin1Char(';')).toStdString();
         EXPECT_TRUE(AdditionalSettings::readSetInfo(lost).corrupt);
     }
+}
+
+// Attribute names that a buffer cannot hold (a global "Gain2" of a one-frame image names frame 2,
+// a name of digits, a typed-scalar name, a frame index beyond any buffer) are left out of the
+// loaded buffers; the streams read, so they are not corrupt, and a repair keeps them.
+TEST(RepairCorruptStreamSet, AttributesThatABufferCannotHoldCostNeitherTheStreamNorItsFiles)
+{
+    using SideStreamFixtures::AttrArrayData;
+    using SideStreamFixtures::AttrDoubles;
+    using SideStreamFixtures::AttrText;
+    Folder folder;
+    Builder builder(folder.Path(QStringLiteral("names")));
+    builder.addFrameStream(2, 2, 2);
+    std::vector<std::vector<SideStreamFixtures::AttrItem>> global;
+    for (const char* run : {"1", "2"})
+        global.push_back({{AttrText, "Gain2", "5"},
+                          {AttrText, "Run", run},
+                          {AttrText, "7", "digits"},
+                          {AttrText, "TS:h", "typed"},
+                          {AttrText, "Gain99999999999", "far"},
+                          {AttrDoubles, "Weights3", AttrArrayData(AttrDoubles, {1.5, 2.5})},
+                          {AttrText, "Lens0", "wide"}});
+    builder.addAttributes(-1, global);
+    builder.addAttributes(0, {{{AttrText, "Gain2", "3"}}, {{AttrText, "Gain2", "4"}}});
+    const QString index = builder.save();
+
+    const std::shared_ptr<StreamSet> set = OpenSet(builder.path());
+    EXPECT_FALSE(set->IsCorrupt());
+    EXPECT_FALSE(set->GetCorruptionStates().globalAttributesCorrupt);
+    EXPECT_TRUE(set->GetCorruptionStates().corruptAttributeFrames.empty());
+    FakeRepairDialog dialog;
+    EXPECT_EQ(RepairCorruptStreamSet(set, dialog), RepairCorruptStreamSetState::NotCorrupt);
+    EXPECT_TRUE(dialog.calls.isEmpty());
+
+    SetApi::Private::StreamSetReader reader(index);
+    EXPECT_FALSE(reader.Repair());
+    for (const char* name : {"MetaData1.attr", "MetaData2.attr"})
+        EXPECT_TRUE(QFile::exists(builder.file(QString::fromLatin1(name)))) << name;
+    EXPECT_EQ(SetApi::StreamSetIndex::load(index).size(), 3u);
+
+    const std::unique_ptr<BufferApi::I_Buffer> buffer = set->LoadBuffer(1);
+    BufferApi::C_BufferAttributes attributes(buffer.get());
+    EXPECT_EQ(attributes.GetString("Run"), QStringLiteral("2"));
+    BufferApi::C_FrameAttributes frame(buffer->GetFrame(0));
+    EXPECT_EQ(frame.GetString("Lens"), QStringLiteral("wide"));
+    EXPECT_EQ(frame.GetString("Gain2"), QStringLiteral("4"));
+    const DataObjects::GlobalAndFrameAttributes loaded = set->GetAttributes(0);
+    EXPECT_EQ(loaded.getGlobalAttribute(QStringLiteral("Run"))->value.value<QString>(), QStringLiteral("1"));
 }
 
 } // namespace
