@@ -334,6 +334,13 @@ void StreamSetIndex::removeReaderAt(std::uint64_t index)
     m_readers.erase(m_readers.begin() + std::ptrdiff_t(index));
 }
 
+StreamSetIndex StreamSetIndex::withoutReaders() const
+{
+    StreamSetIndex index = *this;
+    index.m_readers.clear();
+    return index;
+}
+
 QList<TransformerInfo> StreamSetIndex::transformers() const
 {
     return m_transformers;

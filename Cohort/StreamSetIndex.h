@@ -109,6 +109,8 @@ public:
     const_iterator end() const;
     ReaderInfo readerAt(std::uint64_t index) const;
     void removeReaderAt(std::uint64_t index);
+    // Everything of the index (transformers, versions, repair mark) but its reader descriptors.
+    StreamSetIndex withoutReaders() const;
 
     QList<TransformerInfo> transformers() const;
     QList<TransformerInfo> transformersFor(const ContentPurpose& purpose) const;

@@ -23,11 +23,18 @@
 
 #include <QDir>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
-#include <iterator>
-#include <set>
+#include <exception>
 #include <limits>
+#include <map>
+#include <numeric>
+#include <optional>
+#include <set>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 namespace SetApi::Private {
 
@@ -54,15 +61,75 @@ bool HasStreamFiles(const QString& folder)
     });
 }
 
-// Whether the file name belongs to the stream of the prefix: the prefix followed by "-" or ".",
-// so that the files of "Camera10" never pass for those of "Camera1".
-bool BelongsToStream(const QString& fileName, const QString& prefix)
+// The plain prefixes, letters folded, to compare without regard to case.
+QSet<QString> FoldedPrefixes(const QStringList& prefixes)
 {
-    if (fileName.size() <= prefix.size() || !fileName.startsWith(prefix, Qt::CaseInsensitive))
-        return false;
-    const QChar next = fileName.at(prefix.size());
-    return next == QLatin1Char('-') || next == QLatin1Char('.');
+    QSet<QString> folded;
+    for (const QString& prefix : prefixes)
+        if (isPlainName(prefix))
+            folded.insert(prefix.toCaseFolded());
+    return folded;
 }
+
+// Whether the file name belongs to a stream of the prefixes: a prefix followed by "-" or ".", so
+// that the files of "Camera10" never pass for those of "Camera1". Each beginning of the name is
+// looked up once, whatever the number of prefixes.
+bool BelongsToStreams(const QString& fileName, const QSet<QString>& folded)
+{
+    for (qsizetype end = 1; end < fileName.size(); ++end)
+        if ((fileName.at(end) == QLatin1Char('-') || fileName.at(end) == QLatin1Char('.')) &&
+            folded.contains(fileName.left(end).toCaseFolded()))
+            return true;
+    return false;
+}
+
+// The transformer descriptors whose purposes lie within a purpose, in index order, as
+// StreamSetIndex::transformersFor finds them, without a walk over every descriptor for each
+// reader: those linked to frames are found by their first frame.
+class TransformerLookup
+{
+public:
+    explicit TransformerLookup(const QList<TransformerInfo>& transformers) : m_transformers(transformers)
+    {
+        for (qsizetype i = 0; i < transformers.size(); ++i) {
+            const ContentPurpose& purpose = transformers[i].purpose;
+            if (purpose.isAssociatedToFrames())
+                m_byStart.emplace_back(purpose.startFrame(), i);
+            if (purpose.isAssociatedToEntireImage())
+                m_entireImage.push_back(i);
+            if (purpose.isAssociatedToAllImages())
+                m_allImages.push_back(i);
+        }
+        std::sort(m_byStart.begin(), m_byStart.end());
+    }
+
+    QList<TransformerInfo> within(const ContentPurpose& purpose) const
+    {
+        std::vector<qsizetype> found;
+        if (purpose.isAssociatedToEntireImage())
+            found.insert(found.end(), m_entireImage.begin(), m_entireImage.end());
+        if (purpose.isAssociatedToAllImages())
+            found.insert(found.end(), m_allImages.begin(), m_allImages.end());
+        if (purpose.isAssociatedToFrames())
+            for (auto at = std::lower_bound(m_byStart.begin(), m_byStart.end(), std::make_pair(purpose.startFrame(), qsizetype(0)));
+                 at != m_byStart.end() && at->first <= purpose.endFrame(); ++at)
+                if (m_transformers[at->second].purpose.endFrame() <= purpose.endFrame())
+                    found.push_back(at->second);
+        std::sort(found.begin(), found.end());
+        found.erase(std::unique(found.begin(), found.end()), found.end());
+        QList<TransformerInfo> within;
+        within.reserve(qsizetype(found.size()));
+        for (const qsizetype i : found)
+            within.append(m_transformers[i]);
+        return within;
+    }
+
+private:
+    const QList<TransformerInfo> m_transformers;
+    std::vector<std::pair<std::uint32_t, qsizetype>> m_byStart;
+    std::vector<qsizetype> m_entireImage;
+    std::vector<qsizetype> m_allImages;
+};
 
 } // namespace
 
@@ -102,8 +169,14 @@ void StreamSetReader::Open()
     }
     m_framesPerImage = 0;
     bool first = true;
+    m_openStreams.clear();
+    m_attributeProbes.clear();
+    const TransformerLookup lookup(m_index.transformers());
     for (const ReaderInfo& reader : m_index) {
-        const QList<TransformerInfo> transformers = m_index.transformersFor(reader.purpose);
+        // Only frame readers take transformers.
+        const QList<TransformerInfo> transformers = reader.type == QLatin1String(FrameReaderCategory)
+                                                        ? lookup.within(reader.purpose)
+                                                        : QList<TransformerInfo>();
         ConfigureImageFrameReader(reader, first, transformers, folder);
         configureStreamReader(reader, MaskFrameReaderCategory, folder, m_maskFrameReaders,
                               m_corruptionStates.masksCorrupt, m_versionConflictStates.maskConflict);
@@ -115,6 +188,8 @@ void StreamSetReader::Open()
         ConfigureAttributeReader(reader, folder);
         ConfigureRecordingTraceReader(reader, folder);
     }
+    m_openStreams.clear();
+    m_attributeProbes.clear();
     m_imageCount = m_corruptionStates.availableImageCount;
     m_storedBytes = 0;
     QList<QFileInfo> files = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden);
@@ -139,6 +214,29 @@ std::shared_ptr<Reader> StreamSetReader::createReader(const ReaderInfo& reader, 
     return typed;
 }
 
+template <class Reader>
+std::shared_ptr<Reader> StreamSetReader::openReader(const ReaderInfo& reader, const char* category,
+                                                   const QString& folder)
+{
+    const StreamKey key(QString::fromLatin1(category), reader.name, reader.filePrefix);
+    auto opened = m_openStreams.find(key);
+    if (opened == m_openStreams.end()) {
+        const std::shared_ptr<Reader> created = createReader<Reader>(reader, category);
+        if (!created)
+            return nullptr;
+        OpenStream stream{created, nullptr};
+        try {
+            created->Open(folder + QLatin1Char('/') + reader.filePrefix);
+        } catch (const RTE::Exception&) {
+            stream.failure = std::current_exception();
+        }
+        opened = m_openStreams.emplace(key, std::move(stream)).first;
+    }
+    if (opened->second.failure)
+        std::rethrow_exception(opened->second.failure);
+    return std::static_pointer_cast<Reader>(opened->second.reader);
+}
+
 void StreamSetReader::setMissingReaderPluginState(const QString& name)
 {
     m_versionConflictStates.missingReaderPlugin = true;
@@ -151,49 +249,27 @@ void StreamSetReader::ConfigureImageFrameReader(const ReaderInfo& reader, bool& 
 {
     if (reader.type != QLatin1String(FrameReaderCategory))
         return;
-    std::shared_ptr<I_RecordingFrameReader> frames = createReader<I_RecordingFrameReader>(reader, FrameReaderCategory);
-    if (!frames)
-        return;
     std::uint32_t count = 0;
     try {
-        frames->Open(folder + QLatin1Char('/') + reader.filePrefix);
+        const std::shared_ptr<I_RecordingFrameReader> frames =
+            openReader<I_RecordingFrameReader>(reader, FrameReaderCategory, folder);
+        if (!frames)
+            return;
         const unsigned int framesPerImage = frames->GetFramesPerImageCount();
         m_framesPerImage = std::uint32_t(std::min<std::uint64_t>(std::uint64_t(m_framesPerImage) + framesPerImage,
                                                                  std::numeric_limits<std::uint32_t>::max()));
         std::uint32_t width = frames->GetFrameWidth();
         std::uint32_t height = frames->GetFrameHeight();
         // Every frame of the range has a chain; the frame size is the largest that any of them
-        // gives, so that no transformed frame is larger than the buffer's. Frames that the same
-        // transformers cover share one chain, so the range is walked by the transformers' ends,
-        // never frame by frame. A range whose count is not the reader's is refused when an image
-        // is read, and is not walked here.
+        // gives, so that no transformed frame is larger than the buffer's. A range whose count is
+        // not the reader's is refused when an image is read, and is not walked here.
         if (!transformers.isEmpty() && reader.purpose.isAssociatedToFrames() &&
             reader.purpose.frameCount() == framesPerImage) {
-            const std::uint64_t start = reader.purpose.startFrame();
-            const std::uint64_t end = reader.purpose.endFrame();
-            std::set<std::uint64_t> starts{start};
-            for (const TransformerInfo& transformer : transformers) {
-                if (!transformer.purpose.isAssociatedToFrames())
-                    continue;
-                for (const std::uint64_t bound :
-                     {std::uint64_t(transformer.purpose.startFrame()), std::uint64_t(transformer.purpose.endFrame()) + 1})
-                    if (bound > start && bound <= end)
-                        starts.insert(bound);
-            }
-            std::uint32_t largestWidth = 0;
-            std::uint32_t largestHeight = 0;
-            const QSize own(int(frames->GetFrameWidth()), int(frames->GetFrameHeight()));
-            for (auto first = starts.begin(); first != starts.end(); ++first) {
-                const auto next = std::next(first);
-                const std::uint64_t last = next == starts.end() ? end : *next - 1;
-                DataObjects::FrameTransformerChain chain = buildTransformerChain(*first, transformers, folder);
-                const QSize size = chain.transformed(own);
-                largestWidth = std::max(largestWidth, std::uint32_t(std::max(size.width(), 0)));
-                largestHeight = std::max(largestHeight, std::uint32_t(std::max(size.height(), 0)));
-                storeTransformerChain(*first, last, std::move(chain));
-            }
-            width = largestWidth;
-            height = largestHeight;
+            const QSize size = storeTransformerChains(
+                reader.purpose, transformers, QSize(int(frames->GetFrameWidth()), int(frames->GetFrameHeight())),
+                folder);
+            width = std::uint32_t(size.width());
+            height = std::uint32_t(size.height());
         }
         m_frameWidth = std::max(m_frameWidth, width);
         m_frameHeight = std::max(m_frameHeight, height);
@@ -228,11 +304,10 @@ void StreamSetReader::configureStreamReader(const ReaderInfo& reader, const char
 {
     if (reader.type != QLatin1String(category))
         return;
-    std::shared_ptr<Reader> stream = createReader<Reader>(reader, category);
-    if (!stream)
-        return;
     try {
-        stream->Open(folder + QLatin1Char('/') + reader.filePrefix);
+        const std::shared_ptr<Reader> stream = openReader<Reader>(reader, category, folder);
+        if (!stream)
+            return;
         readers.emplace_back(stream, reader.purpose);
         if (!conflict)
             conflict = !stream->IsValidVersion();
@@ -245,14 +320,36 @@ void StreamSetReader::ConfigureScaleReader(const ReaderInfo& reader, const QStri
 {
     if (reader.type != QLatin1String(ScaleReaderCategory))
         return;
-    std::shared_ptr<I_ScaleReader> scales = createReader<I_ScaleReader>(reader, ScaleReaderCategory);
-    if (!scales)
-        return;
     try {
-        scales->Open(folder + QLatin1Char('/') + reader.filePrefix);
+        const std::shared_ptr<I_ScaleReader> scales = openReader<I_ScaleReader>(reader, ScaleReaderCategory, folder);
+        if (!scales)
+            return;
         m_scaleReaders.emplace_back(scales, reader.purpose);
     } catch (const RTE::Exception&) {
         m_corruptionStates.scalesCorrupt = true;
+    }
+}
+
+void StreamSetReader::probeAttributes(I_AttributeReader& attributes, unsigned int image, bool frameLinked,
+                                      const QString& stream)
+{
+    std::unique_ptr<BufferApi::I_Buffer> probe(BufferApi::CreateBuffer());
+    BufferApi::I_FrameImage* frame = probe->CreateImageFrame(1, 1, 1, BufferApi::DT_WORD);
+    RTE_VERIFY(frame, QStringLiteral("Could not create image frame."));
+    // The probe finds what the stream cannot read; a name that the probe cannot hold is no fault of
+    // the stream.
+    if (frameLinked) {
+        BufferApi::Private::C_FrameAttributeSink target(frame);
+        SkippingAttributeSink sink(target, stream);
+        attributes.ReadAttributes(image, sink);
+        DataObjects::BufferAttributes view(*static_cast<BufferApi::I_Frame*>(frame));
+        ConvertAcqTimeAttribute(view);
+    } else {
+        BufferApi::Private::C_BufferAttributeSink target(probe.get());
+        SkippingAttributeSink sink(target, stream);
+        attributes.ReadAttributes(image, sink);
+        DataObjects::BufferAttributes view(*probe);
+        ConvertAcqTimeAttribute(view);
     }
 }
 
@@ -260,33 +357,26 @@ void StreamSetReader::ConfigureAttributeReader(const ReaderInfo& reader, const Q
 {
     if (reader.type != QLatin1String(AttributeReaderCategory))
         return;
-    std::shared_ptr<I_AttributeReader> attributes = createReader<I_AttributeReader>(reader, AttributeReaderCategory);
-    if (!attributes)
-        return;
     const bool frameLinked = reader.purpose.isAssociatedToFrames();
     try {
-        attributes->Open(folder + QLatin1Char('/') + reader.filePrefix);
-        std::unique_ptr<BufferApi::I_Buffer> probe(BufferApi::CreateBuffer());
-        BufferApi::I_FrameImage* frame = probe->CreateImageFrame(1, 1, 1, BufferApi::DT_WORD);
-        RTE_VERIFY(frame, QStringLiteral("Could not create image frame."));
+        const std::shared_ptr<I_AttributeReader> attributes =
+            openReader<I_AttributeReader>(reader, AttributeReaderCategory, folder);
+        if (!attributes)
+            return;
         const unsigned int image =
             m_corruptionStates.recordedImageCount == 0 ? 0 : m_corruptionStates.recordedImageCount - 1;
-        // The probe finds what the stream cannot read; a name that the probe cannot hold is no fault of
-        // the stream.
-        const QString stream = folder + QLatin1Char('/') + reader.filePrefix;
-        if (frameLinked) {
-            BufferApi::Private::C_FrameAttributeSink target(frame);
-            SkippingAttributeSink sink(target, stream);
-            attributes->ReadAttributes(image, sink);
-            DataObjects::BufferAttributes view(*static_cast<BufferApi::I_Frame*>(frame));
-            ConvertAcqTimeAttribute(view);
-        } else {
-            BufferApi::Private::C_BufferAttributeSink target(probe.get());
-            SkippingAttributeSink sink(target, stream);
-            attributes->ReadAttributes(image, sink);
-            DataObjects::BufferAttributes view(*probe);
-            ConvertAcqTimeAttribute(view);
+        // Descriptors that share the stream share the outcome of its probe.
+        const auto probed = m_attributeProbes.try_emplace(
+            std::make_tuple(static_cast<const void*>(attributes.get()), image, frameLinked), nullptr);
+        if (probed.second) {
+            try {
+                probeAttributes(*attributes, image, frameLinked, folder + QLatin1Char('/') + reader.filePrefix);
+            } catch (const RTE::Exception&) {
+                probed.first->second = std::current_exception();
+            }
         }
+        if (probed.first->second)
+            std::rethrow_exception(probed.first->second);
         m_attributeReaders.emplace_back(attributes, reader.purpose);
         if (!attributes->IsValidVersion()) {
             if (frameLinked)
@@ -306,35 +396,87 @@ void StreamSetReader::ConfigureRecordingTraceReader(const ReaderInfo& reader, co
 {
     if (reader.type != QLatin1String(TraceReaderCategory))
         return;
-    std::shared_ptr<I_TraceReader> traces = createReader<I_TraceReader>(reader, TraceReaderCategory);
-    if (!traces)
-        return;
     try {
-        traces->Open(folder + QLatin1Char('/') + reader.filePrefix);
+        const std::shared_ptr<I_TraceReader> traces = openReader<I_TraceReader>(reader, TraceReaderCategory, folder);
+        if (!traces)
+            return;
         m_traceReaders.push_back(traces);
     } catch (const RTE::Exception&) {
         m_corruptionStates.tracesCorrupt = true;
     }
 }
 
-DataObjects::FrameTransformerChain StreamSetReader::buildTransformerChain(std::uint64_t frame,
-                                                                          const QList<TransformerInfo>& transformers,
-                                                                          const QString& folder) const
+QSize StreamSetReader::storeTransformerChains(const ContentPurpose& range, const QList<TransformerInfo>& transformers,
+                                              const QSize& own, const QString& folder)
 {
-    DataObjects::FrameTransformerChain chain;
+    const std::uint64_t start = range.startFrame();
+    const std::uint64_t end = range.endFrame();
+    // Every transformer of the range, loaded once, with the frames of the range it covers.
+    struct Covering
+    {
+        std::uint64_t first;
+        std::uint64_t last;
+        std::unique_ptr<DataObjects::FrameTransformer> transformer;
+    };
+    std::vector<Covering> covering;
+    // Frames that the same transformers cover share one chain, so the range is walked by the
+    // transformers' ends, never frame by frame.
+    std::vector<std::uint64_t> starts{start};
     for (const TransformerInfo& transformer : transformers) {
-        if (!transformer.purpose.isAssociatedToFrames() || frame < transformer.purpose.startFrame() ||
-            frame > transformer.purpose.endFrame())
+        if (!transformer.purpose.isAssociatedToFrames())
             continue;
-        std::optional<std::unique_ptr<DataObjects::FrameTransformer>> created =
-            DataObjects::frameTransformers().create(transformer.id);
-        if (!created || !*created)
-            RTE_THROW(RTE::LogicError, QStringLiteral("Frame transformer '%1' is not available. Use at least NoRix %2!")
-                                           .arg(transformer.label, transformer.minimalNoRixVersion.toString()));
-        (*created)->load(folder + QLatin1Char('/') + transformer.filePrefix);
-        chain = chain.with(std::move(*created));
+        const std::uint64_t first = std::max<std::uint64_t>(start, transformer.purpose.startFrame());
+        const std::uint64_t last = std::min<std::uint64_t>(end, transformer.purpose.endFrame());
+        if (first > last)
+            continue;
+        covering.push_back({first, last, loadTransformer(transformer, folder)});
+        starts.push_back(first);
+        if (last < end)
+            starts.push_back(last + 1);
     }
-    return chain;
+    std::sort(starts.begin(), starts.end());
+    starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+    std::vector<std::size_t> byFirst(covering.size());
+    std::iota(byFirst.begin(), byFirst.end(), std::size_t(0));
+    std::vector<std::size_t> byLast = byFirst;
+    std::stable_sort(byFirst.begin(), byFirst.end(),
+                     [&](std::size_t a, std::size_t b) { return covering[a].first < covering[b].first; });
+    std::stable_sort(byLast.begin(), byLast.end(),
+                     [&](std::size_t a, std::size_t b) { return covering[a].last < covering[b].last; });
+    // A chain holds one transformer per category: of those that cover a run of frames, the last in
+    // index order, as adding them one by one in that order leaves it.
+    std::map<DataObjects::FrameTransformer::Category, std::set<std::size_t>> active;
+    auto entering = byFirst.begin();
+    auto leaving = byLast.begin();
+    QSize largest(0, 0);
+    for (std::size_t k = 0; k < starts.size(); ++k) {
+        const std::uint64_t first = starts[k];
+        const std::uint64_t last = k + 1 < starts.size() ? starts[k + 1] - 1 : end;
+        for (; entering != byFirst.end() && covering[*entering].first <= first; ++entering)
+            active[covering[*entering].transformer->category()].insert(*entering);
+        for (; leaving != byLast.end() && covering[*leaving].last < first; ++leaving)
+            active[covering[*leaving].transformer->category()].erase(*leaving);
+        DataObjects::FrameTransformerChain chain;
+        for (const auto& [category, indices] : active)
+            if (!indices.empty())
+                chain = std::move(chain).with(covering[*indices.rbegin()].transformer->clone());
+        const QSize size = chain.transformed(own);
+        largest = largest.expandedTo(QSize(std::max(size.width(), 0), std::max(size.height(), 0)));
+        storeTransformerChain(first, last, std::move(chain));
+    }
+    return largest;
+}
+
+std::unique_ptr<DataObjects::FrameTransformer> StreamSetReader::loadTransformer(const TransformerInfo& transformer,
+                                                                                const QString& folder)
+{
+    std::optional<std::unique_ptr<DataObjects::FrameTransformer>> created =
+        DataObjects::frameTransformers().create(transformer.id);
+    if (!created || !*created)
+        RTE_THROW(RTE::LogicError, QStringLiteral("Frame transformer '%1' is not available. Use at least NoRix %2!")
+                                       .arg(transformer.label, transformer.minimalNoRixVersion.toString()));
+    (*created)->load(folder + QLatin1Char('/') + transformer.filePrefix);
+    return std::move(*created);
 }
 
 void StreamSetReader::storeTransformerChain(std::uint64_t first, std::uint64_t last,
@@ -408,9 +550,10 @@ bool StreamSetReader::Repair()
     QString details;
     QStringList dropped;
     QStringList kept;
-    StreamSetIndex repaired = m_index;
-    while (!repaired.empty())
-        repaired.removeReaderAt(0);
+    StreamSetIndex repaired = m_index.withoutReaders();
+    std::map<std::uint32_t, int> corruptFrames;
+    for (const std::uint32_t frame : s.corruptAttributeFrames)
+        ++corruptFrames[frame];
     for (const ReaderInfo& reader : m_index) {
         bool drop = false;
         if (reader.type == QLatin1String(MaskFrameReaderCategory) && s.masksCorrupt) {
@@ -423,11 +566,10 @@ bool StreamSetReader::Repair()
             drop = true;
             details += QStringLiteral("scales,");
         } else if (reader.type == QLatin1String(AttributeReaderCategory) && reader.purpose.isAssociatedToFrames()) {
-            for (std::uint32_t frame : s.corruptAttributeFrames)
-                if (frame == reader.purpose.startFrame()) {
-                    drop = true;
-                    details += QStringLiteral("attributes of frame %1, ").arg(frame);
-                }
+            const auto corrupt = corruptFrames.find(reader.purpose.startFrame());
+            drop = corrupt != corruptFrames.end();
+            for (int entry = 0; drop && entry < corrupt->second; ++entry)
+                details += QStringLiteral("attributes of frame %1, ").arg(corrupt->first);
         } else if (reader.type == QLatin1String(AttributeReaderCategory) && s.globalAttributesCorrupt) {
             drop = true;
             details += QStringLiteral("global attributes,");
@@ -448,13 +590,12 @@ bool StreamSetReader::Repair()
     clearReaders();
     const QDir folder(QFileInfo(m_path).absolutePath());
     const QString indexName = QFileInfo(m_path).fileName();
+    const QSet<QString> droppedPrefixes = FoldedPrefixes(dropped);
+    const QSet<QString> keptPrefixes = FoldedPrefixes(kept);
     for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden)) {
         if (name.compare(indexName, Qt::CaseInsensitive) == 0)
             continue;
-        const auto matches = [&name](const QString& prefix) {
-            return isPlainName(prefix) && BelongsToStream(name, prefix);
-        };
-        if (std::any_of(dropped.begin(), dropped.end(), matches) && std::none_of(kept.begin(), kept.end(), matches))
+        if (BelongsToStreams(name, droppedPrefixes) && !BelongsToStreams(name, keptPrefixes))
             QFile::remove(folder.filePath(name));
     }
     Open();

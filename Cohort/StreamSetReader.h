@@ -14,14 +14,17 @@
 
 #include <QFileInfo>
 #include <QList>
+#include <QSize>
 #include <QString>
 #include <QVersionNumber>
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -136,6 +139,11 @@ private:
     void clearReaders();
     template <class Reader>
     std::shared_ptr<Reader> createReader(const ReaderInfo& reader, const char* category);
+    // The descriptor's reader, opened on its stream; descriptors that name one stream with one
+    // plug-in during an Open share one reader, opened once, and the failure of its opening is
+    // thrown for each of them. Empty when the plug-in is missing.
+    template <class Reader>
+    std::shared_ptr<Reader> openReader(const ReaderInfo& reader, const char* category, const QString& folder);
     void ConfigureImageFrameReader(const ReaderInfo& reader, bool& first, const QList<TransformerInfo>& transformers,
                                    const QString& folder);
     // Opens the stream of an index entry of the category into the readers; a stream that does not
@@ -145,11 +153,18 @@ private:
                                Readers<Reader>& readers, bool& corrupt, bool& conflict);
     void ConfigureScaleReader(const ReaderInfo& reader, const QString& folder);
     void ConfigureAttributeReader(const ReaderInfo& reader, const QString& folder);
+    // Reads the attributes of the image into a probe buffer of one frame; throws what the stream
+    // cannot read.
+    static void probeAttributes(I_AttributeReader& attributes, unsigned int image, bool frameLinked,
+                                const QString& stream);
     void ConfigureRecordingTraceReader(const ReaderInfo& reader, const QString& folder);
     void setMissingReaderPluginState(const QString& name);
-    DataObjects::FrameTransformerChain buildTransformerChain(std::uint64_t frame,
-                                                             const QList<TransformerInfo>& transformers,
-                                                             const QString& folder) const;
+    // Stores the chains of the frames of the range, each transformer loaded once; returns the
+    // largest transformed size of a frame of the given size.
+    QSize storeTransformerChains(const ContentPurpose& range, const QList<TransformerInfo>& transformers,
+                                 const QSize& own, const QString& folder);
+    static std::unique_ptr<DataObjects::FrameTransformer> loadTransformer(const TransformerInfo& transformer,
+                                                                          const QString& folder);
     // The chain of frames first to last.
     void storeTransformerChain(std::uint64_t first, std::uint64_t last, DataObjects::FrameTransformerChain chain);
     const DataObjects::FrameTransformerChain& transformerChainFor(std::uint64_t frame) const;
@@ -186,6 +201,16 @@ private:
     Readers<I_ScaleReader> m_scaleReaders;
     Readers<I_AttributeReader> m_attributeReaders;
     std::vector<std::shared_ptr<I_TraceReader>> m_traceReaders;
+    // While Open runs: by category, plug-in name and file prefix, the reader opened on a stream or
+    // the failure of its opening; and by reader, probed image and link, the failure of a probe.
+    struct OpenStream
+    {
+        std::shared_ptr<void> reader;
+        std::exception_ptr failure;
+    };
+    using StreamKey = std::tuple<QString, QString, QString>;
+    std::map<StreamKey, OpenStream> m_openStreams;
+    std::map<std::tuple<const void*, unsigned int, bool>, std::exception_ptr> m_attributeProbes;
     // By first frame: the last frame and the chain of the frames from the first to the last.
     std::map<std::uint64_t, std::pair<std::uint64_t, DataObjects::FrameTransformerChain>> m_transformerChains;
     bool m_differentFrameSizes = false;

@@ -19,8 +19,6 @@
 #include <QFileInfo>
 #include <QSet>
 
-#include <algorithm>
-
 namespace SetApi {
 
 namespace {
@@ -38,10 +36,11 @@ QString filePath(const QString& folder, const QString& prefix, const char* exten
 // The first of base, base_2, base_3, ... that neither the index nor an attribute file uses.
 QString unusedPrefix(const StreamSetIndex& index, const QString& folder, const QString& base)
 {
+    QSet<QString> named;
+    for (const ReaderInfo& reader : index)
+        named.insert(reader.filePrefix);
     const auto taken = [&](const QString& prefix) {
-        return QFileInfo::exists(filePath(folder, prefix, ".attr")) ||
-               std::any_of(index.begin(), index.end(),
-                           [&](const ReaderInfo& reader) { return reader.filePrefix == prefix; });
+        return QFileInfo::exists(filePath(folder, prefix, ".attr")) || named.contains(prefix);
     };
     QString prefix = base;
     for (int n = 2; taken(prefix); ++n)
@@ -109,13 +108,14 @@ void StreamSetRescaler::Write() const
         RTE_THROW(RTE::VerificationFailed, tr("Reader count is zero."));
 
     QStringList oldPrefixes;
-    for (std::uint64_t r = index.size(); r-- > 0;) {
-        const ReaderInfo reader = index.readerAt(r);
-        if (reader.type != QLatin1String(C_ScaleReader::Category))
-            continue;
-        oldPrefixes.prepend(reader.filePrefix);
-        index.removeReaderAt(r);
+    StreamSetIndex kept = index.withoutReaders();
+    for (const ReaderInfo& reader : index) {
+        if (reader.type == QLatin1String(C_ScaleReader::Category))
+            oldPrefixes.append(reader.filePrefix);
+        else
+            kept.append(reader);
     }
+    index = kept;
 
     QSet<QString> newPrefixes;
     for (const Entry& entry : m_frameScales) {

@@ -29,28 +29,42 @@ FrameTransformerChain& FrameTransformerChain::operator=(FrameTransformerChain&& 
 
 FrameTransformerChain::~FrameTransformerChain() = default;
 
-FrameTransformerChain FrameTransformerChain::with(std::unique_ptr<FrameTransformer> transformer) const
+FrameTransformerChain FrameTransformerChain::with(std::unique_ptr<FrameTransformer> transformer) const&
+{
+    return FrameTransformerChain(*this).with(std::move(transformer));
+}
+
+FrameTransformerChain FrameTransformerChain::with(std::unique_ptr<FrameTransformer> transformer) &&
+{
+    put(std::move(transformer));
+    return std::move(*this);
+}
+
+void FrameTransformerChain::put(std::unique_ptr<FrameTransformer> transformer)
 {
     if (!transformer)
         RTE_THROW(RTE::InvalidArgumentError, QStringLiteral("Cannot add null pointer to transformer chain"));
-    FrameTransformerChain result = without(transformer->category());
-    Transformers& list = result.m_transformers;
+    drop(transformer->category());
+    Transformers& list = m_transformers;
     const auto place = std::find_if(list.begin(), list.end(), [&](const auto& present) {
         return present->category() >= transformer->category();
     });
     list.insert(place, std::move(transformer));
-    return result;
 }
 
 FrameTransformerChain FrameTransformerChain::without(FrameTransformer::Category category) const
 {
     FrameTransformerChain result(*this);
-    Transformers& list = result.m_transformers;
-    const auto found =
-        std::find_if(list.begin(), list.end(), [&](const auto& present) { return present->category() == category; });
-    if (found != list.end())
-        list.erase(found);
+    result.drop(category);
     return result;
+}
+
+void FrameTransformerChain::drop(FrameTransformer::Category category)
+{
+    const auto found = std::find_if(m_transformers.begin(), m_transformers.end(),
+                                    [&](const auto& present) { return present->category() == category; });
+    if (found != m_transformers.end())
+        m_transformers.erase(found);
 }
 
 FrameData FrameTransformerChain::transformed(FrameData&& frame) const

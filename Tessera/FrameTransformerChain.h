@@ -24,8 +24,10 @@ public:
     ~FrameTransformerChain();
 
     // A chain with the transformer put in at its category's place, replacing one of the same
-    // category; throws for a null pointer.
-    FrameTransformerChain with(std::unique_ptr<FrameTransformer> transformer) const;
+    // category; throws for a null pointer. A chain that is going away gives its transformers to
+    // the new one instead of their clones.
+    FrameTransformerChain with(std::unique_ptr<FrameTransformer> transformer) const&;
+    FrameTransformerChain with(std::unique_ptr<FrameTransformer> transformer) &&;
     FrameTransformerChain without(FrameTransformer::Category category) const;
 
     // The frame moved through every transformer in chain order.
@@ -43,6 +45,9 @@ private:
     using Transformers = std::vector<std::unique_ptr<FrameTransformer>>;
 
     static Transformers clonesOf(const Transformers& transformers);
+    // Puts the transformer in at its category's place, replacing one of the same category.
+    void put(std::unique_ptr<FrameTransformer> transformer);
+    void drop(FrameTransformer::Category category);
 
     Transformers m_transformers;
 };
