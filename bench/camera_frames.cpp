@@ -4,7 +4,7 @@
 // bytes into fresh memory, the road of numpy.fromfile. 16-bit Cine frames are also set beside that
 // fread followed by a plain loop that turns the rows over and scales every value, the numpy road
 // to the same result. Each load fills fresh memory too. Run by hand:
-// bench_camera_frames [folder] [rounds].
+// bench_camera_frames [folder] [rounds] [frames]; 4 frames a file stay in the processor's cache.
 #include "BenchSupport.h"
 #include "CameraFileFixtures.h"
 
@@ -25,7 +25,6 @@ namespace {
 using namespace CameraFixtures;
 
 constexpr int Size = 2048;
-constexpr int Frames = 4;
 constexpr std::size_t Values = std::size_t(Size) * Size;
 
 void Save(const QString& path, const QByteArray& bytes)
@@ -46,10 +45,12 @@ std::unique_ptr<std::uint8_t[]> ReadFrame(const std::string& path, long offset, 
     return stored;
 }
 
+int frameCount = 4;
+
 template <class Reader>
 void LoadFrames(Reader& reader)
 {
-    for (unsigned image = 0; image < Frames; ++image) {
+    for (unsigned image = 0; image < unsigned(frameCount); ++image) {
         std::unique_ptr<std::uint16_t[]> values(new std::uint16_t[Values]);
         reader.LoadFrame(image, 0, values.get());
     }
@@ -91,11 +92,11 @@ void Compare(const char* form, const FrameBytes& frames, const std::function<voi
 {
     double plain = 1e30, loaded = 1e30, scaled = 1e30;
     const auto readFrames = [&] {
-        for (int f = 0; f < Frames; ++f)
+        for (int f = 0; f < frameCount; ++f)
             ReadFrame(frames.path, frames.first + f * frames.stride, frames.bytes);
     };
     const auto scaleFrames = [&] {
-        for (int f = 0; f < Frames; ++f)
+        for (int f = 0; f < frameCount; ++f)
             ReadAndScaleFrame(frames.path, frames.first + f * frames.stride, *scale);
     };
     bench::Alternate(
@@ -105,38 +106,41 @@ void Compare(const char* form, const FrameBytes& frames, const std::function<voi
             if (scale)
                 scaled = Best(scaleFrames, scaled);
         });
-    std::printf("%-8s %10.2f %10.2f %7.2f", form, plain * 1e3 / Frames, loaded * 1e3 / Frames, loaded / plain);
+    std::printf("%-8s %10.2f %10.2f %7.2f", form, plain * 1e3 / frameCount, loaded * 1e3 / frameCount, loaded / plain);
     if (scale)
-        std::printf(" %12.2f %7.2f", scaled * 1e3 / Frames, loaded / scaled);
+        std::printf(" %12.2f %7.2f", scaled * 1e3 / frameCount, loaded / scaled);
     std::printf("\n");
 }
 
-// A Cine recording "name" in the folder of Frames images of the pixel bytes, and where they lie.
+// A Cine recording "name" in the folder of frameCount images of the pixel bytes, and where they lie.
 FrameBytes SaveCine(const QString& folder, const char* name, CineShape shape, const QByteArray& pixels)
 {
-    for (int f = 0; f < Frames; ++f)
+    for (int f = 0; f < frameCount; ++f)
         shape.images.push_back(pixels);
     const QString path = folder + QLatin1Char('/') + QLatin1String(name);
     Save(path + ".cine", CineFile(shape));
-    Save(path + ".xml", SideStreamFixtures::TextElementsFile(
-                            "CineMetaData", {{"FrameCount", "1"}, {"ImageIndexList", "0;1;2;3;"}}));
+    QByteArray images;
+    for (int f = 0; f < frameCount; ++f)
+        images += QByteArray::number(f) + ';';
+    Save(path + ".xml",
+         SideStreamFixtures::TextElementsFile("CineMetaData", {{"FrameCount", "1"}, {"ImageIndexList", images}}));
     // Images lie behind the headers, the setup, the offsets table and their own 8 bytes.
     const long stride = long(pixels.size()) + 8;
-    return {(path + ".cine").toStdString(), long(QFile(path + ".cine").size()) - Frames * stride + 8, stride,
+    return {(path + ".cine").toStdString(), long(QFile(path + ".cine").size()) - frameCount * stride + 8, stride,
             std::size_t(pixels.size())};
 }
 
-// An MRAW recording "name" in the folder of Frames frames of the pixel bytes, and where they lie.
+// An MRAW recording "name" in the folder of frameCount frames of the pixel bytes, and where they lie.
 FrameBytes SaveMRaw(const QString& folder, const char* name, std::uint32_t bits, const QByteArray& pixels)
 {
     MRawShape shape;
     shape.bitsPerPixel = bits;
     shape.width = Size;
     shape.height = Size;
-    shape.imageCount = Frames;
+    shape.imageCount = std::uint32_t(frameCount);
     const QString path = folder + QLatin1Char('/') + QLatin1String(name);
     QByteArray raw;
-    for (int f = 0; f < Frames; ++f)
+    for (int f = 0; f < frameCount; ++f)
         raw += pixels;
     Save(path + ".mraw", raw);
     Save(path + ".xml", MRawSideFile(shape));
@@ -149,6 +153,7 @@ int main(int argc, char** argv)
 {
     const QString parent = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::tempPath();
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 9;
+    frameCount = argc > 3 ? std::atoi(argv[3]) : 4;
     QTemporaryDir folder(parent + "/bench_camera_frames-XXXXXX");
     if (!folder.isValid())
         return 1;
@@ -188,7 +193,7 @@ int main(int argc, char** argv)
     mraw12Reader.Open(folder.path() + "/mraw12");
     mraw8Reader.Open(folder.path() + "/mraw8");
 
-    std::printf("%d frames of %dx%d values, best of %d rounds, processor time of the thread\n", Frames, Size, Size,
+    std::printf("%d frames of %dx%d values, best of %d rounds, processor time of the thread\n", frameCount, Size, Size,
                 rounds);
     std::printf("%-8s %10s %10s %7s %12s %7s\n", "file", "fread ms", "load ms", "ratio", "fread+loop", "ratio");
     const SetApi::Cine::Loader movie(QString::fromStdString(cine16.path));
