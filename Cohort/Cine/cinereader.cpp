@@ -15,6 +15,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <numeric>
 
 namespace SetApi::Cine {
@@ -531,6 +532,7 @@ void normalize(const Normalization& normalization, const std::uint16_t* from, st
 
 Setup::Setup()
     : SetupFields{}
+    , autoExposureRect{}
 {
 }
 
@@ -673,6 +675,8 @@ void Loader::loadSetup()
     RTE_VERIFY(fields + sizeof(SetupFields) <= m_fileSize && m_file->seek(qint64(fields)) &&
                    readExact(static_cast<SetupFields*>(&m_setup), sizeof(SetupFields)),
                QStringLiteral("Cine setup block is incomplete"));
+    for (std::size_t k = 0; k < std::size(m_setup.autoExposureRect); ++k)
+        m_setup.autoExposureRect[k] = std::uint16_t(std::uint32_t(m_setup.storedAutoExposureRect[k]) & 0xFFFFu);
 }
 
 // Blocks whose head does not fit the file, or whose size is below a head's, end the walk as an

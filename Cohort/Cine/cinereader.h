@@ -29,8 +29,9 @@ struct Setup : SetupFields
 {
     Setup();
 
-    std::vector<double> timeStamps; // seconds after the first
-    std::vector<float> exposures;   // seconds
+    std::uint16_t autoExposureRect[4]; // the low halves of the stored left, top, right, bottom
+    std::vector<double> timeStamps;    // seconds after the first
+    std::vector<float> exposures;      // seconds
 };
 
 // One stored image: 16-bit or 8-bit values row by row, three interleaved values per pixel for

@@ -206,6 +206,9 @@ TEST(CineReader, SetupFieldsAndTaggedBlocks)
     EXPECT_EQ(unsigned(setup.realBitsPerPixel), 12u);
     EXPECT_EQ(int(setup.blackLevel), -3);
     EXPECT_EQ(int(setup.whiteLevel), 4000);
+    // The rectangle keeps the low 16 bits of each stored value.
+    EXPECT_EQ(std::vector<unsigned>(setup.autoExposureRect, setup.autoExposureRect + 4),
+              (std::vector<unsigned>{3, 5, 0xFFFE, 0xFFFF}));
     EXPECT_STREQ(setup.description, "recorded by hand");
     EXPECT_EQ(unsigned(setup.trailing[0]), 0xA1B2C3D4u);
     EXPECT_EQ(unsigned(setup.trailing[1]), 7u);
