@@ -174,4 +174,15 @@ inline void ResetPeak()
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
+// Ends a line of a cost table at one, two and four times a base size: the time's ratio against the
+// size below (near 2 for linear work, 4 for quadratic), then keeps the time for the next size.
+inline void EndCostLine(double seconds, unsigned int factor, double& below)
+{
+    if (below > 0)
+        std::printf("   x%.2f against %ux", seconds / below, factor / 2);
+    std::printf("\n");
+    std::fflush(stdout);
+    below = seconds;
+}
+
 } // namespace bench

@@ -98,11 +98,7 @@ void Measure(const Case& c)
         const std::function<void()> work = c.prepare(n);
         const double seconds = bench::ThreadSeconds(work, 3);
         std::printf("%-16s %ux %8u items   %8.4f s", c.name, factor, n, seconds);
-        if (below > 0)
-            std::printf("   x%.2f against %ux", seconds / below, factor / 2);
-        std::printf("\n");
-        std::fflush(stdout);
-        below = seconds;
+        bench::EndCostLine(seconds, factor, below);
     }
 }
 

@@ -109,11 +109,7 @@ void Measure(const Case& c)
         std::printf("%-24s %ux %6u items  index %8.1f KB  files %8.1f KB  %8.4f s  peak +%7.1f MB", c.name, factor,
                     n, double(QFileInfo(index).size()) / 1024, double(FolderBytes(folder.path())) / 1024, seconds,
                     growth);
-        if (below > 0)
-            std::printf("   x%.2f against %ux", seconds / below, factor / 2);
-        std::printf("\n");
-        std::fflush(stdout);
-        below = seconds;
+        bench::EndCostLine(seconds, factor, below);
     }
 }
 
