@@ -22,6 +22,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStorageInfo>
 
 #include <exception>
@@ -144,7 +145,7 @@ void MoveWholeFolder(const QString& source, const QString& target, const RTE::I_
 // files of other extensions than "set" that a listing shows, and the sub-sets that go.
 QStringList KeptEntries(const QString& folder, const std::vector<QString>& goingSubSets)
 {
-    QStringList going;
+    QSet<QString> going;
     for (const QString& file : RTE::FileSystem::GetFiles(folder, QStringLiteral(".*"), false, false)) {
         if (RTE::FileSystem::ExtractExtension(file, false).compare(QStringLiteral("set"), Qt::CaseInsensitive) != 0)
             going << QFileInfo(file).fileName();
