@@ -39,9 +39,15 @@ bool HasFirstFrameTimeSeries(const DataObjects::GlobalAndFrameAttributes& attrib
     return !attributes.frames.empty() && DataObjects::HasAcqTimeSeries(attributes.frames.front());
 }
 
+// A phase text that holds no number (such as "-", or one beyond the range of a double) reads as
+// NaN, as an empty one does, instead of ending the caller with a standard-library error.
 double PhaseOf(const DataObjects::GlobalAndFrameAttributes& attributes)
 {
-    return RTE::toDouble(DataObjects::getAttributeValue(attributes, Attr::acqPhase));
+    try {
+        return RTE::toDouble(DataObjects::getAttributeValue(attributes, Attr::acqPhase));
+    } catch (const std::logic_error&) {
+        return std::numeric_limits<double>::quiet_NaN();
+    }
 }
 
 } // namespace

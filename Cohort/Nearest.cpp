@@ -46,11 +46,27 @@ void SampleInterval(double lower, double upper, double resolution, std::uint64_t
     }
 }
 
+// The crank angles of the exposures up to the first without one, of as many exposures as a
+// 32-bit count names.
+ExposureAngles AnglesOf(const RTE::CycleTimestamps& timestamps)
+{
+    const auto count = static_cast<unsigned int>(timestamps.exposureCount());
+    std::vector<double> angles;
+    for (unsigned int i = 0; i < count; ++i) {
+        const std::optional<RTE::CrankAngle> angle = timestamps.crankAngleAt(Exposure(i));
+        if (!angle)
+            break;
+        angles.push_back(double(*angle));
+    }
+    return ExposureAngles(std::move(angles), count);
+}
+
 } // namespace
 
 Nearest::Nearest(std::shared_ptr<I_Set> source, const RTE::CycleTimestamps& timestamps, double resolution,
                  std::shared_ptr<HypersamplingAttributes> attributes)
-    : m_source(std::move(source)), m_timestamps(timestamps), m_attributes(std::move(attributes))
+    : m_source(std::move(source)), m_timestamps(timestamps), m_attributes(std::move(attributes)),
+      m_exposureAngles(AnglesOf(m_timestamps))
 {
     if (!(resolution > 0.0) || !std::isfinite(resolution))
         RefuseResolution();
@@ -67,20 +83,7 @@ std::uint64_t Nearest::size() const
 unsigned int Nearest::NearestExposure(double angle) const
 {
     RTE_EXPECTS(m_timestamps.containsExposures());
-    const auto n = static_cast<unsigned int>(m_timestamps.exposureCount());
-    if (n == 0)
-        return 0;
-    unsigned int i = 0;
-    std::optional<RTE::CrankAngle> current;
-    while (i < n && (current = m_timestamps.crankAngleAt(Exposure(i))) && angle > double(*current))
-        ++i;
-    if (i == 0)
-        return 0;
-    if (i == n || !current)
-        return n - 1;
-    const double after = double(*current) - angle;
-    const double before = angle - double(*m_timestamps.crankAngleAt(Exposure(i - 1)));
-    return before > after ? i : i - 1;
+    return m_exposureAngles.nearest(angle);
 }
 
 unsigned int Nearest::IndexOfAngle(double angle) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Cohort/ExposureAngles.h"
 #include "Cohort/Sampler.h"
 
 #include "Keel/CycleTimestamps.h"
@@ -46,6 +47,7 @@ private:
     RTE::CycleTimestamps m_timestamps;
     std::shared_ptr<HypersamplingAttributes> m_attributes;
     std::vector<double> m_angles;
+    ExposureAngles m_exposureAngles;
 };
 
 } // namespace Private

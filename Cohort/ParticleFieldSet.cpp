@@ -85,6 +85,10 @@ constexpr QIODevice::OpenMode DataReadMode = QIODevice::ReadOnly | QIODevice::Un
 // a scale element of more than 32 bytes.
 constexpr qint64 MinimalScalarScaleBytes = 32;
 
+// A field of no blocks is built with one block and drops it; no file backs that block, so its
+// snapshots times (scalars + 1) are held to this.
+constexpr std::uint64_t EmptyBlockAllowance = std::uint64_t(1) << 16;
+
 QString numbered(const QString& path, const QString& stem, unsigned int fileNumber)
 {
     if (fileNumber == 0)
@@ -808,13 +812,14 @@ std::shared_ptr<const DataObjects::ParticleField> C_ParticleFieldSet::LoadPartic
     }
     const ParticleFieldInfo_Version2 info = ReadInfoV2();
     const std::uint64_t snapshotCount = std::uint64_t(info.snapshotsPerBlock) * info.blockCount;
-    // The field has a snapshot for each position record: the records must be there first. A field
-    // has one block at least, so a set of no blocks names the snapshots of one.
-    const std::uint64_t fieldSnapshots = std::uint64_t(info.snapshotsPerBlock) * std::max(info.blockCount, 1u);
-    RTE_VERIFY(fieldSnapshots <= std::numeric_limits<unsigned int>::max() &&
-                   fieldSnapshots * SnapshotPosition::Size <=
+    // The field has a snapshot for each position record: the records must be there first.
+    RTE_VERIFY(snapshotCount <= std::numeric_limits<unsigned int>::max() &&
+                   snapshotCount * SnapshotPosition::Size <=
                        static_cast<std::uint64_t>(fileSize(GetSnapshotPositionsFileName())),
                QStringLiteral("Snapshot position file corrupt"));
+    RTE_VERIFY(info.blockCount != 0 ||
+                   std::uint64_t(info.snapshotsPerBlock) * (std::uint64_t(info.scalarCount) + 1) <= EmptyBlockAllowance,
+               QStringLiteral("Corrupt info file"));
     m_rawSnapshotCount = static_cast<unsigned int>(snapshotCount);
     if (control.isCanceled())
         return std::make_shared<ParticleField>(0, 1, 0);
@@ -830,6 +835,8 @@ std::shared_ptr<DataObjects::ParticleField> C_ParticleFieldSet::ReadField(const 
                                                                           RTE::I_ActivityFeedback& feedback)
 {
     auto field = std::make_shared<ParticleField>(info.blockCount, info.snapshotsPerBlock, info.scalarCount);
+    // The field has one block at least; a set finished with none loads as a field of none.
+    field->RemoveBlocks(info.blockCount);
     const bool onDemand = DataObjects::ParticleFieldMemoryManager::IsMemoryManagerActive();
     // Each step runs also after an earlier one failed; the last failure is passed on.
     std::exception_ptr failure;
@@ -1422,22 +1429,25 @@ void C_ParticleFieldSet::WriteSnapshotDataToFiles(const DataObjects::ParticleSna
         RTE_VERIFY(writeAll(*m_scalarFiles[k], column->data(), std::uint64_t(count) * sizeof(float)), noSpace);
     }
     // Two zero bytes for a particle without shape; id, length and bytes for one with.
-    QByteArray shapes(static_cast<qsizetype>(count) * 2, '\0');
-    qsizetype at = 0;
-    for (unsigned int i = 0; i < count; ++i, at += 2) {
+    QByteArray shapes;
+    shapes.reserve(static_cast<qsizetype>(count) * 2);
+    for (unsigned int i = 0; i < count; ++i) {
         const std::shared_ptr<DataObjects::I_ParticleShape> shape = snapshot.GetShape(i);
-        if (!shape)
+        if (!shape) {
+            shapes.append(2, '\0');
             continue;
+        }
         const unsigned short id = shape->GetShapeId();
         const QByteArray bytes = shape->Serialize();
         const auto length = static_cast<std::uint32_t>(bytes.size());
-        QByteArray record(6, '\0');
-        record[0] = static_cast<char>(id & 0xFF);
-        record[1] = static_cast<char>(id >> 8);
-        for (int b = 0; b < 4; ++b)
-            record[2 + b] = static_cast<char>((length >> (8 * b)) & 0xFFu);
-        shapes.replace(at, 2, record + bytes);
-        at += 4 + bytes.size();
+        const char record[6] = {static_cast<char>(id & 0xFF),
+                                static_cast<char>(id >> 8),
+                                static_cast<char>(length & 0xFFu),
+                                static_cast<char>((length >> 8) & 0xFFu),
+                                static_cast<char>((length >> 16) & 0xFFu),
+                                static_cast<char>((length >> 24) & 0xFFu)};
+        shapes.append(record, sizeof record);
+        shapes.append(bytes);
     }
     RTE_VERIFY(writeAll(m_shapeFile, shapes.constData(), static_cast<std::uint64_t>(shapes.size())), noSpace);
 }

@@ -111,6 +111,12 @@ void StreamSetReader::Open()
         ConfigureRecordingTraceReader(reader, folder);
     }
     m_imageCount = m_corruptionStates.availableImageCount;
+    m_storedBytes = 0;
+    QList<QFileInfo> files = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden);
+    for (const auto& [reader, purpose] : m_recordingFrameReaders)
+        files += reader->GetExternalDataFiles();
+    for (const QFileInfo& file : files)
+        m_storedBytes += std::uint64_t(std::max<qint64>(file.size(), 0));
 }
 
 template <class Reader>

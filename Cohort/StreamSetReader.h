@@ -155,6 +155,8 @@ private:
     const DataObjects::FrameTransformerChain& transformerChainFor(std::uint64_t frame) const;
 
     void checkImage(unsigned int image) const;
+    // Images of frames of the given size must fit in the set's files; see ImsImagesHeld.
+    void checkImagesHeld(std::uint32_t width, std::uint32_t height, std::uint32_t depth) const;
     // Linked to frames, the range inside the image, and (unless 0) the reader's frame count that
     // of its range.
     void checkRange(const ContentPurpose& purpose, const char* kind, unsigned int readerFrames) const;
@@ -192,6 +194,8 @@ private:
     std::uint32_t m_frameHeight = 0;
     std::uint32_t m_frameDepth = 0;
     std::uint32_t m_imageCount = 0;
+    // The bytes of the files in the set folder and of the recordings' files outside it.
+    std::uint64_t m_storedBytes = 0;
     bool m_wordData = false;
     bool m_floatData = false;
     bool m_doubleData = false;

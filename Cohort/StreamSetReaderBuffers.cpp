@@ -7,6 +7,7 @@
 #include "Cohort/ReaderWriter/I_RecordingFrameReader.h"
 #include "Cohort/ReaderWriter/I_ScaleReader.h"
 #include "Cohort/ReaderWriter/I_TraceReader.h"
+#include "Cohort/ReaderWriter/ImsStreamLayout.h"
 #include "Cohort/ReaderWriter/ScalarFieldStream.h"
 #include "Cohort/StreamSetReader.h"
 
@@ -58,6 +59,20 @@ void StreamSetReader::checkImage(unsigned int image) const
                   QStringLiteral("Invalid image index: %1 >= %2\n%3").arg(image).arg(m_imageCount).arg(m_path));
 }
 
+void StreamSetReader::checkImagesHeld(std::uint32_t width, std::uint32_t height, std::uint32_t depth) const
+{
+    const std::uint64_t element = m_wordData ? 2 : m_floatData ? 4 : 8;
+    if (!ImsImagesHeld(m_framesPerImage, width, height, depth, element, m_storedBytes))
+        RTE_THROW(RTE::VerificationFailed,
+                  QStringLiteral("Images of %1 frames of %2 x %3 pixels in %4 plane(s) are more than the files of %5 "
+                                 "hold.")
+                      .arg(m_framesPerImage)
+                      .arg(width)
+                      .arg(height)
+                      .arg(depth)
+                      .arg(m_path));
+}
+
 void StreamSetReader::checkRange(const ContentPurpose& purpose, const char* kind, unsigned int readerFrames) const
 {
     if (!purpose.isAssociatedToFrames())
@@ -107,6 +122,7 @@ std::unique_ptr<BufferApi::I_Buffer> StreamSetReader::LoadBuffer(unsigned int im
 {
     std::lock_guard<std::mutex> lock(m_loadMutex);
     checkImage(image);
+    checkImagesHeld(m_frameWidth, m_frameHeight, m_frameDepth);
     std::unique_ptr<BufferApi::I_Buffer> buffer(BufferApi::CreateBuffer());
     ReadFrames(*buffer, image);
     ReadScales(*buffer, image);
@@ -379,6 +395,7 @@ DataObjects::GlobalAndFrameAttributes StreamSetReader::GetAttributes(unsigned in
 {
     std::lock_guard<std::mutex> lock(m_loadMutex);
     RTE_VERIFY(image < m_imageCount, QStringLiteral("Invalid image index"));
+    checkImagesHeld(1, 1, 1);
     std::unique_ptr<BufferApi::I_Buffer> buffer(BufferApi::CreateBuffer());
     for (std::uint32_t n = 0; n < m_framesPerImage; ++n)
         RTE_VERIFY(buffer->CreateImageFrame(1, 1, 1, BufferApi::DT_WORD), QStringLiteral("Could not create image frame."));

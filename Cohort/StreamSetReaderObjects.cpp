@@ -198,6 +198,7 @@ std::unique_ptr<DataObjects::ScalarFields> StreamSetReader::loadScalarFieldsPlan
 DataObjects::BufferStructureInformation StreamSetReader::GetBufferStructureInformation(unsigned int image) const
 {
     RTE_VERIFY(image < m_imageCount, QStringLiteral("Invalid image index"));
+    checkImagesHeld(m_frameWidth, m_frameHeight, m_frameDepth);
     DataObjects::BufferStructureInformation information;
     information.frameCount = m_framesPerImage;
     information.sizeZ = m_frameDepth;

@@ -96,5 +96,20 @@ int main(int argc, char** argv)
     Write(folder, "toc-short", FuzzInput(HeaderBytes(WordHeader(4, 2)).left(700), {}));
     Write(folder, "data-cut", FuzzInput(TocBytes(WordHeader(4, 2), {{1, 0, 16}, {1, 16, 16}}), Words(12, 0)));
     Write(folder, "entry-oversized", FuzzInput(TocBytes(WordHeader(2, 1), {{1, 0, 40}}), Words(20, 0)));
+    // Header fields and entry sizes far beyond what the stream holds.
+    Header wide = WordHeader(0xFFFFFFFFu, 1);
+    Write(folder, "width-max", Stream(wide, {Words(1, 0)}));
+    Header tall = WordHeader(1, 0x7FFFFFFFu);
+    Write(folder, "height-7fffffff", Stream(tall, {Words(1, 0)}));
+    Header many = WordHeader(1, 1);
+    many.framesPerImage = 0xFFFFFFFFu;
+    Write(folder, "frames-per-image-max", Stream(many, {Words(1, 0), Words(1, 1)}));
+    Header deep = FloatHeader(1, 1);
+    deep.frameDepth = 0xFFFFFFFFu;
+    Write(folder, "frame-depth-max", Stream(deep, {PlanesBytes({Bytes().f32(1), Bytes().f32(2)})}));
+    Header counted = WordHeader(1, 1);
+    counted.imageCount = 0xFFFFFFFFu;
+    Write(folder, "image-count-max", Stream(counted, {Words(1, 0), Words(1, 1)}));
+    Write(folder, "entry-size-max", FuzzInput(TocBytes(WordHeader(1, 1), {{1, 0, ~std::uint64_t(0)}}), Words(1, 0)));
     return 0;
 }

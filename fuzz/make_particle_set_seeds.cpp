@@ -55,6 +55,14 @@ int main(int argc, char** argv)
     empty.blockAttributes = {{}};
     Write(folder, "one-empty-snapshot", FuzzInput(true, Files(empty)));
 
+    // As a multi-pulse copy cancelled before its first block leaves it.
+    Set noBlocks;
+    noBlocks.snapshotsPerBlock = 2;
+    noBlocks.blockCount = 0;
+    noBlocks.scalarNames = {"v"};
+    Write(folder, "no-blocks-on-demand", FuzzInput(true, Files(noBlocks)));
+    Write(folder, "no-blocks-all-at-once", FuzzInput(false, Files(noBlocks)));
+
     Set untracked = SmallSet();
     untracked.tracks.clear();
     untracked.scalarNames = {"v"};

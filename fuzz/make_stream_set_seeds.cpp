@@ -3,10 +3,15 @@
 #include "StreamSetFolderBuilder.h"
 #include "seed_files.h"
 
+#include "Cohort/ReaderWriter/ImsStreamLayout.h"
+
 #include <QDir>
+#include <QFile>
 #include <QString>
 #include <QTemporaryDir>
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 
@@ -95,5 +100,35 @@ int main(int argc, char** argv)
         set.save();
     });
     Seed(corpus, QStringLiteral("no-index"), [](Builder& set) { set.addFrameStream(2, 2, 2); });
+    // A camera of 1 x 1 pixels, two images with device data, whose header says far more than the
+    // stream holds.
+    const struct
+    {
+        const char* name;
+        std::size_t offset;
+        std::uint32_t value;
+    } hostile[] = {
+        {"header-image-count-max", offsetof(SetApi::Private::ImsHeaderBytes, imageCount), 0xFFFFFFFFu},
+        {"header-frames-per-image-max", offsetof(SetApi::Private::ImsHeaderBytes, framesPerImage), 0xFFFFFFFFu},
+        {"header-width-max", offsetof(SetApi::Private::ImsHeaderBytes, width), 0xFFFFFFFFu},
+        {"header-height-7fffffff", offsetof(SetApi::Private::ImsHeaderBytes, height), 0x7FFFFFFFu},
+        {"header-frame-depth-max", offsetof(SetApi::Private::ImsHeaderBytes, frameDepth), 0xFFFFFFFFu},
+    };
+    for (const auto& field : hostile)
+        Seed(corpus, QString::fromLatin1(field.name), [&field](Builder& set) {
+            set.addFrameStream(1, 1, 2);
+            const std::vector<SideStreamFixtures::AttrItem> device = {{AttrText, "DevDataSources", "1"},
+                                                                      {AttrText, "DevDataName0", "Pressure"}};
+            set.addAttributes(-1, {device, device});
+            set.save();
+            const QString toc = set.file(QStringLiteral("Camera1-0.ims"));
+            QFile file(toc);
+            if (!file.open(QIODevice::ReadOnly))
+                return;
+            QByteArray bytes = file.readAll();
+            file.close();
+            qToLittleEndian(field.value, bytes.data() + field.offset);
+            ImsFixtures::WriteFile(toc, bytes);
+        });
     return 0;
 }

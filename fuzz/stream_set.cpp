@@ -12,11 +12,6 @@
 #include "Cohort/StreamSet.h"
 #include "Cohort/StreamSetReader.h"
 
-#include "Keel/Exception.h"
-#include "Stratum/I_Buffer.h"
-#include "Tessera/ImageVariant.h"
-#include "Tessera/Variant.h"
-
 #include <QByteArray>
 #include <QDir>
 
@@ -34,26 +29,6 @@ using FuzzSupport::Save;
 
 // Buffers are the harness's request: images of more pixels than this are not loaded.
 constexpr std::uint64_t MaxPixels = std::uint64_t(1) << 20;
-
-void Load(SetApi::Private::StreamSet& set)
-{
-    const unsigned int size = set.getSize();
-    if (size == 0)
-        return;
-    const DataObjects::BufferStructureInformation structure = set.GetBufferStructureInformation(0);
-    const std::uint64_t pixels = std::uint64_t(std::max(structure.frameCount, 1u)) * std::max(structure.sizeX, 1u) *
-                                 std::max(structure.sizeY, 1u) * std::max(structure.sizeZ, 1u);
-    if (pixels > MaxPixels)
-        return;
-    for (const unsigned int image : {0u, size - 1}) {
-        Quietly([&] { set.LoadBuffer(image); });
-        Quietly([&] { set.GetAttributes(image); });
-    }
-    Quietly([&] { set.load(0u); });
-    for (unsigned int frame = 0; frame <= std::min(structure.frameCount, 3u); ++frame)
-        Quietly([&] { set.loadPlane(0u, frame, 0u); });
-    Quietly([&] { set.loadTraces(); });
-}
 
 } // namespace
 
@@ -75,12 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     const std::shared_ptr<SetApi::Private::StreamSet> set(SetApi::Private::StreamSet::Open(path));
-    Quietly([&] {
-        set->IsCorrupt();
-        set->HasVersionConflict();
-        set->GetExternalDataFiles();
-        Load(*set);
-    });
+    StreamSetTest::ReadEverything(*set, MaxPixels);
     Quietly([&] {
         const SetApi::Private::StreamSetReader reader(SetApi::getStreamSetConfigurationName(path));
         if (reader.HasFullTraces())
@@ -88,6 +58,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     });
     StreamSetTest::FakeRepairDialog dialog(true);
     Quietly([&] { SetApi::RepairCorruptStreamSet(set, dialog); });
-    Quietly([&] { Load(*set); });
+    StreamSetTest::ReadEverything(*set, MaxPixels);
     return 0;
 }

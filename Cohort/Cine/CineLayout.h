@@ -104,7 +104,7 @@ struct SetupFields
     std::uint32_t reserved4;
     std::uint32_t autoExposureLevel;
     std::uint32_t autoExposureSpeed;
-    std::int32_t autoExposureRect[4]; // left, top, right, bottom
+    std::int32_t storedAutoExposureRect[4]; // left, top, right, bottom; the setup record keeps 16 bits
     float whiteBalanceGains[4][2];    // red and blue gain
     std::int32_t rotate;
     float viewingWhiteBalance[2];
@@ -185,7 +185,7 @@ static_assert(offsetof(SetupFields, firstImageInRange) == 287);
 static_assert(offsetof(SetupFields, mainsFrequency) == 559);
 static_assert(offsetof(SetupFields, imageWidth) == 595);
 static_assert(offsetof(SetupFields, autoExposure) == 610);
-static_assert(offsetof(SetupFields, autoExposureRect) == 694);
+static_assert(offsetof(SetupFields, storedAutoExposureRect) == 694);
 static_assert(offsetof(SetupFields, realBitsPerPixel) == 754);
 static_assert(offsetof(SetupFields, blackCalibrationVersion) == 886);
 static_assert(offsetof(SetupFields, memoryPartitionCount) == 1102);

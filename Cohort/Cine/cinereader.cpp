@@ -15,6 +15,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <numeric>
 
 namespace SetApi::Cine {
@@ -47,6 +48,10 @@ std::uint32_t U32At(const std::uint8_t* bytes)
 // Unpacked 16-bit frames are read about this many values a call, few enough to stay in cache
 // while they are converted.
 constexpr std::uint64_t ChunkValues = 131072;
+
+// Packed and 8-bit values are read this many a call into memory that stays in the processor's
+// second-level cache; an even count, so that a piece ends with a whole group of packed values.
+constexpr std::size_t PieceValues = 262144;
 
 // Frames of this many bytes on are scaled to memory around the cache.
 constexpr std::uint64_t WriteAroundBytes = std::uint64_t(4) << 20;
@@ -138,13 +143,90 @@ std::uint16_t IntegerValue(const IntegerScaling& s, std::uint16_t v)
     return std::uint16_t(std::min<std::uint32_t>(std::min(whole + part, 0xFFFFu), s.maximum));
 }
 
-// The integer scaling in sixteen lanes, reading the values from bytes at any place and asking for
-// as many bytes from ahead on into the cache, the values that come next where they do not follow
-// these. Around the cache, the values are written past it, to a destination aligned to 32 bytes
-// that does not overlap the values. A wide fraction is taken in two halves: floor(d x fraction /
+// Bytes that count values take in each packing.
+template <Packing P>
+std::size_t StoredBytes(std::size_t count)
+{
+    if constexpr (P == Packing::Words)
+        return 2 * count;
+    else if constexpr (P == Packing::Bytes)
+        return count;
+    else
+        return packed12BitSize(count);
+}
+
+// count values from their bytes, value by value; words may move within the same memory.
+template <Packing P>
+void DecodeValues(const std::uint8_t* from, std::size_t count, std::uint16_t* to)
+{
+    if constexpr (P == Packing::Words) {
+        std::memmove(to, from, 2 * count);
+    } else if constexpr (P == Packing::Bytes) {
+        std::copy(from, from + count, to);
+    } else {
+        std::size_t i = 0;
+        for (; i + 2 <= count; i += 2, from += 3) {
+            to[i] = std::uint16_t(from[0] << 4 | from[1] >> 4);
+            to[i + 1] = std::uint16_t((from[1] & 0x0F) << 8 | from[2]);
+        }
+        if (i < count)
+            to[i] = std::uint16_t(from[0] << 4 | from[1] >> 4);
+    }
+}
+
+// The bytes of sixteen values.
+template <Packing P>
+constexpr std::size_t StepBytes = P == Packing::Words ? 32 : P == Packing::Packed12 ? 24 : 16;
+
+// Sixteen values from their StepBytes bytes in 16-bit lanes. Packed values: each 128-bit half takes
+// four groups of three bytes, the high half from 8 bytes on, so that no load reaches past the 24;
+// each 16-bit lane takes the two bytes around one value, the first of them high, and keeps its top
+// 12 bits for an even value and its low 12 bits for an odd one.
+template <Packing P>
+__attribute__((target("avx2"))) __m256i LoadSixteen(const std::uint8_t* at)
+{
+    if constexpr (P == Packing::Words) {
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    } else if constexpr (P == Packing::Bytes) {
+        return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)));
+    } else {
+        const __m256i pairs = _mm256_setr_epi8(1, 0, 2, 1, 4, 3, 5, 4, 7, 6, 8, 7, 10, 9, 11, 10, 5, 4, 6, 5, 8, 7, 9,
+                                               8, 11, 10, 12, 11, 14, 13, 15, 14);
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 8));
+        const __m256i lanes = _mm256_shuffle_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1), pairs);
+        return _mm256_blend_epi16(_mm256_srli_epi16(lanes, 4), _mm256_and_si256(lanes, _mm256_set1_epi16(0x0FFF)),
+                                  0xAA);
+    }
+}
+
+// Whole steps of sixteen values of the count, as they are.
+template <Packing P>
+__attribute__((target("avx2"))) std::size_t DecodeLanes(const std::uint8_t* from, std::size_t count,
+                                                        std::uint16_t* to)
+{
+    std::size_t i = 0;
+    for (; i + 16 <= count; i += 16, from += StepBytes<P>)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i), LoadSixteen<P>(from));
+    return i;
+}
+
+// count values from their bytes to other places, in lanes where wide; words are copied as they are.
+template <Packing P>
+void Decode(const std::uint8_t* from, std::size_t count, std::uint16_t* to, bool wide)
+{
+    const std::size_t done = wide && P != Packing::Words ? DecodeLanes<P>(from, count, to) : 0;
+    DecodeValues<P>(from + StoredBytes<P>(done), count - done, to + done);
+}
+
+// The integer scaling in sixteen lanes, reading the values from bytes at any place and, for words,
+// asking for as many bytes from ahead on into the cache, the values that come next where they do
+// not follow these (packed values and bytes come from a piece already in cache). Around the cache,
+// the values are written past it, to a destination aligned to 32 bytes that does not overlap the
+// values. A wide fraction is taken in two halves: floor(d x fraction /
 // 2^32) is the high half of d x high plus the carry out of the low half of d x high added to the
 // high half of d x low.
-template <bool Narrow, bool Around>
+template <Packing P, bool Narrow, bool Around>
 __attribute__((target("avx2"))) std::size_t ScaleIntegerLanes(const IntegerScaling& s, const std::uint8_t* from,
                                                               const std::uint8_t* ahead, std::size_t count,
                                                               std::uint16_t* to)
@@ -158,9 +240,10 @@ __attribute__((target("avx2"))) std::size_t ScaleIntegerLanes(const IntegerScali
     const __m256i one = _mm256_set1_epi16(1);
     const __m128i shift = _mm_cvtsi32_si128(s.shift);
     std::size_t i = 0;
-    for (; i + 16 <= count; i += 16) {
-        _mm_prefetch(reinterpret_cast<const char*>(ahead + 2 * i), _MM_HINT_T0);
-        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 2 * i));
+    for (; i + 16 <= count; i += 16, from += StepBytes<P>, ahead += StepBytes<P>) {
+        if constexpr (P == Packing::Words)
+            _mm_prefetch(reinterpret_cast<const char*>(ahead), _MM_HINT_T0);
+        const __m256i v = LoadSixteen<P>(from);
         const __m256i d = _mm256_min_epu16(_mm256_subs_epu16(v, black), reach);
         __m256i part;
         if constexpr (Narrow) {
@@ -182,60 +265,65 @@ __attribute__((target("avx2"))) std::size_t ScaleIntegerLanes(const IntegerScali
 }
 
 // The integer scaling value by value, where the processor has no lanes for it.
+template <Packing P>
 void ScaleIntegerValues(const IntegerScaling& s, const std::uint8_t* from, std::size_t count, std::uint16_t* to)
 {
-    for (std::size_t i = 0; i < count; ++i) {
-        std::uint16_t v;
-        std::memcpy(&v, from + 2 * i, 2);
-        to[i] = IntegerValue(s, v);
-    }
+    DecodeValues<P>(from, count, to);
+    std::transform(to, to + count, to, [&s](std::uint16_t v) { return IntegerValue(s, v); });
 }
 
-// Whole steps of sixteen values of the count in lanes, which write around the cache if asked to.
+// Whole steps of sixteen values of the count in lanes; words are written around the cache if asked
+// to.
+template <Packing P>
 std::size_t ScaleIntegerSteps(const IntegerScaling& s, const std::uint8_t* from, const std::uint8_t* ahead,
                               std::size_t count, std::uint16_t* to, bool around)
 {
-    if (around)
-        return s.narrow ? ScaleIntegerLanes<true, true>(s, from, ahead, count, to)
-                        : ScaleIntegerLanes<false, true>(s, from, ahead, count, to);
-    return s.narrow ? ScaleIntegerLanes<true, false>(s, from, ahead, count, to)
-                    : ScaleIntegerLanes<false, false>(s, from, ahead, count, to);
+    if constexpr (P == Packing::Words)
+        if (around)
+            return s.narrow ? ScaleIntegerLanes<P, true, true>(s, from, ahead, count, to)
+                            : ScaleIntegerLanes<P, false, true>(s, from, ahead, count, to);
+    return s.narrow ? ScaleIntegerLanes<P, true, false>(s, from, ahead, count, to)
+                    : ScaleIntegerLanes<P, false, false>(s, from, ahead, count, to);
 }
 
 // Fewer than 32 values through the lanes by way of a buffer; ahead as for ScaleIntegerLanes.
+template <Packing P>
 void ScaleIntegerFew(const IntegerScaling& s, const std::uint8_t* from, const std::uint8_t* ahead, std::size_t count,
                      std::uint16_t* to)
 {
     if (count == 0)
         return;
     __builtin_prefetch(ahead);
-    __builtin_prefetch(ahead + 2 * count - 1);
+    __builtin_prefetch(ahead + StoredBytes<P>(count) - 1);
     std::uint16_t values[32] = {}, scaled[32];
-    std::memcpy(values, from, 2 * count);
+    DecodeValues<P>(from, count, values);
     const auto* const bytes = reinterpret_cast<const std::uint8_t*>(values);
-    ScaleIntegerSteps(s, bytes, bytes, (count + 15) / 16 * 16, scaled, false);
+    ScaleIntegerSteps<Packing::Words>(s, bytes, bytes, (count + 15) / 16 * 16, scaled, false);
     std::memcpy(to, scaled, 2 * count);
 }
 
 // count values from bytes at any place through the integer scaling; ahead as for ScaleIntegerLanes.
 // Around the cache, to must hold other places than from, and the caller fences the writes. Only
 // whole lines of 64 bytes are written around the cache: a line written partly through the cache
-// and partly around it costs more than either.
+// and partly around it costs more than either. Only words are written around it: a head of packed
+// values up to the first whole line could end inside a group of them.
+template <Packing P>
 void ScaleIntegerBytes(const IntegerScaling& s, const std::uint8_t* from, const std::uint8_t* ahead, std::size_t count,
                        std::uint16_t* to, bool around = false)
 {
     if (!WideLanes()) {
-        ScaleIntegerValues(s, from, count, to);
+        ScaleIntegerValues<P>(s, from, count, to);
         return;
     }
     std::size_t done = 0;
-    if (around) {
+    if (P == Packing::Words && around) {
         done = std::min(count, (64 - reinterpret_cast<std::uintptr_t>(to) % 64) % 64 / 2);
-        ScaleIntegerFew(s, from, ahead, done, to);
-        done += ScaleIntegerSteps(s, from + 2 * done, ahead + 2 * done, (count - done) / 32 * 32, to + done, true);
+        ScaleIntegerFew<P>(s, from, ahead, done, to);
+        done += ScaleIntegerSteps<P>(s, from + 2 * done, ahead + 2 * done, (count - done) / 32 * 32, to + done, true);
     }
-    done += ScaleIntegerSteps(s, from + 2 * done, ahead + 2 * done, count - done, to + done, false);
-    ScaleIntegerFew(s, from + 2 * done, ahead + 2 * done, count - done, to + done);
+    const std::size_t at = StoredBytes<P>(done);
+    done += ScaleIntegerSteps<P>(s, from + at, ahead + at, count - done, to + done, false);
+    ScaleIntegerFew<P>(s, from + StoredBytes<P>(done), ahead + StoredBytes<P>(done), count - done, to + done);
 }
 
 // Whether the scaling gives table[v] for every v, both in the lanes, a block at a time, the first
@@ -312,14 +400,14 @@ bool ReadScattered(int handle, std::uint64_t position, iovec* pieces, int count)
     return true;
 }
 
-// count values from one place to another: through the scaling in vector lanes where the
-// processor has them, else through the map, else as they are. from and to may be the same.
+// count values from one place to another: through the scaling in vector lanes where wide, else
+// through the map, else as they are. from and to may be the same.
 void Convert(const std::uint16_t* from, std::size_t count, std::uint16_t* to, const std::uint16_t* map,
-             const LaneScaling* scaling)
+             const LaneScaling* scaling, bool wide)
 {
-    if (scaling && scaling->integer && WideLanes())
+    if (scaling && scaling->integer && wide)
         scaleIntegers(*scaling->integer, from, count, to);
-    else if (scaling && WideLanes())
+    else if (scaling && wide)
         normalize(scaling->normalization, from, count, to, scaling->precision);
     else if (map)
         std::transform(from, from + count, to, [map](std::uint16_t v) { return map[v]; });
@@ -327,19 +415,42 @@ void Convert(const std::uint16_t* from, std::size_t count, std::uint16_t* to, co
         std::copy(from, from + count, to);
 }
 
-// count values from bytes at any place to other places, converted as by Convert: in one pass
-// through the integer scaling where there is one, which asks the same count of bytes from ahead
-// on, those converted next, into the cache on the way, and writes around the cache if asked to;
-// else copied to their place and converted there.
-void ConvertBytes(const std::uint8_t* from, const std::uint8_t* ahead, std::size_t count, std::uint16_t* to,
-                  const std::uint16_t* map, const LaneScaling* scaling, bool around)
+// count values from their bytes at any place to other places, converted as by Convert: in one pass
+// through the integer scaling where there is one and lanes are wide, which asks the same count of
+// bytes from ahead on, those converted next, into the cache on the way, and writes words around
+// the cache if asked to; else decoded to their place and converted there.
+template <Packing P>
+void ConvertStored(const std::uint8_t* from, const std::uint8_t* ahead, std::size_t count, std::uint16_t* to,
+                   const std::uint16_t* map, const LaneScaling* scaling, bool wide, bool around = false)
 {
-    if (scaling && scaling->integer && WideLanes()) {
-        ScaleIntegerBytes(*scaling->integer, from, ahead, count, to, around);
+    if (scaling && scaling->integer && wide) {
+        ScaleIntegerBytes<P>(*scaling->integer, from, ahead, count, to, around);
         return;
     }
-    std::memcpy(to, from, count * 2);
-    Convert(to, count, to, map, scaling);
+    Decode<P>(from, count, to, wide);
+    Convert(to, count, to, map, scaling, wide);
+}
+
+// The values in pieces, each read into memory that it leaves to the next, where it stays in cache
+// while it is converted to its place: cheaper than a mapping of the file, whose pages cost a fault
+// each time they are mapped.
+template <Packing P>
+bool ReadValues(int handle, std::uint64_t position, std::size_t count, std::uint16_t* to, const std::uint16_t* map,
+                const LaneScaling* scaling, bool wide)
+{
+    // Nothing is written before the file is known to hold every value.
+    struct stat status;
+    if (::fstat(handle, &status) != 0 || std::uint64_t(status.st_size) < position + StoredBytes<P>(count))
+        return false;
+    const std::unique_ptr<std::uint8_t[]> piece(new std::uint8_t[StoredBytes<P>(std::min(count, PieceValues))]);
+    for (std::size_t done = 0; done < count; done += PieceValues) {
+        const std::size_t n = std::min(PieceValues, count - done);
+        iovec into{piece.get(), StoredBytes<P>(n)};
+        if (!ReadScattered(handle, position + StoredBytes<P>(done), &into, 1))
+            return false;
+        ConvertStored<P>(piece.get(), piece.get(), n, to + done, map, scaling, wide);
+    }
+    return true;
 }
 
 } // namespace
@@ -347,7 +458,22 @@ void ConvertBytes(const std::uint8_t* from, const std::uint8_t* ahead, std::size
 void scaleIntegers(const IntegerScaling& scaling, const std::uint16_t* from, std::size_t count, std::uint16_t* to)
 {
     const auto* const bytes = reinterpret_cast<const std::uint8_t*>(from);
-    ScaleIntegerBytes(scaling, bytes, bytes, count, to);
+    ScaleIntegerBytes<Packing::Words>(scaling, bytes, bytes, count, to);
+}
+
+bool readValues(int handle, std::uint64_t position, Packing packing, std::size_t count, std::uint16_t* to,
+                const std::uint16_t* map, const LaneScaling* scaling, Lanes lanes)
+{
+    const bool wide = lanes == Lanes::Available && WideLanes();
+    switch (packing) {
+    case Packing::Bytes:
+        return ReadValues<Packing::Bytes>(handle, position, count, to, map, scaling, wide);
+    case Packing::Packed12:
+        return ReadValues<Packing::Packed12>(handle, position, count, to, map, scaling, wide);
+    case Packing::Words:
+        return ReadValues<Packing::Words>(handle, position, count, to, map, scaling, wide);
+    }
+    return false;
 }
 
 // Candidates near the normalization: the black level and its neighbours, the whole part of the
@@ -406,6 +532,7 @@ void normalize(const Normalization& normalization, const std::uint16_t* from, st
 
 Setup::Setup()
     : SetupFields{}
+    , autoExposureRect{}
 {
 }
 
@@ -435,13 +562,14 @@ void unpack10Bit(const std::uint8_t* bytes, std::size_t count, std::uint16_t* va
     }
 }
 
-void unpack12Bit(const std::uint8_t* bytes, std::size_t count, std::uint16_t* values)
+void unpack12Bit(const std::uint8_t* bytes, std::size_t count, std::uint16_t* values, Lanes lanes)
 {
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::uint8_t* group = bytes + 3 * (i / 2);
-        values[i] = i % 2 == 0 ? std::uint16_t(group[0] << 4 | group[1] >> 4)
-                               : std::uint16_t((group[1] & 0x0F) << 8 | group[2]);
-    }
+    Decode<Packing::Packed12>(bytes, count, values, lanes == Lanes::Available && WideLanes());
+}
+
+void widen8Bit(const std::uint8_t* bytes, std::size_t count, std::uint16_t* values, Lanes lanes)
+{
+    Decode<Packing::Bytes>(bytes, count, values, lanes == Lanes::Available && WideLanes());
 }
 
 // ---- Loader
@@ -547,6 +675,8 @@ void Loader::loadSetup()
     RTE_VERIFY(fields + sizeof(SetupFields) <= m_fileSize && m_file->seek(qint64(fields)) &&
                    readExact(static_cast<SetupFields*>(&m_setup), sizeof(SetupFields)),
                QStringLiteral("Cine setup block is incomplete"));
+    for (std::size_t k = 0; k < std::size(m_setup.autoExposureRect); ++k)
+        m_setup.autoExposureRect[k] = std::uint16_t(std::uint32_t(m_setup.storedAutoExposureRect[k]) & 0xFFFFu);
 }
 
 // Blocks whose head does not fit the file, or whose size is below a head's, end the walk as an
@@ -645,10 +775,9 @@ void Loader::read16(const Stored& stored, std::uint16_t* destination, const std:
                     const LaneScaling* scaling)
 {
     if (m_bitmapHeader.compression == Packed12Bit) {
-        std::vector<std::uint8_t> packed(static_cast<std::size_t>(stored.bytes));
-        readPixels(stored, packed.data());
-        unpack12Bit(packed.data(), std::size_t(stored.count), destination);
-        Convert(destination, std::size_t(stored.count), destination, map, scaling);
+        RTE_VERIFY(readValues(m_file->handle(), stored.position, Packing::Packed12, std::size_t(stored.count),
+                              destination, map, scaling),
+                   MissingData);
         return;
     }
     readRowsUpright(stored, destination, map, scaling);
@@ -679,8 +808,9 @@ void Loader::readRowsUpright(const Stored& stored, std::uint16_t* destination, c
             const bool around = stored.bytes >= WriteAroundBytes;
             for (std::uint64_t row = 0; row < rows; ++row) {
                 const std::uint8_t* const from = bytes + row * run * 2;
-                ConvertBytes(from, row + 1 < rows ? from + run * 2 : from, std::size_t(run),
-                             destination + (rows - 1 - row) * run, map, scaling, around);
+                ConvertStored<Packing::Words>(from, row + 1 < rows ? from + run * 2 : from, std::size_t(run),
+                                              destination + (rows - 1 - row) * run, map, scaling, WideLanes(),
+                                              around);
             }
             if (around)
                 _mm_sfence();
@@ -696,7 +826,7 @@ void Loader::readRowsUpright(const Stored& stored, std::uint16_t* destination, c
             pieces[std::size_t(j)] = {first + (n - 1 - j) * run, std::size_t(run * 2)};
         RTE_VERIFY(ReadScattered(m_file->handle(), stored.position + (rows - top - n) * run * 2, pieces.data(), int(n)),
                    MissingData);
-        Convert(first, std::size_t(n * run), first, map, scaling);
+        Convert(first, std::size_t(n * run), first, map, scaling, WideLanes());
     }
 }
 
@@ -729,12 +859,9 @@ void Loader::read(std::int64_t imageNumber, std::uint16_t* destination, const st
         read16(stored, destination, map, scaling);
         return;
     }
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(stored.count));
-    readPixels(stored, bytes.data());
-    if (map)
-        std::transform(bytes.begin(), bytes.end(), destination, [map](std::uint8_t v) { return map[v]; });
-    else
-        std::copy(bytes.begin(), bytes.end(), destination);
+    RTE_VERIFY(readValues(m_file->handle(), stored.position, Packing::Bytes, std::size_t(stored.count), destination,
+                          map, scaling),
+               MissingData);
 }
 
 // ---- Normalization

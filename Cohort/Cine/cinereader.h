@@ -29,8 +29,9 @@ struct Setup : SetupFields
 {
     Setup();
 
-    std::vector<double> timeStamps; // seconds after the first
-    std::vector<float> exposures;   // seconds
+    std::uint16_t autoExposureRect[4]; // the low halves of the stored left, top, right, bottom
+    std::vector<double> timeStamps;    // seconds after the first
+    std::vector<float> exposures;      // seconds
 };
 
 // One stored image: 16-bit or 8-bit values row by row, three interleaved values per pixel for
@@ -53,6 +54,13 @@ public:
     ~exceptionMarkNotFound() override;
 };
 
+// How values are stored: a byte each, two 12-bit values in 3 bytes, or 16-bit words.
+enum class Packing { Bytes, Packed12, Words };
+
+// Whether values are converted in vector lanes where the processor has them, or value by value;
+// both give the same values.
+enum class Lanes { Available, Scalar };
+
 // Bytes that count values take in the packed forms.
 std::size_t packed10BitSize(std::size_t count);
 std::size_t packed12BitSize(std::size_t count);
@@ -60,7 +68,10 @@ std::size_t packed12BitSize(std::size_t count);
 // significant bit on, not yet linearised.
 void unpack10Bit(const std::uint8_t* bytes, std::size_t count, std::uint16_t* values);
 // Unpacks count values from packed12BitSize(count) bytes: two 12-bit values per 3 bytes.
-void unpack12Bit(const std::uint8_t* bytes, std::size_t count, std::uint16_t* values);
+void unpack12Bit(const std::uint8_t* bytes, std::size_t count, std::uint16_t* values,
+                 Lanes lanes = Lanes::Available);
+// Widens count bytes to 16-bit values.
+void widen8Bit(const std::uint8_t* bytes, std::size_t count, std::uint16_t* values, Lanes lanes = Lanes::Available);
 
 // Maps stored values onto the camera's bit depth between its black and white levels.
 struct Normalization
@@ -119,6 +130,13 @@ struct LaneScaling
     Precision precision = Precision::Double;
     std::optional<IntegerScaling> integer;
 };
+
+// count values stored with the packing in the file from the position on, in their stored order,
+// unpacked or widened into to, and with a map converted as Loader::read converts them; false where
+// the file does not hold them all (found before anything is written) or a read fails.
+bool readValues(int handle, std::uint64_t position, Packing packing, std::size_t count, std::uint16_t* to,
+                const std::uint16_t* map = nullptr, const LaneScaling* scaling = nullptr,
+                Lanes lanes = Lanes::Available);
 
 class Loader
 {

@@ -7,10 +7,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
-#include <algorithm>
 #include <bit>
-#include <cstring>
-#include <vector>
 
 namespace SetApi::MRAW {
 
@@ -83,14 +80,11 @@ void Loader::loadFrame(std::uint32_t imageIndex, std::uint32_t frameIndex, std::
         readFrame(offset, destination, bytes);
         return;
     }
-    std::vector<std::uint8_t> stored(static_cast<std::size_t>(bytes));
-    readFrame(offset, stored.data(), bytes);
     // 8-bit values are widened; 12-bit ones come two from each whole group of three bytes,
     // packed as in Cine files.
-    if (bits == 8)
-        std::copy(stored.begin(), stored.end(), destination);
-    else
-        Cine::unpack12Bit(stored.data(), stored.size() / 3 * 2, destination);
+    RTE_VERIFY(Cine::readValues(m_file.handle(), offset, bits == 8 ? Cine::Packing::Bytes : Cine::Packing::Packed12,
+                                std::size_t(bits == 8 ? bytes : bytes / 3 * 2), destination),
+               MissingFrame);
 }
 
 std::uint64_t Loader::frameOffset(std::uint64_t frame, std::uint64_t bytes)

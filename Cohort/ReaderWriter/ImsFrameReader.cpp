@@ -13,6 +13,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -75,6 +76,7 @@ void ImsFrameReader::Open(const QString& prefix)
     if (!m_header.compressorName.empty())
         InitializeCompressionPlugin();
     SetupFrameOffsetsAndSizes(file);
+    checkFramesHeld(std::uint64_t(file.size()));
     initFrameDecoder(prefix);
     if (m_header.imageCount == 0)
         m_header.imageCount = static_cast<std::uint32_t>(std::min<std::uint64_t>(m_imagesHeld, 0xFFFFFFFFu));
@@ -124,6 +126,47 @@ void ImsFrameReader::SetupFrameOffsetsAndSizes(QFile& file)
     m_imagesHeld = images;
 }
 
+std::map<std::uint32_t, std::uint64_t> ImsFrameReader::dataFileSizes() const
+{
+    std::map<std::uint32_t, std::uint64_t> sizes;
+    for (const FrameDescriptor& entry : m_toc)
+        if (sizes.find(entry.fileIndex) == sizes.end())
+            sizes.emplace(entry.fileIndex,
+                          entry.fileIndex == 0
+                              ? 0
+                              : std::uint64_t(QFileInfo(ImageWriter::GetFilenameForFrameData(m_prefix, entry.fileIndex)).size()));
+    return sizes;
+}
+
+void ImsFrameReader::checkFramesHeld(std::uint64_t tocBytes) const
+{
+    // A stream without entries holds no image, so nothing is ever made from its header.
+    if (m_toc.empty())
+        return;
+    const QString toc = ImageWriter::GetFilenameForTOC(m_prefix);
+    RTE_VERIFY(m_header.framesPerImage <= m_toc.size(),
+               QStringLiteral("Header of %1 denotes %2 frames per image, more than the %3 entries of its table of "
+                              "contents.")
+                   .arg(toc)
+                   .arg(m_header.framesPerImage)
+                   .arg(m_toc.size()));
+    // One image of frames as the buffers hold them (8-bit pixels widened) must fit in the files.
+    std::uint64_t held = tocBytes;
+    for (const auto& file : dataFileSizes())
+        held = std::min(held + file.second, MaxBytes / 2);
+    const std::uint64_t element = IsWordData() ? 2 : Private::ImsBytesPerPixel(m_header.bitsPerPixel, m_header2.dataType);
+    RTE_VERIFY(m_header.width <= INT_MAX && m_header.height <= INT_MAX &&
+                   Private::ImsImagesHeld(m_header.framesPerImage, m_header.width, m_header.height, GetFrameDepth(),
+                                          element, held),
+               QStringLiteral("Header of %1 denotes frames of %2 x %3 pixels in %4 plane(s), %5 per image: more than "
+                              "the stream's files hold.")
+                   .arg(toc)
+                   .arg(m_header.width)
+                   .arg(m_header.height)
+                   .arg(GetFrameDepth())
+                   .arg(m_header.framesPerImage));
+}
+
 void ImsFrameReader::initFrameDecoder(const QString& prefix)
 {
     m_decoder.reset();
@@ -168,7 +211,8 @@ unsigned int ImsFrameReader::GetFramesPerImageCount() const
 
 unsigned int ImsFrameReader::GetImageCount() const
 {
-    return m_header.imageCount;
+    // A count written in the header never promises images that the table of contents lacks.
+    return unsigned(std::min<std::uint64_t>(m_header.imageCount, m_imagesHeld));
 }
 
 QList<QFileInfo> ImsFrameReader::GetExternalDataFiles() const
@@ -208,18 +252,11 @@ bool ImsFrameReader::IsDataConsistent() const
     if (m_header.imageCount != m_imagesHeld)
         return false;
     // Every image holds framesPerImage entries: missing ones read as all zero.
-    std::map<std::uint32_t, std::uint64_t> fileSizes;
-    for (const FrameDescriptor& entry : m_toc) {
-        auto known = fileSizes.find(entry.fileIndex);
-        if (known == fileSizes.end()) {
-            const std::uint64_t size =
-                entry.fileIndex == 0 ? 0 : std::uint64_t(QFileInfo(ImageWriter::GetFilenameForFrameData(m_prefix, entry.fileIndex)).size());
-            known = fileSizes.emplace(entry.fileIndex, size).first;
-        }
-        if (entry.offset > known->second || entry.size > known->second - entry.offset)
-            return false;
-    }
-    return true;
+    const std::map<std::uint32_t, std::uint64_t> fileSizes = dataFileSizes();
+    return std::all_of(m_toc.begin(), m_toc.end(), [&](const FrameDescriptor& entry) {
+        const std::uint64_t size = fileSizes.at(entry.fileIndex);
+        return entry.offset <= size && entry.size <= size - entry.offset;
+    });
 }
 
 FrameDescriptor ImsFrameReader::descriptor(unsigned int imageIndex, unsigned int frameIndex) const

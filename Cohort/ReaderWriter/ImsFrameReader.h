@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -74,6 +75,10 @@ public:
 private:
     void InitializeCompressionPlugin();
     void SetupFrameOffsetsAndSizes(QFile& file);
+    // Refuses a header whose image of frames the stream's files could not have made.
+    void checkFramesHeld(std::uint64_t tocBytes) const;
+    // The sizes of the data files that the entries name; 0 for a missing one.
+    std::map<std::uint32_t, std::uint64_t> dataFileSizes() const;
     void initFrameDecoder(const QString& prefix);
     // The destination holds the given number of bytes.
     void LoadFrame(unsigned int imageIndex, unsigned int frameIndex, void* destination, std::uint64_t capacity);

@@ -2,6 +2,7 @@
 
 #include "Keel/Exception.h"
 #include "Keel/I_Compression.h"
+#include "Stratum/Buffer2File.IM7/IM7Layout.h"
 
 #include <QFile>
 #include <QtEndian>
@@ -166,6 +167,21 @@ ImsCodecShape ImsRawFrameShape(std::uint32_t width, std::uint32_t height)
 ImsCodecShape ImsEncodedFrameShape(std::uint64_t encodedBytes)
 {
     return {encodedBytes / 2, 1};
+}
+
+bool ImsImagesHeld(std::uint64_t frames, std::uint64_t width, std::uint64_t height, std::uint64_t planes,
+                   std::uint64_t elementBytes, std::uint64_t storedBytes)
+{
+    using namespace BufferApi::IM7;
+    std::uint64_t pixels = 0;
+    std::uint64_t plane = 0;
+    std::uint64_t frame = 0;
+    std::uint64_t made = 0;
+    std::uint64_t held = 0;
+    return !__builtin_mul_overflow(width, height, &pixels) && !__builtin_mul_overflow(pixels, elementBytes, &plane) &&
+           !__builtin_add_overflow(plane, ObjectCost::Plane, &plane) && !__builtin_mul_overflow(planes, plane, &frame) &&
+           !__builtin_add_overflow(frame, ObjectCost::Frame, &frame) && !__builtin_mul_overflow(frames, frame, &made) &&
+           (__builtin_mul_overflow(storedBytes, LargestExpansion, &held) || made <= held);
 }
 
 void SetImsCodecShape(RTE::I_Compression& codec, const ImsCodecShape& shape)

@@ -141,5 +141,12 @@ ImsCodecShape ImsEncodedFrameShape(std::uint64_t encodedBytes);
 // the codec's integer settings.
 void SetImsCodecShape(RTE::I_Compression& codec, const ImsCodecShape& shape);
 
+// What images read from streams may take in memory: their frames and planes as buffer objects
+// and their pixels at the given bytes each must fit in the stored bytes of the files they come
+// from at the largest expansion of any codec, so that a header cannot make images out of nothing.
+// False also for sizes past 64 bits.
+bool ImsImagesHeld(std::uint64_t frames, std::uint64_t width, std::uint64_t height, std::uint64_t planes,
+                   std::uint64_t elementBytes, std::uint64_t storedBytes);
+
 } // namespace Private
 } // namespace SetApi

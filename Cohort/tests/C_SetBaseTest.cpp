@@ -286,6 +286,21 @@ TEST(SetBase, TracesStartAtTheElementTime)
     EXPECT_EQ(Points(*crank.loadTracesFromDevData(true)[0]), (std::vector<QPointF>{{720, 3}}));
 }
 
+// Phase texts of elements come from files: one that holds no number reads as NaN, in the range
+// mapping and in the traces, as an empty one does.
+TEST(SetBase, PhaseThatIsNoNumberReadsAsNaN)
+{
+    for (const char* text : {"-", ".", "1e999"}) {
+        AttributesContainer phase;
+        phase.setAttributeValue(Attr::acqPhase, QString::fromLatin1(text));
+        MemorySet crank({WithChannels({{"a", Mv::Unicode::degree + "CA", 1, {1}}}, phase)});
+        EXPECT_TRUE(std::isnan(crank.mapToValue(0, PhaseUnits))) << text;
+        const auto traces = crank.loadTracesFromDevData(true);
+        ASSERT_EQ(traces.size(), 1u) << text;
+        EXPECT_TRUE(std::isnan(Points(*traces[0]).front().x())) << text;
+    }
+}
+
 TEST(SetBase, SettingsLiveInTheSetFolder)
 {
     QTemporaryDir dir;

@@ -67,14 +67,15 @@ inline QByteArray CineExposureBlock(const std::vector<std::uint32_t>& exposures)
 }
 
 // The fields behind the mark: the setup length at 0, the image width and height at 595 and 597,
-// bits per pixel at 754, the description at 1454, black and white at 5590 and 5594, the two
-// trailing values at 6966; zeros elsewhere.
+// the auto-exposure rectangle at 694, bits per pixel at 754, the description at 1454, black and
+// white at 5590 and 5594, the two trailing values at 6966; zeros elsewhere.
 inline QByteArray CineSetupFields(const CineShape& shape)
 {
     QByteArray fields(CineSetupFieldBytes, '\0');
     const auto put = [&](int at, const QByteArray& bytes) { fields.replace(at, bytes.size(), bytes); };
     put(0, Bytes().u16(std::uint16_t(shape.markGap + 2 + CineSetupFieldBytes)));
     put(595, Bytes().u16(std::uint16_t(shape.width)).u16(std::uint16_t(shape.height)));
+    put(694, Bytes().i32(3).i32(65541).i32(-2).i32(0x7FFFFFFF));
     put(754, Bytes().u32(shape.realBitsPerPixel));
     put(1454, QByteArray("recorded by hand"));
     put(5590, Bytes().i32(shape.blackLevel).i32(shape.whiteLevel));

@@ -25,6 +25,7 @@ using SideStreamTest::Folder;
 using SideStreamTest::MessageOf;
 using SideStreamTest::WriteBytes;
 using SetApi::Cine::Image;
+using SetApi::Cine::Lanes;
 using SetApi::Cine::Loader;
 using SetApi::Cine::Normalization;
 using SetApi::Cine::StreamReader;
@@ -205,6 +206,9 @@ TEST(CineReader, SetupFieldsAndTaggedBlocks)
     EXPECT_EQ(unsigned(setup.realBitsPerPixel), 12u);
     EXPECT_EQ(int(setup.blackLevel), -3);
     EXPECT_EQ(int(setup.whiteLevel), 4000);
+    // The rectangle keeps the low 16 bits of each stored value.
+    EXPECT_EQ(std::vector<unsigned>(setup.autoExposureRect, setup.autoExposureRect + 4),
+              (std::vector<unsigned>{3, 5, 0xFFFE, 0xFFFF}));
     EXPECT_STREQ(setup.description, "recorded by hand");
     EXPECT_EQ(unsigned(setup.trailing[0]), 0xA1B2C3D4u);
     EXPECT_EQ(unsigned(setup.trailing[1]), 7u);
@@ -271,6 +275,58 @@ TEST(CineReader, PackedForms)
     // 8-bit frames are plain bytes whatever the compression says.
     packed10.bitCount = 8;
     EXPECT_EQ(Widened(Loader(SaveCine(folder, CineFile(packed10)))(0)), (Values{0x12, 0x34}));
+}
+
+// Every 12-bit code at even and at odd places, each beside others.
+Values EveryTwelveBitCode()
+{
+    Values codes(2 * 4096);
+    for (std::size_t k = 0; k < 4096; ++k) {
+        codes[2 * k] = std::uint16_t(k);
+        codes[2 * k + 1] = std::uint16_t((k * 2731 + 1365) % 4096);
+    }
+    return codes;
+}
+
+// Unpacked and widened in lanes and value by value, from bytes at odd places in memory to values at
+// odd places, from the first value on and from later ones, in counts that leave values past the
+// last whole step of the lanes.
+TEST(CineReader, UnpackAndWidenGiveEveryValueInLanesAndValueByValue)
+{
+    const Values codes = EveryTwelveBitCode();
+    Values bytes(3 * 256 + 19);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = std::uint16_t((i * 7 + 3) % 256);
+    struct Form
+    {
+        bool packed;
+        const Values& values;
+        QByteArray stored;
+        // The first values of the cases: packed ones start a group of three bytes.
+        std::vector<std::size_t> firsts;
+    };
+    const Form forms[] = {{true, codes, Packed12(codes), {0, 2, 46}}, {false, bytes, Octets(bytes), {0, 1, 37}}};
+    for (const Form& form : forms)
+        for (const Lanes lanes : {Lanes::Available, Lanes::Scalar})
+            for (const std::size_t at : {0, 1, 3}) {
+                std::vector<std::uint8_t> memory(at + std::size_t(form.stored.size()));
+                std::copy(form.stored.begin(), form.stored.end(), memory.begin() + std::ptrdiff_t(at));
+                for (const std::size_t first : form.firsts)
+                    for (const std::size_t count : {std::size_t(0), std::size_t(1), std::size_t(15), std::size_t(16),
+                                                    std::size_t(17), std::size_t(33), form.values.size() - first}) {
+                        Values values(count + 2, 0xBEEF);
+                        const std::uint8_t* const from = memory.data() + at + (form.packed ? first / 2 * 3 : first);
+                        (form.packed ? SetApi::Cine::unpack12Bit : SetApi::Cine::widen8Bit)(from, count,
+                                                                                          values.data() + 1, lanes);
+                        Values expected{0xBEEF};
+                        expected.insert(expected.end(), form.values.begin() + std::ptrdiff_t(first),
+                                        form.values.begin() + std::ptrdiff_t(first + count));
+                        expected.push_back(0xBEEF);
+                        EXPECT_TRUE(values == expected) << (form.packed ? "12" : "8") << " bits, lanes " << int(lanes)
+                                                        << ", at " << at << ", from " << first << ", " << count
+                                                        << " values";
+                    }
+            }
 }
 
 TEST(CineReader, RowOrder)
@@ -648,33 +704,119 @@ TEST(CineStreamReader, IntegerLanesOnlyWhereTheyGiveTheTable)
     }
 }
 
+// Values stored as bytes, packed 12-bit values and words, read from a file at an odd place, in
+// several pieces, as they are and through the integer lanes, the other lanes and the table, each in
+// lanes and value by value.
+TEST(CineStreamReader, StoredValuesReadInEveryPackingAndConversion)
+{
+    using SetApi::Cine::LaneScaling;
+    using SetApi::Cine::Packing;
+    using SetApi::Cine::Precision;
+    // More values than one read takes (262144), every 16-bit value among them.
+    Values all(262144 + 35);
+    for (std::size_t i = 0; i < all.size(); ++i)
+        all[i] = std::uint16_t(i * 40503 + 17);
+    struct Form
+    {
+        Packing packing;
+        std::uint16_t mask;
+    };
+    const Form forms[] = {{Packing::Bytes, 0xFF}, {Packing::Packed12, 0xFFF}, {Packing::Words, 0xFFFF}};
+    // As they are, and through levels whose scaling fits integer lanes with a fraction of 16 bits, of
+    // 32 bits, or none, each also in double lanes.
+    struct Conversion
+    {
+        const char* name;
+        std::optional<LaneScaling> scaling;
+        Values map;
+    };
+    std::vector<Conversion> conversions = {{"none", std::nullopt, {}}};
+    for (const Levels& level : {Levels{0, 12, 64, 4064}, Levels{0, 12, 100, 4000}, Levels{0, 16, 1000, 60000}}) {
+        const Normalization normalization = NormalizationOf(level);
+        Values map = Normalized(normalization, EveryValue());
+        if (const auto integer = SetApi::Cine::integerScaling(normalization, map.data()))
+            conversions.push_back({"integer", LaneScaling{normalization, Precision::Double, integer}, map});
+        conversions.push_back({"double", LaneScaling{normalization, Precision::Double, std::nullopt}, map});
+    }
+    Folder folder;
+    for (const Form& form : forms) {
+        Values stored = all;
+        for (std::uint16_t& v : stored)
+            v &= form.mask;
+        const QByteArray bytes = form.packing == Packing::Bytes      ? Octets(stored)
+                                 : form.packing == Packing::Packed12 ? Packed12(stored)
+                                                                     : Words(stored);
+        const QString path = folder.Path("values");
+        WriteBytes(path, QByteArray("abc") + bytes);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        for (const Conversion& conversion : conversions)
+            for (const Lanes lanes : {Lanes::Available, Lanes::Scalar})
+                for (const std::size_t count : {stored.size(), std::size_t(1), std::size_t(17)}) {
+                    Values values(count + 1, 0xBEEF);
+                    const bool scaled = conversion.scaling.has_value();
+                    ASSERT_TRUE(SetApi::Cine::readValues(file.handle(), 3, form.packing, count, values.data(),
+                                                         scaled ? conversion.map.data() : nullptr,
+                                                         scaled ? &*conversion.scaling : nullptr, lanes));
+                    Values expected(stored.begin(), stored.begin() + std::ptrdiff_t(count));
+                    if (scaled)
+                        for (std::uint16_t& v : expected)
+                            v = conversion.map[v];
+                    expected.push_back(0xBEEF);
+                    EXPECT_TRUE(values == expected) << "packing " << int(form.packing) << ", " << conversion.name
+                                                    << ", lanes " << int(lanes) << ", " << count << " values";
+                }
+        // A file that ends before the last value is refused before anything is written.
+        Values untouched(stored.size(), 0xBEEF);
+        EXPECT_FALSE(SetApi::Cine::readValues(file.handle(), 4, form.packing, stored.size(), untouched.data()));
+        EXPECT_EQ(untouched, Values(stored.size(), 0xBEEF));
+    }
+}
+
 // Rows of any length at any place in the file, in frames small and large enough to be written
-// around the cache, through integer lanes, the other lanes and as they are.
+// around the cache or read in several pieces, of every form of stored values, through integer
+// lanes, the other lanes and as they are.
 TEST(CineStreamReader, FramesOfOddWidthsAtOddPlaces)
 {
     const Levels levels[] = {{0, 12, 64, 4064}, {0, 12, 100, 4000}, {0, 16, 1000, 60000}, {0, 16, 0, 65535}};
     const std::pair<std::int32_t, std::int32_t> sizes[] = {{1, 5}, {3, 4}, {2047, 3}, {2047, 1025}};
+    // Words are stored bottom row first; packed 12-bit values and bytes top row first.
+    struct Form
+    {
+        std::uint16_t bitCount;
+        std::uint32_t compression;
+        std::uint16_t mask;
+    };
+    const Form forms[] = {{16, 0, 0xFFFF}, {16, 1024, 0x0FFF}, {8, 0, 0x00FF}};
     for (const auto& [width, height] : sizes) {
-        // Every 16-bit value once in 65536 places running.
-        Values upright(std::size_t(width) * std::size_t(height));
-        for (std::size_t i = 0; i < upright.size(); ++i)
-            upright[i] = std::uint16_t(i * 40503 + 17);
-        const QByteArray stored = Words(RunsReversed(upright, std::size_t(width)));
-        for (const Levels& level : levels) {
-            Values expected = Normalized(NormalizationOf(level), upright);
-            expected.push_back(0xBEEF);
-            for (const std::uint32_t markGap : {0u, 1u}) {
-                CineShape shape = NumberedImages();
-                shape.width = width;
-                shape.height = height;
-                shape.realBitsPerPixel = level.bits;
-                shape.blackLevel = level.black;
-                shape.whiteLevel = level.white;
-                shape.markGap = markGap;
-                shape.images = {stored};
-                EXPECT_TRUE(FirstFrame(shape, upright.size()) == expected) << level.bits << " bits between " << level.black << " and "
-                                                << level.white << ", " << width << " x " << height << ", mark gap "
-                                                << markGap;
+        for (const Form& form : forms) {
+            // Every value of the form in 65536 places running.
+            Values upright(std::size_t(width) * std::size_t(height));
+            for (std::size_t i = 0; i < upright.size(); ++i)
+                upright[i] = std::uint16_t(i * 40503 + 17) & form.mask;
+            const QByteArray stored = form.bitCount == 8        ? Octets(upright)
+                                      : form.compression == 1024 ? Packed12(upright)
+                                                                 : Words(RunsReversed(upright, std::size_t(width)));
+            for (const Levels& level : levels) {
+                Values expected = Normalized(NormalizationOf(level), upright);
+                expected.push_back(0xBEEF);
+                for (const std::uint32_t markGap : {0u, 1u}) {
+                    CineShape shape = NumberedImages();
+                    shape.width = width;
+                    shape.height = height;
+                    shape.bitCount = form.bitCount;
+                    shape.compression = form.compression;
+                    shape.bitmapImageSize = form.compression == 1024 ? std::uint32_t(stored.size()) : 0;
+                    shape.realBitsPerPixel = level.bits;
+                    shape.blackLevel = level.black;
+                    shape.whiteLevel = level.white;
+                    shape.markGap = markGap;
+                    shape.images = {stored};
+                    EXPECT_TRUE(FirstFrame(shape, upright.size()) == expected)
+                        << form.bitCount << " bits, compression " << form.compression << ", " << level.bits
+                        << " bits between " << level.black << " and " << level.white << ", " << width << " x "
+                        << height << ", mark gap " << markGap;
+                }
             }
         }
     }

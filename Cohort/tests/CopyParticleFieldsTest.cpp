@@ -143,9 +143,17 @@ TEST_F(CopyParticleFieldsTest, CancelledMultiPulseCopyKeepsNoBlock)
     cancelled.cancel();
     std::unique_ptr<C_ParticleFieldSet> target = C_ParticleFieldSet::Create(in(QStringLiteral("None")), QString());
     SetApi::copyParticleFields(source, RTE::IndexRange(0, 2, 1), *target, cancelled, feedback);
-    std::unique_ptr<C_ParticleFieldSet> written = C_ParticleFieldSet::Open(in(QStringLiteral("None")));
-    EXPECT_FALSE(written->IsCorrupt());
-    EXPECT_EQ(written->RawSnapshotCount(), 0u);
+    for (const bool onDemand : {false, true}) {
+        Manager::m_memoryManagerActive = onDemand;
+        std::unique_ptr<C_ParticleFieldSet> written = C_ParticleFieldSet::Open(in(QStringLiteral("None")));
+        EXPECT_FALSE(written->IsCorrupt());
+        EXPECT_EQ(written->RawSnapshotCount(), 0u);
+        const std::shared_ptr<const ParticleField> copied = written->LoadParticleField(control, nullptr);
+        ASSERT_TRUE(copied);
+        EXPECT_EQ(copied->BlockCount(), 0u);
+        EXPECT_EQ(copied->SnapshotsPerBlockCount(), 2u);
+        EXPECT_EQ(copied->ParticleCount(), 0u);
+    }
 }
 
 TEST_F(CopyParticleFieldsTest, InvalidatedSetWritesNothingMore)

@@ -151,7 +151,8 @@ TEST(ImsFrameReaderTest, ImageCountAndConsistency)
     WriteFile(prefix + QStringLiteral("-1.ims"), Words({1, 2, 3}));
     ImsFrameReader reader;
     reader.Open(prefix);
-    EXPECT_EQ(reader.GetImageCount(), 5u);
+    // The header's count stays as written, but no more images are promised than the entries hold.
+    EXPECT_EQ(reader.GetImageCount(), 2u);
     EXPECT_FALSE(reader.IsDataConsistent());
     unsigned short w = 0;
     reader.LoadFrame(1, 0, &w);
@@ -160,11 +161,67 @@ TEST(ImsFrameReaderTest, ImageCountAndConsistency)
     EXPECT_EQ(MessageOf([&] { reader.LoadFrame(1, 1, &w); }), QStringLiteral("Invalid argument: '!index'"));
 
     reader.Close();
+    counted.imageCount = 1;
+    WriteFile(prefix + QStringLiteral("-0.ims"), TocBytes(counted, {{1, 0, 2}, {1, 2, 2}, {1, 4, 2}}));
+    reader.Open(prefix);
+    EXPECT_EQ(reader.GetImageCount(), 1u);
+    EXPECT_FALSE(reader.IsDataConsistent());
+
+    reader.Close();
     counted.imageCount = 0;
     WriteFile(prefix + QStringLiteral("-0.ims"), TocBytes(counted, {{1, 0, 2}, {1, 2, 2}, {1, 4, 2}, {1, 4, 2}}));
     reader.Open(prefix);
     EXPECT_EQ(reader.GetImageCount(), 2u);
     EXPECT_TRUE(reader.IsDataConsistent());
+}
+
+// A header makes nothing that the stream's files could not have made: no more frames per image
+// than entries, and no image whose frames, planes and pixels exceed the files at the largest
+// expansion of any codec. A table of contents without entries makes nothing, whatever it says.
+TEST(ImsFrameReaderTest, HeadersBeyondTheFilesAreRefused)
+{
+    struct Case
+    {
+        const char* name;
+        std::uint32_t framesPerImage;
+        std::uint32_t width;
+        std::uint32_t height;
+        std::uint32_t frameDepth;
+        unsigned entries;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"frames per image of the entries", 2, 2, 1, 0, 2, true},
+        {"frames per image beyond the entries", 3, 2, 1, 0, 2, false},
+        {"frames per image 0xFFFFFFFF", 0xFFFFFFFFu, 2, 1, 0, 2, false},
+        {"a wide frame that zlib could make", 1, 200000, 1, 0, 2, true},
+        {"a frame wider than the files hold", 1, 0x7FFFFFFF, 1, 0, 2, false},
+        {"a frame of no pixels but a width beyond int", 1, 0x80000000u, 0, 0, 2, false},
+        {"rows 0xFFFF x 0xFFFF", 1, 0xFFFF, 0xFFFF, 0, 2, false},
+        {"planes 0xFFFF", 1, 2, 1, 0xFFFF, 2, false},
+        {"planes 0xFFFFFFFF", 1, 2, 1, 0xFFFFFFFFu, 2, false},
+        {"nothing stored, anything said", 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Folder folder;
+        const QString prefix = folder.Path(QStringLiteral("S"));
+        Header header = WordHeader(c.width, c.height);
+        header.framesPerImage = c.framesPerImage;
+        header.frameDepth = c.frameDepth;
+        std::vector<Entry> entries;
+        for (unsigned e = 0; e < c.entries; ++e)
+            entries.push_back({1, 4u * e, 4});
+        WriteFile(prefix + QStringLiteral("-0.ims"), TocBytes(header, entries));
+        WriteFile(prefix + QStringLiteral("-1.ims"), Words({1, 2, 3, 4}));
+        ImsFrameReader reader;
+        const QString message = MessageOf([&] { reader.Open(prefix); });
+        EXPECT_EQ(message.isEmpty(), c.opens) << message.toStdString();
+        if (!c.opens) {
+            EXPECT_TRUE(message.startsWith(QStringLiteral("Header of ") + prefix + QStringLiteral("-0.ims denotes ")))
+                << message.toStdString();
+        }
+    }
 }
 
 // A stored frame never lands beyond the destination, whatever its entry says.

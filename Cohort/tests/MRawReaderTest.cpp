@@ -121,6 +121,45 @@ TEST(MRawReader, RoundTripTable)
     }
 }
 
+// Frames of 8 and 12 bits of odd sizes, the second at an odd place in the file, and frames that
+// are read in several pieces (of 262144 values); a last 12-bit value without its third byte stays
+// as it was.
+TEST(MRawReader, PackedFramesOfOddSizesAtOddPlaces)
+{
+    const std::pair<std::uint32_t, std::uint32_t> sizes[] = {{1, 1}, {3, 3}, {17, 1}, {2047, 131}, {1024, 513}};
+    for (const std::uint32_t bits : {8u, 12u})
+        for (const auto& [width, height] : sizes) {
+            const std::uint32_t pixels = width * height;
+            const std::uint64_t frameBytes = SetApi::MRAW::frameBytes(pixels, bits);
+            std::vector<Values> frames;
+            QByteArray raw;
+            for (std::uint32_t f = 0; f < 2; ++f) {
+                Values values(pixels);
+                for (std::size_t i = 0; i < values.size(); ++i)
+                    values[i] = std::uint16_t((i * 40503 + 17 + f) % (bits == 8 ? 256 : 4096));
+                raw += (bits == 8 ? Octets(values) : Packed12(values)).left(qsizetype(frameBytes));
+                if (bits == 12 && pixels % 2 == 1)
+                    values.back() = 0xBEEF;
+                frames.push_back(values);
+            }
+            MRawShape shape;
+            shape.bitsPerPixel = bits;
+            shape.width = width;
+            shape.height = height;
+            shape.imageCount = 2;
+            Folder folder;
+            StreamReader reader;
+            reader.Open(SaveRecording(folder, shape, raw));
+            for (std::uint32_t f = 0; f < 2; ++f) {
+                Values values(pixels + 1, 0xBEEF);
+                reader.LoadFrame(f, 0, values.data());
+                Values expected = frames[f];
+                expected.push_back(0xBEEF);
+                EXPECT_TRUE(values == expected) << bits << " bits, " << width << " x " << height << ", frame " << f;
+            }
+        }
+}
+
 TEST(MRawReader, RecordingInAnotherFolderShiftsImages)
 {
     MRawShape shape;

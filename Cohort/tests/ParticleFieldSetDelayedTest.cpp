@@ -159,6 +159,51 @@ TEST_F(ParticleFieldSetDelayedTest, RemovingTheFirstSnapshotPositionsMovesTheRes
     set->Invalidate();
 }
 
+// A set finished before its first block is as complete as any other: it loads as a field of no
+// blocks, on demand and all at once.
+TEST_F(ParticleFieldSetDelayedTest, FinishingWithNoBlocksLoadsAFieldOfNoBlocks)
+{
+    struct Case
+    {
+        const char* name;
+        unsigned int perBlock;
+        unsigned int scalars;
+        bool onDemand;
+    };
+    const Case cases[] = {
+        {"time-resolved", 1, 0, true},
+        {"two pulses and a scalar", 2, 1, false},
+        {"four pulses and two scalars", 4, 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ParticleField field(3, c.perBlock, c.scalars);
+        for (unsigned int k = 0; k < c.scalars; ++k)
+            field.SetScalarName(k, QStringLiteral("s%1").arg(k));
+        field.Attributes().setAttributeValue("Operator", QStringLiteral("Ada"));
+        field.AppendParticleToSnapshot(1, 0, Particle(1, 2, 3, 4), std::vector<float>(c.scalars, 1.0f), nullptr);
+        const QString path = in(QString::fromLatin1(c.name).replace(QLatin1Char(' '), QLatin1Char('_')));
+        std::unique_ptr<C_ParticleFieldSet> set = C_ParticleFieldSet::Create(path, QString());
+        set->WriteParticleFieldWithDelayedSnapshotStorage(field, 0);
+        set->FinishParticleFieldWriter(0);
+
+        EXPECT_EQ(u32At(FileTest::read(path + QStringLiteral("/info.bin")), 8), 0u);
+        EXPECT_EQ(FileTest::read(path + QStringLiteral("/snapshotpositions.bin")).size(), 0);
+        Manager::m_memoryManagerActive = c.onDemand;
+        sets.push_back(C_ParticleFieldSet::Open(path));
+        EXPECT_FALSE(sets.back()->IsCorrupt());
+        const std::shared_ptr<const ParticleField> loaded = sets.back()->LoadParticleField(control, nullptr);
+        ASSERT_TRUE(loaded);
+        EXPECT_EQ(loaded->BlockCount(), 0u);
+        EXPECT_EQ(loaded->SnapshotsPerBlockCount(), c.perBlock);
+        EXPECT_EQ(loaded->ScalarsCount(), c.scalars);
+        EXPECT_EQ(loaded->ParticleCount(), 0u);
+        for (unsigned int k = 0; k < c.scalars; ++k)
+            EXPECT_EQ(loaded->GetScalarName(k), QStringLiteral("s%1").arg(k));
+        EXPECT_EQ(loaded->GetAttributes().attributeValue("Operator").toString(), QStringLiteral("Ada"));
+    }
+}
+
 } // namespace
 
 } // namespace particle_field_set_delayed_test_file

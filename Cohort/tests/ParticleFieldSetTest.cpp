@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -260,6 +261,45 @@ TEST_F(ParticleFieldSetTest, SmallStoreHasTheLaidOutBytes)
     EXPECT_EQ(opened->GetTypeIdentifier(), QStringLiteral("ParticleField"));
     EXPECT_EQ(opened->GetSetType(), SetApi::I_Set::SET_TYPE_OTHER);
     EXPECT_EQ(opened->getSize(), 2u);
+}
+
+// Shapes of no, a few and more than 255 bytes between particles without one, in two snapshots.
+TEST_F(ParticleFieldSetTest, ShapeRecordsHaveTheLaidOutBytes)
+{
+    using Shape = std::optional<QByteArray>;
+    const std::vector<std::vector<Shape>> snapshots = {
+        {{}, QByteArray(10, 'a'), QByteArray(), {}, QByteArray(300, 'z'), QByteArray("q")},
+        {{}, {}, QByteArray(2, 'b')},
+    };
+    ParticleField field(2, 1, 0);
+    Fixtures::Bytes expected;
+    for (unsigned int b = 0; b < snapshots.size(); ++b) {
+        for (std::size_t p = 0; p < snapshots[b].size(); ++p) {
+            const Shape& bytes = snapshots[b][p];
+            std::shared_ptr<TestShape> shape;
+            if (bytes) {
+                shape = std::make_shared<TestShape>();
+                shape->bytes = *bytes;
+            }
+            field.AppendParticleToSnapshot(b, 0, Particle(float(p), 0, 0, 1), {}, shape);
+            expected.raw(bytes ? Fixtures::ShapeRecord(TestShapeId, *bytes) : Fixtures::ShapeRecord(0));
+        }
+    }
+    const QString path = in(QStringLiteral("Shapes"));
+    C_ParticleFieldSet::Store(path, field, 0);
+    EXPECT_EQ(FileTest::read(path + QStringLiteral("/shapes.bin")), QByteArray(expected));
+    std::unique_ptr<C_ParticleFieldSet> set;
+    const std::shared_ptr<const ParticleField> loaded = load(path, set);
+    for (unsigned int b = 0; b < snapshots.size(); ++b) {
+        const DataObjects::ParticleSnapshot& snapshot = loaded->GetSnapshot(b, 0);
+        for (std::size_t p = 0; p < snapshots[b].size(); ++p) {
+            const auto i = static_cast<unsigned int>(p);
+            ASSERT_EQ(snapshot.HasShape(i), snapshots[b][p].has_value()) << b << " " << p;
+            if (snapshots[b][p]) {
+                EXPECT_EQ(snapshot.GetShape(i)->Serialize(), *snapshots[b][p]) << b << " " << p;
+            }
+        }
+    }
 }
 
 TEST_F(ParticleFieldSetTest, HandMadeSetLoadsWithProvenance)
@@ -571,6 +611,8 @@ TEST_F(ParticleFieldSetTest, CraftedCountsAndOffsetsAreRefused)
         {"huge block count", patched("info.bin", 8, Fixtures::Bytes().u32(0xFFFFFFFF))},
         {"huge snapshot product", patched("info.bin", 4, Fixtures::Bytes().u32(0x10000).u32(0x10000))},
         {"no blocks of huge snapshots", patched("info.bin", 4, Fixtures::Bytes().u32(0x7FFFFFFF).u32(0))},
+        {"no blocks of many snapshots of many scalars", patched("info.bin", 4, Fixtures::Bytes().u32(0x6000).u32(0))},
+        {"no blocks while the header counts snapshots", patched("info.bin", 8, Fixtures::Bytes().u32(0))},
         {"header count beyond the field", patched("snapshots.bin", 4, Fixtures::Bytes().u32(5))},
         {"huge particle count in a position", patched("snapshotpositions.bin", 29, Fixtures::Bytes().u32(0xFFFFFFFF))},
         {"snapshot offset outside the file", patched("snapshotpositions.bin", 49 + 5, Fixtures::Bytes().u64(1u << 30))},

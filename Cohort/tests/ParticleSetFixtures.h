@@ -110,6 +110,14 @@ inline QByteArray PositionRecord(std::uint8_t stored, std::uint32_t fileNumber, 
                                   .u64(picoseconds));
 }
 
+// The shape record of one particle: two zero bytes without a shape, else id, length and bytes.
+inline QByteArray ShapeRecord(std::uint16_t id, const QByteArray& bytes = {})
+{
+    if (id == 0)
+        return Bytes().u16(0);
+    return Bytes().u16(id).u32(std::uint32_t(bytes.size())).raw(bytes);
+}
+
 inline QByteArray TrackHeader(std::uint64_t count, std::uint32_t version = 2, std::uint32_t recordSize = 12)
 {
     return Bytes().u32(version).u64(count).u32(recordSize);
@@ -155,7 +163,7 @@ inline std::map<QString, QByteArray> Files(const Set& set)
         snapshots.raw(SnapshotInfo(count, std::uint32_t(i), s.seconds, s.picoseconds));
         for (const Particle& p : s.particles) {
             snapshots.raw(ParticleRecord(p));
-            shapes.u16(0);
+            shapes.raw(ShapeRecord(0));
         }
         for (std::size_t k = 0; k < scalarCount && count != 0; ++k)
             for (const float value : s.scalars[k])

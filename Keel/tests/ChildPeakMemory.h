@@ -28,23 +28,32 @@ constexpr long ResidentLimitMegabytes = 1280;
 constexpr long ResidentLimitMegabytes = 256;
 #endif
 
-// What a step run in a child process answered, the child's peak resident memory and its peak
-// address space (which also counts memory reserved and never touched).
+// What a step run in a child process answered, the child's peak resident memory, its peak
+// address space (which also counts memory reserved and never touched) and how far its resident
+// memory grew during the step above what it shared with the parent at the fork.
 struct ChildOutcome
 {
     std::string answer;
     long peakMegabytes;
     long peakVirtualMegabytes;
+    long growthMegabytes;
 };
+
+// A field of this process's "/proc/self/status" given in kB ("VmPeak", "VmRSS", "VmHWM"), in
+// MiB; -1 when unknown.
+inline long StatusMegabytes(const std::string& field)
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(field + ':', 0) == 0)
+            return std::stol(line.substr(field.size() + 1)) / 1024;
+    return -1;
+}
 
 // The peak address space of this process ("VmPeak"), in MiB; -1 when unknown.
 inline long PeakVirtualMegabytes()
 {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmPeak:", 0) == 0)
-            return std::stol(line.substr(7)) / 1024;
-    return -1;
+    return StatusMegabytes("VmPeak");
 }
 
 // Runs the step in a forked child and hands back what it answered and how much memory the child
@@ -55,7 +64,7 @@ inline ChildOutcome RunInChild(const std::function<std::string()>& step)
 {
     int channel[2];
     if (pipe(channel) != 0)
-        return {"<no pipe>", 0, 0};
+        return {"<no pipe>", 0, 0, 0};
     const pid_t child = fork();
     if (child == 0) {
         close(channel[0]);
@@ -63,9 +72,11 @@ inline ChildOutcome RunInChild(const std::function<std::string()>& step)
         const rlimit limit{rlim_t(2) << 30, rlim_t(2) << 30};
         setrlimit(RLIMIT_AS, &limit);
 #endif
+        // A forked child's resident peak starts at what it shares with the parent.
+        const long shared = StatusMegabytes("VmRSS");
         const std::string answer = step();
-        const long peak = PeakVirtualMegabytes();
-        const bool written = write(channel[1], &peak, sizeof peak) == ssize_t(sizeof peak)
+        const long peaks[2] = {PeakVirtualMegabytes(), StatusMegabytes("VmHWM") - shared};
+        const bool written = write(channel[1], peaks, sizeof peaks) == ssize_t(sizeof peaks)
                           && write(channel[1], answer.data(), answer.size()) == ssize_t(answer.size());
         _exit(written ? 0 : 1);
     }
@@ -77,10 +88,10 @@ inline ChildOutcome RunInChild(const std::function<std::string()>& step)
     close(channel[0]);
     int status = 0;
     rusage usage{};
-    long peakVirtual = 0;
+    long peaks[2] = {};
     if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0
-        || received.size() < sizeof peakVirtual)
-        return {"<child failed>", 0, 0};
-    std::memcpy(&peakVirtual, received.data(), sizeof peakVirtual);
-    return {received.substr(sizeof peakVirtual), usage.ru_maxrss / 1024, peakVirtual};
+        || received.size() < sizeof peaks)
+        return {"<child failed>", 0, 0, 0};
+    std::memcpy(peaks, received.data(), sizeof peaks);
+    return {received.substr(sizeof peaks), usage.ru_maxrss / 1024, peaks[0], peaks[1]};
 }
