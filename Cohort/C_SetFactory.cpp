@@ -61,6 +61,25 @@ bool CopyEntry(std::mutex& mutex, const Map& map, const QString& key, typename M
     return true;
 }
 
+// Whether the path lies directly in the folder, as QFileInfo's absolute path tells; a clean absolute
+// path, as the paths of sets are, is told without building a QFileInfo.
+bool LiesDirectlyIn(const QString& path, const QString& folder)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    bool clean = path.startsWith(u'/') && !path.startsWith(QStringLiteral("//")) && slash < path.size() - 1;
+    for (qsizetype start = 1; clean && start <= path.size();) {
+        qsizetype end = path.indexOf(u'/', start);
+        if (end < 0)
+            end = path.size();
+        const QStringView element = QStringView(path).mid(start, end - start);
+        clean = !element.isEmpty() && element != u"." && element != u"..";
+        start = end + 1;
+    }
+    if (!clean)
+        return QFileInfo(path).absolutePath() == folder;
+    return slash == 0 ? folder == QStringLiteral("/") : QStringView(path).left(slash) == folder;
+}
+
 } // namespace
 
 C_SetFactory::C_SetFactory() = default;
@@ -227,7 +246,7 @@ std::shared_ptr<I_Set> C_SetFactory::findInCache(const QString& path)
     const QString folder = wanted.absolutePath();
     const QString title = wanted.fileName();
     for (const auto& [key, set] : m_cache) {
-        if (set && QFileInfo(set->GetPath()).absolutePath() == folder && set->GetTitle() == title)
+        if (set && LiesDirectlyIn(set->GetPath(), folder) && set->GetTitle() == title)
             return set;
     }
     return NullSet(QString());

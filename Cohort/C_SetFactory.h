@@ -198,8 +198,10 @@ private:
                                       const std::function<std::unique_ptr<I_Set>(const SetKindEntry&)>& create);
     // Copies the set into a new one beside the target that then takes the target's place. A set
     // there is replaced whole, or keeps the ".set" files and sub-folders of its folder but its
-    // sub-sets; with announceReplaced its removal is announced as Remove announces it.
-    CopyResult CopyOnto(const QString& from, const QString& to, bool recursive, bool replace, bool announceReplaced);
+    // sub-sets; with announceReplaced its removal is announced as Remove announces it. The new set
+    // is completed by `complete` (given its folder) before it takes the place; false fails the copy.
+    CopyResult CopyOnto(const QString& from, const QString& to, bool recursive, bool replace, bool announceReplaced,
+                        const std::function<bool(const QString&)>& complete = {});
     // Whether a set at the path may be replaced, as Remove would remove it; drops it from the caches.
     bool ReleaseForReplacing(const QString& path);
 

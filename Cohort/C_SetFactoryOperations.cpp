@@ -9,6 +9,7 @@
 #include "Cohort/SetReplacement.h"
 #include "Cohort/SetTools.h"
 #include "Cohort/SetTrashCan.h"
+#include "Cohort/SubSetParameter.h"
 
 #include "Keel/Exception.h"
 #include "Keel/I_ActivityControl.h"
@@ -21,6 +22,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStorageInfo>
 
 #include <exception>
@@ -143,7 +145,7 @@ void MoveWholeFolder(const QString& source, const QString& target, const RTE::I_
 // files of other extensions than "set" that a listing shows, and the sub-sets that go.
 QStringList KeptEntries(const QString& folder, const std::vector<QString>& goingSubSets)
 {
-    QStringList going;
+    QSet<QString> going;
     for (const QString& file : RTE::FileSystem::GetFiles(folder, QStringLiteral(".*"), false, false)) {
         if (RTE::FileSystem::ExtractExtension(file, false).compare(QStringLiteral("set"), Qt::CaseInsensitive) != 0)
             going << QFileInfo(file).fileName();
@@ -200,7 +202,8 @@ bool C_SetFactory::ReleaseForReplacing(const QString& path)
 }
 
 C_SetFactory::CopyResult C_SetFactory::CopyOnto(const QString& from, const QString& to, bool recursive, bool replace,
-                                                bool announceReplaced)
+                                                bool announceReplaced,
+                                                const std::function<bool(const QString&)>& complete)
 {
     const bool existed = Exists(to);
     std::vector<QString> goingSubSets;
@@ -240,6 +243,8 @@ C_SetFactory::CopyResult C_SetFactory::CopyOnto(const QString& from, const QStri
                 Succeeds([&] { RTE::FileSystem::RemoveFile(file.absoluteFilePath()); });
         }
     }
+    if (complete && !complete(copy.path()))
+        return CopyFilesFailed;
     Private::ReplacedSet replaced;
     if (!Succeeds([&] { replaced = copy.commit(kept); }))
         return existed ? CopyTargetNotRemoved : CopyFilesFailed;
@@ -323,9 +328,27 @@ bool C_SetFactory::CopyMultiSet(const QString& source, const QString& target)
 {
     if (!Exists(source) || Same(source, target) || target.isEmpty())
         return false;
-    // No set is a multi-set yet, so that there are no sub-sets to copy.
-    if (CopyOnto(source, target, false, false, false) != CopyOk)
+    // The sub-set names come from the multi-set's list, which keeps only plain names: each copy
+    // stays inside the new folder.
+    const std::vector<QString> subSets = GetSubSetPaths(Open(source, true));
+    QStringList copied;
+    const auto copySubSets = [&](const QString& folder) {
+        if (subSets.empty())
+            return true;
+        Private::SubSetParameter list(folder);
+        for (const QString& subSet : subSets) {
+            const QString copy = RTE::FileSystem::MakeUniqueFolderPath(folder + u'/' + QFileInfo(subSet).fileName());
+            if (CopyOnto(Name(subSet), copy, false, true, false) != CopyOk)
+                return false;
+            copied << QFileInfo(copy).fileName();
+            list.appendSubSetName(copied.back(), {});
+        }
+        return Succeeds([&] { list.Save(); });
+    };
+    if (CopyOnto(source, target, false, false, false, copySubSets) != CopyOk)
         return false;
+    for (const QString& name : std::as_const(copied))
+        Q_EMIT SetCreated(target + u'/' + name);
     Q_EMIT SetCreated(target);
     return true;
 }

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -80,6 +81,20 @@ std::vector<int> AdcEntries(BufferApi::I_Buffer& buffer)
     return entries;
 }
 
+// Whether the keys of the range rise (or stay) from one element to the next, none of them NaN.
+template <class Range, class Key>
+bool Ordered(const Range& range, Key key)
+{
+    double previous = -std::numeric_limits<double>::infinity();
+    for (const auto& element : range) {
+        const double value = key(element);
+        if (std::isnan(value) || value < previous)
+            return false;
+        previous = value;
+    }
+    return true;
+}
+
 void WriteSnippet(BufferApi::I_Buffer& buffer, int entry, const std::vector<double>& values,
                   const Mv::LinearScale& scaleX)
 {
@@ -125,8 +140,14 @@ void HypersampledTraces::cacheTraces() const
             const DataObjects::I_Trace::ScaleProperties y = trace->yScaleProperties();
             crankAngleTraces.push_back({Mv::LinearScale(1.0, 0.0, y.unit, y.description),
                                         m_cycleTimestamps.mapToCrankAngle(TimeSamplesOf(*trace)), trace->name()});
+            crankAngleTraces.back().ordered =
+                Ordered(crankAngleTraces.back().samples, [](const RTE::CrankAngleSample& sample) {
+                    return double(sample.angle);
+                });
         }
     }
+    m_firstTraceOrdered = !rawTraces.empty() &&
+                          Ordered(rawTraces.front()->constData(), [](const QPointF& point) { return point.x(); });
     m_rawTraces = std::move(rawTraces);
     m_crankAngleTraces = std::move(crankAngleTraces);
     m_cached = true;
@@ -150,14 +171,27 @@ void HypersampledTraces::addSnippetsTo(BufferApi::I_Buffer& buffer, const RTE::C
     const double high = double(crankAngle) + d / 2;
     const Mv::LinearScale scaleX(1.0, d * 0.5, CrankAngleUnit, CrankAngleDescription);
     const std::vector<int> entries = AdcEntries(buffer);
+    const bool bounded = !std::isnan(low) && !std::isnan(high);
     for (std::size_t k = 0; k < entries.size() && k < m_crankAngleTraces.size(); ++k) {
+        const CrankAngleTrace& trace = m_crankAngleTraces[k];
         std::vector<double> values;
-        for (const RTE::CrankAngleSample& sample : m_crankAngleTraces[k].samples) {
-            const double angle = double(sample.angle);
-            if (angle > high)
-                break;
-            if (angle >= low)
-                values.push_back(sample.value);
+        if (trace.ordered && bounded) {
+            // The samples from the first at or above low to the last at or below high.
+            const auto angle = [](const RTE::CrankAngleSample& sample) { return double(sample.angle); };
+            const auto from = std::lower_bound(trace.samples.begin(), trace.samples.end(), low,
+                                               [&](const auto& sample, double value) { return angle(sample) < value; });
+            const auto to = std::upper_bound(trace.samples.begin(), trace.samples.end(), high,
+                                             [&](double value, const auto& sample) { return value < angle(sample); });
+            for (auto sample = from; sample < to; ++sample)
+                values.push_back(sample->value);
+        } else {
+            for (const RTE::CrankAngleSample& sample : trace.samples) {
+                const double angle = double(sample.angle);
+                if (angle > high)
+                    break;
+                if (angle >= low)
+                    values.push_back(sample.value);
+            }
         }
         WriteSnippet(buffer, entries[k], values, scaleX);
     }
@@ -178,11 +212,18 @@ void HypersampledTraces::addSnippetsTo(BufferApi::I_Buffer& buffer, unsigned int
     const double high = (*time + *period / 2.0).ToMilliSecondsAsDouble() * perMillisecond;
     const QList<QPointF>& first = m_rawTraces.front()->constData();
     qsizetype start = 0;
-    while (start < first.size() && first[start].x() < low)
-        ++start;
-    qsizetype end = start;
-    while (end < first.size() && first[end].x() < high)
-        ++end;
+    qsizetype end = 0;
+    if (m_firstTraceOrdered) {
+        const auto below = [](const QPointF& point, double value) { return point.x() < value; };
+        start = std::lower_bound(first.begin(), first.end(), low, below) - first.begin();
+        end = std::max(start, qsizetype(std::lower_bound(first.begin(), first.end(), high, below) - first.begin()));
+    } else {
+        while (start < first.size() && first[start].x() < low)
+            ++start;
+        end = start;
+        while (end < first.size() && first[end].x() < high)
+            ++end;
+    }
     const Mv::LinearScale scaleX(1.0, 0.0, Milliseconds, QStringLiteral("time"));
     const std::vector<int> entries = AdcEntries(buffer);
     for (std::size_t k = 0; k < entries.size() && k < m_rawTraces.size(); ++k) {

@@ -49,6 +49,8 @@ private:
         Mv::LinearScale yScale;
         std::vector<RTE::CrankAngleSample> samples;
         QString name;
+        // The angles rise and none is NaN: a snippet's window is found by halving.
+        bool ordered = false;
     };
 
     // Fills the cache once; a failure leaves it unfilled, so that the next use raises again.
@@ -63,6 +65,8 @@ private:
     mutable std::mutex m_mutex;
     mutable std::vector<CrankAngleTrace> m_crankAngleTraces;
     mutable std::vector<std::shared_ptr<DataObjects::I_Trace>> m_rawTraces;
+    // The times of the first raw trace rise and none is NaN.
+    mutable bool m_firstTraceOrdered = false;
     mutable bool m_cached = false;
 };
 

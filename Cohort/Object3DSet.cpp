@@ -610,10 +610,10 @@ std::optional<unsigned int> Object3DSet::getIndex(const std::optional<RTE::TimeS
                     RTE::TimeStamp::FromISO8601String(attributes.global.attributeValue(name).toString()), i);
         }
     }
-    for (const auto& [entryStamp, index] : m_timestampIndex)
-        if (entryStamp == *stamp)
-            return index;
-    return std::nullopt;
+    const auto found = m_timestampIndex.find(*stamp);
+    if (found == m_timestampIndex.end())
+        return std::nullopt;
+    return found->second;
 }
 
 std::unique_ptr<DataObjects::Variant> Object3DSet::load(unsigned int index) const

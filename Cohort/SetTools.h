@@ -39,7 +39,8 @@ bool supportsDifferentFrameSize();
 // A set path in the path's folder that no set uses and no open set there has as its title: the
 // path itself when free, else the path with "_01", "_02", ... appended; a name ending in "~" or
 // "~<number>" is numbered "~01", "~02", ... instead. The sets of the folder are opened through
-// the set factory with the cache flag.
+// the set factory with the cache flag when their ".set" file is new or changed since the last
+// call for the folder, so a call costs the same whatever the folder holds.
 QString MakeUniqueSetName(const QString& path, bool cache);
 // As MakeUniqueSetName, but a candidate whose last path element is one of the exempt names
 // counts as free.

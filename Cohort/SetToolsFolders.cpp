@@ -2,6 +2,7 @@
 #include "Cohort/SetTools.h"
 
 #include "Cohort/C_SetFactory.h"
+#include "Cohort/SetFolderTitles.h"
 #include "Cohort/SetNameShortening.h"
 
 #include "Keel/Exception.h"
@@ -10,7 +11,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSet>
 #include <QUuid>
 
 #include <exception>
@@ -54,13 +54,6 @@ QString MakeUniqueSetName(const QString& path, bool cache)
 QString makeUniqueSetNameExempting(const QString& path, const QStringList& exempt, bool cache)
 {
     C_SetFactory& factory = C_SetFactory::Instance();
-    QSet<QString> titles;
-    for (const QString& file :
-         RTE::FileSystem::GetFiles(QFileInfo(path).absolutePath(), QStringLiteral(".*\\.set"), false, false)) {
-        const std::shared_ptr<I_Set> set = factory.Open(file, cache);
-        if (set->IsOpen())
-            titles.insert(set->GetTitle());
-    }
     QString base = path;
     QString separator = QStringLiteral("_");
     const qsizetype tilde = path.lastIndexOf(QLatin1Char('~'));
@@ -71,14 +64,16 @@ QString makeUniqueSetNameExempting(const QString& path, const QStringList& exemp
             separator.clear();
         }
     }
-    QString candidate = base;
-    for (int counter = 1;; ++counter) {
-        const bool used = factory.Exists(candidate) || titles.contains(LastElement(candidate))
-                          || candidate.endsWith(QLatin1Char('~'));
-        if (!used || exempt.contains(LastElement(candidate)))
-            return candidate;
-        candidate = base + separator + QStringLiteral("%1").arg(counter, 2, 10, QLatin1Char('0'));
-    }
+    return Private::withSetTitles(QFileInfo(path).absolutePath(), cache, [&](const Private::TitleQuery& isTitle) {
+        QString candidate = base;
+        for (int counter = 1;; ++counter) {
+            const bool used = factory.Exists(candidate) || isTitle(LastElement(candidate)) ||
+                              candidate.endsWith(QLatin1Char('~'));
+            if (!used || exempt.contains(LastElement(candidate)))
+                return candidate;
+            candidate = base + separator + QStringLiteral("%1").arg(counter, 2, 10, QLatin1Char('0'));
+        }
+    });
 }
 
 bool renameFolder(const QString& from, const QString& to)

@@ -12,6 +12,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTextStream>
 
 #include <algorithm>
@@ -45,11 +46,15 @@ QStringList GetSetNamesFromPath(const QString& folder, bool leaveOutSubSets)
     const std::vector<QString> subSets = leaveOutSubSets ? GetSubSetPaths(set) : std::vector<QString>();
     QStringList names = SetFileNames(folder);
     if (!subSets.empty()) {
+        QSet<QString> going;
         for (const QString& subSet : subSets)
-            names.removeAll(QFileInfo(subSet).fileName());
-        for (QString& name : names)
-            name.prepend(folder + u'/');
-        return names;
+            going.insert(QFileInfo(subSet).fileName());
+        QStringList kept;
+        for (const QString& name : std::as_const(names)) {
+            if (!going.contains(name))
+                kept.append(folder + u'/' + name);
+        }
+        return kept;
     }
     const QString prefix = QDir(folder).absolutePath() + u'/';
     for (QString& name : names)

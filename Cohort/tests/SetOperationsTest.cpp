@@ -9,6 +9,7 @@
 #include "Keel/Exception.h"
 #include "Keel/tests/ActivityTestSupport.h"
 #include "Keel/tests/FileTestSupport.h"
+#include "Keel/tests/FullDiskTestSupport.h"
 #include "Keel/tests/QStringPrinter.h"
 
 #include "SetFactoryTestSupport.h"
@@ -439,6 +440,47 @@ TEST_F(SetOperations, UniqueSetNames)
     // The title of an open set of the folder counts as taken.
     SetApi::CreateGenericSet(in("Short~01"), QStringLiteral("Wanted"), QStringLiteral("RamanDBView"));
     EXPECT_EQ(SetApi::MakeUniqueSetName(in("Wanted"), false), in("Wanted_01"));
+}
+
+// The titles of a folder's sets are kept between calls: each change of the folder shows in the
+// next name made there, also one made by another process.
+TEST_F(SetOperations, UniqueSetNamesFollowChangesOfTheFolder)
+{
+    const QString folder = in("P");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const auto unique = [&](const QString& name) {
+        return QFileInfo(SetApi::MakeUniqueSetName(folder + u'/' + name, false)).fileName();
+    };
+    const auto titled = [&](const QString& name, const QString& title) {
+        SetApi::CreateGenericSet(folder + u'/' + name, title, QStringLiteral("RamanDBView"));
+    };
+    EXPECT_EQ(unique("Wanted"), "Wanted");
+    titled("Short~01", "Wanted");
+    EXPECT_EQ(unique("Wanted"), "Wanted_01");
+
+    // The title changed in the file itself.
+    const QString file = folder + QStringLiteral("/Short~01.set");
+    FileTest::write(file, FileTest::read(file).replace("Wanted", "Other"));
+    EXPECT_EQ(unique("Wanted"), "Wanted");
+    EXPECT_EQ(unique("Other"), "Other_01");
+
+    ASSERT_TRUE(factory.Remove(folder + QStringLiteral("/Short~01")));
+    EXPECT_EQ(unique("Other"), "Other");
+
+    // The folder made anew, and then moved away with another one put in its place.
+    ASSERT_TRUE(QDir(folder).removeRecursively() && QDir().mkpath(folder));
+    titled("Short~02", "Again");
+    EXPECT_EQ(unique("Again"), "Again_01");
+    ASSERT_TRUE(QDir().rename(folder, in("Q")) && QDir().mkpath(folder));
+    EXPECT_EQ(unique("Again"), "Again");
+
+    // A child process names in its own view of the folder; its parent sees what the child made.
+    const FullDiskTest::ChildOutcome child = FullDiskTest::WriteWithFileSizeLimit(RLIM_INFINITY, [&] {
+        titled("Short~03", "Child");
+        return unique("Child").toStdString();
+    });
+    EXPECT_EQ(child.message, "Child_01");
+    EXPECT_EQ(unique("Child"), "Child_01");
 }
 
 TEST_F(SetOperations, RenameSetOrProjectRollsBack)

@@ -14,6 +14,9 @@
 
 #include <algorithm>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 namespace set_trash_can_test_file {
 
 namespace {
@@ -143,6 +146,38 @@ TEST_F(TrashCan, SetOnAnotherVolumeIsRefusedUntouched)
     EXPECT_TRUE(isSet(set));
     EXPECT_EQ(FileTest::read(set + QStringLiteral("/B00001.im7")), QByteArray("data"));
     EXPECT_TRUE(can.getSetsInTrashCan().isEmpty());
+}
+
+// A put opens only the set that came into the trash since the last one, however many the trash
+// holds, and names each set as before.
+TEST_F(TrashCan, APutOpensTheSameNumberOfSetsWhateverTheTrashHolds)
+{
+    const int notifications = ::inotify_init1(IN_CLOEXEC);
+    if (notifications < 0)
+        GTEST_SKIP() << "no change notifications here";
+    ::close(notifications);
+    const auto opensOfPuts = [&](int held) {
+        const QString folder = in(QStringLiteral("Trash%1").arg(held));
+        EXPECT_TRUE(QDir().mkpath(folder));
+        for (int i = 0; i < held; ++i)
+            WriteNumberedSet(folder + QStringLiteral("/Held%1").arg(i));
+        SetTrashCan can(folder, restore());
+        WriteNumberedSet(inRestore(QStringLiteral("First")));
+        EXPECT_TRUE(can.put(inRestore(QStringLiteral("First"))));
+        const int before = SetFactoryTest::Calls().opens;
+        for (int i = 0; i < 10; ++i) {
+            const QString name = i % 2 == 0 ? QStringLiteral("Held0") : QStringLiteral("Put%1").arg(i);
+            WriteNumberedSet(inRestore(name));
+            EXPECT_TRUE(can.put(inRestore(name)));
+        }
+        EXPECT_EQ(sorted(QDir(folder).entryList({QStringLiteral("Held0*.set"), QStringLiteral("Put*.set")})),
+                  (QStringList{"Held0.set", "Held0_01.set", "Held0_02.set", "Held0_03.set", "Held0_04.set",
+                               "Held0_05.set", "Put1.set", "Put3.set", "Put5.set", "Put7.set", "Put9.set"}));
+        return SetFactoryTest::Calls().opens - before;
+    };
+    const int few = opensOfPuts(20);
+    EXPECT_LE(few, 10);
+    EXPECT_EQ(opensOfPuts(400), few);
 }
 
 } // namespace
