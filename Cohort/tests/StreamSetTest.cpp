@@ -17,6 +17,7 @@
 #include "Keel/tests/QStringPrinter.h"
 #include "Stratum/BufferAndFrameAttributes.h"
 #include "Stratum/I_Buffer.h"
+#include "Stratum/I_FrameImage.h"
 #include "Tessera/Image.h"
 #include "Tessera/ImageBuffer.h"
 #include "Tessera/Mask.h"
