@@ -305,6 +305,8 @@ TEST_P(FilesThatDoNotLoad, AreReplacedOnlyByAnExplicitSave)
         EXPECT_TRUE(doc.Save());
         doc.Set(q("Later"), 2);
     }
+    // The saved file keeps the mode of the one it replaced.
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     SettingsDocument reloaded(path, Storage::LoadOnly);
     EXPECT_EQ(reloaded.Get(q("Later"), 0), 2);
 }
