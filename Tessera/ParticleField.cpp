@@ -159,9 +159,7 @@ ParticleFieldMemoryManager& ParticleField::GetParticleFieldMemory()
 
 void ParticleField::ActivateMemoryForScalarsAndShapes() const
 {
-    m_memory.ActivateMemoryForShapes();
-    for (unsigned int k = 0; k < ScalarsCount(); ++k)
-        m_memory.ActivateMemoryForScalar(k);
+    m_memory.ActivateMemoryForScalarsAndShapes();
 }
 
 void ParticleField::CreateNewBlock(double offset)
