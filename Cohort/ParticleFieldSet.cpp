@@ -1049,7 +1049,9 @@ void C_ParticleFieldSet::ReadTracks(DataObjects::ParticleField& field, const RTE
                                                .arg(bytes.isEmpty() ? available : std::uint64_t(bytes.size()))
                                                .arg(required));
     std::vector<DataObjects::ParticleTrackInfo> infos(static_cast<std::size_t>(header.trackCount));
-    // Every particle of a track lies in a snapshot data file.
+    // Every particle of a track within the field lies in a snapshot data file; a track after the
+    // field's last snapshot belongs to blocks dropped when the set was finished.
+    const std::uint64_t snapshotCount = std::uint64_t(field.BlockCount()) * field.SnapshotsPerBlockCount();
     std::uint64_t particles = 0;
     std::uint64_t dataBytes = static_cast<std::uint64_t>(fileSize(GetSnapshotsFileName(0)));
     for (unsigned int n = 1; QFileInfo::exists(GetSnapshotsFileName(n)); ++n)
@@ -1059,7 +1061,8 @@ void C_ParticleFieldSet::ReadTracks(DataObjects::ParticleField& field, const RTE
             Files::TrackRecordV2::decode(bytes.constData() + j * Files::TrackRecordV2::Size);
         infos[j] = DataObjects::ParticleTrackInfo(record.firstSnapshotIndex, record.firstParticleIndex,
                                                   record.particleCount);
-        particles += record.particleCount;
+        if (record.firstSnapshotIndex < snapshotCount)
+            particles += record.particleCount;
     }
     RTE_VERIFY(particles <= dataBytes / Files::ParticleRecord::Size,
                QStringLiteral("Corrupt tracks file (tracks hold more particles than the snapshot files)"));
@@ -1314,14 +1317,9 @@ void C_ParticleFieldSet::WriteDelayedRest(unsigned int blockCount)
     if (m_positions.size() > kept)
         m_positions.resize(static_cast<std::size_t>(kept));
     WriteSnapshotPositionFile();
-    // Only the tracks that start in the kept blocks.
-    std::vector<DataObjects::ParticleTrackInfo> tracks = field.GetTrackInfo();
-    tracks.erase(std::remove_if(tracks.begin(), tracks.end(),
-                                [kept](const DataObjects::ParticleTrackInfo& track) {
-                                    return track.particleCount != 0 && track.firstSnapshotIndex >= kept;
-                                }),
-                 tracks.end());
-    WriteTracks(tracks);
+    // Every track, also those of dropped blocks: a track's id is its place in the file, which the
+    // particles of the kept blocks name.
+    WriteTracks(field.GetTrackInfo());
     WriteAttributes(field.GetAttributes());
     WriteBlockAttributes(field);
     ParticleFieldInfo_Version2 info = CreateInfo(field);
