@@ -86,7 +86,7 @@ constexpr QIODevice::OpenMode DataReadMode = QIODevice::ReadOnly | QIODevice::Un
 constexpr qint64 MinimalScalarScaleBytes = 32;
 
 // A field of no blocks is built with one block and drops it; no file backs that block, so its
-// snapshots times (scalars + 1) are held to this.
+// snapshots are held to this.
 constexpr std::uint64_t EmptyBlockAllowance = std::uint64_t(1) << 16;
 
 QString numbered(const QString& path, const QString& stem, unsigned int fileNumber)
@@ -817,8 +817,7 @@ std::shared_ptr<const DataObjects::ParticleField> C_ParticleFieldSet::LoadPartic
                    snapshotCount * SnapshotPosition::Size <=
                        static_cast<std::uint64_t>(fileSize(GetSnapshotPositionsFileName())),
                QStringLiteral("Snapshot position file corrupt"));
-    RTE_VERIFY(info.blockCount != 0 ||
-                   std::uint64_t(info.snapshotsPerBlock) * (std::uint64_t(info.scalarCount) + 1) <= EmptyBlockAllowance,
+    RTE_VERIFY(info.blockCount != 0 || info.snapshotsPerBlock <= EmptyBlockAllowance,
                QStringLiteral("Corrupt info file"));
     m_rawSnapshotCount = static_cast<unsigned int>(snapshotCount);
     if (control.isCanceled())
@@ -924,25 +923,35 @@ void C_ParticleFieldSet::ReadSnapshots(DataObjects::ParticleField& field, bool o
     RTE_VERIFY(static_cast<std::uint64_t>(table.size()) == positionBytes,
                QStringLiteral("Snapshot position file corrupt"));
     m_positions.resize(static_cast<std::size_t>(count));
-    // The snapshots of each group, in index order, and the bytes they take in its data file.
+    // The snapshots of each group, in index order, and the particles they hold.
     std::map<unsigned int, std::vector<unsigned int>> groups;
-    std::map<unsigned int, std::uint64_t> groupBytes;
+    std::map<unsigned int, std::uint64_t> groupParticles;
     for (unsigned int i = 0; i < count; ++i) {
         m_positions[i] = SnapshotPosition::decode(table.constData() + std::size_t(i) * SnapshotPosition::Size);
         if (m_positions[i].stored == 0)
             continue;
         groups[m_positions[i].fileNumber].push_back(i);
-        groupBytes[m_positions[i].fileNumber] +=
-            Files::SnapshotInfoV2::Size + std::uint64_t(m_positions[i].particleCount) * Files::ParticleRecord::Size;
+        groupParticles[m_positions[i].fileNumber] += m_positions[i].particleCount;
     }
-    // Particle counts must fit in the data files that are there; a group that is missing fails
-    // when one of its snapshots is asked for.
-    for (const auto& [fileNumber, bytes] : groupBytes) {
+    // Particle counts must fit in the data and scalar files that are there, each snapshot its own
+    // bytes, so that what loading reads is held to the files' sizes; a group that is missing fails
+    // when one of its snapshots is asked for, and so does one that misses a scalar file.
+    for (const auto& [fileNumber, particles] : groupParticles) {
         const QString name = GetSnapshotsFileName(fileNumber);
-        if (QFileInfo::exists(name))
-            RTE_VERIFY(bytes + (fileNumber == 0 ? Files::SnapshotFileHeader::Size : 0) <=
-                           static_cast<std::uint64_t>(fileSize(name)),
+        if (!QFileInfo::exists(name))
+            continue;
+        const std::uint64_t bytes = groups[fileNumber].size() * std::uint64_t(Files::SnapshotInfoV2::Size) +
+                                    particles * Files::ParticleRecord::Size;
+        RTE_VERIFY(bytes + (fileNumber == 0 ? Files::SnapshotFileHeader::Size : 0) <=
+                       static_cast<std::uint64_t>(fileSize(name)),
+                   QStringLiteral("Snapshot position file corrupt"));
+        for (unsigned int k = 0; k < field.ScalarsCount(); ++k) {
+            const QFileInfo scalars(GetScalarFileName(k, fileNumber));
+            if (!scalars.exists())
+                break;
+            RTE_VERIFY(particles * sizeof(float) <= static_cast<std::uint64_t>(scalars.size()),
                        QStringLiteral("Snapshot position file corrupt"));
+        }
     }
 
     unsigned int progressed = 0;
@@ -960,7 +969,8 @@ void C_ParticleFieldSet::ReadSnapshots(DataObjects::ParticleField& field, bool o
             if (!seekWithin(data, position.snapshotOffset))
                 corruptSnapshotFile(fileNumber, m_path);
             loadSnapshotFromFile(snapshot, data, fileNumber, m_path);
-            for (unsigned int k = 0; k < scalarFiles.size(); ++k)
+            // A snapshot without particles has no scalar values to seek to.
+            for (unsigned int k = 0; k < scalarFiles.size() && !snapshot.empty(); ++k)
                 RTE_VERIFY(seekWithin(*scalarFiles[k], position.scalarOffset),
                            QStringLiteral("Corrupt scalars file") +
                                (fileNumber != 0 ? QStringLiteral("#%1").arg(fileNumber) : QString()) +
@@ -1039,7 +1049,9 @@ void C_ParticleFieldSet::ReadTracks(DataObjects::ParticleField& field, const RTE
                                                .arg(bytes.isEmpty() ? available : std::uint64_t(bytes.size()))
                                                .arg(required));
     std::vector<DataObjects::ParticleTrackInfo> infos(static_cast<std::size_t>(header.trackCount));
-    // Every particle of a track lies in a snapshot data file.
+    // Every particle of a track within the field lies in a snapshot data file; a track after the
+    // field's last snapshot belongs to blocks dropped when the set was finished.
+    const std::uint64_t snapshotCount = std::uint64_t(field.BlockCount()) * field.SnapshotsPerBlockCount();
     std::uint64_t particles = 0;
     std::uint64_t dataBytes = static_cast<std::uint64_t>(fileSize(GetSnapshotsFileName(0)));
     for (unsigned int n = 1; QFileInfo::exists(GetSnapshotsFileName(n)); ++n)
@@ -1049,7 +1061,8 @@ void C_ParticleFieldSet::ReadTracks(DataObjects::ParticleField& field, const RTE
             Files::TrackRecordV2::decode(bytes.constData() + j * Files::TrackRecordV2::Size);
         infos[j] = DataObjects::ParticleTrackInfo(record.firstSnapshotIndex, record.firstParticleIndex,
                                                   record.particleCount);
-        particles += record.particleCount;
+        if (record.firstSnapshotIndex < snapshotCount)
+            particles += record.particleCount;
     }
     RTE_VERIFY(particles <= dataBytes / Files::ParticleRecord::Size,
                QStringLiteral("Corrupt tracks file (tracks hold more particles than the snapshot files)"));
@@ -1304,14 +1317,9 @@ void C_ParticleFieldSet::WriteDelayedRest(unsigned int blockCount)
     if (m_positions.size() > kept)
         m_positions.resize(static_cast<std::size_t>(kept));
     WriteSnapshotPositionFile();
-    // Only the tracks that start in the kept blocks.
-    std::vector<DataObjects::ParticleTrackInfo> tracks = field.GetTrackInfo();
-    tracks.erase(std::remove_if(tracks.begin(), tracks.end(),
-                                [kept](const DataObjects::ParticleTrackInfo& track) {
-                                    return track.particleCount != 0 && track.firstSnapshotIndex >= kept;
-                                }),
-                 tracks.end());
-    WriteTracks(tracks);
+    // Every track, also those of dropped blocks: a track's id is its place in the file, which the
+    // particles of the kept blocks name.
+    WriteTracks(field.GetTrackInfo());
     WriteAttributes(field.GetAttributes());
     WriteBlockAttributes(field);
     ParticleFieldInfo_Version2 info = CreateInfo(field);

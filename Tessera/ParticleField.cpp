@@ -159,9 +159,7 @@ ParticleFieldMemoryManager& ParticleField::GetParticleFieldMemory()
 
 void ParticleField::ActivateMemoryForScalarsAndShapes() const
 {
-    m_memory.ActivateMemoryForShapes();
-    for (unsigned int k = 0; k < ScalarsCount(); ++k)
-        m_memory.ActivateMemoryForScalar(k);
+    m_memory.ActivateMemoryForScalarsAndShapes();
 }
 
 void ParticleField::CreateNewBlock(double offset)
@@ -436,10 +434,16 @@ void ParticleField::SetTrack(std::uint64_t trackId, std::uint32_t firstSnapshotI
 void ParticleField::SetTrackInfo(const std::vector<ParticleTrackInfo>& infos,
                                  const RTE::I_ActivityControl& activityControl)
 {
-    // A track cannot reach past the field's last snapshot; checked before anything changes.
-    for (const ParticleTrackInfo& info : infos)
-        RTE_VERIFY(std::uint64_t(info.firstSnapshotIndex) + info.particleCount <= SnapshotCount(),
+    // A track lies within the field's snapshots or wholly after them (a set finished before its
+    // last blocks keeps their tracks), its snapshot indices 32-bit; one that starts inside and runs
+    // past the end is refused before anything changes.
+    const std::uint64_t snapshots = SnapshotCount();
+    for (const ParticleTrackInfo& info : infos) {
+        const std::uint64_t end = std::uint64_t(info.firstSnapshotIndex) + info.particleCount;
+        RTE_VERIFY((info.firstSnapshotIndex >= snapshots || end <= snapshots) &&
+                       end <= std::uint64_t(maximumSnapshotCount) + 1,
                    QStringLiteral("Snapshot index out of range"));
+    }
     std::lock_guard<std::mutex> lock(m_tracksMutex);
     m_tracks.assign(infos.size(), ParticleTrack());
     m_tracks.shrink_to_fit();

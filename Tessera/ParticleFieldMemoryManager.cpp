@@ -26,6 +26,15 @@ void Uncharge(std::uint64_t charge)
     ParticleFieldMemoryManager::m_memoryUsedForSnapshots = usage > charge ? usage - charge : 0;
 }
 
+// A snapshot without particles, holding no scalar columns as after clear, so that many empty
+// snapshots of many scalars cost no memory per snapshot and scalar.
+ParticleSnapshot EmptySnapshot(unsigned int scalarCount)
+{
+    ParticleSnapshot snapshot(scalarCount);
+    snapshot.clear();
+    return snapshot;
+}
+
 } // namespace
 
 ParticleFieldMemoryManager::Record::Record(const Record& other)
@@ -42,7 +51,7 @@ ParticleFieldMemoryManager::Record& ParticleFieldMemoryManager::Record::operator
 }
 
 ParticleFieldMemoryManager::ParticleFieldMemoryManager(unsigned int snapshotCount, unsigned int scalarCount)
-    : m_snapshots(snapshotCount, ParticleSnapshot(scalarCount)), m_scalarCount(scalarCount)
+    : m_snapshots(snapshotCount, EmptySnapshot(scalarCount)), m_scalarCount(scalarCount)
 {
 }
 
@@ -73,7 +82,7 @@ void ParticleFieldMemoryManager::ClearSnapshots()
 
 void ParticleFieldMemoryManager::AppendSnapshots(unsigned int n)
 {
-    m_snapshots.insert(m_snapshots.end(), n, ParticleSnapshot(m_scalarCount));
+    m_snapshots.insert(m_snapshots.end(), n, EmptySnapshot(m_scalarCount));
     // No set holds data for them: they stay in memory, outside the loaded queue.
     if (m_inUse)
         m_records.insert(m_records.end(), n, Record(true, 0, 0));
@@ -135,32 +144,50 @@ void ParticleFieldMemoryManager::ActivateMemoryForScalar(unsigned int k) const
 {
     if (!m_inUse || k >= m_scalarMask.size() || m_scalarMask[k])
         return;
-    m_scalarMask[k] = true;
     std::vector<bool> only(m_scalarMask.size(), false);
     only[k] = true;
-    try {
-        for (unsigned int i = 0; i < m_records.size(); ++i)
-            if (m_records[i].loaded)
-                m_loader(m_snapshots[i], i, only, false);
-    } catch (...) {
-        // Asked again next time.
-        m_scalarMask[k] = false;
-        throw;
-    }
+    Activate(only, false);
 }
 
 void ParticleFieldMemoryManager::ActivateMemoryForShapes() const
 {
     if (m_shapesActive || !m_inUse)
         return;
-    m_shapesActive = true;
-    const std::vector<bool> none(m_scalarMask.size(), false);
+    Activate(std::vector<bool>(m_scalarMask.size(), false), true);
+}
+
+void ParticleFieldMemoryManager::ActivateMemoryForScalarsAndShapes() const
+{
+    if (!m_inUse)
+        return;
+    std::vector<bool> added(m_scalarMask.size());
+    for (std::size_t k = 0; k < added.size(); ++k)
+        added[k] = !m_scalarMask[k];
+    Activate(added, !m_shapesActive);
+}
+
+void ParticleFieldMemoryManager::Activate(const std::vector<bool>& added, bool shapes) const
+{
+    if (!shapes && std::find(added.begin(), added.end(), true) == added.end())
+        return;
+    for (std::size_t k = 0; k < added.size(); ++k)
+        if (added[k])
+            m_scalarMask[k] = true;
+    if (shapes)
+        m_shapesActive = true;
+    // The snapshots loaded from the set read them now, in one pass, the others when they load;
+    // snapshots appended in memory and snapshots without particles have nothing to read.
     try {
-        for (unsigned int i = 0; i < m_records.size(); ++i)
-            if (m_records[i].loaded)
-                m_loader(m_snapshots[i], i, none, true);
+        for (const unsigned int i : m_loadedQueue)
+            if (!m_snapshots[i].empty())
+                m_loader(m_snapshots[i], i, added, shapes);
     } catch (...) {
-        m_shapesActive = false;
+        // Asked again next time.
+        for (std::size_t k = 0; k < added.size(); ++k)
+            if (added[k])
+                m_scalarMask[k] = false;
+        if (shapes)
+            m_shapesActive = false;
         throw;
     }
 }

@@ -75,6 +75,8 @@ public:
     void SetSnapshotLoader(const Loader& loader, const std::vector<unsigned int>& particleCounts);
     void ActivateMemoryForScalar(unsigned int k) const;
     void ActivateMemoryForShapes() const;
+    // The same for the shapes and every scalar, with one loader call per loaded snapshot.
+    void ActivateMemoryForScalarsAndShapes() const;
     void DeactivateMemoryForScalar(unsigned int k) const;
     void DeactivateMemoryForShapes() const;
     // 0 and 1 both give 1; evicts down to the limit at once.
@@ -130,6 +132,9 @@ private:
     bool CountsItself(unsigned int i) const;
     std::uint64_t ChargeOf(unsigned int i) const;
     void VerifyRemovable(unsigned int first, unsigned int end) const;
+    // Marks the added scalars, and the shapes when asked, as wanted and reads them into the
+    // snapshots in memory; on failure they are not marked.
+    void Activate(const std::vector<bool>& added, bool shapes) const;
 
     mutable std::vector<ParticleSnapshot> m_snapshots;
     unsigned int m_scalarCount;

@@ -63,6 +63,8 @@ float ParticleField::Scaled(unsigned int scalarIndex, float raw) const
 
 ParticleField::ParticleRefs ParticleField::GetParticles(const ParticleTrack& track) const
 {
+    // A track after the field's last snapshot has no particles in it.
+    RTE_VERIFY(track.GetLastSnapshotIndex() < SnapshotCount(), QStringLiteral("Incomplete track info"));
     ParticleRefs particles;
     const unsigned int span = track.GetLastSnapshotIndex() - track.GetFirstSnapshotIndex();
     particles.reserve(std::size_t(span) + 1);
@@ -81,6 +83,7 @@ ParticleField::ParticleRefs ParticleField::GetParticles(const ParticleTrack& tra
     ParticleRefs particles;
     if (from > to)
         return particles;
+    RTE_VERIFY(to < SnapshotCount(), QStringLiteral("Incomplete track info"));
     particles.reserve(to - from + 1);
     for (std::uint64_t s = from; s <= to; ++s)
         particles.push_back(std::cref(GetParticle(track, static_cast<unsigned int>(s - track.GetFirstSnapshotIndex()))));
@@ -148,6 +151,7 @@ std::vector<float> ParticleField::GetParticleScalars(const ParticleTrack& track,
     std::vector<float> values;
     if (from > to)
         return values;
+    RTE_VERIFY(to < SnapshotCount(), QStringLiteral("Incomplete track info"));
     values.reserve(to - from + 1);
     for (std::uint64_t s = from; s <= to; ++s) {
         const auto i = static_cast<unsigned int>(s - track.GetFirstSnapshotIndex());

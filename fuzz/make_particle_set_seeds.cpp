@@ -70,6 +70,11 @@ int main(int argc, char** argv)
         snapshot.scalars.resize(1);
     Write(folder, "no-tracks-one-scalar", FuzzInput(false, Files(untracked)));
 
+    // As a set finished before its last blocks leaves it: a track after the field's last snapshot.
+    Set finishedEarly = SmallSet();
+    finishedEarly.tracks.push_back({100, 0, 3});
+    Write(folder, "track-after-the-last-block", FuzzInput(true, Files(finishedEarly)));
+
     std::map<QString, QByteArray> grouped = small;
     // The last snapshot moved into group 1.
     const QByteArray last = grouped[QStringLiteral("snapshots.bin")].mid(16 + 24 + 2 * 32 + 24 + 32 + 24);

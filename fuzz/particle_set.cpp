@@ -1,6 +1,6 @@
 // libFuzzer target: a particle-field set folder made from the input (see
 // ParticleSetFixtures::FuzzInput), opened, checked and loaded on demand or all at once, every
-// snapshot then asked for. Whatever the bytes, the set either loads or raises RTE::Exception; any
+// snapshot and the particles of every track then asked for. Whatever the bytes, the set either loads or raises RTE::Exception; any
 // other outcome (a crash, another exception, a hang or an allocation out of proportion to the
 // input) stops the run.
 #include "fuzz_support.h"
@@ -62,6 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (unsigned int b = 0; b < field->BlockCount(); ++b)
             for (unsigned int s = 0; s < field->SnapshotsPerBlockCount(); ++s)
                 Quietly([&] { field->GetSnapshot(b, s); });
+        for (std::uint64_t id = 0; id < field->TrackCount(); ++id)
+            Quietly([&] { field->GetParticles(id); });
     });
     return 0;
 }

@@ -25,6 +25,8 @@ namespace {
 
 using namespace SideStreamFixtures;
 using namespace SideStreamTest;
+// Before the child outcome of the peak-memory tests, which a unity build may bring beside it.
+using FullDiskTest::ChildOutcome;
 using SetApi::AttributeWriter;
 using SetApi::Private::C_AttributeReader;
 

@@ -21,6 +21,8 @@ namespace {
 
 using namespace SideStreamFixtures;
 using namespace SideStreamTest;
+// Before the child outcome of the peak-memory tests, which a unity build may bring beside it.
+using FullDiskTest::ChildOutcome;
 using SetApi::CineMetaData;
 using SetApi::MRawReaderMetaData;
 

@@ -124,13 +124,87 @@ TEST_F(ParticleFieldSetDelayedTest, FinishingEarlyKeepsTheFirstBlocks)
     EXPECT_EQ(u32At(FileTest::read(path + QStringLiteral("/info.bin")), 8), 3u);
     EXPECT_EQ(u32At(FileTest::read(path + QStringLiteral("/snapshots.bin")), 4), 3u);
     EXPECT_EQ(FileTest::read(path + QStringLiteral("/snapshotpositions.bin")).size(), 3 * 49);
-    // The track of blocks 3 and 4 is gone with them.
-    EXPECT_EQ(u32At(FileTest::read(path + QStringLiteral("/tracks.bin")), 4), 1u);
+    // The track of blocks 3 and 4 stays, though its blocks are gone.
+    EXPECT_EQ(u32At(FileTest::read(path + QStringLiteral("/tracks.bin")), 4), 2u);
     const std::shared_ptr<const ParticleField> loaded = load(path);
     ASSERT_EQ(loaded->BlockCount(), 3u);
-    EXPECT_EQ(loaded->TrackCount(), 1u);
+    EXPECT_EQ(loaded->TrackCount(), 2u);
     EXPECT_EQ(loaded->GetSnapshot(1, 0).GetParticleCount(), 2u);
     EXPECT_EQ(loaded->GetParticle(2, 0, 0).GetPosition(), Math::Point3T<float>(20, 0, 0));
+}
+
+// Two pulses per block over five blocks; tracks in creation order (the id is the place in the
+// track file): through blocks 0 and 1, through blocks 2 and 3, in block 3 alone without particles,
+// in the last block, and in block 1 created after the others.
+struct TrackPlan
+{
+    unsigned int block;
+    unsigned int pulse;
+    std::vector<float> xs;
+};
+
+const std::vector<TrackPlan>& trackPlans()
+{
+    static const std::vector<TrackPlan> plans = {
+        {0, 1, {1, 2, 3}}, {2, 1, {4, 5}}, {3, 0, {}}, {4, 0, {6, 7}}, {1, 0, {8, 9}},
+    };
+    return plans;
+}
+
+std::unique_ptr<ParticleField> makePulsedField()
+{
+    auto field = std::make_unique<ParticleField>(5, 2, 0.25, 0.001, 0.0, 0);
+    for (const TrackPlan& plan : trackPlans()) {
+        const std::uint64_t id = field->CreateTrack(plan.block, plan.pulse);
+        for (const float x : plan.xs)
+            field->AppendParticleToTrack(id, Particle(x, 0, 0, 1), {}, nullptr);
+    }
+    for (unsigned int b = 0; b < 5; ++b)
+        field->AppendParticleToSnapshot(b, 0, Particle(10.0f * b, 1, 1, 1), {}, nullptr);
+    return field;
+}
+
+// Ending before the first, a middle and the last block: the track file holds every track as the
+// field had it, with the global snapshot indices of the dropped blocks, and the particles of the
+// kept blocks still name their own tracks.
+TEST_F(ParticleFieldSetDelayedTest, FinishingEarlyKeepsEveryTrack)
+{
+    for (const unsigned int kept : {0u, 2u, 4u}) {
+        SCOPED_TRACE(testing::Message() << kept << " blocks kept");
+        const std::unique_ptr<ParticleField> field = makePulsedField();
+        const std::vector<DataObjects::ParticleTrackInfo> written = field->GetTrackInfo();
+        ASSERT_EQ(written.size(), trackPlans().size());
+        const QString path = in(QStringLiteral("Kept%1").arg(kept));
+        std::unique_ptr<C_ParticleFieldSet> set = C_ParticleFieldSet::Create(path, QString());
+        set->WriteParticleFieldWithDelayedSnapshotStorage(*field, 0);
+        for (unsigned int b = 0; b < kept; ++b)
+            for (unsigned int s = 0; s < 2; ++s)
+                set->WriteParticleFieldSnapshot(b, s);
+        set->FinishParticleFieldWriter(kept);
+
+        for (const bool demand : {false, true}) {
+            Manager::m_memoryManagerActive = demand;
+            const std::shared_ptr<const ParticleField> loaded = load(path);
+            ASSERT_EQ(loaded->BlockCount(), kept);
+            EXPECT_EQ(loaded->GetTrackInfo(), written);
+            for (std::uint64_t id = 0; id < written.size(); ++id) {
+                const TrackPlan& plan = trackPlans()[id];
+                if (plan.xs.empty())
+                    continue;
+                if (plan.block >= kept) {
+                    EXPECT_EQ(thrownMessage<RTE::Exception>([&] { loaded->GetParticles(id); }),
+                              QStringLiteral("Incomplete track info"));
+                    continue;
+                }
+                const ParticleField::ParticleRefs particles = loaded->GetParticles(id);
+                ASSERT_EQ(particles.size(), plan.xs.size());
+                for (std::size_t i = 0; i < particles.size(); ++i) {
+                    EXPECT_EQ(particles[i].get().GetPosition().x, plan.xs[i]);
+                    EXPECT_EQ(particles[i].get().GetTrackId(), id);
+                }
+            }
+        }
+    }
 }
 
 TEST_F(ParticleFieldSetDelayedTest, RemovingTheFirstSnapshotPositionsMovesTheRestToTheFront)

@@ -5,6 +5,7 @@
 #include "Keel/AttributeNames.h"
 #include "Keel/DummyActivityControl.h"
 #include "Keel/Exception.h"
+#include "Keel/tests/ChildPeakMemory.h"
 #include "Keel/tests/ExceptionTestSupport.h"
 #include "Keel/tests/FileTestSupport.h"
 #include "Keel/tests/QStringPrinter.h"
@@ -23,6 +24,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <chrono>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -611,7 +615,8 @@ TEST_F(ParticleFieldSetTest, CraftedCountsAndOffsetsAreRefused)
         {"huge block count", patched("info.bin", 8, Fixtures::Bytes().u32(0xFFFFFFFF))},
         {"huge snapshot product", patched("info.bin", 4, Fixtures::Bytes().u32(0x10000).u32(0x10000))},
         {"no blocks of huge snapshots", patched("info.bin", 4, Fixtures::Bytes().u32(0x7FFFFFFF).u32(0))},
-        {"no blocks of many snapshots of many scalars", patched("info.bin", 4, Fixtures::Bytes().u32(0x6000).u32(0))},
+        {"no blocks of more snapshots than an empty block holds",
+         patched("info.bin", 4, Fixtures::Bytes().u32(0x10001).u32(0))},
         {"no blocks while the header counts snapshots", patched("info.bin", 8, Fixtures::Bytes().u32(0))},
         {"header count beyond the field", patched("snapshots.bin", 4, Fixtures::Bytes().u32(5))},
         {"huge particle count in a position", patched("snapshotpositions.bin", 29, Fixtures::Bytes().u32(0xFFFFFFFF))},
@@ -646,6 +651,148 @@ TEST_F(ParticleFieldSetTest, CraftedCountsAndOffsetsAreRefused)
                 RTE::Exception);
         }
     }
+}
+
+// Counts that multiply: snapshots times scalars. Few enough scalars that a set's scalar files can
+// all be open at once under a common limit of 1,024 descriptors.
+constexpr std::uint32_t ManySnapshots = 120000;
+constexpr std::uint32_t ManyScalars = 900;
+// Far above what a load linear in its files takes, far below one that works per snapshot and scalar.
+constexpr double LoadSecondsLimit = 5.0;
+
+struct ChildLoad
+{
+    std::string answer;
+    double seconds;
+    long growthMegabytes;
+};
+
+// Opens and loads the set in a child: what it answered ("loaded" or the error), the time the load
+// took and how far the child's memory grew.
+ChildLoad loadInChild(const QString& path, bool demand)
+{
+    const ChildOutcome outcome = RunInChild([&] {
+        DataObjects::ParticleFieldMemoryManager::m_memoryManagerActive = demand;
+        std::string answer = "loaded";
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            RTE::DummyActivityControl control;
+            C_ParticleFieldSet::Open(path)->LoadParticleField(control, nullptr);
+        } catch (const RTE::Exception& e) {
+            answer = e.message().toStdString();
+        } catch (const std::exception& e) {
+            answer = std::string("<") + e.what() + ">";
+        }
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        return std::to_string(took.count()) + " " + answer;
+    });
+    const std::size_t space = outcome.answer.find(' ');
+    if (space == std::string::npos)
+        return {outcome.answer, 0.0, outcome.growthMegabytes};
+    return {outcome.answer.substr(space + 1), std::stod(outcome.answer.substr(0, space)), outcome.growthMegabytes};
+}
+
+std::vector<QByteArray> manyScalarNames()
+{
+    std::vector<QByteArray> names;
+    for (std::uint32_t k = 0; k < ManyScalars; ++k)
+        names.push_back("s" + QByteArray::number(k));
+    return names;
+}
+
+// Sets of a few megabytes whose counts multiply to a hundred million pairs: each loads or is
+// refused quickly, in memory that follows its files, never their product.
+TEST_F(ParticleFieldSetTest, CountProductsCostNoMoreThanTheFiles)
+{
+    using Files = std::map<QString, QByteArray>;
+    const auto withInfo = [](Files files, std::uint32_t perBlock, std::uint32_t scalars) {
+        files[QStringLiteral("info.bin")] =
+            Fixtures::InfoFile(2, perBlock, 1, scalars, Fixtures::Set().measurement, Fixtures::Set().calibration);
+        files[QStringLiteral("scales.xml")] = Fixtures::ScalesFile(manyScalarNames());
+        for (std::uint32_t k = 0; k < scalars; ++k)
+            files.try_emplace(QStringLiteral("scalars_%1.bin").arg(k));
+        return files;
+    };
+    // One block of snapshots none of which is stored.
+    const auto emptySnapshots = [&] {
+        Fixtures::Set set;
+        set.snapshotsPerBlock = ManySnapshots;
+        set.blockAttributes = {{}};
+        Files files = Fixtures::Files(set);
+        files[QStringLiteral("snapshotpositions.bin")] = QByteArray(qsizetype(ManySnapshots) * 49, '\0');
+        return withInfo(files, ManySnapshots, ManyScalars);
+    };
+    struct Craft
+    {
+        const char* name;
+        std::function<Files()> files;
+        std::string answer;
+    };
+    const Craft crafts[] = {
+        {"empty snapshots of many scalars", emptySnapshots, "loaded"},
+        {"empty snapshots of many scalars without their scales",
+         [&] {
+             Files files = emptySnapshots();
+             files[QStringLiteral("scales.xml")] = QByteArray(ManyScalars * 32, ' ');
+             return files;
+         },
+         "Detected unexpected/invalid XML-content."},
+        // Each snapshot one particle, every position naming the same four bytes of each scalar file.
+        {"snapshots sharing their scalar values",
+         [&] {
+             Fixtures::Set set;
+             set.snapshotsPerBlock = ManySnapshots;
+             set.blockAttributes = {{}};
+             set.snapshots.assign(ManySnapshots, Fixtures::Snapshot{{Fixtures::Particle{}}, {}, 0, 0});
+             Files files = withInfo(Fixtures::Files(set), ManySnapshots, ManyScalars);
+             for (std::uint32_t k = 0; k < ManyScalars; ++k)
+                 files[QStringLiteral("scalars_%1.bin").arg(k)] = Fixtures::Bytes().f32(1.0f);
+             return files;
+         },
+         "Snapshot position file corrupt"},
+    };
+    for (const Craft& craft : crafts) {
+        const QString path = in(QString::fromLatin1(craft.name).replace(QLatin1Char(' '), QLatin1Char('_')));
+        ASSERT_TRUE(Fixtures::WriteSet(path, craft.files()));
+        for (const bool demand : {true, false}) {
+            SCOPED_TRACE(testing::Message() << craft.name << (demand ? " on demand" : " all at once"));
+            const ChildLoad load = loadInChild(path, demand);
+            EXPECT_EQ(load.answer, craft.answer);
+            EXPECT_LT(load.seconds, LoadSecondsLimit);
+            EXPECT_LE(load.growthMegabytes, ResidentLimitMegabytes);
+        }
+    }
+}
+
+// A field of a quarter as many snapshots and as many scalars, all empty but one, that the library
+// writes itself loads; its snapshots hold no memory per scalar.
+TEST_F(ParticleFieldSetTest, ManyEmptySnapshotsOfManyScalarsLoad)
+{
+    const QString path = in(QStringLiteral("Large"));
+    const ChildOutcome written = RunInChild([&] {
+        ParticleField field(ManySnapshots / 16, 4, ManyScalars);
+        for (std::uint32_t k = 0; k < ManyScalars; ++k)
+            field.SetScalarName(k, QStringLiteral("s%1").arg(k));
+        field.AppendParticleToSnapshot(7, 2, Particle(1, 2, 3, 4), std::vector<float>(ManyScalars, 0.5f), nullptr);
+        C_ParticleFieldSet::Store(path, field, 0);
+        return std::string("written");
+    });
+    ASSERT_EQ(written.answer, "written");
+    EXPECT_LE(written.growthMegabytes, ResidentLimitMegabytes);
+    for (const bool demand : {true, false}) {
+        SCOPED_TRACE(demand ? "on demand" : "all at once");
+        const ChildLoad load = loadInChild(path, demand);
+        EXPECT_EQ(load.answer, "loaded");
+        EXPECT_LT(load.seconds, LoadSecondsLimit);
+        EXPECT_LE(load.growthMegabytes, ResidentLimitMegabytes);
+    }
+    onDemand(false);
+    std::unique_ptr<C_ParticleFieldSet> set;
+    const std::shared_ptr<const ParticleField> field = load(path, set);
+    EXPECT_EQ(field->BlockCount(), ManySnapshots / 16);
+    EXPECT_EQ(field->ScalarsCount(), ManyScalars);
+    EXPECT_EQ(field->GetScalarName(ManyScalars - 1), QStringLiteral("s%1").arg(ManyScalars - 1));
+    EXPECT_EQ(field->GetParticleScalar(7, 2, 0, ManyScalars - 1), 0.5f);
 }
 
 TEST_F(ParticleFieldSetTest, SetInterfaceOfAParticleFieldSet)

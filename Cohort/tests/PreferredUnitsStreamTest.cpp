@@ -20,6 +20,8 @@ namespace {
 
 using namespace SideStreamFixtures;
 using namespace SideStreamTest;
+// Before the child outcome of the peak-memory tests, which a unity build may bring beside it.
+using FullDiskTest::ChildOutcome;
 using RTE::PreferredUnits;
 using RTE::Unit;
 using SetApi::Private::PreferredUnitsReader;

@@ -23,6 +23,8 @@ namespace {
 
 using namespace SideStreamFixtures;
 using namespace SideStreamTest;
+// Before the child outcome of the peak-memory tests, which a unity build may bring beside it.
+using FullDiskTest::ChildOutcome;
 using Mv::LinearScale;
 using SetApi::C_ScaleReader;
 using SetApi::C_ScaleWriter;

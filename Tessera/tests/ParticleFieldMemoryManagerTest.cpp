@@ -342,6 +342,36 @@ TEST_F(ManagerTest, ScalarsAndShapesAreLoadedWhenActivated)
     plain.ActivateMemoryForShapes();
 }
 
+// Activating everything reads the scalars not yet wanted and the shapes into each loaded snapshot
+// with particles in one call; snapshots without particles have nothing to read.
+TEST_F(ManagerTest, ActivatingEverythingReadsEachLoadedSnapshotOnce)
+{
+    ParticleFieldMemoryManager manager(4, 3);
+    CountingLoader loader{{2, 0, 2, 2}, 3, {}};
+    manager.SetSnapshotLoader(loader.Bind(), loader.counts);
+    for (const unsigned int i : {0u, 1u, 2u})
+        manager.GetSnapshot(i);
+    ASSERT_EQ(loader.calls.size(), 3u);
+    manager.ActivateMemoryForScalar(1);
+    ASSERT_EQ(loader.calls.size(), 5u);
+    EXPECT_EQ(loader.calls[4].index, 2u);
+
+    manager.ActivateMemoryForScalarsAndShapes();
+    ASSERT_EQ(loader.calls.size(), 7u);
+    for (const std::size_t c : {5u, 6u}) {
+        EXPECT_EQ(loader.calls[c].mask, (std::vector<bool>{true, false, true}));
+        EXPECT_TRUE(loader.calls[c].withShapes);
+    }
+    EXPECT_EQ(loader.calls[5].index, 0u);
+    EXPECT_EQ(loader.calls[6].index, 2u);
+    EXPECT_EQ(manager.GetSnapshot(2).GetScalar(1, 2), 202.0f);
+    manager.ActivateMemoryForScalarsAndShapes();
+    EXPECT_EQ(loader.calls.size(), 7u);
+    manager.GetSnapshot(3);
+    EXPECT_EQ(loader.calls.back().mask, (std::vector<bool>{true, true, true}));
+    manager.ClearSnapshots();
+}
+
 TEST_F(ManagerTest, TotalsNeedNoLoading)
 {
     ParticleFieldMemoryManager manager(4, 2);

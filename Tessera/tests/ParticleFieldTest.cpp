@@ -299,7 +299,8 @@ void expectSameSnapshotBytes(const ParticleField& one, const ParticleField& othe
             const ParticleSnapshot& z = other.GetSnapshot(b, s);
             ASSERT_EQ(a.GetParticleCount(), z.GetParticleCount());
             EXPECT_EQ(std::memcmp(a.data(), z.data(), a.size() * sizeof(Particle)), 0);
-            for (unsigned int k = 0; k < one.ScalarsCount(); ++k) {
+            // A snapshot without particles holds no columns.
+            for (unsigned int k = 0; k < one.ScalarsCount() && !a.empty(); ++k) {
                 const std::vector<float>& x = a.dataScalars(k);
                 const std::vector<float>& y = z.dataScalars(k);
                 ASSERT_EQ(x.size(), y.size());
