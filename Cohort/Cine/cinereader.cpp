@@ -5,7 +5,6 @@
 #include <QFileInfo>
 
 #include <immintrin.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -52,9 +51,6 @@ constexpr std::uint64_t ChunkValues = 131072;
 // Packed and 8-bit values are read this many a call into memory that stays in the processor's
 // second-level cache; an even count, so that a piece ends with a whole group of packed values.
 constexpr std::size_t PieceValues = 262144;
-
-// Frames of this many bytes on are scaled to memory around the cache.
-constexpr std::uint64_t WriteAroundBytes = std::uint64_t(4) << 20;
 
 bool WideLanes()
 {
@@ -221,12 +217,10 @@ void Decode(const std::uint8_t* from, std::size_t count, std::uint16_t* to, bool
 
 // The integer scaling in sixteen lanes, reading the values from bytes at any place and, for words,
 // asking for as many bytes from ahead on into the cache, the values that come next where they do
-// not follow these (packed values and bytes come from a piece already in cache). Around the cache,
-// the values are written past it, to a destination aligned to 32 bytes that does not overlap the
-// values. A wide fraction is taken in two halves: floor(d x fraction /
-// 2^32) is the high half of d x high plus the carry out of the low half of d x high added to the
-// high half of d x low.
-template <Packing P, bool Narrow, bool Around>
+// not follow these (packed values and bytes come from a piece already in cache). A wide fraction is
+// taken in two halves: floor(d x fraction / 2^32) is the high half of d x high plus the carry out of
+// the low half of d x high added to the high half of d x low.
+template <Packing P, bool Narrow>
 __attribute__((target("avx2"))) std::size_t ScaleIntegerLanes(const IntegerScaling& s, const std::uint8_t* from,
                                                               const std::uint8_t* ahead, std::size_t count,
                                                               std::uint16_t* to)
@@ -256,10 +250,7 @@ __attribute__((target("avx2"))) std::size_t ScaleIntegerLanes(const IntegerScali
             part = _mm256_add_epi16(_mm256_add_epi16(_mm256_mulhi_epu16(d, high), kept), one);
         }
         const __m256i y = _mm256_min_epu16(_mm256_adds_epu16(_mm256_mullo_epi16(d, whole), part), maximum);
-        if constexpr (Around)
-            _mm256_stream_si256(reinterpret_cast<__m256i*>(to + i), y);
-        else
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i), y);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i), y);
     }
     return i;
 }
@@ -272,18 +263,13 @@ void ScaleIntegerValues(const IntegerScaling& s, const std::uint8_t* from, std::
     std::transform(to, to + count, to, [&s](std::uint16_t v) { return IntegerValue(s, v); });
 }
 
-// Whole steps of sixteen values of the count in lanes; words are written around the cache if asked
-// to.
+// Whole steps of sixteen values of the count in lanes.
 template <Packing P>
 std::size_t ScaleIntegerSteps(const IntegerScaling& s, const std::uint8_t* from, const std::uint8_t* ahead,
-                              std::size_t count, std::uint16_t* to, bool around)
+                              std::size_t count, std::uint16_t* to)
 {
-    if constexpr (P == Packing::Words)
-        if (around)
-            return s.narrow ? ScaleIntegerLanes<P, true, true>(s, from, ahead, count, to)
-                            : ScaleIntegerLanes<P, false, true>(s, from, ahead, count, to);
-    return s.narrow ? ScaleIntegerLanes<P, true, false>(s, from, ahead, count, to)
-                    : ScaleIntegerLanes<P, false, false>(s, from, ahead, count, to);
+    return s.narrow ? ScaleIntegerLanes<P, true>(s, from, ahead, count, to)
+                    : ScaleIntegerLanes<P, false>(s, from, ahead, count, to);
 }
 
 // Fewer than 32 values through the lanes by way of a buffer; ahead as for ScaleIntegerLanes.
@@ -298,31 +284,20 @@ void ScaleIntegerFew(const IntegerScaling& s, const std::uint8_t* from, const st
     std::uint16_t values[32] = {}, scaled[32];
     DecodeValues<P>(from, count, values);
     const auto* const bytes = reinterpret_cast<const std::uint8_t*>(values);
-    ScaleIntegerSteps<Packing::Words>(s, bytes, bytes, (count + 15) / 16 * 16, scaled, false);
+    ScaleIntegerSteps<Packing::Words>(s, bytes, bytes, (count + 15) / 16 * 16, scaled);
     std::memcpy(to, scaled, 2 * count);
 }
 
 // count values from bytes at any place through the integer scaling; ahead as for ScaleIntegerLanes.
-// Around the cache, to must hold other places than from, and the caller fences the writes. Only
-// whole lines of 64 bytes are written around the cache: a line written partly through the cache
-// and partly around it costs more than either. Only words are written around it: a head of packed
-// values up to the first whole line could end inside a group of them.
 template <Packing P>
 void ScaleIntegerBytes(const IntegerScaling& s, const std::uint8_t* from, const std::uint8_t* ahead, std::size_t count,
-                       std::uint16_t* to, bool around = false)
+                       std::uint16_t* to)
 {
     if (!WideLanes()) {
         ScaleIntegerValues<P>(s, from, count, to);
         return;
     }
-    std::size_t done = 0;
-    if (P == Packing::Words && around) {
-        done = std::min(count, (64 - reinterpret_cast<std::uintptr_t>(to) % 64) % 64 / 2);
-        ScaleIntegerFew<P>(s, from, ahead, done, to);
-        done += ScaleIntegerSteps<P>(s, from + 2 * done, ahead + 2 * done, (count - done) / 32 * 32, to + done, true);
-    }
-    const std::size_t at = StoredBytes<P>(done);
-    done += ScaleIntegerSteps<P>(s, from + at, ahead + at, count - done, to + done, false);
+    const std::size_t done = ScaleIntegerSteps<P>(s, from, ahead, count, to);
     ScaleIntegerFew<P>(s, from + StoredBytes<P>(done), ahead + StoredBytes<P>(done), count - done, to + done);
 }
 
@@ -343,37 +318,6 @@ bool GivesTable(const IntegerScaling& s, const std::uint16_t* table)
             return false;
     return true;
 }
-
-// The bytes of a file from a position on, mapped for reading; empty where the mapping fails.
-class Mapping
-{
-public:
-    Mapping(int handle, std::uint64_t position, std::uint64_t bytes)
-    {
-        const std::uint64_t page = std::uint64_t(::sysconf(_SC_PAGESIZE));
-        const std::uint64_t start = position - position % page;
-        m_length = std::size_t(position - start + bytes);
-        void* const mapped = ::mmap(nullptr, m_length, PROT_READ, MAP_PRIVATE, handle, off_t(start));
-        if (mapped != MAP_FAILED) {
-            m_mapped = mapped;
-            m_bytes = static_cast<const std::uint8_t*>(mapped) + (position - start);
-        }
-    }
-    Mapping(const Mapping&) = delete;
-    Mapping& operator=(const Mapping&) = delete;
-    ~Mapping()
-    {
-        if (m_mapped)
-            ::munmap(m_mapped, m_length);
-    }
-
-    const std::uint8_t* bytes() const { return m_bytes; }
-
-private:
-    void* m_mapped = nullptr;
-    std::size_t m_length = 0;
-    const std::uint8_t* m_bytes = nullptr;
-};
 
 // Fills the pieces in turn from the file's bytes at the position on, taking up again after short
 // reads; false when the file ends first or cannot be read.
@@ -417,14 +361,14 @@ void Convert(const std::uint16_t* from, std::size_t count, std::uint16_t* to, co
 
 // count values from their bytes at any place to other places, converted as by Convert: in one pass
 // through the integer scaling where there is one and lanes are wide, which asks the same count of
-// bytes from ahead on, those converted next, into the cache on the way, and writes words around
-// the cache if asked to; else decoded to their place and converted there.
+// bytes from ahead on, those converted next, into the cache on the way; else decoded to their place
+// and converted there.
 template <Packing P>
 void ConvertStored(const std::uint8_t* from, const std::uint8_t* ahead, std::size_t count, std::uint16_t* to,
-                   const std::uint16_t* map, const LaneScaling* scaling, bool wide, bool around = false)
+                   const std::uint16_t* map, const LaneScaling* scaling, bool wide)
 {
     if (scaling && scaling->integer && wide) {
-        ScaleIntegerBytes<P>(*scaling->integer, from, ahead, count, to, around);
+        ScaleIntegerBytes<P>(*scaling->integer, from, ahead, count, to);
         return;
     }
     Decode<P>(from, count, to, wide);
@@ -783,40 +727,21 @@ void Loader::read16(const Stored& stored, std::uint16_t* destination, const std:
     readRowsUpright(stored, destination, map, scaling);
 }
 
-// Stored frames hold the bottom row first. Frames of one value per pixel are mapped, and each row
-// goes from the mapping to its upright place, converted on the way or there while it is still in
-// cache. Where the file cannot be mapped, and for 48-bit frames, whose rows hold three values per
-// pixel, rows go from the file straight to their upright places, a chunk of them a call; the rows
-// of a chunk lie together in the destination, where they are converted while they are still in
-// cache.
+// Stored frames hold the bottom row first. Rows go from the file straight to their upright places,
+// a chunk of them a call: a mapping of the file would cost a fault for each of its pages every time
+// a frame is mapped. The rows of a chunk lie together in the destination, where they are converted
+// while they are still in cache.
 void Loader::readRowsUpright(const Stored& stored, std::uint16_t* destination, const std::uint16_t* map,
                              const LaneScaling* scaling)
 {
     const std::uint64_t rows = std::uint64_t(m_bitmapHeader.height);
     const std::uint64_t run = stored.count / rows;
-    if (!IsThreeValueCount(m_bitmapHeader.bitCount)) {
-        // The file may have lost its end since it was opened; a mapping past the end would fault.
-        struct stat status;
-        RTE_VERIFY(::fstat(m_file->handle(), &status) == 0 &&
-                       std::uint64_t(status.st_size) >= stored.position + stored.bytes,
-                   MissingData);
-        const Mapping mapping(m_file->handle(), stored.position, stored.bytes);
-        if (const std::uint8_t* const bytes = mapping.bytes()) {
-            // The rows are taken in the order of the file, which the processor foresees best, and
-            // the row after each is asked for while it is converted. Large frames are written
-            // around the cache, which they would only flush.
-            const bool around = stored.bytes >= WriteAroundBytes;
-            for (std::uint64_t row = 0; row < rows; ++row) {
-                const std::uint8_t* const from = bytes + row * run * 2;
-                ConvertStored<Packing::Words>(from, row + 1 < rows ? from + run * 2 : from, std::size_t(run),
-                                              destination + (rows - 1 - row) * run, map, scaling, WideLanes(),
-                                              around);
-            }
-            if (around)
-                _mm_sfence();
-            return;
-        }
-    }
+    // Nothing is written before the file is known to hold every row: it may have lost its end
+    // since it was opened.
+    struct stat status;
+    RTE_VERIFY(::fstat(m_file->handle(), &status) == 0 &&
+                   std::uint64_t(status.st_size) >= stored.position + stored.bytes,
+               MissingData);
     const std::uint64_t chunkRows = std::clamp<std::uint64_t>(ChunkValues / run, 1, IOV_MAX);
     std::vector<iovec> pieces(static_cast<std::size_t>(std::min(rows, chunkRows)));
     for (std::uint64_t top = 0; top < rows; top += chunkRows) {
