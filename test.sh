@@ -13,7 +13,7 @@ if [ -n "$sanitize" ]; then
 fi
 
 status=0
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" || status=1
+ctest --test-dir "$build" --output-on-failure -j "${CTEST_PARALLEL_LEVEL:-$(nproc)}" || status=1
 
 if compgen -G "tests/python/test_*.py" >/dev/null; then
   python=/usr/bin/python3
