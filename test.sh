@@ -13,12 +13,20 @@ if [ -n "$sanitize" ]; then
 fi
 
 status=0
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" || status=1
+ctest --test-dir "$build" --output-on-failure -j "${CTEST_PARALLEL_LEVEL:-$(nproc)}" || status=1
 
 if compgen -G "tests/python/test_*.py" >/dev/null; then
   python=/usr/bin/python3
   [ -x .venv/bin/python ] && python=.venv/bin/python
-  preload=()
+  python_env=()
+  if [ -n "$sanitize" ]; then
+    # pytest keeps what the tests write until a test ends, and an interpreter stopped by a
+    # report takes it along: the reports go to files of their own, shown after the run.
+    logs=$(mktemp -d)
+    log=log_path=$logs/report
+    asan_options=${ASAN_OPTIONS:+$ASAN_OPTIONS:}$log
+    python_env=("UBSAN_OPTIONS=$UBSAN_OPTIONS:$log" "TSAN_OPTIONS=${TSAN_OPTIONS:+$TSAN_OPTIONS:}$log")
+  fi
   if [[ ,$sanitize, == *,address,* ]]; then
     # The interpreter is not built with the address sanitizer, so its runtime must be
     # loaded first, and the C++ library with it (its exceptions pass through the runtime);
@@ -27,10 +35,21 @@ if compgen -G "tests/python/test_*.py" >/dev/null; then
     runtime=$("$compiler" -print-runtime-dir 2>/dev/null)/libclang_rt.asan-$(uname -m).so
     [ -f "$runtime" ] || runtime=$("$compiler" -print-file-name=libasan.so)
     runtime+=" $("$compiler" -print-file-name=libstdc++.so)"
-    preload=(env LD_PRELOAD="$runtime" ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0")
+    python_env+=("LD_PRELOAD=$runtime")
+    asan_options+=:detect_leaks=0
   fi
-  "${preload[@]}" "$python" -m pytest -q tests/python
+  [ -n "$sanitize" ] && python_env+=("ASAN_OPTIONS=$asan_options")
+  env "${python_env[@]}" "$python" -m pytest -q tests/python
   rc=$?
   [ $rc -eq 0 ] || [ $rc -eq 5 ] || status=1
+  if [ -n "$sanitize" ]; then
+    for report in "$logs"/report.*; do
+      [ -f "$report" ] || continue
+      echo "Sanitizer report of the Python tests ($report):"
+      cat "$report"
+      status=1
+    done
+    rm -rf "$logs"
+  fi
 fi
 exit $status

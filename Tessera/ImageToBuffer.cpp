@@ -98,8 +98,8 @@ bool HasFrameSize(const Math::Size2T<unsigned int>& size, const BufferApi::I_Fra
 void CopyIntoPlane(BufferApi::I_PlaneBase& plane, const void* source, std::uint64_t bytes)
 {
     RTE_VERIFY(source || bytes == 0, QStringLiteral("The source holds no data: it has been moved."));
-    // A view onto the plane itself has nothing to copy.
-    if (plane.GetData() != source)
+    // A view onto the plane itself, like an empty source, has nothing to copy.
+    if (bytes != 0 && plane.GetData() != source)
         std::memcpy(plane.GetData(), source, bytes);
 }
 

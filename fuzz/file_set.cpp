@@ -15,6 +15,7 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QFile>
 #include <QString>
 
 #include <climits>
@@ -75,6 +76,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (kind == FileSetInput::SetText) {
             Save(path + QStringLiteral(".set"), content);
         } else if (const QString file = FolderEntryName(name); kind == FileSetInput::FolderFile && !file.isEmpty()) {
+            // A name longer than a file system takes (Latin-1 letters beyond ASCII take two
+            // bytes each) cannot be saved: such an input makes no set folder.
+            if (QFile::encodeName(file).size() > NAME_MAX)
+                return 0;
             Save(path + QLatin1Char('/') + file, content);
         }
     }

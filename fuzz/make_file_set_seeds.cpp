@@ -94,5 +94,9 @@ int main(int argc, char** argv)
           noFlags + Entry(SetText, {}, "SetType = \"x\";\n#GROUP") +
               Entry(FolderFile, "B00001.im7", WordFile(4, 4, 1).left(300)) +
               Entry(FolderFile, "B00002.vc7", QByteArray("not a buffer file")));
+    // 200 Latin-1 letters take 400 bytes as a file name: more than a file system takes.
+    Write(folder, "long-name.bin",
+          noFlags + Entry(SetText, {}, SetFile(256)) + Entry(FolderFile, "B00001.im7", WordFile(2, 2, 1)) +
+              Entry(FolderFile, QByteArray(200, char(0xE9)), WordFile(2, 2, 1)));
     return 0;
 }

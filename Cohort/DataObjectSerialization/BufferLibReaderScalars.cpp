@@ -67,7 +67,9 @@ void StoreField(DataObjects::ScalarFields& fields, BufferApi::E_DataType type, c
     DataObjects::Private::DispatchPixelType(type, QStringLiteral("Unsupported scalar data type"), [&](auto tag) {
         using T = typename decltype(tag)::type;
         auto& typed = DataObjects::CastScalarFieldTo<T>(*field);
-        std::memcpy(typed.GetDataT().GetRawPointer(), values, std::size_t(typed.GetDataT().size()) * sizeof(T));
+        // An empty plane's values may come without memory.
+        if (const std::size_t bytes = std::size_t(typed.GetDataT().size()) * sizeof(T); bytes != 0)
+            std::memcpy(typed.GetDataT().GetRawPointer(), values, bytes);
     });
 }
 

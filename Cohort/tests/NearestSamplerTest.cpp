@@ -130,7 +130,7 @@ TEST(NearestSampler, ARecordingWithoutExposuresIsAFailedPrecondition)
     Nearest sampler(std::make_shared<RecordingTestSet>(36), Timestamps({{{0.0, 10.0}}, {}}), 5.0, nullptr);
     ASSERT_EQ(sampler.size(), 3u);
     EXPECT_THROW(sampler.loadBuffer(0), RTE::PreconditionFailed);
-    EXPECT_THROW(sampler.mapToValue(0, TimeUnits), RTE::PreconditionFailed);
+    EXPECT_THROW(sampler.mapToValue(0, TimeUnits()), RTE::PreconditionFailed);
 }
 
 TEST(NearestSampler, GivesTheProviderThePprStepOfTheShownExposure)
@@ -151,17 +151,17 @@ TEST(NearestSampler, MapsBetweenImagesTimesAndAngles)
     const Nearest sampler(source, Timestamps({{{-20.0, 20.0}}, OnEveryCdm()}), 10.0, nullptr);
     ASSERT_EQ(SampledAngles(sampler), (std::vector<double>{-20.0, -10.0, 0.0, 10.0, 20.0}));
     // Image 3 shows 10 degrees, exposure 19, taken 19 microseconds into the cycle.
-    EXPECT_DOUBLE_EQ(sampler.mapToValue(3, TimeUnits), 19.0);
-    EXPECT_DOUBLE_EQ(sampler.mapToValue(3, PhaseUnits), 10.0);
-    EXPECT_DOUBLE_EQ(sampler.mapToValue(99, PhaseUnits), 20.0);
+    EXPECT_DOUBLE_EQ(sampler.mapToValue(3, TimeUnits()), 19.0);
+    EXPECT_DOUBLE_EQ(sampler.mapToValue(3, PhaseUnits()), 10.0);
+    EXPECT_DOUBLE_EQ(sampler.mapToValue(99, PhaseUnits()), 20.0);
     const SetApi::RangeUnits other(QStringLiteral("Other"), QString(), QString(), QString());
     EXPECT_DOUBLE_EQ(sampler.mapToValue(1, other), 1001.0);
 
-    EXPECT_EQ(sampler.mapToIndex(-15.0, PhaseUnits), 1u);
-    EXPECT_EQ(sampler.mapToIndex(90.0, PhaseUnits), 4u);
-    EXPECT_EQ(sampler.mapToIndex(19.2, TimeUnits), 3u);
-    EXPECT_EQ(sampler.mapToIndex(1e30, TimeUnits), 4u);
-    EXPECT_EQ(sampler.mapToIndex(std::numeric_limits<double>::quiet_NaN(), TimeUnits), 0u);
+    EXPECT_EQ(sampler.mapToIndex(-15.0, PhaseUnits()), 1u);
+    EXPECT_EQ(sampler.mapToIndex(90.0, PhaseUnits()), 4u);
+    EXPECT_EQ(sampler.mapToIndex(19.2, TimeUnits()), 3u);
+    EXPECT_EQ(sampler.mapToIndex(1e30, TimeUnits()), 4u);
+    EXPECT_EQ(sampler.mapToIndex(std::numeric_limits<double>::quiet_NaN(), TimeUnits()), 0u);
     EXPECT_EQ(sampler.mapToIndex(19.2, other), 0u);
 }
 
@@ -170,8 +170,8 @@ TEST(NearestSampler, AnEmptySamplerMapsToNothing)
     // Without PPR steps and exposures there is no interval to sample.
     const Nearest sampler(std::make_shared<RecordingTestSet>(36), Timestamps({{}, {}}), 1.0, nullptr);
     EXPECT_EQ(sampler.size(), 0u);
-    EXPECT_TRUE(std::isnan(sampler.mapToValue(0, TimeUnits)));
-    EXPECT_EQ(sampler.mapToIndex(5.0, PhaseUnits), 0u);
+    EXPECT_TRUE(std::isnan(sampler.mapToValue(0, TimeUnits())));
+    EXPECT_EQ(sampler.mapToIndex(5.0, PhaseUnits()), 0u);
 }
 
 } // namespace

@@ -164,20 +164,20 @@ TEST(PassThroughSampler, MapsPastTheSkippedImages)
     auto source = std::make_shared<RecordingTestSet>(100);
     const PassThrough sampler(source, Timestamps(HundredExposures()), nullptr);
     // View image 2 is exposure 5, 1.5 microseconds into the cycle at -165 degrees.
-    EXPECT_NEAR(sampler.mapToValue(2, TimeUnits), 1.5, 1e-9);
-    EXPECT_NEAR(sampler.mapToValue(2, PhaseUnits), -165.0, 1e-9);
+    EXPECT_NEAR(sampler.mapToValue(2, TimeUnits()), 1.5, 1e-9);
+    EXPECT_NEAR(sampler.mapToValue(2, PhaseUnits()), -165.0, 1e-9);
     const SetApi::RangeUnits other(QStringLiteral("Other"), QString(), QString(), QString());
     EXPECT_DOUBLE_EQ(sampler.mapToValue(2, other), 1005.0);
     EXPECT_DOUBLE_EQ(sampler.mapToValue(500, other), 1099.0);
 
-    EXPECT_EQ(sampler.mapToIndex(1.5, TimeUnits), 2u);
-    EXPECT_EQ(sampler.mapToIndex(-165.0, PhaseUnits), 2u);
-    EXPECT_EQ(sampler.mapToIndex(0.3, TimeUnits), 0u); // a skipped exposure
+    EXPECT_EQ(sampler.mapToIndex(1.5, TimeUnits()), 2u);
+    EXPECT_EQ(sampler.mapToIndex(-165.0, PhaseUnits()), 2u);
+    EXPECT_EQ(sampler.mapToIndex(0.3, TimeUnits()), 0u); // a skipped exposure
     EXPECT_EQ(sampler.mapToIndex(1.5, other), 0u);
 
     const PassThrough empty(std::make_shared<RecordingTestSet>(2), Timestamps(HundredExposures()), nullptr);
-    EXPECT_TRUE(std::isnan(empty.mapToValue(0, TimeUnits)));
-    EXPECT_EQ(empty.mapToIndex(1.5, TimeUnits), 0u);
+    EXPECT_TRUE(std::isnan(empty.mapToValue(0, TimeUnits())));
+    EXPECT_EQ(empty.mapToIndex(1.5, TimeUnits()), 0u);
 }
 
 } // namespace

@@ -66,11 +66,21 @@ inline std::vector<double> OnEveryCdm()
     return times;
 }
 
-// The units by which the samplers map indices to times and crank angles.
-inline const SetApi::RangeUnits TimeUnits(SetApi::RangeUnitsIds::Time, QStringLiteral("Time"), QStringLiteral("us"),
+// The units by which the samplers map indices to times and crank angles, made on first use:
+// a constant of the executable may be initialised before the type names it is made from.
+inline const SetApi::RangeUnits& TimeUnits()
+{
+    static const SetApi::RangeUnits units(SetApi::RangeUnitsIds::Time, QStringLiteral("Time"), QStringLiteral("us"),
                                           QStringLiteral("us"));
-inline const SetApi::RangeUnits PhaseUnits(SetApi::RangeUnitsIds::Phase, QStringLiteral("Phase"),
-                                           QStringLiteral("deg"), QStringLiteral("deg"));
+    return units;
+}
+
+inline const SetApi::RangeUnits& PhaseUnits()
+{
+    static const SetApi::RangeUnits units(SetApi::RangeUnitsIds::Phase, QStringLiteral("Phase"), QStringLiteral("deg"),
+                                          QStringLiteral("deg"));
+    return units;
+}
 
 // The text attribute of one frame of the buffer.
 inline QString FrameText(const BufferApi::I_Buffer& buffer, unsigned int frame, const char* name)

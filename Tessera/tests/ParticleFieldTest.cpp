@@ -289,7 +289,13 @@ TEST(ParticleField, ParticlesAppendedTogetherGrowTheBoundsAsOneByOne)
     }
 }
 
-// The particles (bytes, so that NaN compares), scalar columns and bounds of two fields alike.
+// Byte for byte, so that NaN compares; empty ranges, whose data may be null, are alike.
+bool sameBytes(const void* x, const void* y, std::size_t bytes)
+{
+    return bytes == 0 || std::memcmp(x, y, bytes) == 0;
+}
+
+// The particles (bytes), scalar columns and bounds of two fields alike.
 void expectSameSnapshotBytes(const ParticleField& one, const ParticleField& other)
 {
     for (unsigned int b = 0; b < one.BlockCount(); ++b)
@@ -298,13 +304,13 @@ void expectSameSnapshotBytes(const ParticleField& one, const ParticleField& othe
             const ParticleSnapshot& a = one.GetSnapshot(b, s);
             const ParticleSnapshot& z = other.GetSnapshot(b, s);
             ASSERT_EQ(a.GetParticleCount(), z.GetParticleCount());
-            EXPECT_EQ(std::memcmp(a.data(), z.data(), a.size() * sizeof(Particle)), 0);
+            EXPECT_TRUE(sameBytes(a.data(), z.data(), a.size() * sizeof(Particle)));
             // A snapshot without particles holds no columns.
             for (unsigned int k = 0; k < one.ScalarsCount() && !a.empty(); ++k) {
                 const std::vector<float>& x = a.dataScalars(k);
                 const std::vector<float>& y = z.dataScalars(k);
                 ASSERT_EQ(x.size(), y.size());
-                EXPECT_EQ(std::memcmp(x.data(), y.data(), x.size() * sizeof(float)), 0);
+                EXPECT_TRUE(sameBytes(x.data(), y.data(), x.size() * sizeof(float)));
             }
         }
     EXPECT_EQ(boundsCorners(one), boundsCorners(other));

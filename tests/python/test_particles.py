@@ -74,7 +74,19 @@ def test_a_four_pulse_track_reads_back(path):
 def test_track_starts_by_kind(path, times, start, expected):
     track = Track(start, np.array([(1, 2, 3, 4)], particle_t), {})
     write_particles({"times": times, "tracks": [track]}, path)
-    assert read_particles(path).single_track(0).start == expected
+    field = read_particles(path)
+    assert field.single_track(0).start == expected and field.tracks()[0].start == expected
+
+
+@pytest.mark.parametrize("kind, first, expected", [
+    (TimeResolvedParticleField, 7, 7), (DoublePulseParticleField, 7, 3), (FourPulseParticleField, 7, (1, 3)),
+])
+def test_track_start_is_a_python_method_of_each_kind(kind, first, expected):
+    assert kind()._track_start(first) == expected
+    assert kind()._track_start(firstSnapshotIndex=first) == expected
+    with pytest.raises(OverflowError):
+        kind()._track_start(-1)
+    assert not hasattr(_ParticleFieldBase, "_track_start") and not hasattr(_MultiPulseParticleFieldBase, "_track_start")
 
 
 def random_field(rng, pulses, blocks, counts, scalars):

@@ -124,15 +124,12 @@ cdef class _ParticleFieldBase:
         self._track_info = field.GetTrackInfo()
         return 0
 
+    # The track start is looked up as a Python method, so that a subclass may override it.
     cdef object _create_track(self, uint32_t first, uint32_t count):
         track = Track(self._track_start(first), np.zeros(count, particle_t), {})
         for name, _ in self._scalar_names:
             track.scalars[name] = np.zeros(count, np.float32)
         return track
-
-    # A track starts at a snapshot index; multi-pulse fields name its block (and pulse) instead.
-    cdef object _track_start(self, uint32_t firstSnapshotIndex):
-        return firstSnapshotIndex
 
     cdef void _track_rows(self, track, TrackRows& rows) except *:
         rows.add(rows_of(track.particles, PARTICLE_ROW_SIZE))
@@ -215,6 +212,7 @@ cdef class _ParticleFieldBase:
         for _, column in columns:
             value_rows.push_back(rows_of(column, sizeof(float)))
         result = []
+        track_start = self._track_start
         cdef TrackRows rows
         cdef size_t s, first = 0, last, tracks = self._track_info.size()
         cdef uint64_t offset = 0, end, length
@@ -229,7 +227,7 @@ cdef class _ParticleFieldBase:
             particle_views = list(particles[offset:end].reshape(shape))
             column_views = [(name, list(column[offset:end].reshape(shape))) for name, column in columns]
             for i in range(last - first):
-                result.append(Track(self._track_start(self._track_info[first + i].firstSnapshotIndex),
+                result.append(Track(track_start(self._track_info[first + i].firstSnapshotIndex),
                                     particle_views[i], {name: views[i] for name, views in column_views}))
                 rows.add(particle_rows + offset * PARTICLE_ROW_SIZE)
                 for s in range(value_rows.size()):
@@ -324,12 +322,16 @@ cdef class TimeResolvedParticleField(_ParticleFieldBase):
             view[i] = snapshotTime(self._field[0], i, 0)
         return result
 
+    # A track starts at a snapshot index; multi-pulse fields name its block (and pulse) instead.
+    def _track_start(self, uint32_t firstSnapshotIndex):
+        return firstSnapshotIndex
+
 
 cdef class DoublePulseParticleField(_MultiPulseParticleFieldBase):
     def __cinit__(self, *args, **kwargs):
         self._pulses = 2
 
-    cdef object _track_start(self, uint32_t firstSnapshotIndex):
+    def _track_start(self, uint32_t firstSnapshotIndex):
         return firstSnapshotIndex // 2
 
 
@@ -337,7 +339,7 @@ cdef class FourPulseParticleField(_MultiPulseParticleFieldBase):
     def __cinit__(self, *args, **kwargs):
         self._pulses = 4
 
-    cdef object _track_start(self, uint32_t firstSnapshotIndex):
+    def _track_start(self, uint32_t firstSnapshotIndex):
         return (firstSnapshotIndex // 4, firstSnapshotIndex % 4)
 
 
