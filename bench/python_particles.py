@@ -7,7 +7,8 @@ scalar, is written by write_particles from numpy arrays (one Track per track) an
 written and read with numpy.save/numpy.load and with h5py (python3-h5py, optional). From one
 run it prints the best wall time of several rounds and the ratios:
 
-- read against numpy.load and h5py;
+- read against numpy.load and h5py, and against its floor: the same blocks, times and
+  tracks built from the arrays in memory;
 - write against numpy.save;
 - re-storing a field that was read (write_particles of the field object) against numpy.save
   and against the write from arrays;
@@ -25,7 +26,8 @@ import time
 import numpy as np
 
 from brindle.io.particles import read_particles, write_particles
-from brindle.types.particles import Track, particle_t
+from brindle.types.particles import (Track, TimeStepWithTracks, particle_t, particle_with_track_t,
+                                     scalar_with_track_t)
 from brindle.types.scale import Scale
 
 try:
@@ -60,6 +62,28 @@ def ours_read(path):
     field = read_particles(path)
     blocks = [field[i] for i in range(len(field))]
     return blocks, field.times(), field.tracks()
+
+
+def floor_read(arrays):
+    """What ours_read returns, built from the arrays in memory: the read without the file."""
+    particles, scalar, times = arrays
+    ids = np.arange(TRACKS, dtype=np.uint64)
+    blocks = []
+    for step in range(STEPS):
+        rows = np.empty(TRACKS, particle_with_track_t)
+        rows["track_id"] = ids
+        rows["particle"] = particles[:, step]
+        values = np.empty(TRACKS, scalar_with_track_t)
+        values["track_id"] = ids
+        values["value"] = scalar[:, step]
+        blocks.append(TimeStepWithTracks(rows, {"s": values}, {}))
+    placed = np.zeros((TRACKS, STEPS), particle_t)
+    placed[...] = particles
+    placed_scalar = np.zeros((TRACKS, STEPS), np.float32)
+    placed_scalar[...] = scalar
+    rows, values = list(placed), list(placed_scalar)
+    tracks = [Track(0, rows[t], {"s": values[t]}) for t in range(TRACKS)]
+    return blocks, times.copy(), tracks
 
 
 def ours_restore(path, target):
@@ -164,6 +188,7 @@ def main():
             "re-store": best(lambda: ours_restore(base, unique(folder, "r")), args.rounds),
             "read_particles": best(lambda: ours_read(base), args.rounds),
             "numpy.load": best(lambda: numpy_read(base), args.rounds),
+            "read floor": best(lambda: floor_read(arrays), args.rounds),
         }
         if h5py is not None:
             results["h5py write"] = best(lambda: h5_write(arrays, unique(folder, "h")), args.rounds)
@@ -171,6 +196,7 @@ def main():
         for name, seconds in results.items():
             print(f"{name:>16}: {seconds * 1e3:9.1f} ms")
         print(f"read / numpy.load: {results['read_particles'] / results['numpy.load']:.2f}")
+        print(f"read / floor: {results['read_particles'] / results['read floor']:.2f}")
         if h5py is not None:
             print(f"read / h5py read: {results['read_particles'] / results['h5py read']:.2f}")
         print(f"write / numpy.save: {results['write_particles'] / results['numpy.save']:.2f}")
