@@ -3,6 +3,7 @@
 #include "Cohort/SetTools.h"
 
 #include "Keel/Exception.h"
+#include "Keel/OperatingSystem/FileSystem.h"
 
 #include <QDir>
 #include <QFile>
@@ -84,7 +85,16 @@ bool SetCopier::CopySet(const QString& source, const QString& target)
         if (!QFile::copy(file.absoluteFilePath(), targetFolder + u'/' + file.fileName()))
             return false;
     }
-    // A linked folder could lead back into the set.
+    // Links are copied as links: what they point to may lie outside the set or lead back into it.
+    for (const QFileInfo& link : dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                                   byName)) {
+        if (!link.isSymLink())
+            continue;
+        if (!Notify(link.absoluteFilePath()))
+            return false;
+        if (!RTE::FileSystem::CopyLink(link.absoluteFilePath(), targetFolder + u'/' + link.fileName()))
+            return false;
+    }
     for (const QString& name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, byName)) {
         if (!CopySet(dir.filePath(name), targetFolder + u'/' + name))
             return false;

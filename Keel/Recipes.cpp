@@ -2,6 +2,7 @@
 
 #include "Keel/Exception.h"
 #include "Keel/Locations.h"
+#include "Keel/OperatingSystem/FileSystem.h"
 #include "Keel/RecipeContextRegistry.h"
 #include "Keel/SettingsDocument.h"
 #include "Keel/SettingsQtForms.h"
@@ -117,7 +118,8 @@ bool RemoveFolder(const QString& path)
     return !info.exists() || QDir(path).removeRecursively();
 }
 
-// Plain files first, then sub-folders; hidden (dot) entries are left out and nothing is overwritten.
+// Plain files first, then links, copied as links, then sub-folders; hidden (dot) entries are left out
+// and nothing is overwritten.
 void CopyFolder(const QString& source, const QString& destination)
 {
     if (!QFileInfo(destination).isDir() && !QDir().mkdir(destination))
@@ -125,14 +127,19 @@ void CopyFolder(const QString& source, const QString& destination)
     const QDir from(source);
     if (!from.exists())
         return;
-    for (const QFileInfo& file : from.entryInfoList(QDir::Files, QDir::Name)) {
+    for (const QFileInfo& file : from.entryInfoList(QDir::Files | QDir::NoSymLinks, QDir::Name)) {
         const QString target = Join(destination, file.fileName());
         QFile copy(file.filePath());
         if (!copy.copy(target))
             RTE_THROW(Exception,
                       QStringLiteral("Can't copy file '%1' to '%2': %3").arg(file.filePath(), target, copy.errorString()));
     }
-    // Linked folders are left out: a link back up would never end.
+    // What a link points to may lie outside the folder or lead back up into it.
+    for (const QFileInfo& link : from.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name)) {
+        const QString target = Join(destination, link.fileName());
+        if (link.isSymLink() && !RTE::FileSystem::CopyLink(link.filePath(), target))
+            RTE_THROW(Exception, QStringLiteral("Can't copy link '%1' to '%2'").arg(link.filePath(), target));
+    }
     for (const QFileInfo& folder : from.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name))
         CopyFolder(folder.filePath(), Join(destination, folder.fileName()));
 }

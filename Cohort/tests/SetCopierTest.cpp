@@ -69,6 +69,28 @@ TEST_F(SetCopierTest, CopiesFilesAndSubSetsAnnouncingEach)
     EXPECT_EQ(copier.GetTargetSets(), QStringList{in("dst/B_01")});
 }
 
+// Links in a set are copied as links, announced like files: what they point to, outside the set or
+// back up into it, is never pulled into the copy.
+TEST_F(SetCopierTest, LinksAreCopiedAsLinks)
+{
+    writeSetWithSubSet();
+    QDir().mkpath(in("outside"));
+    FileTest::write(in("outside/keep.txt"), "precious");
+    FileTest::symlink(in("outside/keep.txt"), in("src/A/file-link"));
+    FileTest::symlink(in("outside"), in("src/A/folder-link"));
+    FileTest::symlink("..", in("src/A/S/up"));
+    const QStringList outsideBefore = FileTest::digest(in("outside"));
+
+    ASSERT_TRUE(copier.Copy({in("src/A")}, {in("dst/B")}));
+    EXPECT_EQ(tree(in("dst")), (QStringList{"B", "B.set", "B/.meta", "B/B00001.im7", "B/S", "B/S.set",
+                                            "B/S/B00001.im7", "B/S/up", "B/file-link", "B/folder-link"}));
+    EXPECT_EQ(QFileInfo(in("dst/B/file-link")).symLinkTarget(), in("outside/keep.txt"));
+    EXPECT_EQ(QFileInfo(in("dst/B/folder-link")).symLinkTarget(), in("outside"));
+    EXPECT_TRUE(QFileInfo(in("dst/B/S/up")).isSymLink());
+    EXPECT_TRUE(notified.contains("src/A/folder-link"));
+    EXPECT_EQ(FileTest::digest(in("outside")), outsideBefore);
+}
+
 TEST_F(SetCopierTest, PlainSubFolderFailsAfterTheFiles)
 {
     WriteNumberedSet(in("src/A"));

@@ -436,6 +436,30 @@ TEST_F(RecipesTest, CopyMakesANewRecipeFromTheSourceFolder)
     EXPECT_EQ(Recipes(dir.path()).allRecipes(Recipes::All).size(), 2u);
 }
 
+// Links in a recipe's folder are copied as links: neither what they point to outside the folder nor
+// a link back up is pulled into the copy.
+TEST_F(RecipesTest, CopyKeepsLinksAsLinks)
+{
+    Add("camera");
+    Recipes recipes(dir.path());
+    const Recipe source = Record("source", "Source");
+    recipes.save(source, {{"camera", {"copied", 7}}});
+    QTemporaryDir outside;
+    FileTest::write(outside.path() + "/keep.txt", "precious");
+    FileTest::symlink(outside.path() + "/keep.txt", Path("Source/camera/file-link"));
+    FileTest::symlink(outside.path(), Path("Source/folder-link"));
+    FileTest::symlink("..", Path("Source/camera/up"));
+    const QStringList outsideBefore = FileTest::digest(outside.path());
+
+    const QUuid id = recipes.copy(Record("copy", "Copy"), source.id);
+    ASSERT_FALSE(id.isNull());
+    EXPECT_EQ(FileTest::read(Path("Copy/camera/state.txt")), "copied 7");
+    EXPECT_EQ(QFileInfo(Path("Copy/camera/file-link")).symLinkTarget(), outside.path() + "/keep.txt");
+    EXPECT_EQ(QFileInfo(Path("Copy/folder-link")).symLinkTarget(), outside.path());
+    EXPECT_TRUE(QFileInfo(Path("Copy/camera/up")).isSymLink());
+    EXPECT_EQ(FileTest::digest(outside.path()), outsideBefore);
+}
+
 TEST_F(RecipesTest, CopyNeverOverwritesAndRefusesUnknownSources)
 {
     Add("camera");
