@@ -81,10 +81,10 @@ TEST_F(FolderLinks, RecursiveCopiesTakeLinksAsLinks)
         {"lazy", [](const QString& from, const QString& to) { FS::LazyCopyFolderContent(QDir(from), QDir(to)); }},
     };
     const QStringList sourceBefore = FileTest::digest(source);
-    for (const auto& [label, copy] : copies) {
-        SCOPED_TRACE(label);
+    for (const auto& step : copies) {
+        SCOPED_TRACE(step.first);
         QDir(target).removeRecursively();
-        expectQuickAndOutsideUnchanged([&] { copy(source, target); });
+        expectQuickAndOutsideUnchanged([&] { step.second(source, target); });
         EXPECT_EQ(FileTest::digest(target), sourceBefore);
         EXPECT_EQ(FileTest::digest(source), sourceBefore);
     }
@@ -145,18 +145,18 @@ TEST_F(FolderLinks, RemovalsRemoveLinksNeverWhatTheyPointTo)
         {"directory", [](const QString& path) { FS::RemoveDirectory(path); }},
         {"folder", [](const QString& path) { FS::RemoveFolder(path, true); }},
     };
-    for (const auto& [label, remove] : removals) {
-        SCOPED_TRACE(label);
+    for (const auto& step : removals) {
+        SCOPED_TRACE(step.first);
         QDir(target).removeRecursively();
         FS::CopyFolder(source, target);
-        expectQuickAndOutsideUnchanged([&] { remove(target); });
+        expectQuickAndOutsideUnchanged([&] { step.second(target); });
         EXPECT_FALSE(QFileInfo(target + "/out").isSymLink());
         EXPECT_FALSE(QFileInfo(target + "/sub").exists());
 
         // A linked folder in the place of the folder goes itself.
         const QString linked = scratch.filePath("linked");
         FileTest::symlink(outside, linked);
-        expectQuickAndOutsideUnchanged([&] { remove(linked); });
+        expectQuickAndOutsideUnchanged([&] { step.second(linked); });
         EXPECT_FALSE(QFileInfo(linked).isSymLink());
     }
 }
@@ -172,12 +172,12 @@ TEST_F(FolderLinks, MovesAcrossVolumesTakeLinksAsLinks)
          [this](const QString& from, const QString& to) { FS::MoveFolder(from, to, control, feedback); }},
         {"plain", [](const QString& from, const QString& to) { FS::MoveFolder(from, to); }},
     };
-    for (const auto& [label, move] : moves) {
-        SCOPED_TRACE(label);
-        const QString moved = elsewhere.filePath(QString::fromLatin1(label));
+    for (const auto& step : moves) {
+        SCOPED_TRACE(step.first);
+        const QString moved = elsewhere.filePath(QString::fromLatin1(step.first));
         const QString from = scratch.filePath("moving");
         FS::CopyFolder(source, from);
-        expectQuickAndOutsideUnchanged([&] { move(from, moved); });
+        expectQuickAndOutsideUnchanged([&] { step.second(from, moved); });
         EXPECT_FALSE(QFileInfo::exists(from));
         EXPECT_EQ(FileTest::digest(moved), sourceBefore);
     }
