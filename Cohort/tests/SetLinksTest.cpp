@@ -142,10 +142,10 @@ TEST_F(SetLinks, RemovalsTakeTheLinksNotWhatTheyPointTo)
              return put;
          }},
     };
-    for (const auto& [label, remove] : removals) {
-        SCOPED_TRACE(label);
+    for (const auto& step : removals) {
+        SCOPED_TRACE(step.first);
         ASSERT_TRUE(factory.Copy(in("P/S"), in("P/R"), true, false));
-        quickAndAlone([&] { EXPECT_TRUE(remove(in("P/R"))); });
+        quickAndAlone([&] { EXPECT_TRUE(step.second(in("P/R"))); });
         EXPECT_FALSE(QFileInfo::exists(in("P/R")));
         EXPECT_FALSE(QFileInfo::exists(in("P/R.set")));
     }
