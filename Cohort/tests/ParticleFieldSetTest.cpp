@@ -658,7 +658,7 @@ TEST_F(ParticleFieldSetTest, CraftedCountsAndOffsetsAreRefused)
 constexpr std::uint32_t ManySnapshots = 120000;
 constexpr std::uint32_t ManyScalars = 900;
 // Far above what a load linear in its files takes, far below one that works per snapshot and scalar.
-constexpr double LoadSecondsLimit = 5.0;
+constexpr double LoadSecondsLimit = 5.0 * SanitizerFactor;
 
 struct ChildLoad
 {

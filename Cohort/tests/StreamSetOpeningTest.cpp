@@ -184,7 +184,7 @@ class OpeningMemory : public ::testing::TestWithParam<MemoryCase>
 };
 
 // At one, two and four times the base size, an opening in a child process grows the resident
-// memory by at most twice the bytes of the set's files and 16 MB.
+// memory by at most twice the bytes of the set's files and 16 MB (more under a sanitizer).
 TEST_P(OpeningMemory, StaysWithinTwiceTheFilesAndAFixedAllowance)
 {
     const MemoryCase& c = GetParam();
@@ -198,7 +198,7 @@ TEST_P(OpeningMemory, StaysWithinTwiceTheFilesAndAFixedAllowance)
         const double files = double(FolderBytes(set.path())) / (1 << 20);
         const ChildOutcome outcome = RunInChild([&] { return c.check(StreamSetReader(index)); });
         EXPECT_EQ(outcome.answer, "");
-        EXPECT_LE(double(outcome.growthMegabytes), 2 * files + 16) << files << " MB of files";
+        EXPECT_LE(double(outcome.growthMegabytes), (2 * files + 16) * SanitizerFactor) << files << " MB of files";
     }
 }
 

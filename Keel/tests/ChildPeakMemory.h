@@ -19,14 +19,17 @@
 #endif
 #endif
 
-// The resident memory a step may hold at its peak. Under a sanitizer the quarantine of freed
-// blocks (256 MiB), the shadow memory and the redzones of many small blocks come on top: five
-// times as much.
+// How much more memory and time a step may take under a sanitizer: the quarantine of freed
+// blocks (256 MiB), the shadow memory and the redzones of many small blocks come on top, and
+// every access is checked.
 #ifdef BRINDLE_CHILD_SANITIZED
-constexpr long ResidentLimitMegabytes = 1280;
+constexpr long SanitizerFactor = 5;
 #else
-constexpr long ResidentLimitMegabytes = 256;
+constexpr long SanitizerFactor = 1;
 #endif
+
+// The resident memory a step may hold at its peak.
+constexpr long ResidentLimitMegabytes = 256 * SanitizerFactor;
 
 // What a step run in a child process answered, the child's peak resident memory, its peak
 // address space (which also counts memory reserved and never touched) and how far its resident
