@@ -215,15 +215,12 @@ void Decode(const std::uint8_t* from, std::size_t count, std::uint16_t* to, bool
     DecodeValues<P>(from + StoredBytes<P>(done), count - done, to + done);
 }
 
-// The integer scaling in sixteen lanes, reading the values from bytes at any place and, for words,
-// asking for as many bytes from ahead on into the cache, the values that come next where they do
-// not follow these (packed values and bytes come from a piece already in cache). A wide fraction is
-// taken in two halves: floor(d x fraction / 2^32) is the high half of d x high plus the carry out of
+// The integer scaling in sixteen lanes, reading the values from bytes at any place. A wide fraction
+// is taken in two halves: floor(d x fraction / 2^32) is the high half of d x high plus the carry out of
 // the low half of d x high added to the high half of d x low.
 template <Packing P, bool Narrow>
 __attribute__((target("avx2"))) std::size_t ScaleIntegerLanes(const IntegerScaling& s, const std::uint8_t* from,
-                                                              const std::uint8_t* ahead, std::size_t count,
-                                                              std::uint16_t* to)
+                                                              std::size_t count, std::uint16_t* to)
 {
     const __m256i black = _mm256_set1_epi16(short(s.black));
     const __m256i reach = _mm256_set1_epi16(short(s.reach));
@@ -234,9 +231,7 @@ __attribute__((target("avx2"))) std::size_t ScaleIntegerLanes(const IntegerScali
     const __m256i one = _mm256_set1_epi16(1);
     const __m128i shift = _mm_cvtsi32_si128(s.shift);
     std::size_t i = 0;
-    for (; i + 16 <= count; i += 16, from += StepBytes<P>, ahead += StepBytes<P>) {
-        if constexpr (P == Packing::Words)
-            _mm_prefetch(reinterpret_cast<const char*>(ahead), _MM_HINT_T0);
+    for (; i + 16 <= count; i += 16, from += StepBytes<P>) {
         const __m256i v = LoadSixteen<P>(from);
         const __m256i d = _mm256_min_epu16(_mm256_subs_epu16(v, black), reach);
         __m256i part;
@@ -265,40 +260,35 @@ void ScaleIntegerValues(const IntegerScaling& s, const std::uint8_t* from, std::
 
 // Whole steps of sixteen values of the count in lanes.
 template <Packing P>
-std::size_t ScaleIntegerSteps(const IntegerScaling& s, const std::uint8_t* from, const std::uint8_t* ahead,
-                              std::size_t count, std::uint16_t* to)
+std::size_t ScaleIntegerSteps(const IntegerScaling& s, const std::uint8_t* from, std::size_t count,
+                              std::uint16_t* to)
 {
-    return s.narrow ? ScaleIntegerLanes<P, true>(s, from, ahead, count, to)
-                    : ScaleIntegerLanes<P, false>(s, from, ahead, count, to);
+    return s.narrow ? ScaleIntegerLanes<P, true>(s, from, count, to) : ScaleIntegerLanes<P, false>(s, from, count, to);
 }
 
-// Fewer than 32 values through the lanes by way of a buffer; ahead as for ScaleIntegerLanes.
+// Fewer than 32 values through the lanes by way of a buffer.
 template <Packing P>
-void ScaleIntegerFew(const IntegerScaling& s, const std::uint8_t* from, const std::uint8_t* ahead, std::size_t count,
-                     std::uint16_t* to)
+void ScaleIntegerFew(const IntegerScaling& s, const std::uint8_t* from, std::size_t count, std::uint16_t* to)
 {
     if (count == 0)
         return;
-    __builtin_prefetch(ahead);
-    __builtin_prefetch(ahead + StoredBytes<P>(count) - 1);
     std::uint16_t values[32] = {}, scaled[32];
     DecodeValues<P>(from, count, values);
     const auto* const bytes = reinterpret_cast<const std::uint8_t*>(values);
-    ScaleIntegerSteps<Packing::Words>(s, bytes, bytes, (count + 15) / 16 * 16, scaled);
+    ScaleIntegerSteps<Packing::Words>(s, bytes, (count + 15) / 16 * 16, scaled);
     std::memcpy(to, scaled, 2 * count);
 }
 
-// count values from bytes at any place through the integer scaling; ahead as for ScaleIntegerLanes.
+// count values from bytes at any place through the integer scaling.
 template <Packing P>
-void ScaleIntegerBytes(const IntegerScaling& s, const std::uint8_t* from, const std::uint8_t* ahead, std::size_t count,
-                       std::uint16_t* to)
+void ScaleIntegerBytes(const IntegerScaling& s, const std::uint8_t* from, std::size_t count, std::uint16_t* to)
 {
     if (!WideLanes()) {
         ScaleIntegerValues<P>(s, from, count, to);
         return;
     }
-    const std::size_t done = ScaleIntegerSteps<P>(s, from, ahead, count, to);
-    ScaleIntegerFew<P>(s, from + StoredBytes<P>(done), ahead + StoredBytes<P>(done), count - done, to + done);
+    const std::size_t done = ScaleIntegerSteps<P>(s, from, count, to);
+    ScaleIntegerFew<P>(s, from + StoredBytes<P>(done), count - done, to + done);
 }
 
 // Whether the scaling gives table[v] for every v, both in the lanes, a block at a time, the first
@@ -360,15 +350,14 @@ void Convert(const std::uint16_t* from, std::size_t count, std::uint16_t* to, co
 }
 
 // count values from their bytes at any place to other places, converted as by Convert: in one pass
-// through the integer scaling where there is one and lanes are wide, which asks the same count of
-// bytes from ahead on, those converted next, into the cache on the way; else decoded to their place
-// and converted there.
+// through the integer scaling where there is one and lanes are wide; else decoded to their place and
+// converted there.
 template <Packing P>
-void ConvertStored(const std::uint8_t* from, const std::uint8_t* ahead, std::size_t count, std::uint16_t* to,
-                   const std::uint16_t* map, const LaneScaling* scaling, bool wide)
+void ConvertStored(const std::uint8_t* from, std::size_t count, std::uint16_t* to, const std::uint16_t* map,
+                   const LaneScaling* scaling, bool wide)
 {
     if (scaling && scaling->integer && wide) {
-        ScaleIntegerBytes<P>(*scaling->integer, from, ahead, count, to);
+        ScaleIntegerBytes<P>(*scaling->integer, from, count, to);
         return;
     }
     Decode<P>(from, count, to, wide);
@@ -392,7 +381,7 @@ bool ReadValues(int handle, std::uint64_t position, std::size_t count, std::uint
         iovec into{piece.get(), StoredBytes<P>(n)};
         if (!ReadScattered(handle, position + StoredBytes<P>(done), &into, 1))
             return false;
-        ConvertStored<P>(piece.get(), piece.get(), n, to + done, map, scaling, wide);
+        ConvertStored<P>(piece.get(), n, to + done, map, scaling, wide);
     }
     return true;
 }
@@ -402,7 +391,7 @@ bool ReadValues(int handle, std::uint64_t position, std::size_t count, std::uint
 void scaleIntegers(const IntegerScaling& scaling, const std::uint16_t* from, std::size_t count, std::uint16_t* to)
 {
     const auto* const bytes = reinterpret_cast<const std::uint8_t*>(from);
-    ScaleIntegerBytes<Packing::Words>(scaling, bytes, bytes, count, to);
+    ScaleIntegerBytes<Packing::Words>(scaling, bytes, count, to);
 }
 
 bool readValues(int handle, std::uint64_t position, Packing packing, std::size_t count, std::uint16_t* to,
