@@ -85,7 +85,8 @@ bool BelongsToStreams(const QString& fileName, const QSet<QString>& folded)
 
 // The transformer descriptors whose purposes lie within a purpose, in index order, as
 // StreamSetIndex::transformersFor finds them, without a walk over every descriptor for each
-// reader: those linked to frames are found by their first frame.
+// reader: the candidates linked to frames are found by their first frame, and ContentPurpose::contains
+// decides for every candidate.
 class TransformerLookup
 {
 public:
@@ -113,14 +114,14 @@ public:
         if (purpose.isAssociatedToFrames())
             for (auto at = std::lower_bound(m_byStart.begin(), m_byStart.end(), std::make_pair(purpose.startFrame(), qsizetype(0)));
                  at != m_byStart.end() && at->first <= purpose.endFrame(); ++at)
-                if (m_transformers[at->second].purpose.endFrame() <= purpose.endFrame())
-                    found.push_back(at->second);
+                found.push_back(at->second);
         std::sort(found.begin(), found.end());
         found.erase(std::unique(found.begin(), found.end()), found.end());
         QList<TransformerInfo> within;
         within.reserve(qsizetype(found.size()));
         for (const qsizetype i : found)
-            within.append(m_transformers[i]);
+            if (purpose.contains(m_transformers[i].purpose))
+                within.append(m_transformers[i]);
         return within;
     }
 
