@@ -11,9 +11,9 @@
 #include <memory>
 
 int main(int argc, char** argv) try {
-    // Set kinds ask the feature flags, which come from the user's settings when the process has an
-    // application object; without one they are the registered defaults, and a note says so on
-    // standard error.
+    // Stream sets ask a feature flag (whether data objects keep each camera's frame size), which
+    // comes from the user's settings when the process has an application object; without one it is
+    // the registered default, and a note says so on standard error.
     const QCoreApplication application(argc, argv);
     int status = 0;
     for (int a = 1; a < argc; ++a) {
