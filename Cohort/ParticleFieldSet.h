@@ -105,8 +105,11 @@ public:
     // Each snapshot once, in any order.
     void WriteParticleFieldSnapshot(unsigned int block, unsigned int snapshot);
     // Closes the set with only the first blockCount blocks; none of the later ones may be stored
-    // yet, and no track may run from the kept blocks into the dropped ones. The track file keeps the
-    // tracks that start in the kept blocks. Nothing happens for a count not below the block count.
+    // yet, and no track may run from the kept blocks into the dropped ones. The track file keeps
+    // every track of the field, also those of the dropped blocks: a track's id is its place in the
+    // file, which the particles of the kept blocks name. Such a set loads those tracks too, and
+    // asking for their particles reports incomplete track info. Nothing happens for a count not
+    // below the block count.
     void FinishParticleFieldWriter(unsigned int blockCount);
     // Drops the first count records of the snapshot position table, the others keep their order;
     // nothing happens for 0 or a count above the table's size.
@@ -259,7 +262,8 @@ private:
     void WriteTracks(const std::vector<DataObjects::ParticleTrackInfo>& infos) const;
     // Ends delayed storage with that many blocks.
     void FinishDelayedStorage(unsigned int blockCount);
-    // Its writes: positions, tracks, attributes and the info file.
+    // Its writes: the positions of the kept snapshots, every track of the field, the attributes
+    // and the info file.
     void WriteDelayedRest(unsigned int blockCount);
     void WriteScales(const DataObjects::ParticleField& field) const;
     void WriteScales(const Scales& scales) const;

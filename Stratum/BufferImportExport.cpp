@@ -59,7 +59,8 @@ std::unique_ptr<I_Buffer2File> FindPlugin(const std::string& type, bool forWriti
     RTE_THROW(RTE::Exception, QStringLiteral("Can't read files of type ") + quoted);
 }
 
-// The file types of this library: buffer files that hold one frame size, kind and element type.
+// The file types of this library: buffer files, whose export writes the frames of a file with one
+// size, kind and element type.
 bool IsBufferFileType(const std::string& type)
 {
     return type == "IMG" || type == "DEZ" || type == "VEC" || type == "IM7" || type == "VC7";

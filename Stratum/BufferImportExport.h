@@ -15,7 +15,8 @@ I_Buffer* ImportBuffer(const QString& path, FileParameters parameters);
 // A buffer of which the file would hold only some frames is refused before anything is written.
 void ExportBuffer(const I_Buffer* buffer, const QString& path, FileParameters parameters);
 // Why exporting the buffer to the path would leave some of its frames out of the file (the
-// file holds one frame size, kind and element type); empty when it would not.
+// export writes the frames of a file with one size, kind and element type); empty when it
+// would not.
 QString FramesLeftOutOfExport(const I_Buffer* buffer, const QString& path);
 // Why the file would refuse a typed scalar of the buffer, whose scale it cannot hold; empty when
 // it would not. The export refuses such a buffer before anything is written.

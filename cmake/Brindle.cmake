@@ -50,6 +50,11 @@ function(brindle_add_library name)
   install(TARGETS ${name} EXPORT brindleTargets
           LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
           RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  if(BRINDLE_PYTHON)
+    # The Python package loads the libraries: its component installs them too (without the link
+    # that only linkers read), so that it imports when installed alone.
+    install(TARGETS ${name} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT python NAMELINK_SKIP)
+  endif()
   install(DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/${name}
           FILES_MATCHING PATTERN "*.h" PATTERN "tests" EXCLUDE)
   set_property(GLOBAL APPEND PROPERTY BRINDLE_LIBRARIES ${name})

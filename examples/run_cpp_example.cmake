@@ -1,45 +1,9 @@
-# Run by the test cpp_example (see CMakeLists.txt here): installs the libraries, headers and
-# CMake package of BUILD_DIR into SCRATCH/prefix, configures and builds the example in
-# EXAMPLE_DIR against that prefix, writes IM7 fixtures with SEED_WRITER and runs the example
-# on one of them, whose frames it knows.
-file(REMOVE_RECURSE ${SCRATCH})
-file(MAKE_DIRECTORY ${SCRATCH}/fixtures)
+# Run by the test cpp_example (see CMakeLists.txt here): builds the buffer-file example against
+# the installed package and runs it on IM7 and VC7 files of the seed writer, whose frames it knows.
+include(${CMAKE_CURRENT_LIST_DIR}/cpp_example_steps.cmake)
 
-function(run what)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
-  if(NOT status EQUAL 0)
-    message(FATAL_ERROR "${what} failed (${status}):\n${output}")
-  endif()
-endfunction()
-
-run("installing the package" ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${SCRATCH}/prefix --component Unspecified)
-
-set(options -DCMAKE_PREFIX_PATH=${SCRATCH}/prefix -DCMAKE_CXX_COMPILER=${COMPILER})
-if(BUILD_TYPE)
-  list(APPEND options -DCMAKE_BUILD_TYPE=${BUILD_TYPE})
-endif()
-if(LAUNCHER)
-  list(APPEND options -DCMAKE_CXX_COMPILER_LAUNCHER=${LAUNCHER})
-endif()
-if(SANITIZE)
-  # Libraries built with a sanitizer need its runtime in the program as well.
-  list(APPEND options -DCMAKE_CXX_FLAGS=-fsanitize=${SANITIZE} -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=${SANITIZE})
-endif()
-run("configuring the example" ${CMAKE_COMMAND} -S ${EXAMPLE_DIR} -B ${SCRATCH}/build -G ${GENERATOR} ${options})
-run("building the example" ${CMAKE_COMMAND} --build ${SCRATCH}/build)
-
-run("writing the fixtures" ${SEED_WRITER} ${SCRATCH}/fixtures)
-
-# Runs the example on the fixture and fails unless it ends with the status and prints the texts.
-function(expect fixture status output errors)
-  execute_process(COMMAND ${SCRATCH}/build/frame_count ${SCRATCH}/fixtures/${fixture}
-                  RESULT_VARIABLE got_status OUTPUT_VARIABLE got_output ERROR_VARIABLE got_errors)
-  if(NOT got_status STREQUAL status OR NOT got_output STREQUAL output OR NOT got_errors MATCHES "${errors}")
-    message(FATAL_ERROR "frame_count ${fixture} gave status ${got_status}, output \"${got_output}\", "
-                        "errors \"${got_errors}\"")
-  endif()
-endfunction()
-
-expect(pack2.im7 0 "2 frames of 4 x 3 x 1\n" "^$") # two zlib-packed frames of 4 x 3 pixels
-expect(vector1.vc7 0 "1 frames of 2 x 2 x 1\n" "^$")
-expect(missing.im7 1 "" "missing\\.im7")
+expect(0 "2 frames: 4 x 3 x 1, 4 x 3 x 1\n" "^$" frame_count pack2.im7) # two zlib-packed frames
+# A version-12 file whose frames each have their own size.
+expect(0 "3 frames: 3 x 2 x 1, 1 x 4 x 2, 2 x 2 x 2\n" "^$" frame_count frame-sizes.im7)
+expect(0 "1 frame: 2 x 2 x 1\n" "^$" frame_count vector1.vc7)
+expect(1 "" "missing\\.im7" frame_count missing.im7)

@@ -840,6 +840,80 @@ TEST(CineStreamReader, FileShortenedAfterOpen)
     EXPECT_EQ(untouched, Values(64 * 64, 0xBEEF));
 }
 
+// Another process may shorten a Cine file that is open: a frame that the file no longer holds
+// whole is refused before anything is written, in every stored form and through every way of
+// reading, while the frames before the cut still read whole. The frames are large enough to be
+// read in several pieces.
+TEST(CineStreamReader, FileShortenedBetweenOpenAndRead)
+{
+    constexpr std::int32_t width = 512, height = 600;
+    constexpr std::size_t count = std::size_t(width) * height;
+    struct Form
+    {
+        const char* name;
+        std::uint16_t bitCount;
+        std::uint32_t compression;
+        std::uint16_t mask;
+    };
+    const Form forms[] = {{"16-bit", 16, 0, 0xFFFF}, {"packed 12-bit", 16, 1024, 0x0FFF}, {"8-bit", 8, 0, 0x00FF}};
+    // Where the file ends now, counted back from the end of the second frame's pixels.
+    struct Cut
+    {
+        const char* name;
+        qsizetype bytesLost;
+    };
+    enum class Way { LoadFrame, Read, Image };
+    for (const Form& form : forms) {
+        std::vector<Values> upright;
+        CineShape shape = NumberedImages();
+        shape.width = width;
+        shape.height = height;
+        shape.bitCount = form.bitCount;
+        shape.compression = form.compression;
+        shape.images.clear();
+        for (int k = 1; k <= 2; ++k) {
+            Values values = CineValues(count, k);
+            for (std::uint16_t& v : values)
+                v &= form.mask;
+            upright.push_back(values);
+            shape.images.push_back(form.bitCount == 8        ? Octets(values)
+                                   : form.compression == 1024 ? Packed12(values)
+                                                              : Words(RunsReversed(values, std::size_t(width))));
+        }
+        shape.bitmapImageSize = form.compression == 1024 ? std::uint32_t(shape.images[0].size()) : 0;
+        const qsizetype pixelBytes = shape.images[1].size();
+        // The last byte; all but the first byte of the pixels; the pixels and half of the frame's head.
+        const Cut cuts[] = {{"last byte", 1}, {"pixels but one byte", pixelBytes - 1}, {"into the head", pixelBytes + 6}};
+        for (const Cut& cut : cuts) {
+            for (const Way way : {Way::LoadFrame, Way::Read, Way::Image}) {
+                const std::string label = std::string(form.name) + ", " + cut.name + ", way " + std::to_string(int(way));
+                Recording recording(shape, "10;11;", 1);
+                const QString cine = recording.folder.Path("cam1.cine");
+                StreamReader reader;
+                reader.Open(recording.path);
+                Loader loader(cine);
+                ASSERT_TRUE(QFile::resize(cine, CineFile(shape).size() - cut.bytesLost)) << label;
+                const auto read = [&](unsigned int index, Values& values) {
+                    if (way == Way::LoadFrame) {
+                        reader.LoadFrame(index, 0, values.data());
+                    } else if (way == Way::Read) {
+                        loader.read(10 + index, values.data());
+                    } else {
+                        const Values image = Widened(loader(10 + index));
+                        std::copy(image.begin(), image.end(), values.begin());
+                    }
+                };
+                Values first(count, 0xBEEF);
+                read(0, first);
+                EXPECT_TRUE(first == upright[0]) << label;
+                Values untouched(count, 0xBEEF);
+                EXPECT_EQ(MessageOf([&] { read(1, untouched); }), "Frame data missing in Cine file") << label;
+                EXPECT_TRUE(untouched == Values(count, 0xBEEF)) << label;
+            }
+        }
+    }
+}
+
 TEST(CineStreamReader, FramesComeUprightAndScaled)
 {
     // 12 bits between 64 and 4064: stored value v becomes trunc(1.024 v - 65.536), within 0 to 4095.

@@ -387,7 +387,7 @@ TEST(ProfileBuffer, RoundTrips)
     }
 }
 
-// A file holds one frame size: profiles of other lengths are refused, not cut off.
+// The export writes one frame size to a file: profiles of other lengths are refused, not cut off.
 TEST(ProfileBuffer, ProfilesOfOtherLengthsAreRefusedByTheFile)
 {
     Folder folder;

@@ -1,4 +1,5 @@
-// frame_count <file.im7>: how many frames a buffer file holds, and their size.
+// frame_count <file.im7>: how many frames a buffer file holds, and the size of each (the frames of
+// a file may each have their own size).
 #include "Keel/Exception.h"
 #include "Stratum/BufferImportExport.h"
 #include "Stratum/I_Buffer.h"
@@ -9,9 +10,12 @@
 
 int main(int argc, char** argv) try {
     const std::unique_ptr<BufferApi::I_Buffer> buffer(BufferApi::ImportBuffer(QFile::decodeName(argc > 1 ? argv[1] : ""), {}));
-    std::cout << buffer->GetNumberOfFrames() << " frames";
-    if (const BufferApi::I_Frame* frame = buffer->GetFrame(0)) // the frames of a file share one size
-        std::cout << " of " << frame->GetSizeX() << " x " << frame->GetSizeY() << " x " << frame->GetSizeZ();
+    const unsigned count = buffer->GetNumberOfFrames();
+    std::cout << count << (count == 1 ? " frame" : " frames");
+    for (unsigned i = 0; i < count; ++i) {
+        const BufferApi::I_Frame* frame = buffer->GetFrame(i);
+        std::cout << (i == 0 ? ": " : ", ") << frame->GetSizeX() << " x " << frame->GetSizeY() << " x " << frame->GetSizeZ();
+    }
     std::cout << '\n';
 } catch (const RTE::Exception& e) {
     std::cerr << e.what() << '\n';

@@ -1,5 +1,6 @@
 """The examples under examples/: the README quotes each one whole, and the Python example
-runs as printed. (The C++ example is built and run by the CTest test cpp_example.)"""
+runs as printed. (The C++ examples are built and run by the CTest tests cpp_example and
+cpp_set_example.)"""
 
 import os
 import re
@@ -13,7 +14,7 @@ import pytest
 from brindle.io.glean import glean
 
 ROOT = Path(__file__).resolve().parents[2]
-EXAMPLES = sorted(p for folder in ("python", "cpp") for p in (ROOT / "examples" / folder).iterdir() if p.is_file())
+EXAMPLES = sorted(p for folder in ("python", "cpp", "cpp_sets") for p in (ROOT / "examples" / folder).iterdir() if p.is_file())
 
 
 def fenced_blocks(markdown):
@@ -23,7 +24,13 @@ def fenced_blocks(markdown):
 
 def test_the_examples_are_there():
     names = [p.relative_to(ROOT / "examples").as_posix() for p in EXAMPLES]
-    assert {"python/glean_and_inscribe.py", "cpp/CMakeLists.txt", "cpp/main.cpp"} <= set(names)
+    assert {
+        "python/glean_and_inscribe.py",
+        "cpp/CMakeLists.txt",
+        "cpp/main.cpp",
+        "cpp_sets/CMakeLists.txt",
+        "cpp_sets/main.cpp",
+    } <= set(names)
 
 
 @pytest.mark.parametrize("example", EXAMPLES, ids=lambda p: p.relative_to(ROOT).as_posix())

@@ -22,8 +22,8 @@ def validate_array(array):
 
 def validate_array_list(arrays):
     """Raises unless the list holds at least one array and every array can be written
-    as a frame of the same shape and element type as the first (a buffer file keeps
-    one frame size)."""
+    as a frame of the same shape and element type as the first (the export writes the
+    frames of a file with one size and element type)."""
     if not isinstance(arrays, list):
         raise TypeError(f"expected list[np.ndarray], got {type(arrays).__name__}")
     if not arrays:
