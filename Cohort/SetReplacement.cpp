@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -28,6 +29,14 @@ bool PlainRename(const QString& from, const QString& to)
 }
 
 std::atomic<RenameFunction> renameFunction{&PlainRename};
+
+// Replacements take turns in the process: each one's checks and renames find the names as the one
+// before left them, so two stores onto one set both succeed and the later one stays, whole.
+std::mutex& ReplacingTurn()
+{
+    static std::mutex turn;
+    return turn;
+}
 
 bool Present(const QString& path)
 {
@@ -77,6 +86,7 @@ QStringList FolderEntries(const QString& folder)
 
 ReplacedSet ReplaceSet(const QString& from, const QString& to, const QStringList& carried)
 {
+    std::unique_lock turn(ReplacingTurn());
     if (SetPlaceBlocked(to))
         RTE_THROW(RTE::Exception, QStringLiteral("Can't replace the set %1: its folder or its \".set\" file is "
                                                  "not of its kind").arg(to));
@@ -120,6 +130,8 @@ ReplacedSet ReplaceSet(const QString& from, const QString& to, const QStringList
             carry(name);
     }
     move(from + SetSuffix, to + SetSuffix);
+    // The old set lies aside under a name of its own: removing it needs no turn.
+    turn.unlock();
     if (!replaced.aside.isEmpty() && !RemoveSet(replaced.aside))
         qCWarning(SetReplacementLog).noquote()
             << QStringLiteral("The replaced set %1 could not be removed from %2").arg(to, replaced.aside);

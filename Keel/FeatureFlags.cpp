@@ -60,24 +60,33 @@ QString FeatureFlags::getStoragePath() const
 void FeatureFlags::registerFlag(const QString& name, const QString& title, const QString& description,
                                 const QString& version, bool visible)
 {
-    if (isFlagRegistered(name))
+    const std::lock_guard lock(m_mutex);
+    if (registered(name))
         return;
     m_flags.push_back(Flag{name, title, description, version, visible, false});
 }
 
 void FeatureFlags::unregisterFlag(const QString& name)
 {
+    const std::lock_guard lock(m_mutex);
     m_flags.erase(std::remove_if(m_flags.begin(), m_flags.end(), [&](const Flag& flag) { return flag.name == name; }),
                   m_flags.end());
 }
 
 bool FeatureFlags::isFlagRegistered(const QString& name) const
 {
+    const std::lock_guard lock(m_mutex);
+    return registered(name);
+}
+
+bool FeatureFlags::registered(const QString& name) const
+{
     return std::any_of(m_flags.begin(), m_flags.end(), [&](const Flag& flag) { return flag.name == name; });
 }
 
 bool FeatureFlags::isValid(const QString& name) const
 {
+    const std::lock_guard lock(m_mutex);
     read();
     for (const Flag& flag : m_flags) {
         if (flag.name == name && flag.value)
@@ -89,6 +98,7 @@ bool FeatureFlags::isValid(const QString& name) const
 
 void FeatureFlags::setFlag(const QString& name, bool value, bool store)
 {
+    const std::lock_guard lock(m_mutex);
     for (Flag& flag : m_flags) {
         if (flag.name == name)
             flag.value = value;
@@ -103,6 +113,7 @@ void FeatureFlags::setFlag(const QString& name, bool value, bool store)
 
 std::vector<FeatureFlags::Flag> FeatureFlags::getRegisteredFlagsForUI() const
 {
+    const std::lock_guard lock(m_mutex);
     read();
     updateRegisteredFlagsFromXML();
     std::vector<Flag> visible;
@@ -113,11 +124,13 @@ std::vector<FeatureFlags::Flag> FeatureFlags::getRegisteredFlagsForUI() const
 
 void FeatureFlags::readAgain()
 {
+    const std::lock_guard lock(m_mutex);
     m_readPending = true;
 }
 
 void FeatureFlags::clearRegistry()
 {
+    const std::lock_guard lock(m_mutex);
     clearXMLFlags();
     m_flags.clear();
 }

@@ -3,12 +3,14 @@
 #include <QString>
 
 #include <map>
+#include <mutex>
 #include <vector>
 
 namespace Service {
 
 // The process-wide registry of named on/off switches of features. The values that users
-// switched on are kept in "FeatureFlags.xml" in the user settings folder.
+// switched on are kept in "FeatureFlags.xml" in the user settings folder, read on the first query,
+// which may come from any thread: every call takes the registry's lock.
 class FeatureFlags
 {
 public:
@@ -48,12 +50,15 @@ public:
     void clearRegistry();
 
 private:
+    // The helpers below run under the lock.
+    bool registered(const QString& name) const;
     void clearXMLFlags() const;
     void read() const;
     void updateRegisteredFlagsFromXML() const;
     void updateXMLFile();
     void store();
 
+    mutable std::mutex m_mutex;
     mutable bool m_readPending = true;
     mutable std::map<QString, bool> m_storedValues;
     mutable std::vector<Flag> m_flags;

@@ -6,12 +6,14 @@
 #include <QLoggingCategory>
 
 #include <memory>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
 namespace RTE {
 
-// Takes no lock: entries change only while libraries load and unload, which the loader serialises.
+// Libraries register and deregister while they load and unload, also while other threads look up
+// and create plug-ins: lookups share a lock that changes take alone. Creators run outside it.
 class C_PluginFactory : public I_PluginFactory
 {
 public:
@@ -40,8 +42,12 @@ public:
     void deregisterAllPlugins();
 
 private:
-    C_PluginObject* Find(const std::string& category, const std::string& name) const;
+    // Under the lock.
+    const C_PluginObject* Find(const std::string& category, const std::string& name) const;
+    // Null when there is no such entry.
+    PluginCreator FindCreator(const std::string& category, const std::string& name) const;
 
+    mutable std::shared_mutex m_mutex;
     std::vector<std::unique_ptr<C_PluginObject>> m_entries;
     std::vector<std::string> m_registrationErrors;
     QLoggingCategory m_log;

@@ -24,12 +24,14 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <barrier>
 #include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace particle_field_set_test_file {
@@ -62,8 +64,10 @@ QString text(const DataObjects::Attributes& attributes, const std::string& name)
 class ParticleFieldSetTest : public ParticleMemoryTest
 {
 protected:
+    // Both suites of this file run on this fixture: an empty creator drops the earlier one's.
     static void SetUpTestSuite()
     {
+        DataObjects::I_ParticleShape::Register(TestShapeId, {});
         DataObjects::I_ParticleShape::Register(TestShapeId, [] { return std::make_unique<TestShape>(); });
     }
 
@@ -826,6 +830,108 @@ TEST_F(ParticleFieldSetTest, SetInterfaceOfAParticleFieldSet)
     EXPECT_EQ(C_ParticleFieldSet::Open(path)->BlockCount(), 2u);
     EXPECT_EQ(thrownMessage<RTE::VerificationFailed>([&] { set->store(ParticleField(1, 1, 0), 1u); }),
               QStringLiteral("Impossible to store a particle field with index 1"));
+}
+
+using ParticleFieldSetThreads = ParticleFieldSetTest;
+
+// A field of its own size for each thread, with tracks, scalars and shapes, in two file groups.
+RoundTrip threadCase(unsigned int t)
+{
+    return {"thread", 10 + t, 2, {300 + t, 40, 0, 150}, 2, true, true, 20000, true};
+}
+
+// Eight threads store and load their own sets at once, each twice: every set folder holds the
+// bytes that the same store made alone, and loads back equal, all at once, on demand and on
+// demand under a memory limit that makes every field give back its oldest snapshots meanwhile.
+TEST_F(ParticleFieldSetThreads, DistinctSetsStoredAndLoadedAtOnceEqualTheSerialOnes)
+{
+    constexpr unsigned int threadCount = 8;
+    std::vector<std::unique_ptr<ParticleField>> fields;
+    std::vector<QStringList> serial;
+    for (unsigned int t = 0; t < threadCount; ++t) {
+        fields.push_back(makeField(threadCase(t)));
+        const QString path = in(QStringLiteral("Serial%1").arg(t));
+        C_ParticleFieldSet::Store(path, *fields[t], threadCase(t).maximumFileSize);
+        serial.push_back(FileTest::digest(path));
+    }
+    ASSERT_TRUE(QFileInfo::exists(in(QStringLiteral("Serial0/snapshots_1.bin"))));
+    struct Mode
+    {
+        const char* name;
+        bool onDemand;
+        std::uint64_t limit;
+    };
+    const Mode modes[] = {{"all at once", false, 0}, {"on demand", true, 0}, {"on demand, limited", true, 65536}};
+    for (const Mode& mode : modes) {
+        SCOPED_TRACE(mode.name);
+        onDemand(mode.onDemand);
+        if (mode.limit != 0)
+            SetLimit(mode.limit);
+        std::barrier start(threadCount);
+        std::vector<QString> errors(threadCount);
+        std::vector<int> mismatches(threadCount, 0);
+        std::vector<std::thread> threads;
+        for (unsigned int t = 0; t < threadCount; ++t) {
+            threads.emplace_back([&, t] {
+                const QString path = in(QStringLiteral("Thread%1").arg(t));
+                start.arrive_and_wait();
+                try {
+                    for (int round = 0; round < 2; ++round) {
+                        C_ParticleFieldSet::Store(path, *fields[t], threadCase(t).maximumFileSize);
+                        mismatches[t] += FileTest::digest(path) != serial[t];
+                        std::unique_ptr<C_ParticleFieldSet> set = C_ParticleFieldSet::Open(path);
+                        RTE::DummyActivityControl running;
+                        const std::shared_ptr<const ParticleField> loaded = set->LoadParticleField(running, nullptr);
+                        SCOPED_TRACE(testing::Message() << "thread " << t << " round " << round);
+                        expectSameField(*fields[t], *loaded);
+                    }
+                } catch (const RTE::Exception& e) {
+                    errors[t] = e.message();
+                }
+            });
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+        for (unsigned int t = 0; t < threadCount; ++t) {
+            EXPECT_EQ(errors[t], QString()) << "thread " << t;
+            EXPECT_EQ(mismatches[t], 0) << "thread " << t;
+        }
+        Reset();
+    }
+}
+
+// Two stores of different fields onto one set path, at once and again and again: each succeeds
+// and the set is one of the two fields, whole, with nothing left beside it.
+TEST_F(ParticleFieldSetThreads, TwoStoresOntoOnePathLeaveOneWholeSet)
+{
+    const std::unique_ptr<ParticleField> fields[2] = {makeField({"a", 3, 2, {40, 3}, 1, true, true, 0, true}),
+                                                      makeField({"b", 5, 2, {2, 50}, 1, true, true, 0, true})};
+    const QString path = in(QStringLiteral("Shared"));
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        std::barrier start(2);
+        QString errors[2];
+        std::vector<std::thread> threads;
+        for (int w = 0; w < 2; ++w)
+            threads.emplace_back([&, w] {
+                start.arrive_and_wait();
+                try {
+                    C_ParticleFieldSet::Store(path, *fields[w], 0);
+                } catch (const RTE::Exception& e) {
+                    errors[w] = e.message();
+                }
+            });
+        for (std::thread& thread : threads)
+            thread.join();
+        EXPECT_EQ(errors[0], QString());
+        EXPECT_EQ(errors[1], QString());
+        std::unique_ptr<C_ParticleFieldSet> set;
+        const std::shared_ptr<const ParticleField> loaded = load(path, set);
+        ASSERT_TRUE(loaded);
+        expectSameField(*fields[loaded->BlockCount() == 3 ? 0 : 1], *loaded);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  (QStringList{QStringLiteral("Shared"), QStringLiteral("Shared.set")}));
+    }
 }
 
 } // namespace

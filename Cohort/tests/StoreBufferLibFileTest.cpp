@@ -29,6 +29,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <barrier>
 #include <csignal>
 #include <cstdint>
 #include <cstring>
@@ -38,6 +39,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace store_buffer_lib_file_test_file {
@@ -857,6 +859,82 @@ TEST(StoreBufferLibFile, AStoreCutShortFailsAndKeepsTheOldFile)
     }
     EXPECT_EQ(StoreWithFileSizeLimit(*buffer, path, 2, std::uint64_t(whole)).first, 1);
     EXPECT_EQ(ReadAll(path).size(), whole);
+}
+
+// Eight threads store and load their own files at once, each several times, whole and plane-wise,
+// uncompressed and with Zlib (whose blocks of 512 KiB and more pack on threads of their own): every
+// file has the bytes the same store made alone, and reads back equal.
+TEST(StoreBufferLibFileThreads, DistinctFilesStoredAndLoadedAtOnceEqualTheSerialOnes)
+{
+    constexpr unsigned threadCount = 8;
+    QTemporaryDir dir;
+    struct Work
+    {
+        int packType;
+        bool planeWise;
+    };
+    const Work works[] = {{0, false}, {2, false}, {2, true}};
+    std::vector<std::unique_ptr<ImageBuffer<unsigned short>>> buffers;
+    std::vector<std::vector<QByteArray>> serial(threadCount);
+    for (unsigned t = 0; t < threadCount; ++t) {
+        // Of its own width, so that no two threads write the same bytes.
+        buffers.push_back(Sample<unsigned short>(400 + t, 330, 2, 2));
+        for (const Work& work : works) {
+            const QString path = dir.filePath(QStringLiteral("serial.im7"));
+            ASSERT_TRUE(Store(*buffers[t], path, work.packType, work.planeWise));
+            serial[t].push_back(ReadAll(path));
+        }
+    }
+    std::barrier start(threadCount);
+    std::vector<int> mismatches(threadCount, 0);
+    std::vector<std::thread> threads;
+    for (unsigned t = 0; t < threadCount; ++t) {
+        threads.emplace_back([&, t] {
+            const QString path = dir.filePath(QStringLiteral("T%1.im7").arg(t));
+            start.arrive_and_wait();
+            for (unsigned round = 0; round < 2; ++round)
+                for (std::size_t w = 0; w < std::size(works); ++w) {
+                    const std::string where = "thread " + std::to_string(t) + " work " + std::to_string(w);
+                    StoreBufferLibFile::ErrorInfo error;
+                    EXPECT_TRUE(Store(*buffers[t], path, works[w].packType, works[w].planeWise, &error))
+                        << where << " " << error.message.toStdString();
+                    mismatches[t] += ReadAll(path) != serial[t][w];
+                    ExpectSameImageBuffer(*buffers[t], path, where);
+                }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    for (unsigned t = 0; t < threadCount; ++t)
+        EXPECT_EQ(mismatches[t], 0) << "thread " << t;
+}
+
+// Two stores of different objects onto one path, at once and again and again: each succeeds and
+// replaces the file whole, so the file is one of them and nothing is left beside it.
+TEST(StoreBufferLibFileThreads, TwoStoresOntoOnePathLeaveOneWholeFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Shared.im7"));
+    const std::unique_ptr<ImageBuffer<unsigned short>> buffers[2] = {Sample<unsigned short>(300, 200, 2, 2),
+                                                                     Sample<unsigned short>(301, 200, 2, 2)};
+    for (unsigned round = 0; round < 6; ++round) {
+        std::barrier start(2);
+        bool stored[2] = {false, false};
+        std::vector<std::thread> threads;
+        for (int w = 0; w < 2; ++w)
+            threads.emplace_back([&, w] {
+                start.arrive_and_wait();
+                stored[w] = Store(*buffers[w], path, 2, round % 2 != 0);
+            });
+        for (std::thread& thread : threads)
+            thread.join();
+        EXPECT_TRUE(stored[0] && stored[1]) << "round " << round;
+        SetApi::LoadBufferLibFile reader(path, false, false);
+        ASSERT_TRUE(reader.isValid()) << reader.error().toStdString();
+        const int w = reader.bufferStructureInformation().sizeX == 300 ? 0 : 1;
+        ExpectSameImageBuffer(*buffers[w], path, "round " + std::to_string(round));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Shared.im7")});
+    }
 }
 
 } // namespace store_buffer_lib_file_test_file

@@ -11,8 +11,12 @@
 #include <QCoreApplication>
 #include <QFile>
 
+#include <atomic>
+#include <barrier>
 #include <cstdio>
 #include <memory>
+#include <thread>
+#include <vector>
 #include <unistd.h>
 
 namespace feature_flags_test_file {
@@ -124,6 +128,32 @@ TEST_F(FeatureFlagsTest, ReadsTheFileOnceUntilAskedAgain)
     EXPECT_TRUE(flags.isValid("Feature"));
     flags.readAgain();
     EXPECT_FALSE(flags.isValid("Feature"));
+}
+
+// Sets and stream sets ask for flags from the threads that load them: the first queries of
+// several threads at once read the file once between them and all get its answer.
+TEST_F(FeatureFlagsTest, FirstQueriesFromManyThreadsAllSeeTheFile)
+{
+    Items stored;
+    for (int i = 0; i < 40; ++i)
+        stored.emplace_back(QStringLiteral("Item%1").arg(i), i % 2 == 0);
+    write(stored);
+    FeatureFlags flags;
+    flags.registerFlag("Item1", "", "", "", true);
+    for (int round = 0; round < 20; ++round) {
+        flags.readAgain();
+        std::barrier start(8);
+        std::atomic<int> wrong{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 8; ++t)
+            threads.emplace_back([&, t] {
+                start.arrive_and_wait();
+                wrong += !flags.isValid(QStringLiteral("Item%1").arg(2 * t)) || flags.isValid("Item1");
+            });
+        for (std::thread& thread : threads)
+            thread.join();
+        EXPECT_EQ(wrong, 0) << "round " << round;
+    }
 }
 
 TEST_F(FeatureFlagsTest, RegistrationKeepsTheFirstTextsAndTheListOrder)

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace plugin_factory_test_file {
 
@@ -155,6 +159,41 @@ TEST_F(PluginFactory, RegistrationErrorsOutliveTheEntries)
     EXPECT_EQ(factory.GetRegistrationErrors(), (std::vector<std::string>{"e1", "e2"}));
     factory.ClearRegistrationErrors();
     EXPECT_TRUE(factory.GetRegistrationErrors().empty());
+}
+
+std::unique_ptr<RTE::I_Plugin> MakeUncounted(RTE::I_CreationContext* context)
+{
+    return std::make_unique<Probe>(3, context);
+}
+
+// A library registers and deregisters its plug-ins while it loads and unloads, which may happen while
+// other threads create plug-ins: they find every entry that stays, and the changes all take effect.
+TEST_F(PluginFactory, LookupsGoOnWhileEntriesComeAndGo)
+{
+    ASSERT_TRUE(factory.RegisterPlugin("Cat", "kept", "stays", &MakeUncounted));
+    constexpr int changes = 300;
+    std::atomic<bool> changing{true};
+    std::atomic<int> misses{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            while (changing) {
+                misses += MakerOf(factory.CreatePluginObjectPtr("Cat", "kept")) != 3;
+                const std::vector<std::string> names = factory.GetListOfPluginTypes("Cat");
+                misses += names.empty() || names.front() != "kept";
+            }
+        });
+    }
+    for (int i = 0; i < changes; ++i) {
+        EXPECT_TRUE(factory.RegisterPlugin("Cat", "n" + std::to_string(i), "comes", &MakeUncounted));
+        if (i % 2 == 0)
+            factory.DeregisterPlugin("Cat", "n" + std::to_string(i));
+    }
+    changing = false;
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(misses, 0);
+    EXPECT_EQ(factory.GetNumberOfPlugins(), 1u + changes / 2);
 }
 
 } // namespace

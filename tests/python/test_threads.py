@@ -1,0 +1,204 @@
+"""Buffer files and particle-field sets read and written on several threads at once: every thread
+gets what the same calls give one at a time, and two writers of one path leave one whole result.
+
+The calls let other threads run while they read, decode, pack and write, so the threads start
+together at a barrier and go several rounds, on files large enough that their work overlaps."""
+
+import os
+import threading
+from concurrent.futures import ThreadPoolExecutor
+
+import numpy as np
+import pytest
+
+from brindle.io.glean import glean
+from brindle.io.inscribe import inscribe
+from brindle.io.particles import read_particles, write_particles
+from brindle.types.frame import vec2c
+from brindle.types.particles import Track, particle_t
+from brindle.types.scale import Scale
+
+THREADS = 8
+ROUNDS = 3
+# A barrier that a thread never reaches fails the test instead of hanging it.
+PATIENCE = 120
+
+
+def run_together(count, work):
+    """work(index, barrier) on count threads of a pool, which meet at the barrier first; the results in order."""
+    barrier = threading.Barrier(count, timeout=PATIENCE)
+    with ThreadPoolExecutor(max_workers=count) as pool:
+        futures = [pool.submit(work, index, barrier) for index in range(count)]
+        return [future.result() for future in futures]
+
+
+def frames_of(kind, seed):
+    """Two frames of 1 MiB each whose values depend on the seed."""
+    rng = np.random.default_rng(seed)
+    if kind == "vectors":
+        arrays = []
+        for _ in range(2):
+            array = np.zeros((256, 512), vec2c)
+            array["u"] = rng.normal(0, 10, array.shape)
+            array["v"] = rng.normal(0, 10, array.shape)
+            arrays.append(array)
+        return arrays
+    return [rng.integers(0, 4096, (512, 1024), dtype=np.uint16) for _ in range(2)]
+
+
+def contents(buffer):
+    """Every plane of every component of every frame, by frame and component name."""
+    return [{name: np.stack(component.planes) for name, component in frame.components.items()}
+            for frame in buffer.frames]
+
+
+def same_contents(a, b):
+    return len(a) == len(b) and all(
+        x.keys() == y.keys() and all(np.array_equal(x[name], y[name]) for name in x) for x, y in zip(a, b))
+
+
+def read_bytes(path):
+    with open(path, "rb") as file:
+        return file.read()
+
+
+BUFFER_FILES = [pytest.param("images", ".im7", True, id="im7-zlib"),
+                pytest.param("images", ".im7", False, id="im7-uncompressed"),
+                pytest.param("vectors", ".vc7", True, id="vc7-zlib"),
+                pytest.param("vectors", ".vc7", False, id="vc7-uncompressed")]
+
+
+@pytest.mark.parametrize("kind, extension, compress", BUFFER_FILES)
+def test_threads_glean_and_inscribe_their_own_files_as_one_thread_does(tmp_path, kind, extension, compress):
+    paths = [str(tmp_path / f"file{t}{extension}") for t in range(THREADS)]
+    inputs = [frames_of(kind, t) for t in range(THREADS)]
+    serial = []
+    for path, frames in zip(paths, inputs):
+        inscribe(frames, path, compress=compress)
+        serial.append((read_bytes(path), contents(glean(path))))
+    assert not same_contents(serial[0][1], serial[1][1])
+
+    def work(t, barrier):
+        barrier.wait()
+        wrong = 0
+        for _ in range(ROUNDS):
+            inscribe(inputs[t], paths[t], compress=compress)
+            wrong += read_bytes(paths[t]) != serial[t][0]
+            wrong += not same_contents(contents(glean(paths[t])), serial[t][1])
+        return wrong
+
+    assert run_together(THREADS, work) == [0] * THREADS
+
+
+def particle_field(seed, blocks):
+    """A time-resolved custom field of several thousand particles per block, a scalar and a few tracks."""
+    rng = np.random.default_rng(seed)
+    particles = [np.array([tuple(r) for r in rng.normal(0, 50, (2000 + seed, 4)).astype(np.float32)], particle_t)
+                 for _ in range(blocks)]
+    tracks = [Track(t, np.array([tuple(r) for r in rng.random((3, 4)).astype(np.float32)], particle_t),
+                    {"d": rng.random(3).astype(np.float32)}) for t in range(blocks - 2)]
+    return {"times": [float(b) for b in range(blocks)], "particles": particles, "tracks": tracks,
+            "scalar_scales": {"d": Scale(2.0, 0.0, "mm", "diameter")},
+            "scalars": {"d": [rng.random(len(p)).astype(np.float32) for p in particles]}}
+
+
+def particle_contents(field):
+    """The particles and scalars of every block, the times and the tracks of a field read back."""
+    blocks = [(block.particles.copy(), {name: values.copy() for name, values in block.scalars.items()})
+              for block in (field[b] for b in range(len(field)))]
+    tracks = [(track.start, track.particles.copy(), {name: values.copy() for name, values in track.scalars.items()})
+              for track in field.tracks()]
+    return field.times().copy(), blocks, tracks
+
+
+def same_particles(a, b):
+    (times_a, blocks_a, tracks_a), (times_b, blocks_b, tracks_b) = a, b
+    return (np.array_equal(times_a, times_b) and len(blocks_a) == len(blocks_b)
+            and all(np.array_equal(pa, pb) and pa.dtype == pb.dtype and sa.keys() == sb.keys()
+                    and all(np.array_equal(sa[n], sb[n]) for n in sa)
+                    for (pa, sa), (pb, sb) in zip(blocks_a, blocks_b))
+            and len(tracks_a) == len(tracks_b)
+            and all(ta[0] == tb[0] and np.array_equal(ta[1], tb[1]) and ta[2].keys() == tb[2].keys()
+                    and all(np.array_equal(ta[2][n], tb[2][n]) for n in ta[2])
+                    for ta, tb in zip(tracks_a, tracks_b)))
+
+
+def read_contents(path):
+    with read_particles(path) as field:
+        return particle_contents(field)
+
+
+def test_threads_read_and_write_their_own_particle_sets_as_one_thread_does(tmp_path):
+    paths = [str(tmp_path / f"set{t}") for t in range(THREADS)]
+    fields = [particle_field(t, 12 + t) for t in range(THREADS)]
+    serial = []
+    for path, field in zip(paths, fields):
+        write_particles(field, path)
+        serial.append(read_contents(path))
+
+    def work(t, barrier):
+        barrier.wait()
+        wrong = 0
+        for _ in range(ROUNDS):
+            write_particles(fields[t], paths[t])
+            wrong += not same_particles(read_contents(paths[t]), serial[t])
+            # A field read back is written again as a whole.
+            with read_particles(paths[t]) as field:
+                write_particles(field, paths[t] + "-copy")
+            wrong += not same_particles(read_contents(paths[t] + "-copy"), serial[t])
+        return wrong
+
+    assert run_together(THREADS, work) == [0] * THREADS
+
+
+@pytest.mark.parametrize("compress", [True, False], ids=["zlib", "uncompressed"])
+def test_two_inscribes_onto_one_path_leave_one_whole_file(tmp_path, compress):
+    path = str(tmp_path / "shared.im7")
+    inputs = [frames_of("images", 1), frames_of("images", 2)]
+    expected = []
+    for frames in inputs:
+        inscribe(frames, path, compress=compress)
+        expected.append(contents(glean(path)))
+    writing = [2]
+    lock = threading.Lock()
+
+    def work(index, barrier):
+        barrier.wait()
+        if index == 2:
+            # Reads beside the writers: each read finds one of the two files whole.
+            torn = 0
+            while writing[0]:
+                found = contents(glean(path))
+                torn += not any(same_contents(found, e) for e in expected)
+            return torn
+        try:
+            for _ in range(ROUNDS * 2):
+                inscribe(inputs[index], path, compress=compress)
+        finally:
+            with lock:
+                writing[0] -= 1
+        return 0
+
+    assert run_together(3, work) == [0, 0, 0]
+    last = contents(glean(path))
+    assert any(same_contents(last, e) for e in expected)
+    assert os.listdir(tmp_path) == ["shared.im7"]
+
+
+def test_two_particle_writes_onto_one_path_leave_one_whole_set(tmp_path):
+    path = str(tmp_path / "p")
+    fields = [particle_field(1, 3), particle_field(2, 5)]
+    expected = []
+    for field in fields:
+        write_particles(field, path)
+        expected.append(read_contents(path))
+
+    def work(index, barrier):
+        for _ in range(ROUNDS * 2):
+            barrier.wait()
+            write_particles(fields[index], path)
+
+    run_together(2, work)
+    last = read_contents(path)
+    assert any(same_particles(last, e) for e in expected)
+    assert sorted(os.listdir(tmp_path)) == ["p", "p.set"]
