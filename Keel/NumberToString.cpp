@@ -5,7 +5,9 @@
 
 #include <fmt/format.h>
 
-#include <array>
+#include <algorithm>
+#include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <iterator>
@@ -18,15 +20,9 @@ namespace {
 
 constexpr int MaxFixedPrecision = 308;
 
-const std::array<double, MaxFixedPrecision + 1> PowersOfTen = [] {
-    std::array<double, MaxFixedPrecision + 1> powers{};
-    double power = 1.0;
-    for (double& p : powers) {
-        p = power;
-        power *= 10.0;
-    }
-    return powers;
-}();
+// The longest fixed-point text: sign, 309 integral digits, point and one decimal beyond the
+// longest precision.
+constexpr std::size_t MaxFixedLength = 1 + 309 + 1 + MaxFixedPrecision + 1;
 
 // Precision 0 rounds to one digit but keeps the plain form for exponents -4 to 15.
 void AppendOneDigit(std::string& text, double value, char decimalPoint)
@@ -57,12 +53,34 @@ void AppendOneDigit(std::string& text, double value, char decimalPoint)
     }
 }
 
-// Exact decimal digits of a non-negative integral double.
-std::string IntegralDigits(double value)
+// The number of binary digits after the point of a finite value, which is also the number of
+// its exact decimals; 0 for integers.
+int FractionBits(double value)
 {
-    if (value < 9223372036854775808.0)
-        return fmt::format("{}", static_cast<std::int64_t>(value));
-    return fmt::format("{:.0f}", value);
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    const int biased = int(bits >> 52 & 0x7ff);
+    std::uint64_t mantissa = bits & ((std::uint64_t(1) << 52) - 1);
+    if (biased != 0)
+        mantissa |= std::uint64_t(1) << 52;
+    if (mantissa == 0)
+        return 0;
+    const int exponent = (biased != 0 ? biased : 1) - 1075;
+    return std::max(0, -(exponent + std::countr_zero(mantissa)));
+}
+
+// Adds one unit of the last digit to a text of digits with at most one point.
+void RoundUpLastDigit(std::string& text)
+{
+    for (auto i = text.size(); i-- > 0;) {
+        if (text[i] == '.')
+            continue;
+        if (text[i] != '9') {
+            ++text[i];
+            return;
+        }
+        text[i] = '0';
+    }
+    text.insert(text.begin(), '1');
 }
 
 } // namespace
@@ -136,51 +154,38 @@ std::string toString(double value, unsigned int precision, char decimalPoint)
 
 std::string ConvertToStringFix(double value, unsigned int precision, char decimalPoint)
 {
-    using Private::PowersOfTen;
     if (std::isnan(value))
         return std::signbit(value) ? "-nan" : "nan";
     if (std::isinf(value))
         return value < 0 ? "-inf" : "inf";
 
-    // The table of powers ends at 10^308.
     const int p = precision > static_cast<unsigned int>(Private::MaxFixedPrecision)
                       ? Private::MaxFixedPrecision
                       : static_cast<int>(precision);
-    const bool negative = std::signbit(value);
-    double integral = 0.0;
-    const double fraction = std::modf(std::fabs(value), &integral);
-
-    const double scale = PowersOfTen[p];
-    double digits = std::floor(fraction * scale + 0.5);
-    if (digits >= scale) {
-        digits = std::floor(digits - scale);
-        integral += 1.0;
-    }
-    integral = std::floor(integral);
-
-    int kept = 0;
-    if (digits != 0.0) {
-        double rest = digits;
-        kept = p;
-        while (kept > 0 && std::floor(std::fmod(rest, 10.0)) == 0.0) {
-            rest = std::floor(rest / 10.0);
-            --kept;
-        }
-        if (kept != p)
-            digits = digits / PowersOfTen[p - kept];
+    const double magnitude = std::fabs(value);
+    // A value with k binary digits after the point has exactly k decimals, the last a 5: with
+    // k = p + 1 it lies half-way and rounds away from zero, with more it lies off the half-way
+    // point and std::to_chars's nearest text is the rounded one.
+    const int fractionBits = Private::FractionBits(magnitude);
+    const bool halfWay = fractionBits == p + 1;
+    char digits[Private::MaxFixedLength];
+    const auto written = std::to_chars(digits, digits + sizeof digits, magnitude, std::chars_format::fixed,
+                                       std::min(fractionBits, p + int(halfWay)));
+    std::string text(digits, written.ptr);
+    if (halfWay) {
+        text.pop_back();
+        Private::RoundUpLastDigit(text);
     }
 
-    std::string text;
-    if (negative && (integral != 0.0 || digits != 0.0))
-        text += '-';
-    text += Private::IntegralDigits(integral);
-    if (digits == 0.0)
-        return text;
-    text += decimalPoint;
-    const std::string fractionDigits = Private::IntegralDigits(digits);
-    if (fractionDigits.size() < static_cast<std::size_t>(kept))
-        text.append(static_cast<std::size_t>(kept) - fractionDigits.size(), '0');
-    text += fractionDigits;
+    const auto point = text.find('.');
+    if (point != std::string::npos) {
+        const auto last = text.find_last_not_of('0');
+        text.erase(last == point ? point : last + 1);
+        if (last != point)
+            text[point] = decimalPoint;
+    }
+    if (std::signbit(value) && text != "0")
+        text.insert(text.begin(), '-');
     return text;
 }
 

@@ -23,8 +23,9 @@ std::string& appendDoubleToString(std::string& text, double value, unsigned int 
 // As above, with decimalPoint in place of ".".
 std::string toString(double value, unsigned int precision, char decimalPoint);
 
-// Fixed-point text with at most precision decimals (trailing zeros dropped), rounded
-// half away from zero; a value that rounds to zero has no sign.
+// Fixed-point text of the exact value with at most precision decimals (trailing zeros dropped,
+// precisions above 308 act as 308), rounded half away from zero; a value that rounds to zero
+// has no sign.
 std::string ConvertToStringFix(double value, unsigned int precision, char decimalPoint);
 
 } // namespace RTE

@@ -4,11 +4,15 @@
 
 #include <algorithm>
 #include <charconv>
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
 #include <iomanip>
 #include <limits>
 #include <locale>
 #include <sstream>
 #include <stdexcept>
+#include <type_traits>
 
 namespace RTE {
 
@@ -17,6 +21,22 @@ namespace {
 bool IsDigit(char c)
 {
     return c >= '0' && c <= '9';
+}
+
+// The value nearest to a number beyond the range of T, rounded by the C library in the "C"
+// locale: zero or a subnormal below the range, an infinity above it (and without that locale,
+// where the refusal is all that is left).
+template <class T>
+T NearestOfLimit(const char* first, const char* last)
+{
+    static const locale_t classic = newlocale(LC_ALL_MASK, "C", locale_t(0));
+    if (!classic)
+        return std::numeric_limits<T>::infinity();
+    const std::string number(first, last);
+    if constexpr (std::is_same_v<T, float>)
+        return strtof_l(number.c_str(), nullptr, classic);
+    else
+        return strtod_l(number.c_str(), nullptr, classic);
 }
 
 // Reads the number at the start of text with "." as the decimal point, whatever the locale.
@@ -64,8 +84,14 @@ T ParseNumber(const std::string& text, const char* invalidMessage, const char* r
 
     T value = 0;
     const auto result = std::from_chars(number, p, value);
-    if (result.ec == std::errc::result_out_of_range)
-        throw std::out_of_range(rangeMessage);
+    if (result.ec == std::errc::result_out_of_range) {
+        // Too small a number reads as its nearest value, a subnormal or zero, however it is
+        // written; only one beyond the largest value is out of range.
+        value = NearestOfLimit<T>(number, p);
+        if (std::isinf(value))
+            throw std::out_of_range(rangeMessage);
+        return negative ? -value : value;
+    }
     if (result.ec != std::errc() || result.ptr != p)
         throw std::invalid_argument(invalidMessage);
     return negative ? -value : value;

@@ -10,7 +10,8 @@ namespace RTE {
 // The number at the start of text (after blanks and tabs): sign, digits, decimal point
 // and exponent; what follows is ignored. NaN when the text starts with no number;
 // std::invalid_argument ("invalid stod argument") for a sign or point without digits,
-// std::out_of_range ("stod argument out of range") when the value exceeds a double.
+// std::out_of_range ("stod argument out of range") when the value exceeds a double. A number
+// too small for a double reads as the nearest subnormal or zero, with its sign.
 double toDouble(const std::string& text);
 double toDouble(const QString& text);
 // As toDouble, with the messages "invalid stof argument" and "stof argument out of range".

@@ -55,9 +55,23 @@ QString twoDigits(long long value)
     return (value < 10 ? QStringLiteral("0%1") : QStringLiteral("%1")).arg(value);
 }
 
-QString twoDigits(double value)
+// The seconds field rounded to the six significant digits it is written with; when it rounds to
+// a whole minute, the minute is carried into the minutes and the field is 0.
+double carrySeconds(double rest, long long& minutes)
 {
-    return (value < 10 ? QStringLiteral("0%1") : QStringLiteral("%1")).arg(QString::number(value, 'g', 6));
+    if (!std::isfinite(rest))
+        return rest;
+    const double rounded = QString::number(rest, 'g', 6).toDouble();
+    if (std::fabs(rounded) != 60)
+        return rounded;
+    minutes += rounded > 0 ? 1 : -1;
+    return 0.0;
+}
+
+// The rounded seconds with a leading zero below 10.
+QString twoDigits(double rounded)
+{
+    return (rounded < 10 ? QStringLiteral("0%1") : QStringLiteral("%1")).arg(QString::number(rounded, 'g', 6));
 }
 
 } // namespace
@@ -68,9 +82,14 @@ QString TimeUnits::toHourString(double value, const QString& unitId)
     if (!seconds)
         return QString();
     const long long whole = wholeSeconds(*seconds);
-    const long long hours = whole / 3600;
-    const long long minutes = whole / 60 - hours * 60;
-    const double rest = *seconds - static_cast<double>(hours) * 3600 - static_cast<double>(minutes) * 60;
+    long long hours = whole / 3600;
+    long long minutes = whole / 60 - hours * 60;
+    const double rest =
+        carrySeconds(*seconds - static_cast<double>(hours) * 3600 - static_cast<double>(minutes) * 60, minutes);
+    if (minutes == 60 || minutes == -60) {
+        hours += minutes / 60;
+        minutes = 0;
+    }
     return QStringLiteral("%1:%2:%3 h").arg(hours).arg(twoDigits(minutes), twoDigits(rest));
 }
 
@@ -80,8 +99,8 @@ QString TimeUnits::toMinuteString(double value, const QString& unitId)
     if (!seconds)
         return QString();
     // The minutes run on past the hour, so the seconds field never holds whole hours.
-    const long long minutes = wholeSeconds(*seconds) / 60;
-    const double rest = *seconds - static_cast<double>(minutes) * 60;
+    long long minutes = wholeSeconds(*seconds) / 60;
+    const double rest = carrySeconds(*seconds - static_cast<double>(minutes) * 60, minutes);
     return QStringLiteral("%1:%2 min").arg(twoDigits(minutes), twoDigits(rest));
 }
 

@@ -19,7 +19,8 @@ public:
 
     TimeUnits();
 
-    // Readable durations of a value given in one of the time ids; empty for any other id.
+    // Readable durations of a value given in one of the time ids; empty for any other id. The
+    // seconds keep six significant digits, and seconds that round to 60 carry into the minutes.
     // "H:MM:SS.s h"
     static QString toHourString(double value, const QString& unitId);
     // "MM:SS.s min", the minutes counted over the whole duration.

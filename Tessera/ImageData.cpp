@@ -67,9 +67,18 @@ void Arithmetic(T* pixels, std::uint64_t count, double x)
         for (std::uint64_t i = 0; i < count; ++i)
             pixels[i] = Apply<operation, double>(pixels[i], x);
     } else if constexpr (std::is_same_v<T, float>) {
-        if constexpr (operation == Operation::Divide) {
-            for (std::uint64_t i = 0; i < count; ++i)
-                pixels[i] = Private::NearestFloat(double(pixels[i]) / x);
+        if constexpr (operation == Operation::Multiply || operation == Operation::Divide) {
+            // In double and rounded once: an operand beyond the float range must not turn a zero
+            // or an infinity into NaN, nor a finite product into an infinity. When no result can
+            // grow past the pixel, the plain cast is that rounding and the loop vectorises.
+            const bool shrinks = operation == Operation::Multiply ? std::fabs(x) <= 1 : std::fabs(x) >= 1;
+            if (shrinks) {
+                for (std::uint64_t i = 0; i < count; ++i)
+                    pixels[i] = static_cast<float>(Apply<operation, double>(pixels[i], x));
+            } else {
+                for (std::uint64_t i = 0; i < count; ++i)
+                    pixels[i] = Private::NearestFloat(Apply<operation, double>(pixels[i], x));
+            }
         } else {
             const float operand = Private::NearestFloat(x);
             for (std::uint64_t i = 0; i < count; ++i)

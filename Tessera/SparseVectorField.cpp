@@ -1,6 +1,7 @@
 #include "Tessera/SparseVectorField.h"
 
 #include "Tessera/GlobalAndFrameAttributes.h"
+#include "Tessera/PixelValueRule.h"
 
 #include "Keel/Exception.h"
 
@@ -88,7 +89,10 @@ VectorData::VectorData(const Math::Point3T<float>& position_, const Math::Vector
 void VectorData::setComponents(const Math::Vector3T<float>& components)
 {
     m_components = components;
-    m_length = std::sqrt(components.x * components.x + components.y * components.y + components.z * components.z);
+    // Squares of floats are exact in double and stay inside its range, so neither end of the
+    // float range overflows or underflows on the way.
+    const double x = components.x, y = components.y, z = components.z;
+    m_length = Private::NearestFloat(std::sqrt(x * x + y * y + z * z));
 }
 
 QRectF VectorData::getVectorRect() const

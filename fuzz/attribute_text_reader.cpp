@@ -3,8 +3,10 @@
 // exceptions (a missing time, a count out of range, a pixel size behind two hyphens); a crash,
 // a hang or a count beyond the entries of the set is a fault. The text is also read as an
 // attribute value of every kind in its settings form: the text of what was read reads again as
-// the same value (but for floating-point lists, whose text keeps a few decimals).
+// the same value (but for floating-point lists, whose text keeps a few decimals). Last, the text
+// is read as a number.
 #include "Keel/SettingsStringBasedDocument.h"
+#include "Keel/StringHelpers.h"
 #include "Tessera/AcquisitionTimes.h"
 #include "Tessera/AdcAttribute.h"
 #include "Tessera/AttributeValue.h"
@@ -17,6 +19,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -65,6 +68,23 @@ void ReadValues(const std::string& text)
     }
 }
 
+// The text as a number: one below 1 that reads as a double reads as a float too, never refused
+// for being too small, and a zero stays a zero of the same sign.
+void ReadNumber(const std::string& text)
+{
+    double value = 0;
+    try {
+        value = RTE::toDouble(text);
+    } catch (const std::exception&) {
+        return;
+    }
+    if (std::isnan(value) || std::fabs(value) >= 1)
+        return;
+    const float single = RTE::toFloat(text);
+    if (std::signbit(single) != std::signbit(value) || (value == 0 && single != 0))
+        std::abort();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -111,5 +131,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     quietly([&] { DataObjects::RemoveDeviceDataEntry(set, QStringLiteral("x")); });
     quietly([&] { DataObjects::deleteCustomImageTags(set); });
     ReadValues(text);
+    ReadNumber(text);
     return 0;
 }

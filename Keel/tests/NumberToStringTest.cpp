@@ -1,16 +1,20 @@
 #include "Keel/FloatConverter.h"
 #include "Keel/NumberToString.h"
+#include "Keel/StringHelpers.h"
 #include "ProcessLocale.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <locale>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace number_to_string_test_file {
 
@@ -167,6 +171,22 @@ void PrintTo(const FixCase& c, std::ostream* os)
     *os << RTE::toString(c.value) << " p" << c.precision << " '" << c.point << "'";
 }
 
+// printf's exact fixed-point text without trailing zeros, and without a sign on zero.
+std::string CLibraryFixedText(double value, unsigned int precision)
+{
+    std::vector<char> digits(700);
+    std::snprintf(digits.data(), digits.size(), "%.*f", int(precision), value);
+    std::string text = digits.data();
+    if (text.find('.') != std::string::npos) {
+        text.erase(text.find_last_not_of('0') + 1);
+        if (text.back() == '.')
+            text.pop_back();
+    }
+    if (text == "-0")
+        text = "0";
+    return text;
+}
+
 class FixedPoint : public ::testing::TestWithParam<FixCase>
 {
 };
@@ -194,7 +214,66 @@ INSTANTIATE_TEST_SUITE_P(
                               "45490090389328944075868508455133942304583236903222948165808559332123348274797826204144723"
                               "168738177180919299881250404026184124858368"},
                       FixCase{NaN, 2, '.', "nan"}, FixCase{-NaN, 0, ',', "-nan"}, FixCase{Inf, 5, ',', "inf"},
-                      FixCase{-Inf, 0, '.', "-inf"}));
+                      FixCase{-Inf, 0, '.', "-inf"},
+                      // The digits are those of the exact value, at short and long precisions alike.
+                      FixCase{0.49999999999999994, 0, '.', "0"}, FixCase{0.049999999999999996, 1, '.', "0"},
+                      FixCase{1e-5, 30, '.', "0.000010000000000000000818030539"}, FixCase{0.5, 25, '.', "0.5"},
+                      FixCase{0.1, 30, ',', "0,100000000000000005551115123126"},
+                      FixCase{0.1, 308, '.', "0.1000000000000000055511151231257827021181583404541015625"},
+                      FixCase{1.0 / 3.0, 50, '.', "0.33333333333333331482961625624739099293947219848633"},
+                      FixCase{1e23, 0, '.', "99999999999999991611392"},
+                      FixCase{9223372036854775808.0, 25, '.', "9223372036854775808"},
+                      FixCase{9223372036854777856.0, 25, '.', "9223372036854777856"},
+                      FixCase{std::ldexp(1.0, -1074), 308, '.', "0"}, FixCase{-std::ldexp(1.0, -1074), 308, '.', "0"},
+                      // Half-way values round away from zero, with the carry running into the integral part.
+                      FixCase{std::ldexp(1.0, -26), 25, '.', "0.0000000149011611938476563"},
+                      FixCase{-std::ldexp(1.0, -26), 25, '.', "-0.0000000149011611938476563"},
+                      FixCase{0.375, 2, '.', "0.38"}, FixCase{-0.375, 2, '.', "-0.38"}, FixCase{0.96875, 4, '.', "0.9688"},
+                      FixCase{9.5, 0, '.', "10"}, FixCase{99.5, 0, '.', "100"}, FixCase{-0.5, 0, '.', "-1"},
+                      FixCase{4503599627370495.5, 0, '.', "4503599627370496"}));
+
+// The text reads back to the same double wherever the precision can tell it from its neighbours,
+// and holds the digits of the C library's exact fixed-point form (which only settles half-way
+// values differently).
+TEST(FixedPoint, TextsReadBackWhereThePrecisionReachesThem)
+{
+    const double values[] = {0.5,
+                             1.5,
+                             2.5,
+                             0.25,
+                             0.125,
+                             1e-5,
+                             0.1,
+                             0.3,
+                             2.0 / 3.0,
+                             123.456,
+                             1e-20,
+                             std::ldexp(1.0, -1074),
+                             std::ldexp(1.0, -1022),
+                             1e300,
+                             9007199254740992.0,
+                             9007199254740994.0,
+                             9223372036854775808.0,
+                             9223372036854777856.0,
+                             std::numeric_limits<double>::max()};
+    for (const double magnitude : values) {
+        for (const double value : {magnitude, -magnitude}) {
+            const double gap = std::min(std::fabs(value) - std::nextafter(std::fabs(value), 0.0),
+                                        std::nextafter(std::fabs(value), Inf) - std::fabs(value));
+            for (unsigned int p = 0; p <= 308; ++p) {
+                const std::string text = RTE::ConvertToStringFix(value, p, '.');
+                const bool exact = std::ldexp(value, int(p)) == std::trunc(std::ldexp(value, int(p)));
+                if (exact || std::pow(10.0, -double(p)) < gap) {
+                    EXPECT_EQ(RTE::toDouble(text), value) << text << " p" << p;
+                }
+                const bool halfWay = !exact && std::ldexp(value, int(p) + 1) == std::trunc(std::ldexp(value, int(p) + 1));
+                if (!halfWay) {
+                    EXPECT_EQ(text, CLibraryFixedText(value, p)) << RTE::toString(value) << " p" << p;
+                }
+            }
+        }
+    }
+}
 
 TEST(FixedPoint, PrecisionBeyondThePowerTableActsAsItsEnd)
 {

@@ -96,7 +96,7 @@ TEST(ReadNumber, Errors)
         ExpectError([&] { RTE::toDouble(std::string(text)); }, false, "invalid stod argument");
         ExpectError([&] { RTE::toFloat(std::string(text)); }, false, "invalid stof argument");
     }
-    for (const char* text : {"1e400", "-1e400", "1e-400"}) {
+    for (const char* text : {"1e400", "-1e400"}) {
         SCOPED_TRACE(text);
         ExpectError([&] { RTE::toDouble(std::string(text)); }, true, "stod argument out of range");
     }
@@ -104,6 +104,50 @@ TEST(ReadNumber, Errors)
     ExpectError([&] { RTE::toFloat(fiftyZeros); }, true, "stof argument out of range");
     ExpectError([&] { RTE::toFloat(QString::fromLatin1("3e39")); }, true, "stof argument out of range");
     EXPECT_EQ(RTE::toDouble(fiftyZeros), 1e50);
+}
+
+// A number too small for the type reads as its nearest value, a subnormal or a zero of its sign,
+// whichever way it is written and whichever type it is read into.
+TEST(ReadNumber, TooSmallNumbersReadAsTheirNearestValue)
+{
+    const auto zeros = [](int count, const char* tail) { return "0." + std::string(std::size_t(count), '0') + tail; };
+    struct Case
+    {
+        std::string text;
+        float single;
+        double value;
+    };
+    const Case cases[] = {
+        {"1e-50", 0.0f, 1e-50},
+        {zeros(49, "1"), 0.0f, 1e-50},
+        {"0.00001e-45", 0.0f, 1e-50},
+        {"-1e-50", -0.0f, -1e-50},
+        {"1e-40", 0x1.16c2p-133f, 1e-40},
+        {zeros(39, "1"), 0x1.16c2p-133f, 1e-40},
+        {"10e-41", 0x1.16c2p-133f, 1e-40},
+        {"7.1e-46", 0x1p-149f, 7.1e-46},
+        {"7.0e-46", 0.0f, 7e-46},
+        {"1e-320", 0.0f, 0x0.00000000007e8p-1022},
+        {zeros(319, "1"), 0.0f, 0x0.00000000007e8p-1022},
+        {"0.001e-317", 0.0f, 0x0.00000000007e8p-1022},
+        {"2.4703282292062328e-324", 0.0f, 0x1p-1074},
+        {"2.4703282292062327e-324", 0.0f, 0.0},
+        {"1e-400", 0.0f, 0.0},
+        {zeros(400, "1"), 0.0f, 0.0},
+        {"-" + zeros(400, "1"), -0.0f, -0.0},
+        {"-1e-99999999999999999999", -0.0f, -0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 40));
+        for (const float single : {RTE::toFloat(c.text), RTE::toFloat(QString::fromStdString(c.text))}) {
+            EXPECT_EQ(single, c.single);
+            EXPECT_EQ(std::signbit(single), std::signbit(c.single));
+        }
+        for (const double value : {RTE::toDouble(c.text), RTE::toDouble(QString::fromStdString(c.text))}) {
+            EXPECT_EQ(value, c.value);
+            EXPECT_EQ(std::signbit(value), std::signbit(c.value));
+        }
+    }
 }
 
 // A process locale with a decimal comma does not change how numbers are read.

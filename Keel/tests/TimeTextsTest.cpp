@@ -79,6 +79,32 @@ TEST(ReadableTimeTexts, HourMinuteAndNiceForms)
     EXPECT_EQ(TimeUnits::toNiceString(2, q("µs")).right(2), QString(QChar(0x00B5)) + QLatin1Char('s'));
 }
 
+// The seconds are rounded to their six digits before the leading zero is chosen, and a field that
+// rounds to a whole minute carries into the minutes, and on into the hours.
+TEST(ReadableTimeTexts, RoundedSecondsCarry)
+{
+    expectTexts({
+        {[] { return TimeUnits::toMinuteString(9.9999999, q("s")); }, q("00:10 min")},
+        {[] { return TimeUnits::toMinuteString(59.9999999, q("s")); }, q("01:00 min")},
+        {[] { return TimeUnits::toMinuteString(69.9999999, q("s")); }, q("01:10 min")},
+        {[] { return TimeUnits::toMinuteString(599.9999999, q("s")); }, q("10:00 min")},
+        {[] { return TimeUnits::toMinuteString(3599.9999999, q("s")); }, q("60:00 min")},
+        {[] { return TimeUnits::toMinuteString(0.999999999, q("min")); }, q("01:00 min")},
+        {[] { return TimeUnits::toHourString(3609.9999999, q("s")); }, q("1:00:10 h")},
+        {[] { return TimeUnits::toHourString(3659.9999999, q("s")); }, q("1:01:00 h")},
+        {[] { return TimeUnits::toHourString(4199.9999999, q("s")); }, q("1:10:00 h")},
+        {[] { return TimeUnits::toHourString(3599.9999999, q("s")); }, q("1:00:00 h")},
+        {[] { return TimeUnits::toHourString(7199.9999999, q("s")); }, q("2:00:00 h")},
+        {[] { return TimeUnits::toHourString(-3599.9999999, q("s")); }, q("-1:00:00 h")},
+        {[] { return TimeUnits::toNiceString(69.9999999, q("s")); }, q("01:10 min")},
+        {[] { return TimeUnits::toNiceString(3609.9999999, q("s")); }, q("1:00:10 h")},
+        // Short of the carry the six digits stay.
+        {[] { return TimeUnits::toMinuteString(9.99999, q("s")); }, q("00:09.99999 min")},
+        {[] { return TimeUnits::toMinuteString(119.9999, q("s")); }, q("01:59.9999 min")},
+        {[] { return TimeUnits::toHourString(3659.9999, q("s")); }, q("1:00:59.9999 h")},
+    });
+}
+
 // Durations beyond any clock and NaN give texts, never undefined conversions.
 TEST(ReadableTimeTexts, ExtremeDurations)
 {

@@ -118,14 +118,25 @@ INSTANTIATE_TEST_SUITE_P(
                       ArithmeticCase{DataObjects::DT_INT32, '*', inf, 0, -2147483648.0},
                       ArithmeticCase{DataObjects::DT_UINT32, '-', 10, 5, 0},
                       ArithmeticCase{DataObjects::DT_UINT32, '+', 1e10, 4000000000, 4294967295},
-                      ArithmeticCase{DataObjects::DT_FLOAT, '*', 1e39, 1e-30, inf},
-                      ArithmeticCase{DataObjects::DT_FLOAT, '*', 1e39, 0, nan},
+                      // Float pixels are multiplied and divided in double and rounded once to float.
+                      ArithmeticCase{DataObjects::DT_FLOAT, '*', 1e39, 1e-30, 1e9},
+                      ArithmeticCase{DataObjects::DT_FLOAT, '*', 1e39, 10, inf},
+                      ArithmeticCase{DataObjects::DT_FLOAT, '*', 1e39, 0, 0},
+                      ArithmeticCase{DataObjects::DT_FLOAT, '*', 0.3, 7, 2.0999999046325684},
+                      ArithmeticCase{DataObjects::DT_FLOAT, '*', 1e-300, inf, inf},
+                      ArithmeticCase{DataObjects::DT_FLOAT, '*', 1e50, 0, 0},
+                      ArithmeticCase{DataObjects::DT_FLOAT, '*', 1e-50, 1, 0},
+                      ArithmeticCase{DataObjects::DT_FLOAT, '/', 0.3, 7, 23.333333969116211},
+                      ArithmeticCase{DataObjects::DT_FLOAT, '/', 1e300, inf, inf},
+                      ArithmeticCase{DataObjects::DT_FLOAT, '/', 1e-50, 0, 0},
+                      ArithmeticCase{DataObjects::DT_FLOAT, '/', 1e-50, 7, inf},
+                      ArithmeticCase{DataObjects::DT_FLOAT, '/', 1e50, 1, 0},
                       ArithmeticCase{DataObjects::DT_FLOAT, '/', 1e-39, 1e38, inf},
                       ArithmeticCase{DataObjects::DT_FLOAT, '/', 0, -2, floatMax},
                       ArithmeticCase{DataObjects::DT_FLOAT, '/', -0.0, -0.0, -0.0},
                       ArithmeticCase{DataObjects::DT_FLOAT, '/', 0, nan, floatMax},
-                      // The operand is rounded to float first: in double the product would round to 3 + 0x1p-22.
-                      ArithmeticCase{DataObjects::DT_FLOAT, '*', 1 + 0x1p-24 + 0x1p-40, 3, 3 + 0x1p-21},
+                      // One rounding: an operand rounded to float first would give 3 + 0x1p-21.
+                      ArithmeticCase{DataObjects::DT_FLOAT, '*', 1 + 0x1p-24 + 0x1p-40, 3, 3 + 0x1p-22},
                       ArithmeticCase{DataObjects::DT_DOUBLE, '/', 0, 1, doubleMax},
                       ArithmeticCase{DataObjects::DT_DOUBLE, '/', nan, 1, nan}));
 

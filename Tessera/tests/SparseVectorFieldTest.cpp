@@ -104,6 +104,37 @@ TEST(SparseVectorField, VectorDataStartsAtZeroAndKeepsItsLengthWithTheComponents
     EXPECT_FLOAT_EQ(vector.getLength(), 7);
 }
 
+// The length is the float nearest to the exact Euclidean length, from the subnormals to the
+// largest float and beyond.
+TEST(SparseVectorField, VectorLengthsOverTheWholeFloatRange)
+{
+    const float largest = std::numeric_limits<float>::max();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        Vector components;
+        float length;
+    };
+    const Case cases[] = {
+        {Vector(std::ldexp(3.0f, 64), std::ldexp(4.0f, 64), 0), std::ldexp(5.0f, 64)},
+        {Vector(std::ldexp(-2.0f, 120), std::ldexp(3.0f, 120), std::ldexp(-6.0f, 120)), std::ldexp(7.0f, 120)},
+        {Vector(largest, 0, 0), largest},
+        {Vector(0, -largest, std::ldexp(1.0f, 100)), largest},
+        {Vector(largest, largest, 0), inf},
+        {Vector(std::ldexp(3.0f, -84), std::ldexp(4.0f, -84), 0), std::ldexp(5.0f, -84)},
+        {Vector(std::ldexp(3.0f, -140), 0, std::ldexp(-4.0f, -140)), std::ldexp(5.0f, -140)},
+        {Vector(0, std::ldexp(1.0f, -149), 0), std::ldexp(1.0f, -149)},
+        {Vector(1e38f, 1e-38f, -1e-45f), 1e38f},
+        {Vector(-inf, 1, 0), inf},
+    };
+    for (const Case& c : cases) {
+        const VectorData vector(Point(0, 0, 0), c.components, 1);
+        EXPECT_EQ(vector.getLength(), c.length) << c.components.x << " " << c.components.y << " " << c.components.z;
+    }
+    const VectorData unknown(Point(0, 0, 0), Vector(std::numeric_limits<float>::quiet_NaN(), 1, 1), 1);
+    EXPECT_TRUE(std::isnan(unknown.getLength()));
+}
+
 TEST(SparseVectorField, ANewFieldIsEmptyEverywhere)
 {
     const SparseVectorField field;
