@@ -26,6 +26,7 @@
 #include <QSet>
 #include <QStorageInfo>
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
@@ -370,18 +371,26 @@ bool C_SetFactory::CopyMultiSet(const QString& sourcePath, const QString& target
     const std::vector<QString> subSets = GetSubSetPaths(Open(source, true));
     QStringList copied;
     const auto copySubSets = [&](const QString& folder, const QStringList& kept) {
-        if (subSets.empty())
-            return true;
         const QSet<QString> keptNames(kept.begin(), kept.end());
-        Private::SubSetParameter list(folder);
-        for (const QString& subSet : subSets) {
-            const QString copy = SubSetCopyPath(folder, QFileInfo(subSet).fileName(), keptNames);
-            if (CopyOnto(Name(subSet), copy, false, true, false) != CopyOk)
+        if (!subSets.empty()) {
+            Private::SubSetParameter list(folder);
+            for (const QString& subSet : subSets) {
+                // The sub-set's ".set" file came with the multi-set's files; the copy below brings its own.
+                QFile::remove(folder + u'/' + QFileInfo(subSet).fileName() + SetSuffix);
+                const QString copy = SubSetCopyPath(folder, QFileInfo(subSet).fileName(), keptNames);
+                if (CopyOnto(Name(subSet), copy, false, true, false) != CopyOk)
+                    return false;
+                copied << QFileInfo(copy).fileName();
+                list.appendSubSetName(copied.back(), {});
+            }
+            if (!Succeeds([&] { list.Save(); }))
                 return false;
-            copied << QFileInfo(copy).fileName();
-            list.appendSubSetName(copied.back(), {});
         }
-        return Succeeds([&] { list.Save(); });
+        // What the old folder keeps never gives way to a file of the copy: such a copy fails.
+        return std::none_of(kept.begin(), kept.end(), [&](const QString& name) {
+            const QFileInfo entry(folder + u'/' + name);
+            return entry.exists() || entry.isSymLink();
+        });
     };
     if (CopyOnto(source, target, false, false, false, copySubSets) != CopyOk)
         return false;
