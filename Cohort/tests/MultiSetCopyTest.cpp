@@ -165,6 +165,21 @@ TEST_F(MultiSetCopy, WhatTheUserKeepsInTheTargetIsNeverMergedIntoACopiedSubSet)
     }
 }
 
+TEST_F(MultiSetCopy, AFullDiskLeavesTheUsersFolderInTheTargetAsItWas)
+{
+    imageMultiSetOf(QStringLiteral("M"), {2, 2}).reset();
+    MultiSetTest::WriteImageSet(in(QStringLiteral("T")), MultiSetTest::ImageSetKeys{1});
+    QDir().mkpath(in(QStringLiteral("T/S0")));
+    for (const char* file : {"T/S0/B00001.im7", "T/S0/B00002.im7", "T/S0/B00003.im7"})
+        FileTest::write(in(QString::fromUtf8(file)), QByteArray("the user's ") + file);
+    const QStringList users = FileTest::digest(in(QStringLiteral("T/S0")));
+    FullDiskTest::ExpectFullDiskLeavesFolder(dir.path(), in(QStringLiteral("T/S1/B00002.im7")), [&] {
+        return C_SetFactory::Instance().CopyMultiSet(in(QStringLiteral("M")), in(QStringLiteral("T")));
+    });
+    EXPECT_EQ(FileTest::digest(in(QStringLiteral("T/S0"))), users);
+    EXPECT_EQ(Contents(in(QStringLiteral("T"))).size(), 2);
+}
+
 } // namespace
 
 } // namespace multi_set_copy_test_file
