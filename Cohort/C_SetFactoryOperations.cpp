@@ -371,8 +371,8 @@ bool C_SetFactory::CopyMultiSet(const QString& sourcePath, const QString& target
     const std::vector<QString> subSets = GetSubSetPaths(Open(source, true));
     QStringList copied;
     const auto copySubSets = [&](const QString& folder, const QStringList& kept) {
-        const QSet<QString> keptNames(kept.begin(), kept.end());
         if (!subSets.empty()) {
+            const QSet<QString> keptNames(kept.begin(), kept.end());
             Private::SubSetParameter list(folder);
             for (const QString& subSet : subSets) {
                 // The sub-set's ".set" file came with the multi-set's files; the copy below brings its own.

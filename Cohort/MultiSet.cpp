@@ -764,6 +764,9 @@ void MultiSet::CopySubSetItemByItem(const QString& name, const std::shared_ptr<I
     {
         const std::shared_ptr<I_Set> copy = C_SetFactory::Instance().CreateWithDepricatedSetType(
             source->GetTypeIdentifier(), path, source->GetSetType(), true, false);
+        // A set that could not be made there (a folder of the user's, say) is never registered.
+        if (!copy->IsOpen())
+            RTE_THROW(RTE::Exception, QStringLiteral("The sub-set %1 could not be created").arg(path));
         for (unsigned int i = 0; i < source->getSize(); ++i)
             copy->AppendBuffer(source->LoadBuffer(i).get());
         copy->Close();
