@@ -6,6 +6,7 @@
 #include "Cohort/C_SetFactory.h"
 #include "Cohort/MultiSet.h"
 #include "Cohort/ParticleFieldSet.h"
+#include "Cohort/ScatterPlotSet.h"
 #include "Cohort/SetTrashCan.h"
 
 #include "Keel/ActivityFeedback.h"
@@ -184,6 +185,15 @@ TEST_F(BackslashSetPaths, EveryEntryPointActsOnTheSetThePathNamesWithSlashes)
          },
          [at](const QString& folder) {
              return SetApi::C_ParticleFieldSet::Open(at(folder, "dir/a/b"))->getSize() == 3;
+         }},
+        {"scatter plot set store",
+         [](const QString&, const QString& path) {
+             SetApi::ScatterPlotSet::Create(path, QStringLiteral("T"), true)->Close();
+             return SetApi::ScatterPlotSet::Open(path)->IsOpen();
+         },
+         [at](const QString& folder) {
+             return SetApi::ScatterPlotSet::Open(at(folder, "dir/a/b"))->GetTypeIdentifier()
+                    == SetApi::ScatterPlotSet::TypeIdentifier;
          }},
         // A stream set is made new only: the set "dir/a/b" is there, and so it is refused.
         {"stream set writer",
