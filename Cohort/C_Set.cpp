@@ -7,6 +7,7 @@
 #include "Cohort/ResizeImageToFrameSize.h"
 #include "Cohort/SetFilesLog.h"
 #include "Cohort/SetProvenance.h"
+#include "Cohort/SetReplacement.h"
 #include "Cohort/SetTools.h"
 
 #include "Keel/AttributeNames.h"
@@ -90,6 +91,8 @@ I_FileBasedSet::~I_FileBasedSet() = default;
 C_Set::C_Set(const QString& path, const QString& title, I_Set::E_SetType type)
     : m_path(C_SetUtilities::PrepareSetName(path))
 {
+    // Past the check, a folder there is empty or the set's own: only a set's files are cleared.
+    Private::RefusePlainFolder(m_path);
     if (RTE::FileSystem::Exists(m_path))
         C_SetUtilities::ClearSetDirectory(m_path);
     RTE::FileSystem::CreateDirectory(m_path, "Set");

@@ -191,16 +191,15 @@ bool C_SetFactory::Exists(const QString& path)
     return RTE::FileSystem::Exists(C_SetUtilities::PrepareSetName(path) + QStringLiteral(".set"));
 }
 
-std::shared_ptr<I_Set> C_SetFactory::CreateKind(
-    const QString& path, const QString& identifier, bool cacheAndAnnounce,
-    const std::function<std::unique_ptr<I_Set>(const SetKindEntry&)>& create)
+std::shared_ptr<I_Set> C_SetFactory::CreateKind(const QString& path, const QString& identifier, bool cacheAndAnnounce,
+                                                const KindCreation& create)
 {
     std::shared_ptr<I_Set> set = NullSet(path);
     const OpenLock lock(&m_openMutex);
     SetKindEntry kind;
     if (findKind(identifier, kind)) {
         try {
-            if (std::shared_ptr<I_Set> created = create(kind))
+            if (std::shared_ptr<I_Set> created = create(kind, C_SetUtilities::PrepareSetName(path)))
                 set = std::move(created);
         } catch (...) {
             // A kind that cannot create leaves the null set.
@@ -217,14 +216,16 @@ std::shared_ptr<I_Set> C_SetFactory::CreateKind(
 std::shared_ptr<I_Set> C_SetFactory::Create(const QString& path, const QString& identifier, bool cacheAndAnnounce)
 {
     return CreateKind(path, identifier, cacheAndAnnounce,
-                      [&path](const SetKindEntry& kind) { return kind.create(path, QString()); });
+                      [](const SetKindEntry& kind, const QString& name) { return kind.create(name, QString()); });
 }
 
 std::shared_ptr<I_Set> C_SetFactory::CreateWithDepricatedSetType(const QString& identifier, const QString& path,
                                                                  I_Set::E_SetType type, bool, bool cacheAndAnnounce)
 {
     return CreateKind(path, identifier.isEmpty() ? FallbackSetIds::Set : identifier, cacheAndAnnounce,
-                      [&path, type](const SetKindEntry& kind) { return kind.createTyped(path, QString(), type); });
+                      [type](const SetKindEntry& kind, const QString& name) {
+                          return kind.createTyped(name, QString(), type);
+                      });
 }
 
 std::shared_ptr<MultiSet> C_SetFactory::CreateMultiSet(const QString& path, I_Set::E_SetType type)

@@ -194,14 +194,20 @@ private:
     // Copies of the registered functions, so that none runs under the registry lock.
     bool findKind(const QString& identifier, SetKindEntry& entry);
     bool findViewCallback(const QString& name, OpenFunction& callback);
+    // Runs `create` with the kind and the set name of the path.
+    using KindCreation = std::function<std::unique_ptr<I_Set>(const SetKindEntry& kind, const QString& name)>;
     std::shared_ptr<I_Set> CreateKind(const QString& path, const QString& identifier, bool cacheAndAnnounce,
-                                      const std::function<std::unique_ptr<I_Set>(const SetKindEntry&)>& create);
+                                      const KindCreation& create);
+    // Completes a copy in its folder, given the names of the entries that will be carried into it
+    // from the set it replaces; false fails the copy.
+    using CopyCompletion = std::function<bool(const QString& folder, const QStringList& kept)>;
     // Copies the set into a new one beside the target that then takes the target's place. A set
     // there is replaced whole, or keeps the ".set" files and sub-folders of its folder but its
     // sub-sets; with announceReplaced its removal is announced as Remove announces it. The new set
-    // is completed by `complete` (given its folder) before it takes the place; false fails the copy.
+    // is completed by `complete` before it takes the place. A folder that is no set is refused
+    // (CopyInvalidTarget).
     CopyResult CopyOnto(const QString& from, const QString& to, bool recursive, bool replace, bool announceReplaced,
-                        const std::function<bool(const QString&)>& complete = {});
+                        const CopyCompletion& complete = {});
     // Whether a set at the path may be replaced, as Remove would remove it; drops it from the caches.
     bool ReleaseForReplacing(const QString& path);
 

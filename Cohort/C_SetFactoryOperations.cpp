@@ -20,11 +20,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStorageInfo>
 
+#include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <filesystem>
 #include <system_error>
@@ -34,6 +37,8 @@ namespace SetApi {
 namespace {
 
 namespace fs = std::filesystem;
+
+Q_LOGGING_CATEGORY(SetOperationsLog, "brindle.cohort.setoperations")
 
 const QString SetSuffix = QStringLiteral(".set");
 const QString HiddenSuffix = QStringLiteral(".hidden");
@@ -180,6 +185,34 @@ QString NameInTarget(const QString& title, const QString& source)
     return isPlainSetName(own) ? own : QString();
 }
 
+// Whether a set may be made at the path, as Private::RefusePlainFolder tells; the operations
+// answer with their result only, so a refusal is logged with its reason.
+bool MayMakeSetAt(const QString& path)
+{
+    try {
+        Private::RefusePlainFolder(path);
+        return true;
+    } catch (const RTE::Exception& refusal) {
+        qCWarning(SetOperationsLog).noquote() << refusal.message();
+        return false;
+    }
+}
+
+// Where a sub-set is copied into the folder of a new multi-set: the name, else the name with "_1",
+// "_2", ... appended, so that it takes no folder there and neither a folder nor a set among the
+// entries kept from the set it replaces, which would otherwise be merged into the copy.
+QString SubSetCopyPath(const QString& folder, const QString& name, const QSet<QString>& kept)
+{
+    const auto taken = [&](const QString& candidate) {
+        return kept.contains(candidate) || kept.contains(candidate + SetSuffix)
+               || QFileInfo(folder + u'/' + candidate).isDir();
+    };
+    QString candidate = name;
+    for (std::uint64_t n = 1; taken(candidate); ++n)
+        candidate = QStringLiteral("%1_%2").arg(name, QString::number(n));
+    return folder + u'/' + candidate;
+}
+
 QString TemporaryName(const QString& name)
 {
     const QString folder = QFileInfo(name).absolutePath();
@@ -202,12 +235,13 @@ bool C_SetFactory::ReleaseForReplacing(const QString& path)
 }
 
 C_SetFactory::CopyResult C_SetFactory::CopyOnto(const QString& from, const QString& to, bool recursive, bool replace,
-                                                bool announceReplaced,
-                                                const std::function<bool(const QString&)>& complete)
+                                                bool announceReplaced, const CopyCompletion& complete)
 {
+    if (!MayMakeSetAt(to))
+        return CopyInvalidTarget;
     const bool existed = Exists(to);
     std::vector<QString> goingSubSets;
-    // A folder that is no set takes the copy in among its entries.
+    // Past the check a folder without its ".set" file is empty, but what appears in it meanwhile stays.
     QStringList kept = existed ? QStringList() : Private::FolderEntries(to);
     if (existed && replace && !ReleaseForReplacing(to))
         return CopyTargetNotRemoved;
@@ -243,7 +277,7 @@ C_SetFactory::CopyResult C_SetFactory::CopyOnto(const QString& from, const QStri
                 Succeeds([&] { RTE::FileSystem::RemoveFile(file.absoluteFilePath()); });
         }
     }
-    if (complete && !complete(copy.path()))
+    if (complete && !complete(copy.path(), kept))
         return CopyFilesFailed;
     Private::ReplacedSet replaced;
     if (!Succeeds([&] { replaced = copy.commit(kept); }))
@@ -269,7 +303,7 @@ CopyMoveResult C_SetFactory::Copy(const QStringList& sources, const QString& tar
         const QString name = NameInTarget(Open(source, true)->GetTitle(), source);
         if (name.isEmpty())
             return false;
-        QString newPath = MakeUniqueSetName(targetFolder + QLatin1Char('/') + name, cacheNames);
+        QString newPath = MakeUniqueSetName(Name(targetFolder + QLatin1Char('/') + name), cacheNames);
         const bool copied = Copy(source, newPath, control, item, false, true);
         if (SetNameShortening::isShortened(source)) {
             SetNameShortening::cleanSetTitle(newPath);
@@ -287,10 +321,12 @@ CopyMoveResult C_SetFactory::Copy(const QStringList& sources, const QString& tar
     return result;
 }
 
-bool C_SetFactory::Copy(const QString& source, const QString& target, const RTE::I_ActivityControl& control,
+bool C_SetFactory::Copy(const QString& sourcePath, const QString& targetPath, const RTE::I_ActivityControl& control,
                         RTE::I_ActivityFeedback& feedback, bool announce, bool wholeTree)
 {
-    if (Exists(target))
+    const QString source = Name(sourcePath);
+    const QString target = Name(targetPath);
+    if (Exists(target) || !MayMakeSetAt(target))
         return false;
     const QStringList excluded = wholeTree ? QStringList() : QStringList{SetSuffix};
     if (!Succeeds([&] { RTE::FileSystem::CopyFolder(source, target, control, feedback, false, wholeTree, excluded, false); }))
@@ -324,26 +360,37 @@ bool C_SetFactory::Copy(const QString& source, const QString& target, bool recur
     return true;
 }
 
-bool C_SetFactory::CopyMultiSet(const QString& source, const QString& target)
+bool C_SetFactory::CopyMultiSet(const QString& sourcePath, const QString& targetPath)
 {
+    const QString source = Name(sourcePath);
+    const QString target = Name(targetPath);
     if (!Exists(source) || Same(source, target) || target.isEmpty())
         return false;
     // The sub-set names come from the multi-set's list, which keeps only plain names: each copy
     // stays inside the new folder.
     const std::vector<QString> subSets = GetSubSetPaths(Open(source, true));
     QStringList copied;
-    const auto copySubSets = [&](const QString& folder) {
-        if (subSets.empty())
-            return true;
-        Private::SubSetParameter list(folder);
-        for (const QString& subSet : subSets) {
-            const QString copy = RTE::FileSystem::MakeUniqueFolderPath(folder + u'/' + QFileInfo(subSet).fileName());
-            if (CopyOnto(Name(subSet), copy, false, true, false) != CopyOk)
+    const auto copySubSets = [&](const QString& folder, const QStringList& kept) {
+        if (!subSets.empty()) {
+            const QSet<QString> keptNames(kept.begin(), kept.end());
+            Private::SubSetParameter list(folder);
+            for (const QString& subSet : subSets) {
+                // The sub-set's ".set" file came with the multi-set's files; the copy below brings its own.
+                QFile::remove(folder + u'/' + QFileInfo(subSet).fileName() + SetSuffix);
+                const QString copy = SubSetCopyPath(folder, QFileInfo(subSet).fileName(), keptNames);
+                if (CopyOnto(Name(subSet), copy, false, true, false) != CopyOk)
+                    return false;
+                copied << QFileInfo(copy).fileName();
+                list.appendSubSetName(copied.back(), {});
+            }
+            if (!Succeeds([&] { list.Save(); }))
                 return false;
-            copied << QFileInfo(copy).fileName();
-            list.appendSubSetName(copied.back(), {});
         }
-        return Succeeds([&] { list.Save(); });
+        // What the old folder keeps never gives way to a file of the copy: such a copy fails.
+        return std::none_of(kept.begin(), kept.end(), [&](const QString& name) {
+            const QFileInfo entry(folder + u'/' + name);
+            return entry.exists() || entry.isSymLink();
+        });
     };
     if (CopyOnto(source, target, false, false, false, copySubSets) != CopyOk)
         return false;
@@ -360,17 +407,19 @@ bool C_SetFactory::Move(const QStringList& sources, const QString& targetFolder,
         const QString name = NameInTarget(Open(source, true)->GetTitle(), source);
         if (name.isEmpty())
             return false;
-        const QString newPath = MakeUniqueSetName(targetFolder + QLatin1Char('/') + name, true);
+        const QString newPath = MakeUniqueSetName(Name(targetFolder + QLatin1Char('/') + name), true);
         return Move(source, newPath, control, item, announce);
     });
 }
 
-bool C_SetFactory::Move(const QString& source, const QString& target, const RTE::I_ActivityControl& control,
+bool C_SetFactory::Move(const QString& sourcePath, const QString& targetPath, const RTE::I_ActivityControl& control,
                         RTE::I_ActivityFeedback& feedback, bool announce)
 {
+    const QString source = Name(sourcePath);
+    const QString target = Name(targetPath);
     RemoveFromPersistantCache(source);
     RemoveFromCacheInternal(source, true);
-    if (!Exists(source) || target.isEmpty() || Same(source, target) || Exists(target))
+    if (!Exists(source) || target.isEmpty() || Same(source, target) || Exists(target) || !MayMakeSetAt(target))
         return false;
     if (!Succeeds([&] {
             MoveWholeFolder(source, target, control, feedback);
@@ -391,7 +440,7 @@ bool C_SetFactory::Move(const QString& source, const QString& target, bool annou
     const QString to = Name(target);
     RemoveFromPersistantCache(from);
     RemoveFromCacheInternal(from, true);
-    if (!Exists(source) || to.isEmpty() || Same(from, to))
+    if (!Exists(source) || to.isEmpty() || Same(from, to) || !MayMakeSetAt(to))
         return false;
     // A set at the target goes only when the moved one takes its place.
     const bool replacing = Exists(to);
@@ -444,15 +493,16 @@ bool C_SetFactory::Remove(const QStringList& paths, const RTE::I_ActivityControl
 bool C_SetFactory::Remove(const QString& path, const RTE::I_ActivityControl& control,
                           RTE::I_ActivityFeedback& feedback, const std::shared_ptr<SetTrashCan>& trashCan)
 {
-    RemoveFromPersistantCache(path);
-    RemoveFromCacheInternal(path, true);
-    if (!RTE::FileSystem::Exists(path + SetSuffix) && !RTE::FileSystem::Exists(path))
+    const QString name = Name(path);
+    RemoveFromPersistantCache(name);
+    RemoveFromCacheInternal(name, true);
+    if (!RTE::FileSystem::Exists(name + SetSuffix) && !RTE::FileSystem::Exists(name))
         return true;
     if (trashCan)
-        return trashCan->put(path, control, feedback);
-    if (!Succeeds([&] { RTE::FileSystem::RemoveFolder(path, control, feedback, false); }))
+        return trashCan->put(name, control, feedback);
+    if (!Succeeds([&] { RTE::FileSystem::RemoveFolder(name, control, feedback, false); }))
         return false;
-    const bool removed = Succeeds([&] { RTE::FileSystem::RemoveFile(path + SetSuffix); });
+    const bool removed = Succeeds([&] { RTE::FileSystem::RemoveFile(name + SetSuffix); });
     Q_EMIT SetRemoved(path);
     return removed;
 }

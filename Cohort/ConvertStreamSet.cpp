@@ -5,6 +5,7 @@
 #include "Cohort/C_Set.h"
 #include "Cohort/C_SetFactory.h"
 #include "Cohort/C_SetUtilities.h"
+#include "Cohort/SetReplacement.h"
 #include "Cohort/SetTools.h"
 
 #include "Keel/Exception.h"
@@ -92,25 +93,26 @@ QStringList MoveSideFiles(const QString& oldSet, const QString& convertedFolder)
 
 } // namespace
 
-void ConvertStreamSetToNativeSet(const QString& path, const CompressionOptions& options,
+void ConvertStreamSetToNativeSet(const QString& setPath, const CompressionOptions& options,
                                  RTE::I_ActivityControl& control, RTE::I_ActivityFeedback& feedback,
                                  std::exception_ptr& error)
 {
     C_SetFactory& factory = C_SetFactory::Instance();
+    const QString path = C_SetUtilities::PrepareSetName(setPath);
     std::shared_ptr<I_Set> source = factory.Open(path, true);
     // A set that cannot be read would be swapped for an empty one.
     if (!source->IsOpen())
         RTE_THROW(RTE::Exception, QStringLiteral("Can't open stream set '%1'").arg(path));
 
-    const QString setFile = path.endsWith(SetSuffix) ? path : path + SetSuffix;
+    const QString setFile = path + SetSuffix;
     const QFileInfo setFileInfo(setFile);
     const QString parent = setFileInfo.absolutePath();
     const QString name = setFileInfo.completeBaseName();
     const QString temporarySet = parent + QLatin1Char('/') + name + QStringLiteral("_temp_Conversion");
     const QString oldSet = parent + QStringLiteral("/old_StreamSet");
     const QString convertedFolder = parent + QLatin1Char('/') + name + QLatin1Char('/');
-    const QString sourceFolder = C_SetUtilities::PrepareSetName(path);
 
+    Private::RefusePlainFolder(temporarySet);
     if (QFileInfo::exists(temporarySet + SetSuffix)) {
         // A failed earlier run may have left the recording's own sets in there.
         if (HasChildSets(temporarySet))
@@ -171,7 +173,7 @@ void ConvertStreamSetToNativeSet(const QString& path, const CompressionOptions& 
     source->Close();
     source.reset();
 
-    MoveContainedSets(sourceFolder, *converted);
+    MoveContainedSets(path, *converted);
     converted.reset();
     errorText.clear();
 

@@ -2,6 +2,7 @@
 
 #include "Cohort/C_SetFactory.h"
 #include "Cohort/C_SetUtilities.h"
+#include "Cohort/SetReplacement.h"
 
 #include "Keel/Exception.h"
 #include "Keel/OperatingSystem/FileSystem.h"
@@ -51,6 +52,8 @@ void GenericSet::Close() {}
 void GenericSet::CreateSet(const QString& path, const QString& title, const QString& identifier)
 {
     const QString name = C_SetUtilities::PrepareSetName(path);
+    // Past the check, a folder there is empty or the set's own: only a set's files are cleared.
+    Private::RefusePlainFolder(name);
     m_parameters.SetValue("SetType", 0);
     m_parameters.SetValue("SetTime", Common::TimeFormatter::toISOFormat(C_SetUtilities::GetCurrentSetTime()));
     m_parameters.SetValue("SetIdentifier", identifier);

@@ -3,6 +3,7 @@
 #include "Cohort/C_SetFactory.h"
 #include "Cohort/C_SetUtilities.h"
 #include "Cohort/IndexNarrowing.h"
+#include "Cohort/SetReplacement.h"
 
 #include "Keel/Exception.h"
 #include "Keel/OperatingSystem/FileSystem.h"
@@ -75,12 +76,13 @@ std::unique_ptr<LinkedRangedSet> LinkedRangedSet::create(const QString& path, co
     const std::shared_ptr<I_Set>& target = set->m_linked;
     if (!target || !target->IsOpen())
         RTE_THROW(RTE::VerificationFailed, QStringLiteral("Linked set doesn't exist or is closed."));
+    Private::RefusePlainFolder(set->m_path);
     C_DataSetParameter& parameters = set->m_parameters;
     parameters.Add("SetIdentifier", target->GetTypeIdentifier());
     parameters.SetValue("SetType", static_cast<int>(target->GetSetType()));
     parameters.SetValue("SetTime", Common::TimeFormatter::toISOFormat(C_SetUtilities::GetCurrentSetTime()));
     parameters.SetValue("SetTitle", title);
-    parameters.Add(LinkedPathKey, QDir(path).relativeFilePath(target->GetPath() + QStringLiteral(".set")));
+    parameters.Add(LinkedPathKey, QDir(set->m_path).relativeFilePath(target->GetPath() + QStringLiteral(".set")));
     Storage::SettingsDocument rangeText(Storage::NoScope, QString(), Storage::NoSync);
     range.SerializeTo(rangeText);
     parameters.Add(LinkedRangeKey, rangeText.ToString());

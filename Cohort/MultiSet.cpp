@@ -7,6 +7,7 @@
 #include "Cohort/MultiSetIdentifier.h"
 #include "Cohort/ScanValueScanInfo.h"
 #include "Cohort/SetFilesLog.h"
+#include "Cohort/SetReplacement.h"
 #include "Cohort/SetTools.h"
 
 #include "Keel/Exception.h"
@@ -103,6 +104,7 @@ std::unique_ptr<MultiSet> MultiSet::Open(const QString& path)
 MultiSet::MultiSet(const QString& path, const QString& title, I_Set::E_SetType type)
     : m_path(Prepared(path)), m_type(int(type) | MultiSetTypeBit), m_created(true), m_subSets(m_path)
 {
+    Private::RefusePlainFolder(m_path);
     m_parameters.Add("SetType", int(type));
     m_parameters.Add("SetIdentifier", MultiSetIdentifier);
     m_parameters.Add("SetSubSetStart", 0);
@@ -762,6 +764,9 @@ void MultiSet::CopySubSetItemByItem(const QString& name, const std::shared_ptr<I
     {
         const std::shared_ptr<I_Set> copy = C_SetFactory::Instance().CreateWithDepricatedSetType(
             source->GetTypeIdentifier(), path, source->GetSetType(), true, false);
+        // A set that could not be made there (a folder of the user's, say) is never registered.
+        if (!copy->IsOpen())
+            RTE_THROW(RTE::Exception, QStringLiteral("The sub-set %1 could not be created").arg(path));
         for (unsigned int i = 0; i < source->getSize(); ++i)
             copy->AppendBuffer(source->LoadBuffer(i).get());
         copy->Close();

@@ -116,7 +116,7 @@ QString scalarFileName(const QString& path, unsigned int scalar, unsigned int fi
 // The paths of two sets compare by their absolute, cleaned form.
 QString setKey(const QString& path)
 {
-    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    return QDir::cleanPath(QFileInfo(C_SetUtilities::PrepareSetName(path)).absoluteFilePath());
 }
 
 // Fields loaded on demand, and the set path each loads from.
@@ -486,22 +486,24 @@ std::unique_ptr<C_ParticleFieldSet> C_ParticleFieldSet::Open(const QString& path
 }
 
 C_ParticleFieldSet::C_ParticleFieldSet(const QString& path, const QString& title, bool beside)
-    : m_path(path), m_createdForWriting(true)
+    : m_path(C_SetUtilities::PrepareSetName(path)), m_createdForWriting(true)
 {
+    const QString target = m_path;
+    Private::RefusePlainFolder(target);
     m_keys.Add("SetIdentifier", TypeIdentifier);
     m_keys.SetValue("SetType", static_cast<int>(SET_TYPE_OTHER));
     m_keys.SetValue("SetTime", Common::TimeFormatter::toISOFormat(C_SetUtilities::GetCurrentSetTime()));
     m_keys.SetValue("SetTitle", title);
     // A set without its ".set" file could never be opened again.
-    const auto refuse = [this, &path] {
+    const auto refuse = [this, &target] {
         m_createdForWriting = false;
-        RTE_THROW(RTE::VerificationFailed, QStringLiteral("Could not write particle field set file: '") + path +
+        RTE_THROW(RTE::VerificationFailed, QStringLiteral("Could not write particle field set file: '") + target +
                                                QStringLiteral(".set'"));
     };
-    if (Private::SetPlaceBlocked(path))
+    if (Private::SetPlaceBlocked(target))
         refuse();
-    if (beside || Private::SetOnDisk(path)) {
-        m_replacement = std::make_unique<Private::SetReplacement>(path);
+    if (beside || Private::SetOnDisk(target)) {
+        m_replacement = std::make_unique<Private::SetReplacement>(target);
         m_path = m_replacement->path();
     }
     RTE::FileSystem::CreateDirectoryHierarchy(m_path, std::string());
@@ -509,10 +511,10 @@ C_ParticleFieldSet::C_ParticleFieldSet(const QString& path, const QString& title
         refuse();
 }
 
-C_ParticleFieldSet::C_ParticleFieldSet(const QString& path) : m_path(path)
+C_ParticleFieldSet::C_ParticleFieldSet(const QString& path) : m_path(C_SetUtilities::PrepareSetName(path))
 {
     m_keys.Add("SetIdentifier", TypeIdentifier);
-    const QString setFile = path + QStringLiteral(".set");
+    const QString setFile = m_path + QStringLiteral(".set");
     RTE_VERIFY(C_SetUtilities::ReadSetGroupVariables(setFile, m_keys),
                QStringLiteral("Could not open particle field set file for reading: '") + setFile + QLatin1Char('\''));
 }
@@ -1612,7 +1614,7 @@ void C_ParticleFieldSet::AppendGlobalAttributes(const QString& path, const DataO
     DataObjects::AttributesContainer stored;
     {
         Private::C_AttributeReader reader;
-        reader.Open(path + QStringLiteral("/attributes"));
+        reader.Open(set->m_path + QStringLiteral("/attributes"));
         DataObjects::DataObjectAttributeSink sink(stored);
         reader.ReadAttributes(0, sink);
     }
@@ -1631,7 +1633,7 @@ void C_ParticleFieldSet::AppendBlockAttributes(const QString& path, unsigned int
     std::vector<DataObjects::AttributesContainer> blocks(count);
     {
         Private::C_AttributeReader reader;
-        reader.Open(path + QStringLiteral("/attributesblocks"));
+        reader.Open(set->m_path + QStringLiteral("/attributesblocks"));
         for (unsigned int b = 0; b < count; ++b) {
             DataObjects::DataObjectAttributeSink sink(blocks[b]);
             reader.ReadAttributes(b, sink);
@@ -1639,7 +1641,7 @@ void C_ParticleFieldSet::AppendBlockAttributes(const QString& path, unsigned int
     }
     Private::mergeAttributes(blocks[block], attributes, true);
     AttributeWriter writer;
-    writer.Open(path + QStringLiteral("/attributesblocks"));
+    writer.Open(set->m_path + QStringLiteral("/attributesblocks"));
     for (const DataObjects::AttributesContainer& attributesOfBlock : blocks) {
         Private::storeAttributesContainerIntoAttributeSink(attributesOfBlock, writer);
         writer.NextImage();

@@ -84,6 +84,19 @@ QStringList FolderEntries(const QString& folder)
     return QDir(folder).entryList(AllEntries);
 }
 
+bool PlainFolderAt(const QString& path)
+{
+    return !path.isEmpty() && !Present(path + SetSuffix) && QFileInfo(path).isDir() && !QDir(path).isEmpty(AllEntries);
+}
+
+void RefusePlainFolder(const QString& path)
+{
+    if (PlainFolderAt(path))
+        RTE_THROW(RTE::Exception, QStringLiteral("%1 is a folder that holds files but is not a set (there is no "
+                                                 "\".set\" file beside it): no set is written into it")
+                                      .arg(path));
+}
+
 ReplacedSet ReplaceSet(const QString& from, const QString& to, const QStringList& carried)
 {
     std::unique_lock turn(ReplacingTurn());

@@ -16,6 +16,12 @@ bool SetOnDisk(const QString& path);
 bool SetPlaceBlocked(const QString& path);
 // The names of every entry of the folder, hidden ones too.
 QStringList FolderEntries(const QString& folder);
+// Whether a folder that is no set lies at the path: it holds entries, and no ".set" file lies
+// beside it. A set made there would mix its files with the folder's own and overwrite them.
+bool PlainFolderAt(const QString& path);
+// Refuses to make a set where PlainFolderAt: RTE::Exception naming the folder. Every store, copy,
+// move or creation of a set asks this first; an empty folder and a set's own folder pass.
+void RefusePlainFolder(const QString& path);
 
 // The set that was replaced: the hidden name under which it lay aside while it was removed,
 // empty when there was none, and which of its parts there were.

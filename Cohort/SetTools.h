@@ -36,9 +36,10 @@ unsigned int getIndexForAcqPhaseValue(const I_Set& set, double value);
 void enableDifferentFrameSizeSupport(bool on);
 bool supportsDifferentFrameSize();
 
-// A set path in the path's folder that no set uses and no open set there has as its title: the
-// path itself when free, else the path with "_01", "_02", ... appended; a name ending in "~" or
-// "~<number>" is numbered "~01", "~02", ... instead. The sets of the folder are opened through
+// A set path in the path's folder that no set uses, no open set there has as its title and no
+// folder that is no set but holds files takes (Private::PlainFolderAt): the path itself when
+// free, else the path with "_01", "_02", ... appended; a name ending in "~" or "~<number>" is
+// numbered "~01", "~02", ... instead. The sets of the folder are opened through
 // the set factory with the cache flag when their ".set" file is new or changed since the last
 // call for the folder, so a call costs the same whatever the folder holds.
 QString MakeUniqueSetName(const QString& path, bool cache);

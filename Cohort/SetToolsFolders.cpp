@@ -2,8 +2,10 @@
 #include "Cohort/SetTools.h"
 
 #include "Cohort/C_SetFactory.h"
+#include "Cohort/C_SetUtilities.h"
 #include "Cohort/SetFolderTitles.h"
 #include "Cohort/SetNameShortening.h"
+#include "Cohort/SetReplacement.h"
 
 #include "Keel/Exception.h"
 #include "Keel/OperatingSystem/FileSystem.h"
@@ -67,8 +69,10 @@ QString makeUniqueSetNameExempting(const QString& path, const QStringList& exemp
     return Private::withSetTitles(QFileInfo(path).absolutePath(), cache, [&](const Private::TitleQuery& isTitle) {
         QString candidate = base;
         for (int counter = 1;; ++counter) {
-            const bool used = factory.Exists(candidate) || isTitle(LastElement(candidate)) ||
-                              candidate.endsWith(QLatin1Char('~'));
+            // A folder that holds files but is no set takes no set either.
+            const bool used = factory.Exists(candidate) || isTitle(LastElement(candidate))
+                              || candidate.endsWith(QLatin1Char('~'))
+                              || Private::PlainFolderAt(C_SetUtilities::PrepareSetName(candidate));
             if (!used || exempt.contains(LastElement(candidate)))
                 return candidate;
             candidate = base + separator + QStringLiteral("%1").arg(counter, 2, 10, QLatin1Char('0'));

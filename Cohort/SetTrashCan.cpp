@@ -1,6 +1,7 @@
 #include "Cohort/SetTrashCan.h"
 
 #include "Cohort/C_SetFactory.h"
+#include "Cohort/C_SetUtilities.h"
 #include "Cohort/SetTools.h"
 
 #include "Keel/ActivityControl.h"
@@ -99,8 +100,9 @@ bool SetTrashCan::put(const QString& path)
     return put(path, control, feedback);
 }
 
-bool SetTrashCan::put(const QString& path, const RTE::I_ActivityControl& control, RTE::I_ActivityFeedback& feedback)
+bool SetTrashCan::put(const QString& setPath, const RTE::I_ActivityControl& control, RTE::I_ActivityFeedback& feedback)
 {
+    const QString path = C_SetUtilities::PrepareSetName(setPath);
     if (!QFileInfo::exists(path) && !QFileInfo::exists(path + QStringLiteral(".set")))
         return false;
     // ".." or "." would take the folders around the set, a ".set" name another set.
@@ -174,9 +176,10 @@ bool SetTrashCan::moveToTrash(const QString& path, const RTE::I_ActivityControl&
     return C_SetFactory::Instance().Move(path, target, control, feedback, true);
 }
 
-bool SetTrashCan::restoreFromTrash(const QString& path, const RTE::I_ActivityControl& control,
+bool SetTrashCan::restoreFromTrash(const QString& setPath, const RTE::I_ActivityControl& control,
                                    RTE::I_ActivityFeedback& feedback)
 {
+    const QString path = C_SetUtilities::PrepareSetName(setPath);
     // Without a restore folder a set would land at the root of the file system.
     if (m_restoreFolder.isEmpty())
         return false;

@@ -2,6 +2,7 @@
 
 #include "Cohort/C_DataSetParameter.h"
 #include "Cohort/C_SetUtilities.h"
+#include "Cohort/SetReplacement.h"
 
 #include "Keel/Exception.h"
 #include "Keel/TimeFormatter.h"
@@ -16,10 +17,12 @@ StreamSetConfiguration::StreamSetConfiguration() = default;
 void StreamSetConfiguration::createSet(const QString& path, I_Set::E_SetType type, const QString& comments,
                                        const QString& extraText, const QString& identifier, const QString& title)
 {
-    RTE_VERIFY(!path.isEmpty(), QStringLiteral("Set name is empty."));
-    m_folder = path;
-    if (!QDir().mkpath(path))
-        RTE_THROW(RTE::Exception, QStringLiteral("Could not create folder: ") + path);
+    const QString name = C_SetUtilities::PrepareSetName(path);
+    RTE_VERIFY(!name.isEmpty(), QStringLiteral("Set name is empty."));
+    Private::RefusePlainFolder(name);
+    m_folder = name;
+    if (!QDir().mkpath(name))
+        RTE_THROW(RTE::Exception, QStringLiteral("Could not create folder: ") + name);
 
     C_DataSetParameter parameters;
     parameters.Add("SetIdentifier", identifier);
@@ -28,7 +31,7 @@ void StreamSetConfiguration::createSet(const QString& path, I_Set::E_SetType typ
     parameters.SetValue("SetTime", Common::TimeFormatter::toISOFormat(C_SetUtilities::GetCurrentSetTime()));
     parameters.SetValue("SetComments", comments);
 
-    const QString setFile = path + QStringLiteral(".set");
+    const QString setFile = name + QStringLiteral(".set");
     if (QFileInfo::exists(setFile))
         RTE_THROW(RTE::Exception,
                   QStringLiteral("Failed to create stream set file: Set file %1 already exists.").arg(setFile));

@@ -1,5 +1,6 @@
 #include "Cohort/DataObjectSerialization/StoreBufferLibFile.h"
 
+#include "Cohort/SetReplacement.h"
 #include "Cohort/SetTools.h"
 #include "Keel/AttributeNames.h"
 #include "Keel/Exception.h"
@@ -252,6 +253,8 @@ bool StoreBufferLibFile::store(const DataObjects::Variant& object)
     bool stored = false;
     if (m_file) {
         try {
+            // A folder at the path never takes the file's place; one that holds files is told early.
+            Private::RefusePlainFolder(RTE::FileSystem::LinuxDriveMapping(m_path));
             // A step that raises leaves stored false.
             if (const auto* images = dynamic_cast<const DataObjects::ImageBufferVariant*>(&object))
                 stored = storeImageBufferVariant(*images);

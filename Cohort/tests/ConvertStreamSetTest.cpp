@@ -10,6 +10,7 @@
 #include "Keel/Exception.h"
 #include "Keel/I_ActivityControl.h"
 #include "Keel/I_ActivityFeedback.h"
+#include "Keel/tests/FileTestSupport.h"
 #include "Keel/tests/QStringPrinter.h"
 #include "Stratum/I_Buffer.h"
 #include "Stratum/I_FrameImage.h"
@@ -286,6 +287,24 @@ TEST_F(ConvertStreamSet, LeftoverTemporarySet)
     EXPECT_FALSE(QFileInfo::exists(leftover));
     EXPECT_FALSE(FilesIn(recording.path()).contains(QStringLiteral("stale.im7")));
     EXPECT_EQ(Open(recording.path())->getSize(), 3u);
+}
+
+// A folder of the user's where the conversion writes its new set, without a ".set" file beside
+// it, is no leftover: the conversion is refused before anything is written, and it stays.
+TEST_F(ConvertStreamSet, AFolderOfTheUsersWhereTheConvertedSetGoesIsRefusedAndKept)
+{
+    const Recording recording(folder.Path(QStringLiteral("run")), 1);
+    const QString users = recording.path() + QStringLiteral("_temp_Conversion");
+    QDir().mkpath(users);
+    for (const char* name : {"B00001.im7", "notes.txt"})
+        ImsFixtures::WriteFile(users + u'/' + QString::fromLatin1(name), QByteArray("the user's ") + name);
+    const QStringList before = FileTest::digest(folder.Path(QString()));
+    CancelAt never(0);
+    const QString message = SideStreamTest::MessageOf([&] {
+        SetApi::ConvertStreamSetToNativeSet(recording.path(), SetApi::CompressionOptions(), never, feedback, error);
+    });
+    EXPECT_TRUE(message.contains(users)) << message.toStdString();
+    EXPECT_EQ(FileTest::digest(folder.Path(QString())), before);
 }
 
 TEST_F(ConvertStreamSet, BlockedRenameRestoresTheSource)

@@ -210,7 +210,7 @@ TEST(FileSetRemoval, AnEmptiedSetBecomesAFolderSetAtClose)
 TEST(FileSetCreation, CreatingEmptiesTheFolderAndWritesTypeTitleAndTime)
 {
     QTemporaryDir dir;
-    const QString folder = MakeFolder(dir, "Run", {"B00001.im7", "B00002.im7", "notes"});
+    const QString folder = MakeFolder(dir, "Run", {"B00001.im7", "B00002.im7", "notes"}, {"SetType = 256;"});
     const C_Set set(folder + QStringLiteral(".set"), QStringLiteral("My run"), I_Set::SET_TYPE_IMAGE_RECORDING);
     EXPECT_EQ(set.GetPath(), folder);
     EXPECT_EQ(set.getSize(), 0u);

@@ -260,8 +260,15 @@ TEST_F(HostileSetNames, TrashCanRefusesTheName)
         SCOPED_TRACE(name.toStdString());
         build(name);
         SetApi::SetTrashCan can(at("trash"), at("deep"));
-        EXPECT_FALSE(can.put(at("deep/P/") + name));
-        expectUnchangedBut();
+        // A final ".set" names the set itself, as it does wherever a set is named.
+        if (name == QStringLiteral("x.set")) {
+            EXPECT_TRUE(can.put(at("deep/P/") + name));
+            EXPECT_TRUE(QFileInfo::exists(at("trash/x.set")));
+            expectUnchangedBut({"trash", "deep/P/x", "deep/P/x.set"});
+        } else {
+            EXPECT_FALSE(can.put(at("deep/P/") + name));
+            expectUnchangedBut();
+        }
 
         WriteItemSet(at("trash/T1"), ItemSetKeys{1});
         FileTest::write(at("trash/T1.originalSetName"), name.toUtf8());

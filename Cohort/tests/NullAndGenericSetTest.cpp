@@ -114,7 +114,7 @@ TEST_F(GenericSets, CreateWritesTheSetFileAndAnEmptyFolder)
 TEST_F(GenericSets, CreateOverAFolderKeepsSetFilesDotlessFilesAndFolders)
 {
     QDir().mkpath(in("G/sub"));
-    for (const char* name : {"G/B00001.im7", "G/inner.SET", "G/README", "G/sub/x.im7"})
+    for (const char* name : {"G.set", "G/B00001.im7", "G/inner.SET", "G/README", "G/sub/x.im7"})
         FileTest::write(in(name), "x");
     SetApi::CreateGenericSet(in("G"), QString(), QStringLiteral("RamanDBView"));
     EXPECT_EQ(QDir(in("G")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name),

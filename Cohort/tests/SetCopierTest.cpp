@@ -119,11 +119,13 @@ TEST_F(SetCopierTest, RefusalsAndStops)
     EXPECT_FALSE(refusing.Copy({in("src/A")}, {in("dst/B")}));
     EXPECT_EQ(tree(in("dst")), (QStringList{"B", "B.set"}));
 
-    // A file that cannot be copied, here because the target folder holds one of its name.
+    // A folder that holds files but is no set takes no copy: the copy goes beside it.
     QDir().mkpath(in("dst/C"));
     FileTest::write(in("dst/C/B00001.im7"), "old");
-    EXPECT_FALSE(copier.Copy({in("src/A")}, {in("dst/C")}));
+    EXPECT_TRUE(copier.Copy({in("src/A")}, {in("dst/C")}));
+    EXPECT_EQ(copier.GetTargetSets(), QStringList{in("dst/C_01")});
     EXPECT_EQ(FileTest::read(in("dst/C/B00001.im7")), QByteArray("old"));
+    EXPECT_EQ(tree(in("dst/C")), QStringList{"B00001.im7"});
 }
 
 } // namespace

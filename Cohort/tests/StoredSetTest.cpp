@@ -48,10 +48,13 @@ TEST(StoredSetTest, CreationFailsWhenTheSetFileCannotBeWritten)
         EXPECT_THROW(kind.create(path), RTE::Exception);
         QDir(path + QStringLiteral(".set")).removeRecursively();
 
-        // Where a folder is already the set is made beside it: a folder in the way of its data file
-        // goes when the new set takes the place.
+        // Where a set is already the new one is made beside it: a folder in the way of its data
+        // file goes when the new set takes the place.
         const QString dataFile = path + QLatin1Char('/') + QLatin1String(kind.dataFile);
         QDir().mkpath(dataFile);
+        QFile old(path + QStringLiteral(".set"));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.close();
         kind.create(path)->Close();
         EXPECT_TRUE(QFileInfo(dataFile).isFile());
         QDir(path).removeRecursively();

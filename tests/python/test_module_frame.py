@@ -29,6 +29,7 @@ TABLES = {
     ],
     "brindle.io.paths": [
         ("sanitize_set_path", "QString (PyObject *)"),
+        ("set_path_to_write", "QString (PyObject *)"),
     ],
     "brindle.io.scale": [
         ("encode_scale", "Mv::LinearScale (PyObject *)"),

@@ -9,7 +9,7 @@ from libcpp.memory cimport unique_ptr
 from libcpp.vector cimport vector
 
 # Bound in this order when the module is imported.
-from brindle.io.paths cimport sanitize_set_path
+from brindle.io.paths cimport sanitize_set_path, set_path_to_write
 from brindle.io.scale cimport (encode_scale, decode_particle_field_scales, decode_scale, create_empty_scales,
                                encode_particle_field_scales)
 from brindle.io.attribute cimport decode_new_attributes, encode_new_attributes
@@ -365,7 +365,7 @@ def read_particles(path):
 
 def write_particles(field, path):
     """Store a field returned by read_particles, or a custom dict, as the particle-field set path."""
-    cdef QString set_path = QString.fromStdString(path.encode())
+    cdef QString set_path = set_path_to_write(path)
     # Stored with the set before it takes the path, so that a failure leaves a set there as it was.
     cdef AttributesContainer version
     encode_new_attributes(version, {"_brindleVersion": __version__})

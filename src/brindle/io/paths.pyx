@@ -1,7 +1,14 @@
 # Paths of data sets: a set is a folder with its ".set" file beside it.
 import os
 
-from brindle.io.qt cimport QString, to_qstring
+from brindle.io.errors cimport raise_library_error
+from brindle.io.qt cimport QString, from_qstring, to_qstring
+
+
+cdef extern from "Cohort/C_SetUtilities.h" namespace "SetApi":
+    cppclass C_SetUtilities:
+        @staticmethod
+        QString PrepareSetName(const QString& name) except +raise_library_error
 
 
 cdef QString sanitize_set_path(object path) except *:
@@ -10,7 +17,14 @@ cdef QString sanitize_set_path(object path) except *:
     text = os.fspath(path) if isinstance(path, os.PathLike) else path
     if not isinstance(text, str):
         raise TypeError(f"expected a set path as str or os.PathLike, got {type(path).__name__}")
-    folder = os.path.abspath(text)
+    # Steps up are taken first, as the file system takes them; then the library's rule for set names.
+    folder = from_qstring(C_SetUtilities.PrepareSetName(to_qstring(os.path.abspath(text))))
     if not (os.path.isdir(folder) and os.path.isfile(folder + ".set")):
         raise RuntimeError(f"{text} is not a set")
     return to_qstring(folder)
+
+
+cdef QString set_path_to_write(object path) except *:
+    """The set that path names, by the library's rule for set names ("\\" read as "/", a final
+    ".set" dropped): a set written there opens under the same path."""
+    return C_SetUtilities.PrepareSetName(QString.fromStdString(path.encode()))
