@@ -1,5 +1,7 @@
 #include "Stratum/Buffer2File.IM7/BufferIM7Writer.h"
 
+#include "Stratum/Buffer2File.IM7/ExtendedHeader.h"
+
 #include "Keel/AttributeNames.h"
 #include "Keel/Exception.h"
 #include "Keel/I_Compression.h"
@@ -308,6 +310,43 @@ bool SkippedBufferAttribute(const std::string& name)
     return name == comment || name == date || name == time || StartsWith(name, TypedScalarPrefix);
 }
 
+// The tag of an array attribute, by the element type and the rows of its plane, which
+// CheckAttribute has let through.
+std::int32_t ArrayTagType(const I_PlaneBase& plane)
+{
+    const bool row = plane.GetHeight() == 1;
+    switch (plane.GetDataType()) {
+    case DT_WORD:
+        return row ? TagWordArray : TagWordArray2D;
+    case DT_FLOAT:
+        return row ? TagFloatArray : TagFloatArray2D;
+    case DT_INT32:
+        return row ? TagIntArray : TagIntArray2D;
+    default:
+        return row ? TagDoubleArray : TagDoubleArray2D;
+    }
+}
+
+enum class TagKind
+{
+    None,
+    Text,
+    Array
+};
+
+// What WriteAttributeTag writes for an attribute that CheckAttribute has let through.
+TagKind WrittenTagKind(const I_AttributeBase& attribute, bool olderForm)
+{
+    if (dynamic_cast<const I_Attribute<QString>*>(&attribute))
+        return TagKind::Text;
+    const auto* array = dynamic_cast<const I_AttributePlane*>(&attribute);
+    const I_PlaneBase* plane = array ? array->GetPlane() : nullptr;
+    if (!plane || !IsPlaneScalarType(plane->GetDataType()))
+        return TagKind::None;
+    // The older files hold neither doubles nor arrays of several rows.
+    return olderForm && ArrayTagType(*plane) >= TagDoubleArray ? TagKind::None : TagKind::Array;
+}
+
 void WriteTextAttributeTag(FILE* file, const std::string& name, const QString& value)
 {
     const QByteArray latin1 = value.toLatin1();
@@ -327,23 +366,9 @@ void WriteAttributeTag(const I_AttributeBase& attribute, const std::string& suff
         I_PlaneBase* plane = array->GetPlane();
         const unsigned width = plane->GetWidth();
         const unsigned height = plane->GetHeight();
-        std::int32_t type = 0;
-        switch (plane->GetDataType()) {
-        case DT_WORD:
-            type = height == 1 ? TagWordArray : TagWordArray2D;
-            break;
-        case DT_FLOAT:
-            type = height == 1 ? TagFloatArray : TagFloatArray2D;
-            break;
-        case DT_INT32:
-            type = height == 1 ? TagIntArray : TagIntArray2D;
-            break;
-        default:
-            type = height == 1 ? TagDoubleArray : TagDoubleArray2D;
-            break;
-        }
-        if (olderForm && type >= TagDoubleArray)
+        if (WrittenTagKind(attribute, olderForm) == TagKind::None)
             return;
+        const std::int32_t type = ArrayTagType(*plane);
         std::string data = tagName;
         data.resize(4 * ((tagName.size() + 1) / 4 + 1), '\0');
         if (height != 1) {
@@ -455,8 +480,8 @@ bool Writer::AnyMask() const
 void Writer::Write()
 {
     m_analysis = AnalyseBufferForIM7(&m_buffer);
-    ValidateBufferForIM7(&m_buffer, m_planeTable,
-                         IsVectorFormat(m_analysis.bufferFormat) ? QStringLiteral("VC7") : QStringLiteral("IM7"));
+    const QString formatName = IsVectorFormat(m_analysis.bufferFormat) ? QStringLiteral("VC7") : QStringLiteral("IM7");
+    ValidateBufferForIM7(&m_buffer, m_planeTable, false, formatName);
     if (const QString refusal = TypedScalarScaleRefusal(&m_buffer, m_planeTable); !refusal.isEmpty())
         RTE_THROW(RTE::Exception, refusal);
     const int format = m_analysis.bufferFormat;
@@ -1133,7 +1158,7 @@ QString FramesLeftOut(const I_Buffer* buffer, const IM7Analysis& analysis, const
                    QString::number(DeletableComponents(first)));
 }
 
-void ValidateBufferForIM7(const I_Buffer* buffer, bool planeTable, const QString& format)
+void ValidateBufferForIM7(const I_Buffer* buffer, bool planeTable, bool olderForm, const QString& format)
 {
     const IM7Analysis analysis = AnalyseBufferForIM7(buffer);
     // The file holds one size, kind and element type; a frame that differs would silently be missing.
@@ -1145,6 +1170,9 @@ void ValidateBufferForIM7(const I_Buffer* buffer, bool planeTable, const QString
     for (unsigned f = 0; f < buffer->GetNumberOfFrames(); ++f)
         for (const auto& [name, attribute] : buffer->GetFrame(f)->GetAttributes())
             CheckAttribute(*attribute, name + std::to_string(f));
+    // A name that reads back as another attribute would report success and lose the value.
+    if (const QString refusal = AttributeRefusal(buffer, analysis.frameCount, olderForm, format); !refusal.isEmpty())
+        RTE_THROW(RTE::Exception, refusal);
     const I_Frame& first = *buffer->GetFrame(0);
     for (const std::string& name : TypedScalarComponents(first)) {
         const std::string stored = StoredName(name);
@@ -1179,6 +1207,25 @@ void ValidateBufferForIM7(const I_Buffer* buffer, bool planeTable, const QString
                                               + QString::fromLatin1(first.GetComponentName(c))
                                               + QStringLiteral(": its name is too long for the plane table."));
     }
+}
+
+QString AttributeRefusal(const I_Buffer* buffer, unsigned frameCount, bool olderForm, const QString& format)
+{
+    auto refusal = [&](const I_AttributeBase& attribute, int frame) {
+        const TagKind kind = WrittenTagKind(attribute, olderForm);
+        return kind == TagKind::None ? QString()
+                                     : IM7::AttributeTagRefusal(attribute.GetName(), frame, kind == TagKind::Array,
+                                                                frameCount, format);
+    };
+    for (const auto& [name, attribute] : buffer->GetAttributes())
+        if (!SkippedBufferAttribute(attribute->GetName()))
+            if (QString why = refusal(*attribute, -1); !why.isEmpty())
+                return why;
+    for (unsigned f = 0; f < buffer->GetNumberOfFrames(); ++f)
+        for (const auto& [name, attribute] : buffer->GetFrame(f)->GetAttributes())
+            if (QString why = refusal(*attribute, int(f)); !why.isEmpty())
+                return why;
+    return {};
 }
 
 QString TypedScalarScaleRefusal(const I_Buffer* buffer, bool planeTable)

@@ -276,6 +276,13 @@ void TagReader::ApplyString(const std::string& name, const QString& value)
     m_ownAxisScale[*axis].insert(unsigned(place.frame));
 }
 
+QString AttributeInMessage(const std::string& name, int frame)
+{
+    const QString quoted = QLatin1Char('"') + QString::fromUtf8(name) + QLatin1Char('"');
+    return frame < 0 ? QStringLiteral("the buffer attribute ") + quoted
+                     : QStringLiteral("the attribute %1 of frame %2").arg(quoted).arg(frame);
+}
+
 } // namespace
 
 AttributeTagPlace PlaceOfAttributeTag(const std::string& storedName, bool arrayTag, unsigned frameCount)
@@ -302,6 +309,32 @@ std::optional<ScaleAxis> FrameScaleAxis(const std::string& name)
         return std::nullopt;
     const char* letter = std::strchr(axes, name.back());
     return letter && *letter ? std::optional<ScaleAxis>(ScaleAxis(letter - axes)) : std::nullopt;
+}
+
+QString AttributeTagRefusal(const std::string& name, int frame, bool arrayTag, unsigned frameCount,
+                            const QString& format)
+{
+    const std::string stored = frame < 0 ? name : name + std::to_string(frame);
+    const AttributeTagPlace place = PlaceOfAttributeTag(stored, arrayTag, frameCount);
+    const std::optional<ScaleAxis> axis =
+        place.kept && place.frame >= 0 && !arrayTag ? FrameScaleAxis(place.name) : std::nullopt;
+    if (place.kept && place.frame == frame && place.name == name && !axis)
+        return {};
+    static const char* const axes[Axes] = {"x", "y", "z", "intensity"};
+    QString back;
+    if (!place.kept) {
+        back = QStringLiteral("a name that a reader drops");
+    } else if (axis) {
+        back = QStringLiteral("the name under which the file holds the %1 scale of frame %2")
+                   .arg(QLatin1String(axes[*axis]))
+                   .arg(place.frame);
+    } else {
+        back = QStringLiteral("which a file of %1 frames reads back as %2")
+                   .arg(frameCount)
+                   .arg(AttributeInMessage(place.name, place.frame));
+    }
+    return QStringLiteral("Can't export %1 to %2: it is stored as \"%3\", %4.")
+        .arg(AttributeInMessage(name, frame), format, QString::fromUtf8(stored), back);
 }
 
 bool WalkTagList(FileSource& source, const TagVisitor& visit)

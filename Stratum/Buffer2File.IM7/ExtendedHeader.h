@@ -59,6 +59,12 @@ AttributeTagPlace PlaceOfAttributeTag(const std::string& storedName, bool arrayT
 // ("FrameScaleX" to "FrameScaleI"), by the name before the frame's number.
 std::optional<ScaleAxis> FrameScaleAxis(const std::string& name);
 
+// Why an attribute that a writer stores under its name (of the buffer, frame -1) or its name
+// followed by its frame's number would not come back as that attribute from a file of
+// frameCount frames; empty when it would. format names the file type in the message.
+QString AttributeTagRefusal(const std::string& name, int frame, bool arrayTag, unsigned frameCount,
+                            const QString& format);
+
 // The text of a tag up to its first NUL.
 std::string TagText(const std::vector<char>& data);
 

@@ -730,6 +730,91 @@ TEST(IM7Writer, TypedScalarsClampByTheirOwnValue)
     EXPECT_EQ(Values(*back->GetFrame(0), "TS:count", 0), (std::vector<double>{65535, 65535, 12}));
 }
 
+// An attribute that would read back as another is refused, older files alike, before anything
+// is written: the message names it, the name it is stored as and what a reader makes of that.
+TEST(IM7Writer, AttributesThatWouldReadBackAsOthersAreRefused)
+{
+    struct Case
+    {
+        const char* type;
+        unsigned frames;
+        const char* name;
+        int frame; // -1: the buffer's
+        bool array;
+        const char* refusal;
+    } cases[] = {
+        {"im7", 12, "Camera1", 0, false,
+         "Can't export the attribute \"Camera1\" of frame 0 to IM7: it is stored as \"Camera10\", which a file of "
+         "12 frames reads back as the attribute \"Camera\" of frame 10."},
+        {"im7", 3, "Camera1", 0, true,
+         "Can't export the attribute \"Camera1\" of frame 0 to IM7: it is stored as \"Camera10\", which a file of "
+         "3 frames reads back as the buffer attribute \"Camera10\"."},
+        {"im7", 3, "Gain1", -1, false,
+         "Can't export the buffer attribute \"Gain1\" to IM7: it is stored as \"Gain1\", which a file of 3 frames "
+         "reads back as the attribute \"Gain\" of frame 1."},
+        {"im7", 2, "DevData", 1, false,
+         "Can't export the attribute \"DevData\" of frame 1 to IM7: it is stored as \"DevData1\", which a file of "
+         "2 frames reads back as the buffer attribute \"DevData1\"."},
+        {"im7", 1, "FrameScaleI", 0, false,
+         "Can't export the attribute \"FrameScaleI\" of frame 0 to IM7: it is stored as \"FrameScaleI0\", the name "
+         "under which the file holds the intensity scale of frame 0."},
+        {"im7", 2, "FrameScaleY1", -1, false,
+         "Can't export the buffer attribute \"FrameScaleY1\" to IM7: it is stored as \"FrameScaleY1\", the name "
+         "under which the file holds the y scale of frame 1."},
+        {"im7", 2, "7", -1, false,
+         "Can't export the buffer attribute \"7\" to IM7: it is stored as \"7\", a name that a reader drops."},
+        {"im7", 2, "TS:note", 1, false,
+         "Can't export the attribute \"TS:note\" of frame 1 to IM7: it is stored as \"TS:note1\", a name that a "
+         "reader drops."},
+        {"img", 3, "Gain1", -1, false,
+         "Can't export the buffer attribute \"Gain1\" to IMG: it is stored as \"Gain1\", which a file of 3 frames "
+         "reads back as the attribute \"Gain\" of frame 1."},
+        // The array a frame holds under a frame scale's name is no frame scale.
+        {"im7", 1, "FrameScaleX", 0, true, ""},
+        {"dez", 3, "Lens7", -1, false, ""},
+    };
+    Folder folder;
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " " + c.name);
+        const auto buffer = ImageBuffer(c.frames);
+        if (c.array) {
+            I_AttributePlane* array = c.frame < 0
+                                          ? buffer->CreateAttributePlane(c.name, 2, 1, DT_FLOAT)
+                                          : buffer->GetFrame(unsigned(c.frame))->CreateAttributePlane(c.name, 2, 1, DT_FLOAT);
+            array->GetPlane()->SetValue(1, 0, 2.5);
+        } else {
+            I_AttributeBase* text = c.frame < 0 ? buffer->CreateAttribute(c.name, AT_STRING)
+                                                : buffer->GetFrame(unsigned(c.frame))->CreateAttribute(c.name, AT_STRING);
+            dynamic_cast<I_Attribute<QString>&>(*text).Set(QStringLiteral("value"));
+        }
+        const QString path = folder.Path(QStringLiteral("a%1.%2").arg(++n).arg(QLatin1String(c.type)));
+        ExportBuffer(ImageBuffer(c.frames).get(), path, {});
+        const std::vector<std::uint8_t> old = FileBytes(path);
+        const QString refusal = QString::fromLatin1(c.refusal);
+        EXPECT_EQ(AttributeRefusedByExport(buffer.get(), path), refusal);
+        if (refusal.isEmpty()) {
+            ExportBuffer(buffer.get(), path, {});
+            const auto back = Import(path);
+            const I_AttributeBase* read = c.frame < 0 ? back->GetAttribute(c.name)
+                                                      : back->GetFrame(unsigned(c.frame))->GetAttribute(c.name);
+            EXPECT_NE(read, nullptr);
+            continue;
+        }
+        EXPECT_EQ(MessageOf([&] { ExportBuffer(buffer.get(), path, {}); }), refusal);
+        EXPECT_EQ(FileBytes(path), old);
+        if (QLatin1String(c.type) != QLatin1String("im7"))
+            continue;
+        // The writer itself refuses it before its first byte.
+        std::FILE* direct = std::tmpfile();
+        ASSERT_NE(direct, nullptr);
+        EXPECT_EQ(MessageOf([&] { WriteBufferIM7(buffer.get(), direct, 0, false); }), refusal);
+        EXPECT_EQ(std::ftell(direct), 0);
+        std::fclose(direct);
+    }
+    EXPECT_EQ(folder.Entries().size(), n) << "no part file is left";
+}
+
 TEST(IM7Writer, ComponentScalesFollowTheReadBackOrder)
 {
     // The mask is added after the typed scalars, so its place differs between writer and reader.
