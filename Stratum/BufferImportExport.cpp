@@ -129,9 +129,11 @@ QString TypedScalarRefusedByExport(const I_Buffer* buffer, const QString& path, 
     if (!buffer || buffer->GetNumberOfFrames() == 0 || (type != "IM7" && type != "VC7"))
         return {};
     const auto planeTable = parameters.find("PlaneTable");
-    return TypedScalarScaleRefusal(buffer, planeTable != parameters.end()
-                                               && std::holds_alternative<bool>(planeTable->second)
-                                               && std::get<bool>(planeTable->second));
+    const bool planes = planeTable != parameters.end() && std::holds_alternative<bool>(planeTable->second)
+                     && std::get<bool>(planeTable->second);
+    if (QString refusal = TypedScalarScaleRefusal(buffer, planes); !refusal.isEmpty())
+        return refusal;
+    return TypedScalarValueRefusal(buffer, planes, QString::fromLatin1(type));
 }
 
 void ExportBuffer(const I_Buffer* buffer, const QString& path, FileParameters parameters)

@@ -22,8 +22,9 @@ QString FramesLeftOutOfExport(const I_Buffer* buffer, const QString& path);
 // number of one of its frames as that frame's attribute. Empty when it would give back all.
 // The export refuses such a buffer before anything is written.
 QString AttributeRefusedByExport(const I_Buffer* buffer, const QString& path);
-// Why the file would refuse a typed scalar of the buffer, whose scale it cannot hold; empty when
-// it would not. The export refuses such a buffer before anything is written.
+// Why the file would refuse a typed scalar of the buffer, whose scale or values it cannot hold
+// (it holds unsigned int values as unsigned short); empty when it would not. The export refuses
+// such a buffer before anything is written.
 QString TypedScalarRefusedByExport(const I_Buffer* buffer, const QString& path, const FileParameters& parameters);
 I_Buffer* GetImportInformation(const QString& path, unsigned& sizeX, unsigned& sizeY, unsigned& sizeZ,
                                unsigned& frameCount, bool withAttributes, QVersionNumber& version);

@@ -21,6 +21,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -226,7 +227,7 @@ std::uint16_t ClampedWord(double value)
 }
 
 // Appends the values of a plane in the record's element type; other types become unsigned
-// short, each value clamped to 0 ... 65535 by its own value.
+// short, whose range TypedScalarValueRefusal has found them in (fractions are cut off).
 void AppendPlane(std::vector<std::uint8_t>& out, std::size_t offset, const I_PlaneBase& plane)
 {
     const E_DataType type = plane.GetDataType();
@@ -250,6 +251,27 @@ void AppendPlane(std::vector<std::uint8_t>& out, std::size_t offset, const I_Pla
             for (unsigned x = 0; x < width; ++x)
                 store(std::size_t(y) * width + x, ClampedWord(plane.GetValue(x, y)));
     }
+}
+
+// The first value of a plane that a record of unsigned short values cannot hold; none for
+// the element types that records keep as they are and for unsigned char.
+std::optional<double> FirstValueBeyondWords(const I_PlaneBase& plane)
+{
+    const E_DataType type = plane.GetDataType();
+    if (IsPlaneScalarType(type) || type == DT_BYTE)
+        return std::nullopt;
+    const unsigned width = plane.GetWidth();
+    const unsigned height = plane.GetHeight();
+    if (const auto* wide = PlaneElements<unsigned int>(&plane, width, height)) {
+        const unsigned int* end = wide + std::size_t(width) * height;
+        const unsigned int* beyond = std::find_if(wide, end, [](unsigned int value) { return value > 65535u; });
+        return beyond == end ? std::nullopt : std::optional<double>(*beyond);
+    }
+    for (unsigned y = 0; y < height; ++y)
+        for (unsigned x = 0; x < width; ++x)
+            if (const double value = plane.GetValue(x, y); !(value >= 0.0 && value <= 65535.0))
+                return value;
+    return std::nullopt;
 }
 
 std::unique_ptr<RTE::I_Compression> CreateCodec(const char* name)
@@ -483,6 +505,8 @@ void Writer::Write()
     const QString formatName = IsVectorFormat(m_analysis.bufferFormat) ? QStringLiteral("VC7") : QStringLiteral("IM7");
     ValidateBufferForIM7(&m_buffer, m_planeTable, false, formatName);
     if (const QString refusal = TypedScalarScaleRefusal(&m_buffer, m_planeTable); !refusal.isEmpty())
+        RTE_THROW(RTE::Exception, refusal);
+    if (const QString refusal = TypedScalarValueRefusal(&m_buffer, m_planeTable, formatName); !refusal.isEmpty())
         RTE_THROW(RTE::Exception, refusal);
     const int format = m_analysis.bufferFormat;
     IM7Header header{};
@@ -1253,6 +1277,45 @@ QString TypedScalarScaleRefusal(const I_Buffer* buffer, bool planeTable)
                 !refusal.isEmpty())
                 return refusal;
     }
+    return {};
+}
+
+QString TypedScalarValueRefusal(const I_Buffer* buffer, bool planeTable, const QString& format)
+{
+    const IM7Analysis analysis = AnalyseBufferForIM7(buffer);
+    // frame -1: a global typed scalar.
+    auto refusal = [&](const std::string& name, const I_PlaneBase& plane, int frame) {
+        const std::optional<double> value = FirstValueBeyondWords(plane);
+        if (!value)
+            return QString();
+        return QStringLiteral("Can't export the typed scalar \"%1\" to %2: the file holds its %3 values as unsigned "
+                              "short, and the value %4%5 lies outside 0 ... 65535.")
+            .arg(QString::fromLatin1(name), format, ElementTypeName(plane.GetDataType()),
+                 QString::number(*value, 'g', 17), frame < 0 ? QString() : QStringLiteral(" of frame %1").arg(frame));
+    };
+    // The plane-table layout refuses frame-bound typed scalars of these types whatever their values.
+    if (!planeTable) {
+        const I_Frame& first = *buffer->GetFrame(0);
+        const bool flagsAsIsValid = FlagsTravelAsIsValid(analysis.bufferFormat, planeTable);
+        for (const std::string& name : TypedScalarComponents(first)) {
+            if (flagsAsIsValid && name == IsValidName)
+                continue;
+            const E_DataType type = first.GetComponentDataType(first.GetComponentIndex(name));
+            for (unsigned f = 0; f < analysis.frameCount; ++f) {
+                const I_Frame& frame = *buffer->GetFrame(f);
+                const int c = frame.GetComponentIndex(name);
+                if (c < 0 || frame.GetComponentDataType(c) != type)
+                    continue;
+                for (unsigned z = 0; z < frame.GetSizeZ(); ++z)
+                    if (const I_PlaneBase* plane = frame.GetPlane(c, z))
+                        if (QString why = refusal(name, *plane, int(f)); !why.isEmpty())
+                            return why;
+            }
+        }
+    }
+    for (const I_AttributeVolume* volume : VolumeScalars(*buffer))
+        if (QString why = refusal(volume->GetName(), *volume->GetPlane(), -1); !why.isEmpty())
+            return why;
     return {};
 }
 

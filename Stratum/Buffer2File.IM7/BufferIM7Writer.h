@@ -47,6 +47,11 @@ QString AttributeRefusal(const I_Buffer* buffer, unsigned frameCount, bool older
 // fixed size); empty when it holds them all. Frame scales are not asked: tags keep them in full.
 QString TypedScalarScaleRefusal(const I_Buffer* buffer, bool planeTable);
 
+// Why the file cannot hold the values of one of the buffer's typed scalars: it holds those of
+// unsigned int and other element types as unsigned short, so each must lie in 0 ... 65535;
+// empty when they all do. The format names the file in the message.
+QString TypedScalarValueRefusal(const I_Buffer* buffer, bool planeTable, const QString& format);
+
 // Writes the whole file at the stream's position. The buffer is not changed.
 void WriteBufferIM7(const I_Buffer* buffer, FILE* file, int requestedPackType, bool planeTable);
 
