@@ -115,15 +115,26 @@ QString FramesLeftOutOfExport(const I_Buffer* buffer, const QString& path)
     return FramesLeftOut(buffer, AnalyseBufferForIM7(buffer), QString::fromLatin1(type));
 }
 
+QString AttributeRefusedByExport(const I_Buffer* buffer, const QString& path)
+{
+    const std::string type = FileTypeOf(path);
+    if (!buffer || buffer->GetNumberOfFrames() == 0 || !IsBufferFileType(type))
+        return {};
+    return AttributeRefusal(buffer, AnalyseBufferForIM7(buffer).frameCount, type != "IM7" && type != "VC7",
+                            QString::fromLatin1(type));
+}
+
 QString TypedScalarRefusedByExport(const I_Buffer* buffer, const QString& path, const FileParameters& parameters)
 {
     const std::string type = FileTypeOf(path);
     if (!buffer || buffer->GetNumberOfFrames() == 0 || (type != "IM7" && type != "VC7"))
         return {};
     const auto planeTable = parameters.find("PlaneTable");
-    return TypedScalarScaleRefusal(buffer, planeTable != parameters.end()
-                                               && std::holds_alternative<bool>(planeTable->second)
-                                               && std::get<bool>(planeTable->second));
+    const bool planes = planeTable != parameters.end() && std::holds_alternative<bool>(planeTable->second)
+                     && std::get<bool>(planeTable->second);
+    if (QString refusal = TypedScalarScaleRefusal(buffer, planes); !refusal.isEmpty())
+        return refusal;
+    return TypedScalarValueRefusal(buffer, planes, QString::fromLatin1(type));
 }
 
 void ExportBuffer(const I_Buffer* buffer, const QString& path, FileParameters parameters)
@@ -131,6 +142,8 @@ void ExportBuffer(const I_Buffer* buffer, const QString& path, FileParameters pa
     const std::string type = FileTypeOf(path);
     std::unique_ptr<I_Buffer2File> plugin = FindPlugin(type, true);
     if (const QString refusal = FramesLeftOutOfExport(buffer, path); !refusal.isEmpty())
+        RTE_THROW(RTE::Exception, refusal);
+    if (const QString refusal = AttributeRefusedByExport(buffer, path); !refusal.isEmpty())
         RTE_THROW(RTE::Exception, refusal);
     const QString mapped = RTE::FileSystem::LinuxDriveMapping(path);
     const QString temporary = TemporaryPathBeside(mapped);

@@ -18,8 +18,14 @@ void ExportBuffer(const I_Buffer* buffer, const QString& path, FileParameters pa
 // export writes the frames of a file with one size, kind and element type); empty when it
 // would not.
 QString FramesLeftOutOfExport(const I_Buffer* buffer, const QString& path);
-// Why the file would refuse a typed scalar of the buffer, whose scale it cannot hold; empty when
-// it would not. The export refuses such a buffer before anything is written.
+// Why the file would not give back an attribute of the buffer as itself: a file stores frame
+// attributes as their name followed by the frame's number, and reads a name that ends in the
+// number of one of its frames as that frame's attribute. Empty when it would give back all.
+// The export refuses such a buffer before anything is written.
+QString AttributeRefusedByExport(const I_Buffer* buffer, const QString& path);
+// Why the file would refuse a typed scalar of the buffer, whose scale or values it cannot hold
+// (it holds unsigned int values as unsigned short); empty when it would not. The export refuses
+// such a buffer before anything is written.
 QString TypedScalarRefusedByExport(const I_Buffer* buffer, const QString& path, const FileParameters& parameters);
 I_Buffer* GetImportInformation(const QString& path, unsigned& sizeX, unsigned& sizeY, unsigned& sizeZ,
                                unsigned& frameCount, bool withAttributes, QVersionNumber& version);

@@ -82,5 +82,10 @@ int main(int argc, char** argv)
     Write(folder, "legacy-rows.im7", LegacyProfile(1, 2000000));
     Write(folder, "empty-records.im7", ManyEmptyScalarRecords(40, true));
     Write(folder, "records-over-tiny-frames.im7", ScalarRecordsOverTinyFrames(20000, 200));
+    {
+        HeaderFields h;
+        h.frames = 3;
+        Write(folder, "numbered-names.im7", PlainFile(h, Words(std::vector<std::uint16_t>(12, 5)), NumberedNameTags()));
+    }
     return 0;
 }

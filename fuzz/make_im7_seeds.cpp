@@ -157,5 +157,10 @@ int main(int argc, char** argv)
     Write(folder, "records-over-tiny-frames.im7", ScalarRecordsOverTinyFrames(200, 60));
     Write(folder, "frame-scalars-of-one-block.im7", FrameScalarEntriesOfOneBlock(100));
     Write(folder, "old-sizes-past-64-bits.img", OldSizesPastSixtyFourBits());
+    {
+        HeaderFields h;
+        h.frames = 3;
+        Write(folder, "numbered-names.im7", SingleBlockFile(h, Words(std::vector<std::uint16_t>(12, 5)), NumberedNameTags()));
+    }
     return 0;
 }

@@ -89,5 +89,8 @@ int main(int argc, char** argv)
     Write(folder, "stacked.img", im7test::OldHeader(stacked).Append(Words({1, 2, 3, 4, 5, 6, 7, 8})));
     // IM7 content under an older name, which the import reads again as IM7.
     Write(folder, "im7-content.img", SmallestFile());
+    OldHeaderFields numbered;
+    numbered.frames = 3;
+    Write(folder, "numbered-names.img", OldFile(numbered, Words(std::vector<std::uint16_t>(12, 5)), NumberedNameTags()));
     return 0;
 }

@@ -65,6 +65,7 @@ public:
 private:
     void Store(const std::string& name, const QString& value);
     void StoreArray(std::int32_t type, const std::vector<char>& data);
+    DataObjects::Attributes& Target(const IM7::AttributeTagPlace& place);
 
     DataObjects::GlobalAndFrameAttributes& m_attributes;
     unsigned m_frameCount;
@@ -133,20 +134,26 @@ void Distribution::Finish()
     }
 }
 
+DataObjects::Attributes& Distribution::Target(const IM7::AttributeTagPlace& place)
+{
+    if (place.frame < 0)
+        return m_attributes.global;
+    return m_attributes.frames[std::size_t(place.frame)];
+}
+
 void Distribution::Store(const std::string& name, const QString& value)
 {
-    std::string base;
-    int frame = -1;
-    if (!BufferApi::Attributes::GetFrameIndexAndName(name, base, frame))
+    const IM7::AttributeTagPlace place = IM7::PlaceOfAttributeTag(name, false, m_frameCount);
+    if (!place.kept)
         return;
-    const bool inFrames = frame >= 0 && unsigned(frame) < m_frameCount;
+    DataObjects::Attributes& target = Target(place);
     if (name.find('.') != std::string::npos) {
-        if (frame < 0)
-            SetText(m_attributes.global, name, value);
-        else if (inFrames)
-            SetText(m_attributes.frames[std::size_t(frame)], base, value);
+        SetText(target, place.name, value);
         return;
     }
+    std::string base;
+    int frame = -1;
+    BufferApi::Attributes::GetFrameIndexAndName(name, base, frame);
     if (base == "Frame_RGB_MATRIX") {
         // Frames count from 1 here; 0 and what lies past the frames name none.
         const long long n = std::strtoll(value.toLatin1().constData(), nullptr, 10);
@@ -162,49 +169,39 @@ void Distribution::Store(const std::string& name, const QString& value)
             SetText(m_attributes.global, name, value);
         return;
     }
-    if (frame < 0) {
-        SetText(m_attributes.global, base, value);
-        return;
-    }
-    if (!inFrames)
-        return;
-    static const char axes[] = "XYZI";
-    if (base.size() == 11 && StartsWith(base, "FrameScale")) {
-        if (const char* letter = std::strchr(axes, base.back()); letter && *letter) {
-            const int axis = int(letter - axes);
+    if (place.frame >= 0) {
+        if (const std::optional<IM7::ScaleAxis> axis = IM7::FrameScaleAxis(place.name)) {
             Mv::LinearScale scale = ScaleForm::DefaultPixelScale();
             ScaleForm::ApplyText(value, scale);
-            AxisScales(m_attributes, axis)[std::size_t(frame)] = scale;
-            m_ownAxisScale[axis].insert(unsigned(frame));
+            AxisScales(m_attributes, *axis)[std::size_t(place.frame)] = scale;
+            m_ownAxisScale[*axis].insert(unsigned(place.frame));
             return;
         }
     }
-    SetText(m_attributes.frames[std::size_t(frame)], base, value);
+    SetText(target, place.name, value);
 }
 
 void Distribution::StoreArray(std::int32_t type, const std::vector<char>& data)
 {
     const std::optional<IM7::ArrayTag> array = IM7::DecodeArrayTag(type, data);
-    if (!array || array->name.empty())
+    if (!array)
         return;
-    std::string base;
-    int frame = -1;
-    BufferApi::Attributes::GetFrameIndexAndName(array->name, base, frame);
-    DataObjects::Attributes& target = frame >= 0 && unsigned(frame) < m_frameCount
-                                          ? static_cast<DataObjects::Attributes&>(m_attributes.frames[std::size_t(frame)])
-                                          : m_attributes.global;
+    const IM7::AttributeTagPlace place = IM7::PlaceOfAttributeTag(array->name, true, m_frameCount);
+    if (!place.kept)
+        return;
+    DataObjects::Attributes& target = Target(place);
     switch (array->elementType) {
     case BufferApi::DT_INT32:
-        target.setTypedValue(base, array->Values<int>());
+        target.setTypedValue(place.name, array->Values<int>());
         break;
     case BufferApi::DT_WORD:
-        target.setTypedValue(base, array->Values<unsigned short>());
+        target.setTypedValue(place.name, array->Values<unsigned short>());
         break;
     case BufferApi::DT_DOUBLE:
-        target.setTypedValue(base, array->Values<double>());
+        target.setTypedValue(place.name, array->Values<double>());
         break;
     default:
-        target.setTypedValue(base, array->Values<float>());
+        target.setTypedValue(place.name, array->Values<float>());
         break;
     }
 }

@@ -8,6 +8,7 @@
 #include "Keel/OperatingSystem/QFileAsFILE.h"
 #include "Keel/SystemAttributes.h"
 #include "Stratum/Buffer2File.IM7/BufferIM7Writer.h"
+#include "Stratum/Buffer2File.IM7/ExtendedHeader.h"
 #include "Stratum/ScaleForm.h"
 #include "Tessera/Attributes.h"
 #include "Tessera/ImageBufferVariant.h"
@@ -173,6 +174,88 @@ bool ChangesInLatin1(const QString& text)
     return QString::fromLatin1(text.toLatin1()) != text;
 }
 
+enum class AttributeTag
+{
+    None,
+    Text,
+    Array
+};
+
+// What the attribute block writes for an attribute: a text tag for a scalar, an array tag for a
+// list; nothing for values of other kinds, for typed scalars and for the global comment, date
+// and time, which have tags of their own.
+AttributeTag TagOf(const DataObjects::Attribute& attribute, bool global)
+{
+    const std::string& name = attribute.name;
+    if (global
+        && (name == std::string(Attr::comment) || name == std::string(Attr::date) || name == std::string(Attr::time)
+            || name.compare(0, 3, "TS:") == 0))
+        return AttributeTag::None;
+    if (attribute.value.IsScalar())
+        return AttributeTag::Text;
+    switch (attribute.value.GetType()) {
+    case DataObjects::AttributeValue::UInt16List:
+    case DataObjects::AttributeValue::Int32List:
+    case DataObjects::AttributeValue::FloatList:
+    case DataObjects::AttributeValue::DoubleList:
+        return AttributeTag::Array;
+    default:
+        return AttributeTag::None;
+    }
+}
+
+// The global attributes of an object and those of each of its frames.
+struct ObjectAttributes
+{
+    const DataObjects::Attributes* global = nullptr;
+    std::vector<const DataObjects::Attributes*> frames;
+    QString format;
+};
+
+template <class Buffer>
+ObjectAttributes AttributesOfFrames(const Buffer& buffer, const QString& format)
+{
+    ObjectAttributes result{&buffer.GetGlobalAttributes(), {}, format};
+    for (unsigned int i = 0; i < buffer.getFrameCount(); ++i)
+        result.frames.push_back(&buffer.getFrame(i).GetAttributes());
+    return result;
+}
+
+// Why an attribute of the object would not come back from the file as itself: frame attributes
+// are stored as their name followed by the frame's number, and a name that ends in the number of
+// one of the file's frames reads back as that frame's. Empty when every one comes back.
+QString ObjectAttributeRefusal(const DataObjects::Variant& object)
+{
+    ObjectAttributes attributes;
+    if (const auto* images = dynamic_cast<const DataObjects::ImageBufferVariant*>(&object))
+        attributes = AttributesOfFrames(*images, QStringLiteral("IM7"));
+    else if (const auto* colours = dynamic_cast<const DataObjects::RGBImageBuffer*>(&object))
+        attributes = AttributesOfFrames(*colours, QStringLiteral("IM7"));
+    else if (const auto* vectors = dynamic_cast<const DataObjects::VectorBuffer*>(&object))
+        attributes = AttributesOfFrames(*vectors, QStringLiteral("VC7"));
+    else
+        return {};
+    const auto frameCount = unsigned(attributes.frames.size());
+    auto refusal = [&](const DataObjects::Attributes& container, int frame) {
+        for (const DataObjects::Attribute& attribute : container.toStdVector()) {
+            const AttributeTag tag = TagOf(attribute, frame < 0);
+            if (tag == AttributeTag::None)
+                continue;
+            if (QString why = AttributeTagRefusal(attribute.name, frame, tag == AttributeTag::Array, frameCount,
+                                                  attributes.format);
+                !why.isEmpty())
+                return why;
+        }
+        return QString();
+    };
+    if (QString why = refusal(*attributes.global, -1); !why.isEmpty())
+        return why;
+    for (std::size_t i = 0; i < attributes.frames.size(); ++i)
+        if (QString why = refusal(*attributes.frames[i], int(i)); !why.isEmpty())
+            return why;
+    return {};
+}
+
 } // namespace
 
 StoreBufferLibFile::StoreBufferLibFile(const QString& path) : m_path(path)
@@ -255,6 +338,9 @@ bool StoreBufferLibFile::store(const DataObjects::Variant& object)
         try {
             // A folder at the path never takes the file's place; one that holds files is told early.
             Private::RefusePlainFolder(RTE::FileSystem::LinuxDriveMapping(m_path));
+            // Nothing is written for an object that would not come back as it is.
+            if (const QString refusal = ObjectAttributeRefusal(object); !refusal.isEmpty())
+                RTE_THROW(RTE::VerificationFailed, refusal);
             // A step that raises leaves stored false.
             if (const auto* images = dynamic_cast<const DataObjects::ImageBufferVariant*>(&object))
                 stored = storeImageBufferVariant(*images);
@@ -754,15 +840,12 @@ void StoreBufferLibFile::storeAttributeBlock(const std::vector<FrameScales>& sca
     };
     auto attributesOf = [&](const DataObjects::Attributes& container, const std::string& suffix) {
         for (const DataObjects::Attribute& attribute : container.toStdVector()) {
-            const std::string& name = attribute.name;
-            if (suffix.empty()
-                && (name == std::string(Attr::comment) || name == std::string(Attr::date)
-                    || name == std::string(Attr::time)
-                    || name.compare(0, 3, "TS:") == 0))
+            const AttributeTag kind = TagOf(attribute, suffix.empty());
+            if (kind == AttributeTag::None)
                 continue;
-            const std::string written = name + suffix;
+            const std::string written = attribute.name + suffix;
             const DataObjects::AttributeValue& value = attribute.value;
-            if (value.IsScalar()) {
+            if (kind == AttributeTag::Text) {
                 nameValue(written, value.toString());
                 continue;
             }

@@ -296,6 +296,55 @@ TEST(BufferLibReader, ExtendedHeaderEntriesGoToTheFramesTheirNumbersName)
     EXPECT_EQ(reader.bufferStructureInformation().scalarNames, std::vector<QString>{QStringLiteral("speed")});
 }
 
+// A name whose number addresses a frame of the file is that frame's attribute; one numbered
+// past the last frame is a global attribute under its whole name, text and array alike.
+TEST(BufferLibReader, NamesNumberedPastTheLastFrameAreGlobalWhole)
+{
+    struct Case
+    {
+        const char* stored;
+        bool array;
+        const char* frameName;
+        unsigned frame;
+    } cases[] = {
+        {"Lens7", false, "Lens", 7}, {"Gain1", false, "Gain", 1}, {"Run12", false, "Run", 12},
+        {"a.b5", false, "a.b", 5},   {"Temp3", true, "Temp", 3},
+    };
+    Bytes tags;
+    for (const Case& c : cases)
+        tags.Append(c.array ? Tag(9, ArrayName(c.stored).I32(42)) : StringTag(c.stored, std::string("v-") + c.stored));
+    auto shown = [](const DataObjects::Attributes& attributes, const std::string& name, bool array) {
+        if (!attributes.contains(name))
+            return QStringLiteral("<none>");
+        return array ? QString::number(attributes.attributeValue(name).value<std::vector<int>>().at(0))
+                     : BufferLibReaderText(attributes, name);
+    };
+    QTemporaryDir dir;
+    for (const unsigned frames : {1u, 3u, 12u}) {
+        SCOPED_TRACE(frames);
+        HeaderFields header;
+        header.frames = frames;
+        SetApi::LoadBufferLibFile reader(
+            WriteFile(dir, QStringLiteral("f%1.im7").arg(frames),
+                      PlainFile(header, Words(std::vector<std::uint16_t>(4 * frames, 0)), tags)),
+            false, true);
+        ASSERT_TRUE(reader.isValid()) << reader.error().toStdString();
+        const DataObjects::GlobalAndFrameAttributes& attributes = reader.attributes();
+        ASSERT_EQ(attributes.frames.size(), frames);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.stored);
+            const QString expected = c.array ? QStringLiteral("42") : QStringLiteral("v-") + QString::fromLatin1(c.stored);
+            if (c.frame < frames) {
+                EXPECT_EQ(shown(attributes.frames[c.frame], c.frameName, c.array), expected);
+                EXPECT_FALSE(attributes.global.contains(c.stored));
+            } else {
+                EXPECT_EQ(shown(attributes.global, c.stored, c.array), expected);
+                EXPECT_FALSE(attributes.global.contains(c.frameName));
+            }
+        }
+    }
+}
+
 TEST(BufferLibReader, FrameTimesComeFromTheSeriesTheFrameTimesAndPivDt)
 {
     struct

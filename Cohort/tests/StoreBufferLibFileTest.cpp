@@ -453,7 +453,6 @@ TEST(StoreBufferLibFile, ExtendedHeaderRecords)
     listed.GetGlobalAttributes().setAttributeValue("abc", std::vector<double>{1.5, 2.5, 3.5});
     listed.GetGlobalAttributes().setAttributeValue("Place", QStringLiteral("Ze\u0142\u00e9"));
     listed.GetGlobalAttributes().setAttributeValue("TS:Hidden", QStringLiteral("x"));
-    listed.getFrame(0).GetAttributes().setAttributeValue("TS:Hidden", QStringLiteral("y"));
     ASSERT_TRUE(Store(listed, path, 0, false));
     const auto more = Tags(ReadAll(path));
     ASSERT_GE(more.size(), 7u);
@@ -465,7 +464,7 @@ TEST(StoreBufferLibFile, ExtendedHeaderRecords)
     ASSERT_EQ(more[6].second.size(), 32);
     EXPECT_EQ(more[6].second.left(8), QByteArray("abc\0\0\0\0\0", 8));
     EXPECT_EQ(At<double>(more[6].second, 24), 3.5);
-    EXPECT_EQ(more[7].second, QByteArray("TS:Hidden0=y")) << "frame attributes keep every name";
+    EXPECT_TRUE(more[7].second.startsWith("FrameScaleX0=")) << "the global typed-scalar name is left out";
 
     ImageBuffer<unsigned short> timed(2, 1, 1, 1, 0, true);
     timed.GetGlobalAttributes().setAttributeValue("_Time", QStringLiteral("12:30 \u00b5s \u2192"));

@@ -608,7 +608,15 @@ TEST(RepairCorruptStreamSet, AttributesThatABufferCannotHoldCostNeitherTheStream
         EXPECT_TRUE(QFile::exists(builder.file(QString::fromLatin1(name)))) << name;
     EXPECT_EQ(SetApi::StreamSetIndex::load(index).size(), 3u);
 
-    const std::unique_ptr<BufferApi::I_Buffer> buffer = set->LoadBuffer(1);
+    std::unique_ptr<BufferApi::I_Buffer> buffer;
+    {
+        // Each attribute left out is named in its warning.
+        SideStreamTest::CapturedWarnings warnings;
+        buffer = set->LoadBuffer(1);
+        for (const char* name : {"Gain2", "7", "Gain99999999999"})
+            EXPECT_FALSE(warnings.lines().filter(QStringLiteral("The attribute '%1' of ").arg(QLatin1String(name))).isEmpty())
+                << name << ": " << warnings.lines().join(QLatin1Char('\n')).toStdString();
+    }
     BufferApi::C_BufferAttributes attributes(buffer.get());
     EXPECT_EQ(attributes.GetString("Run"), QStringLiteral("2"));
     BufferApi::C_FrameAttributes frame(buffer->GetFrame(0));

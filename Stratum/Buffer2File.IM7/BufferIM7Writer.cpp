@@ -1,5 +1,7 @@
 #include "Stratum/Buffer2File.IM7/BufferIM7Writer.h"
 
+#include "Stratum/Buffer2File.IM7/ExtendedHeader.h"
+
 #include "Keel/AttributeNames.h"
 #include "Keel/Exception.h"
 #include "Keel/I_Compression.h"
@@ -19,6 +21,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -224,7 +227,7 @@ std::uint16_t ClampedWord(double value)
 }
 
 // Appends the values of a plane in the record's element type; other types become unsigned
-// short, each value clamped to 0 ... 65535 by its own value.
+// short, whose range TypedScalarValueRefusal has found them in (fractions are cut off).
 void AppendPlane(std::vector<std::uint8_t>& out, std::size_t offset, const I_PlaneBase& plane)
 {
     const E_DataType type = plane.GetDataType();
@@ -248,6 +251,27 @@ void AppendPlane(std::vector<std::uint8_t>& out, std::size_t offset, const I_Pla
             for (unsigned x = 0; x < width; ++x)
                 store(std::size_t(y) * width + x, ClampedWord(plane.GetValue(x, y)));
     }
+}
+
+// The first value of a plane that a record of unsigned short values cannot hold; none for
+// the element types that records keep as they are and for unsigned char.
+std::optional<double> FirstValueBeyondWords(const I_PlaneBase& plane)
+{
+    const E_DataType type = plane.GetDataType();
+    if (IsPlaneScalarType(type) || type == DT_BYTE)
+        return std::nullopt;
+    const unsigned width = plane.GetWidth();
+    const unsigned height = plane.GetHeight();
+    if (const auto* wide = PlaneElements<unsigned int>(&plane, width, height)) {
+        const unsigned int* end = wide + std::size_t(width) * height;
+        const unsigned int* beyond = std::find_if(wide, end, [](unsigned int value) { return value > 65535u; });
+        return beyond == end ? std::nullopt : std::optional<double>(*beyond);
+    }
+    for (unsigned y = 0; y < height; ++y)
+        for (unsigned x = 0; x < width; ++x)
+            if (const double value = plane.GetValue(x, y); !(value >= 0.0 && value <= 65535.0))
+                return value;
+    return std::nullopt;
 }
 
 std::unique_ptr<RTE::I_Compression> CreateCodec(const char* name)
@@ -308,6 +332,43 @@ bool SkippedBufferAttribute(const std::string& name)
     return name == comment || name == date || name == time || StartsWith(name, TypedScalarPrefix);
 }
 
+// The tag of an array attribute, by the element type and the rows of its plane, which
+// CheckAttribute has let through.
+std::int32_t ArrayTagType(const I_PlaneBase& plane)
+{
+    const bool row = plane.GetHeight() == 1;
+    switch (plane.GetDataType()) {
+    case DT_WORD:
+        return row ? TagWordArray : TagWordArray2D;
+    case DT_FLOAT:
+        return row ? TagFloatArray : TagFloatArray2D;
+    case DT_INT32:
+        return row ? TagIntArray : TagIntArray2D;
+    default:
+        return row ? TagDoubleArray : TagDoubleArray2D;
+    }
+}
+
+enum class TagKind
+{
+    None,
+    Text,
+    Array
+};
+
+// What WriteAttributeTag writes for an attribute that CheckAttribute has let through.
+TagKind WrittenTagKind(const I_AttributeBase& attribute, bool olderForm)
+{
+    if (dynamic_cast<const I_Attribute<QString>*>(&attribute))
+        return TagKind::Text;
+    const auto* array = dynamic_cast<const I_AttributePlane*>(&attribute);
+    const I_PlaneBase* plane = array ? array->GetPlane() : nullptr;
+    if (!plane || !IsPlaneScalarType(plane->GetDataType()))
+        return TagKind::None;
+    // The older files hold neither doubles nor arrays of several rows.
+    return olderForm && ArrayTagType(*plane) >= TagDoubleArray ? TagKind::None : TagKind::Array;
+}
+
 void WriteTextAttributeTag(FILE* file, const std::string& name, const QString& value)
 {
     const QByteArray latin1 = value.toLatin1();
@@ -327,23 +388,9 @@ void WriteAttributeTag(const I_AttributeBase& attribute, const std::string& suff
         I_PlaneBase* plane = array->GetPlane();
         const unsigned width = plane->GetWidth();
         const unsigned height = plane->GetHeight();
-        std::int32_t type = 0;
-        switch (plane->GetDataType()) {
-        case DT_WORD:
-            type = height == 1 ? TagWordArray : TagWordArray2D;
-            break;
-        case DT_FLOAT:
-            type = height == 1 ? TagFloatArray : TagFloatArray2D;
-            break;
-        case DT_INT32:
-            type = height == 1 ? TagIntArray : TagIntArray2D;
-            break;
-        default:
-            type = height == 1 ? TagDoubleArray : TagDoubleArray2D;
-            break;
-        }
-        if (olderForm && type >= TagDoubleArray)
+        if (WrittenTagKind(attribute, olderForm) == TagKind::None)
             return;
+        const std::int32_t type = ArrayTagType(*plane);
         std::string data = tagName;
         data.resize(4 * ((tagName.size() + 1) / 4 + 1), '\0');
         if (height != 1) {
@@ -455,9 +502,11 @@ bool Writer::AnyMask() const
 void Writer::Write()
 {
     m_analysis = AnalyseBufferForIM7(&m_buffer);
-    ValidateBufferForIM7(&m_buffer, m_planeTable,
-                         IsVectorFormat(m_analysis.bufferFormat) ? QStringLiteral("VC7") : QStringLiteral("IM7"));
+    const QString formatName = IsVectorFormat(m_analysis.bufferFormat) ? QStringLiteral("VC7") : QStringLiteral("IM7");
+    ValidateBufferForIM7(&m_buffer, m_planeTable, false, formatName);
     if (const QString refusal = TypedScalarScaleRefusal(&m_buffer, m_planeTable); !refusal.isEmpty())
+        RTE_THROW(RTE::Exception, refusal);
+    if (const QString refusal = TypedScalarValueRefusal(&m_buffer, m_planeTable, formatName); !refusal.isEmpty())
         RTE_THROW(RTE::Exception, refusal);
     const int format = m_analysis.bufferFormat;
     IM7Header header{};
@@ -1133,7 +1182,7 @@ QString FramesLeftOut(const I_Buffer* buffer, const IM7Analysis& analysis, const
                    QString::number(DeletableComponents(first)));
 }
 
-void ValidateBufferForIM7(const I_Buffer* buffer, bool planeTable, const QString& format)
+void ValidateBufferForIM7(const I_Buffer* buffer, bool planeTable, bool olderForm, const QString& format)
 {
     const IM7Analysis analysis = AnalyseBufferForIM7(buffer);
     // The file holds one size, kind and element type; a frame that differs would silently be missing.
@@ -1145,6 +1194,9 @@ void ValidateBufferForIM7(const I_Buffer* buffer, bool planeTable, const QString
     for (unsigned f = 0; f < buffer->GetNumberOfFrames(); ++f)
         for (const auto& [name, attribute] : buffer->GetFrame(f)->GetAttributes())
             CheckAttribute(*attribute, name + std::to_string(f));
+    // A name that reads back as another attribute would report success and lose the value.
+    if (const QString refusal = AttributeRefusal(buffer, analysis.frameCount, olderForm, format); !refusal.isEmpty())
+        RTE_THROW(RTE::Exception, refusal);
     const I_Frame& first = *buffer->GetFrame(0);
     for (const std::string& name : TypedScalarComponents(first)) {
         const std::string stored = StoredName(name);
@@ -1181,6 +1233,25 @@ void ValidateBufferForIM7(const I_Buffer* buffer, bool planeTable, const QString
     }
 }
 
+QString AttributeRefusal(const I_Buffer* buffer, unsigned frameCount, bool olderForm, const QString& format)
+{
+    auto refusal = [&](const I_AttributeBase& attribute, int frame) {
+        const TagKind kind = WrittenTagKind(attribute, olderForm);
+        return kind == TagKind::None ? QString()
+                                     : IM7::AttributeTagRefusal(attribute.GetName(), frame, kind == TagKind::Array,
+                                                                frameCount, format);
+    };
+    for (const auto& [name, attribute] : buffer->GetAttributes())
+        if (!SkippedBufferAttribute(attribute->GetName()))
+            if (QString why = refusal(*attribute, -1); !why.isEmpty())
+                return why;
+    for (unsigned f = 0; f < buffer->GetNumberOfFrames(); ++f)
+        for (const auto& [name, attribute] : buffer->GetFrame(f)->GetAttributes())
+            if (QString why = refusal(*attribute, int(f)); !why.isEmpty())
+                return why;
+    return {};
+}
+
 QString TypedScalarScaleRefusal(const I_Buffer* buffer, bool planeTable)
 {
     const IM7Analysis analysis = AnalyseBufferForIM7(buffer);
@@ -1206,6 +1277,45 @@ QString TypedScalarScaleRefusal(const I_Buffer* buffer, bool planeTable)
                 !refusal.isEmpty())
                 return refusal;
     }
+    return {};
+}
+
+QString TypedScalarValueRefusal(const I_Buffer* buffer, bool planeTable, const QString& format)
+{
+    const IM7Analysis analysis = AnalyseBufferForIM7(buffer);
+    // frame -1: a global typed scalar.
+    auto refusal = [&](const std::string& name, const I_PlaneBase& plane, int frame) {
+        const std::optional<double> value = FirstValueBeyondWords(plane);
+        if (!value)
+            return QString();
+        return QStringLiteral("Can't export the typed scalar \"%1\" to %2: the file holds its %3 values as unsigned "
+                              "short, and the value %4%5 lies outside 0 ... 65535.")
+            .arg(QString::fromLatin1(name), format, ElementTypeName(plane.GetDataType()),
+                 QString::number(*value, 'g', 17), frame < 0 ? QString() : QStringLiteral(" of frame %1").arg(frame));
+    };
+    // The plane-table layout refuses frame-bound typed scalars of these types whatever their values.
+    if (!planeTable) {
+        const I_Frame& first = *buffer->GetFrame(0);
+        const bool flagsAsIsValid = FlagsTravelAsIsValid(analysis.bufferFormat, planeTable);
+        for (const std::string& name : TypedScalarComponents(first)) {
+            if (flagsAsIsValid && name == IsValidName)
+                continue;
+            const E_DataType type = first.GetComponentDataType(first.GetComponentIndex(name));
+            for (unsigned f = 0; f < analysis.frameCount; ++f) {
+                const I_Frame& frame = *buffer->GetFrame(f);
+                const int c = frame.GetComponentIndex(name);
+                if (c < 0 || frame.GetComponentDataType(c) != type)
+                    continue;
+                for (unsigned z = 0; z < frame.GetSizeZ(); ++z)
+                    if (const I_PlaneBase* plane = frame.GetPlane(c, z))
+                        if (QString why = refusal(name, *plane, int(f)); !why.isEmpty())
+                            return why;
+            }
+        }
+    }
+    for (const I_AttributeVolume* volume : VolumeScalars(*buffer))
+        if (QString why = refusal(volume->GetName(), *volume->GetPlane(), -1); !why.isEmpty())
+            return why;
     return {};
 }
 

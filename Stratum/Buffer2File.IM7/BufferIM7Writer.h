@@ -34,12 +34,23 @@ BufferPackType_t EffectivePackType(int requested, int bufferFormat);
 QString FramesLeftOut(const I_Buffer* buffer, const IM7Analysis& analysis, const QString& format);
 
 // Checks everything a write could refuse, before anything is written; the format names the
-// file in the refusal of frames that would be left out.
-void ValidateBufferForIM7(const I_Buffer* buffer, bool planeTable, const QString& format);
+// file in the refusals of frames and attributes; the older form is that of the older buffer files.
+void ValidateBufferForIM7(const I_Buffer* buffer, bool planeTable, bool olderForm, const QString& format);
+
+// Why an attribute of the buffer, written as a tag under its name (the name followed by the
+// frame's number for frame attributes), would not come back as itself from a file of
+// frameCount frames; empty when every one would. The writer's own tags (frame scales, system
+// attributes) are not asked.
+QString AttributeRefusal(const I_Buffer* buffer, unsigned frameCount, bool olderForm, const QString& format);
 
 // Why the file cannot hold the scale of one of the buffer's typed scalars (its record has a
 // fixed size); empty when it holds them all. Frame scales are not asked: tags keep them in full.
 QString TypedScalarScaleRefusal(const I_Buffer* buffer, bool planeTable);
+
+// Why the file cannot hold the values of one of the buffer's typed scalars: it holds those of
+// unsigned int and other element types as unsigned short, so each must lie in 0 ... 65535;
+// empty when they all do. The format names the file in the message.
+QString TypedScalarValueRefusal(const I_Buffer* buffer, bool planeTable, const QString& format);
 
 // Writes the whole file at the stream's position. The buffer is not changed.
 void WriteBufferIM7(const I_Buffer* buffer, FILE* file, int requestedPackType, bool planeTable);

@@ -160,17 +160,17 @@ void TagReader::ApplyArray(std::int32_t type, const std::vector<char>& data)
     const std::optional<ArrayTag> array = DecodeArrayTag(type, data);
     if (!array)
         return;
-    std::string stripped;
-    int frameIndex = -1;
-    Attributes::GetFrameIndexAndName(array->name, stripped, frameIndex);
+    const AttributeTagPlace place = PlaceOfAttributeTag(array->name, true, m_buffer.GetNumberOfFrames());
+    if (!place.kept)
+        return;
     const unsigned width = unsigned(array->width);
     const unsigned height = unsigned(array->height);
+    const E_DataType elementType = array->elementType;
     I_AttributePlane* plane = nullptr;
-    if (frameIndex >= 0 && unsigned(frameIndex) < m_buffer.GetNumberOfFrames())
-        plane = m_buffer.GetFrame(unsigned(frameIndex))->CreateAttributePlane(stripped, width, height, array->elementType);
+    if (place.frame >= 0)
+        plane = m_buffer.GetFrame(unsigned(place.frame))->CreateAttributePlane(place.name, width, height, elementType);
     else
-        plane = m_buffer.CreateAttributePlane(frameIndex >= 0 ? stripped : array->name, width, height,
-                                              array->elementType);
+        plane = m_buffer.CreateAttributePlane(place.name, width, height, elementType);
     I_PlaneBase* values = plane ? plane->GetPlane() : nullptr;
     if (!values)
         return;
@@ -245,48 +245,97 @@ void TagReader::FinishComponentRules(I_Frame& frame)
 
 void TagReader::ApplyString(const std::string& name, const QString& value)
 {
-    if (name.find('.') != std::string::npos) {
-        C_BufferAttributes(&m_buffer).SetString(name, value);
+    const AttributeTagPlace place = PlaceOfAttributeTag(name, false, m_buffer.GetNumberOfFrames());
+    if (!place.kept)
         return;
-    }
-    std::string stripped;
-    int frameIndex = -1;
-    Attributes::GetFrameIndexAndName(name, stripped, frameIndex);
-    if (name.empty() || StartsWith(name, "TS:") || (name.size() == 1 && IsDigit(name[0])))
-        return;
-    if (name == "Frame_RGB_MATRIX") {
+    // Names with a dot are attributes whatever they say.
+    const bool dotted = name.find('.') != std::string::npos;
+    if (!dotted && name == "Frame_RGB_MATRIX") {
         const long long n = value.trimmed().toLongLong();
         if (n >= 1 && n <= m_buffer.GetNumberOfFrames())
             SetText(m_buffer, Attr::rgbFrame, QStringLiteral("1"));
         return;
     }
-    if (StartsWith(name, "Component")) {
+    if (!dotted && StartsWith(name, "Component")) {
         ApplyComponentRule(name, value);
         return;
     }
-    if (frameIndex < 0) {
-        SetText(m_buffer, name, value);
+    if (place.frame < 0) {
+        SetText(m_buffer, place.name, value);
         return;
     }
-    if (unsigned(frameIndex) >= m_buffer.GetNumberOfFrames())
-        return;
-    I_Frame* frame = m_buffer.GetFrame(unsigned(frameIndex));
-    static const char axes[] = "XYZI";
-    const bool isScale = stripped.size() == 11 && StartsWith(stripped, "FrameScale");
-    const char* const letter = isScale ? std::strchr(axes, stripped.back()) : nullptr;
-    if (!letter) {
-        SetText(*frame, stripped, value);
+    I_Frame* frame = m_buffer.GetFrame(unsigned(place.frame));
+    const std::optional<ScaleAxis> axis = FrameScaleAxis(place.name);
+    if (!axis) {
+        SetText(*frame, place.name, value);
         return;
     }
     Mv::LinearScale scale = ScaleForm::DefaultPixelScale();
     ScaleForm::ApplyText(value, scale);
-    // A NUL for the letter finds the end of the letters: the intensity scale.
-    const ScaleAxis axis = *letter ? ScaleAxis(letter - axes) : AxisI;
-    SetAxisScale(*frame, axis, scale);
-    m_ownAxisScale[axis].insert(unsigned(frameIndex));
+    SetAxisScale(*frame, *axis, scale);
+    m_ownAxisScale[*axis].insert(unsigned(place.frame));
+}
+
+QString AttributeInMessage(const std::string& name, int frame)
+{
+    const QString quoted = QLatin1Char('"') + QString::fromUtf8(name) + QLatin1Char('"');
+    return frame < 0 ? QStringLiteral("the buffer attribute ") + quoted
+                     : QStringLiteral("the attribute %1 of frame %2").arg(quoted).arg(frame);
 }
 
 } // namespace
+
+AttributeTagPlace PlaceOfAttributeTag(const std::string& storedName, bool arrayTag, unsigned frameCount)
+{
+    AttributeTagPlace place;
+    if (storedName.empty())
+        return place;
+    std::string stripped;
+    int frame = -1;
+    if (!Attributes::GetFrameIndexAndName(storedName, stripped, frame) && !arrayTag)
+        return place;
+    place.kept = true;
+    // A number past the file's frames names no frame: the name is the buffer's as it stands.
+    const bool inFrames = frame >= 0 && unsigned(frame) < frameCount;
+    place.frame = inFrames ? frame : -1;
+    place.name = inFrames ? stripped : storedName;
+    return place;
+}
+
+std::optional<ScaleAxis> FrameScaleAxis(const std::string& name)
+{
+    static const char axes[] = "XYZI";
+    if (name.size() != 11 || !StartsWith(name, "FrameScale"))
+        return std::nullopt;
+    const char* letter = std::strchr(axes, name.back());
+    return letter && *letter ? std::optional<ScaleAxis>(ScaleAxis(letter - axes)) : std::nullopt;
+}
+
+QString AttributeTagRefusal(const std::string& name, int frame, bool arrayTag, unsigned frameCount,
+                            const QString& format)
+{
+    const std::string stored = frame < 0 ? name : name + std::to_string(frame);
+    const AttributeTagPlace place = PlaceOfAttributeTag(stored, arrayTag, frameCount);
+    const std::optional<ScaleAxis> axis =
+        place.kept && place.frame >= 0 && !arrayTag ? FrameScaleAxis(place.name) : std::nullopt;
+    if (place.kept && place.frame == frame && place.name == name && !axis)
+        return {};
+    static const char* const axes[Axes] = {"x", "y", "z", "intensity"};
+    QString back;
+    if (!place.kept) {
+        back = QStringLiteral("a name that a reader drops");
+    } else if (axis) {
+        back = QStringLiteral("the name under which the file holds the %1 scale of frame %2")
+                   .arg(QLatin1String(axes[*axis]))
+                   .arg(place.frame);
+    } else {
+        back = QStringLiteral("which a file of %1 frames reads back as %2")
+                   .arg(frameCount)
+                   .arg(AttributeInMessage(place.name, place.frame));
+    }
+    return QStringLiteral("Can't export %1 to %2: it is stored as \"%3\", %4.")
+        .arg(AttributeInMessage(name, frame), format, QString::fromUtf8(stored), back);
+}
 
 bool WalkTagList(FileSource& source, const TagVisitor& visit)
 {

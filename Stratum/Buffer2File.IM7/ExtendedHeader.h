@@ -43,6 +43,28 @@ inline ScaleAxis AxisOfScaleTag(std::int32_t type)
     return ScaleAxis(type - TagScaleX);
 }
 
+// Where the readers of the tag list file an attribute tag of a file of frameCount frames: a
+// name whose trailing number is one of the file's frames names that frame's attribute of the
+// name before the number; every other name is the buffer's, whole. Text tags of names that no
+// attribute holds (a typed-scalar name, one digit) and tags without a name are dropped.
+struct AttributeTagPlace
+{
+    bool kept = false;
+    int frame = -1; // -1: the buffer
+    std::string name;
+};
+AttributeTagPlace PlaceOfAttributeTag(const std::string& storedName, bool arrayTag, unsigned frameCount);
+
+// The axis of a frame's scale that a text tag of a frame sets in place of an attribute
+// ("FrameScaleX" to "FrameScaleI"), by the name before the frame's number.
+std::optional<ScaleAxis> FrameScaleAxis(const std::string& name);
+
+// Why an attribute that a writer stores under its name (of the buffer, frame -1) or its name
+// followed by its frame's number would not come back as that attribute from a file of
+// frameCount frames; empty when it would. format names the file type in the message.
+QString AttributeTagRefusal(const std::string& name, int frame, bool arrayTag, unsigned frameCount,
+                            const QString& format);
+
 // The text of a tag up to its first NUL.
 std::string TagText(const std::vector<char>& data);
 

@@ -525,6 +525,16 @@ inline Bytes FrameSizedFile(const std::vector<FrameExtent>& frames)
     return file.Finish();
 }
 
+// Attribute tags whose names end in numbers below and past the last frame of a file of three
+// frames: texts, a text with a dot and arrays.
+inline Bytes NumberedNameTags()
+{
+    Bytes tags = StringTag("Lens7", "50mm");
+    tags.Append(StringTag("Gain1", "1.5")).Append(StringTag("Run3", "r")).Append(StringTag("a.b5", "dotted"));
+    tags.Append(Tag(8, ArrayName("Temp3").F32(2.5f))).Append(Tag(9, ArrayName("Count2").I32(4)));
+    return tags;
+}
+
 // The smallest file: one 2 x 2 unsigned-short frame of the values 1, 2, 3, 4.
 inline Bytes SmallestFile()
 {

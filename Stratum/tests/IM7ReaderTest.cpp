@@ -672,8 +672,9 @@ TEST(IM7Reader, ExtendedHeaderNameRules)
     EXPECT_EQ(Text(*three, "RGBFrame"), "1");
     EXPECT_EQ(Text(*three, "Geometry2"), "buffer");
     EXPECT_EQ(Text(*three->GetFrame(1), "a.b"), "dotted");
+    // A number past the file's frames names no frame: the name is the buffer's, whole.
     EXPECT_EQ(three->GetAttribute("Late"), nullptr);
-    EXPECT_EQ(three->GetAttribute("Late9"), nullptr);
+    EXPECT_EQ(Text(*three, "Late9"), "beyond");
     EXPECT_EQ(Text(*three, "_Time"), QString::fromUtf8("12:00 \xc2\xb5s"));
     EXPECT_EQ(Text(*three, "_Date"), "2026-12-16");
     const Mv::LinearScale& y = three->GetFrame(1)->GetScaleY();
@@ -686,7 +687,7 @@ TEST(IM7Reader, ExtendedHeaderNameRules)
     const auto two = Read(SingleBlockFile(h, Words(std::vector<std::uint16_t>(8, 0)), tags));
     for (unsigned f = 0; f < 2; ++f)
         EXPECT_EQ(two->GetFrame(f)->GetAttribute("Title"), nullptr);
-    EXPECT_EQ(two->GetAttribute("Title2"), nullptr);
+    EXPECT_EQ(Text(*two, "Title2"), "third");
     EXPECT_EQ(two->GetAttribute("RGBFrame"), nullptr);
 }
 
@@ -707,7 +708,7 @@ TEST(IM7Reader, ArrayTags)
         h.frames = frames;
         const auto buffer = Read(SingleBlockFile(h, Words(std::vector<std::uint16_t>(4 * frames, 0)), tags));
         const I_AttributeBase* found =
-            frames == 2 ? buffer->GetFrame(1)->GetAttribute("Temp") : buffer->GetAttribute("Temp");
+            frames == 2 ? buffer->GetFrame(1)->GetAttribute("Temp") : buffer->GetAttribute("Temp1");
         const auto* array = dynamic_cast<const I_AttributePlane*>(found);
         ASSERT_NE(array, nullptr) << frames;
         ASSERT_EQ(array->GetPlane()->GetWidth(), 3u);
@@ -722,6 +723,70 @@ TEST(IM7Reader, ArrayTags)
         EXPECT_EQ(buffer->GetAttribute("Wide"), nullptr);
         EXPECT_EQ(Text(*buffer, "_Comment"), "after");
     }
+}
+
+// A stored name whose number addresses a frame of the file is that frame's attribute; one whose
+// number lies past the last frame is the buffer's under its whole name, text and array alike,
+// in the IM7 files and in the older ones.
+TEST(IM7Reader, NamesNumberedPastTheLastFrameAreTheBuffersWhole)
+{
+    const unsigned frameCounts[] = {1, 3, 12};
+    struct Case
+    {
+        const char* stored;
+        bool array;
+        const char* frameName; // the name of the frame's attribute where the number addresses one
+        int frame;
+    } cases[] = {
+        {"Lens7", false, "Lens", 7},  {"Gain1", false, "Gain", 1}, {"Run12", false, "Run", 12},
+        {"a.b5", false, "a.b", 5},    {"Temp3", true, "Temp", 3},  {"Wide11", true, "Wide", 11},
+        {"Camera", false, nullptr, -1},
+    };
+    Bytes tags;
+    for (const Case& c : cases) {
+        if (c.array)
+            tags.Append(Tag(8, ArrayName(c.stored).F32(2.5f)));
+        else
+            tags.Append(StringTag(c.stored, std::string("v-") + c.stored));
+    }
+    auto valueAt = [](const I_AttributeBase* attribute, bool array) -> QString {
+        if (!array) {
+            const auto* text = dynamic_cast<const I_Attribute<QString>*>(attribute);
+            return text ? text->Get() : QStringLiteral("<none>");
+        }
+        const auto* plane = dynamic_cast<const I_AttributePlane*>(attribute);
+        return plane && plane->GetPlane() ? QString::number(plane->GetPlane()->GetValue(0, 0)) : QStringLiteral("<none>");
+    };
+    for (const unsigned frames : frameCounts)
+        for (const bool older : {false, true}) {
+            SCOPED_TRACE(std::to_string(frames) + (older ? " frames, older file" : " frames, IM7"));
+            const Bytes raw = Words(std::vector<std::uint16_t>(4 * frames, 0));
+            Bytes file;
+            if (older) {
+                OldHeaderFields h;
+                h.frames = int(frames);
+                file = OldFile(h, raw, tags);
+            } else {
+                HeaderFields h;
+                h.frames = frames;
+                file = SingleBlockFile(h, raw, tags);
+            }
+            const auto buffer = Read(file);
+            ASSERT_EQ(buffer->GetNumberOfFrames(), frames);
+            for (const Case& c : cases) {
+                SCOPED_TRACE(c.stored);
+                const QString expected = c.array ? QStringLiteral("2.5") : QStringLiteral("v-") + QString::fromLatin1(c.stored);
+                if (c.frame >= 0 && unsigned(c.frame) < frames) {
+                    EXPECT_EQ(valueAt(buffer->GetFrame(unsigned(c.frame))->GetAttribute(c.frameName), c.array), expected);
+                    EXPECT_EQ(buffer->GetAttribute(c.stored), nullptr);
+                } else {
+                    EXPECT_EQ(valueAt(buffer->GetAttribute(c.stored), c.array), expected);
+                    if (c.frameName) {
+                        EXPECT_EQ(buffer->GetAttribute(c.frameName), nullptr);
+                    }
+                }
+            }
+        }
 }
 
 TEST(IM7Reader, TagListStopsAtAnUnknownTypeAndAtTheFileEndButNotInsideATag)

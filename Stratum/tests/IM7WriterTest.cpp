@@ -714,20 +714,161 @@ TEST(IM7Writer, TheValidityRecordCountsInCounts)
     EXPECT_STREQ(record + std::strlen(record) + 1, "counts");
 }
 
-TEST(IM7Writer, TypedScalarsClampByTheirOwnValue)
+// The file holds typed scalars of unsigned int (and of unsigned char) as unsigned short: values
+// in 0 ... 65535 come back, others are refused before anything is written instead of being
+// clamped, frame-bound and global ones alike, and a file that was there stays as it was.
+TEST(IM7Writer, TypedScalarsStoredAsWordsFitOrAreRefused)
 {
-    const auto buffer = ImageBuffer(1, 3, 1);
-    I_Frame* frame = buffer->GetFrame(0);
-    const int c = int(frame->AddComponent("TS:count", DT_UINT32));
-    auto* plane = dynamic_cast<I_Plane<unsigned int>*>(frame->GetPlane(c, 0));
-    ASSERT_NE(plane, nullptr);
-    plane->Set(0, 0, 4294967295u);
-    plane->Set(1, 0, 70000u);
-    plane->Set(2, 0, 12u);
+    struct Case
+    {
+        E_DataType type;
+        double value;
+        bool refused;
+    } cases[] = {
+        {DT_UINT32, 0, false},     {DT_UINT32, 65535, false},     {DT_UINT32, 65536, true},
+        {DT_UINT32, 4294967295.0, true}, {DT_BYTE, 255, false},
+    };
     Folder folder;
-    ExportBuffer(buffer.get(), folder.Path("c.im7"), {});
-    const auto back = Import(folder.Path("c.im7"));
-    EXPECT_EQ(Values(*back->GetFrame(0), "TS:count", 0), (std::vector<double>{65535, 65535, 12}));
+    int n = 0;
+    for (const Case& c : cases)
+        for (const bool global : {false, true})
+            for (const bool planeTable : {false, true}) {
+                // The plane-table layout refuses frame-bound typed scalars of these types whatever they hold.
+                if (planeTable && !global)
+                    continue;
+                SCOPED_TRACE(std::to_string(c.value) + (global ? " global" : " frame-bound")
+                             + (planeTable ? ", plane table" : ", single block") + " type " + std::to_string(c.type));
+                const auto buffer = ImageBuffer(2, 3, 1);
+                std::vector<I_PlaneBase*> planes;
+                if (global) {
+                    planes.push_back(buffer->CreateAttributeVolume("TS:count", 3, 1, 1, 2, c.type)->GetPlane());
+                } else {
+                    for (unsigned f = 0; f < 2; ++f) {
+                        I_Frame* frame = buffer->GetFrame(f);
+                        planes.push_back(frame->GetPlane(int(frame->AddComponent("TS:count", c.type)), 0));
+                    }
+                }
+                for (I_PlaneBase* plane : planes)
+                    for (unsigned i = 0; i < plane->GetWidth() * plane->GetHeight(); ++i)
+                        plane->SetValue(i % plane->GetWidth(), i / plane->GetWidth(), 12.0 + i);
+                // The last element of frame 1 holds the value.
+                I_PlaneBase* last = planes.back();
+                last->SetValue(last->GetWidth() - 1, last->GetHeight() - 1, c.value);
+                const QString path = folder.Path(QStringLiteral("t%1.im7").arg(++n));
+                ExportBuffer(ImageBuffer(1).get(), path, {});
+                const std::vector<std::uint8_t> old = FileBytes(path);
+                const FileParameters parameters{{"PackType", 2}, {"PlaneTable", planeTable}};
+                const QString refusal =
+                    c.refused ? QStringLiteral("Can't export the typed scalar \"TS:count\" to IM7: the file holds its "
+                                               "unsigned int values as unsigned short, and the value %1%2 lies outside "
+                                               "0 ... 65535.")
+                                    .arg(QString::number(c.value, 'g', 17), global ? QString() : QStringLiteral(" of frame 1"))
+                              : QString();
+                EXPECT_EQ(TypedScalarRefusedByExport(buffer.get(), path, parameters), refusal);
+                if (c.refused) {
+                    EXPECT_EQ(MessageOf([&] { ExportBuffer(buffer.get(), path, parameters); }), refusal);
+                    EXPECT_EQ(FileBytes(path), old);
+                    continue;
+                }
+                ExportBuffer(buffer.get(), path, parameters);
+                const auto back = Import(path);
+                if (global) {
+                    const auto* volume = dynamic_cast<const I_AttributeVolume*>(back->GetAttribute("TS:count"));
+                    ASSERT_NE(volume, nullptr);
+                    EXPECT_EQ(volume->GetPlane()->GetDataType(), DT_WORD);
+                    EXPECT_EQ(volume->GetPlane()->GetValue(2, 1), c.value);
+                    EXPECT_EQ(volume->GetPlane()->GetValue(0, 0), 12.0);
+                } else {
+                    const I_Frame& frame = *back->GetFrame(1);
+                    EXPECT_EQ(frame.GetComponentDataType(frame.GetComponentIndex("TS:count")), DT_WORD);
+                    EXPECT_EQ(Values(frame, "TS:count", 0), (std::vector<double>{12, 13, c.value}));
+                }
+            }
+}
+
+// An attribute that would read back as another is refused, older files alike, before anything
+// is written: the message names it, the name it is stored as and what a reader makes of that.
+TEST(IM7Writer, AttributesThatWouldReadBackAsOthersAreRefused)
+{
+    struct Case
+    {
+        const char* type;
+        unsigned frames;
+        const char* name;
+        int frame; // -1: the buffer's
+        bool array;
+        const char* refusal;
+    } cases[] = {
+        {"im7", 12, "Camera1", 0, false,
+         "Can't export the attribute \"Camera1\" of frame 0 to IM7: it is stored as \"Camera10\", which a file of "
+         "12 frames reads back as the attribute \"Camera\" of frame 10."},
+        {"im7", 3, "Camera1", 0, true,
+         "Can't export the attribute \"Camera1\" of frame 0 to IM7: it is stored as \"Camera10\", which a file of "
+         "3 frames reads back as the buffer attribute \"Camera10\"."},
+        {"im7", 3, "Gain1", -1, false,
+         "Can't export the buffer attribute \"Gain1\" to IM7: it is stored as \"Gain1\", which a file of 3 frames "
+         "reads back as the attribute \"Gain\" of frame 1."},
+        {"im7", 2, "DevData", 1, false,
+         "Can't export the attribute \"DevData\" of frame 1 to IM7: it is stored as \"DevData1\", which a file of "
+         "2 frames reads back as the buffer attribute \"DevData1\"."},
+        {"im7", 1, "FrameScaleI", 0, false,
+         "Can't export the attribute \"FrameScaleI\" of frame 0 to IM7: it is stored as \"FrameScaleI0\", the name "
+         "under which the file holds the intensity scale of frame 0."},
+        {"im7", 2, "FrameScaleY1", -1, false,
+         "Can't export the buffer attribute \"FrameScaleY1\" to IM7: it is stored as \"FrameScaleY1\", the name "
+         "under which the file holds the y scale of frame 1."},
+        {"im7", 2, "7", -1, false,
+         "Can't export the buffer attribute \"7\" to IM7: it is stored as \"7\", a name that a reader drops."},
+        {"im7", 2, "TS:note", 1, false,
+         "Can't export the attribute \"TS:note\" of frame 1 to IM7: it is stored as \"TS:note1\", a name that a "
+         "reader drops."},
+        {"img", 3, "Gain1", -1, false,
+         "Can't export the buffer attribute \"Gain1\" to IMG: it is stored as \"Gain1\", which a file of 3 frames "
+         "reads back as the attribute \"Gain\" of frame 1."},
+        // The array a frame holds under a frame scale's name is no frame scale.
+        {"im7", 1, "FrameScaleX", 0, true, ""},
+        {"dez", 3, "Lens7", -1, false, ""},
+    };
+    Folder folder;
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " " + c.name);
+        const auto buffer = ImageBuffer(c.frames);
+        if (c.array) {
+            I_AttributePlane* array = c.frame < 0
+                                          ? buffer->CreateAttributePlane(c.name, 2, 1, DT_FLOAT)
+                                          : buffer->GetFrame(unsigned(c.frame))->CreateAttributePlane(c.name, 2, 1, DT_FLOAT);
+            array->GetPlane()->SetValue(1, 0, 2.5);
+        } else {
+            I_AttributeBase* text = c.frame < 0 ? buffer->CreateAttribute(c.name, AT_STRING)
+                                                : buffer->GetFrame(unsigned(c.frame))->CreateAttribute(c.name, AT_STRING);
+            dynamic_cast<I_Attribute<QString>&>(*text).Set(QStringLiteral("value"));
+        }
+        const QString path = folder.Path(QStringLiteral("a%1.%2").arg(++n).arg(QLatin1String(c.type)));
+        ExportBuffer(ImageBuffer(c.frames).get(), path, {});
+        const std::vector<std::uint8_t> old = FileBytes(path);
+        const QString refusal = QString::fromLatin1(c.refusal);
+        EXPECT_EQ(AttributeRefusedByExport(buffer.get(), path), refusal);
+        if (refusal.isEmpty()) {
+            ExportBuffer(buffer.get(), path, {});
+            const auto back = Import(path);
+            const I_AttributeBase* read = c.frame < 0 ? back->GetAttribute(c.name)
+                                                      : back->GetFrame(unsigned(c.frame))->GetAttribute(c.name);
+            EXPECT_NE(read, nullptr);
+            continue;
+        }
+        EXPECT_EQ(MessageOf([&] { ExportBuffer(buffer.get(), path, {}); }), refusal);
+        EXPECT_EQ(FileBytes(path), old);
+        if (QLatin1String(c.type) != QLatin1String("im7"))
+            continue;
+        // The writer itself refuses it before its first byte.
+        std::FILE* direct = std::tmpfile();
+        ASSERT_NE(direct, nullptr);
+        EXPECT_EQ(MessageOf([&] { WriteBufferIM7(buffer.get(), direct, 0, false); }), refusal);
+        EXPECT_EQ(std::ftell(direct), 0);
+        std::fclose(direct);
+    }
+    EXPECT_EQ(folder.Entries().size(), n) << "no part file is left";
 }
 
 TEST(IM7Writer, ComponentScalesFollowTheReadBackOrder)

@@ -540,3 +540,106 @@ def test_a_write_that_the_disk_cuts_short_raises_and_keeps_the_old_file(tmp_path
         assert [p.name for p in folder.iterdir()] == ["a.im7"], limit
     assert run(path, whole) == "written"
     assert path.stat().st_size == whole
+
+
+def gleaned_frames(path, count):
+    """count frames of 2 x 3 uint16 written by inscribe and read back by glean."""
+    inscribe([np.full((2, 3), f, np.uint16) for f in range(count)], str(path))
+    return glean(str(path))
+
+
+def set_camera_of_frame_0(buffer):
+    buffer.frames[0].attributes["Camera1"] = "front"
+
+
+def set_gain_of_buffer_and_frame_1(buffer):
+    buffer.attributes["Gain1"] = "buffer-level"
+    buffer.frames[1].attributes["Gain"] = "1.5"
+
+
+def set_lens_of_buffer(buffer):
+    buffer.attributes["Lens7"] = "50mm"
+
+
+def set_wide_typed_scalar(buffer):
+    for frame in buffer.frames:
+        frame.components["TS:v"] = Component([np.full((2, 3), 3000000001, np.uint32)])
+
+
+def lens_of_buffer(read):
+    return read.attributes["Lens7"]
+
+
+@pytest.mark.parametrize("frames, change, refusal, read_back", [
+    (12, set_camera_of_frame_0, 'the attribute "Camera1" of frame 0', None),
+    (12, set_gain_of_buffer_and_frame_1, 'the buffer attribute "Gain1"', None),
+    (3, set_lens_of_buffer, None, (lens_of_buffer, "50mm")),
+    (12, set_wide_typed_scalar, 'the typed scalar "TS:v"', None),
+], ids=["frame name ending in a digit", "buffer name of a frame's", "buffer name past the frames",
+        "unsigned 32-bit typed scalar"])
+def test_what_inscribe_accepts_glean_gives_back_and_what_it_refuses_leaves_the_file(tmp_path, frames, change,
+                                                                                     refusal, read_back):
+    path = tmp_path / "a.im7"
+    buffer = gleaned_frames(path, frames)
+    before = path.read_bytes()
+    change(buffer)
+    if refusal is None:
+        inscribe(buffer, str(path))
+        value, expected = read_back
+        assert value(glean(str(path))) == expected
+        return
+    with pytest.raises(ValueError, match=f"^Can't export {refusal} to IM7: "):
+        inscribe(buffer, str(path))
+    assert path.read_bytes() == before
+    assert [p.name for p in tmp_path.iterdir()] == ["a.im7"]
+
+
+@pytest.mark.parametrize("dtype, value, refused", [
+    (np.uint32, 0, False), (np.uint32, 65535, False), (np.uint32, 65536, True), (np.uint32, 2**32 - 1, True),
+    (np.uint8, 255, False),
+])
+def test_typed_scalars_held_as_words_come_back_or_are_refused(tmp_path, dtype, value, refused):
+    path = tmp_path / "a.im7"
+    buffer = gleaned_frames(path, 2)
+    before = path.read_bytes()
+    values = np.array([[1, 2, 3], [4, 5, value]], dtype)
+    for frame in buffer.frames:
+        frame.components["TS:v"] = Component([values])
+    if refused:
+        with pytest.raises(ValueError) as caught:
+            inscribe(buffer, str(path))
+        assert str(caught.value) == ('Can\'t export the typed scalar "TS:v" to IM7: the file holds its unsigned int '
+                                     f"values as unsigned short, and the value {value} of frame 0 lies outside "
+                                     "0 ... 65535.")
+        assert path.read_bytes() == before
+        return
+    inscribe(buffer, str(path))
+    for frame in glean(str(path)).frames:
+        assert frame.components["TS:v"][0].dtype == np.uint16
+        np.testing.assert_array_equal(frame.components["TS:v"][0], values)
+
+
+@pytest.mark.parametrize("pixel, intensity", [(Scale(2.0, 1.0, "counts"), None), (None, Scale(2.0, 1.0, "counts")),
+                                              (Scale(2.0, 1.0, "counts"), Scale(2.0, 1.0, "counts"))],
+                         ids=["component only", "frame only", "both"])
+def test_the_intensity_scale_is_written_once_or_the_two_that_differ_are_refused(tmp_path, pixel, intensity):
+    path = tmp_path / "a.im7"
+    buffer = gleaned_frames(path, 2)
+    before = path.read_bytes()
+    frame = buffer.frames[1]
+    if pixel is not None:
+        frame.components["PIXEL"].scale = pixel
+    if intensity is not None:
+        frame.scales.i = intensity
+    if frame.components["PIXEL"].scale != frame.scales.i:
+        with pytest.raises(ValueError) as caught:
+            inscribe(buffer, str(path))
+        assert str(caught.value) == (
+            f"frame 1: the scale of component PIXEL, {frame.components['PIXEL'].scale}, differs from the frame's "
+            f"intensity scale frame.scales.i, {frame.scales.i}; a file holds the intensity scale once, as "
+            "frame.scales.i: give the component the same scale")
+        assert path.read_bytes() == before
+        return
+    inscribe(buffer, str(path))
+    read = glean(str(path)).frames[1]
+    assert read.scales.i == read.components["PIXEL"].scale == Scale(2.0, 1.0, "counts")

@@ -26,9 +26,10 @@ from brindle.io.stratum cimport (CreateBuffer, CreateImageFrame, CreateImageFram
                                  I_Buffer, I_Frame, TypedScalarRefusedByExport,
                                  I_FrameVector, PluginParameterValue, VectorFrameView, frame_cast,
                                  keep_python_object)
+from brindle.io.stratum cimport AttributeRefusedByExport
 
 from brindle.types.buffer import Buffer
-from brindle.validate.validate_buffer import validate_buffer
+from brindle.validate.validate_buffer import intensity_scale_refusal, validate_buffer
 from brindle.validate.validate_array import validate_array, validate_array_list
 from brindle.types.frame import vec2c, vec3c
 from brindle import __version__
@@ -40,6 +41,9 @@ def inscribe(input, path, *, compress=True):
     cdef QString library_path = QString.fromStdString(path.encode())
     cdef unique_ptr[I_Buffer] buffer = move(encode_input(input, True))
     refusal = from_qstring(FramesLeftOutOfExport(buffer.get(), library_path))
+    if refusal:
+        raise ValueError(refusal)
+    refusal = intensity_scale_refusal(input) or from_qstring(AttributeRefusedByExport(buffer.get(), library_path))
     if refusal:
         raise ValueError(refusal)
     cdef FileParameters parameters

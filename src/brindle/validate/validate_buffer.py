@@ -83,3 +83,20 @@ def _validate_frame(index, frame):
         if (not isinstance(grid, (tuple, list)) or len(grid) != 3
                 or not all(isinstance(g, (int, np.integer)) and g >= 0 for g in grid)):
             raise ValueError(f"frame {index} has the vector grid {grid!r}, expected three non-negative integers")
+
+
+def intensity_scale_refusal(buffer):
+    """Why a file cannot hold the intensity scales of a validated Buffer's image frames, or
+    None: a file holds one intensity scale per frame, frame.scales.i, so the scale of the
+    component PIXEL must be that one."""
+    if not isinstance(buffer, Buffer):
+        return None
+    for index, frame in enumerate(buffer.frames):
+        if not isinstance(frame, ImageFrame):
+            continue
+        pixel = frame.components["PIXEL"].scale
+        if pixel != frame.scales.i:
+            return (f"frame {index}: the scale of component PIXEL, {pixel}, differs from the frame's intensity "
+                    f"scale frame.scales.i, {frame.scales.i}; a file holds the intensity scale once, as "
+                    f"frame.scales.i: give the component the same scale")
+    return None
