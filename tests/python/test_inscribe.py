@@ -619,19 +619,32 @@ def test_typed_scalars_held_as_words_come_back_or_are_refused(tmp_path, dtype, v
         np.testing.assert_array_equal(frame.components["TS:v"][0], values)
 
 
-@pytest.mark.parametrize("pixel, intensity", [(Scale(2.0, 1.0, "counts"), None), (None, Scale(2.0, 1.0, "counts")),
-                                              (Scale(2.0, 1.0, "counts"), Scale(2.0, 1.0, "counts"))],
-                         ids=["component only", "frame only", "both"])
-def test_the_intensity_scale_is_written_once_or_the_two_that_differ_are_refused(tmp_path, pixel, intensity):
+COUNTS = Scale(2.0, 1.0, "counts")
+
+
+def new_frames(path, count):
+    """count frames of 2 x 3 uint16 built with identity scales, as a program makes them."""
+    return Buffer([ImageFrame({"PIXEL": Component([np.full((2, 3), f, np.uint16)])}) for f in range(count)], {})
+
+
+@pytest.mark.parametrize("frames, pixel, intensity, written", [
+    (new_frames, COUNTS, None, COUNTS), (new_frames, None, COUNTS, COUNTS), (new_frames, COUNTS, COUNTS, COUNTS),
+    (new_frames, COUNTS, Scale(3.0, 0.0, "counts"), None), (gleaned_frames, COUNTS, COUNTS, COUNTS),
+    (gleaned_frames, COUNTS, None, None), (gleaned_frames, None, COUNTS, None)],
+    ids=["new, component only", "new, frame only", "new, both the same", "new, both set and different",
+         "read, both the same", "read, component only", "read, frame only"])
+def test_the_intensity_scale_is_written_once_or_the_two_that_differ_are_refused(tmp_path, frames, pixel, intensity,
+                                                                                written):
     path = tmp_path / "a.im7"
-    buffer = gleaned_frames(path, 2)
+    inscribe([np.zeros((2, 3), np.uint16)], str(path))
     before = path.read_bytes()
+    buffer = frames(tmp_path / "read.im7", 2)
     frame = buffer.frames[1]
     if pixel is not None:
         frame.components["PIXEL"].scale = pixel
     if intensity is not None:
         frame.scales.i = intensity
-    if frame.components["PIXEL"].scale != frame.scales.i:
+    if written is None:
         with pytest.raises(ValueError) as caught:
             inscribe(buffer, str(path))
         assert str(caught.value) == (
@@ -642,4 +655,4 @@ def test_the_intensity_scale_is_written_once_or_the_two_that_differ_are_refused(
         return
     inscribe(buffer, str(path))
     read = glean(str(path)).frames[1]
-    assert read.scales.i == read.components["PIXEL"].scale == Scale(2.0, 1.0, "counts")
+    assert read.scales.i == read.components["PIXEL"].scale == written

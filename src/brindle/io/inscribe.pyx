@@ -29,7 +29,7 @@ from brindle.io.stratum cimport (CreateBuffer, CreateImageFrame, CreateImageFram
 from brindle.io.stratum cimport AttributeRefusedByExport
 
 from brindle.types.buffer import Buffer
-from brindle.validate.validate_buffer import intensity_scale_refusal, validate_buffer
+from brindle.validate.validate_buffer import intensity_scale_refusal, validate_buffer, written_frame_scales
 from brindle.validate.validate_array import validate_array, validate_array_list
 from brindle.types.frame import vec2c, vec3c
 from brindle import __version__
@@ -160,7 +160,7 @@ cdef unique_ptr[I_Frame] encode_image_frame(object frame) except *:
     cdef unique_ptr[I_Frame] result = move(new_image_frame(data_type, width, height, depth))
     encode_components(result.get()[0], frame.components)
     encode_frame_attributes(result.get()[0], frame.attributes)
-    encode_frame_scales(result.get()[0], frame.scales)
+    encode_frame_scales(result.get()[0], written_frame_scales(frame))
     return move(result)
 
 

@@ -85,18 +85,36 @@ def _validate_frame(index, frame):
             raise ValueError(f"frame {index} has the vector grid {grid!r}, expected three non-negative integers")
 
 
+def written_intensity_scale(frame):
+    """The intensity scale that a file holds for an image frame: frame.scales.i, or the scale
+    of the component PIXEL where only that one differs from the identity scale; None where
+    both were set and differ, so that either choice would lose one of them."""
+    pixel = frame.components["PIXEL"].scale
+    intensity = frame.scales.i
+    if pixel == intensity or pixel == Scale():
+        return intensity
+    if intensity == Scale():
+        return pixel
+    return None
+
+
+def written_frame_scales(frame):
+    """The frame scales that a file holds for an image frame (see written_intensity_scale)."""
+    intensity = written_intensity_scale(frame)
+    if intensity is None or intensity is frame.scales.i:
+        return frame.scales
+    return FrameScales(frame.scales.x, frame.scales.y, frame.scales.z, intensity)
+
+
 def intensity_scale_refusal(buffer):
     """Why a file cannot hold the intensity scales of a validated Buffer's image frames, or
-    None: a file holds one intensity scale per frame, frame.scales.i, so the scale of the
-    component PIXEL must be that one."""
+    None: a file holds one intensity scale per frame, so where the scale of the component
+    PIXEL and frame.scales.i were both set, they must be the same."""
     if not isinstance(buffer, Buffer):
         return None
     for index, frame in enumerate(buffer.frames):
-        if not isinstance(frame, ImageFrame):
-            continue
-        pixel = frame.components["PIXEL"].scale
-        if pixel != frame.scales.i:
-            return (f"frame {index}: the scale of component PIXEL, {pixel}, differs from the frame's intensity "
-                    f"scale frame.scales.i, {frame.scales.i}; a file holds the intensity scale once, as "
-                    f"frame.scales.i: give the component the same scale")
+        if isinstance(frame, ImageFrame) and written_intensity_scale(frame) is None:
+            return (f"frame {index}: the scale of component PIXEL, {frame.components['PIXEL'].scale}, differs from "
+                    f"the frame's intensity scale frame.scales.i, {frame.scales.i}; a file holds the intensity "
+                    f"scale once, as frame.scales.i: give the component the same scale")
     return None
