@@ -112,7 +112,10 @@ QString FramesLeftOutOfExport(const I_Buffer* buffer, const QString& path)
     const std::string type = FileTypeOf(path);
     if (!buffer || buffer->GetNumberOfFrames() == 0 || !IsBufferFileType(type))
         return {};
-    return FramesLeftOut(buffer, AnalyseBufferForIM7(buffer), QString::fromLatin1(type));
+    const QString format = QString::fromLatin1(type);
+    if (const QString refusal = FramesLeftOut(buffer, AnalyseBufferForIM7(buffer), format); !refusal.isEmpty())
+        return refusal;
+    return type == "IM7" || type == "VC7" ? QString() : OlderFormElementRefusal(buffer, format);
 }
 
 QString AttributeRefusedByExport(const I_Buffer* buffer, const QString& path)

@@ -1182,11 +1182,25 @@ QString FramesLeftOut(const I_Buffer* buffer, const IM7Analysis& analysis, const
                    QString::number(DeletableComponents(first)));
 }
 
+QString OlderFormElementRefusal(const I_Buffer* buffer, const QString& format)
+{
+    // The older header names floating-point pixels by one kind, which readers take as float: the
+    // eight-byte values of double pixels would be read as twice as many floats.
+    const I_Frame& first = *buffer->GetFrame(0);
+    if (!dynamic_cast<const I_FrameImage*>(&first) || first.GetDataType() != DT_DOUBLE)
+        return {};
+    return QStringLiteral("Can't export frame 0 to %1: its element type double is not held by the older buffer "
+                          "files, which store floating-point pixels as float.")
+        .arg(format);
+}
+
 void ValidateBufferForIM7(const I_Buffer* buffer, bool planeTable, bool olderForm, const QString& format)
 {
     const IM7Analysis analysis = AnalyseBufferForIM7(buffer);
     // The file holds one size, kind and element type; a frame that differs would silently be missing.
     if (const QString refusal = FramesLeftOut(buffer, analysis, format); !refusal.isEmpty())
+        RTE_THROW(RTE::Exception, refusal);
+    if (const QString refusal = olderForm ? OlderFormElementRefusal(buffer, format) : QString(); !refusal.isEmpty())
         RTE_THROW(RTE::Exception, refusal);
     for (const auto& [name, attribute] : buffer->GetAttributes())
         if (!SkippedBufferAttribute(name))

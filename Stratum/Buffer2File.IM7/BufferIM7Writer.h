@@ -33,6 +33,9 @@ BufferPackType_t EffectivePackType(int requested, int bufferFormat);
 // beyond the analysis' leading run and what sets it apart from frame 0. Empty when none is.
 QString FramesLeftOut(const I_Buffer* buffer, const IM7Analysis& analysis, const QString& format);
 
+// Why the older buffer files cannot hold the buffer's element type (double pixels); empty when they can.
+QString OlderFormElementRefusal(const I_Buffer* buffer, const QString& format);
+
 // Checks everything a write could refuse, before anything is written; the format names the
 // file in the refusals of frames and attributes; the older form is that of the older buffer files.
 void ValidateBufferForIM7(const I_Buffer* buffer, bool planeTable, bool olderForm, const QString& format);

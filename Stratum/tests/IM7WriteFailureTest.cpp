@@ -3,6 +3,7 @@
 // that was there before stays as it was.
 #include "TestSupport.h"
 
+#include "Stratum/Buffer2File.DEZ/OldNoRixFormats.h"
 #include "Stratum/Buffer2File.IM7/BufferIM7Writer.h"
 #include "Stratum/BufferImportExport.h"
 #include "Stratum/I_Attribute.h"
@@ -444,6 +445,42 @@ TEST(FramesLeftOut, MatchingFramesAreAllWritten)
     EXPECT_EQ(back->GetNumberOfFrames(), 5u);
     // Other file types keep what they keep; the question is only asked of buffer files.
     EXPECT_TRUE(FramesLeftOutOfExport(buffer.get(), folder.Path("a.tif")).isEmpty());
+}
+
+// The older files name floating-point pixels by one kind that readers take as float.
+TEST(OlderFormElementTypes, DoublePixelsAreRefusedWhereTheyWouldNotReadBack)
+{
+    const auto refusal = [](const QString& format) {
+        return QStringLiteral("Can't export frame 0 to %1: its element type double is not held by the older buffer "
+                              "files, which store floating-point pixels as float.")
+            .arg(format);
+    };
+    for (const E_DataType type : {DT_BYTE, DT_WORD, DT_INT32, DT_FLOAT, DT_DOUBLE})
+        for (const char* file : {"a.im7", "a.img", "a.dez", "a.vec"}) {
+            std::unique_ptr<I_Buffer> buffer(CreateBuffer());
+            AddFrame(*buffer, {Kind::Image, 5, 3, 1, type});
+            Folder folder;
+            const QString name = QString::fromLatin1(file);
+            const QString path = folder.Path(name);
+            const QString format = name.section(QLatin1Char('.'), -1).toUpper();
+            const bool refused = type == DT_DOUBLE && format != QLatin1String("IM7");
+            EXPECT_EQ(FramesLeftOutOfExport(buffer.get(), path), refused ? refusal(format) : QString())
+                << file << ' ' << type;
+            if (refused) {
+                EXPECT_EQ(MessageOf([&] { ExportBuffer(buffer.get(), path, {}); }), refusal(format));
+                EXPECT_TRUE(folder.Entries().isEmpty()) << file;
+                // The plug-ins' own header writer refuses it too, before a byte is written.
+                EXPECT_EQ(MessageOf([&] { WriteOldHeader(buffer.get(), true); }), refusal("IMG/DEZ/VEC"));
+                continue;
+            }
+            ExportBuffer(buffer.get(), path, {});
+            std::unique_ptr<I_Buffer> back(ImportBuffer(path, {}));
+            ASSERT_EQ(back->GetNumberOfFrames(), 1u) << file << ' ' << type;
+            EXPECT_EQ(back->GetFrame(0)->GetSizeX(), 5u);
+            if (type != DT_BYTE || format != QLatin1String("IM7")) {
+                EXPECT_EQ(back->GetFrame(0)->GetDataType(), type) << file;
+            }
+        }
 }
 
 } // namespace

@@ -273,6 +273,10 @@ def refusal_cases(tmp_path):
         (lambda: inscribe([], path), ValueError, "expected at least one array"),
         (lambda: inscribe(np.zeros((2, 2), np.int8), path), TypeError, "arrays of element type int8 can't be written"),
         (lambda: inscribe(Buffer([ImageFrame({"MASK": Component([a])})], {}), path), ValueError, "frame 0 has no component PIXEL"),
+        # The older files hold floating-point pixels as float only.
+        *((lambda suffix=suffix: inscribe(np.zeros((2, 2)), str(tmp_path / f"a.{suffix}")), ValueError,
+           f"Can't export frame 0 to {suffix.upper()}: its element type double is not held by the older buffer "
+           "files, which store floating-point pixels as float.") for suffix in ("img", "dez", "vec")),
     ]
 
 
