@@ -29,6 +29,7 @@ TABLES = {
     ],
     "brindle.io.paths": [
         ("sanitize_set_path", "QString (PyObject *)"),
+        ("file_path_text", "PyObject *(PyObject *)"),
     ],
     "brindle.io.scale": [
         ("encode_scale", "Mv::LinearScale (PyObject *)"),

@@ -20,7 +20,8 @@ from brindle.io.grid cimport encode_grid
 from brindle.io.type_mapper cimport np_to_norix_type, is_convertible_to_norix_type
 from brindle.io.glean cimport decode_buffer
 from brindle.io.contact cimport bug_report_contact
-from brindle.io.qt cimport QString, from_qstring
+from brindle.io.paths cimport file_path_text
+from brindle.io.qt cimport QString, from_qstring, to_qstring
 from brindle.io.stratum cimport (CreateBuffer, CreateImageFrame, CreateImageFrameOnMemory, CreateVectorFrame2C,
                                  CreateVectorFrame3C, E_DataType, ExportBuffer, FileParameters, FramesLeftOutOfExport,
                                  I_Buffer, I_Frame, TypedScalarRefusedByExport,
@@ -37,7 +38,7 @@ from brindle.types.dtype import plane_dtype
 
 
 def inscribe(input, path, *, compress=True):
-    cdef QString library_path = QString.fromStdString(path.encode())
+    cdef QString library_path = to_qstring(file_path_text(path))
     cdef unique_ptr[I_Buffer] buffer = move(encode_input(input, True))
     refusal = from_qstring(FramesLeftOutOfExport(buffer.get(), library_path))
     if refusal:

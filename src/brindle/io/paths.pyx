@@ -14,3 +14,17 @@ cdef QString sanitize_set_path(object path) except *:
     if not (os.path.isdir(folder) and os.path.isfile(folder + ".set")):
         raise RuntimeError(f"{text} is not a set")
     return to_qstring(folder)
+
+
+cdef str file_path_text(object path):
+    """The text of a file path given as str, bytes or os.PathLike, as the libraries take it
+    (UTF-8); TypeError for anything else, ValueError for a name that is not UTF-8."""
+    try:
+        text = os.fsdecode(path)
+    except TypeError:
+        raise TypeError(f"expected a file path as str, bytes or os.PathLike, got {type(path).__name__}") from None
+    try:
+        text.encode("utf-8")
+    except UnicodeEncodeError:
+        raise ValueError(f"the file name {text!r} is not UTF-8 text") from None
+    return text
