@@ -3,6 +3,8 @@
 # Reading one buffer file into a Buffer of ImageFrame and VectorFrame objects. The
 # library buffer that the file is read into is deleted before glean returns; its planes
 # hand their element blocks to the arrays on the way, so only small planes are copied.
+# The interpreter lock is held only while Python objects are read or made: other threads
+# run while the file is read and unpacked, and while the buffer is deleted.
 from libcpp.memory cimport unique_ptr
 
 # Bound in this order when the module is imported.
@@ -49,10 +51,16 @@ def glean(path):
                            f"However, {parent} is not a set. Has the ims file been moved?")
     cdef QString library_path = to_qstring(text)
     cdef FileParameters parameters
-    cdef unique_ptr[I_Buffer] buffer = unique_ptr[I_Buffer](ImportBuffer(library_path, parameters))
+    cdef I_Buffer* imported
+    with nogil:
+        imported = ImportBuffer(library_path, parameters)
+    cdef unique_ptr[I_Buffer] buffer = unique_ptr[I_Buffer](imported)
     if buffer.get() == NULL:
         raise RuntimeError("unknown error, please report a bug to " + bug_report_contact())
-    return take_buffer(buffer.get()[0])
+    result = take_buffer(buffer.get()[0])
+    with nogil:
+        buffer.reset()
+    return result
 
 
 def _is_set_path(path):
