@@ -1,6 +1,7 @@
 """The examples under examples/: the README quotes each one whole, and the Python example
 runs as printed. (The C++ example is built and run by the CTest test cpp_example.)"""
 
+import importlib.util
 import os
 import re
 import subprocess
@@ -11,6 +12,7 @@ import numpy as np
 import pytest
 
 from brindle.io.glean import glean
+from brindle.io.inscribe import inscribe
 
 ROOT = Path(__file__).resolve().parents[2]
 EXAMPLES = sorted(p for folder in ("python", "cpp") for p in (ROOT / "examples" / folder).iterdir() if p.is_file())
@@ -51,3 +53,31 @@ def test_the_python_example_writes_two_frames_and_reads_them_back(tmp_path):
         np.arange(12).reshape(3, 4).tolist(),
         [[7] * 4] * 3,
     ]
+
+
+def test_the_many_files_example_stacks_every_buffer_file_in_name_order(tmp_path):
+    images = [(np.arange(12, dtype=np.uint16).reshape(3, 4) + 1) * (i + 1) for i in range(11)]
+    for i, image in enumerate(images):
+        # "10" sorts before "2": the stack follows the names, not the numbers.
+        inscribe(image, str(tmp_path / f"{i}.im7"), compress=i % 2 == 0)
+    (tmp_path / "notes.txt").write_text("not a buffer file")
+    order = sorted(range(len(images)), key=str)
+    spec = importlib.util.spec_from_file_location("many_files", ROOT / "examples" / "python" / "many_files.py")
+    many_files = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(many_files)
+
+    stack = many_files.stack(tmp_path)
+    assert (stack.shape, stack.dtype, stack.numblocks) == ((11, 3, 4), np.uint16, (11, 1, 1))
+    np.testing.assert_array_equal(stack.compute(scheduler="threads"), np.stack([images[i] for i in order]))
+    with pytest.raises(FileNotFoundError, match="no .im7 files in"):
+        many_files.stack(tmp_path / "missing")
+
+    result = subprocess.run(
+        [sys.executable, str(ROOT / "examples" / "python" / "many_files.py"), str(tmp_path)],
+        env={**os.environ, "PYTHONPATH": os.pathsep.join(os.path.abspath(p) for p in sys.path if p)},
+        capture_output=True,
+        text=True,
+        timeout=60,
+    )
+    assert result.returncode == 0, result.stderr
+    assert result.stdout == "11 images of (3, 4) uint16; mean of the first pixel 6.00\n"

@@ -1,4 +1,5 @@
 # Paths of data sets: a set is a folder with its ".set" file beside it.
+# Paths of single files, as glean and inscribe take them, are converted apart from those.
 import os
 
 from brindle.io.qt cimport QString, to_qstring
