@@ -34,11 +34,11 @@ def test_the_readme_quotes_the_example_whole(example):
     assert example.read_text(encoding="utf-8") in blocks
 
 
-def test_the_python_example_writes_two_frames_and_reads_them_back(tmp_path):
-    example = ROOT / "examples" / "python" / "glean_and_inscribe.py"
+def run_example(name, *arguments, cwd):
+    """What the Python example prints when run as a program in the folder cwd."""
     result = subprocess.run(
-        [sys.executable, str(example)],
-        cwd=tmp_path,
+        [sys.executable, str(ROOT / "examples" / "python" / name), *arguments],
+        cwd=cwd,
         # The example runs in another folder: the import path must not be relative.
         env={**os.environ, "PYTHONPATH": os.pathsep.join(os.path.abspath(p) for p in sys.path if p)},
         capture_output=True,
@@ -46,7 +46,11 @@ def test_the_python_example_writes_two_frames_and_reads_them_back(tmp_path):
         timeout=60,
     )
     assert result.returncode == 0, result.stderr
-    assert result.stdout == "2 frames of (3, 4) uint16\nread back unchanged: True\n"
+    return result.stdout
+
+
+def test_the_python_example_writes_two_frames_and_reads_them_back(tmp_path):
+    assert run_example("glean_and_inscribe.py", cwd=tmp_path) == "2 frames of (3, 4) uint16\nread back unchanged: True\n"
     # The file it leaves is an ordinary buffer file.
     buffer = glean(str(tmp_path / "two.im7"))
     assert [frame.components["PIXEL"][0].tolist() for frame in buffer.frames] == [
@@ -72,12 +76,5 @@ def test_the_many_files_example_stacks_every_buffer_file_in_name_order(tmp_path)
     with pytest.raises(FileNotFoundError, match="no .im7 files in"):
         many_files.stack(tmp_path / "missing")
 
-    result = subprocess.run(
-        [sys.executable, str(ROOT / "examples" / "python" / "many_files.py"), str(tmp_path)],
-        env={**os.environ, "PYTHONPATH": os.pathsep.join(os.path.abspath(p) for p in sys.path if p)},
-        capture_output=True,
-        text=True,
-        timeout=60,
-    )
-    assert result.returncode == 0, result.stderr
-    assert result.stdout == "11 images of (3, 4) uint16; mean of the first pixel 6.00\n"
+    assert run_example("many_files.py", str(tmp_path), cwd=tmp_path) == (
+        "11 images of (3, 4) uint16; mean of the first pixel 6.00\n")
