@@ -1,9 +1,9 @@
 """The examples under examples/: the README quotes each one whole, and the Python example
 runs as printed. (The C++ example is built and run by the CTest test cpp_example.)"""
 
-import importlib.util
 import os
 import re
+import runpy
 import subprocess
 import sys
 from pathlib import Path
@@ -66,15 +66,13 @@ def test_the_many_files_example_stacks_every_buffer_file_in_name_order(tmp_path)
         inscribe(image, str(tmp_path / f"{i}.im7"), compress=i % 2 == 0)
     (tmp_path / "notes.txt").write_text("not a buffer file")
     order = sorted(range(len(images)), key=str)
-    spec = importlib.util.spec_from_file_location("many_files", ROOT / "examples" / "python" / "many_files.py")
-    many_files = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(many_files)
+    many_files = runpy.run_path(str(ROOT / "examples" / "python" / "many_files.py"))
 
-    stack = many_files.stack(tmp_path)
+    stack = many_files["stack"](tmp_path)
     assert (stack.shape, stack.dtype, stack.numblocks) == ((11, 3, 4), np.uint16, (11, 1, 1))
     np.testing.assert_array_equal(stack.compute(scheduler="threads"), np.stack([images[i] for i in order]))
     with pytest.raises(FileNotFoundError, match="no .im7 files in"):
-        many_files.stack(tmp_path / "missing")
+        many_files["stack"](tmp_path / "missing")
 
     assert run_example("many_files.py", str(tmp_path), cwd=tmp_path) == (
         "11 images of (3, 4) uint16; mean of the first pixel 6.00\n")
