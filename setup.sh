@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev libpugixml-dev zlib1g-dev libdeflate-dev liblz4-dev libfmt-dev libboost-dev
   libnanoflann-dev libgtest-dev
   python3-dev python3-numpy python3-venv cython3 python3-pytest
-  python3-tifffile python3-h5py
+  python3-tifffile python3-h5py python3-dask python3-distributed
 )
 missing=()
 for p in "${packages[@]}"; do

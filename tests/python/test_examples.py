@@ -4,6 +4,7 @@ cpp_set_example.)"""
 
 import os
 import re
+import runpy
 import subprocess
 import sys
 from pathlib import Path
@@ -12,6 +13,7 @@ import numpy as np
 import pytest
 
 from brindle.io.glean import glean
+from brindle.io.inscribe import inscribe
 
 ROOT = Path(__file__).resolve().parents[2]
 EXAMPLES = sorted(p for folder in ("python", "cpp", "cpp_sets") for p in (ROOT / "examples" / folder).iterdir() if p.is_file())
@@ -39,11 +41,11 @@ def test_the_readme_quotes_the_example_whole(example):
     assert example.read_text(encoding="utf-8") in blocks
 
 
-def test_the_python_example_writes_two_frames_and_reads_them_back(tmp_path):
-    example = ROOT / "examples" / "python" / "glean_and_inscribe.py"
+def run_example(name, *arguments, cwd):
+    """What the Python example prints when run as a program in the folder cwd."""
     result = subprocess.run(
-        [sys.executable, str(example)],
-        cwd=tmp_path,
+        [sys.executable, str(ROOT / "examples" / "python" / name), *arguments],
+        cwd=cwd,
         # The example runs in another folder: the import path must not be relative.
         env={**os.environ, "PYTHONPATH": os.pathsep.join(os.path.abspath(p) for p in sys.path if p)},
         capture_output=True,
@@ -51,10 +53,33 @@ def test_the_python_example_writes_two_frames_and_reads_them_back(tmp_path):
         timeout=60,
     )
     assert result.returncode == 0, result.stderr
-    assert result.stdout == "2 frames of (3, 4) uint16\nread back unchanged: True\n"
+    return result.stdout
+
+
+def test_the_python_example_writes_two_frames_and_reads_them_back(tmp_path):
+    assert run_example("glean_and_inscribe.py", cwd=tmp_path) == "2 frames of (3, 4) uint16\nread back unchanged: True\n"
     # The file it leaves is an ordinary buffer file.
     buffer = glean(str(tmp_path / "two.im7"))
     assert [frame.components["PIXEL"][0].tolist() for frame in buffer.frames] == [
         np.arange(12).reshape(3, 4).tolist(),
         [[7] * 4] * 3,
     ]
+
+
+def test_the_many_files_example_stacks_every_buffer_file_in_name_order(tmp_path):
+    images = [(np.arange(12, dtype=np.uint16).reshape(3, 4) + 1) * (i + 1) for i in range(11)]
+    for i, image in enumerate(images):
+        # "10" sorts before "2": the stack follows the names, not the numbers.
+        inscribe(image, str(tmp_path / f"{i}.im7"), compress=i % 2 == 0)
+    (tmp_path / "notes.txt").write_text("not a buffer file")
+    order = sorted(range(len(images)), key=str)
+    many_files = runpy.run_path(str(ROOT / "examples" / "python" / "many_files.py"))
+
+    stack = many_files["stack"](tmp_path)
+    assert (stack.shape, stack.dtype, stack.numblocks) == ((11, 3, 4), np.uint16, (11, 1, 1))
+    np.testing.assert_array_equal(stack.compute(scheduler="threads"), np.stack([images[i] for i in order]))
+    with pytest.raises(FileNotFoundError, match="no .im7 files in"):
+        many_files["stack"](tmp_path / "missing")
+
+    assert run_example("many_files.py", str(tmp_path), cwd=tmp_path) == (
+        "11 images of (3, 4) uint16; mean of the first pixel 6.00\n")

@@ -84,7 +84,8 @@ def test_stream_files_are_refused_before_they_are_opened(tmp_path, name):
     inside.write_bytes(b"not read")
     with pytest.raises(RuntimeError) as caught:
         glean(str(inside))
-    assert str(caught.value) == IMS + f"Instead of glean({inside}), use read_set({stream_set})."
+    assert str(caught.value) == IMS + (f"Instead of glean({inside}), open the stream set {stream_set} in C++ with "
+                                       "SetApi::C_SetFactory::Open (brindle.io reads no stream sets).")
 
     loose = tmp_path / "loose"
     loose.mkdir()
@@ -99,11 +100,6 @@ def test_is_set_path(tmp_path):
     assert _is_set_path(path=str(tmp_path)) is False
     with pytest.raises(TypeError):
         _is_set_path(5)
-
-
-def test_a_path_that_is_no_text_string_fails_on_its_encoding(image_file):
-    with pytest.raises(AttributeError):
-        glean(image_file.encode())
 
 
 @pytest.mark.parametrize("call, message", [

@@ -1,6 +1,5 @@
 """Writing arrays and Buffer objects as buffer files with brindle.io.inscribe."""
 
-import pathlib
 import struct
 import sys
 
@@ -261,7 +260,7 @@ def refusal_cases(tmp_path):
         (lambda: arrays_to_buffer(Buffer([], {})), TypeError, "expected np.ndarray or list[np.ndarray], got Buffer"),
         (lambda: arrays_to_buffer((a,)), TypeError, "expected np.ndarray or list[np.ndarray], got tuple"),
         # The path is read first: a path object fails before the (invalid) input is looked at.
-        (lambda: inscribe((a,), pathlib.Path(path)), AttributeError, "'PosixPath' object has no attribute 'encode'"),
+        (lambda: inscribe((a,), 5), TypeError, "expected a file path as str, bytes or os.PathLike, got int"),
         (lambda: inscribe(a, path, True), TypeError, "inscribe() takes exactly 2 positional arguments (3 given)"),
         (lambda: inscribe(a), TypeError, "inscribe() takes exactly 2 positional arguments (1 given)"),
         (lambda: inscribe(a, path, level=1), TypeError, "inscribe() got an unexpected keyword argument 'level'"),

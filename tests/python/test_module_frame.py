@@ -30,6 +30,7 @@ TABLES = {
     "brindle.io.paths": [
         ("sanitize_set_path", "QString (PyObject *)"),
         ("set_path_to_write", "QString (PyObject *)"),
+        ("file_path_text", "PyObject *(PyObject *)"),
     ],
     "brindle.io.scale": [
         ("encode_scale", "Mv::LinearScale (PyObject *)"),

@@ -4,9 +4,9 @@
 # deleted right after, lets each array but those of small planes take its plane's
 # element block over.
 from cpython.buffer cimport PyBuffer_FillInfo
-from libc.string cimport memcpy
 from libcpp.string cimport string
 
+from brindle.io.block_copy cimport copy_block
 from brindle.io.scale cimport decode_scale, encode_scale
 from brindle.io.shared_text cimport shared_text
 from brindle.io.stratum cimport E_DataType, FreePlaneMemory, I_Frame, I_PlaneBase
@@ -89,7 +89,7 @@ cdef object decode_plane_copy(I_PlaneBase* plane, object dtype):
     if target.shape[0] and plane.GetData() == NULL:
         raise RuntimeError("plane without elements")
     if target.shape[0]:
-        memcpy(&target[0], plane.GetData(), target.shape[0])
+        copy_block(&target[0], plane.GetData(), target.shape[0])
     return result
 
 
@@ -141,4 +141,4 @@ cdef void encode_plane_copy(I_PlaneBase* plane, object array) except *:
         raise ValueError(f"plane of {plane.GetWidth()} x {plane.GetHeight()} can't take an array of shape {array.shape}")
     cdef const unsigned char[::1] source = array.reshape(-1).view(np.uint8)
     if source.shape[0]:
-        memcpy(plane.GetData(), &source[0], source.shape[0])
+        copy_block(plane.GetData(), &source[0], source.shape[0])

@@ -3,16 +3,18 @@
 # Reading one buffer file into a Buffer of ImageFrame and VectorFrame objects. The
 # library buffer that the file is read into is deleted before glean returns; its planes
 # hand their element blocks to the arrays on the way, so only small planes are copied.
+# The interpreter lock is held only while Python objects are read or made: other threads
+# run while the file is read and unpacked, and while the buffer is deleted.
 from libcpp.memory cimport unique_ptr
 
 # Bound in this order when the module is imported.
-from brindle.io.paths cimport sanitize_set_path
+from brindle.io.paths cimport sanitize_set_path, file_path_text
 from brindle.io.attribute cimport decode_buffer_attributes, decode_frame_attributes
 from brindle.io.scale cimport decode_frame_scales
 from brindle.io.grid cimport decode_grid
 from brindle.io.component cimport decode_components, take_components
 from brindle.io.contact cimport bug_report_contact
-from brindle.io.qt cimport QString
+from brindle.io.qt cimport QString, to_qstring
 from brindle.io.stratum cimport FileParameters, I_Buffer, I_Frame, I_FrameVector, ImportBuffer, VectorFrameView, frame_cast
 
 
@@ -22,7 +24,7 @@ cdef extern from "Python.h":
     int PyGC_Disable()
 
 import warnings
-from os.path import isfile, isdir, splitext, dirname
+from os.path import exists, isfile, isdir, splitext, dirname
 import numpy as np
 from brindle.types.component import Component, Components
 from brindle.types.frame import ImageFrame, VectorFrame
@@ -31,23 +33,34 @@ from brindle.types.buffer import Buffer
 
 def glean(path):
     """Load an image or vector buffer from the path and return it."""
-    if not isfile(path):
-        if isdir(path):
-            raise RuntimeError(f"{path} is a directory")
-        raise RuntimeError(f"file {path} doesn't exist")
-    if splitext(path)[1].lower() == ".ims":
-        parent = dirname(path)
+    text = file_path_text(path)
+    # Told from the file's status alone: opening a FIFO would wait for a writer.
+    if not isfile(text):
+        if isdir(text):
+            raise RuntimeError(f"{text} is a directory")
+        if exists(text):
+            raise RuntimeError(f"{text} is not a regular file")
+        raise RuntimeError(f"file {text} doesn't exist")
+    if splitext(text)[1].lower() == ".ims":
+        parent = dirname(text)
         if _is_set_path(parent):
             raise RuntimeError(".ims files always belong to a stream set and can't be read separately.\n"
-                               f"Instead of glean({path}), use read_set({parent}).")
+                               f"Instead of glean({text}), open the stream set {parent} in C++ with "
+                               "SetApi::C_SetFactory::Open (brindle.io reads no stream sets).")
         raise RuntimeError(".ims files always belong to a stream set and can't be read separately.\n"
                            f"However, {parent} is not a set. Has the ims file been moved?")
-    cdef QString library_path = QString.fromStdString(path.encode())
+    cdef QString library_path = to_qstring(text)
     cdef FileParameters parameters
-    cdef unique_ptr[I_Buffer] buffer = unique_ptr[I_Buffer](ImportBuffer(library_path, parameters))
+    cdef I_Buffer* imported
+    with nogil:
+        imported = ImportBuffer(library_path, parameters)
+    cdef unique_ptr[I_Buffer] buffer = unique_ptr[I_Buffer](imported)
     if buffer.get() == NULL:
         raise RuntimeError("unknown error, please report a bug to " + bug_report_contact())
-    return take_buffer(buffer.get()[0])
+    result = take_buffer(buffer.get()[0])
+    with nogil:
+        buffer.reset()
+    return result
 
 
 def _is_set_path(path):

@@ -5,8 +5,11 @@
 # writes it. Frames and buffers under construction are held in owning pointers, so
 # a failure at any step deletes what was built; nothing is written before the export.
 # For the export alone, the pixel planes of image arrays lie on the arrays' own memory
-# (each plane holds its array): the buffer is gone before inscribe returns, so nothing
-# can change the arrays meanwhile. Every other buffer made here owns copies.
+# (each plane holds its array): the buffer is gone before inscribe returns. Every other
+# buffer made here owns copies. The interpreter lock is held only while Python objects
+# are read: the export (packing, writing, the file's replacement) and the deletion of the
+# buffer run without it, so a thread that changes an array meanwhile changes what is
+# written, as it would for numpy.tofile.
 from libc.stdint cimport uint32_t
 from libcpp.memory cimport unique_ptr
 from libcpp.utility cimport move
@@ -20,7 +23,8 @@ from brindle.io.grid cimport encode_grid
 from brindle.io.type_mapper cimport np_to_norix_type, is_convertible_to_norix_type
 from brindle.io.glean cimport decode_buffer
 from brindle.io.contact cimport bug_report_contact
-from brindle.io.qt cimport QString, from_qstring
+from brindle.io.paths cimport file_path_text
+from brindle.io.qt cimport QString, from_qstring, to_qstring
 from brindle.io.stratum cimport (CreateBuffer, CreateImageFrame, CreateImageFrameOnMemory, CreateVectorFrame2C,
                                  CreateVectorFrame3C, E_DataType, ExportBuffer, FileParameters, FramesLeftOutOfExport,
                                  I_Buffer, I_Frame, TypedScalarRefusedByExport,
@@ -38,7 +42,7 @@ from brindle.types.dtype import plane_dtype
 
 
 def inscribe(input, path, *, compress=True):
-    cdef QString library_path = QString.fromStdString(path.encode())
+    cdef QString library_path = to_qstring(file_path_text(path))
     cdef unique_ptr[I_Buffer] buffer = move(encode_input(input, True))
     refusal = from_qstring(FramesLeftOutOfExport(buffer.get(), library_path))
     if refusal:
@@ -51,7 +55,9 @@ def inscribe(input, path, *, compress=True):
     refusal = from_qstring(TypedScalarRefusedByExport(buffer.get(), library_path, parameters))
     if refusal:
         raise ValueError(refusal)
-    ExportBuffer(buffer.get(), library_path, parameters)
+    with nogil:
+        ExportBuffer(buffer.get(), library_path, parameters)
+        buffer.reset()
 
 
 def arrays_to_buffer(input):
@@ -118,10 +124,15 @@ cdef unique_ptr[I_Frame] owned_frame(I_Frame* frame) except *:
     return move(result)
 
 
+cdef void create_mask(I_Frame& frame) except *:
+    with nogil:
+        frame.CreateMask()
+
+
 cdef unique_ptr[I_Frame] new_image_frame(E_DataType data_type, uint32_t width, uint32_t height,
                                          uint32_t depth) except *:
     cdef unique_ptr[I_Frame] frame = move(owned_frame(CreateImageFrame(data_type, width, height, depth)))
-    frame.get().CreateMask()
+    create_mask(frame.get()[0])
     return move(frame)
 
 
@@ -132,7 +143,7 @@ cdef unique_ptr[I_Frame] new_empty_vector_frame(uint32_t width, uint32_t height,
         frame = move(owned_frame(CreateVectorFrame3C(width, height, depth, choices)))
     else:
         frame = move(owned_frame(CreateVectorFrame2C(width, height, depth, choices)))
-    frame.get().CreateMask()
+    create_mask(frame.get()[0])
     return move(frame)
 
 
@@ -243,7 +254,7 @@ cdef unique_ptr[I_Frame] new_image_frame_on(object data, E_DataType data_type, u
         planes.push_back(<void*>&elements[z, 0, 0])
     cdef unique_ptr[I_Frame] frame = move(owned_frame(
         CreateImageFrameOnMemory(data_type, width, height, planes, keep_python_object(pixels))))
-    frame.get().CreateMask()
+    create_mask(frame.get()[0])
     return move(frame)
 
 

@@ -1,4 +1,5 @@
 # Paths of data sets: a set is a folder with its ".set" file beside it.
+# Paths of single files, as glean and inscribe take them, are converted apart from those.
 import os
 
 from brindle.io.errors cimport raise_library_error
@@ -28,3 +29,17 @@ cdef QString set_path_to_write(object path) except *:
     """The set that path names, by the library's rule for set names ("\\" read as "/", a final
     ".set" dropped): a set written there opens under the same path."""
     return C_SetUtilities.PrepareSetName(QString.fromStdString(path.encode()))
+
+
+cdef str file_path_text(object path):
+    """The text of a file path given as str, bytes or os.PathLike, as the libraries take it
+    (UTF-8); TypeError for anything else, ValueError for a name that is not UTF-8."""
+    try:
+        text = os.fsdecode(path)
+    except TypeError:
+        raise TypeError(f"expected a file path as str, bytes or os.PathLike, got {type(path).__name__}") from None
+    try:
+        text.encode("utf-8")
+    except UnicodeEncodeError:
+        raise ValueError(f"the file name {text!r} is not UTF-8 text") from None
+    return text

@@ -2,8 +2,8 @@
 # shape (rows, columns) is a plane of height rows and width columns, both
 # row-major; every conversion copies, in one block.
 cimport cython
-from libc.string cimport memcpy
 
+from brindle.io.block_copy cimport copy_block
 from brindle.io.stratum cimport (CreatePlane, DT_BYTE, DT_DOUBLE, DT_FLOAT, DT_INT32, DT_RGB, DT_UINT32, DT_WORD,
                                  E_DataType, I_PlaneBase)
 
@@ -81,7 +81,7 @@ cdef void encode_plane_t(I_PlaneBase& plane, object array, plane_element* destin
         raise ValueError(f"plane of data type {<int>plane.GetDataType()} and size {plane.GetWidth()} x "
                          f"{plane.GetHeight()} can't take an array of type {array.dtype} and shape {array.shape}")
     cdef size_t byte_count = rows * columns * array.itemsize
-    memcpy(destination, first, byte_count)
+    copy_block(destination, first, byte_count)
 
 
 cdef object decode_plane(I_PlaneBase& plane):

@@ -106,7 +106,8 @@ cdef extern from "Stratum/C_AttributeFactory.h" namespace "BufferApi":
 cdef extern from "Stratum/I_Frame.h" namespace "BufferApi":
     cppclass I_Frame:
         unsigned AddComponent(const string& name, E_DataType type) except +raise_library_error
-        bint CreateMask() except +raise_library_error
+        # Fills the mask planes with 1 and touches nothing of Python's: callable without the lock.
+        bint CreateMask() nogil except +raise_library_error
         unsigned GetNumberOfComponents() except +raise_library_error const
         int GetComponentIndex(const string& name) except +raise_library_error const
         string GetComponentName(int index) except +raise_library_error const
@@ -213,9 +214,11 @@ cdef extern from "Stratum/I_Buffer2File.h" namespace "BufferApi":
 
 cdef extern from "Stratum/BufferImportExport.h" namespace "BufferApi":
     # The file type follows from the path's extension; the caller owns the buffer read.
-    I_Buffer* ImportBuffer(const QString& path, FileParameters parameters) except +raise_library_error
+    # Both run without the interpreter lock: they touch no Python object (the keepers of planes
+    # on Python memory take the lock themselves).
+    I_Buffer* ImportBuffer(const QString& path, FileParameters parameters) nogil except +raise_library_error
     void ExportBuffer(const I_Buffer* buffer, const QString& path,
-                      FileParameters parameters) except +raise_library_error
+                      FileParameters parameters) nogil except +raise_library_error
     # Why the file would leave frames of the buffer out; empty when it holds them all.
     QString FramesLeftOutOfExport(const I_Buffer* buffer, const QString& path) except +raise_library_error
     # Why the file would not give back an attribute as itself; empty when it gives back all.

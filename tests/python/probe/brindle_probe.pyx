@@ -49,6 +49,11 @@ cdef extern from "foreign_plane.h" namespace "brindle::probe":
 
 
 
+cdef extern from "lock_probe.h" namespace "brindle::probe":
+    void register_lock_probe "brindle::probe::registerLockProbe" () except +raise_library_error
+    int lock_held_in_last_call "brindle::probe::lockHeldInLastCall.load" ()
+
+
 cdef extern from "Tessera/ParticleFieldMemoryManager.h":
     bint particle_memory_active "DataObjects::ParticleFieldMemoryManager::m_memoryManagerActive"
     unsigned long long particle_memory_limit "DataObjects::ParticleFieldMemoryManager::m_maximumMemoryOfSnapshots"
@@ -58,6 +63,18 @@ def library_failure(kind, message):
     """Lets a library call end with an exception of the kind named ("pending": with a
     Python KeyError set before the throw; anything unknown: an int)."""
     throw_exception(kind.encode(), message.encode())
+
+
+def use_lock_probe():
+    """Registers the file type LOCKPROBE (lock_probe.h), once per process."""
+    register_lock_probe()
+
+
+def lock_held():
+    """Whether the last import or export of a LOCKPROBE file ran with the interpreter lock
+    held (None before the first)."""
+    cdef int held = lock_held_in_last_call()
+    return None if held < 0 else bool(held)
 
 
 def decode_gapped_buffer(arrays, int missing, int claimed_vector=-1, attributes=None):
