@@ -21,6 +21,37 @@ class Type(IntEnum):
     FOUR_PULSE = 4
 
 
+def _as_float32(array):
+    """The array as C-contiguous 32-bit floats, each value rounded as it is when given as a
+    Python number: dtypes that a 64-bit float does not hold exactly (64-bit integers, long
+    doubles) pass through one first."""
+    kind, size = array.dtype.kind, array.dtype.itemsize
+    if (kind in "iu" and size > 4) or (kind == "f" and size > 8):
+        array = array.astype(np.float64)
+    return np.ascontiguousarray(array, np.float32)
+
+
+def particle_records(particles):
+    """Particles given as an array, as one C-contiguous array of particle_t: a one-dimensional
+    array of particle_t, or a two-dimensional array of 4 real columns x, y, z, intensity.
+    None for anything else, whose particles are taken one by one."""
+    if not isinstance(particles, np.ndarray):
+        return None
+    if particles.ndim == 1 and particles.dtype == particle_t:
+        return np.ascontiguousarray(particles)
+    if particles.ndim == 2 and particles.shape[1] == 4 and particles.dtype.kind in "iuf":
+        return _as_float32(particles).view(particle_t).reshape(len(particles))
+    return None
+
+
+def scalar_values(values):
+    """Scalar values given as a one-dimensional array of a real dtype, as C-contiguous 32-bit
+    floats; None for anything else, whose values are taken one by one."""
+    if isinstance(values, np.ndarray) and values.ndim == 1 and values.dtype.kind in "iuf":
+        return _as_float32(values)
+    return None
+
+
 def _equal_arrays(first, second):
     return first.keys() == second.keys() and all(np.array_equal(first[k], second[k]) for k in first)
 
