@@ -11,6 +11,7 @@ import numpy as np
 import pytest
 
 from brindle.io.glean import glean
+from brindle.io.particles import read_particles
 
 ROOT = Path(__file__).resolve().parents[2]
 EXAMPLES = sorted(p for folder in ("python", "cpp") for p in (ROOT / "examples" / folder).iterdir() if p.is_file())
@@ -23,7 +24,7 @@ def fenced_blocks(markdown):
 
 def test_the_examples_are_there():
     names = [p.relative_to(ROOT / "examples").as_posix() for p in EXAMPLES]
-    assert {"python/glean_and_inscribe.py", "cpp/CMakeLists.txt", "cpp/main.cpp"} <= set(names)
+    assert {"python/glean_and_inscribe.py", "python/particles.py", "cpp/CMakeLists.txt", "cpp/main.cpp"} <= set(names)
 
 
 @pytest.mark.parametrize("example", EXAMPLES, ids=lambda p: p.relative_to(ROOT).as_posix())
@@ -32,11 +33,11 @@ def test_the_readme_quotes_the_example_whole(example):
     assert example.read_text(encoding="utf-8") in blocks
 
 
-def test_the_python_example_writes_two_frames_and_reads_them_back(tmp_path):
-    example = ROOT / "examples" / "python" / "glean_and_inscribe.py"
+def run_example(name, folder):
+    """The example run as printed in the folder; its output."""
     result = subprocess.run(
-        [sys.executable, str(example)],
-        cwd=tmp_path,
+        [sys.executable, str(ROOT / "examples" / "python" / name)],
+        cwd=folder,
         # The example runs in another folder: the import path must not be relative.
         env={**os.environ, "PYTHONPATH": os.pathsep.join(os.path.abspath(p) for p in sys.path if p)},
         capture_output=True,
@@ -44,10 +45,30 @@ def test_the_python_example_writes_two_frames_and_reads_them_back(tmp_path):
         timeout=60,
     )
     assert result.returncode == 0, result.stderr
-    assert result.stdout == "2 frames of (3, 4) uint16\nread back unchanged: True\n"
+    return result.stdout
+
+
+def test_the_python_example_writes_two_frames_and_reads_them_back(tmp_path):
+    assert run_example("glean_and_inscribe.py", tmp_path) == "2 frames of (3, 4) uint16\nread back unchanged: True\n"
     # The file it leaves is an ordinary buffer file.
     buffer = glean(str(tmp_path / "two.im7"))
     assert [frame.components["PIXEL"][0].tolist() for frame in buffer.frames] == [
         np.arange(12).reshape(3, 4).tolist(),
         [[7] * 4] * 3,
     ]
+
+
+def test_the_particle_example_writes_two_tracks_and_prints_one(tmp_path):
+    assert run_example("particles.py", tmp_path).splitlines() == [
+        "4 time steps, 2 tracks, bounds ((0.0, 0.0, 0.0), (2.0, 1.0, 1.0))",
+        "track 1 from time step 1 in mm",
+        "2.0 0.0 1.0 0.2",
+        "2.0 0.25 1.0 0.2",
+        "2.0 0.5 1.0 0.3",
+        "time step 2 holds 2 particles",
+    ]
+    # The set it leaves holds the tracks as given.
+    field = read_particles(str(tmp_path / "tracked"))
+    assert [track.start for track in field.tracks()] == [0, 1]
+    np.testing.assert_array_equal(field.single_track(0).particles["x"], [0, 0.5, 1, 1.5])
+    assert field.times().tolist() == pytest.approx([0, 0.001, 0.002, 0.003], abs=1e-12)
