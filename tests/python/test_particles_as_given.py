@@ -158,7 +158,7 @@ class NotRowByRow(np.ndarray):
 
 
 def plain(rng, count, dtype, layout):
-    """count particles as a 2-D array of 4 columns in the layout."""
+    """count particles as a 2-D array of 4 columns, or as particle_t records, in the layout."""
     values = rng.normal(0, 40, (2 * count, 4))
     if dtype == "int64 beyond 2**53":
         # A 64-bit float rounds this to 2**60 + 2**36, which a 32-bit float rounds to 2**60;
@@ -169,22 +169,24 @@ def plain(rng, count, dtype, layout):
         values = (np.abs(values) if np.dtype(dtype).kind in "iu" else values).astype(dtype)
     if layout == "strided":
         return values[::2]
+    if layout == "strided records":
+        return np.ascontiguousarray(values, np.float32).view(particle_t).reshape(-1)[::2]
     values = values[:count]
     if layout == "Fortran":
         return np.asfortranarray(values)
     if layout == "transposed":
         return np.ascontiguousarray(values.T).T
-    if layout == "records":
-        return np.ascontiguousarray(values, np.float32).view(particle_t).reshape(-1)
-    if layout == "strided records":
-        double = np.repeat(np.ascontiguousarray(values, np.float32), 2, axis=0)
-        return double.view(particle_t).reshape(-1)[::2]
+    if layout.endswith("records"):
+        values = np.ascontiguousarray(values, np.float32).view(particle_t).reshape(-1)
+    if layout.startswith("read-only"):
+        values.flags.writeable = False
     return values
 
 
 PARTICLE_FORMS = [
     ("float64", "C"), ("float32", "strided"), ("float64", "Fortran"), ("float64", "transposed"), ("int32", "C"),
     ("int64 beyond 2**53", "C"), ("uint16", "strided"), ("float32", "records"), ("float32", "strided records"),
+    ("float64", "read-only"), ("float32", "read-only records"),
 ]
 VALUE_FORMS = ["float64", "float32", "int64", "uint8", "float16", "longdouble"]
 
@@ -228,6 +230,8 @@ def test_plain_arrays_store_what_their_rows_store(tmp_path, dtype, layout, road,
         particles = plain(rng, n, dtype, layout)
         values = [(rng.normal(0, 300, n) if np.dtype(v).kind == "f" else rng.integers(0, 200, n)).astype(v)
                   for v in VALUE_FORMS]
+        for column in values:
+            column.flags.writeable = not layout.startswith("read-only")
         forms.append((particles, values))
     extra = {}
     if finite != "finite":

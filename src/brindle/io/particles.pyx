@@ -30,7 +30,7 @@ from math import floor, ceil
 import numpy as np
 from brindle.types.particles import (particle_t, particle_with_track_t, scalar_with_track_t, TimeStepWithTracks,
                                      MultiPulse, PulseWithTracks, IPRTimeStep, IPRPulse, Track, Type,
-                                     particle_records, scalar_values)
+                                     particle_rows, scalar_values)
 from brindle.validate.validate_particles import non_finite_error, validate_custom_particle_field, value_count_error
 from brindle import __version__
 
@@ -50,6 +50,19 @@ cdef char* rows_of(object array, size_t row_size) except? NULL:
     PyBuffer_Release(&view)
     if not fits:
         raise TypeError(f"record type {array.dtype} does not have rows of {row_size} bytes")
+    return rows if count != 0 else NULL
+
+
+cdef const char* given_rows(object array, size_t row_size, Py_ssize_t count) except? NULL:
+    """The first byte of the count rows of row_size bytes that a C-contiguous array holds, to
+    be read while the array lives; NULL when it has none. Read-only arrays are read too."""
+    cdef Py_buffer view
+    PyObject_GetBuffer(array, &view, PyBUF_C_CONTIGUOUS)
+    cdef const char* rows = <const char*>view.buf
+    cdef bint fits = <size_t>view.len == count * row_size
+    PyBuffer_Release(&view)
+    if not fits:
+        raise TypeError(f"an array of {array.nbytes} bytes does not hold {count} rows of {row_size} bytes")
     return rows if count != 0 else NULL
 
 
@@ -531,12 +544,12 @@ cdef list bulk_columns(Py_ssize_t count, list columns, list names, str owner):
     return result
 
 
-cdef void bulk_rows(object records, list columns, ParticleRows& given) except *:
-    given.rows = rows_of(records, PARTICLE_ROW_SIZE)
-    given.count = len(records)
+cdef void bulk_rows(object converted, list columns, ParticleRows& given) except *:
+    given.count = len(converted)
+    given.rows = given_rows(converted, PARTICLE_ROW_SIZE, given.count)
     given.scalars.clear()
     for column in columns:
-        given.addScalar(rows_of(column, sizeof(float)))
+        given.addScalar(given_rows(column, sizeof(float), given.count))
 
 
 cdef void take_values(vector[float]& values, list columns, Py_ssize_t i) except *:
@@ -554,9 +567,9 @@ cdef int check_value_counts(Py_ssize_t count, list columns, list names, str owne
     return 0
 
 
-cdef object refusal_of_rows(object records, size_t particle, str name):
-    """The refusal of the particle of the records whose position is not finite."""
-    x, y, z, _ = records[particle]
+cdef object refusal_of_rows(object converted, size_t particle, str name):
+    """The refusal of the particle of the converted rows whose position is not finite."""
+    x, y, z, _ = converted[particle]
     return non_finite_error(name, x, y, z)
 
 
@@ -582,13 +595,13 @@ cdef void encode_snapshots(ParticleField& field, object custom, list names, Exte
             owner = snapshot_name(b, p, pulses)
             columns = [None if column is None else column[b] if pulses == 1 else column[b][p]
                        for column in given_scalars]
-            records = particle_records(snapshot)
-            if records is not None:
-                arrays = bulk_columns(len(records), columns, names, owner)
+            converted = particle_rows(snapshot)
+            if converted is not None:
+                arrays = bulk_columns(len(converted), columns, names, owner)
                 if arrays is not None:
-                    bulk_rows(records, arrays, given)
+                    bulk_rows(converted, arrays, given)
                     appends.add(b, p, given)
-                    kept.append((records, arrays, owner))
+                    kept.append((converted, arrays, owner))
                     continue
             i = 0
             for i, particle in enumerate(snapshot, 1):
@@ -603,8 +616,8 @@ cdef void encode_snapshots(ParticleField& field, object custom, list names, Exte
     with nogil:
         appended = appends.appendTo(field, extent, refused)
     if not appended:
-        records, _, owner = kept[refused.run]
-        raise refusal_of_rows(records, refused.particle, f"particle {refused.particle} of {owner}")
+        converted, _, owner = kept[refused.run]
+        raise refusal_of_rows(converted, refused.particle, f"particle {refused.particle} of {owner}")
 
 
 cdef void encode_tracks(ParticleField& field, object tracks, list names, Extent* extent) except *:
@@ -640,15 +653,15 @@ cdef void encode_tracks(ParticleField& field, object tracks, list names, Extent*
         columns = [scalars[name] if name in scalars else None for name in names]
         owner = f"track {t}"
         particles = track.particles
-        records = particle_records(particles)
-        if records is not None:
-            arrays = bulk_columns(len(records), columns, names, owner)
+        converted = particle_rows(particles)
+        if converted is not None:
+            arrays = bulk_columns(len(converted), columns, names, owner)
             if arrays is not None:
-                if first + len(records) > <uint64_t>blocks * pulses:
+                if first + len(converted) > <uint64_t>blocks * pulses:
                     raise RuntimeError("Snapshot index out of range")
-                bulk_rows(records, arrays, given)
+                bulk_rows(converted, arrays, given)
                 appends.add(track_id, given)
-                kept.append((records, arrays, first, t))
+                kept.append((converted, arrays, first, t))
                 continue
         append_tracks(field, appends, extent, kept, pulses)
         i = 0
@@ -672,8 +685,8 @@ cdef void append_tracks(ParticleField& field, TrackAppends& appends, Extent* ext
     with nogil:
         appended = appends.appendTo(field, extent, refused)
     if not appended:
-        records, _, first, t = kept[refused.run]
-        raise refusal_of_rows(records, refused.particle,
+        converted, _, first, t = kept[refused.run]
+        raise refusal_of_rows(converted, refused.particle,
                               track_particle_name(t, refused.particle, first + refused.particle, pulses))
     kept.clear()
 

@@ -28,19 +28,20 @@ def _as_float32(array):
     kind, size = array.dtype.kind, array.dtype.itemsize
     if (kind in "iu" and size > 4) or (kind == "f" and size > 8):
         array = array.astype(np.float64)
-    return np.ascontiguousarray(array, np.float32)
+    return array.astype(np.float32, order="C", subok=False, copy=False)
 
 
-def particle_records(particles):
-    """Particles given as an array, as one C-contiguous array of particle_t: a one-dimensional
-    array of particle_t, or a two-dimensional array of 4 real columns x, y, z, intensity.
-    None for anything else, whose particles are taken one by one."""
+def particle_rows(particles):
+    """Particles given as an array, as one C-contiguous array of rows x, y, z, intensity of
+    32-bit floats: a one-dimensional array of particle_t as it is (or copied when strided),
+    a two-dimensional array of 4 real columns converted. None for anything else, whose
+    particles are taken one by one."""
     if not isinstance(particles, np.ndarray):
         return None
     if particles.ndim == 1 and particles.dtype == particle_t:
         return np.ascontiguousarray(particles)
     if particles.ndim == 2 and particles.shape[1] == 4 and particles.dtype.kind in "iuf":
-        return _as_float32(particles).view(particle_t).reshape(len(particles))
+        return _as_float32(particles)
     return None
 
 
