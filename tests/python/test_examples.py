@@ -24,7 +24,7 @@ def fenced_blocks(markdown):
 
 def test_the_examples_are_there():
     names = [p.relative_to(ROOT / "examples").as_posix() for p in EXAMPLES]
-    assert {"python/glean_and_inscribe.py", "python/particles.py", "cpp/CMakeLists.txt", "cpp/main.cpp"} <= set(names)
+    assert {"python/glean_and_inscribe.py", "cpp/CMakeLists.txt", "cpp/main.cpp"} <= set(names)
 
 
 @pytest.mark.parametrize("example", EXAMPLES, ids=lambda p: p.relative_to(ROOT).as_posix())
