@@ -292,33 +292,6 @@ inline void storeLoadedField(const QString& path, const DataObjects::ParticleFie
     SetApi::C_ParticleFieldSet::Store(path, field, 0, added);
 }
 
-// Particles given as rows (x, y, z, intensity) of 32-bit floats, each scalar as a column of
-// count values: appended to a track, or to a snapshot without track.
-struct ParticleRows
-{
-    const char* rows = nullptr;
-    std::size_t count = 0;
-    std::vector<const float*> scalars;
-
-    void addScalar(const char* column) { scalars.push_back(reinterpret_cast<const float*>(column)); }
-
-    DataObjects::Particle particle(std::size_t i) const
-    {
-        float p[4];
-        std::memcpy(p, rows + i * ParticleRowSize, sizeof p);
-        return DataObjects::Particle(p[0], p[1], p[2], p[3]);
-    }
-
-    // All the particles, in place of what `into` held.
-    void particles(std::vector<DataObjects::Particle>& into) const
-    {
-        into.clear();
-        into.reserve(count);
-        for (std::size_t i = 0; i < count; ++i)
-            into.push_back(particle(i));
-    }
-};
-
 // The box around the positions given so far. A position with a NaN or infinite coordinate has
 // no place in it: such a position is refused instead, and the box stays as it was.
 struct Extent
@@ -342,20 +315,35 @@ struct Extent
         return true;
     }
 
-    // The index of the first particle with a non-finite position, or the count when every
-    // position is finite; the particles before it widen the box.
-    std::size_t widen(const ParticleRows& given)
-    {
-        for (std::size_t i = 0; i < given.count; ++i) {
-            float p[3];
-            std::memcpy(p, given.rows + i * ParticleRowSize, sizeof p);
-            if (!widen(p[0], p[1], p[2]))
-                return i;
-        }
-        return given.count;
-    }
-
     bool empty() const { return low[0] > high[0]; }
+};
+
+// Particles given as rows (x, y, z, intensity) of 32-bit floats, each scalar as a column of
+// count values: appended to a track, or to a snapshot without track.
+struct ParticleRows
+{
+    const char* rows = nullptr;
+    std::size_t count = 0;
+    std::vector<const float*> scalars;
+
+    void addScalar(const char* column) { scalars.push_back(reinterpret_cast<const float*>(column)); }
+
+    // All the particles, in place of what `into` held; with an extent, their positions widen it.
+    // The index of the first particle with a non-finite position, where taking them stops, or
+    // the count.
+    std::size_t particles(std::vector<DataObjects::Particle>& into, Extent* extent) const
+    {
+        into.clear();
+        into.reserve(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            float p[4];
+            std::memcpy(p, rows + i * ParticleRowSize, sizeof p);
+            if (extent != nullptr && !extent->widen(p[0], p[1], p[2]))
+                return i;
+            into.emplace_back(p[0], p[1], p[2], p[3]);
+        }
+        return count;
+    }
 };
 
 // The run, in the order the runs were added, and the particle in it with a non-finite position.
@@ -365,54 +353,66 @@ struct Refusal
     std::size_t particle = 0;
 };
 
-// With an extent, the runs' rows widen it; the first run with a non-finite position is refused.
+// Appends of runs of rows that wait until all are known. With an extent, the first run with a
+// non-finite position stops them: the field, which then holds the runs before it, is to be
+// dropped by the caller. The rows must live until they are appended.
 template <class Run>
-bool widenBy(const std::vector<Run>& runs, Extent* extent, Refusal& refused)
+class Appends
 {
-    if (extent == nullptr)
-        return true;
-    for (std::size_t r = 0; r < runs.size(); ++r) {
-        const std::size_t particle = extent->widen(runs[r].rows);
-        if (particle != runs[r].rows.count) {
-            refused = {r, particle};
-            return false;
+public:
+    // False, with `refused` naming the position, when the extent refuses a run.
+    bool appendTo(DataObjects::ParticleField& field, Extent* extent, Refusal& refused)
+    {
+        std::vector<DataObjects::Particle> particles;
+        for (std::size_t r = 0; r < m_runs.size(); ++r) {
+            const std::size_t taken = m_runs[r].rows.particles(particles, extent);
+            if (taken != m_runs[r].rows.count) {
+                refused = {r, taken};
+                m_runs.clear();
+                return false;
+            }
+            m_runs[r].appendTo(field, particles);
         }
+        m_runs.clear();
+        return true;
     }
-    return true;
-}
 
-// Runs of rows for tracks, appended together once they are known: each snapshot is given room
-// for all the particles it gets first. The rows must live until they are appended.
-class TrackAppends
+protected:
+    std::vector<Run> m_runs;
+};
+
+struct TrackRun
+{
+    std::uint64_t track;
+    ParticleRows rows;
+
+    void appendTo(DataObjects::ParticleField& field, const std::vector<DataObjects::Particle>& particles) const
+    {
+        field.AppendParticlesToTrack(track, particles.data(), particles.size(), rows.scalars);
+    }
+};
+
+// Runs of rows for tracks, appended in the order they were added, one AppendParticlesToTrack
+// per run; each snapshot is given room for all the particles it gets first.
+class TrackAppends : public Appends<TrackRun>
 {
 public:
     void add(std::uint64_t track, const ParticleRows& given) { m_runs.push_back({track, given}); }
 
-    // The runs in the order they were added, as one AppendParticlesToTrack per run adds them;
-    // false, with nothing appended, when the extent refuses a run.
     bool appendTo(DataObjects::ParticleField& field, Extent* extent, Refusal& refused)
     {
-        const bool widened = widenBy(m_runs, extent, refused);
-        if (widened)
-            append(field);
-        m_runs.clear();
-        return widened;
+        reserve(field);
+        return Appends::appendTo(field, extent, refused);
     }
 
 private:
-    struct Run
-    {
-        std::uint64_t track;
-        ParticleRows rows;
-    };
-
-    void append(DataObjects::ParticleField& field) const
+    void reserve(DataObjects::ParticleField& field) const
     {
         const unsigned int pulses = field.SnapshotsPerBlockCount();
         const std::uint64_t snapshots = std::uint64_t(field.BlockCount()) * pulses;
         // Particles gained per snapshot, as steps up at a run's first snapshot and down after its last.
         std::vector<std::int64_t> gained(snapshots + 1);
-        for (const Run& run : m_runs) {
+        for (const TrackRun& run : m_runs) {
             if (run.track >= field.TrackCount())
                 continue;
             const DataObjects::ParticleTrack& track = field.GetTrack(run.track);
@@ -430,51 +430,29 @@ private:
                 field.ReserveParticles(static_cast<unsigned int>(g / pulses), static_cast<unsigned int>(g % pulses),
                                        static_cast<std::size_t>(count));
         }
-        std::vector<DataObjects::Particle> particles;
-        for (const Run& run : m_runs) {
-            run.rows.particles(particles);
-            field.AppendParticlesToTrack(run.track, particles.data(), particles.size(), run.rows.scalars);
-        }
     }
-
-    std::vector<Run> m_runs;
 };
 
-// Rows for snapshots without tracks, appended together once they are known. The rows must live
-// until they are appended.
-class SnapshotAppends
+struct SnapshotRun
+{
+    unsigned int block;
+    unsigned int snapshot;
+    ParticleRows rows;
+
+    void appendTo(DataObjects::ParticleField& field, const std::vector<DataObjects::Particle>& particles) const
+    {
+        field.AppendParticlesToSnapshot(block, snapshot, particles.data(), particles.size(), rows.scalars);
+    }
+};
+
+// Rows for snapshots without tracks.
+class SnapshotAppends : public Appends<SnapshotRun>
 {
 public:
     void add(unsigned int block, unsigned int snapshot, const ParticleRows& given)
     {
         m_runs.push_back({block, snapshot, given});
     }
-
-    // False, with nothing appended, when the extent refuses a run.
-    bool appendTo(DataObjects::ParticleField& field, Extent* extent, Refusal& refused)
-    {
-        const bool widened = widenBy(m_runs, extent, refused);
-        if (widened) {
-            std::vector<DataObjects::Particle> particles;
-            for (const Run& run : m_runs) {
-                run.rows.particles(particles);
-                field.AppendParticlesToSnapshot(run.block, run.snapshot, particles.data(), particles.size(),
-                                                run.rows.scalars);
-            }
-        }
-        m_runs.clear();
-        return widened;
-    }
-
-private:
-    struct Run
-    {
-        unsigned int block;
-        unsigned int snapshot;
-        ParticleRows rows;
-    };
-
-    std::vector<Run> m_runs;
 };
 
 } // namespace brindle::io
