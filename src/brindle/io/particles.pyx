@@ -36,6 +36,11 @@ from brindle import __version__
 
 __test__ = {}
 
+# Arrays given exactly in the form that the bulk road reads are taken without a call.
+cdef object NDARRAY = np.ndarray
+cdef object PARTICLE_T = particle_t
+cdef object FLOAT32 = np.dtype(np.float32)
+
 
 # ---- Decoding ----
 
@@ -520,11 +525,22 @@ cdef str snapshot_name(uint64_t block, uint64_t pulse, unsigned int pulses):
     return f"block {block}" if pulses == 1 else f"block {block} pulse {pulse}"
 
 
+cdef str owner_name(object owner):
+    """The name of what particles belong to: a snapshot's name, or the number of a track."""
+    return owner if type(owner) is str else f"track {owner}"
+
+
 cdef str track_particle_name(Py_ssize_t track, Py_ssize_t particle, uint64_t g, unsigned int pulses):
     return f"particle {particle} of track {track} (in {snapshot_name(g // pulses, g % pulses, pulses)})"
 
 
-cdef list bulk_columns(Py_ssize_t count, list columns, list names, str owner):
+cdef inline bint ready(object array, object dtype):
+    """Whether the array is a one-dimensional C-contiguous ndarray of exactly dtype (the very
+    object, which arrays made with it share)."""
+    return type(array) is NDARRAY and array.dtype is dtype and array.ndim == 1 and array.flags.c_contiguous
+
+
+cdef list bulk_columns(Py_ssize_t count, list columns, list names, object owner):
     """The scalar columns of `count` particles given as an array, as 32-bit floats; None when
     a column is not an array of real numbers, so that the values are taken one by one. A
     column that is not given is None."""
@@ -532,14 +548,14 @@ cdef list bulk_columns(Py_ssize_t count, list columns, list names, str owner):
     for name, column in zip(names, columns):
         if column is None:
             if count != 0:
-                raise value_count_error(name, None, count, owner)
+                raise value_count_error(name, None, count, owner_name(owner))
             result.append(np.empty(0, np.float32))
             continue
-        values = scalar_values(column)
+        values = column if ready(column, FLOAT32) else scalar_values(column)
         if values is None:
             return None
         if len(values) != count:
-            raise value_count_error(name, values, count, owner)
+            raise value_count_error(name, values, count, owner_name(owner))
         result.append(values)
     return result
 
@@ -560,10 +576,10 @@ cdef void take_values(vector[float]& values, list columns, Py_ssize_t i) except 
         values[j] = column[i] if column is not None and i < len(column) else 0
 
 
-cdef int check_value_counts(Py_ssize_t count, list columns, list names, str owner) except -1:
+cdef int check_value_counts(Py_ssize_t count, list columns, list names, object owner) except -1:
     for name, column in zip(names, columns):
         if (count != 0 or column is not None) and (column is None or len(column) != count):
-            raise value_count_error(name, column, count, owner)
+            raise value_count_error(name, column, count, owner_name(owner))
     return 0
 
 
@@ -595,7 +611,7 @@ cdef void encode_snapshots(ParticleField& field, object custom, list names, Exte
             owner = snapshot_name(b, p, pulses)
             columns = [None if column is None else column[b] if pulses == 1 else column[b][p]
                        for column in given_scalars]
-            converted = particle_rows(snapshot)
+            converted = snapshot if ready(snapshot, PARTICLE_T) else particle_rows(snapshot)
             if converted is not None:
                 arrays = bulk_columns(len(converted), columns, names, owner)
                 if arrays is not None:
@@ -651,11 +667,10 @@ cdef void encode_tracks(ParticleField& field, object tracks, list names, Extent*
             if name not in known:
                 raise ValueError(f"scalar {name!r} of track {t} is not named in 'scalar_scales'")
         columns = [scalars[name] if name in scalars else None for name in names]
-        owner = f"track {t}"
         particles = track.particles
-        converted = particle_rows(particles)
+        converted = particles if ready(particles, PARTICLE_T) else particle_rows(particles)
         if converted is not None:
-            arrays = bulk_columns(len(converted), columns, names, owner)
+            arrays = bulk_columns(len(converted), columns, names, t)
             if arrays is not None:
                 if first + len(converted) > <uint64_t>blocks * pulses:
                     raise RuntimeError("Snapshot index out of range")
@@ -671,7 +686,7 @@ cdef void encode_tracks(ParticleField& field, object tracks, list names, Extent*
                 raise non_finite_error(track_particle_name(t, i - 1, first + i - 1, pulses), x, y, z)
             take_values(values, columns, i - 1)
             field.AppendParticleToTrack(track_id, Particle(x, y, z, intensity), values)
-        check_value_counts(i, columns, names, owner)
+        check_value_counts(i, columns, names, t)
     append_tracks(field, appends, extent, kept, pulses)
 
 
