@@ -29,17 +29,16 @@ from brindle.io.trellis cimport LinearScale
 from math import floor, ceil
 import numpy as np
 from brindle.types.particles import (particle_t, particle_with_track_t, scalar_with_track_t, TimeStepWithTracks,
-                                     MultiPulse, PulseWithTracks, IPRTimeStep, IPRPulse, Track, Type,
-                                     particle_rows, scalar_values)
+                                     MultiPulse, PulseWithTracks, IPRTimeStep, IPRPulse, Track, Type)
 from brindle.validate.validate_particles import non_finite_error, validate_custom_particle_field, value_count_error
 from brindle import __version__
 
 __test__ = {}
 
-# Arrays given exactly in the form that the bulk road reads are taken without a call.
 cdef object NDARRAY = np.ndarray
 cdef object PARTICLE_T = particle_t
 cdef object FLOAT32 = np.dtype(np.float32)
+cdef object FLOAT64 = np.dtype(np.float64)
 
 
 # ---- Decoding ----
@@ -536,8 +535,45 @@ cdef str track_particle_name(Py_ssize_t track, Py_ssize_t particle, uint64_t g, 
 
 cdef inline bint ready(object array, object dtype):
     """Whether the array is a one-dimensional C-contiguous ndarray of exactly dtype (the very
-    object, which arrays made with it share)."""
+    object, which arrays made with it share), which the bulk road reads as it is."""
     return type(array) is NDARRAY and array.dtype is dtype and array.ndim == 1 and array.flags.c_contiguous
+
+
+cdef object as_float32(object array):
+    """The array as C-contiguous 32-bit floats, each value rounded as it is when given as a
+    Python number: dtypes that a 64-bit float does not hold exactly (64-bit integers, long
+    doubles) pass through one first."""
+    dtype = array.dtype
+    if dtype.itemsize > (8 if dtype.kind == "f" else 4):
+        array = array.astype(FLOAT64)
+    # Positional: order "C", casting "unsafe", no subclass, no copy of what needs none.
+    return array.astype(FLOAT32, "C", "unsafe", False, False)
+
+
+cdef object particle_rows(object particles):
+    """Particles given as an array, as one C-contiguous array of rows x, y, z, intensity of
+    32-bit floats: an array of particle_t as it is (or copied when strided), a
+    two-dimensional array of 4 real columns converted in one step. None for anything else,
+    whose particles are taken one by one."""
+    if ready(particles, PARTICLE_T):
+        return particles
+    if not isinstance(particles, NDARRAY):
+        return None
+    if particles.ndim == 1:
+        return np.ascontiguousarray(particles) if particles.dtype == PARTICLE_T else None
+    if particles.ndim == 2 and particles.shape[1] == 4 and particles.dtype.kind in "iuf":
+        return as_float32(particles)
+    return None
+
+
+cdef object scalar_values(object values):
+    """Scalar values given as a one-dimensional array of a real dtype, as C-contiguous 32-bit
+    floats; None for anything else, whose values are taken one by one."""
+    if ready(values, FLOAT32):
+        return values
+    if isinstance(values, NDARRAY) and values.ndim == 1 and values.dtype.kind in "iuf":
+        return as_float32(values)
+    return None
 
 
 cdef list bulk_columns(Py_ssize_t count, list columns, list names, object owner):
@@ -551,7 +587,7 @@ cdef list bulk_columns(Py_ssize_t count, list columns, list names, object owner)
                 raise value_count_error(name, None, count, owner_name(owner))
             result.append(np.empty(0, np.float32))
             continue
-        values = column if ready(column, FLOAT32) else scalar_values(column)
+        values = scalar_values(column)
         if values is None:
             return None
         if len(values) != count:
@@ -611,7 +647,7 @@ cdef void encode_snapshots(ParticleField& field, object custom, list names, Exte
             owner = snapshot_name(b, p, pulses)
             columns = [None if column is None else column[b] if pulses == 1 else column[b][p]
                        for column in given_scalars]
-            converted = snapshot if ready(snapshot, PARTICLE_T) else particle_rows(snapshot)
+            converted = particle_rows(snapshot)
             if converted is not None:
                 arrays = bulk_columns(len(converted), columns, names, owner)
                 if arrays is not None:
@@ -668,7 +704,7 @@ cdef void encode_tracks(ParticleField& field, object tracks, list names, Extent*
                 raise ValueError(f"scalar {name!r} of track {t} is not named in 'scalar_scales'")
         columns = [scalars[name] if name in scalars else None for name in names]
         particles = track.particles
-        converted = particles if ready(particles, PARTICLE_T) else particle_rows(particles)
+        converted = particle_rows(particles)
         if converted is not None:
             arrays = bulk_columns(len(converted), columns, names, t)
             if arrays is not None:

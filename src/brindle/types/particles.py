@@ -21,38 +21,6 @@ class Type(IntEnum):
     FOUR_PULSE = 4
 
 
-def _as_float32(array):
-    """The array as C-contiguous 32-bit floats, each value rounded as it is when given as a
-    Python number: dtypes that a 64-bit float does not hold exactly (64-bit integers, long
-    doubles) pass through one first."""
-    kind, size = array.dtype.kind, array.dtype.itemsize
-    if (kind in "iu" and size > 4) or (kind == "f" and size > 8):
-        array = array.astype(np.float64)
-    return array.astype(np.float32, order="C", subok=False, copy=False)
-
-
-def particle_rows(particles):
-    """Particles given as an array, as one C-contiguous array of rows x, y, z, intensity of
-    32-bit floats: a one-dimensional array of particle_t as it is (or copied when strided),
-    a two-dimensional array of 4 real columns converted. None for anything else, whose
-    particles are taken one by one."""
-    if not isinstance(particles, np.ndarray):
-        return None
-    if particles.ndim == 1 and particles.dtype == particle_t:
-        return np.ascontiguousarray(particles)
-    if particles.ndim == 2 and particles.shape[1] == 4 and particles.dtype.kind in "iuf":
-        return _as_float32(particles)
-    return None
-
-
-def scalar_values(values):
-    """Scalar values given as a one-dimensional array of a real dtype, as C-contiguous 32-bit
-    floats; None for anything else, whose values are taken one by one."""
-    if isinstance(values, np.ndarray) and values.ndim == 1 and values.dtype.kind in "iuf":
-        return _as_float32(values)
-    return None
-
-
 def _equal_arrays(first, second):
     return first.keys() == second.keys() and all(np.array_equal(first[k], second[k]) for k in first)
 
