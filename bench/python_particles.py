@@ -13,7 +13,11 @@ run it prints the best wall time of several rounds and the ratios:
 - re-storing a field that was read (write_particles of the field object) against numpy.save
   and against the write from arrays;
 - the peak resident memory that each road adds in a fresh interpreter: reads against the
-  numpy road, writes against the bytes of the arrays (numpy.save adds next to nothing).
+  numpy road, writes against the bytes of the arrays (numpy.save adds next to nothing);
+- the write of plain arrays against the write of the same values as record arrays: 20
+  snapshots of 20,000 particles given as (N, 4) float64 arrays with float64 scalar columns
+  against particle_t records with float32 columns (aim: within 1.5x), and the tracks above
+  given as (100, 4) float64 arrays against the records.
 """
 
 import argparse
@@ -37,6 +41,8 @@ except ImportError:
 
 STEPS = 100
 TRACKS = 10000
+SNAPSHOTS = 20
+SNAPSHOT_PARTICLES = 20000
 
 
 def make_arrays(seed=1):
@@ -56,6 +62,39 @@ def ours_write(arrays, path):
     particles, scalar, times = arrays
     tracks = [Track(0, particles[t], {"s": scalar[t]}) for t in range(TRACKS)]
     write_particles({"times": times, "tracks": tracks, "scalar_scales": {"s": Scale()}}, path)
+
+
+def ours_write_plain_tracks(arrays, path):
+    """The tracks of ours_write, each given as a (STEPS, 4) float64 array and float64 values."""
+    particles, scalar, times = arrays
+    plain = particles.view(np.float32).reshape(TRACKS, STEPS, 4).astype(np.float64)
+    values = scalar.astype(np.float64)
+    return lambda: write_particles({"times": times, "scalar_scales": {"s": Scale()},
+                                    "tracks": [Track(0, plain[t], {"s": values[t]}) for t in range(TRACKS)]}, path())
+
+
+def snapshot_arrays(seed=2):
+    """Per snapshot: (N, 4) float64 positions and intensities, and N float64 values."""
+    rng = np.random.default_rng(seed)
+    return [(rng.random((SNAPSHOT_PARTICLES, 4)) * 100, rng.random(SNAPSHOT_PARTICLES)) for _ in range(SNAPSHOTS)]
+
+
+def snapshot_dict(snapshots, plain):
+    """The snapshots as a custom dict: the plain arrays as they are, or as particle_t records
+    with float32 values."""
+    if plain:
+        particles, values = [p for p, _ in snapshots], [v for _, v in snapshots]
+    else:
+        particles = [p.astype(np.float32).view(particle_t).reshape(-1) for p, _ in snapshots]
+        values = [v.astype(np.float32) for _, v in snapshots]
+    return {"times": [float(t) for t in range(SNAPSHOTS)], "particles": particles,
+            "scalar_scales": {"s": Scale()}, "scalars": {"s": values}}
+
+
+def numpy_write_snapshots(snapshots, path):
+    for i, (particles, values) in enumerate(snapshots):
+        np.save(f"{path}-p{i}.npy", particles)
+        np.save(f"{path}-v{i}.npy", values)
 
 
 def ours_read(path):
@@ -190,6 +229,13 @@ def main():
             "numpy.load": best(lambda: numpy_read(base), args.rounds),
             "read floor": best(lambda: floor_read(arrays), args.rounds),
         }
+        snapshots = snapshot_arrays()
+        records, plain = snapshot_dict(snapshots, False), snapshot_dict(snapshots, True)
+        results["snapshot records"] = best(lambda: write_particles(records, unique(folder, "s")), args.rounds)
+        results["snapshot plain"] = best(lambda: write_particles(plain, unique(folder, "s")), args.rounds)
+        results["snapshot np.save"] = best(lambda: numpy_write_snapshots(snapshots, unique(folder, "z")),
+                                           args.rounds)
+        results["tracks plain"] = best(ours_write_plain_tracks(arrays, lambda: unique(folder, "t")), args.rounds)
         if h5py is not None:
             results["h5py write"] = best(lambda: h5_write(arrays, unique(folder, "h")), args.rounds)
             results["h5py read"] = best(lambda: h5_read(base), args.rounds)
@@ -202,6 +248,10 @@ def main():
         print(f"write / numpy.save: {results['write_particles'] / results['numpy.save']:.2f}")
         print(f"re-store / numpy.save: {results['re-store'] / results['numpy.save']:.2f}")
         print(f"re-store / write: {results['re-store'] / results['write_particles']:.2f}")
+        print(f"{SNAPSHOTS} x {SNAPSHOT_PARTICLES} particles, plain / records: "
+              f"{results['snapshot plain'] / results['snapshot records']:.2f} (aim 1.5), "
+              f"records / numpy.save: {results['snapshot records'] / results['snapshot np.save']:.2f}")
+        print(f"tracks plain / records: {results['tracks plain'] / results['write_particles']:.2f} (aim 1.5)")
 
         roads = ["ours-write", "numpy-write", "ours-read", "numpy-read", "ours-restore"]
         if h5py is not None:

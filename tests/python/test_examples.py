@@ -14,6 +14,7 @@ import pytest
 
 from brindle.io.glean import glean
 from brindle.io.inscribe import inscribe
+from brindle.io.particles import read_particles
 
 ROOT = Path(__file__).resolve().parents[2]
 EXAMPLES = sorted(p for folder in ("python", "cpp", "cpp_sets") for p in (ROOT / "examples" / folder).iterdir() if p.is_file())
@@ -83,3 +84,19 @@ def test_the_many_files_example_stacks_every_buffer_file_in_name_order(tmp_path)
 
     assert run_example("many_files.py", str(tmp_path), cwd=tmp_path) == (
         "11 images of (3, 4) uint16; mean of the first pixel 6.00\n")
+
+
+def test_the_particle_example_writes_two_tracks_and_prints_one(tmp_path):
+    assert run_example("particles.py", cwd=tmp_path).splitlines() == [
+        "4 time steps, 2 tracks, bounds ((0.0, 0.0, 0.0), (2.0, 1.0, 1.0))",
+        "track 1 from time step 1 in mm",
+        "2.0 0.0 1.0 0.2",
+        "2.0 0.25 1.0 0.2",
+        "2.0 0.5 1.0 0.3",
+        "time step 2 holds 2 particles",
+    ]
+    # The set it leaves holds the tracks as given.
+    field = read_particles(str(tmp_path / "tracked"))
+    assert [track.start for track in field.tracks()] == [0, 1]
+    np.testing.assert_array_equal(field.single_track(0).particles["x"], [0, 0.5, 1, 1.5])
+    assert field.times().tolist() == pytest.approx([0, 0.001, 0.002, 0.003], abs=1e-12)

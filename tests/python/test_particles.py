@@ -384,12 +384,13 @@ WRITE_ERRORS = [
     pytest.param(lambda p: write_particles({"times": [0.0], "tracks": [{"start": 0, "particles": [],
                                                                           "scalars": {}}]}, p),
                  AttributeError, None, id="track as dict"),
-    pytest.param(lambda p: write_particles({"times": [[]], "particles": [[]]}, p), RuntimeError,
-                 "snapshotsPerBlock must not be 0", id="no pulses"),
-    pytest.param(lambda p: write_particles({"times": [1], "particles": [[]]}, p), TypeError, None, id="int time"),
+    pytest.param(lambda p: write_particles({"times": [[]], "particles": [[]]}, p), ValueError,
+                 "'times' entry 0 holds 0 pulses: a block has one time, or one per pulse of 2 or 4", id="no pulses"),
+    pytest.param(lambda p: write_particles({"times": ["0"], "particles": [[]]}, p), TypeError,
+                 "'times' entry 0 must be a number or a sequence of one number per pulse, not str", id="text time"),
     pytest.param(lambda p: write_particles({"times": [0.0], "particles": [[(0, 0, 0, 1)]],
-                                            "scalar_scales": {"a": Scale()}}, p), KeyError, None,
-                 id="missing scalars"),
+                                            "scalar_scales": {"a": Scale()}}, p), ValueError,
+                 "scalar 'a' has no values for 1 particle of block 0", id="missing scalars"),
     pytest.param(lambda p: write_particles({"times": [0.0], "particles": [[]], "bounds": ((0, 0), (1, 1, 1))}, p),
                  ValueError, None, id="short corner"),
     pytest.param(lambda p: write_particles({"times": [0.0]}, p), ValueError, None, id="validator"),
@@ -438,9 +439,13 @@ def test_a_damaged_older_form_set_is_refused(tmp_path):
 
 
 def three_pulse_set(tmp_path):
-    """A set of 2 blocks of 3 snapshots and one track over the snapshots 3 and 4."""
+    """A set of 2 blocks of 3 snapshots and one track over the snapshots 3 and 4: written as 6
+    time steps, whose info file then says 3 snapshots per block."""
     path = tmp_path / "three"
-    write_particles({"times": [[0.0, 0.1, 0.2], [1.0, 1.1, 1.2]], "tracks": [track(1, 2)]}, str(path))
+    write_particles({"times": [0.0, 0.1, 0.2, 1.0, 1.1, 1.2], "tracks": [track(3, 2)]}, str(path))
+    with open(path / "info.bin", "r+b") as info:
+        info.seek(4)
+        info.write(struct.pack("<II", 3, 2))
     return read_particles(str(path))
 
 
@@ -459,8 +464,8 @@ def test_a_field_of_three_pulses_stays_within_the_field(tmp_path):
 # Library exceptions reach Python by the module's table; these go through the module's own calls.
 TRANSLATIONS = [
     pytest.param(lambda t: three_pulse_set(t)[1], IndexError, id="out_of_range -> IndexError"),
-    pytest.param(lambda t: write_particles({"times": [[]], "particles": [[]]}, str(t / "x")), RuntimeError,
-                 id="RTE::VerificationFailed -> RuntimeError"),
+    pytest.param(lambda t: write_particles({"times": [float("nan")], "particles": [[]]}, str(t / "x")),
+                 RuntimeError, id="RTE::VerificationFailed -> RuntimeError"),
 ]
 
 
@@ -534,11 +539,14 @@ def test_arrays_and_tuples_store_alike(tmp_path, pulses):
     def shaped(items):
         return items if pulses == 1 else [items[2 * b:2 * b + 2] for b in range(2)]
     times = [0.0, 1.0, 2.0, 3.0] if pulses == 1 else [[0.0, 0.5], [1.0, 1.5]]
+    # The NaN is stored as it is when the bounds are given.
+    bounds = ((-20, -20, -20), (20, 20, 20))
     as_arrays = {"times": times, "particles": shaped([np.array([tuple(r) for r in block], particle_t)
                                                       for block in rows]),
-                 "scalar_scales": {"s": Scale()}, "scalars": {"s": shaped(values)}}
+                 "scalar_scales": {"s": Scale()}, "scalars": {"s": shaped(values)}, "bounds": bounds}
     as_tuples = {"times": times, "particles": shaped([[tuple(r) for r in block] for block in rows]),
-                 "scalar_scales": {"s": Scale()}, "scalars": {"s": shaped([v.tolist() for v in values])}}
+                 "scalar_scales": {"s": Scale()}, "scalars": {"s": shaped([v.tolist() for v in values])},
+                 "bounds": bounds}
     write_particles(as_arrays, str(tmp_path / "a"))
     write_particles(as_tuples, str(tmp_path / "t"))
     first, second = read_particles(str(tmp_path / "a")), read_particles(str(tmp_path / "t"))
@@ -552,12 +560,13 @@ def test_arrays_and_tuples_store_alike(tmp_path, pulses):
 
 def test_tracks_as_arrays_lists_or_both_store_alike(tmp_path):
     # Tracks given as arrays are appended together: a track given as lists between them keeps
-    # its place in every snapshot. Scalar columns of float64, longer than needed, or exact.
+    # its place in every snapshot. Scalar columns of float64, or exactly float32; the NaN is
+    # stored as it is when the bounds are given.
     rng = np.random.default_rng(11)
     starts, counts = [0, 2, 1, 0, 3, 2, 7], [3, 0, 5, 1, 4, 2, 1]
     rows = [rng.normal(0, 5, (n, 4)).astype(np.float32) for n in counts]
     rows[2][1, 1] = np.nan
-    wide = [rng.random(n + 2) for n in counts]
+    wide = [rng.random(n) for n in counts]
     exact = [rng.random(n).astype(np.float32) for n in counts]
 
     def as_array(t):
@@ -570,7 +579,7 @@ def test_tracks_as_arrays_lists_or_both_store_alike(tmp_path):
              "lists": [as_lists(t) for t in range(len(counts))],
              "alternating": [(as_lists if t % 2 else as_array)(t) for t in range(len(counts))]}
     for name, tracks in forms.items():
-        write_particles({"times": [float(b) for b in range(8)], "tracks": tracks,
+        write_particles({"times": [float(b) for b in range(8)], "tracks": tracks, "bounds": ((-20,) * 3, (20,) * 3),
                          "scalar_scales": {"w": Scale(), "e": Scale(2.0)}}, str(tmp_path / name))
     files = ("snapshots.bin", "scalars_0.bin", "scalars_1.bin", "snapshotpositions.bin", "tracks.bin")
     for name in ("lists", "alternating"):
@@ -581,7 +590,7 @@ def test_tracks_as_arrays_lists_or_both_store_alike(tmp_path):
 
 def test_a_short_scalar_column_is_refused(path):
     track = Track(0, np.zeros(3, particle_t), {"s": np.zeros(2)})
-    with pytest.raises(IndexError, match="^2 values of the scalar 's' for 3 particles$"):
+    with pytest.raises(ValueError, match="^scalar 's' has 2 values for 3 particles of track 0$"):
         write_particles({"times": [0.0, 1.0, 2.0], "tracks": [track], "scalar_scales": {"s": Scale()}}, path)
 
 

@@ -2,7 +2,9 @@
 
 // What the particles module asks of particle fields and their sets in bulk: opening and
 // loading, snapshots and times addressed with a check against the field, and the copying
-// of particles and scalars into the rows of numpy record arrays.
+// of particles and scalars into the rows of numpy record arrays. The module calls these
+// without the interpreter lock; a field read from a set is filled and read by one thread
+// at a time, so every call on such a field takes the field object's own mutex.
 
 #include "Cohort/ParticleFieldSet.h"
 
@@ -14,10 +16,14 @@
 #include "Tessera/ParticleTrack.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
+#include <mutex>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace brindle::io {
@@ -70,6 +76,16 @@ inline double snapshotTime(const DataObjects::ParticleField& field, std::uint32_
 {
     checkSnapshot(field, block, snapshot);
     return field.GetSnapshotTime(block, snapshot);
+}
+
+// The times of every block's `pulses` snapshots, block after block.
+inline void snapshotTimes(const DataObjects::ParticleField& field, std::uint32_t pulses, double* times,
+                          std::mutex& lock)
+{
+    const std::lock_guard<std::mutex> guard(lock);
+    for (std::uint32_t block = 0; block < field.BlockCount(); ++block)
+        for (std::uint32_t snapshot = 0; snapshot < pulses; ++snapshot)
+            *times++ = snapshotTime(field, block, snapshot);
 }
 
 inline const DataObjects::Attributes* blockAttributes(const DataObjects::ParticleField& field, std::uint32_t block)
@@ -147,6 +163,42 @@ inline void copyScalar(const DataObjects::ParticleSnapshot& snapshot, unsigned i
     }
 }
 
+// The rows that one decoded snapshot is copied into: its particles and, per scalar, the
+// field's index of the scalar and its values.
+struct SnapshotRows
+{
+    char* particles = nullptr;
+    std::vector<std::pair<unsigned int, char*>> scalars;
+
+    void addScalar(unsigned int index, char* valueRows) { scalars.emplace_back(index, valueRows); }
+};
+
+// The particle count of snapshot g, which is loaded for the copy that follows.
+inline unsigned int snapshotParticleCount(const DataObjects::ParticleField& field, std::uint64_t g,
+                                          std::uint32_t pulses, std::mutex& lock)
+{
+    const std::lock_guard<std::mutex> guard(lock);
+    return snapshotAt(field, g, pulses)->GetParticleCount();
+}
+
+// Snapshot g into rows made for `count` particles; then the snapshot is given back. Between
+// the count and the copy the field may have let the snapshot go and read it again: should it
+// hold another count now (its files replaced meanwhile), nothing is copied.
+inline void copySnapshot(const DataObjects::ParticleField& field, std::uint64_t g, std::uint32_t pulses,
+                         bool withTracks, unsigned int count, const SnapshotRows& rows, std::mutex& lock)
+{
+    const std::lock_guard<std::mutex> guard(lock);
+    const DataObjects::ParticleSnapshot& snapshot = *snapshotAt(field, g, pulses);
+    if (snapshot.GetParticleCount() != count)
+        throw std::runtime_error("snapshot " + std::to_string(g) + " holds " +
+                                 std::to_string(snapshot.GetParticleCount()) + " particles, " +
+                                 std::to_string(count) + " when it was counted");
+    copyParticles(snapshot, withTracks, rows.particles);
+    for (const auto& [index, valueRows] : rows.scalars)
+        copyScalar(snapshot, index, withTracks, valueRows);
+    releaseSnapshot(field, g, pulses);
+}
+
 // Rows of the tracks in the order of `infos`: particle rows and, per scalar, the value rows of
 // every track. A track's row k belongs to snapshot first + k; a particle that the set puts
 // outside its track's rows is refused, never written.
@@ -187,8 +239,10 @@ inline void placeParticle(const DataObjects::ParticleSnapshot& snapshot, std::ve
 // Every track in one pass over the snapshots, each given back to a field loaded on demand once
 // its particles are placed.
 inline void fillTracks(const DataObjects::ParticleField& field, std::uint32_t pulses, std::uint32_t blocks,
-                       const std::vector<DataObjects::ParticleTrackInfo>& infos, const TrackRows& rows)
+                       const std::vector<DataObjects::ParticleTrackInfo>& infos, const TrackRows& rows,
+                       std::mutex& lock)
 {
+    const std::lock_guard<std::mutex> guard(lock);
     const std::uint64_t count = std::uint64_t(blocks) * pulses;
     for (std::uint64_t g = 0; g < count; ++g) {
         const DataObjects::ParticleSnapshot& snapshot = *snapshotAt(field, g, pulses);
@@ -215,8 +269,9 @@ inline void fillTracks(const DataObjects::ParticleField& field, std::uint32_t pu
 // One track: in each snapshot of its run the first particle that carries its id. The snapshots
 // stay loaded, as the next track asked for most likely runs through them too.
 inline void fillSingleTrack(const DataObjects::ParticleField& field, std::uint32_t pulses, std::uint64_t track,
-                            const DataObjects::ParticleTrackInfo& info, const TrackRows& rows)
+                            const DataObjects::ParticleTrackInfo& info, const TrackRows& rows, std::mutex& lock)
 {
+    const std::lock_guard<std::mutex> guard(lock);
     for (std::uint64_t k = 0; k < info.particleCount; ++k) {
         const DataObjects::ParticleSnapshot& snapshot = *snapshotAt(field, info.firstSnapshotIndex + k, pulses);
         const unsigned int n = snapshot.GetParticleCount();
@@ -229,59 +284,135 @@ inline void fillSingleTrack(const DataObjects::ParticleField& field, std::uint32
     }
 }
 
+// A field read from a set, stored as the set at `path`.
+inline void storeLoadedField(const QString& path, const DataObjects::ParticleField& field,
+                             const DataObjects::Attributes& added, std::mutex& lock)
+{
+    const std::lock_guard<std::mutex> guard(lock);
+    SetApi::C_ParticleFieldSet::Store(path, field, 0, added);
+}
+
+// The box around the positions given so far. A position with a NaN or infinite coordinate has
+// no place in it: such a position is refused instead, and the box stays as it was.
+struct Extent
+{
+    double low[3] = {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
+                     std::numeric_limits<double>::infinity()};
+    double high[3] = {-std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                      -std::numeric_limits<double>::infinity()};
+
+    // False for a non-finite position.
+    bool widen(double x, double y, double z)
+    {
+        const double point[3] = {x, y, z};
+        for (const double value : point)
+            if (!std::isfinite(value))
+                return false;
+        for (int a = 0; a < 3; ++a) {
+            low[a] = std::min(low[a], point[a]);
+            high[a] = std::max(high[a], point[a]);
+        }
+        return true;
+    }
+
+    bool empty() const { return low[0] > high[0]; }
+};
+
 // Particles given as rows (x, y, z, intensity) of 32-bit floats, each scalar as a column of
-// count values: appended to a track, or to a snapshot without track. With an extent
-// (low and high corners, three values each), every position widens it; NaN widens nothing.
+// count values: appended to a track, or to a snapshot without track.
 struct ParticleRows
 {
     const char* rows = nullptr;
     std::size_t count = 0;
     std::vector<const float*> scalars;
-    double* low = nullptr;
-    double* high = nullptr;
 
     void addScalar(const char* column) { scalars.push_back(reinterpret_cast<const float*>(column)); }
 
-    // Particle i; it widens the extent.
-    DataObjects::Particle particle(std::size_t i) const
-    {
-        float p[4];
-        std::memcpy(p, rows + i * ParticleRowSize, sizeof p);
-        if (low != nullptr)
-            for (int a = 0; a < 3; ++a) {
-                if (p[a] < low[a])
-                    low[a] = p[a];
-                if (p[a] > high[a])
-                    high[a] = p[a];
-            }
-        return DataObjects::Particle(p[0], p[1], p[2], p[3]);
-    }
-
-    // All the particles, in place of what `into` held; they widen the extent.
-    void particles(std::vector<DataObjects::Particle>& into) const
+    // All the particles, in place of what `into` held; with an extent, their positions widen it.
+    // The index of the first particle with a non-finite position, where taking them stops, or
+    // the count.
+    std::size_t particles(std::vector<DataObjects::Particle>& into, Extent* extent) const
     {
         into.clear();
         into.reserve(count);
-        for (std::size_t i = 0; i < count; ++i)
-            into.push_back(particle(i));
+        for (std::size_t i = 0; i < count; ++i) {
+            float p[4];
+            std::memcpy(p, rows + i * ParticleRowSize, sizeof p);
+            if (extent != nullptr && !extent->widen(p[0], p[1], p[2]))
+                return i;
+            into.emplace_back(p[0], p[1], p[2], p[3]);
+        }
+        return count;
     }
 };
 
-// Runs of rows for tracks, appended together once they are known: each snapshot is given room
-// for all the particles it gets first. The rows must live until they are appended.
-class TrackAppends
+// The run, in the order the runs were added, and the particle in it with a non-finite position.
+struct Refusal
+{
+    std::size_t run = 0;
+    std::size_t particle = 0;
+};
+
+// Appends of runs of rows that wait until all are known. With an extent, the first run with a
+// non-finite position stops them: the field, which then holds the runs before it, is to be
+// dropped by the caller. The rows must live until they are appended.
+template <class Run>
+class Appends
+{
+public:
+    // False, with `refused` naming the position, when the extent refuses a run.
+    bool appendTo(DataObjects::ParticleField& field, Extent* extent, Refusal& refused)
+    {
+        std::vector<DataObjects::Particle> particles;
+        for (std::size_t r = 0; r < m_runs.size(); ++r) {
+            const std::size_t taken = m_runs[r].rows.particles(particles, extent);
+            if (taken != m_runs[r].rows.count) {
+                refused = {r, taken};
+                m_runs.clear();
+                return false;
+            }
+            m_runs[r].appendTo(field, particles);
+        }
+        m_runs.clear();
+        return true;
+    }
+
+protected:
+    std::vector<Run> m_runs;
+};
+
+struct TrackRun
+{
+    std::uint64_t track;
+    ParticleRows rows;
+
+    void appendTo(DataObjects::ParticleField& field, const std::vector<DataObjects::Particle>& particles) const
+    {
+        field.AppendParticlesToTrack(track, particles.data(), particles.size(), rows.scalars);
+    }
+};
+
+// Runs of rows for tracks, appended in the order they were added, one AppendParticlesToTrack
+// per run; each snapshot is given room for all the particles it gets first.
+class TrackAppends : public Appends<TrackRun>
 {
 public:
     void add(std::uint64_t track, const ParticleRows& given) { m_runs.push_back({track, given}); }
 
-    // The runs in the order they were added, as one AppendParticlesToTrack per run adds them.
-    void appendTo(DataObjects::ParticleField& field)
+    bool appendTo(DataObjects::ParticleField& field, Extent* extent, Refusal& refused)
+    {
+        reserve(field);
+        return Appends::appendTo(field, extent, refused);
+    }
+
+private:
+    void reserve(DataObjects::ParticleField& field) const
     {
         const unsigned int pulses = field.SnapshotsPerBlockCount();
         const std::uint64_t snapshots = std::uint64_t(field.BlockCount()) * pulses;
         // Particles gained per snapshot, as steps up at a run's first snapshot and down after its last.
         std::vector<std::int64_t> gained(snapshots + 1);
-        for (const Run& run : m_runs) {
+        for (const TrackRun& run : m_runs) {
             if (run.track >= field.TrackCount())
                 continue;
             const DataObjects::ParticleTrack& track = field.GetTrack(run.track);
@@ -299,30 +430,29 @@ public:
                 field.ReserveParticles(static_cast<unsigned int>(g / pulses), static_cast<unsigned int>(g % pulses),
                                        static_cast<std::size_t>(count));
         }
-        std::vector<DataObjects::Particle> particles;
-        for (const Run& run : m_runs) {
-            run.rows.particles(particles);
-            field.AppendParticlesToTrack(run.track, particles.data(), particles.size(), run.rows.scalars);
-        }
-        m_runs.clear();
     }
-
-private:
-    struct Run
-    {
-        std::uint64_t track;
-        ParticleRows rows;
-    };
-
-    std::vector<Run> m_runs;
 };
 
-inline void appendToSnapshot(DataObjects::ParticleField& field, unsigned int block, unsigned int snapshot,
-                             const ParticleRows& given)
+struct SnapshotRun
 {
-    std::vector<DataObjects::Particle> particles;
-    given.particles(particles);
-    field.AppendParticlesToSnapshot(block, snapshot, particles.data(), particles.size(), given.scalars);
-}
+    unsigned int block;
+    unsigned int snapshot;
+    ParticleRows rows;
+
+    void appendTo(DataObjects::ParticleField& field, const std::vector<DataObjects::Particle>& particles) const
+    {
+        field.AppendParticlesToSnapshot(block, snapshot, particles.data(), particles.size(), rows.scalars);
+    }
+};
+
+// Rows for snapshots without tracks.
+class SnapshotAppends : public Appends<SnapshotRun>
+{
+public:
+    void add(unsigned int block, unsigned int snapshot, const ParticleRows& given)
+    {
+        m_runs.push_back({block, snapshot, given});
+    }
+};
 
 } // namespace brindle::io

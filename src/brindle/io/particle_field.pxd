@@ -1,6 +1,7 @@
 # Particle fields of the data-object library and the particle-field sets of the set
 # library, as the particles and scale modules use them. Every call that may throw is
-# guarded by raise_library_error.
+# guarded by raise_library_error, which takes the interpreter lock for its translation, so
+# the field, set and bulk calls may run without it.
 from libc.stdint cimport uint32_t, uint64_t
 from libcpp cimport bool
 from libcpp.memory cimport shared_ptr, unique_ptr
@@ -10,6 +11,11 @@ from brindle.io.errors cimport raise_library_error
 from brindle.io.qt cimport QString
 from brindle.io.tessera cimport Attributes, AttributesContainer
 from brindle.io.trellis cimport LinearScale
+
+
+cdef extern from "<mutex>" namespace "std" nogil:
+    cppclass mutex:
+        pass
 
 
 cdef extern from "Keel/Point3T.h" namespace "Math":
@@ -74,7 +80,7 @@ cdef extern from "Tessera/ParticleTrack.h" namespace "DataObjects":
         uint32_t particleCount
 
 
-cdef extern from "Tessera/ParticleField.h" namespace "DataObjects":
+cdef extern from "Tessera/ParticleField.h" namespace "DataObjects" nogil:
     cppclass ParticleField:
         ParticleField(unsigned int blockCount, unsigned int snapshotsPerBlock,
                       unsigned int scalarCount) except +raise_library_error
@@ -112,7 +118,7 @@ cdef extern from "Tessera/ParticleField.h" namespace "DataObjects":
         double GetSnapshotTime(unsigned int block, unsigned int snapshot) except +raise_library_error const
 
 
-cdef extern from "Cohort/ParticleFieldSet.h" namespace "SetApi":
+cdef extern from "Cohort/ParticleFieldSet.h" namespace "SetApi" nogil:
     cppclass C_ParticleFieldSet:
         @staticmethod
         unique_ptr[C_ParticleFieldSet] Open(const QString& path) except +raise_library_error
@@ -124,10 +130,14 @@ cdef extern from "Cohort/ParticleFieldSet.h" namespace "SetApi":
         void Close() except +raise_library_error
 
 
-cdef extern from "brindle/io/particle_access.h" namespace "brindle::io":
+cdef extern from "brindle/io/particle_access.h" namespace "brindle::io" nogil:
     cdef size_t PARTICLE_ROW_SIZE "brindle::io::ParticleRowSize"
     cdef size_t PARTICLE_WITH_TRACK_ROW_SIZE "brindle::io::ParticleWithTrackRowSize"
     cdef size_t SCALAR_WITH_TRACK_ROW_SIZE "brindle::io::ScalarWithTrackRowSize"
+
+    cppclass SnapshotRows:
+        char* particles
+        void addScalar(unsigned int index, char* valueRows) except +raise_library_error
 
     cppclass TrackRows:
         void add(char* particleRows) except +raise_library_error
@@ -136,28 +146,40 @@ cdef extern from "brindle/io/particle_access.h" namespace "brindle::io":
     cppclass ParticleRows:
         const char* rows
         size_t count
-        double* low
-        double* high
         vector[const float*] scalars
         void addScalar(const char* column) except +raise_library_error
 
+    cppclass Extent:
+        double low[3]
+        double high[3]
+        bool widen(double x, double y, double z)
+        bool empty()
+
+    cppclass Refusal:
+        size_t run
+        size_t particle
+
     cppclass TrackAppends:
         void add(uint64_t track, const ParticleRows& given) except +raise_library_error
-        void appendTo(ParticleField& field) except +raise_library_error
+        bool appendTo(ParticleField& field, Extent* extent, Refusal& refused) except +raise_library_error
 
-    void appendToSnapshot(ParticleField& field, unsigned int block, unsigned int snapshot,
-                          const ParticleRows& given) except +raise_library_error
+    cppclass SnapshotAppends:
+        void add(unsigned int block, unsigned int snapshot, const ParticleRows& given) except +raise_library_error
+        bool appendTo(ParticleField& field, Extent* extent, Refusal& refused) except +raise_library_error
+
     C_ParticleFieldSet* openParticleFieldSet(const QString& path) except +raise_library_error
     const ParticleField* loadParticleField(C_ParticleFieldSet& set) except +raise_library_error
-    const ParticleSnapshot* snapshotAt(const ParticleField& field, uint64_t g,
-                                       uint32_t pulses) except +raise_library_error
-    void releaseSnapshot(const ParticleField& field, uint64_t g, uint32_t pulses) except +raise_library_error
-    double snapshotTime(const ParticleField& field, uint32_t block, uint32_t snapshot) except +raise_library_error
     const Attributes* blockAttributes(const ParticleField& field, uint32_t block) except +raise_library_error
-    void copyParticles(const ParticleSnapshot& snapshot, bool withTracks, char* rows) except +raise_library_error
-    void copyScalar(const ParticleSnapshot& snapshot, unsigned int scalar, bool withTracks,
-                    char* rows) except +raise_library_error
+    void snapshotTimes(const ParticleField& field, uint32_t pulses, double* times,
+                       mutex& lock) except +raise_library_error
+    unsigned int snapshotParticleCount(const ParticleField& field, uint64_t g, uint32_t pulses,
+                                       mutex& lock) except +raise_library_error
+    void copySnapshot(const ParticleField& field, uint64_t g, uint32_t pulses, bool withTracks, unsigned int count,
+                      const SnapshotRows& rows, mutex& lock) except +raise_library_error
     void fillTracks(const ParticleField& field, uint32_t pulses, uint32_t blocks,
-                    const vector[ParticleTrackInfo]& infos, const TrackRows& rows) except +raise_library_error
+                    const vector[ParticleTrackInfo]& infos, const TrackRows& rows,
+                    mutex& lock) except +raise_library_error
     void fillSingleTrack(const ParticleField& field, uint32_t pulses, uint64_t track,
-                         const ParticleTrackInfo& info, const TrackRows& rows) except +raise_library_error
+                         const ParticleTrackInfo& info, const TrackRows& rows, mutex& lock) except +raise_library_error
+    void storeLoadedField(const QString& path, const ParticleField& field, const Attributes& added,
+                          mutex& lock) except +raise_library_error

@@ -3,6 +3,9 @@
 # Particle-field sets from Python: read_particles opens a set and gives a time-resolved,
 # double-pulse or four-pulse field object whose blocks, times and tracks are read from the
 # library's field on every call; write_particles stores such an object or a custom dict.
+# The library reads, loads, copies and stores without the interpreter lock, which is held
+# only while Python objects are read or made; a field object lets one thread at a time
+# into its field.
 from cpython.buffer cimport PyBUF_C_CONTIGUOUS, PyBUF_WRITABLE, PyBuffer_Release, PyObject_GetBuffer
 from libc.stdint cimport uint32_t, uint64_t
 from libcpp.memory cimport unique_ptr
@@ -13,12 +16,12 @@ from brindle.io.paths cimport sanitize_set_path, set_path_to_write
 from brindle.io.scale cimport (encode_scale, decode_particle_field_scales, decode_scale, create_empty_scales,
                                encode_particle_field_scales)
 from brindle.io.attribute cimport decode_new_attributes, encode_new_attributes
-from brindle.io.particle_field cimport (BoundingBoxT, C_ParticleFieldSet, PARTICLE_ROW_SIZE,
-                                        PARTICLE_WITH_TRACK_ROW_SIZE, Particle, ParticleField, ParticleSnapshot,
-                                        ParticleRows, ParticleTrackInfo, SCALAR_WITH_TRACK_ROW_SIZE, appendToSnapshot,
-                                        TrackAppends, TrackRows, blockAttributes,
-                                        copyParticles, copyScalar, fillSingleTrack, fillTracks, loadParticleField,
-                                        openParticleFieldSet, releaseSnapshot, snapshotAt, snapshotTime)
+from brindle.io.particle_field cimport (BoundingBoxT, C_ParticleFieldSet, Extent, PARTICLE_ROW_SIZE,
+                                        PARTICLE_WITH_TRACK_ROW_SIZE, Particle, ParticleField, ParticleRows,
+                                        ParticleTrackInfo, Refusal, SCALAR_WITH_TRACK_ROW_SIZE, SnapshotAppends,
+                                        SnapshotRows, TrackAppends, TrackRows, blockAttributes, copySnapshot,
+                                        fillSingleTrack, fillTracks, loadParticleField, mutex, openParticleFieldSet,
+                                        snapshotParticleCount, snapshotTimes, storeLoadedField)
 from brindle.io.qt cimport QString, from_qstring
 from brindle.io.tessera cimport Attributes, AttributesContainer
 from brindle.io.trellis cimport LinearScale
@@ -27,12 +30,15 @@ from math import floor, ceil
 import numpy as np
 from brindle.types.particles import (particle_t, particle_with_track_t, scalar_with_track_t, TimeStepWithTracks,
                                      MultiPulse, PulseWithTracks, IPRTimeStep, IPRPulse, Track, Type)
-from brindle.validate.validate_particles import validate_custom_particle_field
+from brindle.validate.validate_particles import non_finite_error, validate_custom_particle_field, value_count_error
 from brindle import __version__
 
 __test__ = {}
 
-FLOAT32 = np.dtype(np.float32)
+cdef object NDARRAY = np.ndarray
+cdef object PARTICLE_T = particle_t
+cdef object FLOAT32 = np.dtype(np.float32)
+cdef object FLOAT64 = np.dtype(np.float64)
 
 
 # ---- Decoding ----
@@ -51,19 +57,37 @@ cdef char* rows_of(object array, size_t row_size) except? NULL:
     return rows if count != 0 else NULL
 
 
-cdef tuple decode_snapshot(const ParticleSnapshot& snapshot, tuple names, bint with_tracks):
-    """(particles, scalars) of the snapshot; names holds (scalar name, index in the field)."""
-    cdef unsigned int n = snapshot.GetParticleCount()
+cdef const char* given_rows(object array, size_t row_size, Py_ssize_t count) except? NULL:
+    """The first byte of the count rows of row_size bytes that a C-contiguous array holds, to
+    be read while the array lives; NULL when it has none. Read-only arrays are read too."""
+    cdef Py_buffer view
+    PyObject_GetBuffer(array, &view, PyBUF_C_CONTIGUOUS)
+    cdef const char* rows = <const char*>view.buf
+    cdef bint fits = <size_t>view.len == count * row_size
+    PyBuffer_Release(&view)
+    if not fits:
+        raise TypeError(f"an array of {array.nbytes} bytes does not hold {count} rows of {row_size} bytes")
+    return rows if count != 0 else NULL
+
+
+cdef tuple decode_snapshot(const ParticleField& field, uint64_t g, uint32_t pulses, tuple names, bint with_tracks,
+                           mutex& lock):
+    """(particles, scalars) of snapshot g; names holds (scalar name, index in the field). The
+    arrays are made once the snapshot is loaded and filled without the interpreter lock."""
+    cdef unsigned int n
+    with nogil:
+        n = snapshotParticleCount(field, g, pulses, lock)
     particles = np.empty(n, particle_with_track_t if with_tracks else particle_t)
-    copyParticles(snapshot, with_tracks,
-                  rows_of(particles, PARTICLE_WITH_TRACK_ROW_SIZE if with_tracks else PARTICLE_ROW_SIZE))
+    cdef SnapshotRows rows
+    rows.particles = rows_of(particles, PARTICLE_WITH_TRACK_ROW_SIZE if with_tracks else PARTICLE_ROW_SIZE)
     scalars = {}
     cdef unsigned int index
     for name, index in names:
         values = np.empty(n, scalar_with_track_t if with_tracks else np.float32)
-        copyScalar(snapshot, index, with_tracks,
-                   rows_of(values, SCALAR_WITH_TRACK_ROW_SIZE if with_tracks else sizeof(float)))
+        rows.addScalar(index, rows_of(values, SCALAR_WITH_TRACK_ROW_SIZE if with_tracks else sizeof(float)))
         scalars[name] = values
+    with nogil:
+        copySnapshot(field, g, pulses, with_tracks, n, rows, lock)
     return particles, scalars
 
 
@@ -106,14 +130,16 @@ cdef class _ParticleFieldBase:
     cdef vector[ParticleTrackInfo] _track_info
     # The scalars that decoding reads, fixed at load: callers may change _scalar_scales.
     cdef tuple _scalar_names
+    # Held by every call into the field: a loaded field serves one thread at a time.
+    cdef mutex _lock
 
     def __cinit__(self, *args, **kwargs):
         self._scalar_names = ()
 
+    # The field's scalars and shapes are activated by the caller, without the interpreter lock.
     cdef int init(self, C_ParticleFieldSet* opened, const ParticleField* field) except -1:
         self._set.reset(opened)
         self._field = field
-        field.ActivateMemoryForScalarsAndShapes()
         self._track_count = field.TrackCount()
         self._block_count = field.BlockCount()
         self._attributes = decode_new_attributes(field.GetAttributes())
@@ -190,7 +216,8 @@ cdef class _ParticleFieldBase:
         track = self._create_track(info.firstSnapshotIndex, info.particleCount)
         cdef TrackRows rows
         self._track_rows(track, rows)
-        fillSingleTrack(self._field[0], self._pulses, index, info, rows)
+        with nogil:
+            fillSingleTrack(self._field[0], self._pulses, index, info, rows, self._lock)
         return track
 
     def tracks(self):
@@ -234,13 +261,15 @@ cdef class _ParticleFieldBase:
                     rows.addScalar(s, self._scalar_names[s][1], value_rows[s] + offset * sizeof(float))
                 offset += length
             first = last
-        fillTracks(self._field[0], self._pulses, self._block_count, self._track_info, rows)
+        with nogil:
+            fillTracks(self._field[0], self._pulses, self._block_count, self._track_info, rows, self._lock)
         return result
 
     cdef void _store_at(self, QString path, const Attributes& added) except *:
         if self._field == NULL:
             raise ValueError("this particle field holds no data: only fields returned by read_particles are written")
-        C_ParticleFieldSet.Store(path, self._field[0], 0, added)
+        with nogil:
+            storeLoadedField(path, self._field[0], added, self._lock)
 
     def close(self):
         if self._closed:
@@ -261,11 +290,18 @@ cdef class _ParticleFieldBase:
     cdef tuple _snapshot_at(self, uint32_t block, uint32_t pulse):
         if self._field == NULL:
             raise IndexError("index out of range")
-        cdef uint64_t g = <uint64_t>block * self._pulses + pulse
-        decoded = decode_snapshot(snapshotAt(self._field[0], g, self._pulses)[0], self._scalar_names,
-                                  self._has_tracks())
-        releaseSnapshot(self._field[0], g, self._pulses)
-        return decoded
+        return decode_snapshot(self._field[0], <uint64_t>block * self._pulses + pulse, self._pulses,
+                               self._scalar_names, self._has_tracks(), self._lock)
+
+    cdef object _times(self, shape):
+        result = np.empty(shape, np.float64)
+        if self._block_count == 0:
+            return result
+        cdef double[::1] view = result.reshape(-1)
+        cdef double* times = &view[0]
+        with nogil:
+            snapshotTimes(self._field[0], self._pulses, times, self._lock)
+        return result
 
     cdef object _block_attributes(self, uint32_t block):
         if self._field == NULL:
@@ -288,15 +324,7 @@ cdef class _MultiPulseParticleFieldBase(_ParticleFieldBase):
         return MultiPulse(tuple(pulses), attributes)
 
     def times(self):
-        result = np.empty(self._block_count, f"{self._pulses}f8")
-        if self._block_count == 0:
-            return result
-        cdef double[:, ::1] view = result
-        cdef uint32_t i, j
-        for i in range(self._block_count):
-            for j in range(self._pulses):
-                view[i, j] = snapshotTime(self._field[0], i, j)
-        return result
+        return self._times((self._block_count, self._pulses))
 
 
 cdef class TimeResolvedParticleField(_ParticleFieldBase):
@@ -313,14 +341,7 @@ cdef class TimeResolvedParticleField(_ParticleFieldBase):
         return (TimeStepWithTracks if self._has_tracks() else IPRTimeStep)(particles, scalars, attributes)
 
     def times(self):
-        result = np.empty(self._block_count, "f8")
-        if self._block_count == 0:
-            return result
-        cdef double[::1] view = result
-        cdef uint32_t i
-        for i in range(self._block_count):
-            view[i] = snapshotTime(self._field[0], i, 0)
-        return result
+        return self._times(self._block_count)
 
     # A track starts at a snapshot index; multi-pulse fields name its block (and pulse) instead.
     def _track_start(self, uint32_t firstSnapshotIndex):
@@ -344,11 +365,43 @@ cdef class FourPulseParticleField(_MultiPulseParticleFieldBase):
 
 
 def read_particles(path):
-    """Open the particle-field set at path and return its field object."""
+    """Open the particle-field set at path and return its field.
+
+    path (str or os.PathLike) names the set: its folder, beside which lies its ".set" file.
+    The field is a TimeResolvedParticleField (one snapshot per block), a
+    DoublePulseParticleField (2 pulses per block) or a FourPulseParticleField (4; a set of
+    another count, which write_particles does not write, opens as one too and refuses the
+    snapshots it does not hold). Its snapshots are read from the set when they are asked
+    for. It offers:
+
+    - len(field) blocks; field[b] (also negative b, and iteration) is block b: for a
+      time-resolved field an IPRTimeStep, or a TimeStepWithTracks when the field has
+      tracks, with .particles, .scalars and .attributes; for a multi-pulse field a
+      MultiPulse, whose .pulses hold one IPRPulse or PulseWithTracks per pulse (each with
+      .particles and .scalars), and .attributes. Particles are an array of particle_t
+      (x, y, z, intensity as 32-bit floats), with tracks of particle_with_track_t
+      (track_id, particle; 2**64 - 1 for a particle on no track); .scalars maps each
+      scalar name to one 32-bit float per particle (scalar_with_track_t with tracks).
+    - times(): the times of the snapshots in seconds, one per block for a time-resolved
+      field, counted from its first time step, or an array of blocks x pulses.
+    - tracks(), single_track(i) and track_count: Track objects with .start (the block of
+      the first particle; for four-pulse fields (block, pulse)), .particles (particle_t,
+      one per snapshot from there on) and .scalars (name -> values).
+    - scalar_scales (scalar name -> Scale, in the field's order of scalars), scales (the
+      FrameScales x, y, z and intensity), bounds (the corners of the measurement volume),
+      attributes (the field's global attributes, "_brindleVersion" among them once
+      written by write_particles) and type_id.
+    - close(), or a with block, after which the blocks can no longer be indexed.
+
+    RuntimeError when path names no particle-field set or the set is damaged.
+    """
     cdef QString set_path = sanitize_set_path(path)
     cdef unique_ptr[C_ParticleFieldSet] opened
-    opened.reset(openParticleFieldSet(set_path))
-    cdef const ParticleField* field = loadParticleField(opened.get()[0])
+    cdef const ParticleField* field
+    with nogil:
+        opened.reset(openParticleFieldSet(set_path))
+        field = loadParticleField(opened.get()[0])
+        field.ActivateMemoryForScalarsAndShapes()
     cdef unsigned int pulses = field.SnapshotsPerBlockCount()
     cdef _ParticleFieldBase result
     if pulses == 1:
@@ -364,7 +417,50 @@ def read_particles(path):
 # ---- Writing ----
 
 def write_particles(field, path):
-    """Store a field returned by read_particles, or a custom dict, as the particle-field set path."""
+    """Store field as the particle-field set that path names: its folder, beside which its
+    ".set" file is written. A set already there is replaced only once the new one is
+    whole; on failure it stays as it was.
+
+    field is a field returned by read_particles, stored as it is, or a dict that describes
+    a new field with these keys:
+
+    "times" (needed): one entry per block, in seconds. A number (int, float or a numpy
+        scalar of any real type) per block makes a time-resolved field; a sequence of 2 or
+        4 numbers, one per pulse, in every block a double- or four-pulse field. These three
+        pulse counts are stored and read back as written.
+    "particles" (needed without "tracks"): one entry per block; a time-resolved block's
+        entry holds its particles, a multi-pulse block's entry one such entry per pulse.
+        The particles of a snapshot are rows x, y, z, intensity: a two-dimensional array
+        of 4 columns of any real dtype, an array of particle_t, or any iterable of rows of
+        4 numbers. They are stored as 32-bit floats, on no track.
+    "tracks" (in place of "particles" and "scalars"): an iterable of Track objects, or of
+        anything with the attributes start, particles and scalars: start is the block of
+        the first particle (for four-pulse fields a pair (block, pulse)), particles one
+        particle per snapshot from there on, in the forms above, and scalars a dict of
+        scalar name to one value per particle. The tracks are numbered in their order.
+    "scalar_scales" (default {}): a dict of scalar name (str) to Scale
+        (brindle.types.scale); its order is the field's order of scalars.
+    "scalars" (needed once a snapshot has particles and "scalar_scales" names a scalar):
+        a dict of scalar name to one entry per block, which for a multi-pulse block holds
+        one entry per pulse; each holds one value per particle of its snapshot, as a
+        one-dimensional array of any real dtype or a sequence of numbers. Stored as 32-bit
+        floats.
+    "bounds" (default: the extent of the positions rounded outward to whole numbers, or
+        ((0, 0, 0), (1, 1, 1)) without particles): the corners ((x0, y0, z0), (x1, y1, z1))
+        of the measurement volume, in either order. Without it every coordinate must be
+        finite.
+    "scales" (default FrameScales()): the scales of x, y, z and intensity, a FrameScales
+        of brindle.types.scale.
+    "attributes" (default {}): the field's global attributes, name -> text or (1, N) array.
+
+    Whatever would not be stored as given is refused before anything is written: ValueError
+    for scalar values that do not match their snapshot's or track's particles in number, a
+    scalar that "scalar_scales" does not name, blocks of other pulse counts than the first,
+    pulse counts other than 1, 2 or 4, a multi-pulse block with another number of snapshots
+    than pulses, and a NaN or infinite coordinate without "bounds"; TypeError for a time
+    that is neither a number nor a sequence of numbers. The set's global attributes gain
+    "_brindleVersion", the version of the package.
+    """
     cdef QString set_path = set_path_to_write(path)
     # Stored with the set before it takes the path, so that a failure leaves a set there as it was.
     cdef AttributesContainer version
@@ -372,171 +468,278 @@ def write_particles(field, path):
     if isinstance(field, _ParticleFieldBase):
         (<_ParticleFieldBase>field)._store_at(set_path, version)
     elif isinstance(field, dict):
-        validate_custom_particle_field(field)
-        store_custom_field(field, set_path, version)
+        store_custom_field(field, validate_custom_particle_field(field), set_path, version)
     else:
         raise ValueError("expected a particle field returned by read_particles or a custom dict, got "
                          + type(field).__name__)
 
 
-cdef object store_custom_field(object custom, QString path, const Attributes& added):
+cdef object store_custom_field(object custom, unsigned int pulses, QString path, const Attributes& added):
     scalar_scales = custom.get("scalar_scales", {})
-    times = custom["times"]
-    first = times[0]
-    cdef unsigned int pulses = 1 if type(first) is float or type(first) is np.float64 else len(first)
-    cdef unsigned int blocks = len(times)
+    cdef unsigned int blocks = len(custom["times"])
     cdef unsigned int scalar_count = len(scalar_scales)
     cdef unique_ptr[ParticleField] field
     field.reset(new ParticleField(blocks, pulses, scalar_count))
     encode_custom_field(field.get()[0], custom, scalar_scales)
-    C_ParticleFieldSet.Store(path, field.get()[0], 0, added)
+    with nogil:
+        C_ParticleFieldSet.Store(path, field.get()[0], 0, added)
 
 
-cdef class _Extent:
-    """The box around the particles appended so far; NaN coordinates leave it alone."""
-    cdef double low[3]
-    cdef double high[3]
-
-    def __cinit__(self):
-        cdef int a
-        for a in range(3):
-            self.low[a] = float("inf")
-            self.high[a] = float("-inf")
-
-    cdef void add(self, double x, double y, double z):
-        cdef double[3] point = [x, y, z]
-        cdef int a
-        for a in range(3):
-            if point[a] < self.low[a]:
-                self.low[a] = point[a]
-            if point[a] > self.high[a]:
-                self.high[a] = point[a]
-
-    cdef tuple bounds(self):
-        if self.low[0] > self.high[0]:
-            return ((0, 0, 0), (1, 1, 1))
-        return ((floor(self.low[0]), floor(self.low[1]), floor(self.low[2])),
-                (ceil(self.high[0]), ceil(self.high[1]), ceil(self.high[2])))
-
+# ---- Building a field from a custom dict ----
 
 cdef void encode_custom_field(ParticleField& field, object custom, object scalar_scales) except *:
     encode_scalar_scales(field, scalar_scales)
     cdef unsigned int blocks = field.BlockCount()
     cdef unsigned int pulses = field.SnapshotsPerBlockCount()
-    cdef vector[float] values = vector[float](field.ScalarsCount())
-    cdef _Extent extent = _Extent()
+    cdef Extent extent
     cdef bint has_bounds = "bounds" in custom
+    # Without bounds the positions give them, and a non-finite one is refused.
+    cdef Extent* widened = NULL
+    if not has_bounds:
+        widened = &extent
     times = custom["times"]
     names = list(scalar_scales.keys())
-    cdef unsigned int b, p, j
-    cdef uint32_t start_block, start_pulse
-    cdef uint64_t track_id
-    cdef float x, y, z, intensity
-    cdef ParticleRows given
-    # Arrays of tracks are appended together, after the tracks before them and before the next
-    # track given otherwise; until then the arrays are kept here.
-    cdef TrackAppends appends
-    kept = []
     if "tracks" in custom:
-        for track in custom["tracks"]:
-            start = track.start
-            if pulses == 4:
-                start_block, start_pulse = start
-            else:
-                start_block = start
-                start_pulse = 0
-            # Also a track without particles must start within the field.
-            if <uint64_t>start_block * pulses + start_pulse >= <uint64_t>blocks * pulses:
-                raise RuntimeError("Snapshot index out of range")
-            track_id = field.CreateTrack(start_block, start_pulse)
-            scalars = track.scalars
-            particles = track.particles
-            columns = bulk_columns(particles, names, scalars, ())
-            if columns is not None:
-                if <uint64_t>start_block * pulses + start_pulse + len(particles) > <uint64_t>blocks * pulses:
-                    raise RuntimeError("Snapshot index out of range")
-                bulk_rows(particles, columns, None if has_bounds else extent, given)
-                appends.add(track_id, given)
-                kept.append((particles, columns))
-                continue
-            appends.appendTo(field)
-            kept.clear()
-            for i, particle in enumerate(track.particles):
-                x, y, z, intensity = particle
-                if not has_bounds:
-                    extent.add(x, y, z)
-                for j, name in enumerate(names):
-                    values[j] = scalars[name][i]
-                field.AppendParticleToTrack(track_id, Particle(x, y, z, intensity), values)
-        appends.appendTo(field)
-        kept.clear()
-        for b in range(blocks):
-            for p in range(pulses):
-                field.SetSnapshotTime(b, p, times[b] if pulses == 1 else times[b][p])
+        encode_tracks(field, custom["tracks"], names, widened)
     else:
-        particles = custom["particles"]
-        for b in range(blocks):
-            block = particles[b]
-            for p in range(pulses):
-                snapshot = block if pulses == 1 else block[p]
-                columns = bulk_columns(snapshot, names, custom, ("scalars", b) if pulses == 1 else ("scalars", b, p))
-                if columns is not None:
-                    bulk_rows(snapshot, columns, None if has_bounds else extent, given)
-                    appendToSnapshot(field, b, p, given)
-                    field.SetSnapshotTime(b, p, times[b] if pulses == 1 else times[b][p])
-                    continue
-                for i, particle in enumerate(snapshot):
-                    x, y, z, intensity = particle
-                    if not has_bounds:
-                        extent.add(x, y, z)
-                    for j, name in enumerate(names):
-                        values[j] = custom["scalars"][name][b][i] if pulses == 1 else custom["scalars"][name][b][p][i]
-                    field.AppendParticleToSnapshot(b, p, Particle(x, y, z, intensity), values)
-                field.SetSnapshotTime(b, p, times[b] if pulses == 1 else times[b][p])
+        encode_snapshots(field, custom, names, widened)
+    cdef unsigned int b, p
+    for b in range(blocks):
+        for p in range(pulses):
+            field.SetSnapshotTime(b, p, times[b] if pulses == 1 else times[b][p])
     scales = custom.get("scales", create_empty_scales())
-    bounds = custom["bounds"] if has_bounds else extent.bounds()
+    bounds = custom["bounds"] if has_bounds else extent_bounds(extent)
     attributes = custom.get("attributes", {})
     encode_metadata(field, scales, bounds, attributes)
 
 
-cdef object bulk_columns(object particles, list names, object source, tuple at):
-    """The scalar values of the particles as contiguous float32 columns, one per name, when the
-    particles are an array of particle_t and every column an array of floating-point numbers;
-    None when they are to be taken one by one. A column is source[name], or source[at[0]][name]
-    indexed by the rest of at."""
-    if (type(particles) is not np.ndarray or particles.ndim != 1 or particles.dtype != particle_t
-            or not particles.flags.c_contiguous):
+cdef tuple extent_bounds(const Extent& extent):
+    if extent.empty():
+        return ((0, 0, 0), (1, 1, 1))
+    return ((floor(extent.low[0]), floor(extent.low[1]), floor(extent.low[2])),
+            (ceil(extent.high[0]), ceil(extent.high[1]), ceil(extent.high[2])))
+
+
+cdef str snapshot_name(uint64_t block, uint64_t pulse, unsigned int pulses):
+    return f"block {block}" if pulses == 1 else f"block {block} pulse {pulse}"
+
+
+cdef str owner_name(object owner):
+    """The name of what particles belong to: a snapshot's name, or the number of a track."""
+    return owner if type(owner) is str else f"track {owner}"
+
+
+cdef str track_particle_name(Py_ssize_t track, Py_ssize_t particle, uint64_t g, unsigned int pulses):
+    return f"particle {particle} of track {track} (in {snapshot_name(g // pulses, g % pulses, pulses)})"
+
+
+cdef inline bint ready(object array, object dtype):
+    """Whether the array is a one-dimensional C-contiguous ndarray of exactly dtype (the very
+    object, which arrays made with it share), which the bulk road reads as it is."""
+    return type(array) is NDARRAY and array.dtype is dtype and array.ndim == 1 and array.flags.c_contiguous
+
+
+cdef object as_float32(object array):
+    """The array as C-contiguous 32-bit floats, each value rounded as it is when given as a
+    Python number: dtypes that a 64-bit float does not hold exactly (64-bit integers, long
+    doubles) pass through one first."""
+    dtype = array.dtype
+    if dtype.itemsize > (8 if dtype.kind == "f" else 4):
+        array = array.astype(FLOAT64)
+    # Positional: order "C", casting "unsafe", no subclass, no copy of what needs none.
+    return array.astype(FLOAT32, "C", "unsafe", False, False)
+
+
+cdef object particle_rows(object particles):
+    """Particles given as an array, as one C-contiguous array of rows x, y, z, intensity of
+    32-bit floats: an array of particle_t as it is (or copied when strided), a
+    two-dimensional array of 4 real columns converted in one step. None for anything else,
+    whose particles are taken one by one."""
+    if ready(particles, PARTICLE_T):
+        return particles
+    if not isinstance(particles, NDARRAY):
         return None
-    columns = []
-    n = len(particles)
-    if n == 0:
-        return columns
-    for name in names:
-        column = source[name] if not at else source[at[0]][name]
-        for index in at[1:]:
-            column = column[index]
-        if type(column) is not np.ndarray or column.ndim != 1 or column.dtype.kind != "f":
+    if particles.ndim == 1:
+        return np.ascontiguousarray(particles) if particles.dtype == PARTICLE_T else None
+    if particles.ndim == 2 and particles.shape[1] == 4 and particles.dtype.kind in "iuf":
+        return as_float32(particles)
+    return None
+
+
+cdef object scalar_values(object values):
+    """Scalar values given as a one-dimensional array of a real dtype, as C-contiguous 32-bit
+    floats; None for anything else, whose values are taken one by one."""
+    if ready(values, FLOAT32):
+        return values
+    if isinstance(values, NDARRAY) and values.ndim == 1 and values.dtype.kind in "iuf":
+        return as_float32(values)
+    return None
+
+
+cdef list bulk_columns(Py_ssize_t count, list columns, list names, object owner):
+    """The scalar columns of `count` particles given as an array, as 32-bit floats; None when
+    a column is not an array of real numbers, so that the values are taken one by one. A
+    column that is not given is None."""
+    result = []
+    for name, column in zip(names, columns):
+        if column is None:
+            if count != 0:
+                raise value_count_error(name, None, count, owner_name(owner))
+            result.append(np.empty(0, np.float32))
+            continue
+        values = scalar_values(column)
+        if values is None:
             return None
-        if len(column) < n:
-            raise IndexError(f"{len(column)} values of the scalar {name!r} for {n} particles")
-        # A column of exactly the values needed is taken as it is.
-        if len(column) != n or column.dtype is not FLOAT32 or not column.flags.c_contiguous:
-            column = np.ascontiguousarray(column[:n], np.float32)
-        columns.append(column)
-    return columns
+        if len(values) != count:
+            raise value_count_error(name, values, count, owner_name(owner))
+        result.append(values)
+    return result
 
 
-cdef void bulk_rows(object particles, list columns, _Extent extent, ParticleRows& given) except *:
-    given.rows = rows_of(particles, PARTICLE_ROW_SIZE)
-    given.count = len(particles)
+cdef void bulk_rows(object converted, list columns, ParticleRows& given) except *:
+    given.count = len(converted)
+    given.rows = given_rows(converted, PARTICLE_ROW_SIZE, given.count)
     given.scalars.clear()
     for column in columns:
-        given.addScalar(rows_of(column, sizeof(float)))
-    given.low = NULL
-    given.high = NULL
-    if extent is not None:
-        given.low = extent.low
-        given.high = extent.high
+        given.addScalar(given_rows(column, sizeof(float), given.count))
+
+
+cdef void take_values(vector[float]& values, list columns, Py_ssize_t i) except *:
+    """Value i of every column; a column not given or too short gives 0, and check_value_counts
+    refuses it once the particles are counted."""
+    cdef size_t j
+    for j, column in enumerate(columns):
+        values[j] = column[i] if column is not None and i < len(column) else 0
+
+
+cdef int check_value_counts(Py_ssize_t count, list columns, list names, object owner) except -1:
+    for name, column in zip(names, columns):
+        if (count != 0 or column is not None) and (column is None or len(column) != count):
+            raise value_count_error(name, column, count, owner_name(owner))
+    return 0
+
+
+cdef object refusal_of_rows(object converted, size_t particle, str name):
+    """The refusal of the particle of the converted rows whose position is not finite."""
+    x, y, z, _ = converted[particle]
+    return non_finite_error(name, x, y, z)
+
+
+cdef void encode_snapshots(ParticleField& field, object custom, list names, Extent* extent) except *:
+    cdef unsigned int blocks = field.BlockCount()
+    cdef unsigned int pulses = field.SnapshotsPerBlockCount()
+    particles = custom["particles"]
+    scalars = custom.get("scalars", {})
+    given_scalars = [scalars.get(name) for name in names]
+    cdef vector[float] values = vector[float](len(names))
+    cdef unsigned int b, p
+    cdef Py_ssize_t i
+    cdef float x, y, z, intensity
+    cdef ParticleRows given
+    # Snapshots given as arrays are appended together at the end; until then their arrays and
+    # names are kept here.
+    cdef SnapshotAppends appends
+    kept = []
+    for b in range(blocks):
+        block = particles[b]
+        for p in range(pulses):
+            snapshot = block if pulses == 1 else block[p]
+            owner = snapshot_name(b, p, pulses)
+            columns = [None if column is None else column[b] if pulses == 1 else column[b][p]
+                       for column in given_scalars]
+            converted = particle_rows(snapshot)
+            if converted is not None:
+                arrays = bulk_columns(len(converted), columns, names, owner)
+                if arrays is not None:
+                    bulk_rows(converted, arrays, given)
+                    appends.add(b, p, given)
+                    kept.append((converted, arrays, owner))
+                    continue
+            i = 0
+            for i, particle in enumerate(snapshot, 1):
+                x, y, z, intensity = particle
+                if extent != NULL and not extent.widen(x, y, z):
+                    raise non_finite_error(f"particle {i - 1} of {owner}", x, y, z)
+                take_values(values, columns, i - 1)
+                field.AppendParticleToSnapshot(b, p, Particle(x, y, z, intensity), values)
+            check_value_counts(i, columns, names, owner)
+    cdef Refusal refused
+    cdef bint appended
+    with nogil:
+        appended = appends.appendTo(field, extent, refused)
+    if not appended:
+        converted, _, owner = kept[refused.run]
+        raise refusal_of_rows(converted, refused.particle, f"particle {refused.particle} of {owner}")
+
+
+cdef void encode_tracks(ParticleField& field, object tracks, list names, Extent* extent) except *:
+    cdef unsigned int blocks = field.BlockCount()
+    cdef unsigned int pulses = field.SnapshotsPerBlockCount()
+    cdef vector[float] values = vector[float](len(names))
+    known = set(names)
+    cdef Py_ssize_t i, t
+    cdef uint32_t start_block, start_pulse
+    cdef uint64_t track_id, first
+    cdef float x, y, z, intensity
+    cdef ParticleRows given
+    # Arrays of tracks are appended together, after the tracks before them and before the next
+    # track given otherwise; until then their arrays, first snapshots and numbers are kept here.
+    cdef TrackAppends appends
+    kept = []
+    for t, track in enumerate(tracks):
+        start = track.start
+        if pulses == 4:
+            start_block, start_pulse = start
+        else:
+            start_block = start
+            start_pulse = 0
+        first = <uint64_t>start_block * pulses + start_pulse
+        # Also a track without particles must start within the field.
+        if first >= <uint64_t>blocks * pulses:
+            raise RuntimeError("Snapshot index out of range")
+        track_id = field.CreateTrack(start_block, start_pulse)
+        scalars = track.scalars
+        for name in scalars:
+            if name not in known:
+                raise ValueError(f"scalar {name!r} of track {t} is not named in 'scalar_scales'")
+        columns = [scalars[name] if name in scalars else None for name in names]
+        particles = track.particles
+        converted = particle_rows(particles)
+        if converted is not None:
+            arrays = bulk_columns(len(converted), columns, names, t)
+            if arrays is not None:
+                if first + len(converted) > <uint64_t>blocks * pulses:
+                    raise RuntimeError("Snapshot index out of range")
+                bulk_rows(converted, arrays, given)
+                appends.add(track_id, given)
+                kept.append((converted, arrays, first, t))
+                continue
+        append_tracks(field, appends, extent, kept, pulses)
+        i = 0
+        for i, particle in enumerate(particles, 1):
+            x, y, z, intensity = particle
+            if extent != NULL and not extent.widen(x, y, z):
+                raise non_finite_error(track_particle_name(t, i - 1, first + i - 1, pulses), x, y, z)
+            take_values(values, columns, i - 1)
+            field.AppendParticleToTrack(track_id, Particle(x, y, z, intensity), values)
+        check_value_counts(i, columns, names, t)
+    append_tracks(field, appends, extent, kept, pulses)
+
+
+cdef void append_tracks(ParticleField& field, TrackAppends& appends, Extent* extent, list kept,
+                        unsigned int pulses) except *:
+    """Appends the tracks given as arrays so far, whose arrays `kept` holds until then."""
+    if not kept:
+        return
+    cdef Refusal refused
+    cdef bint appended
+    with nogil:
+        appended = appends.appendTo(field, extent, refused)
+    if not appended:
+        converted, _, first, t = kept[refused.run]
+        raise refusal_of_rows(converted, refused.particle,
+                              track_particle_name(t, refused.particle, first + refused.particle, pulses))
+    kept.clear()
 
 
 cdef void encode_scalar_scales(ParticleField& field, object scalar_scales) except *:

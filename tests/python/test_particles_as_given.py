@@ -1,0 +1,297 @@
+"""write_particles stores a custom dict as it is given or refuses it, whatever form its arrays take."""
+
+import threading
+from concurrent.futures import ThreadPoolExecutor
+
+import numpy as np
+import pytest
+
+from brindle.io.particles import read_particles, write_particles
+from brindle.types.particles import Track, particle_t
+from brindle.types.scale import Scale
+
+NAN, INF = float("nan"), float("inf")
+
+
+def tree(folder):
+    """Every entry below the folder with the bytes of each file."""
+    return {str(p.relative_to(folder)): p.read_bytes() if p.is_file() else None for p in folder.rglob("*")}
+
+
+def rows(*counts):
+    """Snapshots of the given particle counts, as lists of tuples."""
+    return [[(i, 1, 2, 3) for i in range(n)] for n in counts]
+
+
+def records(*counts):
+    """Snapshots of the given particle counts, as particle_t arrays."""
+    return [np.array(snapshot, particle_t) for snapshot in rows(*counts)]
+
+
+S = {"s": Scale()}
+TWO = [[0.0, 0.5], [1.0, 1.5]]
+
+REFUSED = [
+    # Scalar values that do not match the particles.
+    pytest.param({"times": [0.0, 1.0], "particles": rows(2, 1), "scalar_scales": S,
+                  "scalars": {"s": [[1, 2, 3], [1]]}}, ValueError,
+                 "scalar 's' has 3 values for 2 particles of block 0", id="more values"),
+    pytest.param({"times": [0.0, 1.0], "particles": rows(2, 2), "scalar_scales": S, "scalars": {"s": [[1, 2], [1]]}},
+                 ValueError, "scalar 's' has 1 value for 2 particles of block 1", id="fewer values"),
+    pytest.param({"times": [0.0], "particles": records(2), "scalar_scales": S, "scalars": {"s": [np.zeros(3)]}},
+                 ValueError, "scalar 's' has 3 values for 2 particles of block 0", id="more values in an array"),
+    pytest.param({"times": TWO, "particles": [rows(1, 1), rows(0, 2)], "scalar_scales": S,
+                  "scalars": {"s": [[[1], [1]], [[], [1, 2, 3]]]}}, ValueError,
+                 "scalar 's' has 3 values for 2 particles of block 1 pulse 1", id="more values of a pulse"),
+    pytest.param({"times": [0.0, 1.0], "tracks": [Track(0, records(2)[0], {"s": np.zeros(3)})], "scalar_scales": S},
+                 ValueError, "scalar 's' has 3 values for 2 particles of track 0", id="more values of a track"),
+    pytest.param({"times": [0.0, 1.0, 2.0], "tracks": [Track(1, [], {}), Track(0, rows(2)[0], {"s": [1.0]})],
+                  "scalar_scales": S}, ValueError, "scalar 's' has 1 value for 2 particles of track 1",
+                 id="fewer values of a track"),
+    # Scalars without a scale, scales without scalars.
+    pytest.param({"times": [0.0], "particles": rows(1), "scalar_scales": S, "scalars": {"s": [[1]], "t": [[2]]}},
+                 ValueError, "scalar 't' of 'scalars' is not named in 'scalar_scales'", id="scalar without scale"),
+    pytest.param({"times": [0.0], "particles": rows(1), "scalars": {"s": [[1]]}}, ValueError,
+                 "scalar 's' of 'scalars' is not named in 'scalar_scales'", id="scalars without scalar_scales"),
+    pytest.param({"times": [0.0], "tracks": [Track(0, rows(1)[0], {"s": [1]})]}, ValueError,
+                 "scalar 's' of track 0 is not named in 'scalar_scales'", id="track scalar without scale"),
+    pytest.param({"times": [0.0, 1.0], "particles": rows(0, 2), "scalar_scales": S}, ValueError,
+                 "scalar 's' has no values for 2 particles of block 1", id="scale without scalars"),
+    pytest.param({"times": [0.0], "particles": records(1), "scalar_scales": S, "scalars": {}}, ValueError,
+                 "scalar 's' has no values for 1 particle of block 0", id="scale without values for an array"),
+    pytest.param({"times": [0.0], "tracks": [Track(0, records(1)[0], {})], "scalar_scales": S}, ValueError,
+                 "scalar 's' has no values for 1 particle of track 0", id="scale without values of a track"),
+    # Blocks of other pulse counts.
+    pytest.param({"times": [[0, 1], [2, 3, 4, 5]], "particles": [rows(0, 0), rows(0, 0, 0, 0)]}, ValueError,
+                 "'times' entry 1 holds 4 pulses, entry 0 holds 2", id="pulses differ"),
+    pytest.param({"times": [0.0, [1.0, 2.0]], "particles": rows(0, 0)}, ValueError,
+                 "'times' entry 1 holds 2 pulses, entry 0 holds 1", id="a number, then pulses"),
+    pytest.param({"times": TWO, "particles": [rows(0, 0), rows(0, 0, 1)]}, ValueError,
+                 "'particles' entry 1 holds 3 snapshots for the 2 pulses of its block", id="more snapshots"),
+    pytest.param({"times": TWO, "particles": [rows(0), rows(0, 0)]}, ValueError,
+                 "'particles' entry 0 holds 1 snapshot for the 2 pulses of its block", id="fewer snapshots"),
+    pytest.param({"times": TWO, "particles": [rows(0, 0), rows(0, 0)], "scalar_scales": S,
+                  "scalars": {"s": [[[], []], [[], [], [1]]]}}, ValueError,
+                 "scalar 's' has 3 entries in 'scalars' entry 1 for its 2 pulses", id="more pulses of values"),
+    pytest.param({"times": [0.0, 1.0], "particles": rows(0, 0), "scalar_scales": S, "scalars": {"s": [[], [], [1]]}},
+                 ValueError, "scalar 's' has 3 entries in 'scalars' for 2 blocks", id="more blocks of values"),
+    pytest.param({"times": [[0, 1, 2]], "particles": [rows(0, 0, 0)]}, ValueError,
+                 "'times' entry 0 holds 3 pulses: a block has one time, or one per pulse of 2 or 4", id="3 pulses"),
+    pytest.param({"times": [[0, 1, 2]] * 2, "tracks": []}, ValueError,
+                 "'times' entry 0 holds 3 pulses: a block has one time, or one per pulse of 2 or 4",
+                 id="3 pulses with tracks"),
+    pytest.param({"times": np.zeros((2, 8)), "particles": [rows(*[0] * 8)] * 2}, ValueError,
+                 "'times' entry 0 holds 8 pulses: a block has one time, or one per pulse of 2 or 4",
+                 id="8 pulses in an array"),
+    # Times that are neither numbers nor sequences of them.
+    pytest.param({"times": [0.0, "1"], "particles": rows(0, 0)}, TypeError,
+                 "'times' entry 1 must be a number or a sequence of one number per pulse, not str", id="text"),
+    pytest.param({"times": [0.0, None], "particles": rows(0, 0)}, TypeError,
+                 "'times' entry 1 must be a number or a sequence of one number per pulse, not NoneType", id="None"),
+    pytest.param({"times": [1j], "particles": rows(0)}, TypeError,
+                 "'times' entry 0 must be a number or a sequence of one number per pulse, not complex", id="complex"),
+    pytest.param({"times": [[0.0, "x"]], "particles": [rows(0, 0)]}, TypeError,
+                 "'times' entry 0 pulse 1 must be a number, not str", id="text pulse"),
+    # Non-finite positions without bounds, on either road.
+    pytest.param({"times": [0.0, 1.0], "particles": [[(0, 0, 0, 1)], [(1, 0, 0, 1), (1, NAN, 0, 1)]]}, ValueError,
+                 "particle 1 of block 1 has the non-finite position (1, nan, 0); the field's bounds are taken "
+                 "from the positions unless 'bounds' gives them", id="NaN"),
+    pytest.param({"times": TWO, "particles": [[records(1)[0], np.array([[0, 0, 0, 1], [2, 3, INF, 1]])],
+                                              rows(0, 0)]}, ValueError,
+                 "particle 1 of block 0 pulse 1 has the non-finite position (2, 3, inf); the field's bounds are "
+                 "taken from the positions unless 'bounds' gives them", id="infinity in an array"),
+    pytest.param({"times": [[b, b + 0.1, b + 0.2, b + 0.3] for b in range(3)],
+                  "tracks": [Track((1, 3), np.array([(0, 0, 0, 1), (-INF, 0, 0, 1)], particle_t), {})]}, ValueError,
+                 "particle 1 of track 0 (in block 2 pulse 0) has the non-finite position (-inf, 0, 0); the field's "
+                 "bounds are taken from the positions unless 'bounds' gives them", id="infinity in a track"),
+    pytest.param({"times": [0.0, 1.0, 2.0], "tracks": [Track(0, [], {}), Track(1, [(0, 0, 0, 1), (0, 0, NAN, 1)], {})]},
+                 ValueError, "particle 1 of track 1 (in block 2) has the non-finite position (0, 0, nan); the "
+                 "field's bounds are taken from the positions unless 'bounds' gives them", id="NaN in a track"),
+    pytest.param({"times": [0.0], "particles": [[(1e39, 0, 0, 1)]]}, ValueError,
+                 "particle 0 of block 0 has the non-finite position (inf, 0, 0); the field's bounds are taken "
+                 "from the positions unless 'bounds' gives them", id="beyond 32 bits"),
+]
+
+
+@pytest.mark.parametrize("custom, kind, message", REFUSED)
+def test_what_would_not_be_stored_as_given_is_refused_and_the_set_kept(tmp_path, custom, kind, message):
+    folder = tmp_path / "sets"
+    folder.mkdir()
+    path = str(folder / "p")
+    write_particles({"times": [0.0], "particles": [[(1, 2, 3, 4)]]}, path)
+    before = tree(folder)
+    with pytest.raises(kind) as caught:
+        write_particles(custom, path)
+    assert type(caught.value) is kind and str(caught.value) == message
+    assert tree(folder) == before
+
+
+@pytest.fixture
+def path_of(tmp_path):
+    return lambda name: str(tmp_path / name)
+
+
+@pytest.mark.parametrize("times", [
+    pytest.param([0, 1, 2], id="ints"),
+    pytest.param(np.array([0, 0.1, 2.5], np.float32), id="float32 array"),
+    pytest.param([np.int64(0), np.float32(0.1), np.uint8(2), np.float16(2.5), np.longdouble(3)], id="numpy scalars"),
+    pytest.param([0, 1.5], id="int, then float"),
+])
+def test_times_of_any_real_type_are_one_time_per_block(path_of, times):
+    path = path_of("t")
+    write_particles({"times": times, "particles": rows(*[1] * len(times))}, path)
+    field = read_particles(path)
+    assert len(field) == len(times) and [len(block) for block in field] == [1] * len(times)
+    # Times are kept to the picosecond.
+    np.testing.assert_allclose(field.times(), [float(t) for t in times], rtol=0, atol=1e-12)
+
+
+class NotRowByRow(np.ndarray):
+    """An array whose rows or values cannot be taken one at a time: only a conversion of the
+    whole array reads it."""
+
+    def __iter__(self):
+        raise AssertionError("taken one at a time")
+
+    def __getitem__(self, index):
+        raise AssertionError("taken one at a time")
+
+
+def plain(rng, count, dtype, layout):
+    """count particles as a 2-D array of 4 columns, or as particle_t records, in the layout."""
+    values = rng.normal(0, 40, (2 * count, 4))
+    if dtype == "int64 beyond 2**53":
+        # A 64-bit float rounds this to 2**60 + 2**36, which a 32-bit float rounds to 2**60;
+        # rounded once, the value would become 2**60 + 2**37.
+        values = values.astype(np.int64)
+        values[:, 0] = 2**60 + 2**36 + 1
+    else:
+        values = (np.abs(values) if np.dtype(dtype).kind in "iu" else values).astype(dtype)
+    if layout == "strided":
+        return values[::2]
+    if layout == "strided records":
+        return np.ascontiguousarray(values, np.float32).view(particle_t).reshape(-1)[::2]
+    values = values[:count]
+    if layout == "Fortran":
+        return np.asfortranarray(values)
+    if layout == "transposed":
+        return np.ascontiguousarray(values.T).T
+    if layout.endswith("records"):
+        values = np.ascontiguousarray(values, np.float32).view(particle_t).reshape(-1)
+    if layout.startswith("read-only"):
+        values.flags.writeable = False
+    return values
+
+
+PARTICLE_FORMS = [
+    ("float64", "C"), ("float32", "strided"), ("float64", "Fortran"), ("float64", "transposed"), ("int32", "C"),
+    ("int64 beyond 2**53", "C"), ("uint16", "strided"), ("float32", "records"), ("float32", "strided records"),
+    ("float64", "read-only"), ("float32", "read-only records"),
+]
+VALUE_FORMS = ["float64", "float32", "int64", "uint8", "float16", "longdouble"]
+
+
+def given(forms, road, blocks, as_arrays, extra):
+    """A custom dict of the particle and value arrays of forms, per snapshot or per track: the
+    arrays themselves (as arrays that refuse to be read row by row), or lists of their rows and
+    values."""
+    def wrap(array):
+        return array.view(NotRowByRow) if as_arrays else list(array)
+    names = [f"v{k}" for k in range(len(forms[0][1]))]
+    custom = {"times": [float(b) for b in range(blocks)] if road != "2 pulses" else [[b, b + 0.5] for b in range(blocks)],
+              "scalar_scales": {name: Scale() for name in names}, **extra}
+    if road == "tracks":
+        custom["tracks"] = [Track(t % blocks, wrap(particles), dict(zip(names, map(wrap, values))))
+                            for t, (particles, values) in enumerate(forms)]
+    elif road == "2 pulses":
+        custom["particles"] = [[wrap(forms[2 * b][0]), wrap(forms[2 * b + 1][0])] for b in range(blocks)]
+        custom["scalars"] = {name: [[wrap(forms[2 * b][1][k]), wrap(forms[2 * b + 1][1][k])] for b in range(blocks)]
+                             for k, name in enumerate(names)}
+    else:
+        custom["particles"] = [wrap(particles) for particles, _ in forms]
+        custom["scalars"] = {name: [wrap(values[k]) for _, values in forms] for k, name in enumerate(names)}
+    return custom
+
+
+# Every form finite on every road; the forms of floating-point numbers also with a NaN and no
+# bounds (refused alike) and with an infinity within given bounds (stored alike).
+ROADS = [pytest.param(dtype, layout, road, finite, id=f"{dtype} {layout}-{road}-{finite}")
+         for dtype, layout in PARTICLE_FORMS for road in ("1 pulse", "2 pulses", "tracks")
+         for finite in ("finite", "NaN without bounds", "infinity with bounds")
+         if finite == "finite" or dtype.startswith("float")]
+
+
+@pytest.mark.parametrize("dtype, layout, road, finite", ROADS)
+def test_plain_arrays_store_what_their_rows_store(tmp_path, dtype, layout, road, finite):
+    rng = np.random.default_rng(7)
+    counts = [5, 0, 3, 8]
+    forms = []
+    for n in counts:
+        particles = plain(rng, n, dtype, layout)
+        values = [(rng.normal(0, 300, n) if np.dtype(v).kind == "f" else rng.integers(0, 200, n)).astype(v)
+                  for v in VALUE_FORMS]
+        for column in values:
+            column.flags.writeable = not layout.startswith("read-only")
+        forms.append((particles, values))
+    extra = {}
+    if finite != "finite":
+        particles = forms[2][0].copy()
+        if particles.dtype == particle_t:
+            particles["y"][1] = NAN if finite.startswith("NaN") else INF
+        else:
+            particles[1, 1] = NAN if finite.startswith("NaN") else INF
+        forms[2] = (particles, forms[2][1])
+        if finite.endswith("with bounds"):
+            extra["bounds"] = ((-500, -500, -500), (500, 500, 500))
+    blocks = {"1 pulse": 4, "2 pulses": 2, "tracks": 12}[road]
+    outcomes = []
+    for as_arrays in (True, False):
+        path = tmp_path / ("arrays" if as_arrays else "rows")
+        try:
+            write_particles(given(forms, road, blocks, as_arrays, extra), str(path))
+        except ValueError as error:
+            outcomes.append(str(error))
+        else:
+            outcomes.append(tree(path))
+    if finite == "NaN without bounds":
+        assert isinstance(outcomes[0], str) and "non-finite position" in outcomes[0]
+    else:
+        assert isinstance(outcomes[0], dict)
+    assert outcomes[0] == outcomes[1]
+
+
+def test_a_field_object_serves_threads_one_at_a_time(tmp_path):
+    # Blocks and tracks of one field read by several threads at once, its snapshots loaded on
+    # demand and let go again, give what one thread reads.
+    import brindle_probe
+    rng = np.random.default_rng(4)
+    tracks = []
+    for _ in range(30):
+        n = int(rng.integers(1, 10))
+        tracks.append(Track(int(rng.integers(0, 20)), np.array([tuple(r) for r in rng.random((n, 4))], particle_t),
+                            {"s": rng.random(n).astype(np.float32)}))
+    path = str(tmp_path / "p")
+    write_particles({"times": [float(b) for b in range(30)], "tracks": tracks, "scalar_scales": S}, path)
+    former = brindle_probe.particle_memory(True, 0)
+    brindle_probe.particle_memory(True, 1)
+    try:
+        field = read_particles(path)
+
+        def everything():
+            return [field[b] for b in range(len(field))], field.tracks(), field.times().tolist()
+
+        alone = everything()
+        start = threading.Barrier(8)
+
+        def together():
+            start.wait()
+            return [everything() for _ in range(5)]
+
+        with ThreadPoolExecutor(8) as pool:
+            results = [r for future in [pool.submit(together) for _ in range(8)] for r in future.result()]
+    finally:
+        brindle_probe.particle_memory(*former)
+    assert alone[1] == tracks
+    for blocks, read_tracks, times in results:
+        assert read_tracks == alone[1] and times == alone[2]
+        assert all(a == b for a, b in zip(blocks, alone[0]))
