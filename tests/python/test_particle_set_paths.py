@@ -66,3 +66,17 @@ def test_a_set_opens_under_the_path_it_was_written_to(tmp_path, decoy, spelling)
     assert len(read_particles(path)) == 3
     assert len(read_particles(str(decoy / "a" / "b"))) == 3
     assert {name: hashes for name, hashes in digest(decoy).items() if name.startswith("a\\b")} == before
+
+
+@pytest.mark.parametrize("given", [
+    pytest.param(lambda folder: folder / "x", id="Path"),
+    pytest.param(lambda folder: str(folder / "x") + "/", id="trailing slash"),
+    pytest.param(lambda folder: str(folder / "sub" / ".." / "x"), id="parent step"),
+    pytest.param(lambda folder: "x", id="relative"),
+])
+def test_a_set_is_written_where_a_read_of_the_same_path_finds_it(tmp_path, monkeypatch, given):
+    monkeypatch.chdir(tmp_path)
+    (tmp_path / "sub").mkdir()
+    write_particles(FIELD, given(tmp_path))
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["sub", "x", "x.set"]
+    assert len(read_particles(given(tmp_path))) == 3

@@ -12,23 +12,35 @@ cdef extern from "Cohort/C_SetUtilities.h" namespace "SetApi":
         QString PrepareSetName(const QString& name) except +raise_library_error
 
 
-cdef QString sanitize_set_path(object path) except *:
-    """The absolute, normalised path of the set that path names; RuntimeError when it
-    names no set, TypeError when it is no text path."""
+cdef QString set_name_of(str text) except *:
+    """The absolute set name of a path text: steps up are taken first, as the file system
+    takes them, then the library's rule for set names ("\\" read as "/", a final ".set" dropped)."""
+    return C_SetUtilities.PrepareSetName(to_qstring(os.path.abspath(text)))
+
+
+cdef str set_path_text(object path):
+    """The text of a set path given as str or os.PathLike; TypeError for anything else."""
     text = os.fspath(path) if isinstance(path, os.PathLike) else path
     if not isinstance(text, str):
         raise TypeError(f"expected a set path as str or os.PathLike, got {type(path).__name__}")
-    # Steps up are taken first, as the file system takes them; then the library's rule for set names.
-    folder = from_qstring(C_SetUtilities.PrepareSetName(to_qstring(os.path.abspath(text))))
+    return text
+
+
+cdef QString sanitize_set_path(object path) except *:
+    """The absolute, normalised path of the set that path names; RuntimeError when it
+    names no set, TypeError when it is no text path."""
+    text = set_path_text(path)
+    cdef QString name = set_name_of(text)
+    folder = from_qstring(name)
     if not (os.path.isdir(folder) and os.path.isfile(folder + ".set")):
         raise RuntimeError(f"{text} is not a set")
-    return to_qstring(folder)
+    return name
 
 
 cdef QString set_path_to_write(object path) except *:
-    """The set that path names, by the library's rule for set names ("\\" read as "/", a final
-    ".set" dropped): a set written there opens under the same path."""
-    return C_SetUtilities.PrepareSetName(QString.fromStdString(path.encode()))
+    """The set that path names, as sanitize_set_path reads it: a set written there opens
+    under the same path. TypeError when it is no text path."""
+    return set_name_of(set_path_text(path))
 
 
 cdef str file_path_text(object path):
