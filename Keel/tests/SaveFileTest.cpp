@@ -7,11 +7,11 @@
 #include "Keel/EmlFileCreator.h"
 #include "Keel/MvPugi.h"
 #include "Keel/OperatingSystem/FileSystem.h"
+#include "Keel/OperatingSystem/SaveFile.h"
 #include "Keel/SettingsDocument.h"
 #include "Keel/Twofish.h"
 
 #include <QDataStream>
-#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QXmlStreamWriter>
@@ -59,14 +59,14 @@ void PrintTo(const Writer& writer, std::ostream* os)
 const Writer Writers[] = {
     {"Bytes",
      [](const QString& path) {
-         QSaveFile file(path);
+         FS::SaveFile file(path);
          const QByteArray text = Text();
          return file.open(QIODevice::WriteOnly) && FS::WriteAll(file, text.constData(), std::size_t(text.size())) &&
                 FS::Commit(file);
      }},
     {"TextStream",
      [](const QString& path) {
-         QSaveFile file(path);
+         FS::SaveFile file(path);
          if (!file.open(QIODevice::WriteOnly))
              return false;
          QTextStream stream(&file);
@@ -75,7 +75,7 @@ const Writer Writers[] = {
      }},
     {"DataStream",
      [](const QString& path) {
-         QSaveFile file(path);
+         FS::SaveFile file(path);
          if (!file.open(QIODevice::WriteOnly))
              return false;
          QDataStream stream(&file);
@@ -85,7 +85,7 @@ const Writer Writers[] = {
      }},
     {"XmlStreamWriter",
      [](const QString& path) {
-         QSaveFile file(path);
+         FS::SaveFile file(path);
          if (!file.open(QIODevice::WriteOnly))
              return false;
          QXmlStreamWriter writer(&file);
@@ -141,7 +141,7 @@ TEST(SaveFile, AFailedWriterOnTopKeepsTheOldFile)
     QTemporaryDir dir;
     const QString path = dir.path() + QStringLiteral("/file");
     ASSERT_TRUE(FS::SaveBytes(path, "old"));
-    QSaveFile file(path);
+    FS::SaveFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     QTextStream stream(&file);
     stream << "new";
@@ -160,7 +160,7 @@ TEST(SaveFile, APlaceThatCannotBeTakenIsReported)
 {
     QTemporaryDir dir;
     const QString path = dir.path() + QStringLiteral("/held");
-    QSaveFile file(path);
+    FS::SaveFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     ASSERT_TRUE(FS::WriteAll(file, "abc", 3));
     ASSERT_TRUE(QDir().mkpath(path + QStringLiteral("/inside")));
@@ -180,7 +180,7 @@ TEST(SaveFile, AShortWriteSpoilsTheFile)
     const QString path = dir.path() + QStringLiteral("/file");
     ASSERT_TRUE(FS::SaveBytes(path, "old"));
     const FullDiskTest::ChildOutcome outcome = FullDiskTest::WriteWithFileSizeLimit(10, [&] {
-        QSaveFile file(path);
+        FS::SaveFile file(path);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
             return std::string("not opened");
         QString first;
