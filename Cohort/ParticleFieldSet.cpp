@@ -501,7 +501,7 @@ C_ParticleFieldSet::C_ParticleFieldSet(const QString& path, const QString& title
     if (Private::SetPlaceBlocked(path))
         refuse();
     if (beside || Private::SetOnDisk(path)) {
-        m_replacement = std::make_unique<Private::SetReplacement>(path);
+        m_replacement = std::make_unique<Private::SetReplacement>(path, Private::ReplacedModes::Kept);
         m_path = m_replacement->path();
     }
     RTE::FileSystem::CreateDirectoryHierarchy(m_path, std::string());

@@ -31,9 +31,9 @@ QString AsidePath(const QString& target);
 // The bits of a replaced entry that its replacement takes: the permission bits of a file, and of
 // a folder also its set-group-id and sticky bits.
 std::uint32_t KeptModeBits(std::uint32_t mode, bool folder);
-// Gives the open file or folder the owner, group and kept mode bits of the entry at `from` when
-// that exists; owner and group only where the process may set them. False when `from` is missing.
-bool TakeOwnerAndMode(int handle, const QString& from);
+// Gives the file or folder at `entry` (never a link) the owner, group and kept mode bits of the
+// entry at `from`; owner and group only where the process may set them. False when either is missing.
+bool TakeOwnerAndMode(const QString& entry, const QString& from);
 
 // The part of a file, created and locked by the constructor, removed by the destructor unless it
 // took the target's place. The part file is empty and open for reading and writing.
@@ -76,11 +76,12 @@ private:
 
 // The part of a set: a hidden folder beside the set's folder (its ".set" file goes beside it),
 // created and locked by the constructor, which first removes the leftovers of cut-off stores to the
-// same set. The caller fills it and puts it in place; the destructor drops the lock.
+// same set. The caller fills it and puts it in place; the destructor drops the lock. When no part can
+// be made, handle() is -1 and path() a free hidden path that no other store takes, where the caller's
+// own attempt to make the set meets the failure.
 class PartFolder
 {
 public:
-    // Throws RTE::Exception naming the target when no part can be made beside it.
     explicit PartFolder(const QString& target);
     ~PartFolder();
     PartFolder(const PartFolder&) = delete;

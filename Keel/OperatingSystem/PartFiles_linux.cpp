@@ -192,13 +192,19 @@ void ChangeOwnerAndMode(int handle, const struct stat& from, bool folder)
 
 } // namespace
 
-bool TakeOwnerAndMode(int handle, const QString& from)
+bool TakeOwnerAndMode(const QString& entry, const QString& from)
 {
     struct stat status {};
     if (::stat(Native(from).constData(), &status) != 0)
         return false;
-    ChangeOwnerAndMode(handle, status, S_ISDIR(status.st_mode));
-    return true;
+    int handle = ::open(Native(entry).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    struct stat own {};
+    // A file takes after a file, a folder after a folder.
+    const bool alike = handle >= 0 && ::fstat(handle, &own) == 0 && (own.st_mode & S_IFMT) == (status.st_mode & S_IFMT);
+    if (alike)
+        ChangeOwnerAndMode(handle, status, S_ISDIR(status.st_mode));
+    Close(handle);
+    return alike;
 }
 
 PartFile::PartFile(const QString& target)
@@ -272,8 +278,9 @@ PartFolder::PartFolder(const QString& target)
 {
     int failure = 0;
     m_handle = AcquirePart(target, PartKind::Set, m_path, failure);
+    // Beyond the numbers that stores take, so that none of them ever meets it.
     if (m_handle < 0)
-        RTE_THROW(Exception, QStringLiteral("Can't make a new set beside %1: %2").arg(target, qt_error_string(failure)));
+        m_path = PartPath(target, PartKind::Set, MostParts + (QRandomGenerator::global()->generate64() >> 2));
 }
 
 PartFolder::~PartFolder()
