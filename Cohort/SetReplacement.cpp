@@ -124,7 +124,7 @@ ReplacedSet ReplaceSet(const QString& from, const QString& to, const QStringList
             carry(name);
     }
     move(from + SetSuffix, to + SetSuffix);
-    if (!replaced.aside.isEmpty() && !RemoveSet(replaced.aside))
+    if (!replaced.aside.isEmpty() && !RTE::FileSystem::RemoveAside(replaced.aside, to))
         qCWarning(SetReplacementLog).noquote()
             << QStringLiteral("The replaced set %1 could not be removed from %2").arg(to, replaced.aside);
     return replaced;

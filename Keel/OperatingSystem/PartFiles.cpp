@@ -18,6 +18,8 @@ const char* KindTag(PartKind kind)
         return "set:";
     case PartKind::Aside:
         return "aside:";
+    case PartKind::Discarded:
+        return "discarded:";
     }
     return "";
 }

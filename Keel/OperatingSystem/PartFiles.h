@@ -14,9 +14,10 @@
 
 namespace RTE::FileSystem {
 
-// What a part stands for: a file, a set (a folder with its ".set" file beside it), or an old set
-// that lies aside while a new one takes its place.
-enum class PartKind { File, Set, Aside };
+// What a part stands for: a file, a set (a folder with its ".set" file beside it), an old set that
+// lies aside while a new one takes its place, or an old set that is being removed once the new one
+// took its place.
+enum class PartKind { File, Set, Aside, Discarded };
 
 // The hidden path of the part of that kind and number beside the target: "." and 16 hex digits of
 // a hash of the kind and the target's name, ".", the number and ".part".
@@ -25,8 +26,13 @@ QString PartPath(const QString& target, PartKind kind, std::uint64_t number);
 // that end in ".part" or ".part.set". Listings of items, sets and stream files leave them out.
 bool IsPartName(const QString& name);
 // A free hidden path beside the set, where its old folder and ".set" file lie while a new set takes
-// their place.
+// their place. What lies aside is kept until RemoveAside: should the store be cut off before, it
+// holds what the set was.
 QString AsidePath(const QString& target);
+// Removes the old set that lay aside once the new one took the target's place: it first goes under
+// a discarded part's name, which the next store to the target removes should this removal be cut
+// off. True when nothing of it is left.
+bool RemoveAside(const QString& aside, const QString& target);
 
 // The bits of a replaced entry that its replacement takes: the permission bits of a file, and of
 // a folder also its set-group-id and sticky bits.

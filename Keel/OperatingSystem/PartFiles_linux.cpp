@@ -98,6 +98,17 @@ bool AsideOfTarget(const QString& target)
     return false;
 }
 
+// Removes the old sets that cut-off removals left under discarded names.
+void RemoveDiscarded(const QString& target)
+{
+    for (std::uint64_t number = 0; number < MostParts; ++number) {
+        const QString path = PartPath(target, PartKind::Discarded, number);
+        if (!Present(Native(path)))
+            return;
+        RemoveLeftover(path, true);
+    }
+}
+
 // Removes the leftovers among the parts after `number` up to the first number that has none.
 void RemoveLeftoversAfter(const QString& target, PartKind kind, std::uint64_t number)
 {
@@ -142,6 +153,8 @@ int CreatePart(const QString& path, bool folder, int& failure)
 int AcquirePart(const QString& target, PartKind kind, QString& path, int& failure)
 {
     const bool folder = kind == PartKind::Set;
+    if (folder)
+        RemoveDiscarded(target);
     for (std::uint64_t number = 0; number < MostParts; ++number) {
         path = PartPath(target, kind, number);
         // A ".set" file without its folder is what a set replacement cut off after its folder moved
@@ -280,7 +293,7 @@ PartFolder::PartFolder(const QString& target)
     m_handle = AcquirePart(target, PartKind::Set, m_path, failure);
     // Beyond the numbers that stores take, so that none of them ever meets it.
     if (m_handle < 0)
-        m_path = PartPath(target, PartKind::Set, MostParts + (QRandomGenerator::global()->generate64() >> 2));
+        m_path = PartPath(target, PartKind::Set, MostParts + (QRandomGenerator::system()->generate64() >> 2));
 }
 
 PartFolder::~PartFolder()
@@ -288,10 +301,33 @@ PartFolder::~PartFolder()
     Close(m_handle);
 }
 
+bool RemoveAside(const QString& aside, const QString& target)
+{
+    QString doomed = aside;
+    // Held while it is removed, under whichever name, so that no cleaner takes it meanwhile.
+    int handle = ::open(Native(aside).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_DIRECTORY);
+    if (handle >= 0) {
+        TryLock(handle);
+        for (std::uint64_t number = 0; number < MostParts; ++number) {
+            const QString discarded = PartPath(target, PartKind::Discarded, number);
+            if (Present(Native(discarded)))
+                continue;
+            if (::rename(Native(aside).constData(), Native(discarded).constData()) == 0)
+                doomed = discarded;
+            break;
+        }
+    }
+    const QString setFile = aside + SetSuffix;
+    const bool fileGone = !Present(Native(setFile)) || QFile::remove(setFile);
+    const bool folderGone = !Present(Native(doomed)) || QDir(doomed).removeRecursively();
+    Close(handle);
+    return fileGone && folderGone;
+}
+
 QString AsidePath(const QString& target)
 {
     for (;;) {
-        const QString path = PartPath(target, PartKind::Aside, QRandomGenerator::global()->generate64());
+        const QString path = PartPath(target, PartKind::Aside, QRandomGenerator::system()->generate64());
         if (!Present(Native(path)) && !Present(Native(path + SetSuffix)))
             return path;
     }
