@@ -10,6 +10,7 @@
 #include "Cohort/DataObjectSerialization/StoreBufferLibFile.h"
 #include "Cohort/ParticleFieldSet.h"
 #include "Cohort/SetTools.h"
+#include "Cohort/StreamSet.h"
 #include "Cohort/StreamSetIndex.h"
 #include "Keel/DummyActivityControl.h"
 #include "Keel/OperatingSystem/PartFiles.h"
@@ -270,6 +271,21 @@ TEST_F(ParticleSets, StoreNamesUpToTheLimit)
     }
 }
 
+// A folder that may not be written refuses a set stored over another; the old set stays as it was.
+TEST_F(ParticleSets, AReadOnlyFolderKeepsTheOldSet)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "the superuser writes any folder";
+    const QString path = in(QStringLiteral("P"));
+    C_ParticleFieldSet::Store(path, *Field(3), 0);
+    const FullDiskTest::Tree before = FullDiskTest::TreeOf(dir.path());
+    StoreTest::SetMode(dir.path(), 0555);
+    EXPECT_THROW(C_ParticleFieldSet::Store(path, *Field(5), 0), RTE::Exception);
+    StoreTest::SetMode(dir.path(), 0755);
+    EXPECT_EQ(FullDiskTest::Changes(before, FullDiskTest::TreeOf(dir.path())), "");
+    EXPECT_EQ(ParticlesIn(path), 3);
+}
+
 TEST_F(ParticleSets, KilledStoresLeaveTheOldSetOrTheNewOne)
 {
     const QString path = in(QStringLiteral("P"));
@@ -351,6 +367,31 @@ TEST_F(InterruptedStores, PartsAreNeverCountedAsItemsOrSets)
     EXPECT_EQ(SetApi::GetSetNamesFromPath(dir.path(), false), QStringList{folder});
     EXPECT_EQ(SetApi::GetSetNamesFromPath(folder, false), QStringList());
     EXPECT_FALSE(SetApi::HasChildSets(folder));
+}
+
+// A repair neither counts nor drops the parts in the set's folder as streams; the index it saves
+// removes what a killed save of the index left.
+TEST_F(InterruptedStores, ARepairSavesTheIndexOverItsLeftover)
+{
+    StreamSetFolders::Builder builder(in(QStringLiteral("run")));
+    builder.addFrameStream(2, 2, 3);
+    builder.addFrameStream(2, 2, 3);
+    ImsFixtures::WriteFile(builder.file(QStringLiteral("CameraScale1.scales")), "<ScalesList><broken");
+    builder.addReader(QStringLiteral("ScaleReaderV1"), StreamSetFolders::ScaleReaderType, QStringLiteral("CameraScale1"),
+                      SetApi::createFrameLink(0));
+    const QString index = builder.save();
+    const QString leftover = FS::PartPath(index, FS::PartKind::File, 0);
+    const QString other = FS::PartPath(builder.file(QStringLiteral("Camera1-0.ims")), FS::PartKind::File, 0);
+    ImsFixtures::WriteFile(leftover, "<half an index");
+    ImsFixtures::WriteFile(other, "half a table");
+    const std::unique_ptr<SetApi::Private::StreamSet> set = SetApi::Private::StreamSet::Open(builder.path());
+    ASSERT_TRUE(set->IsCorrupt());
+    set->Repair();
+    EXPECT_EQ(set->GetDetailsOfRepair(), QStringLiteral("scales,"));
+    EXPECT_FALSE(set->IsCorrupt());
+    EXPECT_EQ(set->getSize(), 3u);
+    EXPECT_FALSE(QFile::exists(builder.file(QStringLiteral("CameraScale1.scales"))));
+    EXPECT_EQ(StoreTest::PartsIn(builder.path()), QStringList{QFileInfo(other).fileName()});
 }
 
 } // namespace

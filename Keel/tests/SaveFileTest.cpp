@@ -218,6 +218,21 @@ TEST_P(Replacing, KilledWritesLeaveOldOrNewAndTheNextOneCleans)
         });
 }
 
+// A folder that may not be written refuses the part: the write reports it and the old file stays,
+// nothing beside it (the superuser writes any folder).
+TEST_P(Replacing, AReadOnlyFolderKeepsTheOldFile)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "the superuser writes any folder";
+    writeOld();
+    StoreTest::SetMode(dir.path(), 0555);
+    const bool written = GetParam().write(path());
+    StoreTest::SetMode(dir.path(), 0755);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(FileTest::read(path()), QByteArray("the old file"));
+    EXPECT_EQ(StoreTest::EntriesOf(dir.path()), QStringList{QStringLiteral("file")});
+}
+
 INSTANTIATE_TEST_SUITE_P(Writers, Replacing, ::testing::ValuesIn(Writers),
                          [](const ::testing::TestParamInfo<Writer>& info) { return std::string(info.param.name); });
 

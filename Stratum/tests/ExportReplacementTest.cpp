@@ -84,6 +84,25 @@ TEST(ExportReplacement, StoresNamesUpToTheLimitAndNamesThemInFailures)
     }
 }
 
+// A folder that may not be written refuses the export with the file's name; the old file stays.
+TEST(ExportReplacement, AReadOnlyFolderKeepsTheOldFile)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "the superuser writes any folder";
+    Folder folder;
+    const QString path = folder.Path(QStringLiteral("file.im7"));
+    const std::unique_ptr<I_Buffer> buffer = Buffer(".im7");
+    ExportBuffer(buffer.get(), path, {});
+    const QByteArray old = BytesOf(path);
+    const QString parent = QFileInfo(path).absolutePath();
+    StoreTest::SetMode(parent, 0555);
+    const QString message = MessageOf([&] { ExportBuffer(ImageBuffer(2).get(), path, {}); });
+    StoreTest::SetMode(parent, 0755);
+    EXPECT_EQ(message, QStringLiteral("Unable to create file \"") + path + QLatin1Char('"'));
+    EXPECT_EQ(BytesOf(path), old);
+    EXPECT_EQ(folder.Entries(), QStringList{QStringLiteral("file.im7")});
+}
+
 TEST(ExportReplacement, KilledExportsLeaveOldOrNewAndTheNextOneCleans)
 {
     Folder folder;
