@@ -23,7 +23,6 @@
 #include "Stratum/I_Frame.h"
 #include "Tessera/ImageBuffer.h"
 #include "Tessera/ParticleField.h"
-#include "Tessera/ParticleFieldMemoryManager.h"
 
 #include <QTemporaryDir>
 
@@ -45,16 +44,7 @@ using SetApi::I_Set;
 class InterruptedStores : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        DataObjects::ParticleFieldMemoryManager::m_memoryManagerActive = false;
-    }
-    void TearDown() override
-    {
-        DataObjects::ParticleFieldMemoryManager::m_memoryManagerActive = true;
-        SetApi::C_SetFactory::Instance().EnableCache(false);
-    }
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
     QString in(const QString& name) const { return dir.path() + QLatin1Char('/') + name; }
 
     QTemporaryDir dir;
