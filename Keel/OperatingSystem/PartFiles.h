@@ -77,6 +77,8 @@ private:
     QString m_path;
     int m_handle = -1;
     std::uint32_t m_newFileMode = 0;
+    // Whether the part's mode was narrowed while it is written.
+    bool m_private = false;
     bool m_placed = false;
 };
 

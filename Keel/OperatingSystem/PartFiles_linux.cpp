@@ -123,9 +123,10 @@ void RemoveLeftoversAfter(const QString& target, PartKind kind, std::uint64_t nu
     }
 }
 
-// Creates the part of that number and takes its lock: the descriptor, -1 when another store holds
-// that number, or throws the errno through `failure` when nothing can be made there.
-int CreatePart(const QString& path, bool folder, int& failure)
+// Creates the part of that number and takes its lock: the descriptor, with the part's status in
+// `created`, or -1 with the errno in `failure`: EBUSY when another store holds that number, EAGAIN
+// when a cleaner took it before the lock.
+int CreatePart(const QString& path, bool folder, int& failure, struct stat& created)
 {
     const QByteArray native = Native(path);
     int handle = -1;
@@ -141,16 +142,16 @@ int CreatePart(const QString& path, bool folder, int& failure)
     }
     failure = 0;
     const Lock lock = TryLock(handle);
-    if (lock != Lock::Busy && StillAt(handle, native))
+    // A cleaner that took the part before the lock has unlinked it; nobody else renames a part.
+    if (lock != Lock::Busy && ::fstat(handle, &created) == 0 && created.st_nlink > 0)
         return handle;
-    // A cleaner took it before the lock: it removes what it took, and the number is tried again.
     Close(handle);
     failure = lock == Lock::Busy ? EBUSY : EAGAIN;
     return -1;
 }
 
 // The first number whose part this store could make and lock, removing leftovers on the way.
-int AcquirePart(const QString& target, PartKind kind, QString& path, int& failure)
+int AcquirePart(const QString& target, PartKind kind, QString& path, int& failure, struct stat& created)
 {
     const bool folder = kind == PartKind::Set;
     if (folder)
@@ -162,7 +163,7 @@ int AcquirePart(const QString& target, PartKind kind, QString& path, int& failur
         if (folder && Present(Native(path + SetSuffix)) && !Present(Native(path)))
             continue;
         for (int attempt = 0; attempt < TriesPerNumber; ++attempt) {
-            const int handle = CreatePart(path, folder, failure);
+            const int handle = CreatePart(path, folder, failure, created);
             if (handle >= 0) {
                 RemoveLeftoversAfter(target, kind, number);
                 return handle;
@@ -237,19 +238,18 @@ void PartFile::create(const QString& target, QString& reason)
 {
     m_target = target;
     int failure = 0;
-    m_handle = AcquirePart(target, PartKind::File, m_path, failure);
+    struct stat created {};
+    m_handle = AcquirePart(target, PartKind::File, m_path, failure, created);
     if (m_handle < 0) {
         reason = qt_error_string(failure);
         return;
     }
-    struct stat created {};
-    if (::fstat(m_handle, &created) == 0)
-        m_newFileMode = created.st_mode & 0777;
+    m_newFileMode = created.st_mode & 0777;
     // While it is written, the part of a file that exists is for its writer's eyes only; it takes the
     // file's own bits when it takes its place.
     struct stat old {};
-    if (::stat(Native(target).constData(), &old) == 0)
-        ::fchmod(m_handle, mode_t(m_newFileMode & 0600));
+    m_private = ::stat(Native(target).constData(), &old) == 0 && (m_newFileMode & 0077) != 0
+                && ::fchmod(m_handle, mode_t(m_newFileMode & 0700)) == 0;
 }
 
 PartFile::~PartFile()
@@ -268,7 +268,7 @@ QString PartFile::commit(std::optional<std::uint32_t> mode)
         ::fchmod(m_handle, mode_t(*mode));
     else if (::stat(to.constData(), &old) == 0 && S_ISREG(old.st_mode))
         ChangeOwnerAndMode(m_handle, old, false);
-    else
+    else if (m_private)
         ::fchmod(m_handle, mode_t(m_newFileMode));
     if (::rename(Native(m_path).constData(), to.constData()) != 0) {
         const QString reason = qt_error_string(errno);
@@ -290,7 +290,8 @@ void PartFile::discard()
 PartFolder::PartFolder(const QString& target)
 {
     int failure = 0;
-    m_handle = AcquirePart(target, PartKind::Set, m_path, failure);
+    struct stat created {};
+    m_handle = AcquirePart(target, PartKind::Set, m_path, failure, created);
     // Beyond the numbers that stores take, so that none of them ever meets it.
     if (m_handle < 0)
         m_path = PartPath(target, PartKind::Set, MostParts + (QRandomGenerator::system()->generate64() >> 2));
