@@ -128,15 +128,17 @@ def test_write_particles_writes_names_up_to_the_limit(tmp_path, name):
     assert sorted(p.name for p in tmp_path.iterdir()) == sorted([name, name + ".set"])
 
 
-# Writes without end in a child until it is killed; it says when it starts.
+# Writes without end in a child until it is killed; it says when it starts. The field is a read one,
+# which goes to the library as it is, so that nearly all of the time is spent in its store.
 WRITING = """
 import sys
 import numpy as np
 from brindle.io.inscribe import inscribe
-from brindle.io.particles import write_particles
-kind, path = sys.argv[1], sys.argv[2]
+from brindle.io.particles import read_particles, write_particles
+kind, path, scratch = sys.argv[1], sys.argv[2], sys.argv[3]
 image = (np.arange(4 * 1024 * 1024, dtype=np.uint32) * 2654435761 % 65521).astype(np.uint16).reshape(4, 1024, 1024)
-field = {"times": [0.0], "particles": [[(p, 1, 2, 3) for p in range(200000)]]}
+write_particles({"times": [0.0], "particles": [[(p, 1, 2, 3) for p in range(200000)]]}, scratch + "/f")
+field = read_particles(scratch + "/f")
 print("ready", flush=True)
 while True:
     if kind == "inscribe":
@@ -146,8 +148,10 @@ while True:
 """
 
 
-def kill_writes_after(kind, path, delay):
-    child = subprocess.Popen([sys.executable, "-c", WRITING, kind, str(path)], stdout=subprocess.PIPE,
+def kill_writes_after(kind, path, delay, scratch):
+    shutil.rmtree(scratch, ignore_errors=True)
+    scratch.mkdir()
+    child = subprocess.Popen([sys.executable, "-c", WRITING, kind, str(path), str(scratch)], stdout=subprocess.PIPE,
                              env={**os.environ, "PYTHONPATH": os.pathsep.join(p for p in sys.path if p)})
     assert child.stdout.readline().strip() == b"ready"
     time.sleep(delay)
@@ -157,16 +161,18 @@ def kill_writes_after(kind, path, delay):
 
 
 def test_a_killed_inscribe_leaves_the_old_file_or_the_new_and_the_next_one_cleans(tmp_path):
-    path = tmp_path / "a.im7"
+    folder = tmp_path / "files"
+    folder.mkdir()
+    path = folder / "a.im7"
     inscribe(np.zeros((2, 3), np.uint16), str(path))
     left_behind = 0
     for delay in KILL_DELAYS:
-        kill_writes_after("inscribe", path, delay)
+        kill_writes_after("inscribe", path, delay, tmp_path / "scratch")
         shape = glean(str(path)).frames[0].components["PIXEL"][0].shape
         assert shape in ((2, 3), (1024, 1024)), delay
-        left_behind += bool(parts(tmp_path))
+        left_behind += bool(parts(folder))
         inscribe(np.zeros((2, 3), np.uint16), str(path))
-        assert parts(tmp_path) == [], delay
+        assert parts(folder) == [], delay
     assert left_behind > 0
 
 
@@ -188,7 +194,7 @@ def test_a_killed_write_particles_leaves_the_old_set_or_the_new_and_the_next_one
             shutil.rmtree(folder, ignore_errors=True)
             folder.mkdir()
             write_particles(field(10), str(path))
-            kill_writes_after("particles", path, delay)
+            kill_writes_after("particles", path, delay, tmp_path / "scratch")
             if not cut_in_the_swap(path):
                 break
         assert particles_in(str(path)) in (10, 200000), delay
