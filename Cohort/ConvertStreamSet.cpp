@@ -11,6 +11,7 @@
 #include "Keel/Exception.h"
 #include "Keel/I_ActivityControl.h"
 #include "Keel/I_ActivityFeedback.h"
+#include "Keel/OperatingSystem/PartFiles.h"
 #include "Stratum/BufferImportExport.h"
 #include "Stratum/I_Buffer.h"
 #include "Stratum/I_FrameImage.h"
@@ -83,7 +84,8 @@ QStringList MoveSideFiles(const QString& oldSet, const QString& convertedFolder)
     QStringList failed;
     const QFileInfoList files = QDir(oldSet).entryInfoList(QDir::Files | QDir::Hidden);
     for (const QFileInfo& file : files) {
-        if (IsRecordingFile(file))
+        // Parts that cut-off stores left are no side files: they go with the old set.
+        if (IsRecordingFile(file) || RTE::FileSystem::IsPartName(file.fileName()))
             continue;
         if (!QFile::rename(file.absoluteFilePath(), convertedFolder + file.fileName()))
             failed.push_back(file.fileName());

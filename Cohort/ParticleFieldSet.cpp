@@ -29,7 +29,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QSaveFile>
+#include "Keel/OperatingSystem/SaveFile.h"
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -203,7 +203,7 @@ class Replacement
 public:
     void write(const QString& path, const QByteArray& bytes, const QString& failure)
     {
-        QSaveFile& file = *m_files.emplace_back(std::make_unique<QSaveFile>(path));
+        RTE::FileSystem::SaveFile& file = *m_files.emplace_back(std::make_unique<RTE::FileSystem::SaveFile>(path));
         m_failures.push_back(failure);
         RTE_VERIFY(file.open(QIODevice::WriteOnly) &&
                        RTE::FileSystem::WriteAll(file, bytes.constData(), std::size_t(bytes.size())) && file.flush(),
@@ -216,7 +216,7 @@ public:
     }
 
 private:
-    std::vector<std::unique_ptr<QSaveFile>> m_files;
+    std::vector<std::unique_ptr<RTE::FileSystem::SaveFile>> m_files;
     std::vector<QString> m_failures;
 };
 
@@ -503,7 +503,7 @@ C_ParticleFieldSet::C_ParticleFieldSet(const QString& path, const QString& title
     if (Private::SetPlaceBlocked(target))
         refuse();
     if (beside || Private::SetOnDisk(target)) {
-        m_replacement = std::make_unique<Private::SetReplacement>(target);
+        m_replacement = std::make_unique<Private::SetReplacement>(target, Private::ReplacedModes::Kept);
         m_path = m_replacement->path();
     }
     RTE::FileSystem::CreateDirectoryHierarchy(m_path, std::string());

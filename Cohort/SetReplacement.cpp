@@ -1,12 +1,12 @@
 #include "Cohort/SetReplacement.h"
 
 #include "Keel/Exception.h"
+#include "Keel/OperatingSystem/PartFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QRandomGenerator>
 
 #include <atomic>
 #include <functional>
@@ -44,25 +44,29 @@ bool Present(const QString& path)
     return info.exists() || info.isSymLink();
 }
 
-// A free hidden name in the folder of the set, short whatever the set's name, so that a set
-// whose name is nearly as long as a name may be still has room beside it.
-QString HiddenBeside(const QString& path)
-{
-    const QString folder = QFileInfo(path).absolutePath() + QStringLiteral("/.");
-    QString name;
-    do {
-        name = folder + QString::number(QRandomGenerator::global()->generate64(), 16).rightJustified(16, u'0')
-               + QStringLiteral(".part");
-    } while (Present(name) || Present(name + SetSuffix));
-    return name;
-}
-
 // Removes the folder (its links, never what they point at) and the ".set" file beside it.
 bool RemoveSet(const QString& path)
 {
     const bool folder = !Present(path) || QDir(path).removeRecursively();
     const bool file = !Present(path + SetSuffix) || QFile::remove(path + SetSuffix);
     return folder && file;
+}
+
+// The part of the set, in the set's folder, made with the folders above it as a new set makes them.
+std::unique_ptr<RTE::FileSystem::PartFolder> MakePart(const QString& target)
+{
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    return std::make_unique<RTE::FileSystem::PartFolder>(target);
+}
+
+// Every file and folder of the new set that the old one has as well takes the old one's owner,
+// group and mode, folders with what is in them.
+void TakeOwnersAndModes(const QString& made, const QString& replaced)
+{
+    if (!RTE::FileSystem::TakeOwnerAndMode(made, replaced) || !QFileInfo(made).isDir())
+        return;
+    for (const QString& name : QDir(made).entryList(AllEntries))
+        TakeOwnersAndModes(made + QLatin1Char('/') + name, replaced + QLatin1Char('/') + name);
 }
 
 } // namespace
@@ -107,7 +111,7 @@ ReplacedSet ReplaceSet(const QString& from, const QString& to, const QStringList
     replaced.folder = Present(to);
     replaced.file = Present(to + SetSuffix);
     if (replaced.folder || replaced.file)
-        replaced.aside = HiddenBeside(to);
+        replaced.aside = RTE::FileSystem::AsidePath(to);
     const RenameFunction rename = renameFunction.load();
     std::vector<std::pair<QString, QString>> done;
     const auto move = [&](const QString& source, const QString& target) {
@@ -145,14 +149,14 @@ ReplacedSet ReplaceSet(const QString& from, const QString& to, const QStringList
     move(from + SetSuffix, to + SetSuffix);
     // The old set lies aside under a name of its own: removing it needs no turn.
     turn.unlock();
-    if (!replaced.aside.isEmpty() && !RemoveSet(replaced.aside))
+    if (!replaced.aside.isEmpty() && !RTE::FileSystem::RemoveAside(replaced.aside, to))
         qCWarning(SetReplacementLog).noquote()
             << QStringLiteral("The replaced set %1 could not be removed from %2").arg(to, replaced.aside);
     return replaced;
 }
 
-SetReplacement::SetReplacement(const QString& target)
-    : m_target(target), m_path(HiddenBeside(target))
+SetReplacement::SetReplacement(const QString& target, ReplacedModes modes)
+    : m_target(target), m_part(MakePart(target)), m_path(m_part->path()), m_modes(modes)
 {
 }
 
@@ -164,6 +168,10 @@ SetReplacement::~SetReplacement()
 
 ReplacedSet SetReplacement::commit(const QStringList& carried)
 {
+    if (m_modes == ReplacedModes::Kept) {
+        TakeOwnersAndModes(m_path, m_target);
+        RTE::FileSystem::TakeOwnerAndMode(m_path + SetSuffix, m_target + SetSuffix);
+    }
     ReplacedSet replaced = ReplaceSet(m_path, m_target, carried);
     m_committed = true;
     return replaced;

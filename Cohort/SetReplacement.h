@@ -7,6 +7,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
+namespace RTE::FileSystem {
+class PartFolder;
+}
+
 namespace SetApi::Private {
 
 // Whether the folder or the ".set" file of a set lies at the path.
@@ -40,12 +46,17 @@ struct ReplacedSet
 // old set that cannot be removed stays aside, hidden, with a warning.
 ReplacedSet ReplaceSet(const QString& from, const QString& to, const QStringList& carried = {});
 
-// A new set made under a hidden name beside the set it is to replace. Unless it took that place,
-// it is removed when this object ends.
+// Whether the files and folders of a new set take the owner, group and mode of those of the set
+// that it replaces (a set stored anew), or keep their own (a set copied or moved there).
+enum class ReplacedModes { Own, Kept };
+
+// A new set made under a hidden name beside the set it is to replace, held as a part (PartFiles.h)
+// while this object lives; making it removes the leftovers of cut-off replacements of the same set.
+// Unless it took that place, it is removed when this object ends.
 class SetReplacement
 {
 public:
-    explicit SetReplacement(const QString& target);
+    explicit SetReplacement(const QString& target, ReplacedModes modes = ReplacedModes::Own);
     ~SetReplacement();
     SetReplacement(const SetReplacement&) = delete;
     SetReplacement& operator=(const SetReplacement&) = delete;
@@ -53,12 +64,15 @@ public:
     const QString& target() const { return m_target; }
     // Where the new set is made (its folder; the ".set" file beside it).
     const QString& path() const { return m_path; }
-    // ReplaceSet from path() to target(); afterwards the new set is the target's.
+    // ReplaceSet from path() to target(), the owners and modes taken first where they are kept;
+    // afterwards the new set is the target's.
     ReplacedSet commit(const QStringList& carried = {});
 
 private:
     QString m_target;
+    std::unique_ptr<RTE::FileSystem::PartFolder> m_part;
     QString m_path;
+    ReplacedModes m_modes;
     bool m_committed = false;
 };
 

@@ -88,7 +88,7 @@ void StoredSet::writeCreationKeys(const QString& title, bool isoTime, bool files
     if (stored() && Private::SetPlaceBlocked(m_path))
         RTE_THROW(RTE::FileWriteError, m_path + QStringLiteral(".set"));
     if (stored() && Private::SetOnDisk(m_path)) {
-        m_replacement = std::make_unique<Private::SetReplacement>(m_path);
+        m_replacement = std::make_unique<Private::SetReplacement>(m_path, Private::ReplacedModes::Kept);
         m_path = m_replacement->path();
         nameFiles();
     }

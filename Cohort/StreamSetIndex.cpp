@@ -8,7 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include "Keel/OperatingSystem/SaveFile.h"
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -272,7 +272,7 @@ void StreamSetIndex::save(QIODevice& device) const
 
 void StreamSetIndex::save(const QString& path) const
 {
-    QSaveFile file(path);
+    RTE::FileSystem::SaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
         RTE_THROW(RTE::FileWriteError, file, path);
     save(file);

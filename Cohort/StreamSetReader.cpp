@@ -7,12 +7,14 @@
 #include "Cohort/ReaderWriter/I_RecordingFrameReader.h"
 #include "Cohort/ReaderWriter/I_ScaleReader.h"
 #include "Cohort/ReaderWriter/I_TraceReader.h"
+#include "Cohort/ReaderWriter/ImsFrameReader.h"
 #include "Cohort/ReaderWriter/ScalarFieldStream.h"
 #include "Cohort/SetTools.h"
 #include "Cohort/SkippingAttributeSink.h"
 
 #include "Keel/Exception.h"
 #include "Keel/FeatureFlags.h"
+#include "Keel/OperatingSystem/PartFiles.h"
 #include "Keel/PluginFactory.h"
 #include "Stratum/BufferAndFrameAttributes.h"
 #include "Stratum/BufferAttributeSink.h"
@@ -197,7 +199,8 @@ void StreamSetReader::Open()
     for (const auto& [reader, purpose] : m_recordingFrameReaders)
         files += reader->GetExternalDataFiles();
     for (const QFileInfo& file : files)
-        m_storedBytes += std::uint64_t(std::max<qint64>(file.size(), 0));
+        if (!RTE::FileSystem::IsPartName(file.fileName()))
+            m_storedBytes += std::uint64_t(std::max<qint64>(file.size(), 0));
 }
 
 template <class Reader>
@@ -251,6 +254,7 @@ void StreamSetReader::ConfigureImageFrameReader(const ReaderInfo& reader, bool& 
     if (reader.type != QLatin1String(FrameReaderCategory))
         return;
     std::uint32_t count = 0;
+    std::uint32_t recorded = 0;
     try {
         const std::shared_ptr<I_RecordingFrameReader> frames =
             openReader<I_RecordingFrameReader>(reader, FrameReaderCategory, folder);
@@ -288,13 +292,18 @@ void StreamSetReader::ConfigureImageFrameReader(const ReaderInfo& reader, bool& 
             m_recordingFrameReaders.emplace_back(frames, reader.purpose);
         }
         count = frames->GetImageCount();
+        // An IMS stream whose header claims other images than its table of contents holds is
+        // inconsistent: it has recorded more images than can be read.
+        const auto* ims = dynamic_cast<const ImsFrameReader*>(frames.get());
+        recorded = ims ? std::max(count, ims->GetRecordedImageCount()) : count;
         if (!m_versionConflictStates.frameReaderConflict)
             m_versionConflictStates.frameReaderConflict = !frames->IsValidVersion();
     } catch (const RTE::Exception&) {
         count = 0;
+        recorded = 0;
     }
     m_corruptionStates.imageCountsOfFrameReaders.push_back(count);
-    m_corruptionStates.recordedImageCount = std::max(m_corruptionStates.recordedImageCount, count);
+    m_corruptionStates.recordedImageCount = std::max(m_corruptionStates.recordedImageCount, recorded);
     m_corruptionStates.availableImageCount = first ? count : std::min(m_corruptionStates.availableImageCount, count);
     first = false;
 }
@@ -364,8 +373,11 @@ void StreamSetReader::ConfigureAttributeReader(const ReaderInfo& reader, const Q
             openReader<I_AttributeReader>(reader, AttributeReaderCategory, folder);
         if (!attributes)
             return;
-        const unsigned int image =
-            m_corruptionStates.recordedImageCount == 0 ? 0 : m_corruptionStates.recordedImageCount - 1;
+        // The last image that a frame stream holds: images that a header claims beyond its table of
+        // contents never reached the side streams either.
+        const std::vector<std::uint32_t>& counts = m_corruptionStates.imageCountsOfFrameReaders;
+        const std::uint32_t held = counts.empty() ? 0 : *std::max_element(counts.begin(), counts.end());
+        const unsigned int image = held == 0 ? 0 : held - 1;
         // Descriptors that share the stream share the outcome of its probe.
         const auto probed = m_attributeProbes.try_emplace(
             std::make_tuple(static_cast<const void*>(attributes.get()), image, frameLinked), nullptr);

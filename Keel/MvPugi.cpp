@@ -4,7 +4,7 @@
 #include "Keel/PugiXmlWriters.h"
 
 #include <QFile>
-#include <QSaveFile>
+#include "Keel/OperatingSystem/SaveFile.h"
 #include <QTextStream>
 
 namespace MvPugi {
@@ -52,7 +52,7 @@ bool saveToFile(const pugi::xml_document& doc, const QString& path)
 
 bool saveToFile(const pugi::xml_document& doc, const QString& path, bool& opened)
 {
-    QSaveFile file(path);
+    RTE::FileSystem::SaveFile file(path);
     opened = file.open(QIODevice::WriteOnly);
     if (!opened)
         return false;

@@ -3,6 +3,7 @@
 #include "Keel/AttributeNames.h"
 #include "Keel/Exception.h"
 #include "Keel/OperatingSystem/FileSystem.h"
+#include "Keel/OperatingSystem/PartFiles.h"
 #include "Keel/OperatingSystem/QFileAsFILE.h"
 #include "Keel/PluginFactory.h"
 #include "Keel/PluginRegistry.h"
@@ -16,7 +17,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <cstdio>
 #include <memory>
@@ -78,18 +78,6 @@ void RefreshLoadAttributes(I_Buffer& buffer, const QString& path)
     CreateAttributesFromPathValues(&buffer, path, true);
 }
 
-// A fresh name beside the target, in the same folder so that the final rename stays on one file system.
-QString TemporaryPathBeside(const QString& path)
-{
-    const QFileInfo target(path);
-    for (;;) {
-        const QString candidate = target.dir().filePath(
-            QStringLiteral(".%1.%2.part").arg(target.fileName()).arg(QRandomGenerator::global()->generate64(), 0, 16));
-        if (!QFileInfo::exists(candidate))
-            return candidate;
-    }
-}
-
 } // namespace
 
 I_Buffer* ImportBuffer(const QString& path, FileParameters parameters)
@@ -149,24 +137,19 @@ void ExportBuffer(const I_Buffer* buffer, const QString& path, FileParameters pa
     if (const QString refusal = AttributeRefusedByExport(buffer, path); !refusal.isEmpty())
         RTE_THROW(RTE::Exception, refusal);
     const QString mapped = RTE::FileSystem::LinuxDriveMapping(path);
-    const QString temporary = TemporaryPathBeside(mapped);
-    try {
-        RTE::QFileAsFILE file(temporary);
-        file.openForWriting();
-        parameters["FileName"] = mapped;
-        plugin->Export(buffer, file.get(), parameters);
-        const auto closed = parameters.find("ClosedFile");
-        if (closed != parameters.end() && std::holds_alternative<bool>(closed->second)
-            && std::get<bool>(closed->second))
-            file.alreadyClosed();
-        else
-            file.close();
-        if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(mapped).constData()) != 0)
-            RTE_THROW(RTE::Exception, QStringLiteral("Unable to create file \"") + mapped + QLatin1Char('"'));
-    } catch (...) {
-        QFile::remove(temporary);
-        throw;
-    }
+    // The file is written as a part beside its place, which it takes only when whole.
+    RTE::FileSystem::PartFile part(mapped);
+    RTE::QFileAsFILE file(mapped);
+    file.openForWriting(part.handle());
+    parameters["FileName"] = mapped;
+    plugin->Export(buffer, file.get(), parameters);
+    const auto closed = parameters.find("ClosedFile");
+    if (closed != parameters.end() && std::holds_alternative<bool>(closed->second) && std::get<bool>(closed->second))
+        file.alreadyClosed();
+    else
+        file.close();
+    if (!part.commit().isEmpty())
+        RTE_THROW(RTE::Exception, QStringLiteral("Unable to create file \"") + mapped + QLatin1Char('"'));
 }
 
 I_Buffer* GetImportInformation(const QString& path, unsigned& sizeX, unsigned& sizeY, unsigned& sizeZ,

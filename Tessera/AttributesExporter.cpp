@@ -9,7 +9,7 @@
 #include "Keel/Exception.h"
 #include "Keel/OperatingSystem/FileSystem.h"
 
-#include <QSaveFile>
+#include "Keel/OperatingSystem/SaveFile.h"
 
 #include <optional>
 
@@ -64,7 +64,7 @@ AttributesExporter::AttributesExporter(const AttributesDictionary& dictionary) :
 
 void AttributesExporter::exportTo(const GlobalAndFrameAttributes& attributes, const QString& path) const
 {
-    QSaveFile file(path);
+    RTE::FileSystem::SaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         RTE_THROW(RTE::FileIOError, QStringLiteral("File %1 could not be opened for writing.").arg(path));
     QString text;

@@ -4,7 +4,7 @@
 #include "Keel/OperatingSystem/FileSystem.h"
 
 #include <QFileDevice>
-#include <QSaveFile>
+#include "Keel/OperatingSystem/SaveFile.h"
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -35,7 +35,7 @@ void writeXml(QIODevice& device, const std::function<void(QXmlStreamWriter&)>& b
 
 void saveXmlFile(const QString& path, const std::function<void(QIODevice&)>& save)
 {
-    QSaveFile file(path);
+    RTE::FileSystem::SaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
         RTE_THROW(RTE::FileWriteError, path);
     save(file);

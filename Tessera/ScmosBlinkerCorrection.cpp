@@ -7,7 +7,7 @@
 #include "Keel/OperatingSystem/FileSystem.h"
 
 #include <QFile>
-#include <QSaveFile>
+#include "Keel/OperatingSystem/SaveFile.h"
 #include <QtEndian>
 
 #include <cstdint>
@@ -204,7 +204,7 @@ void ScmosBlinkerCorrection::store(const QString& prefix) const
     const QString path = Private::calibrationPath(pattern, prefix);
     Private::refuseExisting(path, "File for intensity correction 2 already exists: %1");
     // Written beside and renamed into place only when complete.
-    QSaveFile file(path);
+    RTE::FileSystem::SaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || !saveCorrectionOffsets(file, *m_offsets) ||
         !RTE::FileSystem::Commit(file))
         RTE_THROW(RTE::FileWriteError, path);

@@ -5,6 +5,7 @@
 #include "Keel/AttributeNames.h"
 #include "Keel/Exception.h"
 #include "Keel/OperatingSystem/FileSystem.h"
+#include "Keel/OperatingSystem/PartFiles.h"
 #include "Keel/OperatingSystem/QFileAsFILE.h"
 #include "Keel/SystemAttributes.h"
 #include "Stratum/Buffer2File.IM7/BufferIM7Writer.h"
@@ -27,7 +28,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QDir>
-#include <QRandomGenerator>
 
 #include <algorithm>
 #include <cstdio>
@@ -43,18 +43,6 @@ using namespace BufferApi::IM7;
 const QString DataWriteFailure = QStringLiteral("Can't write data to IM7 file.");
 const QString TypedScalarPrefix = QStringLiteral("TS:");
 const QString IsValidName = QStringLiteral("isValid");
-
-// A fresh name beside the target, so that the final rename stays on one file system.
-QString TemporaryPathBeside(const QString& path)
-{
-    const QFileInfo target(path);
-    for (;;) {
-        const QString candidate = target.dir().filePath(
-            QStringLiteral(".%1.%2.part").arg(target.fileName()).arg(QRandomGenerator::global()->generate64(), 0, 16));
-        if (!QFileInfo::exists(candidate))
-            return candidate;
-    }
-}
 
 // The failure of one step of a store: its message and whether a codec refused the block size.
 struct StoreFailure
@@ -272,13 +260,14 @@ void StoreBufferLibFile::reopen()
 {
     if (!m_file) {
         const QString mapped = RTE::FileSystem::LinuxDriveMapping(m_path);
-        m_temporaryPath = TemporaryPathBeside(mapped);
-        auto file = std::make_unique<RTE::QFileAsFILE>(m_temporaryPath);
         try {
-            file->openForWriting();
+            auto part = std::make_unique<RTE::FileSystem::PartFile>(mapped);
+            auto file = std::make_unique<RTE::QFileAsFILE>(m_path);
+            file->openForWriting(part->handle());
+            m_part = std::move(part);
             m_file = std::move(file);
         } catch (const RTE::Exception&) {
-            m_temporaryPath.clear();
+            // Told by the result below.
         }
     }
     m_result = ErrorInfo();
@@ -303,8 +292,7 @@ void StoreBufferLibFile::closeAndDiscard()
         // The file is dropped all the same.
     }
     m_file.reset();
-    QFile::remove(m_temporaryPath);
-    m_temporaryPath.clear();
+    m_part.reset();
 }
 
 void StoreBufferLibFile::setError(const QString& message, bool compressionRefused)
@@ -385,15 +373,11 @@ bool StoreBufferLibFile::commit()
         return false;
     }
     m_file.reset();
-    const bool renamed = std::rename(QFile::encodeName(m_temporaryPath).constData(),
-                                     QFile::encodeName(RTE::FileSystem::LinuxDriveMapping(m_path)).constData())
-                      == 0;
-    if (!renamed) {
-        QFile::remove(m_temporaryPath);
+    const bool placed = m_part->commit().isEmpty();
+    m_part.reset();
+    if (!placed)
         m_result = ErrorInfo{false, QStringLiteral("Unable to create file \"%1\"").arg(m_path), false};
-    }
-    m_temporaryPath.clear();
-    return renamed;
+    return placed;
 }
 
 BufferApi::BufferPackType_t StoreBufferLibFile::wholeBlockPackType() const

@@ -14,6 +14,9 @@
 
 namespace RTE {
 class QFileAsFILE;
+namespace FileSystem {
+class PartFile;
+}
 }
 
 namespace DataObjects {
@@ -135,7 +138,8 @@ private:
     void writeI32(std::int32_t value);
 
     QString m_path;
-    QString m_temporaryPath;
+    // The part beside the file that the store writes, and the stream on it.
+    std::unique_ptr<RTE::FileSystem::PartFile> m_part;
     std::unique_ptr<RTE::QFileAsFILE> m_file;
     ErrorInfo m_result;
     std::array<std::uint64_t, 11> m_sections{};

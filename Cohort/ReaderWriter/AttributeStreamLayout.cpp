@@ -4,18 +4,18 @@
 #include "Keel/OperatingSystem/FileSystem.h"
 
 #include <QFile>
-#include <QSaveFile>
+#include "Keel/OperatingSystem/SaveFile.h"
 
 namespace SetApi::Private {
 
-void WriteAttributeBytes(QSaveFile& file, const void* data, std::size_t bytes)
+void WriteAttributeBytes(RTE::FileSystem::SaveFile& file, const void* data, std::size_t bytes)
 {
     QString reason;
     RTE_VERIFY(RTE::FileSystem::WriteAll(file, data, bytes, &reason),
                QStringLiteral("Writing to file '") + file.fileName() + QStringLiteral("' failed: ") + reason);
 }
 
-void WriteAttributeHeaderToOpenedFile(const AttributeHeader& header, QSaveFile& file)
+void WriteAttributeHeaderToOpenedFile(const AttributeHeader& header, RTE::FileSystem::SaveFile& file)
 {
     AttributeHeaderBytes bytes{};
     bytes.version = header.version;

@@ -15,7 +15,9 @@
 #include <cstdint>
 
 class QFile;
-class QSaveFile;
+namespace RTE::FileSystem {
+class SaveFile;
+}
 
 namespace SetApi::Private {
 
@@ -85,13 +87,13 @@ static_assert(sizeof(AttributeHeaderBytes) == AttributeHeaderSize);
 
 // The 4-byte version and 1020 zero bytes; throws RTE::VerificationFailed "Writing to file '...'
 // failed: ..." when the file takes fewer.
-void WriteAttributeHeaderToOpenedFile(const AttributeHeader& header, QSaveFile& file);
+void WriteAttributeHeaderToOpenedFile(const AttributeHeader& header, RTE::FileSystem::SaveFile& file);
 // Reads the version and positions the file at 1024; throws RTE::VerificationFailed
 // "Reading from file '...' failed." when the version cannot be read or the position not reached.
 AttributeHeader ReadAttributeHeaderFromOpenedFile(QFile& file);
 
 // Every write of an attribute file: all bytes, or RTE::VerificationFailed "Writing to file '...'
 // failed: ..." and a file that will not take its place.
-void WriteAttributeBytes(QSaveFile& file, const void* data, std::size_t bytes);
+void WriteAttributeBytes(RTE::FileSystem::SaveFile& file, const void* data, std::size_t bytes);
 
 } // namespace SetApi::Private

@@ -4,7 +4,7 @@
 
 #include "Keel/I_AttributesSink.h"
 
-#include <QSaveFile>
+#include "Keel/OperatingSystem/SaveFile.h"
 #include <QString>
 
 #include <cstdint>
@@ -71,7 +71,7 @@ private:
         std::size_t offsets = 0;
     };
 
-    QSaveFile m_file;
+    RTE::FileSystem::SaveFile m_file;
     std::vector<std::int64_t> m_offsets;
     Private::AttributeHeader m_header;
     bool m_systemAttributes = false;

@@ -2,7 +2,7 @@
 
 #include "Trellis/LinearScale.h"
 
-#include <QSaveFile>
+#include "Keel/OperatingSystem/SaveFile.h"
 #include <QString>
 #include <QXmlStreamWriter>
 
@@ -34,7 +34,7 @@ private:
     void Open();
 
     QString m_destination;
-    QSaveFile m_file;
+    RTE::FileSystem::SaveFile m_file;
     QXmlStreamWriter m_writer;
     bool m_finished = false;
 };

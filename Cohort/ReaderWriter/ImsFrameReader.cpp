@@ -222,6 +222,11 @@ unsigned int ImsFrameReader::GetImageCount() const
     return unsigned(std::min<std::uint64_t>(m_header.imageCount, m_imagesHeld));
 }
 
+unsigned int ImsFrameReader::GetRecordedImageCount() const
+{
+    return unsigned(std::min<std::uint64_t>(std::max<std::uint64_t>(m_header.imageCount, m_imagesHeld), 0xFFFFFFFFu));
+}
+
 QList<QFileInfo> ImsFrameReader::GetExternalDataFiles() const
 {
     return {};

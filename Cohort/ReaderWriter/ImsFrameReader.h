@@ -51,6 +51,10 @@ public:
     QSize frameSize() const override;
     unsigned int GetFramesPerImageCount() const override;
     unsigned int GetImageCount() const override;
+    // The images that the stream claims: the larger of the header's count and the images of the
+    // table of contents. It exceeds GetImageCount when the two differ, which makes the stream
+    // inconsistent.
+    unsigned int GetRecordedImageCount() const;
     bool IsDataConsistent() const override;
     QList<QFileInfo> GetExternalDataFiles() const override;
     // 1 for a frame depth of 0 or 1.

@@ -2,7 +2,7 @@
 
 #include "Keel/PreferredUnits.h"
 
-#include <QSaveFile>
+#include "Keel/OperatingSystem/SaveFile.h"
 #include <QString>
 #include <QXmlStreamWriter>
 
@@ -30,7 +30,7 @@ private:
     void verifyOpen() const;
 
     QString m_fileName;
-    QSaveFile m_file;
+    RTE::FileSystem::SaveFile m_file;
     QXmlStreamWriter m_writer;
     unsigned int m_image = 0;
 };

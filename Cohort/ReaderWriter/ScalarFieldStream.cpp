@@ -6,7 +6,7 @@
 #include "Keel/OperatingSystem/FileSystem.h"
 
 #include <QFile>
-#include <QSaveFile>
+#include "Keel/OperatingSystem/SaveFile.h"
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -24,7 +24,7 @@ ScalarFieldWriter::~ScalarFieldWriter() = default;
 
 void ScalarFieldWriter::Open(const QString& prefix)
 {
-    QSaveFile file(GetFilenameForScalarFieldName(prefix));
+    RTE::FileSystem::SaveFile file(GetFilenameForScalarFieldName(prefix));
     if (!file.open(QIODevice::WriteOnly))
         RTE_THROW(RTE::VerificationFailed, QStringLiteral("Opening file '") + file.fileName() +
                                                QStringLiteral("' for writing failed: ") + file.errorString());

@@ -4,7 +4,7 @@
 #include "Keel/OperatingSystem/FileSystem.h"
 
 #include <QLoggingCategory>
-#include <QSaveFile>
+#include "Keel/OperatingSystem/SaveFile.h"
 #include <QXmlStreamWriter>
 
 namespace SetApi::Private {
@@ -19,7 +19,7 @@ const QLoggingCategory& SideStreamLog()
 
 } // namespace
 
-bool StartXmlDocument(QSaveFile& file, QXmlStreamWriter& writer, const QString& path, const QString& root)
+bool StartXmlDocument(RTE::FileSystem::SaveFile& file, QXmlStreamWriter& writer, const QString& path, const QString& root)
 {
     file.setFileName(path);
     if (!file.open(QIODevice::WriteOnly))
@@ -31,7 +31,7 @@ bool StartXmlDocument(QSaveFile& file, QXmlStreamWriter& writer, const QString& 
     return true;
 }
 
-bool FinishXmlDocument(QSaveFile& file, QXmlStreamWriter& writer)
+bool FinishXmlDocument(RTE::FileSystem::SaveFile& file, QXmlStreamWriter& writer)
 {
     writer.writeEndElement();
     writer.writeEndDocument();

@@ -8,16 +8,18 @@
 
 #include <functional>
 
-class QSaveFile;
+namespace RTE::FileSystem {
+class SaveFile;
+}
 class QXmlStreamWriter;
 
 namespace SetApi::Private {
 
 // Opens the file of the path and starts an indented XML document with the root element on it;
 // false when the file cannot be opened.
-bool StartXmlDocument(QSaveFile& file, QXmlStreamWriter& writer, const QString& path, const QString& root);
+bool StartXmlDocument(RTE::FileSystem::SaveFile& file, QXmlStreamWriter& writer, const QString& path, const QString& root);
 // Ends the root element and the document and commits the file as RTE::FileSystem::Commit does.
-bool FinishXmlDocument(QSaveFile& file, QXmlStreamWriter& writer);
+bool FinishXmlDocument(RTE::FileSystem::SaveFile& file, QXmlStreamWriter& writer);
 
 // Records the failure of a closing write that a destructor cannot report.
 void LogClosingFailure(const QString& message);

@@ -3,11 +3,11 @@
 #include "Keel/OperatingSystem/FileSystem.h"
 
 #include <QFile>
-#include <QSaveFile>
+#include "Keel/OperatingSystem/SaveFile.h"
 
 namespace SetApi::Private {
 
-bool WriteTraceDataHeaderToOpenedFile(const TraceDataHeader& header, QSaveFile& file)
+bool WriteTraceDataHeaderToOpenedFile(const TraceDataHeader& header, RTE::FileSystem::SaveFile& file)
 {
     TraceDataHeaderBytes bytes{};
     bytes.fileContentIdentifier = header.fileContentIdentifier;

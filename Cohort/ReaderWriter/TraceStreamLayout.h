@@ -15,7 +15,9 @@
 #include <cstdint>
 
 class QFile;
-class QSaveFile;
+namespace RTE::FileSystem {
+class SaveFile;
+}
 
 namespace SetApi::Private {
 
@@ -64,7 +66,7 @@ constexpr std::uint64_t TraceReadPiece = 32768;
 constexpr std::uint64_t TraceMostPairs = 2147483647;
 
 // True when the file reports no error after writing the header.
-bool WriteTraceDataHeaderToOpenedFile(const TraceDataHeader& header, QSaveFile& file);
+bool WriteTraceDataHeaderToOpenedFile(const TraceDataHeader& header, RTE::FileSystem::SaveFile& file);
 // Reads the three fields (what a short file lacks stays 0) and positions the file at 512; the
 // result tells whether that position was reached.
 bool ReadTraceDataHeaderFromOpenedFile(TraceDataHeader& header, QFile& file);

@@ -9,7 +9,7 @@
 #include "Tessera/Trace.h"
 
 #include <QPointF>
-#include <QSaveFile>
+#include "Keel/OperatingSystem/SaveFile.h"
 #include <QXmlStreamWriter>
 
 #include <algorithm>
@@ -34,7 +34,7 @@ void WriteDataFile(const QString& destination, unsigned int key, TraceDataHeader
                    std::uint64_t count, WriteSamples writeSamples)
 {
     const QString path = TraceDataFileName(destination, key);
-    QSaveFile file(path);
+    RTE::FileSystem::SaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         RTE_THROW(RTE::Exception, QStringLiteral("Open file error for write-only mode for ") + path);
     TraceDataHeader header;
@@ -102,7 +102,7 @@ void TraceWriter::Write(unsigned int key, const DataObjects::I_Trace& trace)
 {
     const QList<QPointF>& points = trace.constData();
     WriteDataFile(m_destination, key, TraceDataHeader::DoublePairs, std::uint64_t(points.size()),
-                  [&points](QSaveFile& file) {
+                  [&points](RTE::FileSystem::SaveFile& file) {
                       for (qsizetype first = 0; first < points.size(); first += qsizetype(TraceWritePiece)) {
                           const qsizetype piece = std::min(points.size() - first, qsizetype(TraceWritePiece));
                           if (!RTE::FileSystem::WriteAll(file, points.constData() + first,
@@ -116,7 +116,7 @@ void TraceWriter::Write(unsigned int key, const DataObjects::I_Trace& trace)
 void TraceWriter::Write(unsigned int key, unsigned long long count, const unsigned short* samples)
 {
     RTE_EXPECTS(count <= std::numeric_limits<std::size_t>::max() / 2 && (count == 0 || samples != nullptr));
-    WriteDataFile(m_destination, key, TraceDataHeader::RawSamples, count, [&](QSaveFile& file) {
+    WriteDataFile(m_destination, key, TraceDataHeader::RawSamples, count, [&](RTE::FileSystem::SaveFile& file) {
         return RTE::FileSystem::WriteAll(file, samples, std::size_t(count) * 2);
     });
 }
@@ -124,7 +124,7 @@ void TraceWriter::Write(unsigned int key, unsigned long long count, const unsign
 void TraceWriter::WriteMetaData()
 {
     const QString path = TraceMetaDataFileName(m_destination);
-    QSaveFile file(path);
+    RTE::FileSystem::SaveFile file(path);
     RTE_VERIFY(file.open(QIODevice::WriteOnly), QStringLiteral("Open file error for write-only mode for ") + path);
     QXmlStreamWriter writer(&file);
     writer.setAutoFormatting(true);

@@ -28,6 +28,7 @@
 
 #include "Keel/tests/FileTestSupport.h"
 #include "Keel/tests/FullDiskTestSupport.h"
+#include "Keel/tests/StoreTestSupport.h"
 #include "Tessera/AttributesContainer.h"
 #include "Tessera/ParticleField.h"
 #include "Tessera/ParticleFieldMemoryManager.h"
@@ -99,6 +100,28 @@ protected:
                                                  [&] { return row.operation(dir.path()); });
     }
 
+    // The file that the operation rewrites keeps the mode it had, and its owner and group where
+    // the process may give them; a row whose file is new has nothing to keep.
+    void keepsModes()
+    {
+        const Row& row = GetParam();
+        const QString file = dir.path() + QLatin1Char('/') + row.file;
+        for (const int mode : StoreTest::OldModes(false)) {
+            SCOPED_TRACE("old mode " + std::to_string(mode));
+            FullDiskTest::Restore(dir.path(), {});
+            row.make(dir.path());
+            if (!QFileInfo(file).isFile())
+                return;
+            StoreTest::SetMode(file, mode);
+            StoreTest::Owner owner = StoreTest::OwnerOf(file);
+            if (StoreTest::OtherOwner(owner))
+                StoreTest::GiveAway(file, owner);
+            EXPECT_TRUE(row.operation(dir.path()));
+            EXPECT_EQ(StoreTest::ModeOf(file), mode);
+            EXPECT_EQ(StoreTest::OwnerOf(file), owner);
+        }
+    }
+
     QTemporaryDir dir;
 };
 
@@ -124,6 +147,11 @@ using StreamSetIndexOnAFullDisk = FullDiskRows;
 TEST_P(StreamSetIndexOnAFullDisk, ReportsAndKeepsTheSet)
 {
     run();
+}
+
+TEST_P(StreamSetIndexOnAFullDisk, KeepsTheModeAndOwnerOfTheFile)
+{
+    keepsModes();
 }
 
 const Row IndexRows[] = {
@@ -165,6 +193,11 @@ using SetFilesOnAFullDisk = FullDiskRows;
 TEST_P(SetFilesOnAFullDisk, ReportsAndKeepsTheFile)
 {
     run();
+}
+
+TEST_P(SetFilesOnAFullDisk, KeepsTheModeAndOwnerOfTheFile)
+{
+    keepsModes();
 }
 
 void WriteDefaultSetFile(const QString& folder)
@@ -246,6 +279,11 @@ TEST_P(ParticleSideFilesOnAFullDisk, ReportsAndKeepsTheSet)
     run();
 }
 
+TEST_P(ParticleSideFilesOnAFullDisk, KeepsTheModeAndOwnerOfTheFile)
+{
+    keepsModes();
+}
+
 void WriteParticleSet(const QString& folder, bool withScalars)
 {
     ParticleSetFixtures::Set set = ParticleSetFixtures::SmallSet();
@@ -316,6 +354,11 @@ TEST_P(MarkersOnAFullDisk, ReportsAndKeepsTheMarker)
     run();
 }
 
+TEST_P(MarkersOnAFullDisk, KeepsTheModeAndOwnerOfTheFile)
+{
+    keepsModes();
+}
+
 bool HideAndHear(const QString& folder)
 {
     SetApi::C_SetFactory& factory = SetApi::C_SetFactory::Instance();
@@ -346,6 +389,11 @@ using SideFilesOnAFullDisk = FullDiskRows;
 TEST_P(SideFilesOnAFullDisk, ReportsAndKeepsTheFolder)
 {
     run();
+}
+
+TEST_P(SideFilesOnAFullDisk, KeepsTheModeAndOwnerOfTheFile)
+{
+    keepsModes();
 }
 
 const Row SideFileRows[] = {

@@ -23,6 +23,7 @@
 #include "Tessera/Mask.h"
 
 #include <QSize>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -371,6 +372,62 @@ TEST(StreamSet, FailedCameraOfFourIsCorrupt)
         FakeRepairDialog dialog(false);
         EXPECT_EQ(RepairCorruptStreamSet(set, dialog), RepairCorruptStreamSetState::NotRepaired);
         EXPECT_EQ(dialog.problems, QStringList{QString::fromLatin1(c.problem)});
+    }
+}
+
+// The image count of an IMS header that differs from the images of its table of contents makes the
+// stream inconsistent: the set is corrupt as when a camera stopped early, reads only the images that
+// both promise, keeps the side streams of those images, and a repair leaves it so.
+TEST(RepairCorruptStreamSet, AnImageCountThatTheEntriesDoNotHoldIsCorrupt)
+{
+    struct Case
+    {
+        const char* name;
+        std::uint32_t headerCount;
+        unsigned entries;
+        unsigned readable;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"the header says 7, the entries hold 5", 7, 5, 5,
+         "Corrupt images: At least one image of the recording is missing. The number of available images is "
+         "reduced to the minimum of 5 from 7 recorded images."},
+        {"the header says 5, the entries hold 7", 5, 7, 5,
+         "Corrupt images: At least one image of the recording is missing. The number of available images is "
+         "reduced to the minimum of 5 from 7 recorded images."},
+        {"the header says what the entries hold", 5, 5, 5, nullptr},
+        {"the header says 0: the entries count", 0, 5, 5, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Folder folder;
+        Builder builder(folder.Path(QStringLiteral("run")));
+        builder.addFrameStream(2, 2, c.entries);
+        std::vector<std::vector<SideStreamFixtures::AttrItem>> blocks;
+        for (unsigned image = 0; image < c.entries; ++image)
+            blocks.push_back({{SideStreamFixtures::AttrText, "Run", QByteArray::number(image)}});
+        builder.addAttributes(-1, blocks);
+        builder.save();
+        // The image count of the header: the unsigned 32-bit field at offset 4 of the table of contents.
+        QByteArray toc = ReadBytes(builder.file(QStringLiteral("Camera1-0.ims")));
+        qToLittleEndian(c.headerCount, toc.data() + 4);
+        ImsFixtures::WriteFile(builder.file(QStringLiteral("Camera1-0.ims")), toc);
+
+        const std::shared_ptr<StreamSet> set = OpenSet(builder.path());
+        EXPECT_EQ(set->IsCorrupt(), c.problem != nullptr);
+        EXPECT_EQ(set->getSize(), c.readable);
+        EXPECT_FALSE(set->GetCorruptionStates().globalAttributesCorrupt);
+        FakeRepairDialog dialog(true);
+        const RepairCorruptStreamSetState state = RepairCorruptStreamSet(set, dialog);
+        if (!c.problem) {
+            EXPECT_EQ(state, RepairCorruptStreamSetState::NotCorrupt);
+            continue;
+        }
+        EXPECT_EQ(dialog.problems, QStringList{QString::fromLatin1(c.problem)});
+        EXPECT_EQ(state, RepairCorruptStreamSetState::NotRepaired);
+        EXPECT_TRUE(set->IsCorrupt());
+        EXPECT_EQ(set->getSize(), c.readable);
+        EXPECT_TRUE(QFile::exists(builder.file(QStringLiteral("MetaData1.attr"))));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "Keel/OperatingSystem/FileSystem.h"
 #include "Keel/OperatingSystem/FileSystemPlatform.h"
+#include "Keel/OperatingSystem/PartFiles.h"
 
 #include "Keel/Exception.h"
 
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 #include <thread>
 
@@ -30,20 +32,40 @@ void Pause()
 
 const QDir::Filters EntryFilter = QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot;
 
-// Copies `source` over the existing file `target`; the target stays as it was
-// unless the whole copy succeeded. Returns an empty text or the error.
+// The mode bits of the permissions of owner, group and others.
+std::uint32_t ModeBits(QFileDevice::Permissions permissions)
+{
+    const std::pair<QFileDevice::Permission, std::uint32_t> bits[] = {
+        {QFileDevice::ReadOwner, 0400}, {QFileDevice::WriteOwner, 0200}, {QFileDevice::ExeOwner, 0100},
+        {QFileDevice::ReadGroup, 0040}, {QFileDevice::WriteGroup, 0020}, {QFileDevice::ExeGroup, 0010},
+        {QFileDevice::ReadOther, 0004}, {QFileDevice::WriteOther, 0002}, {QFileDevice::ExeOther, 0001}};
+    std::uint32_t mode = 0;
+    for (const auto& [permission, bit] : bits)
+        if (permissions.testFlag(permission))
+            mode |= bit;
+    return mode;
+}
+
+// Copies `source` over the existing file `target`, with the source's permissions as a copy has
+// them; the target stays as it was unless the whole copy succeeded. Returns an empty text or the error.
 QString CopyOver(const QString& source, const QString& target)
 {
-    const QString beside = Private::BesideName(target);
     QFile input(source);
-    if (!input.copy(beside)) {
-        QFile::remove(beside);
+    if (!input.open(QIODevice::ReadOnly))
         return input.errorString();
+    try {
+        PartFile part(target);
+        constexpr qint64 Piece = 1 << 20;
+        const std::unique_ptr<char[]> buffer(new char[Piece]);
+        for (qint64 copied = Piece; copied == Piece;) {
+            copied = Private::CopyPiece(input.handle(), part.handle(), Piece, buffer.get());
+            if (copied < 0)
+                return qt_error_string(errno);
+        }
+        return part.commit(ModeBits(input.permissions()));
+    } catch (const Exception& e) {
+        return e.message();
     }
-    const QString error = Private::ReplaceFile(beside, target);
-    if (!error.isEmpty())
-        QFile::remove(beside);
-    return error;
 }
 
 void CreateFolder(const QString& fixed, const QString& message)
@@ -118,13 +140,6 @@ RetryPolicy SetRetryPolicy(const RetryPolicy& policy)
 RetryPolicy GetRetryPolicy()
 {
     return RetryPolicy{retryAttempts.load(), std::chrono::milliseconds(retryPauseMs.load())};
-}
-
-QString BesideName(const QString& target)
-{
-    const QFileInfo info(target);
-    return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QLatin1Char('.')
-           + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".part");
 }
 
 } // namespace Private

@@ -16,7 +16,6 @@
 #include <vector>
 
 class QDataStream;
-class QSaveFile;
 class QTextStream;
 class QXmlStreamWriter;
 
@@ -28,6 +27,8 @@ class I_ActivityFeedback;
 // File, folder and path services over paths given as Qt strings. Every
 // operation brings a path into the form of FixPath first; returned paths use "/".
 namespace RTE::FileSystem {
+
+class SaveFile;
 
 // The separator that FixPath puts between path elements.
 extern const QString Slash;
@@ -157,17 +158,17 @@ void Flush(FILE* stream, const QString& failure);
 // failed write never leaves a cut file passing for good nor destroys the file that was there.
 // Writes all bytes; a short write spoils the file, so that no later Commit lets it take its place,
 // and gives false with the file's error text in the reason when one is asked for.
-bool WriteAll(QSaveFile& file, const void* data, std::size_t bytes, QString* reason = nullptr);
+bool WriteAll(SaveFile& file, const void* data, std::size_t bytes, QString* reason = nullptr);
 // Lets the file take its place only when every write, the writer on top of it and the flush of
 // what the file still buffers went well; otherwise drops it. False when the file did not take its
-// place, with the text of the first failure in the reason. (QSaveFile::commit alone renames the
-// file even when its last flush fails.) The text stream is flushed into the file first.
-bool Commit(QSaveFile& file, QString* reason = nullptr);
-bool Commit(QSaveFile& file, QTextStream& stream, QString* reason = nullptr);
-bool Commit(QSaveFile& file, const QDataStream& stream, QString* reason = nullptr);
-bool Commit(QSaveFile& file, const QXmlStreamWriter& writer, QString* reason = nullptr);
+// place, with the text of the first failure in the reason. (SaveFile::commit alone knows nothing
+// of a writer on top that failed.) The text stream is flushed into the file first.
+bool Commit(SaveFile& file, QString* reason = nullptr);
+bool Commit(SaveFile& file, QTextStream& stream, QString* reason = nullptr);
+bool Commit(SaveFile& file, const QDataStream& stream, QString* reason = nullptr);
+bool Commit(SaveFile& file, const QXmlStreamWriter& writer, QString* reason = nullptr);
 // Drops what was written; the place keeps the file that was there before.
-void Discard(QSaveFile& file);
+void Discard(SaveFile& file);
 // Writes the bytes as the file of the path; false when they did not all reach it, and the path
 // then keeps what it held before.
 bool SaveBytes(const QString& path, const QByteArray& bytes, QString* reason = nullptr);
@@ -184,10 +185,6 @@ struct RetryPolicy
 // Replaces the process-wide policy and returns the previous one.
 RetryPolicy SetRetryPolicy(const RetryPolicy& policy);
 RetryPolicy GetRetryPolicy();
-
-// A name beside the target in the same folder, free at the time of the call, for writing
-// a replacement before it takes the target's place.
-QString BesideName(const QString& target);
 
 // The pause of the slow folder size; replaces the process-wide one and returns the previous.
 using PauseFunction = void (*)(std::chrono::milliseconds);

@@ -1,6 +1,7 @@
 // Copying, moving and removing whole folders entry by entry, with progress and cancellation.
 #include "Keel/OperatingSystem/FileSystem.h"
 #include "Keel/OperatingSystem/FileSystemPlatform.h"
+#include "Keel/OperatingSystem/PartFiles.h"
 
 #include "Keel/Exception.h"
 #include "Keel/I_ActivityControl.h"
@@ -180,44 +181,31 @@ bool CopyFileInPieces(const QString& source, const QString& target,
     QFile input(FixPath(source));
     if (!input.open(QIODevice::ReadOnly))
         return false;
-    const QString beside = Private::BesideName(to);
-    QFile output(beside);
-    if (!output.open(QIODevice::WriteOnly)) {
-        output.remove();
+    try {
+        PartFile part(to);
+        const auto pieces = std::uint32_t(input.size() / PieceSize + 1);
+        std::uint32_t piece = 1;
+        const std::unique_ptr<char[]> buffer(new char[PieceSize]);
+        for (;;) {
+            const qint64 copied = Private::CopyPiece(input.handle(), part.handle(), PieceSize, buffer.get());
+            if (copied < 0)
+                return false;
+            if (copied == 0)
+                break;
+            if (pieces > 1 && progress)
+                progress(piece++, pieces);
+            if (cancel && cancel())
+                return false;
+            // A short piece ends at the end of the source.
+            if (copied < PieceSize)
+                break;
+        }
+        input.close();
+        // The copy is writable for its owner, as SetWritePermission would make it in place.
+        return part.commit(part.newFileMode() | 0200).isEmpty();
+    } catch (const Exception&) {
         return false;
     }
-    const auto fail = [&output] {
-        output.close();
-        output.remove();
-        return false;
-    };
-
-    const auto pieces = std::uint32_t(input.size() / PieceSize + 1);
-    std::uint32_t piece = 1;
-    const std::unique_ptr<char[]> buffer(new char[PieceSize]);
-    for (;;) {
-        const qint64 copied = Private::CopyPiece(input.handle(), output.handle(), PieceSize, buffer.get());
-        if (copied < 0)
-            return fail();
-        if (copied == 0)
-            break;
-        if (pieces > 1 && progress)
-            progress(piece++, pieces);
-        if (cancel && cancel())
-            return fail();
-        // A short piece ends at the end of the source.
-        if (copied < PieceSize)
-            break;
-    }
-    input.close();
-    // The copy is writable for its owner, as SetWritePermission would make it in place.
-    Private::AddOwnerWritePermission(output.handle());
-    output.close();
-    if (!Private::ReplaceFile(beside, to).isEmpty()) {
-        QFile::remove(beside);
-        return false;
-    }
-    return true;
 }
 
 void MoveFolder(const QString& source, const QString& target, const I_ActivityControl& control,

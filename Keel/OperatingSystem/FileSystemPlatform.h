@@ -23,8 +23,9 @@ FILE* OpenStreamOnDuplicate(int handle, bool writing);
 // the bytes copied, fewer only at the end of the source, or -1 on failure.
 qint64 CopyPiece(int from, int to, qint64 size, char* buffer);
 
-// Adds the owner's write permission to the open file, as SetWritePermission does by path.
-void AddOwnerWritePermission(int handle);
+// Hands what the system holds of the open file to the disk; true also where the file system has
+// no such step.
+bool SyncToDisk(int handle);
 
 // The type of the drive whose root is given ("X:/", "//server/share/" or a local folder).
 E_DriveType DriveType(const QString& root);

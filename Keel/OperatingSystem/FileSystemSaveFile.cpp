@@ -1,9 +1,9 @@
 // Save files that take their place only when whole: the one check that every writer of a file
 // that replaces another goes through.
 #include "Keel/OperatingSystem/FileSystem.h"
+#include "Keel/OperatingSystem/SaveFile.h"
 
 #include <QDataStream>
-#include <QSaveFile>
 #include <QTextStream>
 #include <QVariant>
 #include <QXmlStreamWriter>
@@ -16,7 +16,7 @@ namespace {
 // spoiled, which tells nobody why.
 const char* const FirstFailure = "rteFirstFailure";
 
-QString Spoil(QSaveFile& file)
+QString Spoil(SaveFile& file)
 {
     if (!file.property(FirstFailure).isValid())
         file.setProperty(FirstFailure, file.errorString());
@@ -24,14 +24,14 @@ QString Spoil(QSaveFile& file)
     return file.property(FirstFailure).toString();
 }
 
-bool CommitIf(QSaveFile& file, bool writerSucceeded, QString* reason)
+bool CommitIf(SaveFile& file, bool writerSucceeded, QString* reason)
 {
     if (!file.isOpen()) {
         if (reason)
             *reason = file.errorString();
         return false;
     }
-    // The flush inside QSaveFile::commit may fail unnoticed, so the buffered bytes go out here.
+    // The buffered bytes go out here, so that a failed flush is told as the first failure.
     const bool flushed = file.flush();
     QString failure;
     if (!flushed || !writerSucceeded || file.property(FirstFailure).isValid())
@@ -47,7 +47,7 @@ bool CommitIf(QSaveFile& file, bool writerSucceeded, QString* reason)
 
 } // namespace
 
-bool WriteAll(QSaveFile& file, const void* data, std::size_t bytes, QString* reason)
+bool WriteAll(SaveFile& file, const void* data, std::size_t bytes, QString* reason)
 {
     if (bytes == 0 || file.write(static_cast<const char*>(data), qint64(bytes)) == qint64(bytes))
         return true;
@@ -57,28 +57,28 @@ bool WriteAll(QSaveFile& file, const void* data, std::size_t bytes, QString* rea
     return false;
 }
 
-bool Commit(QSaveFile& file, QString* reason)
+bool Commit(SaveFile& file, QString* reason)
 {
     return CommitIf(file, true, reason);
 }
 
-bool Commit(QSaveFile& file, QTextStream& stream, QString* reason)
+bool Commit(SaveFile& file, QTextStream& stream, QString* reason)
 {
     stream.flush();
     return CommitIf(file, stream.status() == QTextStream::Ok, reason);
 }
 
-bool Commit(QSaveFile& file, const QDataStream& stream, QString* reason)
+bool Commit(SaveFile& file, const QDataStream& stream, QString* reason)
 {
     return CommitIf(file, stream.status() == QDataStream::Ok, reason);
 }
 
-bool Commit(QSaveFile& file, const QXmlStreamWriter& writer, QString* reason)
+bool Commit(SaveFile& file, const QXmlStreamWriter& writer, QString* reason)
 {
     return CommitIf(file, !writer.hasError(), reason);
 }
 
-void Discard(QSaveFile& file)
+void Discard(SaveFile& file)
 {
     if (!file.isOpen())
         return;
@@ -89,7 +89,7 @@ void Discard(QSaveFile& file)
 
 bool SaveBytes(const QString& path, const QByteArray& bytes, QString* reason)
 {
-    QSaveFile file(path);
+    SaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         if (reason)
             *reason = file.errorString();

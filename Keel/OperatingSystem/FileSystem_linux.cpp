@@ -351,11 +351,9 @@ qint64 CopyPiece(int from, int to, qint64 size, char* buffer)
     return copied;
 }
 
-void AddOwnerWritePermission(int handle)
+bool SyncToDisk(int handle)
 {
-    struct stat status {};
-    if (::fstat(handle, &status) == 0 && (status.st_mode & S_IWUSR) == 0)
-        ::fchmod(handle, (status.st_mode & 07777) | S_IWUSR);
+    return ::fsync(handle) == 0 || errno == EINVAL || errno == ENOTSUP;
 }
 
 FILE* OpenStreamOnDuplicate(int handle, bool writing)

@@ -46,6 +46,11 @@ void QFileAsFILE::openForWriting()
     open(true);
 }
 
+void QFileAsFILE::openForWriting(int handle)
+{
+    adopt(handle, true, QStringLiteral("Unable to create file \"") + m_path + QLatin1Char('"'));
+}
+
 void QFileAsFILE::close()
 {
     if (!closeStream())
@@ -71,10 +76,15 @@ void QFileAsFILE::open(bool writing)
     QFile file(m_path);
     if (!file.open(writing ? QIODevice::WriteOnly : QIODevice::ReadOnly))
         RTE_THROW(Exception, failure);
-    FILE* stream = FileSystem::Private::OpenStreamOnDuplicate(file.handle(), writing);
+    adopt(file.handle(), writing, failure);
+}
+
+void QFileAsFILE::adopt(int handle, bool writing, const QString& failure)
+{
+    RTE_VERIFY(!m_stream, QStringLiteral("File already open"));
+    FILE* stream = FileSystem::Private::OpenStreamOnDuplicate(handle, writing);
     if (!stream)
         RTE_THROW(Exception, failure);
-    file.close();
     m_stream = stream;
     m_closingDuty = true;
     m_writing = writing;

@@ -21,6 +21,9 @@ public:
     void openForReading();
     // Creates a missing file and empties an existing one.
     void openForWriting();
+    // Writes into the file open at the descriptor (a part of this object's path, say), on a
+    // duplicate of it; failures name this object's path.
+    void openForWriting(int handle);
 
     FILE* get() const { return m_stream; }
 
@@ -32,6 +35,8 @@ public:
 
 private:
     void open(bool writing);
+    // Takes a stream on a duplicate of the descriptor; throws the failure when none can be made.
+    void adopt(int handle, bool writing, const QString& failure);
     // Closes without a word, for the destructor; true when everything was written.
     bool closeStream();
 

@@ -1,5 +1,6 @@
 #include "QStringPrinter.h"
 #include "Keel/OperatingSystem/FileSystem.h"
+#include "Keel/OperatingSystem/SaveFile.h"
 #include "Keel/OperatingSystem/QFileAsFILE.h"
 
 #include "Keel/Exception.h"
@@ -9,7 +10,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -249,7 +249,7 @@ TEST_F(QFileAsFILETest, CommitKeepsTheOldFileWhenTheLastBytesAreRefused)
 {
     write(path("kept"), "old");
     {
-        QSaveFile file(path("kept"));
+        FS::SaveFile file(path("kept"));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         ASSERT_EQ(file.write(QByteArray(100, 'n')), 100);
         const SettingsTest::ScopedFileSizeLimit limit(10);
@@ -257,7 +257,7 @@ TEST_F(QFileAsFILETest, CommitKeepsTheOldFileWhenTheLastBytesAreRefused)
     }
     EXPECT_EQ(read(path("kept")), QByteArray("old"));
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("kept")});
-    QSaveFile file(path("kept"));
+    FS::SaveFile file(path("kept"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     ASSERT_EQ(file.write(QByteArray(100, 'n')), 100);
     EXPECT_TRUE(FS::Commit(file));

@@ -1,17 +1,19 @@
 // Files that replace others only when whole: every writer of the foundation library that goes
 // through the save-file checks, with the disk filling at every point of its file, reports the
 // failure and leaves the old file and the folder around it as they were.
+#include "FileTestSupport.h"
 #include "FullDiskTestSupport.h"
 #include "QStringPrinter.h"
+#include "StoreTestSupport.h"
 
 #include "Keel/EmlFileCreator.h"
 #include "Keel/MvPugi.h"
 #include "Keel/OperatingSystem/FileSystem.h"
+#include "Keel/OperatingSystem/SaveFile.h"
 #include "Keel/SettingsDocument.h"
 #include "Keel/Twofish.h"
 
 #include <QDataStream>
-#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QXmlStreamWriter>
@@ -59,14 +61,14 @@ void PrintTo(const Writer& writer, std::ostream* os)
 const Writer Writers[] = {
     {"Bytes",
      [](const QString& path) {
-         QSaveFile file(path);
+         FS::SaveFile file(path);
          const QByteArray text = Text();
          return file.open(QIODevice::WriteOnly) && FS::WriteAll(file, text.constData(), std::size_t(text.size())) &&
                 FS::Commit(file);
      }},
     {"TextStream",
      [](const QString& path) {
-         QSaveFile file(path);
+         FS::SaveFile file(path);
          if (!file.open(QIODevice::WriteOnly))
              return false;
          QTextStream stream(&file);
@@ -75,7 +77,7 @@ const Writer Writers[] = {
      }},
     {"DataStream",
      [](const QString& path) {
-         QSaveFile file(path);
+         FS::SaveFile file(path);
          if (!file.open(QIODevice::WriteOnly))
              return false;
          QDataStream stream(&file);
@@ -85,7 +87,7 @@ const Writer Writers[] = {
      }},
     {"XmlStreamWriter",
      [](const QString& path) {
-         QSaveFile file(path);
+         FS::SaveFile file(path);
          if (!file.open(QIODevice::WriteOnly))
              return false;
          QXmlStreamWriter writer(&file);
@@ -134,6 +136,106 @@ TEST_P(FullDisk, ReportsTheFailureAndKeepsTheOldFile)
 INSTANTIATE_TEST_SUITE_P(Writers, FullDisk, ::testing::ValuesIn(Writers),
                          [](const ::testing::TestParamInfo<Writer>& info) { return std::string(info.param.name); });
 
+// The bytes that the writer writes, from a run in a folder of its own.
+QByteArray NewBytes(const Writer& writer)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/file");
+    EXPECT_TRUE(writer.write(path));
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class Replacing : public ::testing::TestWithParam<Writer>
+{
+protected:
+    QTemporaryDir dir;
+    QString path() const { return dir.path() + QStringLiteral("/file"); }
+    void writeOld()
+    {
+        QFile old(path());
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        ASSERT_EQ(old.write("the old file"), 12);
+    }
+};
+
+// A replaced file keeps its permission bits, and its owner and group where the process may give
+// them; one that may not be written is refused and stays (the superuser may write any).
+TEST_P(Replacing, KeepsTheModeAndOwnerOfTheReplacedFile)
+{
+    for (const int mode : StoreTest::OldModes(true)) {
+        SCOPED_TRACE("old mode " + std::to_string(mode));
+        writeOld();
+        StoreTest::SetMode(path(), mode);
+        StoreTest::Owner owner = StoreTest::OwnerOf(path());
+        if (StoreTest::OtherOwner(owner))
+            StoreTest::GiveAway(path(), owner);
+        const bool written = GetParam().write(path());
+        EXPECT_EQ(written, ::access(QFile::encodeName(path()).constData(), W_OK) == 0 || mode != 0444);
+        EXPECT_EQ(StoreTest::ModeOf(path()), mode);
+        EXPECT_EQ(StoreTest::OwnerOf(path()), owner);
+        EXPECT_EQ(StoreTest::EntriesOf(dir.path()), QStringList{QStringLiteral("file")});
+        QFile::remove(path());
+    }
+}
+
+// A new file takes the mode that the process gives new files.
+TEST_P(Replacing, ANewFileFollowsTheUmask)
+{
+    const mode_t mask = ::umask(027);
+    const bool written = GetParam().write(path());
+    ::umask(mask);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(StoreTest::ModeOf(path()), 0640);
+}
+
+// Names up to the longest that the file system takes store: the part beside them is short.
+TEST_P(Replacing, StoresNamesUpToTheLimit)
+{
+    for (const QString& name : StoreTest::LongNames(QStringLiteral(".xml"))) {
+        SCOPED_TRACE(name.toStdString());
+        const QString target = dir.path() + QLatin1Char('/') + name;
+        EXPECT_TRUE(GetParam().write(target));
+        EXPECT_TRUE(GetParam().write(target));
+        EXPECT_EQ(StoreTest::EntriesOf(dir.path()), QStringList{name});
+        QFile::remove(target);
+    }
+}
+
+// A write killed at any point leaves the old file or the new one whole; its part, hidden, goes with
+// the next write to the same file.
+TEST_P(Replacing, KilledWritesLeaveOldOrNewAndTheNextOneCleans)
+{
+    writeOld();
+    const QByteArray fresh = NewBytes(GetParam());
+    StoreTest::ExpectKilledStoresLeaveOldOrNewAndNoParts(
+        dir.path(), [&](int) { GetParam().write(path()); },
+        [&] {
+            const QByteArray now = FileTest::read(path());
+            EXPECT_TRUE(now == "the old file" || now == fresh) << now.size() << " bytes";
+            for (const QString& entry : StoreTest::EntriesOf(dir.path()))
+                EXPECT_TRUE(entry == QStringLiteral("file") || RTE::FileSystem::IsPartName(entry)) << entry.toStdString();
+        });
+}
+
+// A folder that may not be written refuses the part: the write reports it and the old file stays,
+// nothing beside it (the superuser writes any folder).
+TEST_P(Replacing, AReadOnlyFolderKeepsTheOldFile)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "the superuser writes any folder";
+    writeOld();
+    StoreTest::SetMode(dir.path(), 0555);
+    const bool written = GetParam().write(path());
+    StoreTest::SetMode(dir.path(), 0755);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(FileTest::read(path()), QByteArray("the old file"));
+    EXPECT_EQ(StoreTest::EntriesOf(dir.path()), QStringList{QStringLiteral("file")});
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, Replacing, ::testing::ValuesIn(Writers),
+                         [](const ::testing::TestParamInfo<Writer>& info) { return std::string(info.param.name); });
+
 // A writer on top that failed keeps the file out of its place even when the file itself took
 // every byte it was handed.
 TEST(SaveFile, AFailedWriterOnTopKeepsTheOldFile)
@@ -141,7 +243,7 @@ TEST(SaveFile, AFailedWriterOnTopKeepsTheOldFile)
     QTemporaryDir dir;
     const QString path = dir.path() + QStringLiteral("/file");
     ASSERT_TRUE(FS::SaveBytes(path, "old"));
-    QSaveFile file(path);
+    FS::SaveFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     QTextStream stream(&file);
     stream << "new";
@@ -160,7 +262,7 @@ TEST(SaveFile, APlaceThatCannotBeTakenIsReported)
 {
     QTemporaryDir dir;
     const QString path = dir.path() + QStringLiteral("/held");
-    QSaveFile file(path);
+    FS::SaveFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     ASSERT_TRUE(FS::WriteAll(file, "abc", 3));
     ASSERT_TRUE(QDir().mkpath(path + QStringLiteral("/inside")));
@@ -180,7 +282,7 @@ TEST(SaveFile, AShortWriteSpoilsTheFile)
     const QString path = dir.path() + QStringLiteral("/file");
     ASSERT_TRUE(FS::SaveBytes(path, "old"));
     const FullDiskTest::ChildOutcome outcome = FullDiskTest::WriteWithFileSizeLimit(10, [&] {
-        QSaveFile file(path);
+        FS::SaveFile file(path);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
             return std::string("not opened");
         QString first;

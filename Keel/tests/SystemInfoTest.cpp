@@ -69,7 +69,9 @@ TEST(SystemInfo, AvailableMemoryIsBoundByTheAddressSpaceLeft)
     ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
     const std::uint64_t available = info().GetMemoryAvail();
     setrlimit(RLIMIT_AS, &saved);
-    EXPECT_LE(available, room >> 10);
+    // The heap may give pages back between the two readings of the process's size.
+    constexpr std::uint64_t givenBack = std::uint64_t{1} << 20;
+    EXPECT_LE(available, (room + givenBack) >> 10);
     EXPECT_GT(available, 0u);
 }
 

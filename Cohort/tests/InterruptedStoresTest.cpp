@@ -1,0 +1,389 @@
+// Stores of the set library that replace what was there, tried as a user meets them: a replaced
+// file or set keeps its modes and owners, names as long as the file system takes store, and a store
+// killed half-way (SIGKILL) leaves the old data or the new whole, while the next store to the same
+// place removes the parts that the killed one left. Listings never count such parts.
+#include "StreamSetFolderBuilder.h"
+
+#include "Cohort/C_Set.h"
+#include "Cohort/C_SetFactory.h"
+#include "Cohort/DataObjectSerialization/LoadBufferLibFile.h"
+#include "Cohort/DataObjectSerialization/StoreBufferLibFile.h"
+#include "Cohort/ParticleFieldSet.h"
+#include "Cohort/SetTools.h"
+#include "Cohort/StreamSet.h"
+#include "Cohort/StreamSetIndex.h"
+#include "Keel/DummyActivityControl.h"
+#include "Keel/OperatingSystem/PartFiles.h"
+#include "Keel/tests/FileTestSupport.h"
+#include "Keel/tests/FullDiskTestSupport.h"
+#include "Keel/tests/QStringPrinter.h"
+#include "Keel/tests/StoreTestSupport.h"
+#include "Stratum/BufferImportExport.h"
+#include "Stratum/I_Buffer.h"
+#include "Stratum/I_Frame.h"
+#include "Tessera/ImageBuffer.h"
+#include "Tessera/ParticleField.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace interrupted_stores_test_file {
+
+namespace {
+
+namespace FS = RTE::FileSystem;
+using SetApi::C_ParticleFieldSet;
+using SetApi::C_Set;
+using SetApi::I_Set;
+
+class InterruptedStores : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+    QString in(const QString& name) const { return dir.path() + QLatin1Char('/') + name; }
+
+    QTemporaryDir dir;
+};
+
+std::unique_ptr<DataObjects::ImageBuffer<unsigned short>> Images(unsigned width, unsigned frames)
+{
+    auto buffer = std::make_unique<DataObjects::ImageBuffer<unsigned short>>(width, width, 1, frames, 0, false);
+    for (unsigned f = 0; f < frames; ++f) {
+        unsigned short* pixels = buffer->getFrame(f).getPlane(0).GetRawPointer();
+        for (unsigned k = 0; k < width * width; ++k)
+            pixels[k] = static_cast<unsigned short>((k * 7 + f) % 4000);
+    }
+    return buffer;
+}
+
+std::unique_ptr<BufferApi::I_Buffer> Buffer(unsigned width, unsigned frames)
+{
+    std::unique_ptr<BufferApi::I_Buffer> buffer(BufferApi::CreateBuffer());
+    for (unsigned f = 0; f < frames; ++f)
+        buffer->CreateImageFrame(width, width, 1, BufferApi::DT_WORD);
+    return buffer;
+}
+
+bool StoreLibFile(const DataObjects::Variant& object, const QString& path)
+{
+    SetApi::StoreBufferLibFile writer(path);
+    return writer.store(object);
+}
+
+std::unique_ptr<DataObjects::ParticleField> Field(unsigned particles)
+{
+    auto field = std::make_unique<DataObjects::ParticleField>(1, 1, 0);
+    std::vector<DataObjects::Particle> rows;
+    for (unsigned p = 0; p < particles; ++p)
+        rows.emplace_back(float(p), 1.0f, 2.0f, 3.0f);
+    field->AppendParticlesToSnapshot(0, 0, rows.data(), rows.size(), {});
+    return field;
+}
+
+// The particles of the set's only snapshot; -1 when the set does not load.
+int ParticlesIn(const QString& path)
+{
+    try {
+        RTE::DummyActivityControl control;
+        const std::unique_ptr<C_ParticleFieldSet> set = C_ParticleFieldSet::Open(path);
+        return int(set->LoadParticleField(control, nullptr)->GetSnapshot(0, 0).GetParticleCount());
+    } catch (const RTE::Exception&) {
+        return -1;
+    }
+}
+
+// Whether a kill fell into the swap of a set: from the moment its old folder goes aside until the old
+// set is discarded, the set may be cut and its old parts lie hidden beside it, which no store mends.
+bool CutInTheSwap(const QString& set)
+{
+    if (!QFileInfo(set).isDir() || !QFileInfo(set + QStringLiteral(".set")).isFile())
+        return true;
+    const QString aside = QFileInfo(FS::PartPath(set, FS::PartKind::Aside, 0)).fileName().chopped(6);
+    const QStringList entries = StoreTest::EntriesOf(QFileInfo(set).absolutePath());
+    return std::any_of(entries.begin(), entries.end(), [&](const QString& name) { return name.startsWith(aside); });
+}
+
+// Kills the stores at every delay. A round whose kill fell into the swap of the set is put back as it
+// was and killed again. After each kill `check` finds old or new data whole, and the next store
+// leaves no part behind.
+void ExpectKilledSetStores(const QString& folder, const QString& set, const std::function<void(int)>& store,
+                           const std::function<void()>& check)
+{
+    int leftBehind = 0;
+    for (const std::chrono::microseconds delay : StoreTest::KillDelays()) {
+        SCOPED_TRACE("killed after " + std::to_string(delay.count()) + " microseconds");
+        const FullDiskTest::Tree before = FullDiskTest::TreeOf(folder);
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            StoreTest::KillStoresAfter(delay, store);
+            if (!CutInTheSwap(set))
+                break;
+            FullDiskTest::Restore(folder, before);
+        }
+        check();
+        if (!StoreTest::PartsIn(folder).isEmpty())
+            ++leftBehind;
+        store(0);
+        check();
+        EXPECT_EQ(StoreTest::PartsIn(folder), QStringList());
+    }
+    EXPECT_GT(leftBehind, 0) << "no kill left a part behind";
+}
+
+// ---- Files of the buffer library written by the set library.
+
+TEST_F(InterruptedStores, BufferLibFilesKeepModesStoreLongNamesAndNameTheirFailures)
+{
+    const auto small = Images(4, 1);
+    for (const int mode : StoreTest::OldModes(true)) {
+        SCOPED_TRACE("old mode " + std::to_string(mode));
+        const QString path = in(QStringLiteral("file.im7"));
+        ASSERT_TRUE(StoreLibFile(*small, path));
+        StoreTest::SetMode(path, mode);
+        StoreTest::Owner owner = StoreTest::OwnerOf(path);
+        if (StoreTest::OtherOwner(owner))
+            StoreTest::GiveAway(path, owner);
+        ASSERT_TRUE(StoreLibFile(*small, path));
+        EXPECT_EQ(StoreTest::ModeOf(path), mode);
+        EXPECT_EQ(StoreTest::OwnerOf(path), owner);
+        QFile::remove(path);
+    }
+    for (const QString& name : StoreTest::LongNames(QStringLiteral(".im7"))) {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_TRUE(StoreLibFile(*small, in(name)));
+        ASSERT_TRUE(StoreLibFile(*small, in(name)));
+        EXPECT_EQ(StoreTest::EntriesOf(dir.path()), QStringList{name});
+        EXPECT_TRUE(SetApi::LoadBufferLibFile(in(name), false, false).isValid());
+        QFile::remove(in(name));
+        const QString missing = in(QStringLiteral("missing/") + name);
+        const SetApi::StoreBufferLibFile writer(missing);
+        EXPECT_FALSE(writer.isValid());
+        EXPECT_EQ(writer.error().message, QStringLiteral("Can't open file %1 for writing.").arg(missing));
+    }
+}
+
+TEST_F(InterruptedStores, KilledBufferLibFileStoresLeaveOldOrNew)
+{
+    const QString path = in(QStringLiteral("file.im7"));
+    const auto small = Images(4, 1);
+    const auto large = Images(1024, 4);
+    ASSERT_TRUE(StoreLibFile(*small, path));
+    const QByteArray old = FileTest::read(path);
+    ASSERT_TRUE(StoreLibFile(*large, in(QStringLiteral("reference.im7"))));
+    const QByteArray fresh = FileTest::read(in(QStringLiteral("reference.im7")));
+    QFile::remove(in(QStringLiteral("reference.im7")));
+    StoreTest::ExpectKilledStoresLeaveOldOrNewAndNoParts(dir.path(), [&](int) { StoreLibFile(*large, path); }, [&] {
+        const QByteArray now = FileTest::read(path);
+        EXPECT_TRUE(now == old || now == fresh) << now.size() << " bytes";
+    });
+}
+
+// ---- Buffers stored into a file-based set: a killed store leaves the item old or new, and the set
+// counts its items only.
+
+TEST_F(InterruptedStores, KilledStoresIntoASetLeaveTheItemOldOrNew)
+{
+    const QString folder = in(QStringLiteral("Set"));
+    {
+        C_Set set(folder, QStringLiteral("T"), I_Set::SET_TYPE_IMAGE);
+        set.StoreBuffer(Buffer(4, 1).get(), 0);
+    }
+    const auto large = Buffer(1024, 4);
+    const auto itemOf = [&](const C_Set& set) {
+        EXPECT_EQ(set.getSize(), 1u);
+        const std::unique_ptr<BufferApi::I_Buffer> item = set.LoadBuffer(0);
+        return item->GetFrame(0)->GetSizeX();
+    };
+    StoreTest::ExpectKilledStoresLeaveOldOrNewAndNoParts(
+        folder,
+        [&](int) {
+            C_Set set(folder);
+            set.StoreBuffer(large.get(), 0);
+        },
+        [&] {
+            const C_Set set(folder);
+            const unsigned width = itemOf(set);
+            EXPECT_TRUE(width == 4 || width == 1024) << width;
+        });
+}
+
+// ---- Particle-field sets stored over others.
+
+class ParticleSets : public InterruptedStores
+{
+};
+
+// The new set takes the modes, owners and groups of the old one's folder, ".set" file and files.
+TEST_F(ParticleSets, AReplacedSetKeepsItsModesAndOwners)
+{
+    const QString path = in(QStringLiteral("P"));
+    C_ParticleFieldSet::Store(path, *Field(3), 0);
+    const QStringList files = StoreTest::EntriesOf(path);
+    ASSERT_FALSE(files.isEmpty());
+    StoreTest::Owner owner = StoreTest::OwnerOf(path);
+    const bool givenAway = StoreTest::OtherOwner(owner);
+    const std::vector<QString> entries = [&] {
+        std::vector<QString> all{path, path + QStringLiteral(".set")};
+        for (const QString& file : files)
+            all.push_back(path + QLatin1Char('/') + file);
+        return all;
+    }();
+    for (const QString& entry : entries) {
+        StoreTest::SetMode(entry, QFileInfo(entry).isDir() ? 02750 : 0640);
+        if (givenAway)
+            StoreTest::GiveAway(entry, owner);
+    }
+    C_ParticleFieldSet::Store(path, *Field(5), 0);
+    EXPECT_EQ(ParticlesIn(path), 5);
+    for (const QString& entry : entries) {
+        SCOPED_TRACE(entry.toStdString());
+        EXPECT_EQ(StoreTest::ModeOf(entry), QFileInfo(entry).isDir() ? 02750 : 0640);
+        EXPECT_EQ(StoreTest::OwnerOf(entry), owner);
+    }
+}
+
+// Sets whose folder name leaves room for ".set" store over themselves.
+TEST_F(ParticleSets, StoreNamesUpToTheLimit)
+{
+    for (const QString& name : StoreTest::LongNames(QString(), 251)) {
+        SCOPED_TRACE(name.toStdString());
+        const QString path = in(name);
+        C_ParticleFieldSet::Store(path, *Field(3), 0);
+        C_ParticleFieldSet::Store(path, *Field(4), 0);
+        EXPECT_EQ(ParticlesIn(path), 4);
+        EXPECT_EQ(StoreTest::EntriesOf(dir.path()), StoreTest::Sorted({name, name + QStringLiteral(".set")}));
+        QDir(path).removeRecursively();
+        QFile::remove(path + QStringLiteral(".set"));
+    }
+}
+
+// A folder that may not be written refuses a set stored over another; the old set stays as it was.
+TEST_F(ParticleSets, AReadOnlyFolderKeepsTheOldSet)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "the superuser writes any folder";
+    const QString path = in(QStringLiteral("P"));
+    C_ParticleFieldSet::Store(path, *Field(3), 0);
+    const FullDiskTest::Tree before = FullDiskTest::TreeOf(dir.path());
+    StoreTest::SetMode(dir.path(), 0555);
+    EXPECT_THROW(C_ParticleFieldSet::Store(path, *Field(5), 0), RTE::Exception);
+    StoreTest::SetMode(dir.path(), 0755);
+    EXPECT_EQ(FullDiskTest::Changes(before, FullDiskTest::TreeOf(dir.path())), "");
+    EXPECT_EQ(ParticlesIn(path), 3);
+}
+
+TEST_F(ParticleSets, KilledStoresLeaveTheOldSetOrTheNewOne)
+{
+    const QString path = in(QStringLiteral("P"));
+    C_ParticleFieldSet::Store(path, *Field(10), 0);
+    const auto large = Field(400000);
+    ExpectKilledSetStores(dir.path(), path, [&](int) { C_ParticleFieldSet::Store(path, *large, 0); }, [&] {
+        const int particles = ParticlesIn(path);
+        EXPECT_TRUE(particles == 10 || particles == 400000) << particles;
+        EXPECT_EQ(SetApi::GetSetNamesFromPath(dir.path(), false), QStringList{path});
+    });
+}
+
+// ---- Copies by name onto a set.
+
+TEST_F(InterruptedStores, KilledCopiesOntoASetLeaveTheOldSetOrTheCopy)
+{
+    const QString source = in(QStringLiteral("S"));
+    const QString target = in(QStringLiteral("T"));
+    {
+        C_Set set(source, QStringLiteral("S"), I_Set::SET_TYPE_IMAGE);
+        for (unsigned i = 0; i < 4; ++i)
+            set.StoreBuffer(Buffer(1024, 2).get(), i);
+        C_Set old(target, QStringLiteral("T"), I_Set::SET_TYPE_IMAGE);
+        old.StoreBuffer(Buffer(4, 1).get(), 0);
+    }
+    SetApi::C_SetFactory& factory = SetApi::C_SetFactory::Instance();
+    ExpectKilledSetStores(dir.path(), target, [&](int) { factory.Copy(source, target, false, true); }, [&] {
+        const C_Set set(target);
+        const unsigned items = set.getSize();
+        EXPECT_TRUE(items == 1 || items == 4) << items;
+        EXPECT_EQ(SetApi::GetSetNamesFromPath(dir.path(), false), (QStringList{source, target}));
+    });
+}
+
+// ---- The index of a stream set.
+
+TEST_F(InterruptedStores, KilledIndexSavesLeaveTheOldIndexOrTheNewOne)
+{
+    StreamSetFolders::Builder builder(in(QStringLiteral("run")));
+    builder.addFrameStream(2, 2, 2);
+    builder.save();
+    const QString path = in(QStringLiteral("run/ReaderConfiguration.xml"));
+    const QByteArray old = FileTest::read(path);
+    SetApi::StreamSetIndex index = SetApi::StreamSetIndex::load(path);
+    QString details;
+    while (details.size() < 2000000)
+        details += QStringLiteral("a long text of repairs ");
+    index.markAsRepaired(details);
+    StoreTest::ExpectKilledStoresLeaveOldOrNewAndNoParts(
+        in(QStringLiteral("run")), [&](int) { index.save(path); },
+        [&] {
+            const QByteArray now = FileTest::read(path);
+            EXPECT_TRUE(now == old || SetApi::StreamSetIndex::load(path).repairDetails() == details) << now.size();
+        });
+}
+
+// ---- What listings make of parts that cut-off stores left.
+
+TEST_F(InterruptedStores, PartsAreNeverCountedAsItemsOrSets)
+{
+    const QString folder = in(QStringLiteral("Set"));
+    {
+        C_Set set(folder, QStringLiteral("T"), I_Set::SET_TYPE_IMAGE);
+        set.StoreBuffer(Buffer(4, 1).get(), 0);
+    }
+    // The parts of an item and of a set as a killed store leaves them, named after items and sets.
+    const QString itemPart = FS::PartPath(folder + QStringLiteral("/B00002.im7"), FS::PartKind::File, 0);
+    BufferApi::ExportBuffer(Buffer(4, 1).get(), folder + QStringLiteral("/B00002.im7"), {});
+    ASSERT_TRUE(QFile::rename(folder + QStringLiteral("/B00002.im7"), itemPart));
+    const QString setPart = FS::PartPath(in(QStringLiteral("Other")), FS::PartKind::Set, 0);
+    C_ParticleFieldSet::Store(setPart, *Field(2), 0);
+    const QString innerSet = FS::PartPath(folder + QStringLiteral("/Sub"), FS::PartKind::Set, 0);
+    C_ParticleFieldSet::Store(innerSet, *Field(2), 0);
+    ASSERT_EQ(StoreTest::PartsIn(dir.path()).size(), 5);
+
+    const C_Set set(folder);
+    EXPECT_EQ(set.getSize(), 1u);
+    EXPECT_EQ(set.GetIndexMax(), 0u);
+    EXPECT_EQ(SetApi::GetSetNamesFromPath(dir.path(), false), QStringList{folder});
+    EXPECT_EQ(SetApi::GetSetNamesFromPath(folder, false), QStringList());
+    EXPECT_FALSE(SetApi::HasChildSets(folder));
+}
+
+// A repair neither counts nor drops the parts in the set's folder as streams; the index it saves
+// removes what a killed save of the index left.
+TEST_F(InterruptedStores, ARepairSavesTheIndexOverItsLeftover)
+{
+    StreamSetFolders::Builder builder(in(QStringLiteral("run")));
+    builder.addFrameStream(2, 2, 3);
+    builder.addFrameStream(2, 2, 3);
+    ImsFixtures::WriteFile(builder.file(QStringLiteral("CameraScale1.scales")), "<ScalesList><broken");
+    builder.addReader(QStringLiteral("ScaleReaderV1"), StreamSetFolders::ScaleReaderType, QStringLiteral("CameraScale1"),
+                      SetApi::createFrameLink(0));
+    const QString index = builder.save();
+    const QString leftover = FS::PartPath(index, FS::PartKind::File, 0);
+    const QString other = FS::PartPath(builder.file(QStringLiteral("Camera1-0.ims")), FS::PartKind::File, 0);
+    ImsFixtures::WriteFile(leftover, "<half an index");
+    ImsFixtures::WriteFile(other, "half a table");
+    const std::unique_ptr<SetApi::Private::StreamSet> set = SetApi::Private::StreamSet::Open(builder.path());
+    ASSERT_TRUE(set->IsCorrupt());
+    set->Repair();
+    EXPECT_EQ(set->GetDetailsOfRepair(), QStringLiteral("scales,"));
+    EXPECT_FALSE(set->IsCorrupt());
+    EXPECT_EQ(set->getSize(), 3u);
+    EXPECT_FALSE(QFile::exists(builder.file(QStringLiteral("CameraScale1.scales"))));
+    EXPECT_EQ(StoreTest::PartsIn(builder.path()), QStringList{QFileInfo(other).fileName()});
+}
+
+} // namespace
+
+} // namespace interrupted_stores_test_file

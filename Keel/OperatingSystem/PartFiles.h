@@ -1,0 +1,107 @@
+#pragma once
+
+// Parts: what a store writes beside its target before the whole of it takes the target's place.
+// Every part lies in the target's folder under a hidden name made from a hash of the target's name,
+// short whatever that name, so a target may be as long as a name may be. A store holds an advisory
+// lock on its part while it runs, which the system drops when the store's process ends: a part
+// that nobody holds is the leftover of a store that was cut off, and the next store to the same
+// target removes it; a part that a store still holds is never touched.
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+namespace RTE::FileSystem {
+
+// What a part stands for: a file, a set (a folder with its ".set" file beside it), an old set that
+// lies aside while a new one takes its place, or an old set that is being removed once the new one
+// took its place.
+enum class PartKind { File, Set, Aside, Discarded };
+
+// The hidden path of the part of that kind and number beside the target: "." and 16 hex digits of
+// a hash of the kind and the target's name, ".", the number and ".part".
+QString PartPath(const QString& target, PartKind kind, std::uint64_t number);
+// Whether the entry name is that of a part (also of the ".set" file of a part set): hidden names
+// that end in ".part" or ".part.set". Listings of items, sets and stream files leave them out.
+bool IsPartName(const QString& name);
+// A free hidden path beside the set, where its old folder and ".set" file lie while a new set takes
+// their place. What lies aside is kept until RemoveAside: should the store be cut off before, it
+// holds what the set was.
+QString AsidePath(const QString& target);
+// Removes the old set that lay aside once the new one took the target's place: it first goes under
+// a discarded part's name, which the next store to the target removes should this removal be cut
+// off. True when nothing of it is left.
+bool RemoveAside(const QString& aside, const QString& target);
+
+// The bits of a replaced entry that its replacement takes: the permission bits of a file, and of
+// a folder also its set-group-id and sticky bits.
+std::uint32_t KeptModeBits(std::uint32_t mode, bool folder);
+// Gives the file or folder at `entry` (never a link) the owner, group and kept mode bits of the
+// entry at `from`; owner and group only where the process may set them. False when either is missing.
+bool TakeOwnerAndMode(const QString& entry, const QString& from);
+
+// The part of a file, created and locked by the constructor, removed by the destructor unless it
+// took the target's place. The part file is empty and open for reading and writing.
+class PartFile
+{
+public:
+    // Throws RTE::Exception "Unable to create file \"<target>\"", with the target as given, when
+    // no part can be made beside it.
+    explicit PartFile(const QString& target);
+    // Throws nothing: without a part, handle() is -1 and the reason holds the system's text.
+    PartFile(const QString& target, QString& reason);
+    ~PartFile();
+    PartFile(const PartFile&) = delete;
+    PartFile& operator=(const PartFile&) = delete;
+
+    const QString& target() const { return m_target; }
+    const QString& path() const { return m_path; }
+    // The part's descriptor; it keeps the lock until this object ends, also after a commit.
+    int handle() const { return m_handle; }
+
+    // The mode bits that the system gave the part as a new file.
+    std::uint32_t newFileMode() const { return m_newFileMode; }
+
+    // Takes the target's place with the mode bits given, or else with the owner, group and kept
+    // mode bits of the file it replaces, or the mode of a new file when there was none. An empty
+    // text on success, else the system's reason; the part is then removed.
+    QString commit(std::optional<std::uint32_t> mode = std::nullopt);
+    // Removes the part; the target stays as it was.
+    void discard();
+
+private:
+    void create(const QString& target, QString& reason);
+
+    QString m_target;
+    QString m_path;
+    int m_handle = -1;
+    std::uint32_t m_newFileMode = 0;
+    // Whether the part's mode was narrowed while it is written.
+    bool m_private = false;
+    bool m_placed = false;
+};
+
+// The part of a set: a hidden folder beside the set's folder (its ".set" file goes beside it),
+// created and locked by the constructor, which first removes the leftovers of cut-off stores to the
+// same set. The caller fills it and puts it in place; the destructor drops the lock. When no part can
+// be made, handle() is -1 and path() a free hidden path that no other store takes, where the caller's
+// own attempt to make the set meets the failure.
+class PartFolder
+{
+public:
+    explicit PartFolder(const QString& target);
+    ~PartFolder();
+    PartFolder(const PartFolder&) = delete;
+    PartFolder& operator=(const PartFolder&) = delete;
+
+    const QString& path() const { return m_path; }
+    // The folder's descriptor, which holds the lock; it follows the folder when it is renamed.
+    int handle() const { return m_handle; }
+
+private:
+    QString m_path;
+    int m_handle = -1;
+};
+
+} // namespace RTE::FileSystem

@@ -1,0 +1,180 @@
+// Parts beside a target: a store still running keeps its part whatever other stores to the same
+// target do, a part that no store holds goes with the next store, and stores at once onto one target
+// leave one whole file.
+#include "ExceptionTestSupport.h"
+#include "FileTestSupport.h"
+#include "QStringPrinter.h"
+#include "StoreTestSupport.h"
+
+#include "Keel/Exception.h"
+#include "Keel/OperatingSystem/FileSystem.h"
+#include "Keel/OperatingSystem/PartFiles.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace part_files_test_file {
+
+namespace {
+
+namespace FS = RTE::FileSystem;
+
+void WriteTo(const FS::PartFile& part, const QByteArray& bytes)
+{
+    ASSERT_EQ(::write(part.handle(), bytes.constData(), std::size_t(bytes.size())), bytes.size());
+}
+
+// Two stores at once to one target each hold a part of their own, and a third one that starts
+// meanwhile takes neither for a leftover; each takes the place when it commits.
+TEST(PartFiles, AStoreStillRunningKeepsItsPart)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("file.im7"));
+    FileTest::write(target, "old");
+    FS::PartFile first(target);
+    FS::PartFile second(target);
+    EXPECT_NE(first.path(), second.path());
+    WriteTo(first, "first");
+    {
+        FS::PartFile third(target);
+        EXPECT_TRUE(QFileInfo::exists(first.path()));
+        EXPECT_TRUE(QFileInfo::exists(second.path()));
+    }
+    WriteTo(second, "second");
+    EXPECT_EQ(second.commit(), QString());
+    EXPECT_EQ(FileTest::read(target), QByteArray("second"));
+    EXPECT_EQ(first.commit(), QString());
+    EXPECT_EQ(FileTest::read(target), QByteArray("first"));
+    EXPECT_EQ(StoreTest::EntriesOf(dir.path()), QStringList{QStringLiteral("file.im7")});
+}
+
+// A part that a killed store left, in front of parts of further stores, goes with the next store to
+// the same target; the parts of other targets stay.
+TEST(PartFiles, LeftoversOfTheTargetGoWithTheNextStore)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("file.im7"));
+    const QString other = dir.filePath(QStringLiteral("other.im7"));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Parts of two stores of the target and one of another, all cut off by the kill.
+        FS::PartFile first(target);
+        FS::PartFile second(target);
+        FS::PartFile third(other);
+        ::kill(::getpid(), SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_EQ(StoreTest::PartsIn(dir.path()).size(), 3);
+    FS::PartFile next(target);
+    EXPECT_EQ(next.path(), FS::PartPath(target, FS::PartKind::File, 0));
+    EXPECT_EQ(StoreTest::PartsIn(dir.path()), StoreTest::Sorted({QFileInfo(next.path()).fileName(),
+                                                                 QFileInfo(FS::PartPath(other, FS::PartKind::File, 0)).fileName()}));
+    EXPECT_EQ(next.commit(), QString());
+    EXPECT_EQ(StoreTest::PartsIn(dir.path()).size(), 1);
+}
+
+// Threads and processes that store onto one file at once leave one whole file and no part.
+TEST(PartFiles, StoresAtOnceLeaveOneWholeFile)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("file"));
+    const auto content = [](int writer) { return QByteArray(30000 + writer, char('a' + writer)); };
+    const auto store = [&](int writer) {
+        for (int round = 0; round < 40; ++round)
+            ASSERT_TRUE(FS::SaveBytes(target, content(writer)));
+    };
+    std::vector<pid_t> children;
+    for (int writer = 0; writer < 2; ++writer) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (int round = 0; round < 40; ++round)
+                if (!FS::SaveBytes(target, content(writer)))
+                    ::_exit(1);
+            ::_exit(0);
+        }
+        children.push_back(child);
+    }
+    std::vector<std::thread> threads;
+    for (int writer = 2; writer < 5; ++writer)
+        threads.emplace_back(store, writer);
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const QByteArray now = FileTest::read(target);
+    ASSERT_FALSE(now.isEmpty());
+    EXPECT_EQ(now, content(now.at(0) - 'a'));
+    EXPECT_EQ(StoreTest::EntriesOf(dir.path()), QStringList{QStringLiteral("file")});
+}
+
+// A failure names the file the caller asked for, never its part.
+TEST(PartFiles, AFailureNamesTheTarget)
+{
+    QTemporaryDir dir;
+    for (const QString& name : StoreTest::LongNames(QStringLiteral(".im7"))) {
+        const QString target = dir.filePath(QStringLiteral("missing/") + name);
+        EXPECT_EQ(thrownMessage<RTE::Exception>([&] { FS::PartFile part(target); }),
+                  QStringLiteral("Unable to create file \"") + target + QLatin1Char('"'));
+    }
+}
+
+// A file copied over another, killed at any point, leaves the old one or the copy whole, and the next
+// copy removes what the killed one left.
+TEST(PartFiles, KilledCopiesLeaveOldOrNewAndTheNextOneCleans)
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("source.im7"));
+    const QString target = dir.filePath(QStringLiteral("target.im7"));
+    const QByteArray copied(8 << 20, 'c');
+    FileTest::write(source, copied);
+    FileTest::write(target, "old");
+    StoreTest::ExpectKilledStoresLeaveOldOrNewAndNoParts(
+        dir.path(), [&](int round) {
+            if (round % 2 == 0)
+                FS::CopyFile(source, target, true);
+            else
+                FS::CopyFileInPieces(source, target, {}, {}, true);
+        },
+        [&] {
+            const QByteArray now = FileTest::read(target);
+            EXPECT_TRUE(now == "old" || now == copied) << now.size() << " bytes";
+        });
+}
+
+// Copies over another file, also under the longest names, keep the source's mode as a copy does and
+// are writable.
+TEST(PartFiles, CopiesOverAFileStoreLongNames)
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("source"));
+    FileTest::write(source, "new");
+    StoreTest::SetMode(source, 0440);
+    for (const QString& name : StoreTest::LongNames(QString())) {
+        SCOPED_TRACE(name.toStdString());
+        const QString target = dir.filePath(name);
+        FileTest::write(target, "old");
+        StoreTest::SetMode(target, 0600);
+        FS::CopyFile(source, target, true);
+        EXPECT_EQ(FileTest::read(target), QByteArray("new"));
+        EXPECT_EQ(StoreTest::ModeOf(target), 0640);
+        EXPECT_TRUE(FS::CopyFileInPieces(source, target, {}, {}, true));
+        EXPECT_EQ(StoreTest::EntriesOf(dir.path()), StoreTest::Sorted({name, QStringLiteral("source")}));
+        QFile::remove(target);
+    }
+}
+
+} // namespace
+
+} // namespace part_files_test_file

@@ -1,0 +1,209 @@
+#pragma once
+
+// Stores that replace what was there, tried as a user meets them: the modes and owners that a
+// replaced file had, names as long as the file system allows, and stores that are killed half-way
+// (SIGKILL) in a child process, after which the target must hold old or new data whole and the
+// next store must leave nothing of the killed one behind.
+
+#include "Keel/OperatingSystem/PartFiles.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QString>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace StoreTest {
+
+// The permission bits of the entry (not following a link); -1 when it is missing.
+inline int ModeOf(const QString& path)
+{
+    struct stat status {};
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? int(status.st_mode & 07777) : -1;
+}
+
+inline void SetMode(const QString& path, int mode)
+{
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode_t(mode)), 0) << path.toStdString();
+}
+
+struct Owner
+{
+    uid_t user = 0;
+    gid_t group = 0;
+    bool operator==(const Owner&) const = default;
+};
+
+inline Owner OwnerOf(const QString& path)
+{
+    struct stat status {};
+    ::lstat(QFile::encodeName(path).constData(), &status);
+    return {status.st_uid, status.st_gid};
+}
+
+// An owner other than the process itself that an entry may be given: only the superuser gives
+// entries away, so elsewhere there is none.
+inline bool OtherOwner(Owner& owner)
+{
+    if (::geteuid() != 0)
+        return false;
+    owner = {4321, 4322};
+    return true;
+}
+
+inline void GiveAway(const QString& path, const Owner& owner)
+{
+    ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), owner.user, owner.group), 0) << path.toStdString();
+}
+
+// The process's mode for new files, read without changing it for other threads for long.
+inline int NewFileMode()
+{
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return int(0666 & ~mask);
+}
+
+// The modes of old files that a replacement keeps; writers that refuse to replace a file that may
+// not be written skip the read-only one.
+inline std::vector<int> OldModes(bool readOnlyReplaced)
+{
+    std::vector<int> modes{0600, 0640, 0664};
+    if (readOnlyReplaced)
+        modes.push_back(0444);
+    return modes;
+}
+
+// A name of exactly `bytes` bytes in UTF-8 that ends in the extension: the letter or the
+// character repeated, filled up with "a" where the character does not fit.
+inline QString NameOfBytes(int bytes, const QString& extension, const QString& character = QStringLiteral("n"))
+{
+    const int characterBytes = int(character.toUtf8().size());
+    QString name;
+    int left = bytes - int(extension.toUtf8().size());
+    for (; left >= characterBytes; left -= characterBytes)
+        name += character;
+    name += QString(left, QLatin1Char('a'));
+    return name + extension;
+}
+
+// Names of 1, 200, 233, 254 and 255 bytes, and names near the limit in two-, three- and four-byte
+// characters, each ending in the extension and within `most` bytes.
+inline QStringList LongNames(const QString& extension, int most = 255)
+{
+    QStringList names;
+    for (const int bytes : {1 + int(extension.toUtf8().size()), 200, 233, 254, 255})
+        if (bytes <= most)
+            names << NameOfBytes(bytes, extension);
+    for (const QString& character : {QStringLiteral("\u00e9"), QStringLiteral("\u20ac"), QStringLiteral("\U0001F600")})
+        names << NameOfBytes(most, extension, character) << NameOfBytes(most - 1, extension, character);
+    return names;
+}
+
+// The parts among the entries below the folder, hidden ones too, by relative path.
+inline QStringList PartsIn(const QString& folder)
+{
+    QStringList parts;
+    QDirIterator walk(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                      QDirIterator::Subdirectories);
+    while (walk.hasNext()) {
+        const QString path = walk.next();
+        if (RTE::FileSystem::IsPartName(walk.fileName()))
+            parts << QDir(folder).relativeFilePath(path);
+    }
+    parts.sort();
+    return parts;
+}
+
+// The entries directly in the folder, hidden ones too, sorted as QStringList sorts.
+inline QStringList EntriesOf(const QString& folder)
+{
+    QStringList entries = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    entries.sort();
+    return entries;
+}
+
+inline QStringList Sorted(QStringList names)
+{
+    names.sort();
+    return names;
+}
+
+// How long after its start a store is killed: from before its first byte to past its end.
+inline std::vector<std::chrono::microseconds> KillDelays()
+{
+    std::vector<std::chrono::microseconds> delays;
+    for (const int microseconds : {0, 200, 500, 1000, 2000, 3500, 5000, 8000, 12000, 20000, 35000, 60000})
+        delays.emplace_back(microseconds);
+    return delays;
+}
+
+// Runs the stores in a child process, one after the other without end, and kills the child with
+// SIGKILL after the delay: the kill lands wherever the stores stand, usually in the middle of one.
+// The child starts its first store only once the parent waits, so the delay counts from there.
+inline void KillStoresAfter(std::chrono::microseconds delay, const std::function<void(int round)>& store)
+{
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(ends[0]);
+        const char ready = 'r';
+        if (::write(ends[1], &ready, 1) != 1)
+            ::_exit(1);
+        try {
+            for (int round = 0;; ++round)
+                store(round);
+        } catch (...) {
+            ::_exit(2);
+        }
+    }
+    ::close(ends[1]);
+    char ready = 0;
+    ASSERT_EQ(::read(ends[0], &ready, 1), 1);
+    ::close(ends[0]);
+    std::this_thread::sleep_for(delay);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    // A store that fails ends the child before the kill: that is no interrupted store.
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the stores of the child failed";
+}
+
+// Kills stores at every delay: after each kill `check` finds old or new data whole, and the next
+// store of this process leaves no part of the killed ones in the folder. At least one kill must
+// have left parts, or the cleaning was never tried.
+inline void ExpectKilledStoresLeaveOldOrNewAndNoParts(const QString& folder,
+                                                      const std::function<void(int round)>& store,
+                                                      const std::function<void()>& check)
+{
+    int leftBehind = 0;
+    for (const std::chrono::microseconds delay : KillDelays()) {
+        SCOPED_TRACE("killed after " + std::to_string(delay.count()) + " microseconds");
+        KillStoresAfter(delay, store);
+        check();
+        if (!PartsIn(folder).isEmpty())
+            ++leftBehind;
+        store(0);
+        check();
+        EXPECT_EQ(PartsIn(folder), QStringList());
+    }
+    EXPECT_GT(leftBehind, 0) << "no kill left a part behind";
+}
+
+} // namespace StoreTest
