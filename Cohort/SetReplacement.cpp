@@ -95,15 +95,23 @@ bool PlainFolderAt(const QString& path)
 
 void RefusePlainFolder(const QString& path)
 {
-    if (PlainFolderAt(path))
-        RTE_THROW(RTE::Exception, QStringLiteral("%1 is a folder that holds files but is not a set (there is no "
-                                                 "\".set\" file beside it): no set is written into it")
-                                      .arg(path));
+    // A set that another store swaps lies for a moment without its ".set" file: what looks plain is
+    // looked at again once no swap of the set runs.
+    if (!PlainFolderAt(path))
+        return;
+    if (const RTE::FileSystem::SwapLock swap(path); swap.held() && !PlainFolderAt(path))
+        return;
+    RTE_THROW(RTE::Exception, QStringLiteral("%1 is a folder that holds files but is not a set (there is no "
+                                             "\".set\" file beside it): no set is written into it")
+                                  .arg(path));
 }
 
-ReplacedSet ReplaceSet(const QString& from, const QString& to, const QStringList& carried)
+ReplacedSet ReplaceSet(const QString& from, const QString& to, const QStringList& carried,
+                       const std::function<void()>& placed)
 {
     std::unique_lock turn(ReplacingTurn());
+    // Threads of this process take turns above; processes take them here.
+    RTE::FileSystem::SwapLock swap(to);
     if (SetPlaceBlocked(to))
         RTE_THROW(RTE::Exception, QStringLiteral("Can't replace the set %1: its folder or its \".set\" file is "
                                                  "not of its kind").arg(to));
@@ -147,7 +155,10 @@ ReplacedSet ReplaceSet(const QString& from, const QString& to, const QStringList
             carry(name);
     }
     move(from + SetSuffix, to + SetSuffix);
+    if (placed)
+        placed();
     // The old set lies aside under a name of its own: removing it needs no turn.
+    swap.release();
     turn.unlock();
     if (!replaced.aside.isEmpty() && !RTE::FileSystem::RemoveAside(replaced.aside, to))
         qCWarning(SetReplacementLog).noquote()
@@ -172,7 +183,9 @@ ReplacedSet SetReplacement::commit(const QStringList& carried)
         TakeOwnersAndModes(m_path, m_target);
         RTE::FileSystem::TakeOwnerAndMode(m_path + SetSuffix, m_target + SetSuffix);
     }
-    ReplacedSet replaced = ReplaceSet(m_path, m_target, carried);
+    // In the target's place the folder is no part any more: the next store to the set, which moves
+    // it aside, finds it free.
+    ReplacedSet replaced = ReplaceSet(m_path, m_target, carried, [this] { m_part.reset(); });
     m_committed = true;
     return replaced;
 }

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 namespace RTE::FileSystem {
@@ -43,8 +44,10 @@ struct ReplacedSet
 // removed. The entries of the old folder named in `carried` move into the new folder unless it holds
 // an entry of that name; a folder that both hold is merged so. When a rename fails, every name goes
 // back as it was and RTE::Exception is thrown; a place that is blocked is refused the same way. An
-// old set that cannot be removed stays aside, hidden, with a warning.
-ReplacedSet ReplaceSet(const QString& from, const QString& to, const QStringList& carried = {});
+// old set that cannot be removed stays aside, hidden, with a warning. `placed` runs once the new set
+// is in place, before another store may move it aside.
+ReplacedSet ReplaceSet(const QString& from, const QString& to, const QStringList& carried = {},
+                       const std::function<void()>& placed = {});
 
 // Whether the files and folders of a new set take the owner, group and mode of those of the set
 // that it replaces (a set stored anew), or keep their own (a set copied or moved there).

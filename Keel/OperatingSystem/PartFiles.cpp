@@ -20,6 +20,8 @@ const char* KindTag(PartKind kind)
         return "aside:";
     case PartKind::Discarded:
         return "discarded:";
+    case PartKind::Lock:
+        return "lock:";
     }
     return "";
 }

@@ -15,9 +15,9 @@
 namespace RTE::FileSystem {
 
 // What a part stands for: a file, a set (a folder with its ".set" file beside it), an old set that
-// lies aside while a new one takes its place, or an old set that is being removed once the new one
-// took its place.
-enum class PartKind { File, Set, Aside, Discarded };
+// lies aside while a new one takes its place, an old set that is being removed once the new one
+// took its place, or the lock of the renames that swap two sets.
+enum class PartKind { File, Set, Aside, Discarded, Lock };
 
 // The hidden path of the part of that kind and number beside the target: "." and 16 hex digits of
 // a hash of the kind and the target's name, ".", the number and ".part".
@@ -98,6 +98,28 @@ public:
     const QString& path() const { return m_path; }
     // The folder's descriptor, which holds the lock; it follows the folder when it is renamed.
     int handle() const { return m_handle; }
+
+private:
+    QString m_path;
+    int m_handle = -1;
+};
+
+// Holds the renames that put a set in the place of another one to one store at a time, across
+// processes: a lock file beside the set, under the part name of its kind, which the holder
+// removes when it lets go and which a holder cut off leaves for the next one to take. Where no
+// lock file can be made (a folder that may not be written), nothing is held and the renames meet
+// the failure themselves.
+class SwapLock
+{
+public:
+    explicit SwapLock(const QString& target);
+    ~SwapLock();
+    SwapLock(const SwapLock&) = delete;
+    SwapLock& operator=(const SwapLock&) = delete;
+
+    bool held() const { return m_handle >= 0; }
+    // Lets go before the end of the object: the lock file goes, then the lock.
+    void release();
 
 private:
     QString m_path;

@@ -325,6 +325,42 @@ bool RemoveAside(const QString& aside, const QString& target)
     return fileGone && folderGone;
 }
 
+SwapLock::SwapLock(const QString& target) : m_path(PartPath(target, PartKind::Lock, 0))
+{
+    const QByteArray native = Native(m_path);
+    for (;;) {
+        m_handle = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (m_handle < 0)
+            return;
+        int locked;
+        do
+            locked = ::flock(m_handle, LOCK_EX);
+        while (locked != 0 && errno == EINTR);
+        if (locked != 0) {
+            // A file system without locks: the file stays for the next store, which finds it again.
+            Close(m_handle);
+            return;
+        }
+        // The holder before removed the file it held: this one is no longer the lock of the set.
+        if (StillAt(m_handle, native))
+            return;
+        Close(m_handle);
+    }
+}
+
+SwapLock::~SwapLock()
+{
+    release();
+}
+
+void SwapLock::release()
+{
+    if (m_handle < 0)
+        return;
+    ::unlink(Native(m_path).constData());
+    Close(m_handle);
+}
+
 QString AsidePath(const QString& target)
 {
     for (;;) {

@@ -14,7 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <thread>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -117,6 +121,44 @@ TEST(PartFiles, StoresAtOnceLeaveOneWholeFile)
     ASSERT_FALSE(now.isEmpty());
     EXPECT_EQ(now, content(now.at(0) - 'a'));
     EXPECT_EQ(StoreTest::EntriesOf(dir.path()), QStringList{QStringLiteral("file")});
+}
+
+// The swap lock of a set is held by one process at a time; a holder that was killed leaves its lock
+// file, which the next one takes; one that lets go leaves nothing.
+TEST(PartFiles, ASwapLockIsHeldByOneProcessAtATime)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("set"));
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        FS::SwapLock lock(target);
+        const char held = lock.held() ? 'y' : 'n';
+        if (::write(ready[1], &held, 1) != 1)
+            ::_exit(1);
+        ::pause();
+        ::_exit(0);
+    }
+    char held = 0;
+    ASSERT_EQ(::read(ready[0], &held, 1), 1);
+    EXPECT_EQ(held, 'y');
+    std::atomic<bool> taken = false;
+    std::thread waiter([&] {
+        FS::SwapLock lock(target);
+        taken = lock.held();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(taken);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    waiter.join();
+    EXPECT_TRUE(taken);
+    EXPECT_EQ(StoreTest::EntriesOf(dir.path()), QStringList());
+    ::close(ready[0]);
+    ::close(ready[1]);
 }
 
 // A failure names the file the caller asked for, never its part.

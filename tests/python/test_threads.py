@@ -5,6 +5,8 @@ The calls let other threads run while they read, decode, pack and write, so the 
 together at a barrier and go several rounds, on files large enough that their work overlaps."""
 
 import os
+import subprocess
+import sys
 import threading
 from concurrent.futures import ThreadPoolExecutor
 
@@ -201,4 +203,28 @@ def test_two_particle_writes_onto_one_path_leave_one_whole_set(tmp_path):
     run_together(2, work)
     last = read_contents(path)
     assert any(same_particles(last, e) for e in expected)
+    assert sorted(os.listdir(tmp_path)) == ["p", "p.set"]
+
+
+def test_processes_writing_onto_one_path_all_succeed_and_leave_one_whole_set(tmp_path):
+    # The renames that swap a set take turns across processes too: no store fails on another's
+    # half-made swap, sees the set as a plain folder meanwhile or leaves an old set behind.
+    path = str(tmp_path / "p")
+    writer = (
+        "import sys\n"
+        "import numpy as np\n"
+        "from brindle.io.particles import write_particles\n"
+        "n = int(sys.argv[1])\n"
+        "for i in range(25):\n"
+        "    write_particles({'times': [0.0, 1.0], 'particles': [np.full((3000, 4), n, np.float32),\n"
+        "                     np.full((n, 4), i, np.float32)]}, sys.argv[2])\n")
+    env = {**os.environ, "PYTHONPATH": os.pathsep.join(p for p in sys.path if p)}
+    writers = [subprocess.Popen([sys.executable, "-c", writer, str(n), path], env=env, stderr=subprocess.PIPE,
+                                text=True) for n in (1, 2, 3)]
+    outcomes = [(w.wait(timeout=PATIENCE), w.stderr.read()) for w in writers]
+    assert outcomes == [(0, "")] * 3
+    with read_particles(path) as field:
+        first, last = field[0].particles, field[1].particles
+        n = len(last)
+        assert n in (1, 2, 3) and len(first) == 3000 and (first["x"] == n).all() and (last["x"] == 24).all()
     assert sorted(os.listdir(tmp_path)) == ["p", "p.set"]
