@@ -170,6 +170,8 @@ void ParticleFieldMemoryManager::Activate(const std::vector<bool>& added, bool s
 {
     if (!shapes && std::find(added.begin(), added.end(), true) == added.end())
         return;
+    // What is loaded stays so while the loaded snapshots read what they now need.
+    std::lock_guard<std::mutex> own(m_turns.mutex);
     for (std::size_t k = 0; k < added.size(); ++k)
         if (added[k])
             m_scalarMask[k] = true;
@@ -323,12 +325,15 @@ void ParticleFieldMemoryManager::ManageMemoryLoadSnapshot(const ParticleFieldMem
 {
     if (manager.m_records[i].loaded)
         return;
-    std::lock_guard<std::mutex> lock(m_mutexMemoryManager);
+    std::lock_guard<std::mutex> own(manager.m_turns.mutex);
     Record& record = manager.m_records[i];
     if (record.loaded)
         return;
-    if (record.chargedMemory != 0)
+    if (record.chargedMemory != 0) {
+        std::lock_guard<std::mutex> lock(m_mutexMemoryManager);
         ManageMemoryRemoveOldestSnapshotInternal(manager, record.chargedMemory, 0);
+    }
+    // The read needs only this manager's lock: loads of other fields go on meanwhile.
     ParticleSnapshot& snapshot = manager.m_snapshots[i];
     try {
         manager.m_loader(snapshot, i, manager.m_scalarMask, manager.m_shapesActive);
@@ -341,12 +346,14 @@ void ParticleFieldMemoryManager::ManageMemoryLoadSnapshot(const ParticleFieldMem
     record.chargedMemory = snapshot.GetSizeOfData();
     manager.m_loadedQueue.push_back(i);
     record.loaded = true;
+    std::lock_guard<std::mutex> lock(m_mutexMemoryManager);
     ManageMemoryRemoveOldestSnapshotInternal(manager, 0, record.chargedMemory);
 }
 
 void ParticleFieldMemoryManager::ManageMemoryRemoveOldestSnapshot(const ParticleFieldMemoryManager& manager,
                                                                  std::uint64_t reserve, std::uint64_t added)
 {
+    std::lock_guard<std::mutex> own(manager.m_turns.mutex);
     std::lock_guard<std::mutex> lock(m_mutexMemoryManager);
     ManageMemoryRemoveOldestSnapshotInternal(manager, reserve, added);
 }
@@ -384,12 +391,14 @@ void ParticleFieldMemoryManager::Unload(const ParticleFieldMemoryManager& manage
 
 void ParticleFieldMemoryManager::ManageMemoryRemoveSnapshot(const ParticleFieldMemoryManager& manager, unsigned int i)
 {
+    std::lock_guard<std::mutex> own(manager.m_turns.mutex);
     std::lock_guard<std::mutex> lock(m_mutexMemoryManager);
     Unload(manager, i);
 }
 
 void ParticleFieldMemoryManager::MemoryManagerRemoveAllSnapshots(const ParticleFieldMemoryManager& manager)
 {
+    std::lock_guard<std::mutex> own(manager.m_turns.mutex);
     std::lock_guard<std::mutex> lock(m_mutexMemoryManager);
     for (Record& record : manager.m_records)
         if (record.loaded) {

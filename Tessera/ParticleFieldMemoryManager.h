@@ -31,7 +31,8 @@ public:
     static std::atomic<std::uint64_t> m_memoryUsedForSnapshots;
     // Offered to the host; the managers do not apply it.
     static std::atomic<unsigned int> m_minimalNumberOfLoadedSnapshotsPerParticleField;
-    // Serialises every load, eviction and unload across all managers.
+    // Serialises the process-wide accounting: every eviction and unload, and the charging of a
+    // load; the loads themselves read their files under their own manager's lock only.
     static std::mutex m_mutexMemoryManager;
 
     ParticleFieldMemoryManager(unsigned int snapshotCount, unsigned int scalarCount);
@@ -107,6 +108,16 @@ public:
     static void MemoryManagerRemoveAllSnapshots(const ParticleFieldMemoryManager& manager);
 
 private:
+    // A manager's own lock: its loads, evictions and unloads take turns, and another manager's
+    // load goes on meanwhile. Taken before the process-wide lock. A copy gets a lock of its own.
+    struct Turns
+    {
+        Turns() = default;
+        Turns(const Turns&) noexcept {}
+        Turns& operator=(const Turns&) noexcept { return *this; }
+        std::mutex mutex;
+    };
+
     struct Record
     {
         Record() = default;
@@ -125,7 +136,7 @@ private:
 
     static void ManageMemoryRemoveOldestSnapshotInternal(const ParticleFieldMemoryManager& manager,
                                                          std::uint64_t reserve, std::uint64_t added);
-    // Under the lock.
+    // Under both locks.
     static void Unload(const ParticleFieldMemoryManager& manager, unsigned int i);
     // A snapshot in memory reports its own content, also when particles were added to it
     // after its load; one that is not reports its record.
@@ -145,6 +156,7 @@ private:
     mutable std::deque<unsigned int> m_loadedQueue;
     mutable std::vector<bool> m_scalarMask;
     mutable bool m_shapesActive = false;
+    mutable Turns m_turns;
 };
 
 namespace Private {

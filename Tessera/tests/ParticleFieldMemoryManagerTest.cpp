@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <stdexcept>
@@ -418,6 +419,42 @@ TEST_F(ManagerTest, ConcurrentFirstAccessesLoadOnce)
     EXPECT_EQ(loads, 1);
     EXPECT_EQ(seen, 12);
     manager.ClearSnapshots();
+}
+
+// The loads of two fields read at the same time; the loads of one field take turns. Each loader
+// waits a while for another load to be inside a loader with it.
+TEST_F(ManagerTest, LoadsOfOtherFieldsGoOnWhileOneFieldsLoadsTakeTurns)
+{
+    std::atomic<int> inside{0};
+    std::atomic<int> mostInside{0};
+    const auto loader = [&](ParticleSnapshot& snapshot, unsigned int, const std::vector<bool>&, bool) {
+        mostInside = std::max(mostInside.load(), ++inside);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+        while (inside < 2 && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        mostInside = std::max(mostInside.load(), inside.load());
+        snapshot.resize(2, false);
+        --inside;
+    };
+    for (const bool sameField : {false, true}) {
+        inside = 0;
+        mostInside = 0;
+        ParticleFieldMemoryManager first(2, 0);
+        ParticleFieldMemoryManager second(2, 0);
+        first.SetSnapshotLoader(loader, {2, 2});
+        second.SetSnapshotLoader(loader, {2, 2});
+        ParticleFieldMemoryManager& other = sameField ? first : second;
+        std::thread a([&] { first.GetSnapshot(0); });
+        std::thread b([&] { other.GetSnapshot(1); });
+        a.join();
+        b.join();
+        EXPECT_EQ(mostInside, sameField ? 1 : 2) << (sameField ? "one field" : "two fields");
+        EXPECT_EQ(first.GetDirectSnapshotAccess(0).GetParticleCount(), 2u);
+        EXPECT_EQ(other.GetDirectSnapshotAccess(1).GetParticleCount(), 2u);
+        first.ClearSnapshots();
+        second.ClearSnapshots();
+    }
 }
 
 TEST_F(ManagerTest, AppendedSnapshotsOfAManagerInUseStayInMemory)
