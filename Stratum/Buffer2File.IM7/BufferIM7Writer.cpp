@@ -1318,8 +1318,15 @@ QString TypedScalarValueRefusal(const I_Buffer* buffer, bool planeTable, const Q
             for (unsigned f = 0; f < analysis.frameCount; ++f) {
                 const I_Frame& frame = *buffer->GetFrame(f);
                 const int c = frame.GetComponentIndex(name);
-                if (c < 0 || frame.GetComponentDataType(c) != type)
+                if (c < 0)
                     continue;
+                // One record holds the values of every frame in frame 0's element type.
+                if (const E_DataType own = frame.GetComponentDataType(c); own != type)
+                    return QStringLiteral("Can't export the typed scalar \"%1\" to %2: frame %3 holds it as %4, "
+                                          "frame 0 as %5, and the file holds it in one element type.")
+                        .arg(QString::fromLatin1(name), format)
+                        .arg(f)
+                        .arg(ElementTypeName(own), ElementTypeName(type));
                 for (unsigned z = 0; z < frame.GetSizeZ(); ++z)
                     if (const I_PlaneBase* plane = frame.GetPlane(c, z))
                         if (QString why = refusal(name, *plane, int(f)); !why.isEmpty())

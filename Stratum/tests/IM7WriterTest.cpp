@@ -786,6 +786,35 @@ TEST(IM7Writer, TypedScalarsStoredAsWordsFitOrAreRefused)
             }
 }
 
+// One record holds a frame-bound typed scalar of every frame in frame 0's element type: a frame that
+// holds it in another type would come back as zeros, so the buffer is refused.
+TEST(IM7Writer, TypedScalarsOfAnotherElementTypeInALaterFrameAreRefused)
+{
+    Folder folder;
+    const auto buffer = ImageBuffer(3, 3, 1);
+    for (unsigned f = 0; f < 3; ++f) {
+        I_Frame* frame = buffer->GetFrame(f);
+        frame->GetPlane(int(frame->AddComponent("TS:v", f == 2 ? DT_INT32 : DT_FLOAT)), 0)->SetValue(1, 0, 7.0 + f);
+    }
+    const QString path = folder.Path(QStringLiteral("other.im7"));
+    ExportBuffer(ImageBuffer(1).get(), path, {});
+    const std::vector<std::uint8_t> old = FileBytes(path);
+    const QString refusal = QStringLiteral("Can't export the typed scalar \"TS:v\" to IM7: frame 2 holds it as int, "
+                                           "frame 0 as float, and the file holds it in one element type.");
+    EXPECT_EQ(TypedScalarRefusedByExport(buffer.get(), path, {}), refusal);
+    EXPECT_EQ(MessageOf([&] { ExportBuffer(buffer.get(), path, {}); }), refusal);
+    EXPECT_EQ(FileBytes(path), old);
+    // Of one element type in every frame, each frame's values come back.
+    buffer->GetFrame(2)->ChangeComponentDataType("TS:v", DT_FLOAT, true);
+    EXPECT_EQ(TypedScalarRefusedByExport(buffer.get(), path, {}), QString());
+    ExportBuffer(buffer.get(), path, {});
+    const auto back = Import(path);
+    for (unsigned f = 0; f < 3; ++f) {
+        const I_Frame* frame = back->GetFrame(f);
+        EXPECT_EQ(frame->GetPlane(frame->GetComponentIndex("TS:v"), 0)->GetValue(1, 0), 7.0 + f) << f;
+    }
+}
+
 // An attribute that would read back as another is refused, older files alike, before anything
 // is written: the message names it, the name it is stored as and what a reader makes of that.
 TEST(IM7Writer, AttributesThatWouldReadBackAsOthersAreRefused)
