@@ -278,7 +278,8 @@ TEST(JobQueue, DestructionEndsIdleWorkersOfACanceledQueue)
         ASSERT_TRUE(eventually([] { return threadsNamed("JobQueueIdle") == 3; }));
         queue.Cancel();
     }
-    EXPECT_EQ(threadsNamed("JobQueueIdle"), 0);
+    // A joined thread may stay listed for a moment: the kernel wakes the joiner before it lets the thread go.
+    EXPECT_TRUE(eventually([] { return threadsNamed("JobQueueIdle") == 0; })) << threadsNamed("JobQueueIdle");
 }
 
 // Counts the threads that asked it, so that a test can see which workers ran.
