@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
-#include <memory>
 #include <system_error>
 #include <thread>
 
@@ -55,13 +54,8 @@ QString CopyOver(const QString& source, const QString& target)
         return input.errorString();
     try {
         PartFile part(target);
-        constexpr qint64 Piece = 1 << 20;
-        const std::unique_ptr<char[]> buffer(new char[Piece]);
-        for (qint64 copied = Piece; copied == Piece;) {
-            copied = Private::CopyPiece(input.handle(), part.handle(), Piece, buffer.get());
-            if (copied < 0)
-                return qt_error_string(errno);
-        }
+        if (!Private::CopyInPieces(input.handle(), part.handle()))
+            return qt_error_string(errno);
         return part.commit(ModeBits(input.permissions()));
     } catch (const Exception& e) {
         return e.message();

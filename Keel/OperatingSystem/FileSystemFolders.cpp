@@ -76,6 +76,21 @@ bool IsAbsolute(const QString& path)
 
 } // namespace
 
+bool Private::CopyInPieces(int from, int to, const std::function<bool(std::uint32_t)>& copied)
+{
+    const std::unique_ptr<char[]> buffer(new char[PieceSize]);
+    for (std::uint32_t piece = 1;; ++piece) {
+        const qint64 bytes = CopyPiece(from, to, PieceSize, buffer.get());
+        if (bytes <= 0)
+            return bytes == 0;
+        if (copied && !copied(piece))
+            return false;
+        // A short piece ends at the end of the source.
+        if (bytes < PieceSize)
+            return true;
+    }
+}
+
 void CopyFolder(const QString& source, const QString& target, const I_ActivityControl& control,
                 I_ActivityFeedback& feedback, bool targetMayExist, bool recursive,
                 const QStringList& excludedSuffixes, bool overwrite)
@@ -184,22 +199,13 @@ bool CopyFileInPieces(const QString& source, const QString& target,
     try {
         PartFile part(to);
         const auto pieces = std::uint32_t(input.size() / PieceSize + 1);
-        std::uint32_t piece = 1;
-        const std::unique_ptr<char[]> buffer(new char[PieceSize]);
-        for (;;) {
-            const qint64 copied = Private::CopyPiece(input.handle(), part.handle(), PieceSize, buffer.get());
-            if (copied < 0)
-                return false;
-            if (copied == 0)
-                break;
+        const bool copied = Private::CopyInPieces(input.handle(), part.handle(), [&](std::uint32_t piece) {
             if (pieces > 1 && progress)
-                progress(piece++, pieces);
-            if (cancel && cancel())
-                return false;
-            // A short piece ends at the end of the source.
-            if (copied < PieceSize)
-                break;
-        }
+                progress(piece, pieces);
+            return !(cancel && cancel());
+        });
+        if (!copied)
+            return false;
         input.close();
         // The copy is writable for its owner, as SetWritePermission would make it in place.
         return part.commit(part.newFileMode() | 0200).isEmpty();

@@ -4,7 +4,9 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <cstdio>
+#include <functional>
 
 // The operating-system calls behind the portable file-system code; one
 // implementation per platform (FileSystem_linux.cpp).
@@ -22,6 +24,12 @@ FILE* OpenStreamOnDuplicate(int handle, bool writing);
 // the kernel where it can, else through `buffer`, which holds at least `size` bytes. Returns
 // the bytes copied, fewer only at the end of the source, or -1 on failure.
 qint64 CopyPiece(int from, int to, qint64 size, char* buffer);
+
+// On top of CopyPiece, the same on every platform (FileSystemFolders.cpp): copies from where
+// `from` stands to its end in pieces of 1 MiB, calling `copied` with the number of each piece
+// after it is copied, 1 first; false from it stops the copy. False on a failed piece (errno
+// tells why) or a stop.
+bool CopyInPieces(int from, int to, const std::function<bool(std::uint32_t piece)>& copied = {});
 
 // Hands what the system holds of the open file to the disk; true also where the file system has
 // no such step.
