@@ -295,7 +295,7 @@ void StreamSetReader::ConfigureImageFrameReader(const ReaderInfo& reader, bool& 
         // An IMS stream whose header claims other images than its table of contents holds is
         // inconsistent: it has recorded more images than can be read.
         const auto* ims = dynamic_cast<const ImsFrameReader*>(frames.get());
-        recorded = ims ? std::max(count, ims->GetRecordedImageCount()) : count;
+        recorded = ims ? ims->GetRecordedImageCount() : count;
         if (!m_versionConflictStates.frameReaderConflict)
             m_versionConflictStates.frameReaderConflict = !frames->IsValidVersion();
     } catch (const RTE::Exception&) {
