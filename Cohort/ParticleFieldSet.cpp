@@ -17,6 +17,7 @@
 #include "Keel/Exception.h"
 #include "Keel/I_ActivityControl.h"
 #include "Keel/OperatingSystem/FileSystem.h"
+#include "Keel/OperatingSystem/SaveFile.h"
 #include "Keel/TimeFormatter.h"
 #include "Keel/TimeStamp.h"
 #include "Stratum/PathValueAttributes.h"
@@ -29,7 +30,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include "Keel/OperatingSystem/SaveFile.h"
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 

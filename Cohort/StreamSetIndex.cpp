@@ -2,13 +2,13 @@
 
 #include "Keel/Exception.h"
 #include "Keel/OperatingSystem/FileSystem.h"
+#include "Keel/OperatingSystem/SaveFile.h"
 
 #include "Tessera/FrameTransformer.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include "Keel/OperatingSystem/SaveFile.h"
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 

@@ -1,10 +1,10 @@
 #include "Keel/MvPugi.h"
 
 #include "Keel/OperatingSystem/FileSystem.h"
+#include "Keel/OperatingSystem/SaveFile.h"
 #include "Keel/PugiXmlWriters.h"
 
 #include <QFile>
-#include "Keel/OperatingSystem/SaveFile.h"
 #include <QTextStream>
 
 namespace MvPugi {

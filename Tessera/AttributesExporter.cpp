@@ -8,7 +8,6 @@
 
 #include "Keel/Exception.h"
 #include "Keel/OperatingSystem/FileSystem.h"
-
 #include "Keel/OperatingSystem/SaveFile.h"
 
 #include <optional>

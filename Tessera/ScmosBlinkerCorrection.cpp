@@ -5,9 +5,9 @@
 #include "Tessera/FrameData.h"
 
 #include "Keel/OperatingSystem/FileSystem.h"
+#include "Keel/OperatingSystem/SaveFile.h"
 
 #include <QFile>
-#include "Keel/OperatingSystem/SaveFile.h"
 #include <QtEndian>
 
 #include <cstdint>

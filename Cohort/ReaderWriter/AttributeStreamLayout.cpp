@@ -2,9 +2,9 @@
 
 #include "Keel/Exception.h"
 #include "Keel/OperatingSystem/FileSystem.h"
+#include "Keel/OperatingSystem/SaveFile.h"
 
 #include <QFile>
-#include "Keel/OperatingSystem/SaveFile.h"
 
 namespace SetApi::Private {
 

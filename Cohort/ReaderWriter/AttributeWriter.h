@@ -3,8 +3,8 @@
 #include "Cohort/ReaderWriter/AttributeStreamLayout.h"
 
 #include "Keel/I_AttributesSink.h"
-
 #include "Keel/OperatingSystem/SaveFile.h"
+
 #include <QString>
 
 #include <cstdint>

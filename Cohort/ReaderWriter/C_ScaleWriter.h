@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Keel/OperatingSystem/SaveFile.h"
 #include "Trellis/LinearScale.h"
 
-#include "Keel/OperatingSystem/SaveFile.h"
 #include <QString>
 #include <QXmlStreamWriter>
 

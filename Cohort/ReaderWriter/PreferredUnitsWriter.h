@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Keel/OperatingSystem/SaveFile.h"
 #include "Keel/PreferredUnits.h"
 
-#include "Keel/OperatingSystem/SaveFile.h"
 #include <QString>
 #include <QXmlStreamWriter>
 

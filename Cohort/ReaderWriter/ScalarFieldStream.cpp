@@ -4,9 +4,9 @@
 
 #include "Keel/Exception.h"
 #include "Keel/OperatingSystem/FileSystem.h"
+#include "Keel/OperatingSystem/SaveFile.h"
 
 #include <QFile>
-#include "Keel/OperatingSystem/SaveFile.h"
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 

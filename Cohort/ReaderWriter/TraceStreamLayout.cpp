@@ -1,9 +1,9 @@
 #include "Cohort/ReaderWriter/TraceStreamLayout.h"
 
 #include "Keel/OperatingSystem/FileSystem.h"
+#include "Keel/OperatingSystem/SaveFile.h"
 
 #include <QFile>
-#include "Keel/OperatingSystem/SaveFile.h"
 
 namespace SetApi::Private {
 

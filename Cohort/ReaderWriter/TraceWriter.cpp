@@ -6,10 +6,10 @@
 
 #include "Keel/Exception.h"
 #include "Keel/OperatingSystem/FileSystem.h"
+#include "Keel/OperatingSystem/SaveFile.h"
 #include "Tessera/Trace.h"
 
 #include <QPointF>
-#include "Keel/OperatingSystem/SaveFile.h"
 #include <QXmlStreamWriter>
 
 #include <algorithm>
