@@ -25,12 +25,11 @@ from brindle.io.glean cimport decode_buffer
 from brindle.io.contact cimport bug_report_contact
 from brindle.io.paths cimport file_path_text
 from brindle.io.qt cimport QString, from_qstring, to_qstring
-from brindle.io.stratum cimport (CreateBuffer, CreateImageFrame, CreateImageFrameOnMemory, CreateVectorFrame2C,
-                                 CreateVectorFrame3C, E_DataType, ExportBuffer, FileParameters, FramesLeftOutOfExport,
-                                 I_Buffer, I_Frame, TypedScalarRefusedByExport,
+from brindle.io.stratum cimport (AttributeRefusedByExport, CreateBuffer, CreateImageFrame, CreateImageFrameOnMemory,
+                                 CreateVectorFrame2C, CreateVectorFrame3C, E_DataType, ExportBuffer, FileParameters,
+                                 FramesLeftOutOfExport, I_Buffer, I_Frame, TypedScalarRefusedByExport,
                                  I_FrameVector, PluginParameterValue, VectorFrameView, frame_cast,
                                  keep_python_object)
-from brindle.io.stratum cimport AttributeRefusedByExport
 
 from brindle.types.buffer import Buffer
 from brindle.validate.validate_buffer import intensity_scale_refusal, validate_buffer, written_frame_scales
