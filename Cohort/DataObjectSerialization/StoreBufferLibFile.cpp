@@ -162,33 +162,26 @@ bool ChangesInLatin1(const QString& text)
     return QString::fromLatin1(text.toLatin1()) != text;
 }
 
-enum class AttributeTag
-{
-    None,
-    Text,
-    Array
-};
-
 // What the attribute block writes for an attribute: a text tag for a scalar, an array tag for a
 // list; nothing for values of other kinds, for typed scalars and for the global comment, date
 // and time, which have tags of their own.
-AttributeTag TagOf(const DataObjects::Attribute& attribute, bool global)
+AttributeTagKind TagOf(const DataObjects::Attribute& attribute, bool global)
 {
     const std::string& name = attribute.name;
     if (global
         && (name == std::string(Attr::comment) || name == std::string(Attr::date) || name == std::string(Attr::time)
             || name.compare(0, 3, "TS:") == 0))
-        return AttributeTag::None;
+        return AttributeTagKind::None;
     if (attribute.value.IsScalar())
-        return AttributeTag::Text;
+        return AttributeTagKind::Text;
     switch (attribute.value.GetType()) {
     case DataObjects::AttributeValue::UInt16List:
     case DataObjects::AttributeValue::Int32List:
     case DataObjects::AttributeValue::FloatList:
     case DataObjects::AttributeValue::DoubleList:
-        return AttributeTag::Array;
+        return AttributeTagKind::Array;
     default:
-        return AttributeTag::None;
+        return AttributeTagKind::None;
     }
 }
 
@@ -225,15 +218,11 @@ QString ObjectAttributeRefusal(const DataObjects::Variant& object)
         return {};
     const auto frameCount = unsigned(attributes.frames.size());
     auto refusal = [&](const DataObjects::Attributes& container, int frame) {
-        for (const DataObjects::Attribute& attribute : container.toStdVector()) {
-            const AttributeTag tag = TagOf(attribute, frame < 0);
-            if (tag == AttributeTag::None)
-                continue;
-            if (QString why = AttributeTagRefusal(attribute.name, frame, tag == AttributeTag::Array, frameCount,
+        for (const DataObjects::Attribute& attribute : container.toStdVector())
+            if (QString why = AttributeTagRefusal(attribute.name, frame, TagOf(attribute, frame < 0), frameCount,
                                                   attributes.format);
                 !why.isEmpty())
                 return why;
-        }
         return QString();
     };
     if (QString why = refusal(*attributes.global, -1); !why.isEmpty())
@@ -824,12 +813,12 @@ void StoreBufferLibFile::storeAttributeBlock(const std::vector<FrameScales>& sca
     };
     auto attributesOf = [&](const DataObjects::Attributes& container, const std::string& suffix) {
         for (const DataObjects::Attribute& attribute : container.toStdVector()) {
-            const AttributeTag kind = TagOf(attribute, suffix.empty());
-            if (kind == AttributeTag::None)
+            const AttributeTagKind kind = TagOf(attribute, suffix.empty());
+            if (kind == AttributeTagKind::None)
                 continue;
             const std::string written = attribute.name + suffix;
             const DataObjects::AttributeValue& value = attribute.value;
-            if (kind == AttributeTag::Text) {
+            if (kind == AttributeTagKind::Text) {
                 nameValue(written, value.toString());
                 continue;
             }

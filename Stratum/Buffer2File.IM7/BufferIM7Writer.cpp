@@ -349,24 +349,18 @@ std::int32_t ArrayTagType(const I_PlaneBase& plane)
     }
 }
 
-enum class TagKind
-{
-    None,
-    Text,
-    Array
-};
-
 // What WriteAttributeTag writes for an attribute that CheckAttribute has let through.
-TagKind WrittenTagKind(const I_AttributeBase& attribute, bool olderForm)
+IM7::AttributeTagKind WrittenTagKind(const I_AttributeBase& attribute, bool olderForm)
 {
+    using IM7::AttributeTagKind;
     if (dynamic_cast<const I_Attribute<QString>*>(&attribute))
-        return TagKind::Text;
+        return AttributeTagKind::Text;
     const auto* array = dynamic_cast<const I_AttributePlane*>(&attribute);
     const I_PlaneBase* plane = array ? array->GetPlane() : nullptr;
     if (!plane || !IsPlaneScalarType(plane->GetDataType()))
-        return TagKind::None;
+        return AttributeTagKind::None;
     // The older files hold neither doubles nor arrays of several rows.
-    return olderForm && ArrayTagType(*plane) >= TagDoubleArray ? TagKind::None : TagKind::Array;
+    return olderForm && ArrayTagType(*plane) >= TagDoubleArray ? AttributeTagKind::None : AttributeTagKind::Array;
 }
 
 void WriteTextAttributeTag(FILE* file, const std::string& name, const QString& value)
@@ -388,7 +382,7 @@ void WriteAttributeTag(const I_AttributeBase& attribute, const std::string& suff
         I_PlaneBase* plane = array->GetPlane();
         const unsigned width = plane->GetWidth();
         const unsigned height = plane->GetHeight();
-        if (WrittenTagKind(attribute, olderForm) == TagKind::None)
+        if (WrittenTagKind(attribute, olderForm) == IM7::AttributeTagKind::None)
             return;
         const std::int32_t type = ArrayTagType(*plane);
         std::string data = tagName;
@@ -1250,10 +1244,8 @@ void ValidateBufferForIM7(const I_Buffer* buffer, bool planeTable, bool olderFor
 QString AttributeRefusal(const I_Buffer* buffer, unsigned frameCount, bool olderForm, const QString& format)
 {
     auto refusal = [&](const I_AttributeBase& attribute, int frame) {
-        const TagKind kind = WrittenTagKind(attribute, olderForm);
-        return kind == TagKind::None ? QString()
-                                     : IM7::AttributeTagRefusal(attribute.GetName(), frame, kind == TagKind::Array,
-                                                                frameCount, format);
+        return IM7::AttributeTagRefusal(attribute.GetName(), frame, WrittenTagKind(attribute, olderForm), frameCount,
+                                        format);
     };
     for (const auto& [name, attribute] : buffer->GetAttributes())
         if (!SkippedBufferAttribute(attribute->GetName()))

@@ -311,9 +311,12 @@ std::optional<ScaleAxis> FrameScaleAxis(const std::string& name)
     return letter && *letter ? std::optional<ScaleAxis>(ScaleAxis(letter - axes)) : std::nullopt;
 }
 
-QString AttributeTagRefusal(const std::string& name, int frame, bool arrayTag, unsigned frameCount,
+QString AttributeTagRefusal(const std::string& name, int frame, AttributeTagKind kind, unsigned frameCount,
                             const QString& format)
 {
+    if (kind == AttributeTagKind::None)
+        return {};
+    const bool arrayTag = kind == AttributeTagKind::Array;
     const std::string stored = frame < 0 ? name : name + std::to_string(frame);
     const AttributeTagPlace place = PlaceOfAttributeTag(stored, arrayTag, frameCount);
     const std::optional<ScaleAxis> axis =

@@ -59,10 +59,20 @@ AttributeTagPlace PlaceOfAttributeTag(const std::string& storedName, bool arrayT
 // ("FrameScaleX" to "FrameScaleI"), by the name before the frame's number.
 std::optional<ScaleAxis> FrameScaleAxis(const std::string& name);
 
-// Why an attribute that a writer stores under its name (of the buffer, frame -1) or its name
-// followed by its frame's number would not come back as that attribute from a file of
-// frameCount frames; empty when it would. format names the file type in the message.
-QString AttributeTagRefusal(const std::string& name, int frame, bool arrayTag, unsigned frameCount,
+// What a writer stores for an attribute: no tag (a value of a kind the file does not hold, or
+// one that has a tag of its own), a text tag or an array tag.
+enum class AttributeTagKind
+{
+    None,
+    Text,
+    Array
+};
+
+// Why an attribute that a writer stores as a tag of that kind under its name (of the buffer,
+// frame -1) or its name followed by its frame's number would not come back as that attribute
+// from a file of frameCount frames; empty when it would, and for no tag. format names the file
+// type in the message.
+QString AttributeTagRefusal(const std::string& name, int frame, AttributeTagKind kind, unsigned frameCount,
                             const QString& format);
 
 // The text of a tag up to its first NUL.
