@@ -4,7 +4,9 @@
 
 #include "Keel/NumberToString.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <random>
 #include <string>
