@@ -47,5 +47,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Cipher::TwofishDecryptToXml(input, key, document);
     Cipher::TwofishDecryptFile(input, output, reinterpret_cast<const std::uint8_t*>(key.data()), 16);
     QFile::remove(output);
+    QFile::remove(input);
     return 0;
 }
