@@ -3,6 +3,7 @@
 // leave one whole file.
 #include "ExceptionTestSupport.h"
 #include "FileTestSupport.h"
+#include "FullDiskTestSupport.h"
 #include "QStringPrinter.h"
 #include "StoreTestSupport.h"
 
@@ -17,6 +18,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <string>
 #include <thread>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -193,6 +195,29 @@ TEST(PartFiles, KilledCopiesLeaveOldOrNewAndTheNextOneCleans)
             const QByteArray now = FileTest::read(target);
             EXPECT_TRUE(now == "old" || now == copied) << now.size() << " bytes";
         });
+}
+
+// A copy over a file on a disk that fills, before its first byte or in its last ones, tells of the
+// failure and leaves the old file whole, with nothing beside it; one of several pieces as one of one.
+TEST(PartFiles, CopiesOverAFileOnAFullDiskKeepTheOldOne)
+{
+    for (const int size : {5, (2 << 20) + 7}) {
+        for (const bool inPieces : {false, true}) {
+            SCOPED_TRACE(std::to_string(size) + (inPieces ? " bytes in pieces" : " bytes"));
+            QTemporaryDir dir;
+            const QString source = dir.filePath(QStringLiteral("source.im7"));
+            const QString target = dir.filePath(QStringLiteral("target.im7"));
+            FileTest::write(source, QByteArray(size, 'c'));
+            FileTest::write(target, "old");
+            FullDiskTest::ExpectFullDiskLeavesFolder(dir.path(), target, [&] {
+                if (inPieces)
+                    return FS::CopyFileInPieces(source, target, {}, {}, true);
+                FS::CopyFile(source, target, true);
+                return true;
+            });
+            EXPECT_EQ(FileTest::read(target), QByteArray(size, 'c'));
+        }
+    }
 }
 
 // Copies over another file, also under the longest names, keep the source's mode as a copy does and
