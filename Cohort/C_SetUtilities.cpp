@@ -112,7 +112,7 @@ QString C_SetUtilities::PrepareSetName(const QString& name)
 {
     QString text = name;
     text.replace(u'\\', u'/');
-    // "D/T/", "D/T\\" and "D/T/." name the set "D/T": its ".set" file lies beside the folder, not in it.
+    // "D/T/", "D/T\" and "D/T/." name the set "D/T": its ".set" file lies beside the folder, not in it.
     ChopFinalSlashes(text);
     do
         text = Trimmed(text);

@@ -86,7 +86,8 @@ bool SetPlaceBlocked(const QString& path)
 {
     const QFileInfo folder(path);
     const QFileInfo file(path + SetSuffix);
-    // A link in the ".set" file's place is replaced, never written through; a folder or a device is not.
+    // A link in the place of the ".set" file can be replaced (it is never written through); a folder,
+    // a pipe or a device cannot.
     return (folder.exists() && !folder.isDir()) || (!file.isSymLink() && file.exists() && !file.isFile());
 }
 

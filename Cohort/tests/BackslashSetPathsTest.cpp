@@ -8,12 +8,14 @@
 #include "Cohort/C_Set.h"
 #include "Cohort/C_SetFactory.h"
 #include "Cohort/ConvertStreamSet.h"
+#include "Cohort/MultiCycleSetConfiguration.h"
 #include "Cohort/MultiSet.h"
 #include "Cohort/Object3DSet.h"
 #include "Cohort/ParticleFieldSet.h"
 #include "Cohort/ScatterPlotSet.h"
 #include "Cohort/SetCopier.h"
 #include "Cohort/SetTrashCan.h"
+#include "Cohort/StreamSetWriter.h"
 #include "Cohort/XYPlotSet.h"
 
 #include "Keel/ActivityFeedback.h"
@@ -26,6 +28,7 @@
 #include "Tessera/ParticleField.h"
 
 #include "MultiSetTestSupport.h"
+#include "RecordingTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -319,6 +322,28 @@ TEST_F(BackslashSetPaths, EveryEntryPointActsOnTheSetThePathNamesHoweverItIsSpel
              return false;
          },
          [at](const QString& folder) { return ItemsAt(at(folder, "dir/a/b")) == 2; }},
+        {"recording writer onto a new set",
+         [](const QString&, const QString&, const Spell& spell) {
+             SetApi::StreamSetWriter writer(spell("n"), 0);
+             writer.store(std::make_shared<DataObjects::RecordedImage>(RecordingTest::Raw16Image(1, QSize(4, 4))));
+             writer.stop();
+             writer.waitUntilDone();
+             // The set is the one the path named when it was given, wherever the process went since.
+             const CurrentFolder elsewhere(QDir::rootPath());
+             return writer.writtenSet()->getSize() == 1 && !writer.hasError();
+         },
+         [at](const QString& folder) { return ItemsAt(at(folder, "n")) == 1; }},
+        {"multi-cycle recording into a new folder",
+         [](const QString&, const QString&, const Spell& spell) {
+             SetApi::MultiCycleSetConfiguration cycles({0});
+             cycles.Update(spell("n"), QString(), QStringLiteral("raw"), std::nullopt);
+             const CurrentFolder elsewhere(QDir::rootPath());
+             return cycles.GetCyclePathList().size() == 1 && SetAt(cycles.GetCyclePathList().front())
+                    && QFileInfo(cycles.rootPath() + QStringLiteral("/raw")).isDir();
+         },
+         [at](const QString& folder) {
+             return SetAt(at(folder, "n/raw_Cycle=00001")) && QFileInfo(at(folder, "n/raw")).isDir();
+         }},
         {"stream set writer and conversion onto a new set",
          [](const QString&, const QString&, const Spell& spell) {
              WriteRecording(spell("n"));
