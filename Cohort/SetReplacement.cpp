@@ -120,7 +120,8 @@ void RefusePlainFolder(const QString& path)
 void RefuseSetPlace(const QString& path)
 {
     if (QFileInfo folder(path); folder.exists() && !folder.isDir())
-        RTE_THROW(RTE::Exception, QStringLiteral("%1 is a file, not the folder of a set: no set is made there").arg(path));
+        RTE_THROW(RTE::Exception,
+                  QStringLiteral("%1 is a file, not the folder of a set: no set is made there").arg(path));
     if (SetPlaceBlocked(path))
         RTE_THROW(RTE::Exception,
                   QStringLiteral("%1.set is not a file, so %1 is not a set: no set is made there").arg(path));

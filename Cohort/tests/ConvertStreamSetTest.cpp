@@ -202,7 +202,8 @@ TEST_F(ConvertStreamSet, ConvertsInPlaceWithEveryImageAndTrace)
             EXPECT_FALSE(files.contains(QString::fromLatin1(name))) << name;
         EXPECT_EQ(SideStreamTest::ReadBytes(recording.builder.file(QStringLiteral("kept/data.txt"))), "kept data");
         EXPECT_EQ(SideStreamTest::ReadBytes(recording.builder.file(QStringLiteral("sub/x.txt"))), "the user's x");
-        EXPECT_EQ(SideStreamTest::ReadBytes(recording.builder.file(QStringLiteral("sub/deeper/y.txt"))), "the user's y");
+        EXPECT_EQ(SideStreamTest::ReadBytes(recording.builder.file(QStringLiteral("sub/deeper/y.txt"))),
+                  "the user's y");
         EXPECT_FALSE(QFileInfo::exists(folder.Path(QStringLiteral("old_StreamSet"))));
         EXPECT_FALSE(QFileInfo::exists(folder.Path(QStringLiteral("old_StreamSet.set"))));
         EXPECT_FALSE(QFileInfo::exists(recording.path() + QStringLiteral("_temp_Conversion.set")));

@@ -389,7 +389,8 @@ TEST_F(PlainFolderTargets, TheNextFreeNamePassesOverWhatLiesInTheWay)
              const SetApi::CopyMoveResult copied = factory.Copy(QStringList{source}, into, control, feedback, false);
              return copied.success && copied.newPaths.at(source) == into + QStringLiteral("/src_01");
          }},
-        {"list move", [&](const QString& source, const QString& into) {
+        {"list move",
+         [&](const QString& source, const QString& into) {
              return factory.Move(QStringList{source}, into, control, feedback, false);
          }},
         {"set copier",
@@ -398,7 +399,8 @@ TEST_F(PlainFolderTargets, TheNextFreeNamePassesOverWhatLiesInTheWay)
              return copier.Copy(QStringList{source}, QStringList{into + QStringLiteral("/src")})
                     && copier.GetTargetSets() == QStringList{into + QStringLiteral("/src_01")};
          }},
-        {"trash can put", [](const QString& source, const QString& into) { return SetApi::SetTrashCan(into).put(source); }},
+        {"trash can put",
+         [](const QString& source, const QString& into) { return SetApi::SetTrashCan(into).put(source); }},
         {"trash can restore",
          [](const QString& source, const QString& into) {
              SetApi::SetTrashCan can(QFileInfo(source).absolutePath() + QStringLiteral("/trash"), into);
@@ -416,7 +418,8 @@ TEST_F(PlainFolderTargets, TheNextFreeNamePassesOverWhatLiesInTheWay)
             const auto inTheWay = [&] {
                 QStringList entries = FileTest::digest(folder);
                 entries.removeIf([](const QString& entry) {
-                    return !entry.startsWith(QStringLiteral("into/src")) || entry.startsWith(QStringLiteral("into/src_01"));
+                    return !entry.startsWith(QStringLiteral("into/src"))
+                           || entry.startsWith(QStringLiteral("into/src_01"));
                 });
                 return entries;
             };
