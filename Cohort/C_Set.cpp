@@ -92,7 +92,7 @@ C_Set::C_Set(const QString& path, const QString& title, I_Set::E_SetType type)
     : m_path(C_SetUtilities::PrepareSetName(path))
 {
     // Past the check, a folder there is empty or the set's own: only a set's files are cleared.
-    Private::RefusePlainFolder(m_path);
+    Private::RefuseSetPlace(m_path);
     if (RTE::FileSystem::Exists(m_path))
         C_SetUtilities::ClearSetDirectory(m_path);
     RTE::FileSystem::CreateDirectory(m_path, "Set");

@@ -6,6 +6,7 @@
 #include "Cohort/FallbackSetIdentifiers.h"
 #include "Cohort/LinkedRangedSet.h"
 #include "Cohort/MultiSet.h"
+#include "Cohort/SetReplacement.h"
 
 #include "Keel/Exception.h"
 #include "Keel/OperatingSystem/FileSystem.h"
@@ -188,7 +189,7 @@ bool C_SetFactory::Exists(const QString& path)
         return false;
     if (findInCache(path)->IsOpen())
         return true;
-    return RTE::FileSystem::Exists(C_SetUtilities::PrepareSetName(path) + QStringLiteral(".set"));
+    return Private::SetFileAt(C_SetUtilities::PrepareSetName(path));
 }
 
 std::shared_ptr<I_Set> C_SetFactory::CreateKind(const QString& path, const QString& identifier, bool cacheAndAnnounce,

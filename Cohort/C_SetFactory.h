@@ -81,7 +81,8 @@ public:
     // Never throws and never gives an empty pointer: a set that cannot be opened is a null set
     // of the set name (not open). An open cached set is returned without reading its file.
     std::shared_ptr<I_Set> Open(const QString& path, bool cache);
-    // An open cached set, or the ".set" file of the set name.
+    // An open cached set, or the ".set" file of the set name as a regular file (a link or a folder
+    // there makes no set).
     bool Exists(const QString& path);
     // The null set of the path unchanged when the kind is unknown or its creation fails; with
     // the flag the new set is cached and announced.

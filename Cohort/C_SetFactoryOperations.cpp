@@ -185,12 +185,12 @@ QString NameInTarget(const QString& title, const QString& source)
     return isPlainSetName(own) ? own : QString();
 }
 
-// Whether a set may be made at the path, as Private::RefusePlainFolder tells; the operations
+// Whether a set may be made at the path, as Private::RefuseSetPlace tells; the operations
 // answer with their result only, so a refusal is logged with its reason.
 bool MayMakeSetAt(const QString& path)
 {
     try {
-        Private::RefusePlainFolder(path);
+        Private::RefuseSetPlace(path);
         return true;
     } catch (const RTE::Exception& refusal) {
         qCWarning(SetOperationsLog).noquote() << refusal.message();
@@ -299,16 +299,17 @@ CopyMoveResult C_SetFactory::Copy(const QStringList& sources, const QString& tar
                                   bool cacheNames)
 {
     CopyMoveResult result;
+    const QString folder = Name(targetFolder);
     result.success = ForEachItem(sources, control, feedback, [&](const QString& source, RTE::I_ActivityFeedback& item) {
         const QString name = NameInTarget(Open(source, true)->GetTitle(), source);
         if (name.isEmpty())
             return false;
-        QString newPath = MakeUniqueSetName(Name(targetFolder + QLatin1Char('/') + name), cacheNames);
+        QString newPath = MakeUniqueSetName(folder + QLatin1Char('/') + name, cacheNames);
         const bool copied = Copy(source, newPath, control, item, false, true);
         if (SetNameShortening::isShortened(source)) {
             SetNameShortening::cleanSetTitle(newPath);
             const std::optional<QString> shortened =
-                SetNameShortening::shorten(targetFolder, QFileInfo(newPath).fileName());
+                SetNameShortening::shorten(folder, QFileInfo(newPath).fileName());
             if (shortened && !shortened->isEmpty())
                 newPath = *shortened;
         }
@@ -403,11 +404,12 @@ bool C_SetFactory::CopyMultiSet(const QString& sourcePath, const QString& target
 bool C_SetFactory::Move(const QStringList& sources, const QString& targetFolder, const RTE::I_ActivityControl& control,
                         RTE::I_ActivityFeedback& feedback, bool announce)
 {
+    const QString folder = Name(targetFolder);
     return ForEachItem(sources, control, feedback, [&](const QString& source, RTE::I_ActivityFeedback& item) {
         const QString name = NameInTarget(Open(source, true)->GetTitle(), source);
         if (name.isEmpty())
             return false;
-        const QString newPath = MakeUniqueSetName(Name(targetFolder + QLatin1Char('/') + name), true);
+        const QString newPath = MakeUniqueSetName(folder + QLatin1Char('/') + name, true);
         return Move(source, newPath, control, item, announce);
     });
 }
@@ -496,8 +498,16 @@ bool C_SetFactory::Remove(const QString& path, const RTE::I_ActivityControl& con
     const QString name = Name(path);
     RemoveFromPersistantCache(name);
     RemoveFromCacheInternal(name, true);
-    if (!RTE::FileSystem::Exists(name + SetSuffix) && !RTE::FileSystem::Exists(name))
+    if (!Private::SetOnDisk(name))
         return true;
+    // What is no set is the user's: a folder of files without a ".set" file, or a ".set" that is a
+    // link or a folder, is left as it is.
+    const QFileInfo setFile(name + SetSuffix);
+    const bool oddSetFile = (setFile.exists() || setFile.isSymLink()) && !Private::SetFileAt(name);
+    if (oddSetFile || Private::PlainFolderAt(name)) {
+        qCWarning(SetOperationsLog).noquote() << QStringLiteral("%1 is not a set: it is not removed").arg(name);
+        return false;
+    }
     if (trashCan)
         return trashCan->put(name, control, feedback);
     if (!Succeeds([&] { RTE::FileSystem::RemoveFolder(name, control, feedback, false); }))
@@ -510,8 +520,11 @@ bool C_SetFactory::Remove(const QString& path, const RTE::I_ActivityControl& con
 bool C_SetFactory::Remove(const QString& path, QString& error)
 {
     error.clear();
-    if (!Exists(path))
-        return true;
+    // A caller that removes a set that is not there is told so.
+    if (!Exists(path)) {
+        error = QStringLiteral("SET does not exist");
+        return false;
+    }
     RemoveFromPersistantCache(path);
     RemoveFromCacheInternal(path, true);
     if (!Exists(path))

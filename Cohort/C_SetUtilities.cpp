@@ -7,6 +7,7 @@
 
 #include "Keel/Exception.h"
 #include "Keel/OperatingSystem/FileSystem.h"
+#include "Keel/OperatingSystem/PartFiles.h"
 #include "Stratum/I_Buffer.h"
 
 #include <QDateTime>
@@ -16,6 +17,10 @@
 #include <QLocale>
 
 #include <climits>
+#include <cstdint>
+#include <optional>
+
+#include <unistd.h>
 
 namespace SetApi {
 
@@ -51,6 +56,18 @@ QString WithoutExtension(const QString& path, std::initializer_list<QLatin1Strin
     return path;
 }
 
+// Removes final slashes, but not those of a root; whether there were any.
+bool ChopFinalSlashes(QString& path)
+{
+    qsizetype end = path.size();
+    while (end > 0 && path.at(end - 1) == u'/')
+        --end;
+    if (end == 0 || end == path.size())
+        return false;
+    path.truncate(end);
+    return true;
+}
+
 bool SameFolder(const QString& first, const QString& second)
 {
     if (first == second)
@@ -65,6 +82,26 @@ bool IsAsciiDigit(QChar c)
     return c >= u'0' && c <= u'9';
 }
 
+// Writes the file as a part beside its place and renames it into the place, so that a link there is
+// replaced and not followed. The file takes the mode of the file it replaces, or of a new file.
+bool SaveSetFile(const QString& target, const QByteArray& text, bool replacesLink)
+{
+    QString reason;
+    RTE::FileSystem::PartFile part(target, reason);
+    if (part.handle() < 0)
+        return false;
+    QFile file;
+    if (!file.open(part.handle(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
+        return false;
+    const bool written = file.write(text) == text.size() && file.flush();
+    file.close();
+    if (!written || ::fsync(part.handle()) != 0)
+        return false;
+    const std::optional<std::uint32_t> mode =
+        replacesLink ? std::optional<std::uint32_t>(part.newFileMode()) : std::nullopt;
+    return part.commit(mode).isEmpty();
+}
+
 const QString ResizeMessage = QStringLiteral("C_Set::Resize: Can't fill up if buffer==NULL and set is empty");
 
 } // namespace
@@ -73,8 +110,13 @@ const QString C_SetUtilities::SetTimeFormat = QStringLiteral("ddd MMMM d hh:mm:s
 
 QString C_SetUtilities::PrepareSetName(const QString& name)
 {
-    QString text = Trimmed(name);
+    QString text = name;
     text.replace(u'\\', u'/');
+    // "D/T/", "D/T\" and "D/T/." name the set "D/T": its ".set" file lies beside the folder, not in it.
+    ChopFinalSlashes(text);
+    do
+        text = Trimmed(text);
+    while (ChopFinalSlashes(text));
     // A network path keeps every doubled slash.
     if (!text.startsWith(QStringLiteral("//"))) {
         QString single;
@@ -85,7 +127,12 @@ QString C_SetUtilities::PrepareSetName(const QString& name)
         }
         text = single;
     }
-    return WithoutExtension(text, {QLatin1StringView("SET")});
+    text = WithoutExtension(text, {QLatin1StringView("SET")});
+    ChopFinalSlashes(text);
+    // The set stays the one the path named when the process goes to another folder afterwards.
+    if (!text.isEmpty() && QDir::isRelativePath(text))
+        text = QDir::cleanPath(QDir::current().absoluteFilePath(text));
+    return text;
 }
 
 QString C_SetUtilities::PrepareName(const QString& name)
@@ -223,7 +270,10 @@ bool C_SetUtilities::WriteSettings(const QString& path, const C_DataSetParameter
     const QString target = RTE::FileSystem::FixPath(path);
     QByteArray tail = QByteArray::fromStdString(appendix);
     const QFileInfo existing(target);
-    if (existing.exists()) {
+    // What a link in the place points to is not the set's: the link is replaced, and nothing is read
+    // from or written through it.
+    const bool link = existing.isSymLink();
+    if (existing.exists() && !link) {
         // A file that may not be written is not replaced behind its back.
         if (!existing.isWritable())
             return false;
@@ -237,8 +287,7 @@ bool C_SetUtilities::WriteSettings(const QString& path, const C_DataSetParameter
             tail = Private::SetFileText::keptText(bytes, parameters);
         }
     }
-    const QByteArray text = Private::SetFileText::write(path, parameters, tail);
-    return RTE::FileSystem::SaveBytes(target, text);
+    return SaveSetFile(target, Private::SetFileText::write(path, parameters, tail), link);
 }
 
 } // namespace SetApi

@@ -23,8 +23,10 @@ public:
     // "ddd MMMM d hh:mm:ss yyyy", English names.
     static const QString SetTimeFormat;
 
-    // The set's own path: trailing blanks and then dots trimmed, "/" for "\", runs of "/" made
-    // one (unless the name starts with "//"), a final ".set" (any case) removed.
+    // The set's own path: "/" for "\", final slashes, trailing blanks and then dots trimmed, runs
+    // of "/" made one (unless the name starts with "//"), a final ".set" (any case) removed, and a
+    // relative path made absolute against the current folder (its "." and ".." steps taken).
+    // Every entry point puts the set paths it is given through this.
     static QString PrepareSetName(const QString& name);
     // Trailing blanks and dots trimmed, a final ".set" or ".exp" (any case) removed.
     static QString PrepareName(const QString& name);
@@ -49,8 +51,8 @@ public:
     // the store then unchanged.
     static bool ReadSetGroupVariables(const QString& path, C_DataSetParameter& parameters);
     // Writes the file beside the old one and puts it in its place; an existing file's other
-    // groups and further text stay unless an appendix takes their place. False on any failure,
-    // the old file then as it was.
+    // groups and further text stay unless an appendix takes their place. A link in the place is
+    // replaced, never read or written through. False on any failure, the old file then as it was.
     static bool WriteSettings(const QString& path, const C_DataSetParameter& parameters, const std::string& appendix);
 };
 

@@ -77,18 +77,22 @@ void MoveContainedSets(const QString& folder, const I_Set& set)
     }
 }
 
-// Moves the side files of the old set into the converted folder; the names of those that could
-// not be moved.
+// Moves the side files and the folders of the old set, the user's as much as the recording's, into
+// the converted folder; the names of those that could not be moved, a name the converted set holds
+// already among them.
 QStringList MoveSideFiles(const QString& oldSet, const QString& convertedFolder)
 {
     QStringList failed;
-    const QFileInfoList files = QDir(oldSet).entryInfoList(QDir::Files | QDir::Hidden);
-    for (const QFileInfo& file : files) {
+    const QFileInfoList entries =
+        QDir(oldSet).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : entries) {
         // Parts that cut-off stores left are no side files: they go with the old set.
-        if (IsRecordingFile(file) || RTE::FileSystem::IsPartName(file.fileName()))
+        const bool folder = entry.isDir() && !entry.isSymLink();
+        if ((!folder && IsRecordingFile(entry)) || RTE::FileSystem::IsPartName(entry.fileName()))
             continue;
-        if (!QFile::rename(file.absoluteFilePath(), convertedFolder + file.fileName()))
-            failed.push_back(file.fileName());
+        const QFileInfo there(convertedFolder + entry.fileName());
+        if (there.exists() || there.isSymLink() || !QDir().rename(entry.absoluteFilePath(), there.filePath()))
+            failed.push_back(entry.fileName());
     }
     return failed;
 }
@@ -114,7 +118,7 @@ void ConvertStreamSetToNativeSet(const QString& setPath, const CompressionOption
     const QString oldSet = parent + QStringLiteral("/old_StreamSet");
     const QString convertedFolder = parent + QLatin1Char('/') + name + QLatin1Char('/');
 
-    Private::RefusePlainFolder(temporarySet);
+    Private::RefuseSetPlace(temporarySet);
     if (QFileInfo::exists(temporarySet + SetSuffix)) {
         // A failed earlier run may have left the recording's own sets in there.
         if (HasChildSets(temporarySet))

@@ -53,7 +53,7 @@ void GenericSet::CreateSet(const QString& path, const QString& title, const QStr
 {
     const QString name = C_SetUtilities::PrepareSetName(path);
     // Past the check, a folder there is empty or the set's own: only a set's files are cleared.
-    Private::RefusePlainFolder(name);
+    Private::RefuseSetPlace(name);
     m_parameters.SetValue("SetType", 0);
     m_parameters.SetValue("SetTime", Common::TimeFormatter::toISOFormat(C_SetUtilities::GetCurrentSetTime()));
     m_parameters.SetValue("SetIdentifier", identifier);

@@ -76,7 +76,7 @@ std::unique_ptr<LinkedRangedSet> LinkedRangedSet::create(const QString& path, co
     const std::shared_ptr<I_Set>& target = set->m_linked;
     if (!target || !target->IsOpen())
         RTE_THROW(RTE::VerificationFailed, QStringLiteral("Linked set doesn't exist or is closed."));
-    Private::RefusePlainFolder(set->m_path);
+    Private::RefuseSetPlace(set->m_path);
     C_DataSetParameter& parameters = set->m_parameters;
     parameters.Add("SetIdentifier", target->GetTypeIdentifier());
     parameters.SetValue("SetType", static_cast<int>(target->GetSetType()));

@@ -1,5 +1,6 @@
 #include "Cohort/MultiCycleSetConfiguration.h"
 
+#include "Cohort/C_SetUtilities.h"
 #include "Cohort/StreamSetConfiguration.h"
 #include "Cohort/SubSetParameter.h"
 
@@ -76,17 +77,18 @@ QString MultiCycleSetConfiguration::CycleFolderName(std::uint64_t cycleIndex, co
 void MultiCycleSetConfiguration::Update(const QString& rootPath, const QString& comments,
                                         const QString& rawDataFolderName, const std::optional<QString>& setIdentifier)
 {
-    m_rootPath = rootPath;
-    Private::SubSetParameter subSets(rootPath);
+    // The cycles' sets lie in the folder that the path names when it is given, as any set does.
+    m_rootPath = C_SetUtilities::PrepareSetName(rootPath);
+    Private::SubSetParameter subSets(m_rootPath);
     if (subSets.Exists())
         subSets.Load();
     m_cyclePaths.clear();
     const QString rawDataPath =
-        rawDataFolderName.isEmpty() ? QString() : rootPath + QLatin1Char('/') + rawDataFolderName;
+        rawDataFolderName.isEmpty() ? QString() : m_rootPath + QLatin1Char('/') + rawDataFolderName;
     unsigned int withTraces = 0;
     for (const auto& [cycle, configuration] : m_configurations) {
         const QString folder = CycleFolderName(cycle, rawDataFolderName);
-        const QString setPath = rootPath + QLatin1Char('/') + folder;
+        const QString setPath = m_rootPath + QLatin1Char('/') + folder;
         configuration->createSet(setPath, rawDataPath, I_Set::SET_TYPE_IMAGE_RECORDING, comments, QString(),
                                  setIdentifier.value_or(QStringLiteral("StreamSet")));
         subSets.appendSubSetName(folder, {});

@@ -104,7 +104,7 @@ std::unique_ptr<MultiSet> MultiSet::Open(const QString& path)
 MultiSet::MultiSet(const QString& path, const QString& title, I_Set::E_SetType type)
     : m_path(Prepared(path)), m_type(int(type) | MultiSetTypeBit), m_created(true), m_subSets(m_path)
 {
-    Private::RefusePlainFolder(m_path);
+    Private::RefuseSetPlace(m_path);
     m_parameters.Add("SetType", int(type));
     m_parameters.Add("SetIdentifier", MultiSetIdentifier);
     m_parameters.Add("SetSubSetStart", 0);

@@ -1,5 +1,6 @@
 #include "Cohort/SetCopier.h"
 
+#include "Cohort/C_SetUtilities.h"
 #include "Cohort/SetTools.h"
 
 #include "Keel/Exception.h"
@@ -50,7 +51,7 @@ bool SetCopier::Copy(const QStringList& sources, const QStringList& targets)
     for (qsizetype i = 0; i < sources.size(); ++i) {
         const QString target = MakeUniqueSetName(targets[i], true);
         m_targetSets.append(target);
-        if (!CopySet(sources[i], target))
+        if (!CopySet(C_SetUtilities::PrepareSetName(sources[i]), target))
             return false;
     }
     return true;

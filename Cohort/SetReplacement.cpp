@@ -76,11 +76,19 @@ bool SetOnDisk(const QString& path)
     return Present(path) || Present(path + SetSuffix);
 }
 
+bool SetFileAt(const QString& path)
+{
+    const QFileInfo file(path + SetSuffix);
+    return file.isFile() && !file.isSymLink();
+}
+
 bool SetPlaceBlocked(const QString& path)
 {
     const QFileInfo folder(path);
     const QFileInfo file(path + SetSuffix);
-    return (folder.exists() && !folder.isDir()) || (file.isDir() && !file.isSymLink());
+    // A link in the place of the ".set" file can be replaced (it is never written through); a folder,
+    // a pipe or a device cannot.
+    return (folder.exists() && !folder.isDir()) || (!file.isSymLink() && file.exists() && !file.isFile());
 }
 
 QStringList FolderEntries(const QString& folder)
@@ -90,7 +98,7 @@ QStringList FolderEntries(const QString& folder)
 
 bool PlainFolderAt(const QString& path)
 {
-    return !path.isEmpty() && !Present(path + SetSuffix) && QFileInfo(path).isDir() && !QDir(path).isEmpty(AllEntries);
+    return !path.isEmpty() && !SetFileAt(path) && QFileInfo(path).isDir() && !QDir(path).isEmpty(AllEntries);
 }
 
 void RefusePlainFolder(const QString& path)
@@ -101,9 +109,23 @@ void RefusePlainFolder(const QString& path)
         return;
     if (const RTE::FileSystem::SwapLock swap(path); swap.held() && !PlainFolderAt(path))
         return;
-    RTE_THROW(RTE::Exception, QStringLiteral("%1 is a folder that holds files but is not a set (there is no "
-                                             "\".set\" file beside it): no set is written into it")
-                                  .arg(path));
+    const QString missing = Present(path + SetSuffix)
+                                ? QStringLiteral("\"%1.set\" beside it is no file").arg(QFileInfo(path).fileName())
+                                : QStringLiteral("there is no \".set\" file beside it");
+    RTE_THROW(RTE::Exception,
+              QStringLiteral("%1 is a folder that holds files but is not a set (%2): no set is written into it")
+                  .arg(path, missing));
+}
+
+void RefuseSetPlace(const QString& path)
+{
+    if (QFileInfo folder(path); folder.exists() && !folder.isDir())
+        RTE_THROW(RTE::Exception,
+                  QStringLiteral("%1 is a file, not the folder of a set: no set is made there").arg(path));
+    if (SetPlaceBlocked(path))
+        RTE_THROW(RTE::Exception,
+                  QStringLiteral("%1.set is not a file, so %1 is not a set: no set is made there").arg(path));
+    RefusePlainFolder(path);
 }
 
 ReplacedSet ReplaceSet(const QString& from, const QString& to, const QStringList& carried,

@@ -16,19 +16,25 @@ class PartFolder;
 
 namespace SetApi::Private {
 
-// Whether the folder or the ".set" file of a set lies at the path.
+// Whether anything lies at the path or in the place of its ".set" file.
 bool SetOnDisk(const QString& path);
-// What no set can replace: a file where the set's folder belongs, or a folder where its ".set"
-// file belongs.
+// Whether the ".set" file of a set lies at the path: a regular file, not a link, a folder or
+// anything else. A path without one is no set, whatever else lies there.
+bool SetFileAt(const QString& path);
+// What no set can replace: a file where the set's folder belongs, or a folder (or anything but a
+// file or a link) where its ".set" file belongs.
 bool SetPlaceBlocked(const QString& path);
 // The names of every entry of the folder, hidden ones too.
 QStringList FolderEntries(const QString& folder);
-// Whether a folder that is no set lies at the path: it holds entries, and no ".set" file lies
-// beside it. A set made there would mix its files with the folder's own and overwrite them.
+// Whether a folder that is no set lies at the path: it holds entries, and no SetFileAt. A set made
+// there would mix its files with the folder's own and overwrite them.
 bool PlainFolderAt(const QString& path);
-// Refuses to make a set where PlainFolderAt: RTE::Exception naming the folder. Every store, copy,
-// move or creation of a set asks this first; an empty folder and a set's own folder pass.
+// Refuses to make anything where PlainFolderAt: RTE::Exception naming the folder. An empty folder
+// and a set's own folder pass.
 void RefusePlainFolder(const QString& path);
+// Refuses to make a set where PlainFolderAt or SetPlaceBlocked, before anything is written or
+// removed: RTE::Exception naming the path. Every store, copy, move or creation of a set asks this first.
+void RefuseSetPlace(const QString& path);
 
 // The set that was replaced: the hidden name under which it lay aside while it was removed,
 // empty when there was none, and which of its parts there were.

@@ -36,8 +36,9 @@ unsigned int getIndexForAcqPhaseValue(const I_Set& set, double value);
 void enableDifferentFrameSizeSupport(bool on);
 bool supportsDifferentFrameSize();
 
-// A set path in the path's folder that no set uses, no open set there has as its title and no
-// folder that is no set but holds files takes (Private::PlainFolderAt): the path itself when
+// A set path in the path's folder (the path taken by C_SetUtilities::PrepareSetName) that no set
+// uses, no open set there has as its title, and nothing else takes but an empty folder (a folder
+// that holds files, a file or a link, also in the place of the ".set" file): the path itself when
 // free, else the path with "_01", "_02", ... appended; a name ending in "~" or "~<number>" is
 // numbered "~01", "~02", ... instead. The sets of the folder are opened through
 // the set factory with the cache flag when their ".set" file is new or changed since the last

@@ -46,11 +46,21 @@ bool SameEntry(const QString& first, const QString& second)
     return a.exists() && b.exists() && a.canonicalFilePath() == b.canonicalFilePath();
 }
 
+// Whether anything but an empty folder lies at the set path or in the place of its ".set" file: a
+// set, a folder that holds files, a file, a link. A set made there would replace it or be refused.
+bool PlaceTaken(const QString& path)
+{
+    const QFileInfo folder(path);
+    const QFileInfo file(path + QStringLiteral(".set"));
+    return file.exists() || file.isSymLink() || ((folder.exists() || folder.isSymLink()) && !folder.isDir())
+           || Private::PlainFolderAt(path);
+}
+
 } // namespace
 
 QString MakeUniqueSetName(const QString& path, bool cache)
 {
-    return makeUniqueSetNameExempting(path, {}, cache);
+    return makeUniqueSetNameExempting(C_SetUtilities::PrepareSetName(path), {}, cache);
 }
 
 QString makeUniqueSetNameExempting(const QString& path, const QStringList& exempt, bool cache)
@@ -69,10 +79,10 @@ QString makeUniqueSetNameExempting(const QString& path, const QStringList& exemp
     return Private::withSetTitles(QFileInfo(path).absolutePath(), cache, [&](const Private::TitleQuery& isTitle) {
         QString candidate = base;
         for (int counter = 1;; ++counter) {
-            // A folder that holds files but is no set takes no set either.
+            // What lies in the way, a folder that holds files but is no set or a file, takes no set either.
             const bool used = factory.Exists(candidate) || isTitle(LastElement(candidate))
                               || candidate.endsWith(QLatin1Char('~'))
-                              || Private::PlainFolderAt(C_SetUtilities::PrepareSetName(candidate));
+                              || PlaceTaken(C_SetUtilities::PrepareSetName(candidate));
             if (!used || exempt.contains(LastElement(candidate)))
                 return candidate;
             candidate = base + separator + QStringLiteral("%1").arg(counter, 2, 10, QLatin1Char('0'));

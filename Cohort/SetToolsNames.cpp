@@ -103,7 +103,9 @@ bool isPlainName(const QString& name)
 
 bool isPlainSetName(const QString& name)
 {
-    return isPlainName(name) && C_SetUtilities::PrepareSetName(name) == name;
+    // Put below the root, so that the rule looks at the name alone and not at the current folder.
+    const QString rooted = QLatin1Char('/') + name;
+    return isPlainName(name) && C_SetUtilities::PrepareSetName(rooted) == rooted;
 }
 
 void verifyPlainSetName(const QString& name)

@@ -50,10 +50,11 @@ void EmptyFolder(const QString& folder)
 
 SetTrashCan::SetTrashCan(const QString& trashFolder, const QString& restoreFolder, bool removeOnDestruction,
                          bool emptyAsynchronously)
-    : m_trashFolder(trashFolder), m_restoreFolder(restoreFolder), m_removeOnDestruction(removeOnDestruction),
+    : m_trashFolder(C_SetUtilities::PrepareSetName(trashFolder)),
+      m_restoreFolder(C_SetUtilities::PrepareSetName(restoreFolder)), m_removeOnDestruction(removeOnDestruction),
       m_emptyAsynchronously(emptyAsynchronously)
 {
-    if (!m_trashFolder.exists() && !QDir().mkpath(trashFolder) && !m_trashFolder.exists())
+    if (!m_trashFolder.exists() && !QDir().mkpath(m_trashFolder.path()) && !m_trashFolder.exists())
         return;
     m_onNetworkShare = m_trashFolder.absolutePath().startsWith(QStringLiteral("//"));
     m_valid = true;
@@ -163,10 +164,10 @@ bool SetTrashCan::moveToTrash(const QString& path, const RTE::I_ActivityControl&
                               RTE::I_ActivityFeedback& feedback)
 {
     const QString target = MakeUniqueSetName(getRootFolder() + u'/' + LastElement(path), true);
-    if (!m_restoreFolder.isEmpty() && path.startsWith(m_restoreFolder)) {
-        QString relative = path.mid(m_restoreFolder.size());
-        if (relative.startsWith(u'/') || relative.startsWith(u'\\'))
-            relative.remove(0, 1);
+    // The restore folder "D/proj" holds "D/proj/S", not "D/proj2/S".
+    const QString inside = m_restoreFolder.endsWith(u'/') ? m_restoreFolder : m_restoreFolder + u'/';
+    if (!m_restoreFolder.isEmpty() && path.startsWith(inside)) {
+        const QString relative = path.mid(inside.size());
         // A set whose former place was not noted whole would come back to the wrong place: it
         // stays where it is.
         if (!relative.isEmpty() && !target.endsWith(relative, Qt::CaseInsensitive) &&

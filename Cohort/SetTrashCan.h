@@ -19,6 +19,7 @@ namespace SetApi {
 class SetTrashCan
 {
 public:
+    // Both folders are read as set paths are (C_SetUtilities::PrepareSetName).
     explicit SetTrashCan(const QString& trashFolder, const QString& restoreFolder = QString(),
                          bool removeOnDestruction = false, bool emptyAsynchronously = false);
     SetTrashCan(const SetTrashCan&) = delete;

@@ -82,11 +82,9 @@ void StoredSet::writeCreationKeys(const QString& title, bool isoTime, bool files
     m_parameters.SetValue("SetTitle", title);
     if (!files)
         return;
-    if (stored())
-        Private::RefusePlainFolder(m_path);
     // A set without its ".set" file would take appends and leave nothing that opens.
-    if (stored() && Private::SetPlaceBlocked(m_path))
-        RTE_THROW(RTE::FileWriteError, m_path + QStringLiteral(".set"));
+    if (stored())
+        Private::RefuseSetPlace(m_path);
     if (stored() && Private::SetOnDisk(m_path)) {
         m_replacement = std::make_unique<Private::SetReplacement>(m_path, Private::ReplacedModes::Kept);
         m_path = m_replacement->path();

@@ -19,7 +19,12 @@ void StreamSetConfiguration::createSet(const QString& path, I_Set::E_SetType typ
 {
     const QString name = C_SetUtilities::PrepareSetName(path);
     RTE_VERIFY(!name.isEmpty(), QStringLiteral("Set name is empty."));
-    Private::RefusePlainFolder(name);
+    Private::RefuseSetPlace(name);
+    // A stream set is made new only: whatever lies in the place of its ".set" file, a link too, stays.
+    const QString setFile = name + QStringLiteral(".set");
+    if (const QFileInfo existing(setFile); existing.exists() || existing.isSymLink())
+        RTE_THROW(RTE::Exception,
+                  QStringLiteral("Failed to create stream set file: Set file %1 already exists.").arg(setFile));
     m_folder = name;
     if (!QDir().mkpath(name))
         RTE_THROW(RTE::Exception, QStringLiteral("Could not create folder: ") + name);
@@ -31,10 +36,6 @@ void StreamSetConfiguration::createSet(const QString& path, I_Set::E_SetType typ
     parameters.SetValue("SetTime", Common::TimeFormatter::toISOFormat(C_SetUtilities::GetCurrentSetTime()));
     parameters.SetValue("SetComments", comments);
 
-    const QString setFile = name + QStringLiteral(".set");
-    if (QFileInfo::exists(setFile))
-        RTE_THROW(RTE::Exception,
-                  QStringLiteral("Failed to create stream set file: Set file %1 already exists.").arg(setFile));
     // The appendix goes into the file as the rest of its text does, in UTF-8.
     if (!C_SetUtilities::WriteSettings(setFile, parameters, extraText.toUtf8().toStdString()))
         RTE_THROW(RTE::Exception, QStringLiteral("Could not create set file: ") + setFile);

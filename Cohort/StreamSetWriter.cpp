@@ -2,6 +2,7 @@
 
 #include "Cohort/BufferStreamWriter.h"
 #include "Cohort/C_SetFactory.h"
+#include "Cohort/C_SetUtilities.h"
 
 #include "Keel/Exception.h"
 
@@ -38,13 +39,13 @@ private:
 } // namespace
 
 StreamSetWriter::StreamSetWriter(const QString& path, BufferApi::BufferPackType_t packType)
-    : m_path(path), m_sink(std::make_unique<StreamSetSink>(path, packType))
+    : m_path(C_SetUtilities::PrepareSetName(path)), m_sink(std::make_unique<StreamSetSink>(m_path, packType))
 {
     start();
 }
 
 StreamSetWriter::StreamSetWriter(const QString& path, std::unique_ptr<RecordedImageSink> sink)
-    : m_path(path), m_sink(std::move(sink))
+    : m_path(C_SetUtilities::PrepareSetName(path)), m_sink(std::move(sink))
 {
     RTE_VERIFY(m_sink, QStringLiteral("StreamSet must be created"));
     start();

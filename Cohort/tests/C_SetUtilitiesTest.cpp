@@ -35,6 +35,19 @@ TEST(SetNames, PrepareSetName)
         {"\\a\\b//c.SET", "/a/b/c"},  {"/d/x. ", "/d/x"},         {"/d/x .", "/d/x "},
         {"//srv//a//b.set", "//srv//a//b"}, {"/d/a.exp", "/d/a.exp"}, {"/d.set/a", "/d.set/a"},
         {"/d/a.set.set", "/d/a.set"}, {"", ""},
+        // A final separator names the set itself, not a set inside its folder.
+        {"/d/x/", "/d/x"}, {"\\d\\x\\", "/d/x"}, {"/d/x//", "/d/x"}, {"/d/x/.", "/d/x"}, {"/d/x. /", "/d/x"},
+        {"/d/x.set/", "/d/x"}, {"//srv/a/", "//srv/a"}, {"/", "/"},
+    };
+    for (const auto& [name, prepared] : cases)
+        EXPECT_EQ(C_SetUtilities::PrepareSetName(name), prepared) << name.toStdString();
+}
+
+TEST(SetNames, PrepareSetNameMakesARelativePathAbsolute)
+{
+    const QString current = QDir::currentPath();
+    const std::vector<std::pair<QString, QString>> cases = {
+        {"a", current + "/a"}, {"a\\b/", current + "/a/b"}, {"./a/../b.set", current + "/b"},
     };
     for (const auto& [name, prepared] : cases)
         EXPECT_EQ(C_SetUtilities::PrepareSetName(name), prepared) << name.toStdString();

@@ -121,6 +121,10 @@ struct Recording
                                "SetType = 4352;\nSetIdentifier = \"StreamSet\";\nSetTitle = \"Run 7\";\n");
         for (const char* name : {"notes.xml", "calibration.dat", "Recording.IMS", "Camera1.xml", "Camera1.XML"})
             ImsFixtures::WriteFile(builder.file(QString::fromLatin1(name)), QByteArray("side ") + name);
+        // A folder of the user's, which is no set.
+        QDir().mkpath(builder.file(QStringLiteral("sub/deeper")));
+        ImsFixtures::WriteFile(builder.file(QStringLiteral("sub/x.txt")), "the user's x");
+        ImsFixtures::WriteFile(builder.file(QStringLiteral("sub/deeper/y.txt")), "the user's y");
         QDir().mkpath(builder.file(QStringLiteral("kept")));
         ImsFixtures::WriteFile(builder.file(QStringLiteral("kept.set")), "SetType = 256;\n");
         ImsFixtures::WriteFile(builder.file(QStringLiteral("kept/data.txt")), "kept data");
@@ -197,6 +201,9 @@ TEST_F(ConvertStreamSet, ConvertsInPlaceWithEveryImageAndTrace)
         for (const char* name : {"Recording.IMS", "Camera1.xml", "ReaderConfiguration.xml", "Camera1-0.ims"})
             EXPECT_FALSE(files.contains(QString::fromLatin1(name))) << name;
         EXPECT_EQ(SideStreamTest::ReadBytes(recording.builder.file(QStringLiteral("kept/data.txt"))), "kept data");
+        EXPECT_EQ(SideStreamTest::ReadBytes(recording.builder.file(QStringLiteral("sub/x.txt"))), "the user's x");
+        EXPECT_EQ(SideStreamTest::ReadBytes(recording.builder.file(QStringLiteral("sub/deeper/y.txt"))),
+                  "the user's y");
         EXPECT_FALSE(QFileInfo::exists(folder.Path(QStringLiteral("old_StreamSet"))));
         EXPECT_FALSE(QFileInfo::exists(folder.Path(QStringLiteral("old_StreamSet.set"))));
         EXPECT_FALSE(QFileInfo::exists(recording.path() + QStringLiteral("_temp_Conversion.set")));

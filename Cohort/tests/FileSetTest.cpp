@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -307,9 +308,11 @@ TEST(FileSetParameters, AFailedWriteIsReportedAndTriedAgain)
     EXPECT_TRUE(set.WriteSetFile());
     EXPECT_TRUE(ReadText(folder + QStringLiteral(".set")).contains(QStringLiteral("SetType = 256;")));
 
+    // Such a place is no set: a new one is refused before anything is made.
     QDir().mkpath(dir.path() + QStringLiteral("/New.set/held"));
     EXPECT_THROW(C_Set(dir.path() + QStringLiteral("/New"), QStringLiteral("New"), I_Set::SET_TYPE_IMAGE),
-                 RTE::FileWriteError);
+                 RTE::Exception);
+    EXPECT_FALSE(QFileInfo::exists(dir.path() + QStringLiteral("/New")));
 }
 
 TEST(FileSetCopy, CopiesNamedFromTheSourceAndReplacesAnOlderFile)

@@ -183,9 +183,11 @@ TEST_F(SetOperations, ListCopyAnnouncesOnlyWhatItMade)
 
 TEST_F(SetOperations, RemoveWithErrorText)
 {
+    // A set that is not there is not removed: the caller is told so.
     QString error = QStringLiteral("stale");
-    EXPECT_TRUE(factory.Remove(in("none"), error));
-    EXPECT_EQ(error, QString());
+    EXPECT_FALSE(factory.Remove(in("none"), error));
+    EXPECT_EQ(error, QStringLiteral("SET does not exist"));
+    EXPECT_FALSE(factory.Remove(in("none")));
     EXPECT_TRUE(removed.isEmpty());
 
     writeFullSet("A");

@@ -84,6 +84,19 @@ TEST_F(TrashCan, SetOfASubFolderGoesBackThere)
     EXPECT_TRUE(isSet(inRestore(QStringLiteral("Sub/SetA"))));
 }
 
+// "Project2/SetA" lies beside the restore folder "Project", not in its folder "2".
+TEST_F(TrashCan, ASetBesideTheRestoreFolderIsNoSetInIt)
+{
+    SetTrashCan can(trash(), restore());
+    ASSERT_TRUE(QDir().mkpath(in(QStringLiteral("Project2"))));
+    WriteNumberedSet(in(QStringLiteral("Project2/SetA")));
+    ASSERT_TRUE(can.put(in(QStringLiteral("Project2/SetA"))));
+    EXPECT_FALSE(QFileInfo::exists(inTrash(QStringLiteral("SetA.originalSetName"))));
+    ASSERT_TRUE(can.restore(QStringList{inTrash(QStringLiteral("SetA"))}));
+    EXPECT_TRUE(isSet(inRestore(QStringLiteral("SetA"))));
+    EXPECT_FALSE(QFileInfo::exists(inRestore(QStringLiteral("2"))));
+}
+
 TEST_F(TrashCan, EmptyListsSucceed)
 {
     SetTrashCan can(trash(), restore());

@@ -1,5 +1,6 @@
-"""Particle-field sets by path: a path names one set wherever it is given, read or written, and
-a folder of the user's that is no set is never written into."""
+"""Particle-field sets by path: a path names one set however it is spelled, read or written, and
+what is no set (a folder of the user's, a ".set" that is a folder or a link) is never written
+into, through or over."""
 
 import hashlib
 import os
@@ -14,14 +15,20 @@ DECOY = {"times": [0.0], "particles": [[]]}
 
 
 def digest(root):
-    """Every entry below root: folders as None, files as the SHA-1 of their bytes."""
+    """Every entry below root, links not followed: folders as None, links as "-> " and what they
+    point to, files as the SHA-1 of their bytes."""
     entries = {}
     for folder, folders, files in os.walk(root):
-        for name in folders:
-            entries[os.path.relpath(os.path.join(folder, name), root)] = None
-        for name in files:
-            with open(os.path.join(folder, name), "rb") as f:
-                entries[os.path.relpath(os.path.join(folder, name), root)] = hashlib.sha1(f.read()).hexdigest()
+        for name in folders + files:
+            path = os.path.join(folder, name)
+            if os.path.islink(path):
+                entry = "-> " + os.readlink(path)
+            elif os.path.isdir(path):
+                entry = None
+            else:
+                with open(path, "rb") as f:
+                    entry = hashlib.sha1(f.read()).hexdigest()
+            entries[os.path.relpath(path, root)] = entry
     return entries
 
 
@@ -34,6 +41,43 @@ def test_a_folder_that_holds_files_but_is_no_set_is_refused_and_kept(tmp_path):
     with pytest.raises(RuntimeError, match=re.escape(str(folder))):
         write_particles(FIELD, str(folder))
     assert digest(tmp_path) == before
+
+
+def users_folder(folder):
+    (folder / "sub").mkdir(parents=True)
+    for name in ["info.bin", "snapshots.bin", "sub/x.txt"]:
+        (folder / name).write_bytes(b"the user's " + name.encode())
+
+
+@pytest.mark.parametrize("place", [
+    pytest.param(lambda folder, notes: (users_folder(folder), (folder.parent / "results.set").mkdir()),
+                 id="the user's folder beside a .set folder"),
+    pytest.param(lambda folder, notes: (folder.parent / "results.set").mkdir(), id=".set folder"),
+    pytest.param(lambda folder, notes: (users_folder(folder), (folder.parent / "results.set").symlink_to("gone")),
+                 id="the user's folder beside a dangling .set link"),
+    pytest.param(lambda folder, notes: (users_folder(folder), (folder.parent / "results.set").symlink_to(notes)),
+                 id="the user's folder beside a .set link"),
+    pytest.param(lambda folder, notes: folder.write_bytes(b"the user's file"), id="a file as folder"),
+])
+def test_what_is_no_set_is_refused_and_kept(tmp_path, place):
+    notes = tmp_path / "notes.txt"
+    notes.write_bytes(b"the user's notes")
+    folder = tmp_path / "results"
+    place(folder, notes)
+    before = digest(tmp_path)
+    with pytest.raises(RuntimeError, match=re.escape(str(folder))):
+        write_particles(FIELD, str(folder))
+    assert digest(tmp_path) == before
+
+
+def test_a_set_file_link_is_replaced_and_not_written_through(tmp_path):
+    notes = tmp_path / "notes.txt"
+    notes.write_bytes(b"the user's notes")
+    (tmp_path / "results.set").symlink_to(notes)
+    write_particles(FIELD, str(tmp_path / "results"))
+    assert not (tmp_path / "results.set").is_symlink()
+    assert notes.read_bytes() == b"the user's notes"
+    assert len(read_particles(str(tmp_path / "results"))) == 3
 
 
 def test_an_empty_folder_takes_the_set(tmp_path):
@@ -54,7 +98,8 @@ def decoy(tmp_path):
     return tmp_path / "dir"
 
 
-@pytest.mark.parametrize("spelling", ["dir/a\\b", "dir\\a\\b", "dir/a/b.set", "dir//a//b", "dir/a/b"])
+@pytest.mark.parametrize("spelling", ["dir/a\\b", "dir\\a\\b", "dir/a/b.set", "dir//a//b", "dir/a/b", "dir/a/b/",
+                                      "dir/a/b\\", "dir\\a\\b\\"])
 def test_a_set_opens_under_the_path_it_was_written_to(tmp_path, decoy, spelling):
     before = {name: hashes for name, hashes in digest(decoy).items() if name.startswith("a\\b")}
     path = str(tmp_path) + "/" + spelling
@@ -71,6 +116,8 @@ def test_a_set_opens_under_the_path_it_was_written_to(tmp_path, decoy, spelling)
 @pytest.mark.parametrize("given", [
     pytest.param(lambda folder: folder / "x", id="Path"),
     pytest.param(lambda folder: str(folder / "x") + "/", id="trailing slash"),
+    pytest.param(lambda folder: str(folder / "x") + "\\", id="trailing backslash"),
+    pytest.param(lambda folder: "x\\", id="relative with a trailing backslash"),
     pytest.param(lambda folder: str(folder / "sub" / ".." / "x"), id="parent step"),
     pytest.param(lambda folder: "x", id="relative"),
 ])
