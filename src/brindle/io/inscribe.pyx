@@ -116,33 +116,49 @@ cdef void add_frame(I_Buffer& buffer, unique_ptr[I_Frame]& frame) except *:
     frame.release()
 
 
-cdef unique_ptr[I_Frame] owned_frame(I_Frame* frame) except *:
+cdef str no_memory_for(str what, uint32_t width, uint32_t height, uint32_t depth):
+    return f"Not enough free memory available for the {what} of a frame of {width} x {height} x {depth}."
+
+
+# The frame factory gives no frame, and a frame no mask, only when making its planes threw: the
+# sizes and element type are checked before, so what was missing is memory.
+cdef unique_ptr[I_Frame] owned_frame(I_Frame* frame, uint32_t width, uint32_t height, uint32_t depth) except *:
     cdef unique_ptr[I_Frame] result = unique_ptr[I_Frame](frame)
     if result.get() == NULL:
-        raise RuntimeError(unknown_error())
+        raise MemoryError(no_memory_for("planes", width, height, depth))
     return move(result)
 
 
-cdef void create_mask(I_Frame& frame) except *:
+cdef void create_mask(I_Frame& frame, uint32_t width, uint32_t height, uint32_t depth) except *:
+    cdef bint made
     with nogil:
-        frame.CreateMask()
+        made = frame.CreateMask()
+    if not made:
+        raise MemoryError(no_memory_for("mask", width, height, depth))
 
 
 cdef unique_ptr[I_Frame] new_image_frame(E_DataType data_type, uint32_t width, uint32_t height,
                                          uint32_t depth) except *:
-    cdef unique_ptr[I_Frame] frame = move(owned_frame(CreateImageFrame(data_type, width, height, depth)))
-    create_mask(frame.get()[0])
+    cdef unique_ptr[I_Frame] frame = move(owned_frame(CreateImageFrame(data_type, width, height, depth),
+                                                      width, height, depth))
+    create_mask(frame.get()[0], width, height, depth)
     return move(frame)
 
 
 cdef unique_ptr[I_Frame] new_empty_vector_frame(uint32_t width, uint32_t height, uint32_t depth, bint three,
                                                 uint32_t choices) except *:
     cdef unique_ptr[I_Frame] frame
-    if three:
-        frame = move(owned_frame(CreateVectorFrame3C(width, height, depth, choices)))
-    else:
-        frame = move(owned_frame(CreateVectorFrame2C(width, height, depth, choices)))
-    create_mask(frame.get()[0])
+    try:
+        if three:
+            frame = move(owned_frame(CreateVectorFrame3C(width, height, depth, choices), width, height, depth))
+        else:
+            frame = move(owned_frame(CreateVectorFrame2C(width, height, depth, choices), width, height, depth))
+    except RuntimeError as error:
+        # The library's answer when the factory made no frame of the vector kind.
+        if str(error) != "Invalid frame type.":
+            raise
+        raise MemoryError(no_memory_for("vectors", width, height, depth)) from None
+    create_mask(frame.get()[0], width, height, depth)
     return move(frame)
 
 
@@ -252,8 +268,8 @@ cdef unique_ptr[I_Frame] new_image_frame_on(object data, E_DataType data_type, u
     for z in range(depth):
         planes.push_back(<void*>&elements[z, 0, 0])
     cdef unique_ptr[I_Frame] frame = move(owned_frame(
-        CreateImageFrameOnMemory(data_type, width, height, planes, keep_python_object(pixels))))
-    create_mask(frame.get()[0])
+        CreateImageFrameOnMemory(data_type, width, height, planes, keep_python_object(pixels)), width, height, depth))
+    create_mask(frame.get()[0], width, height, depth)
     return move(frame)
 
 
