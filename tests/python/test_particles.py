@@ -368,8 +368,8 @@ WRITE_ERRORS = [
                  "expected a particle field returned by read_particles or a custom dict, got list", id="list"),
     pytest.param(lambda p: write_particles(None, p), ValueError,
                  "expected a particle field returned by read_particles or a custom dict, got NoneType", id="none"),
-    pytest.param(lambda p: write_particles([], p.encode()), TypeError, "expected a set path as str or os.PathLike, "
-                 "got bytes", id="bytes path"),
+    pytest.param(lambda p: write_particles([], 3), TypeError, "expected a set path as str, bytes or os.PathLike, "
+                 "got int", id="int path"),
     pytest.param(lambda p: write_particles({"times": [0.0, 1.0], "tracks": [track(1, 2)]}, p), RuntimeError,
                  "Snapshot index out of range", id="track past the end"),
     pytest.param(lambda p: write_particles({"times": [0.0, 1.0], "tracks": [track(2, 0)]}, p), RuntimeError,
