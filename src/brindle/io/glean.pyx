@@ -24,7 +24,7 @@ cdef extern from "Python.h":
     int PyGC_Disable()
 
 import warnings
-from os.path import exists, isfile, isdir, splitext, dirname
+from os.path import abspath, exists, isfile, isdir, splitext, dirname
 import numpy as np
 from brindle.types.component import Component, Components
 from brindle.types.frame import ImageFrame, VectorFrame
@@ -42,13 +42,14 @@ def glean(path):
             raise RuntimeError(f"{text} is not a regular file")
         raise RuntimeError(f"file {text} doesn't exist")
     if splitext(text)[1].lower() == ".ims":
-        parent = dirname(text)
+        # Absolute, so that a stream file named without a folder names one too.
+        parent = dirname(abspath(text))
         if _is_set_path(parent):
             raise RuntimeError(".ims files always belong to a stream set and can't be read separately.\n"
                                f"Instead of glean({text}), open the stream set {parent} in C++ with "
                                "SetApi::C_SetFactory::Open (brindle.io reads no stream sets).")
         raise RuntimeError(".ims files always belong to a stream set and can't be read separately.\n"
-                           f"However, {parent} is not a set. Has the ims file been moved?")
+                           f"However, {parent}, the folder of {text}, is not a set. Has the ims file been moved?")
     cdef QString library_path = to_qstring(text)
     cdef FileParameters parameters
     cdef I_Buffer* imported
