@@ -30,7 +30,8 @@ from math import floor, ceil
 import numpy as np
 from brindle.types.particles import (particle_t, particle_with_track_t, scalar_with_track_t, TimeStepWithTracks,
                                      MultiPulse, PulseWithTracks, IPRTimeStep, IPRPulse, Track, Type)
-from brindle.validate.validate_particles import non_finite_error, validate_custom_particle_field, value_count_error
+from brindle.validate.validate_particles import (non_finite_error, particle_refusal, track_parts,
+                                                 validate_custom_particle_field, value_count_error)
 from brindle import __version__
 
 __test__ = {}
@@ -657,7 +658,10 @@ cdef void encode_snapshots(ParticleField& field, object custom, list names, Exte
                     continue
             i = 0
             for i, particle in enumerate(snapshot, 1):
-                x, y, z, intensity = particle
+                try:
+                    x, y, z, intensity = particle
+                except (TypeError, ValueError) as error:
+                    raise particle_refusal(particle, f"particle {i - 1} of {owner}", error) from None
                 if extent != NULL and not extent.widen(x, y, z):
                     raise non_finite_error(f"particle {i - 1} of {owner}", x, y, z)
                 take_values(values, columns, i - 1)
@@ -687,7 +691,7 @@ cdef void encode_tracks(ParticleField& field, object tracks, list names, Extent*
     cdef TrackAppends appends
     kept = []
     for t, track in enumerate(tracks):
-        start = track.start
+        start, particles, scalars = track_parts(track, t, pulses)
         if pulses == 4:
             start_block, start_pulse = start
         else:
@@ -698,12 +702,10 @@ cdef void encode_tracks(ParticleField& field, object tracks, list names, Extent*
         if first >= <uint64_t>blocks * pulses:
             raise RuntimeError("Snapshot index out of range")
         track_id = field.CreateTrack(start_block, start_pulse)
-        scalars = track.scalars
         for name in scalars:
             if name not in known:
                 raise ValueError(f"scalar {name!r} of track {t} is not named in 'scalar_scales'")
         columns = [scalars[name] if name in scalars else None for name in names]
-        particles = track.particles
         converted = particle_rows(particles)
         if converted is not None:
             arrays = bulk_columns(len(converted), columns, names, t)
@@ -717,7 +719,10 @@ cdef void encode_tracks(ParticleField& field, object tracks, list names, Extent*
         append_tracks(field, appends, extent, kept, pulses)
         i = 0
         for i, particle in enumerate(particles, 1):
-            x, y, z, intensity = particle
+            try:
+                x, y, z, intensity = particle
+            except (TypeError, ValueError) as error:
+                raise particle_refusal(particle, track_particle_name(t, i - 1, first + i - 1, pulses), error) from None
             if extent != NULL and not extent.widen(x, y, z):
                 raise non_finite_error(track_particle_name(t, i - 1, first + i - 1, pulses), x, y, z)
             take_values(values, columns, i - 1)
