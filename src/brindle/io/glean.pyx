@@ -24,6 +24,7 @@ cdef extern from "Python.h":
     int PyGC_Disable()
 
 import warnings
+from dataclasses import replace
 from os.path import abspath, exists, isfile, isdir, splitext, dirname
 import numpy as np
 from brindle.types.component import Component, Components
@@ -123,5 +124,9 @@ cdef list decode_frames_collected_later(const I_Buffer& buffer, dict taken):
             frames.append(VectorFrame(components, scales, attributes, decode_grid(vector[0]),
                                       vector.GetNumberOfChoices()))
         else:
-            frames.append(ImageFrame(components, scales, attributes))
+            image = ImageFrame(components, scales, attributes)
+            # The file holds one intensity scale, read as both scales.i and the scale of PIXEL:
+            # of the two, the one that a caller changes is the one that inscribe writes.
+            image._read_intensity_scale = replace(scales.i)
+            frames.append(image)
     return frames
