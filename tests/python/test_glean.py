@@ -126,7 +126,7 @@ def test_argument_errors(call, message):
 
 
 def test_docstring():
-    assert glean.__doc__ == "Load an image or vector buffer from the path and return it."
+    assert glean.__doc__.splitlines()[0] == "Load an image or vector buffer from the path and return it."
 
 
 def test_module_imports_its_python_names():

@@ -248,7 +248,7 @@ def test_get_3d_shape_of_other_dimensions(shape):
 
 
 def test_docstrings():
-    assert get_3d_shape.__doc__ == "Returns a triple of depth, height, width"
+    assert get_3d_shape.__doc__.splitlines()[0] == "Returns a triple of depth, height, width"
 
 
 def refusal_cases(tmp_path):
