@@ -25,12 +25,12 @@ cdef extern from "Python.h":
     int PyGC_Disable()
 
 import warnings
-from dataclasses import replace
 from os.path import abspath, exists, isfile, isdir, splitext, dirname
 import numpy as np
 from brindle.types.component import Component, Components
 from brindle.types.frame import ImageFrame, VectorFrame
 from brindle.types.buffer import Buffer
+from brindle.types.scale import Scale
 
 
 # Bound functions carry their signatures, which help() and inspect show.
@@ -180,6 +180,8 @@ cdef list decode_frames_collected_later(const I_Buffer& buffer, dict taken):
             image = ImageFrame(components, scales, attributes)
             # The file holds one intensity scale, read as both scales.i and the scale of PIXEL:
             # of the two, the one that a caller changes is the one that inscribe writes.
-            image._read_intensity_scale = replace(scales.i)
+            intensity = scales.i
+            image._read_intensity_scale = Scale(intensity.factor, intensity.offset, intensity.unit,
+                                                intensity.description)
             frames.append(image)
     return frames

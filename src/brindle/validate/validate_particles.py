@@ -80,7 +80,7 @@ def track_parts(track, index, pulses):
         if isinstance(start[1], Real) and start[1] >= pulses:
             raise ValueError(f"track {index} starts at pulse {start[1]} of block {start[0]}; a block has "
                              f"{pulses} pulses")
-    elif hasattr(start, "__len__"):
+    elif isinstance(start, (tuple, list)) or isinstance(start, np.ndarray) and start.ndim > 0:
         raise ValueError(f"track {index} starts at {reprlib.repr(start)}; in a field of {_plural(pulses, 'pulse')} "
                          "per block a track starts at a block number")
     _check_snapshot(particles, f"track {index}")
