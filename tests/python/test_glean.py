@@ -92,8 +92,8 @@ def test_stream_files_are_refused_before_they_are_opened(tmp_path, name):
     (loose / name).write_bytes(b"not read")
     with pytest.raises(RuntimeError) as caught:
         glean(str(loose / name))
-    assert str(caught.value) == IMS + f"However, {loose}, the folder of {loose / name}, is not a set. Has the ims file " \
-                                      "been moved?"
+    assert str(caught.value) == IMS + (f"However, {loose}, the folder of {loose / name}, is not a set. Has the ims "
+                                       "file been moved?")
 
 
 def test_a_stream_file_named_without_its_folder_is_named_with_the_folder(tmp_path, monkeypatch):
@@ -101,8 +101,8 @@ def test_a_stream_file_named_without_its_folder_is_named_with_the_folder(tmp_pat
     (tmp_path / "x.ims").write_bytes(b"not read")
     with pytest.raises(RuntimeError) as caught:
         glean("x.ims")
-    assert str(caught.value) == IMS + f"However, {tmp_path}, the folder of x.ims, is not a set. Has the ims file " \
-                                      "been moved?"
+    assert str(caught.value) == IMS + (f"However, {tmp_path}, the folder of x.ims, is not a set. Has the ims file "
+                                       "been moved?")
 
 
 def test_is_set_path(tmp_path):

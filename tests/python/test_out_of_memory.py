@@ -73,9 +73,11 @@ def folder(tmp_path_factory):
     return folder
 
 
-@pytest.mark.parametrize("call", ["glean", "glean uncompressed", "inscribe", "inscribe uncompressed", "inscribe vectors", "arrays_to_buffer",
-                                  "read_particles",
-                                  "write_particles"])
+CALLS = ["glean", "glean uncompressed", "inscribe", "inscribe uncompressed", "inscribe vectors", "arrays_to_buffer",
+         "read_particles", "write_particles"]
+
+
+@pytest.mark.parametrize("call", CALLS)
 def test_a_call_without_memory_raises_memory_error(folder, call):
     script = textwrap.dedent(CHILD).format(side=SIDE, particles=PARTICLES, room=ROOM)
     result = subprocess.run(
