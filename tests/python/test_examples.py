@@ -86,6 +86,29 @@ def test_the_many_files_example_stacks_every_buffer_file_in_name_order(tmp_path)
         "11 images of (3, 4) uint16; mean of the first pixel 6.00\n")
 
 
+# Debian's tornado warns when distributed starts its event loop.
+@pytest.mark.filterwarnings("ignore:make_current is deprecated:DeprecationWarning")
+def test_the_many_files_example_runs_one_task_per_file_on_worker_processes(tmp_path):
+    distributed = pytest.importorskip("distributed")
+    images = [np.arange(12, dtype=np.uint16).reshape(3, 4) * (i + 1) for i in range(4)]
+    for i, image in enumerate(images):
+        inscribe(image, str(tmp_path / f"{i}.im7"))
+    many_files = runpy.run_path(str(ROOT / "examples" / "python" / "many_files.py"))
+    stack = many_files["stack"](tmp_path)
+
+    # A task per file reads it and gives the array, so no worker sends another a Buffer.
+    tasks = [task for task in dict(stack.__dask_graph__()).values() if isinstance(task, tuple) and callable(task[0])]
+    reads = sorted(task[1] for task in tasks if task[0] is many_files["first_pixels"])
+    assert reads == [str(tmp_path / f"{i}.im7") for i in range(4)]
+    # Beside them only the stack's own selection of chunks.
+    assert all(task[0] is many_files["first_pixels"] or task[0].__name__ == "getitem" for task in tasks)
+
+    cluster = distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True, dashboard_address=None)
+    with cluster, distributed.Client(cluster) as client:
+        np.testing.assert_array_equal(client.compute(stack).result(timeout=60), np.stack(images))
+        assert os.getpid() not in client.run(os.getpid).values()
+
+
 def test_the_particle_example_writes_two_tracks_and_prints_one(tmp_path):
     assert run_example("particles.py", cwd=tmp_path).splitlines() == [
         "4 time steps, 2 tracks, bounds ((0.0, 0.0, 0.0), (2.0, 1.0, 1.0))",

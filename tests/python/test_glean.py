@@ -92,7 +92,17 @@ def test_stream_files_are_refused_before_they_are_opened(tmp_path, name):
     (loose / name).write_bytes(b"not read")
     with pytest.raises(RuntimeError) as caught:
         glean(str(loose / name))
-    assert str(caught.value) == IMS + f"However, {loose} is not a set. Has the ims file been moved?"
+    assert str(caught.value) == IMS + (f"However, {loose}, the folder of {loose / name}, is not a set. Has the ims "
+                                       "file been moved?")
+
+
+def test_a_stream_file_named_without_its_folder_is_named_with_the_folder(tmp_path, monkeypatch):
+    monkeypatch.chdir(tmp_path)
+    (tmp_path / "x.ims").write_bytes(b"not read")
+    with pytest.raises(RuntimeError) as caught:
+        glean("x.ims")
+    assert str(caught.value) == IMS + (f"However, {tmp_path}, the folder of x.ims, is not a set. Has the ims file "
+                                       "been moved?")
 
 
 def test_is_set_path(tmp_path):
@@ -116,7 +126,7 @@ def test_argument_errors(call, message):
 
 
 def test_docstring():
-    assert glean.__doc__ == "Load an image or vector buffer from the path and return it."
+    assert glean.__doc__.splitlines()[0] == "Load an image or vector buffer from the path and return it."
 
 
 def test_module_imports_its_python_names():

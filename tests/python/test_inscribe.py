@@ -248,7 +248,7 @@ def test_get_3d_shape_of_other_dimensions(shape):
 
 
 def test_docstrings():
-    assert get_3d_shape.__doc__ == "Returns a triple of depth, height, width"
+    assert get_3d_shape.__doc__.splitlines()[0] == "Returns a triple of depth, height, width"
 
 
 def refusal_cases(tmp_path):
@@ -633,9 +633,11 @@ def new_frames(path, count):
 @pytest.mark.parametrize("frames, pixel, intensity, written", [
     (new_frames, COUNTS, None, COUNTS), (new_frames, None, COUNTS, COUNTS), (new_frames, COUNTS, COUNTS, COUNTS),
     (new_frames, COUNTS, Scale(3.0, 0.0, "counts"), None), (gleaned_frames, COUNTS, COUNTS, COUNTS),
-    (gleaned_frames, COUNTS, None, None), (gleaned_frames, None, COUNTS, None)],
+    (gleaned_frames, COUNTS, None, COUNTS), (gleaned_frames, None, COUNTS, COUNTS),
+    (gleaned_frames, None, Scale(), Scale()), (gleaned_frames, COUNTS, Scale(3.0, 0.0, "counts"), None)],
     ids=["new, component only", "new, frame only", "new, both the same", "new, both set and different",
-         "read, both the same", "read, component only", "read, frame only"])
+         "read, both the same", "read, component only", "read, frame only", "read, frame set to the identity",
+         "read, both set and different"])
 def test_the_intensity_scale_is_written_once_or_the_two_that_differ_are_refused(tmp_path, frames, pixel, intensity,
                                                                                 written):
     path = tmp_path / "a.im7"

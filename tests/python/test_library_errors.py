@@ -31,6 +31,24 @@ def test_library_exception_becomes_python_exception(kind, error, message):
     assert str(raised.value) == message
 
 
+OUT_OF_MEMORY = [
+    ("Not enough free memory available.", MemoryError),
+    ("Out of memory during compression", MemoryError),
+    ("Out of memory.", MemoryError),
+    ("TypedScalar_ReadSingle: Out of memory when reading typed scalar data.", MemoryError),
+    # Only the start of a message tells: a path may hold anything.
+    ("Can't open file '/data/Out of memory.im7'", RuntimeError),
+]
+
+
+@pytest.mark.parametrize("kind", ["RTE::Exception", "RTE::VerificationFailed"])
+@pytest.mark.parametrize("message, error", OUT_OF_MEMORY, ids=[m for m, _ in OUT_OF_MEMORY])
+def test_the_library_running_out_of_memory_is_memory_error(kind, message, error):
+    with pytest.raises(error) as raised:
+        brindle_probe.library_failure(kind, message)
+    assert type(raised.value) is error and str(raised.value) == message
+
+
 @pytest.mark.parametrize("kind, message", [("runtime_error", "Größe µm €"), ("RTE::Exception", "Größe µm")])
 def test_messages_beyond_ascii_keep_their_text(kind, message):
     # RTE::Exception gives its message as Latin-1, the standard exceptions as UTF-8.

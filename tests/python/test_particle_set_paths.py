@@ -127,3 +127,27 @@ def test_a_set_is_written_where_a_read_of_the_same_path_finds_it(tmp_path, monke
     write_particles(FIELD, given(tmp_path))
     assert sorted(p.name for p in tmp_path.iterdir()) == ["sub", "x", "x.set"]
     assert len(read_particles(given(tmp_path))) == 3
+
+
+class BytesPath:
+    """An os.PathLike whose path is bytes."""
+
+    def __init__(self, path):
+        self.path = os.fsencode(path)
+
+    def __fspath__(self):
+        return self.path
+
+
+@pytest.mark.parametrize("call", ["read_particles", "write_particles"])
+@pytest.mark.parametrize("kind", [os.fsencode, BytesPath], ids=["bytes", "os.PathLike of bytes"])
+def test_a_path_in_bytes_names_the_set_its_text_names(tmp_path, kind, call):
+    path = str(tmp_path / "Messung ä")
+    if call == "read_particles":
+        write_particles(FIELD, path)
+        field = read_particles(kind(path))
+    else:
+        write_particles(FIELD, kind(path))
+        field = read_particles(path)
+    assert field.times().tolist() == [0.0, 1.0, 2.0]
+    assert sorted(os.listdir(tmp_path)) == ["Messung ä", "Messung ä.set"]

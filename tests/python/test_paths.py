@@ -56,16 +56,25 @@ def test_a_path_that_names_no_set_is_refused_with_runtime_error(tmp_path, entrie
         brindle_probe.set_path(str(tmp_path / "x"))
 
 
-@pytest.mark.parametrize("path", [b"/tmp", 3, None, ["/tmp"]])
-def test_a_path_that_is_no_text_is_refused_with_type_error(path):
-    with pytest.raises(TypeError):
+class BytesPath(os.PathLike):
+    def __init__(self, path):
+        self.path = os.fsencode(path)
+
+    def __fspath__(self):
+        return self.path
+
+
+@pytest.mark.parametrize("kind", [os.fsencode, BytesPath], ids=["bytes", "os.PathLike of bytes"])
+def test_a_path_in_bytes_names_the_set_its_text_names(data_set, kind):
+    assert brindle_probe.set_path(kind(str(data_set))) == str(data_set)
+
+
+@pytest.mark.parametrize("path", [3, None, ["/tmp"]])
+def test_a_path_that_is_no_path_is_refused_with_type_error(path):
+    with pytest.raises(TypeError, match="^expected a set path as str, bytes or os.PathLike, got "):
         brindle_probe.set_path(path)
 
 
-def test_a_path_like_object_that_gives_bytes_is_refused(tmp_path):
-    class BytesPath(os.PathLike):
-        def __fspath__(self):
-            return os.fsencode(str(tmp_path))
-
-    with pytest.raises(TypeError):
-        brindle_probe.set_path(BytesPath())
+def test_a_name_that_is_not_utf8_is_refused_with_value_error(tmp_path):
+    with pytest.raises(ValueError, match="^the set name .* is not UTF-8 text$"):
+        brindle_probe.set_path(os.fsencode(str(tmp_path)) + b"/\xff")

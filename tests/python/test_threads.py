@@ -17,7 +17,7 @@ from brindle.io.glean import glean
 from brindle.io.inscribe import inscribe
 from brindle.io.particles import read_particles, write_particles
 from brindle.types.frame import vec2c
-from brindle.types.particles import Track, particle_t
+from brindle.types.particles import particle_t
 from brindle.types.scale import Scale
 
 THREADS = 8
@@ -93,13 +93,11 @@ def test_threads_glean_and_inscribe_their_own_files_as_one_thread_does(tmp_path,
 
 
 def particle_field(seed, blocks):
-    """A time-resolved custom field of several thousand particles per block, a scalar and a few tracks."""
+    """A time-resolved custom field of several thousand particles per block with a scalar."""
     rng = np.random.default_rng(seed)
     particles = [np.array([tuple(r) for r in rng.normal(0, 50, (2000 + seed, 4)).astype(np.float32)], particle_t)
                  for _ in range(blocks)]
-    tracks = [Track(t, np.array([tuple(r) for r in rng.random((3, 4)).astype(np.float32)], particle_t),
-                    {"d": rng.random(3).astype(np.float32)}) for t in range(blocks - 2)]
-    return {"times": [float(b) for b in range(blocks)], "particles": particles, "tracks": tracks,
+    return {"times": [float(b) for b in range(blocks)], "particles": particles,
             "scalar_scales": {"d": Scale(2.0, 0.0, "mm", "diameter")},
             "scalars": {"d": [rng.random(len(p)).astype(np.float32) for p in particles]}}
 

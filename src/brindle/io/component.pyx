@@ -95,7 +95,20 @@ cdef object decode_plane_copy(I_PlaneBase* plane, object dtype):
 
 cdef class PlaneBlock:
     """The element block of a plane, taken over from the plane; the base object of the
-    array on it, which frees the block when the array (and every view of it) is gone."""
+    array on it, which frees the block when the array (and every view of it) is gone.
+
+    glean gives the arrays of planes of more than 4 KiB such a base, and copies smaller
+    planes.
+
+    Examples
+    --------
+    >>> import numpy as np
+    >>> from brindle.io.glean import glean
+    >>> from brindle.io.inscribe import inscribe
+    >>> inscribe(np.zeros((64, 64), np.uint16), "large.im7")
+    >>> type(glean("large.im7").frames[0].components["PIXEL"][0].base).__name__
+    'PlaneBlock'
+    """
     cdef void* data
     cdef Py_ssize_t size
     cdef E_DataType data_type

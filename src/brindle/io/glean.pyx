@@ -5,6 +5,7 @@
 # hand their element blocks to the arrays on the way, so only small planes are copied.
 # The interpreter lock is held only while Python objects are read or made: other threads
 # run while the file is read and unpacked, and while the buffer is deleted.
+cimport cython
 from libcpp.memory cimport unique_ptr
 
 # Bound in this order when the module is imported.
@@ -24,15 +25,68 @@ cdef extern from "Python.h":
     int PyGC_Disable()
 
 import warnings
-from os.path import exists, isfile, isdir, splitext, dirname
+from os.path import abspath, exists, isfile, isdir, splitext, dirname
 import numpy as np
 from brindle.types.component import Component, Components
 from brindle.types.frame import ImageFrame, VectorFrame
 from brindle.types.buffer import Buffer
+from brindle.types.scale import Scale
 
 
+# Bound functions carry their signatures, which help() and inspect show.
+@cython.binding(True)
 def glean(path):
-    """Load an image or vector buffer from the path and return it."""
+    """Load an image or vector buffer from the path and return it.
+
+    Reads one buffer file, IM7 or VC7 or one of the older IMG, DEZ and VEC files (the
+    extension picks the reader), into Python objects and numpy arrays. Other Python
+    threads run while the file is read and unpacked.
+
+    Parameters
+    ----------
+    path : str, bytes or os.PathLike
+        The file. Bytes are decoded as the file system names them; the name must be UTF-8
+        text.
+
+    Returns
+    -------
+    Buffer
+        The frames in file order, an ImageFrame per image frame and a VectorFrame per
+        vector frame, and the buffer's attributes (among them "LoadFile", the path read).
+        Each frame holds its components (name -> Component of one 2-D array per plane),
+        scales (FrameScales) and attributes (name -> text, 2-D array, number or Scale, as
+        the file holds them); a vector frame also its grid and choices. An array of a
+        plane of more than 4 KiB lies on the memory that the file was read into (its base
+        object frees it when the last view of the array goes); smaller planes are copied.
+        A component of a data type without an array form is left out with a
+        RuntimeWarning.
+
+    Raises
+    ------
+    TypeError
+        path is no str, bytes or os.PathLike.
+    ValueError
+        path is not UTF-8 text.
+    RuntimeError
+        The file does not exist, is a folder or no regular file, is a stream file (".ims",
+        which belongs to a stream set), or the library cannot read it; the message is the
+        library's, such as "Can't read files of type 'TXT'".
+    MemoryError
+        Memory runs out.
+
+    Examples
+    --------
+    >>> import numpy as np
+    >>> from brindle.io.glean import glean
+    >>> from brindle.io.inscribe import inscribe
+    >>> inscribe(np.arange(6, dtype=np.uint16).reshape(2, 3), "frame.im7")
+    >>> frame = glean("frame.im7").frames[0]
+    >>> frame.components["PIXEL"][0]
+    array([[0, 1, 2],
+           [3, 4, 5]], dtype=uint16)
+    >>> list(frame.components), frame.scales.i.unit
+    (['PIXEL', 'MASK'], 'counts')
+    """
     text = file_path_text(path)
     # Told from the file's status alone: opening a FIFO would wait for a writer.
     if not isfile(text):
@@ -42,13 +96,14 @@ def glean(path):
             raise RuntimeError(f"{text} is not a regular file")
         raise RuntimeError(f"file {text} doesn't exist")
     if splitext(text)[1].lower() == ".ims":
-        parent = dirname(text)
+        # Absolute, so that a stream file named without a folder names one too.
+        parent = dirname(abspath(text))
         if _is_set_path(parent):
             raise RuntimeError(".ims files always belong to a stream set and can't be read separately.\n"
                                f"Instead of glean({text}), open the stream set {parent} in C++ with "
                                "SetApi::C_SetFactory::Open (brindle.io reads no stream sets).")
         raise RuntimeError(".ims files always belong to a stream set and can't be read separately.\n"
-                           f"However, {parent} is not a set. Has the ims file been moved?")
+                           f"However, {parent}, the folder of {text}, is not a set. Has the ims file been moved?")
     cdef QString library_path = to_qstring(text)
     cdef FileParameters parameters
     cdef I_Buffer* imported
@@ -122,5 +177,11 @@ cdef list decode_frames_collected_later(const I_Buffer& buffer, dict taken):
             frames.append(VectorFrame(components, scales, attributes, decode_grid(vector[0]),
                                       vector.GetNumberOfChoices()))
         else:
-            frames.append(ImageFrame(components, scales, attributes))
+            image = ImageFrame(components, scales, attributes)
+            # The file holds one intensity scale, read as both scales.i and the scale of PIXEL:
+            # of the two, the one that a caller changes is the one that inscribe writes.
+            intensity = scales.i
+            image._read_intensity_scale = Scale(intensity.factor, intensity.offset, intensity.unit,
+                                                intensity.description)
+            frames.append(image)
     return frames

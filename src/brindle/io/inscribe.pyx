@@ -10,6 +10,7 @@
 # are read: the export (packing, writing, the file's replacement) and the deletion of the
 # buffer run without it, so a thread that changes an array meanwhile changes what is
 # written, as it would for numpy.tofile.
+cimport cython
 from libc.stdint cimport uint32_t
 from libcpp.memory cimport unique_ptr
 from libcpp.utility cimport move
@@ -40,7 +41,71 @@ import numpy as np
 from brindle.types.dtype import plane_dtype
 
 
+# Bound functions carry their signatures, which help() and inspect show.
+@cython.binding(True)
 def inscribe(input, path, *, compress=True):
+    """Write an array, a list of arrays or a Buffer as a buffer file.
+
+    The extension of path picks the file type: ".im7" for images, ".vc7" for vectors, or
+    one of the older ".img", ".dez" and ".vec", which hold less (no float64 pixels). The
+    file is written beside path under a hidden name and takes its place only when whole:
+    a write that fails leaves a file that was there as it was. Every image frame gets,
+    beside its "PIXEL" component, a "MASK" component (uint8, 1 for a valid pixel), vector
+    frames "MASK" and "ENABLED"; the buffer attribute "_brindleVersion" is the package
+    version. Other Python threads run while the file is packed and written.
+
+    Parameters
+    ----------
+    input : numpy.ndarray, list of numpy.ndarray or Buffer
+        A 2-D (rows, columns) or 3-D (planes, rows, columns) array is one frame: an image
+        frame for an element type that a plane holds (uint8, uint16, int32, uint32,
+        float32, float64), a vector frame for vec2c or vec3c (brindle.types.frame); a
+        numpy.ma.MaskedArray writes its mask as "MASK" (0 where masked). A list of such
+        arrays, all of one shape and element type, writes one frame per array. A Buffer
+        writes its frames with their components, scales and attributes, and its
+        attributes; attribute values are texts or 2-D arrays of float32, int32, uint16 or
+        float64.
+    path : str, bytes or os.PathLike
+        The file to write.
+    compress : bool, optional
+        Keyword only. Pack the planes with zlib (default True); False writes them as they
+        are.
+
+    Returns
+    -------
+    None
+
+    Raises
+    ------
+    TypeError
+        input is of another kind (a tuple included) or of an element type that no plane
+        holds; an attribute value is neither a text nor an array (the message names the
+        attribute); path is no str, bytes or os.PathLike.
+    ValueError
+        Before anything is written: an array without elements or of another number of
+        dimensions; arrays or frames that one file cannot hold together; an attribute that
+        the file would not give back as given, or an empty, 1-D or other-dtype array
+        attribute (the message names it); a frame whose "PIXEL" scale and scales.i were
+        both changed and differ; a path that is not UTF-8 text.
+    RuntimeError
+        The library refuses or fails: no file type for the extension ("Can't write files
+        of type 'TXT'"), or a write that fails.
+    MemoryError
+        Memory runs out.
+
+    Examples
+    --------
+    >>> import numpy as np
+    >>> from brindle.io.glean import glean
+    >>> from brindle.io.inscribe import inscribe
+    >>> from brindle.types.frame import vec2c
+    >>> inscribe([np.zeros((2, 3), np.uint16), np.ones((2, 3), np.uint16)], "two.im7")
+    >>> len(glean("two.im7"))
+    2
+    >>> inscribe(np.zeros((2, 3), vec2c), "vectors.vc7", compress=False)
+    >>> glean("vectors.vc7").frames[0].type_id
+    'VectorFrame'
+    """
     cdef QString library_path = to_qstring(file_path_text(path))
     cdef unique_ptr[I_Buffer] buffer = move(encode_input(input, True))
     refusal = from_qstring(FramesLeftOutOfExport(buffer.get(), library_path))
@@ -59,13 +124,71 @@ def inscribe(input, path, *, compress=True):
         buffer.reset()
 
 
+@cython.binding(True)
 def arrays_to_buffer(input):
+    """The Buffer that inscribe writes for an array or a list of arrays, without a file.
+
+    Parameters
+    ----------
+    input : numpy.ndarray or list of numpy.ndarray
+        As inscribe takes it: a 2-D or 3-D array per frame, of an element type that a
+        plane holds or of vec2c or vec3c.
+
+    Returns
+    -------
+    Buffer
+        The frames as glean would read them back (with "MASK", and for vectors "ENABLED"),
+        without the "_brindleVersion" attribute.
+
+    Raises
+    ------
+    TypeError
+        input is neither an array nor a list (a Buffer included), or of an element type
+        that no plane holds.
+    ValueError
+        An array without elements or of another number of dimensions, or arrays of
+        differing shapes or element types.
+    MemoryError
+        Memory runs out.
+
+    Examples
+    --------
+    >>> import numpy as np
+    >>> from brindle.io.inscribe import arrays_to_buffer
+    >>> buffer = arrays_to_buffer(np.zeros((2, 2, 3), np.float32))
+    >>> len(buffer.frames[0]), list(buffer.frames[0].components)
+    (2, ['PIXEL', 'MASK'])
+    """
     cdef unique_ptr[I_Buffer] buffer = move(encode_array(input, False))
     return decode_buffer(buffer.get()[0])
 
 
+@cython.binding(True)
 def get_3d_shape(array):
-    """Returns a triple of depth, height, width"""
+    """Returns a triple of depth, height, width
+
+    Parameters
+    ----------
+    array : numpy.ndarray
+        A 2-D array (one plane of rows, columns) or a 3-D one (planes, rows, columns).
+
+    Returns
+    -------
+    tuple of 3 int
+        (depth, height, width): the array's shape, with depth 1 for a 2-D array.
+
+    Raises
+    ------
+    RuntimeError
+        The array is neither 2-D nor 3-D.
+
+    Examples
+    --------
+    >>> import numpy as np
+    >>> from brindle.io.inscribe import get_3d_shape
+    >>> get_3d_shape(np.zeros((480, 640))), get_3d_shape(np.zeros((2, 480, 640)))
+    ((1, 480, 640), (2, 480, 640))
+    """
     if array.ndim == 3:
         return array.shape
     if array.ndim == 2:
@@ -116,33 +239,49 @@ cdef void add_frame(I_Buffer& buffer, unique_ptr[I_Frame]& frame) except *:
     frame.release()
 
 
-cdef unique_ptr[I_Frame] owned_frame(I_Frame* frame) except *:
+cdef str no_memory_for(str what, uint32_t width, uint32_t height, uint32_t depth):
+    return f"Not enough free memory available for the {what} of a frame of {width} x {height} x {depth}."
+
+
+# The frame factory gives no frame, and a frame no mask, only when making its planes threw: the
+# sizes and element type are checked before, so what was missing is memory.
+cdef unique_ptr[I_Frame] owned_frame(I_Frame* frame, uint32_t width, uint32_t height, uint32_t depth) except *:
     cdef unique_ptr[I_Frame] result = unique_ptr[I_Frame](frame)
     if result.get() == NULL:
-        raise RuntimeError(unknown_error())
+        raise MemoryError(no_memory_for("planes", width, height, depth))
     return move(result)
 
 
-cdef void create_mask(I_Frame& frame) except *:
+cdef void create_mask(I_Frame& frame, uint32_t width, uint32_t height, uint32_t depth) except *:
+    cdef bint made
     with nogil:
-        frame.CreateMask()
+        made = frame.CreateMask()
+    if not made:
+        raise MemoryError(no_memory_for("mask", width, height, depth))
 
 
 cdef unique_ptr[I_Frame] new_image_frame(E_DataType data_type, uint32_t width, uint32_t height,
                                          uint32_t depth) except *:
-    cdef unique_ptr[I_Frame] frame = move(owned_frame(CreateImageFrame(data_type, width, height, depth)))
-    create_mask(frame.get()[0])
+    cdef unique_ptr[I_Frame] frame = move(owned_frame(CreateImageFrame(data_type, width, height, depth),
+                                                      width, height, depth))
+    create_mask(frame.get()[0], width, height, depth)
     return move(frame)
 
 
 cdef unique_ptr[I_Frame] new_empty_vector_frame(uint32_t width, uint32_t height, uint32_t depth, bint three,
                                                 uint32_t choices) except *:
     cdef unique_ptr[I_Frame] frame
-    if three:
-        frame = move(owned_frame(CreateVectorFrame3C(width, height, depth, choices)))
-    else:
-        frame = move(owned_frame(CreateVectorFrame2C(width, height, depth, choices)))
-    create_mask(frame.get()[0])
+    try:
+        if three:
+            frame = move(owned_frame(CreateVectorFrame3C(width, height, depth, choices), width, height, depth))
+        else:
+            frame = move(owned_frame(CreateVectorFrame2C(width, height, depth, choices), width, height, depth))
+    except RuntimeError as error:
+        # The library's answer when the factory made no frame of the vector kind.
+        if str(error) != "Invalid frame type.":
+            raise
+        raise MemoryError(no_memory_for("vectors", width, height, depth)) from None
+    create_mask(frame.get()[0], width, height, depth)
     return move(frame)
 
 
@@ -252,8 +391,8 @@ cdef unique_ptr[I_Frame] new_image_frame_on(object data, E_DataType data_type, u
     for z in range(depth):
         planes.push_back(<void*>&elements[z, 0, 0])
     cdef unique_ptr[I_Frame] frame = move(owned_frame(
-        CreateImageFrameOnMemory(data_type, width, height, planes, keep_python_object(pixels))))
-    create_mask(frame.get()[0])
+        CreateImageFrameOnMemory(data_type, width, height, planes, keep_python_object(pixels)), width, height, depth))
+    create_mask(frame.get()[0], width, height, depth)
     return move(frame)
 
 

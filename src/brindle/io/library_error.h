@@ -2,6 +2,8 @@
 
 // Turns the C++ exception being handled into a Python exception; the extension
 // modules name it as the handler of every library call ("except +raise_library_error").
+// Memory that cannot be had is MemoryError, whether it comes as std::bad_alloc or as
+// the library's own out-of-memory exception.
 
 #include <Python.h>
 
@@ -27,6 +29,19 @@ inline void setPythonError(PyObject* type, const char* message)
         PyErr_SetObject(type, text);
         Py_DECREF(text);
     }
+}
+
+// The libraries report memory they cannot get as RTE::Exception with one of these texts
+// at the start of its message.
+inline bool isOutOfMemoryMessage(const char* message)
+{
+    static constexpr const char* starts[] = {"Not enough free memory available.", "Out of memory",
+                                             "TypedScalar_ReadSingle: Out of memory"};
+    for (const char* start : starts) {
+        if (std::strncmp(message, start, std::strlen(start)) == 0)
+            return true;
+    }
+    return false;
 }
 
 // Must be called from a catch block. A Python exception that is already pending wins.
@@ -57,7 +72,7 @@ inline void raiseLibraryError()
     } catch (const std::underflow_error& e) {
         setPythonError(PyExc_ArithmeticError, e.what());
     } catch (const std::exception& e) {
-        setPythonError(PyExc_RuntimeError, e.what());
+        setPythonError(isOutOfMemoryMessage(e.what()) ? PyExc_MemoryError : PyExc_RuntimeError, e.what());
     } catch (...) {
         PyErr_SetString(PyExc_RuntimeError, "Unknown exception");
     }

@@ -6,6 +6,7 @@
 # The library reads, loads, copies and stores without the interpreter lock, which is held
 # only while Python objects are read or made; a field object lets one thread at a time
 # into its field.
+cimport cython
 from cpython.buffer cimport PyBUF_C_CONTIGUOUS, PyBUF_WRITABLE, PyBuffer_Release, PyObject_GetBuffer
 from libc.stdint cimport uint32_t, uint64_t
 from libcpp.memory cimport unique_ptr
@@ -30,7 +31,8 @@ from math import floor, ceil
 import numpy as np
 from brindle.types.particles import (particle_t, particle_with_track_t, scalar_with_track_t, TimeStepWithTracks,
                                      MultiPulse, PulseWithTracks, IPRTimeStep, IPRPulse, Track, Type)
-from brindle.validate.validate_particles import non_finite_error, validate_custom_particle_field, value_count_error
+from brindle.validate.validate_particles import (non_finite_error, particle_refusal, track_parts,
+                                                 validate_custom_particle_field, value_count_error)
 from brindle import __version__
 
 __test__ = {}
@@ -116,6 +118,8 @@ cdef tuple scalar_indices(const vector[QString]& names):
 
 # ---- Field objects ----
 
+# Bound methods and functions carry their signatures, which help() and inspect show.
+@cython.binding(True)
 cdef class _ParticleFieldBase:
     cdef bint _closed
     cdef uint64_t _track_count
@@ -166,30 +170,37 @@ cdef class _ParticleFieldBase:
 
     @property
     def type_id(self):
+        """The kind of field, a Type of brindle.types.particles: TIME_RESOLVED, DOUBLE_PULSE or FOUR_PULSE."""
         return Type(self._pulses)
 
     @property
     def closed(self):
+        """Whether close() ran: the blocks of a closed field can no longer be indexed."""
         return self._closed
 
     @property
     def track_count(self):
+        """The number of tracks of the field (0 for a field without tracks)."""
         return self._track_count
 
     @property
     def attributes(self):
+        """The field's global attributes, name -> text or (1, N) array: the same dict on every access."""
         return self._attributes
 
     @property
     def bounds(self):
+        """The corners ((x0, y0, z0), (x1, y1, z1)) of the measurement volume, the smaller values first."""
         return self._bounds
 
     @property
     def scales(self):
+        """The FrameScales of x, y, z and intensity."""
         return self._scales
 
     @property
     def scalar_scales(self):
+        """Scalar name -> Scale, in the field's order of scalars: the same dict on every access."""
         return self._scalar_scales
 
     def __len__(self):
@@ -207,6 +218,25 @@ cdef class _ParticleFieldBase:
         return self._block_at_valid_index(index)
 
     def single_track(self, trackID):
+        """One track of the field, read from the snapshots of its run.
+
+        Parameters
+        ----------
+        trackID : int
+            The track's number, from 0 to track_count - 1.
+
+        Returns
+        -------
+        Track
+            Its start (the time step or block of its first particle; (block, pulse) in a
+            four-pulse field), its particles (particle_t, one per snapshot from there on)
+            and per scalar one float32 value per particle.
+
+        Raises
+        ------
+        IndexError
+            No track has that number.
+        """
         if not 0 <= trackID < self._track_count:
             raise IndexError(f"track index {trackID} out of range")
         cdef uint64_t index = trackID
@@ -221,6 +251,21 @@ cdef class _ParticleFieldBase:
         return track
 
     def tracks(self):
+        """Every track of the field, in the order of their numbers.
+
+        Reads each snapshot once, so it costs what reading the blocks does, whatever the
+        number of tracks.
+
+        Returns
+        -------
+        list of Track
+            As single_track gives them, for numbers 0 to track_count - 1.
+
+        Raises
+        ------
+        RuntimeError
+            The set claims more particles for its tracks than its snapshots hold.
+        """
         if self._field == NULL:
             return []
         cdef uint64_t claimed = 0
@@ -272,6 +317,15 @@ cdef class _ParticleFieldBase:
             storeLoadedField(path, self._field[0], added, self._lock)
 
     def close(self):
+        """Mark the field closed, after which its blocks can no longer be indexed.
+
+        Its times, tracks and properties stay readable, and write_particles still stores
+        it. A with block over the field closes it at its end.
+
+        Returns
+        -------
+        None
+        """
         if self._closed:
             return
         if self._set.get() != NULL:
@@ -309,6 +363,7 @@ cdef class _ParticleFieldBase:
         return decode_new_attributes(blockAttributes(self._field[0], block)[0])
 
 
+@cython.binding(True)
 cdef class _MultiPulseParticleFieldBase(_ParticleFieldBase):
     def __repr__(self):
         tracks = "1 track" if self._track_count == 1 else f"{self._track_count} tracks"
@@ -324,10 +379,34 @@ cdef class _MultiPulseParticleFieldBase(_ParticleFieldBase):
         return MultiPulse(tuple(pulses), attributes)
 
     def times(self):
+        """The times of the snapshots, in seconds.
+
+        Returns
+        -------
+        numpy.ndarray of float64
+            Shape (blocks, pulses): the time of every pulse of every block.
+        """
         return self._times((self._block_count, self._pulses))
 
 
+@cython.binding(True)
 cdef class TimeResolvedParticleField(_ParticleFieldBase):
+    """A particle field of one snapshot per block, its time steps, as read_particles returns it.
+
+    ``len(field)`` is the number of time steps; ``field[t]`` (also negative t, and
+    iteration) is time step t, read from the set when it is asked for: an IPRTimeStep,
+    or a TimeStepWithTracks when the field has tracks, with particles, scalars and
+    attributes. A field made by calling the class holds no data.
+
+    Examples
+    --------
+    >>> from brindle.io.particles import read_particles, write_particles
+    >>> write_particles({"times": [0.0, 0.5, 1.0], "particles": [[(0, 0, 0, 9)], [], [(1, 0, 0, 9)]]}, "three")
+    >>> with read_particles("three") as field:
+    ...     print(type(field).__name__, len(field), [len(step) for step in field])
+    TimeResolvedParticleField 3 [1, 0, 1]
+    """
+
     def __cinit__(self, *args, **kwargs):
         self._pulses = 1
 
@@ -341,6 +420,13 @@ cdef class TimeResolvedParticleField(_ParticleFieldBase):
         return (TimeStepWithTracks if self._has_tracks() else IPRTimeStep)(particles, scalars, attributes)
 
     def times(self):
+        """The times of the time steps, in seconds, counted from the first.
+
+        Returns
+        -------
+        numpy.ndarray of float64
+            Shape (time steps,): one time per block.
+        """
         return self._times(self._block_count)
 
     # A track starts at a snapshot index; multi-pulse fields name its block (and pulse) instead.
@@ -348,7 +434,24 @@ cdef class TimeResolvedParticleField(_ParticleFieldBase):
         return firstSnapshotIndex
 
 
+@cython.binding(True)
 cdef class DoublePulseParticleField(_MultiPulseParticleFieldBase):
+    """A particle field of two snapshots (pulses) per block, as read_particles returns it.
+
+    ``len(field)`` is the number of blocks; ``field[b]`` (also negative b, and iteration)
+    is block b, read from the set when it is asked for: a MultiPulse of two IPRPulse, or
+    PulseWithTracks when the field has tracks. A track's start is the block of its first
+    particle. A field made by calling the class holds no data.
+
+    Examples
+    --------
+    >>> from brindle.io.particles import read_particles, write_particles
+    >>> write_particles({"times": [[0.0, 0.001]], "particles": [[[(0, 0, 0, 9)], [(0.2, 0, 0, 9)]]]}, "pairs")
+    >>> field = read_particles("pairs")
+    >>> field.times().shape, len(field[0]), field[0][1].particles["x"]
+    ((1, 2), 2, array([0.2], dtype=float32))
+    """
+
     def __cinit__(self, *args, **kwargs):
         self._pulses = 2
 
@@ -356,7 +459,26 @@ cdef class DoublePulseParticleField(_MultiPulseParticleFieldBase):
         return firstSnapshotIndex // 2
 
 
+@cython.binding(True)
 cdef class FourPulseParticleField(_MultiPulseParticleFieldBase):
+    """A particle field of four snapshots (pulses) per block, as read_particles returns it.
+
+    ``len(field)`` is the number of blocks; ``field[b]`` (also negative b, and iteration)
+    is block b, read from the set when it is asked for: a MultiPulse of four IPRPulse, or
+    PulseWithTracks when the field has tracks. A track's start is the pair (block, pulse)
+    of its first particle. A field made by calling the class holds no data.
+
+    Examples
+    --------
+    >>> from brindle.io.particles import read_particles, write_particles
+    >>> from brindle.types.particles import Track
+    >>> times = [[0.0, 0.001, 0.002, 0.003], [1.0, 1.001, 1.002, 1.003]]
+    >>> write_particles({"times": times, "tracks": [Track((0, 3), [(0, 0, 0, 9), (1, 0, 0, 9)], {})]}, "fours")
+    >>> field = read_particles("fours")
+    >>> field.type_id, field.single_track(0).start, len(field[1][0])
+    (<Type.FOUR_PULSE: 4>, (0, 3), 1)
+    """
+
     def __cinit__(self, *args, **kwargs):
         self._pulses = 4
 
@@ -364,36 +486,67 @@ cdef class FourPulseParticleField(_MultiPulseParticleFieldBase):
         return (firstSnapshotIndex // 4, firstSnapshotIndex % 4)
 
 
+@cython.binding(True)
 def read_particles(path):
     """Open the particle-field set at path and return its field.
 
-    path (str or os.PathLike) names the set: its folder, beside which lies its ".set" file.
-    The field is a TimeResolvedParticleField (one snapshot per block), a
-    DoublePulseParticleField (2 pulses per block) or a FourPulseParticleField (4; a set of
-    another count, which write_particles does not write, opens as one too and refuses the
-    snapshots it does not hold). Its snapshots are read from the set when they are asked
-    for. It offers:
+    The field reads its snapshots from the set it opened when they are asked for, so a
+    large set is never held in memory whole.
 
-    - len(field) blocks; field[b] (also negative b, and iteration) is block b: for a
-      time-resolved field an IPRTimeStep, or a TimeStepWithTracks when the field has
-      tracks, with .particles, .scalars and .attributes; for a multi-pulse field a
-      MultiPulse, whose .pulses hold one IPRPulse or PulseWithTracks per pulse (each with
-      .particles and .scalars), and .attributes. Particles are an array of particle_t
-      (x, y, z, intensity as 32-bit floats), with tracks of particle_with_track_t
-      (track_id, particle; 2**64 - 1 for a particle on no track); .scalars maps each
-      scalar name to one 32-bit float per particle (scalar_with_track_t with tracks).
-    - times(): the times of the snapshots in seconds, one per block for a time-resolved
-      field, counted from its first time step, or an array of blocks x pulses.
-    - tracks(), single_track(i) and track_count: Track objects with .start (the block of
-      the first particle; for four-pulse fields (block, pulse)), .particles (particle_t,
-      one per snapshot from there on) and .scalars (name -> values).
-    - scalar_scales (scalar name -> Scale, in the field's order of scalars), scales (the
-      FrameScales x, y, z and intensity), bounds (the corners of the measurement volume),
-      attributes (the field's global attributes, "_brindleVersion" among them once
-      written by write_particles) and type_id.
-    - close(), or a with block, after which the blocks can no longer be indexed.
+    Parameters
+    ----------
+    path : str, bytes or os.PathLike
+        The set: its folder, beside which lies its ".set" file (a final ".set" is taken
+        off; a relative path is taken from the current folder).
 
-    RuntimeError when path names no particle-field set or the set is damaged.
+    Returns
+    -------
+    TimeResolvedParticleField, DoublePulseParticleField or FourPulseParticleField
+        The field, by its snapshots per block: 1, 2 or 4 (a set of another count, which
+        write_particles does not write, opens as a FourPulseParticleField that refuses the
+        snapshots it does not hold). It offers:
+
+        - ``len(field)`` blocks; ``field[b]`` (also negative b, and iteration) is block b:
+          for a time-resolved field an IPRTimeStep, or a TimeStepWithTracks when the field
+          has tracks, with particles, scalars and attributes; for a multi-pulse field a
+          MultiPulse, whose pulses hold one IPRPulse or PulseWithTracks per pulse (each
+          with particles and scalars), and attributes. Particles are an array of
+          particle_t (x, y, z, intensity as 32-bit floats), with tracks of
+          particle_with_track_t (track_id, particle; 2**64 - 1 for a particle on no
+          track); scalars maps each scalar name to one 32-bit float per particle
+          (scalar_with_track_t with tracks).
+        - ``times()``: the times of the snapshots in seconds, one per block for a
+          time-resolved field, counted from its first time step, or an array of blocks x
+          pulses.
+        - ``tracks()``, ``single_track(i)`` and track_count: Track objects with start (the
+          block of the first particle; for four-pulse fields (block, pulse)), particles
+          (particle_t, one per snapshot from there on) and scalars (name -> values).
+        - scalar_scales (scalar name -> Scale, in the field's order of scalars), scales
+          (the FrameScales x, y, z and intensity), bounds (the corners of the measurement
+          volume), attributes (the field's global attributes, "_brindleVersion" among them
+          once written by write_particles) and type_id.
+        - ``close()``, or a with block, after which the blocks can no longer be indexed.
+
+    Raises
+    ------
+    TypeError
+        path is no str, bytes or os.PathLike.
+    ValueError
+        path is not UTF-8 text.
+    RuntimeError
+        path names no set ("... is not a set"), no particle-field set, or a damaged one.
+    MemoryError
+        Memory runs out.
+
+    Examples
+    --------
+    >>> from brindle.io.particles import read_particles, write_particles
+    >>> write_particles({"times": [0.0, 0.5], "particles": [[(0.1, 0.2, 0.0, 90.0)], []]}, "steps")
+    >>> field = read_particles("steps")
+    >>> field
+    <Time-resolved particle field with 2 time steps and 0 tracks>
+    >>> field[0].particles["x"], field.times()
+    (array([0.1], dtype=float32), array([0. , 0.5]))
     """
     cdef QString set_path = sanitize_set_path(path)
     cdef unique_ptr[C_ParticleFieldSet] opened
@@ -416,50 +569,103 @@ def read_particles(path):
 
 # ---- Writing ----
 
+@cython.binding(True)
 def write_particles(field, path):
-    """Store field as the particle-field set that path names: its folder, beside which its
-    ".set" file is written. A set already there is replaced only once the new one is
-    whole; on failure it stays as it was.
+    """Store field as the particle-field set that path names.
 
-    field is a field returned by read_particles, stored as it is, or a dict that describes
-    a new field with these keys:
+    The set is its folder, beside which its ".set" file is written. It is written beside
+    path under a hidden name and takes its place only once it is whole: a set already
+    there is replaced, and stays as it was when the store fails. Whatever would not be
+    stored as given is refused before anything is written. The set's global attributes
+    gain "_brindleVersion", the version of the package.
 
-    "times" (needed): one entry per block, in seconds. A number (int, float or a numpy
-        scalar of any real type) per block makes a time-resolved field; a sequence of 2 or
-        4 numbers, one per pulse, in every block a double- or four-pulse field. These three
-        pulse counts are stored and read back as written.
-    "particles" (needed without "tracks"): one entry per block; a time-resolved block's
-        entry holds its particles, a multi-pulse block's entry one such entry per pulse.
-        The particles of a snapshot are rows x, y, z, intensity: a two-dimensional array
-        of 4 columns of any real dtype, an array of particle_t, or any iterable of rows of
-        4 numbers. They are stored as 32-bit floats, on no track.
-    "tracks" (in place of "particles" and "scalars"): an iterable of Track objects, or of
-        anything with the attributes start, particles and scalars: start is the block of
-        the first particle (for four-pulse fields a pair (block, pulse)), particles one
-        particle per snapshot from there on, in the forms above, and scalars a dict of
-        scalar name to one value per particle. The tracks are numbered in their order.
-    "scalar_scales" (default {}): a dict of scalar name (str) to Scale
-        (brindle.types.scale); its order is the field's order of scalars.
-    "scalars" (needed once a snapshot has particles and "scalar_scales" names a scalar):
-        a dict of scalar name to one entry per block, which for a multi-pulse block holds
-        one entry per pulse; each holds one value per particle of its snapshot, as a
-        one-dimensional array of any real dtype or a sequence of numbers. Stored as 32-bit
-        floats.
-    "bounds" (default: the extent of the positions rounded outward to whole numbers, or
-        ((0, 0, 0), (1, 1, 1)) without particles): the corners ((x0, y0, z0), (x1, y1, z1))
-        of the measurement volume, in either order. Without it every coordinate must be
-        finite.
-    "scales" (default FrameScales()): the scales of x, y, z and intensity, a FrameScales
-        of brindle.types.scale.
-    "attributes" (default {}): the field's global attributes, name -> text or (1, N) array.
+    Parameters
+    ----------
+    field : TimeResolvedParticleField, DoublePulseParticleField, FourPulseParticleField or dict
+        A field returned by read_particles, stored as it is, or a dict that describes a
+        new field with these keys (others are refused):
 
-    Whatever would not be stored as given is refused before anything is written: ValueError
-    for scalar values that do not match their snapshot's or track's particles in number, a
-    scalar that "scalar_scales" does not name, blocks of other pulse counts than the first,
-    pulse counts other than 1, 2 or 4, a multi-pulse block with another number of snapshots
-    than pulses, and a NaN or infinite coordinate without "bounds"; TypeError for a time
-    that is neither a number nor a sequence of numbers. The set's global attributes gain
-    "_brindleVersion", the version of the package.
+        "times" (needed)
+            One entry per block, in seconds. A number (int, float or a numpy scalar of any
+            real type) per block makes a time-resolved field; a sequence of 2 or 4
+            numbers, one per pulse, in every block a double- or four-pulse field. These
+            three pulse counts are stored and read back as written.
+        "particles" (needed without "tracks")
+            One entry per block; a time-resolved block's entry holds its particles, a
+            multi-pulse block's entry one such entry per pulse. The particles of a
+            snapshot are rows x, y, z, intensity: a two-dimensional array of 4 columns of
+            any real dtype, an array of particle_t, or any iterable of rows of 4 numbers.
+            They are stored as 32-bit floats, on no track.
+        "tracks" (in place of "particles" and "scalars")
+            An iterable of Track objects, or of anything with the attributes start,
+            particles and scalars: start is the block of the first particle (for
+            four-pulse fields a pair (block, pulse)), particles one particle per snapshot
+            from there on, in the forms above, and scalars a dict of scalar name to one
+            value per particle. The tracks are numbered in their order.
+        "scalar_scales" (default {})
+            A dict of scalar name (str) to Scale (brindle.types.scale); its order is the
+            field's order of scalars.
+        "scalars" (needed once a snapshot has particles and "scalar_scales" names a scalar)
+            A dict of scalar name to one entry per block, which for a multi-pulse block
+            holds one entry per pulse; each holds one value per particle of its snapshot,
+            as a one-dimensional array of any real dtype or a sequence of numbers. Stored
+            as 32-bit floats.
+        "bounds" (default: the extent of the positions)
+            The corners ((x0, y0, z0), (x1, y1, z1)) of the measurement volume, in either
+            order. Without it the extent of the positions, rounded outward to whole
+            numbers, is stored (((0, 0, 0), (1, 1, 1)) without particles), and every
+            coordinate must be finite.
+        "scales" (default FrameScales())
+            The scales of x, y, z and intensity, a FrameScales of brindle.types.scale.
+        "attributes" (default {})
+            The field's global attributes, name (str) -> a text or a (1, N) array of
+            float32, int32, uint16 or float64.
+    path : str, bytes or os.PathLike
+        The set to write: its folder (a final ".set" is taken off; a relative path is
+        taken from the current folder).
+
+    Returns
+    -------
+    None
+
+    Raises
+    ------
+    ValueError
+        Before anything is written, naming the key, block, pulse, track or scalar and what
+        is expected: a key that is not one of the above; particles that are not rows of 4
+        numbers; particles or scalars beside tracks; scalar values that do not match
+        their snapshot's or track's particles in number; a scalar that "scalar_scales"
+        does not name; blocks of other pulse counts than the first; pulse counts other
+        than 1, 2 or 4; a multi-pulse block with another number of snapshots than pulses;
+        a track start that is not a block (a pair (block, pulse) in a four-pulse field);
+        bounds that are not two corners of three numbers; a NaN or infinite coordinate
+        without "bounds"; an attribute that the set would not give back. Also for a field
+        that is neither a dict nor a field of read_particles, and for a path that is not
+        UTF-8 text.
+    TypeError
+        A time that is neither a number nor a sequence of numbers, particle values that
+        are no numbers, a scale that is no Scale, an attribute value of another kind
+        (naming it); a path that is no str, bytes or os.PathLike.
+    AttributeError
+        A track without the attributes start, particles and scalars (a dict, for one).
+    RuntimeError
+        A track that runs past the field's last snapshot ("Snapshot index out of range"),
+        or a store that fails (the set that was there stays as it was).
+    MemoryError
+        Memory runs out.
+
+    Examples
+    --------
+    >>> import numpy as np
+    >>> from brindle.io.particles import read_particles, write_particles
+    >>> from brindle.types.particles import Track
+    >>> from brindle.types.scale import Scale
+    >>> rows = np.array([[0.0, 0.0, 0.0, 100.0], [0.5, 0.0, 0.0, 100.0]])
+    >>> write_particles({"times": [0.0, 0.001], "tracks": [Track(0, rows, {"d": [0.1, 0.2]})],
+    ...                  "scalar_scales": {"d": Scale(unit="mm")}}, "tracked")
+    >>> field = read_particles("tracked")
+    >>> field.track_count, field.single_track(0).scalars["d"]
+    (1, array([0.1, 0.2], dtype=float32))
     """
     cdef QString set_path = set_path_to_write(path)
     # Stored with the set before it takes the path, so that a failure leaves a set there as it was.
@@ -657,7 +863,10 @@ cdef void encode_snapshots(ParticleField& field, object custom, list names, Exte
                     continue
             i = 0
             for i, particle in enumerate(snapshot, 1):
-                x, y, z, intensity = particle
+                try:
+                    x, y, z, intensity = particle
+                except (TypeError, ValueError) as error:
+                    raise particle_refusal(particle, f"particle {i - 1} of {owner}", error) from None
                 if extent != NULL and not extent.widen(x, y, z):
                     raise non_finite_error(f"particle {i - 1} of {owner}", x, y, z)
                 take_values(values, columns, i - 1)
@@ -687,7 +896,7 @@ cdef void encode_tracks(ParticleField& field, object tracks, list names, Extent*
     cdef TrackAppends appends
     kept = []
     for t, track in enumerate(tracks):
-        start = track.start
+        start, particles, scalars = track_parts(track, t, pulses)
         if pulses == 4:
             start_block, start_pulse = start
         else:
@@ -698,12 +907,10 @@ cdef void encode_tracks(ParticleField& field, object tracks, list names, Extent*
         if first >= <uint64_t>blocks * pulses:
             raise RuntimeError("Snapshot index out of range")
         track_id = field.CreateTrack(start_block, start_pulse)
-        scalars = track.scalars
         for name in scalars:
             if name not in known:
                 raise ValueError(f"scalar {name!r} of track {t} is not named in 'scalar_scales'")
         columns = [scalars[name] if name in scalars else None for name in names]
-        particles = track.particles
         converted = particle_rows(particles)
         if converted is not None:
             arrays = bulk_columns(len(converted), columns, names, t)
@@ -717,7 +924,10 @@ cdef void encode_tracks(ParticleField& field, object tracks, list names, Extent*
         append_tracks(field, appends, extent, kept, pulses)
         i = 0
         for i, particle in enumerate(particles, 1):
-            x, y, z, intensity = particle
+            try:
+                x, y, z, intensity = particle
+            except (TypeError, ValueError) as error:
+                raise particle_refusal(particle, track_particle_name(t, i - 1, first + i - 1, pulses), error) from None
             if extent != NULL and not extent.widen(x, y, z):
                 raise non_finite_error(track_particle_name(t, i - 1, first + i - 1, pulses), x, y, z)
             take_values(values, columns, i - 1)

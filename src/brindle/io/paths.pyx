@@ -1,5 +1,5 @@
 # Paths of data sets: a set is a folder with its ".set" file beside it.
-# Paths of single files, as glean and inscribe take them, are converted apart from those.
+# Set paths and the paths of single files are given as str, bytes or os.PathLike alike.
 import os
 
 from brindle.io.errors cimport raise_library_error
@@ -19,11 +19,8 @@ cdef QString set_name_of(str text) except *:
 
 
 cdef str set_path_text(object path):
-    """The text of a set path given as str or os.PathLike; TypeError for anything else."""
-    text = os.fspath(path) if isinstance(path, os.PathLike) else path
-    if not isinstance(text, str):
-        raise TypeError(f"expected a set path as str or os.PathLike, got {type(path).__name__}")
-    return text
+    """The text of a set path, by the rule of path_text."""
+    return path_text(path, "set")
 
 
 cdef QString sanitize_set_path(object path) except *:
@@ -44,14 +41,20 @@ cdef QString set_path_to_write(object path) except *:
 
 
 cdef str file_path_text(object path):
-    """The text of a file path given as str, bytes or os.PathLike, as the libraries take it
-    (UTF-8); TypeError for anything else, ValueError for a name that is not UTF-8."""
+    """The text of a file path, by the rule of path_text."""
+    return path_text(path, "file")
+
+
+cdef str path_text(object path, str what):
+    """The text of a path given as str, bytes or os.PathLike (bytes decoded as the file system
+    names them), as the libraries take it (UTF-8); TypeError for anything else, ValueError
+    for a name that is not UTF-8."""
     try:
         text = os.fsdecode(path)
     except TypeError:
-        raise TypeError(f"expected a file path as str, bytes or os.PathLike, got {type(path).__name__}") from None
+        raise TypeError(f"expected a {what} path as str, bytes or os.PathLike, got {type(path).__name__}") from None
     try:
         text.encode("utf-8")
     except UnicodeEncodeError:
-        raise ValueError(f"the file name {text!r} is not UTF-8 text") from None
+        raise ValueError(f"the {what} name {text!r} is not UTF-8 text") from None
     return text

@@ -4,7 +4,27 @@ from brindle.types.scale import Scale
 
 
 class Component:
-    """The planes of one component, one 2-D array per z, and its value scale."""
+    """The planes of one component, one 2-D array per z, and its value scale.
+
+    ``len(component)`` is the number of planes, ``component[z]`` is plane z, and
+    iterating gives the planes in order.
+
+    Parameters
+    ----------
+    planes : iterable of numpy.ndarray
+        One 2-D array (rows, columns) per plane, all of one shape and of an element type
+        that a plane holds (see ``brindle.types.dtype``); kept as the list ``planes``.
+    scale : Scale, optional
+        The scale of the component's values (default the identity, ``Scale()``).
+
+    Examples
+    --------
+    >>> import numpy as np
+    >>> from brindle.types.component import Component
+    >>> pixels = Component([np.zeros((2, 3), np.uint16), np.ones((2, 3), np.uint16)])
+    >>> len(pixels), pixels[1].shape, pixels.scale.factor
+    (2, (2, 3), 1.0)
+    """
 
     def __init__(self, planes, scale=None):
         self.planes = list(planes)
@@ -21,4 +41,17 @@ class Component:
 
 
 class Components(dict):
-    """The components of a frame by name, in the frame's order."""
+    """The components of a frame by name (str), in the frame's order: a dict of Component.
+
+    An image frame has "PIXEL" and usually "MASK" (1 for a valid pixel); a vector frame
+    "U0", "V0", for three components "W0", one set per choice (U1, V1, ...), with "MASK"
+    and "ENABLED"; typed scalars are named "TS:..." .
+
+    Examples
+    --------
+    >>> import numpy as np
+    >>> from brindle.types.component import Component, Components
+    >>> components = Components(PIXEL=Component([np.zeros((2, 3), np.uint16)]))
+    >>> list(components)
+    ['PIXEL']
+    """

@@ -1,4 +1,9 @@
-"""The numpy element types that a plane of a buffer can hold."""
+"""The numpy element types that a plane of a buffer can hold.
+
+PLANE_TYPES lists each numpy element type with the buffer data type code that stores it:
+uint8 1, float64 3, float32 4, int32 5, uint32 6, uint16 7, in the order in which an
+element type is matched.
+"""
 
 import numpy as np
 
@@ -15,7 +20,25 @@ PLANE_TYPES = (
 
 
 def plane_type_code(dtype):
-    """The buffer data type code of an element type, or None when no plane holds it."""
+    """The buffer data type code of a numpy element type, or None when no plane holds it.
+
+    Parameters
+    ----------
+    dtype : numpy.dtype or None
+        The element type; only native byte order matches.
+
+    Returns
+    -------
+    int or None
+        The code of PLANE_TYPES, or None (also for None).
+
+    Examples
+    --------
+    >>> import numpy as np
+    >>> from brindle.types.dtype import plane_type_code
+    >>> plane_type_code(np.dtype(np.uint16)), plane_type_code(np.dtype(np.int16))
+    (7, None)
+    """
     if dtype is None:  # numpy would compare None equal to float64
         return None
     for candidate, code in PLANE_TYPES:
@@ -28,5 +51,23 @@ _DTYPES = {code: dtype for dtype, code in PLANE_TYPES}
 
 
 def plane_dtype(code):
-    """The numpy element type of a buffer data type code, or None."""
+    """The numpy element type of a buffer data type code, or None.
+
+    Parameters
+    ----------
+    code : int
+        A buffer data type code.
+
+    Returns
+    -------
+    numpy.dtype or None
+        The element type of PLANE_TYPES with that code, or None for a code without an
+        array form (0 and 2 among them).
+
+    Examples
+    --------
+    >>> from brindle.types.dtype import plane_dtype
+    >>> plane_dtype(4), plane_dtype(2)
+    (dtype('float32'), None)
+    """
     return _DTYPES.get(code)

@@ -1,4 +1,9 @@
-"""Frames of a buffer: image frames and vector frames."""
+"""Frames of a buffer: image frames and vector frames.
+
+vec2c and vec3c are the numpy element types of vector arrays: records of the float32
+fields "u", "v" (and "w" for three components) per position, which inscribe writes as
+vector frames.
+"""
 
 import numpy as np
 
@@ -30,14 +35,72 @@ class _Frame:
 
 
 class ImageFrame(_Frame):
-    """A frame of image planes: the component "PIXEL", usually with a "MASK"."""
+    """A frame of image planes: the component "PIXEL", usually with a "MASK".
+
+    ``len(frame)`` is the number of planes (the depth) and ``frame.shape`` the (height,
+    width) of each, both of "PIXEL". The attribute type_id is "ImageFrame". A frame that
+    glean read remembers the intensity scale its file held: of ``scales.i`` and the scale
+    of "PIXEL", the one that a program changes is the one that inscribe writes.
+
+    Parameters
+    ----------
+    components : dict of str to Component
+        The components by name, kept as a Components: "PIXEL" holds the pixels, "MASK"
+        (uint8, 1 for a valid pixel) which of them are valid; typed scalars are "TS:...".
+    scales : FrameScales, optional
+        The scales of columns, rows, planes and values (default ``FrameScales()``).
+    attributes : dict, optional
+        The frame's attributes, name (str) -> value (default ``{}``), of the forms that
+        ``Buffer`` takes.
+
+    Examples
+    --------
+    >>> import numpy as np
+    >>> from brindle.types.component import Component
+    >>> from brindle.types.frame import ImageFrame
+    >>> frame = ImageFrame({"PIXEL": Component([np.zeros((2, 3), np.uint16)] * 4)})
+    >>> frame.type_id, len(frame), frame.shape
+    ('ImageFrame', 4, (2, 3))
+    """
 
     type_id = "ImageFrame"
     _principal = "PIXEL"
 
 
 class VectorFrame(_Frame):
-    """A frame of vectors: components "U0", "V0" and, for 3 components, "W0", one set per choice."""
+    """A frame of vectors: components "U0", "V0" and, for 3 components, "W0", one set per choice.
+
+    ``len(frame)`` is the number of planes and ``frame.shape`` the (height, width) of each,
+    both of "U0"; is_3c tells whether the frame has "W0". The attribute type_id is
+    "VectorFrame".
+
+    Parameters
+    ----------
+    components : dict of str to Component
+        The components by name, kept as a Components: float32 "U0", "V0" (and "W0"), then
+        "U1", "V1", ... for further choices, with "MASK" and "ENABLED" (uint8, 1 for a
+        valid vector); a frame read from a file also has "ACTIVE_CHOICE" (int32).
+    scales : FrameScales, optional
+        The scales of columns, rows, planes and values (default ``FrameScales()``).
+    attributes : dict, optional
+        The frame's attributes, name (str) -> value (default ``{}``), of the forms that
+        ``Buffer`` takes.
+    grid : tuple of 3 int, optional
+        The spacing (x, y, z) of the vectors in pixels of the image they came from
+        (default (1, 1, 1)).
+    choices : int, optional
+        The number of vector choices per position, at least 1 (default 1).
+
+    Examples
+    --------
+    >>> import numpy as np
+    >>> from brindle.types.component import Component
+    >>> from brindle.types.frame import VectorFrame
+    >>> planes = {name: Component([np.zeros((2, 3), np.float32)]) for name in ("U0", "V0")}
+    >>> frame = VectorFrame(planes, grid=(16, 16, 1))
+    >>> frame.type_id, frame.shape, frame.is_3c, frame.choices
+    ('VectorFrame', (2, 3), False, 1)
+    """
 
     type_id = "VectorFrame"
     _principal = "U0"
@@ -49,4 +112,5 @@ class VectorFrame(_Frame):
 
     @property
     def is_3c(self):
+        """Whether the frame holds three vector components ("W0" beside "U0" and "V0")."""
         return "W0" in self.components

@@ -1,5 +1,18 @@
 """Particle fields read with brindle.io.particles: record types of particles and scalars,
-the blocks of time-resolved and multi-pulse fields, and tracks."""
+the blocks of time-resolved and multi-pulse fields, and tracks. The field classes that
+read_particles returns are in brindle.io.particles.
+
+Record types (numpy structured dtypes):
+
+particle_t
+    One particle: "x", "y", "z" and "intensity", each a float32.
+particle_with_track_t
+    A particle with the id of its track: "track_id" (uint64; 2**64 - 1 for a particle on
+    no track) and "particle" (a particle_t).
+scalar_with_track_t
+    A scalar value of a particle with the id of the particle's track: "track_id" (uint64)
+    and "value" (float32).
+"""
 
 from enum import IntEnum
 
@@ -14,7 +27,15 @@ scalar_with_track_t = np.dtype([("track_id", np.uint64), ("value", np.float32)])
 
 
 class Type(IntEnum):
-    """Kinds of particle fields by their snapshots per block."""
+    """Kinds of particle fields by their snapshots (pulses) per block: TIME_RESOLVED (1),
+    DOUBLE_PULSE (2) and FOUR_PULSE (4), the type_id of a field that read_particles returns.
+
+    Examples
+    --------
+    >>> from brindle.types.particles import Type
+    >>> Type(2), int(Type.FOUR_PULSE)
+    (<Type.DOUBLE_PULSE: 2>, 4)
+    """
 
     TIME_RESOLVED = 1
     DOUBLE_PULSE = 2
@@ -46,14 +67,50 @@ class _Snapshot:
         return f"<{type(self).__name__} of {len(self.particles)} particles>"
 
 
+_SNAPSHOT = """
+
+    ``len(snapshot)`` is its number of particles.
+
+    Parameters
+    ----------
+    particles : numpy.ndarray of {record}
+        The particles, one record each.
+    scalars : dict of str to numpy.ndarray
+        Per scalar name one value per particle, {values}.{more}
+
+    Examples
+    --------
+    >>> import numpy as np
+    >>> from brindle.types.particles import {name}, {imports}
+    >>> rows = np.array([(1.0, 2.0, 0.0, 90.0)], particle_t)
+    >>> snapshot = {name}({given}, {{}}{extra})
+    >>> len(snapshot)
+    1
+"""
+
+
+def _snapshot_doc(summary, name, tracks, attributes):
+    """The docstring of the snapshot class name, with tracks or not, with attributes or not."""
+    return summary + _SNAPSHOT.format(
+        name=name,
+        record="particle_with_track_t" if tracks else "particle_t",
+        values="as scalar_with_track_t records" if tracks else "as float32",
+        more="\n    attributes : dict\n        The block's attributes, name (str) -> value." if attributes else "",
+        imports="particle_t, particle_with_track_t" if tracks else "particle_t",
+        given="np.array([(7, rows[0])], particle_with_track_t)" if tracks else "rows",
+        extra=", {}" if attributes else "")
+
+
 class IPRPulse(_Snapshot):
-    """One snapshot of a multi-pulse block of a field without tracks."""
+    __doc__ = _snapshot_doc("One snapshot (pulse) of a multi-pulse block of a field without tracks.", "IPRPulse",
+                            False, False)
 
     __slots__ = ()
 
 
 class PulseWithTracks(_Snapshot):
-    """One snapshot of a multi-pulse block of a field with tracks."""
+    __doc__ = _snapshot_doc("One snapshot (pulse) of a multi-pulse block of a field with tracks.", "PulseWithTracks",
+                            True, False)
 
     __slots__ = ()
 
@@ -67,19 +124,40 @@ class _TimeStep(_Snapshot):
 
 
 class IPRTimeStep(_TimeStep):
-    """One block of a time-resolved field without tracks."""
+    __doc__ = _snapshot_doc("One block (time step) of a time-resolved field without tracks.", "IPRTimeStep", False,
+                            True)
 
     __slots__ = ()
 
 
 class TimeStepWithTracks(_TimeStep):
-    """One block of a time-resolved field with tracks."""
+    __doc__ = _snapshot_doc("One block (time step) of a time-resolved field with tracks.", "TimeStepWithTracks",
+                            True, True)
 
     __slots__ = ()
 
 
 class MultiPulse:
-    """One block of a double- or four-pulse field: its pulses in order and its attributes."""
+    """One block of a double- or four-pulse field: its pulses in order and its attributes.
+
+    ``len(block)`` is its number of pulses, and ``block[p]`` is pulse p.
+
+    Parameters
+    ----------
+    pulses : tuple of IPRPulse or PulseWithTracks
+        One snapshot per pulse, in the block's order.
+    attributes : dict
+        The block's attributes, name (str) -> value.
+
+    Examples
+    --------
+    >>> import numpy as np
+    >>> from brindle.types.particles import IPRPulse, MultiPulse, particle_t
+    >>> pulses = (IPRPulse(np.zeros(2, particle_t), {}), IPRPulse(np.zeros(3, particle_t), {}))
+    >>> block = MultiPulse(pulses, {})
+    >>> len(block), len(block[1])
+    (2, 3)
+    """
 
     __slots__ = ("pulses", "attributes")
 
@@ -98,9 +176,32 @@ class MultiPulse:
 
 
 class Track:
-    """One track: where its first particle is (a time step, a block, or for four-pulse
-    fields a pair (block, pulse)), one particle per snapshot of its run, and per scalar
-    one value per particle."""
+    """One track: where its first particle is, one particle per snapshot of its run, and
+    per scalar one value per particle.
+
+    ``read_particles`` fields give tracks; ``write_particles`` takes them in the "tracks"
+    of a custom dict. ``len(track)`` is its number of particles.
+
+    Parameters
+    ----------
+    start : int or tuple of 2 int
+        Where the first particle is: its time step (time-resolved fields) or block
+        (double-pulse fields), or the pair (block, pulse) in four-pulse fields.
+    particles : numpy.ndarray or sequence
+        One particle per snapshot from start on: read tracks hold an array of particle_t;
+        for writing also an (N, 4) array of any real dtype or rows of 4 numbers x, y, z,
+        intensity.
+    scalars : dict of str to array_like
+        Per scalar name one value per particle.
+
+    Examples
+    --------
+    >>> import numpy as np
+    >>> from brindle.types.particles import Track
+    >>> track = Track(2, np.array([[0.0, 0.0, 0.0, 80.0], [0.5, 0.0, 0.0, 81.0]]), {"diameter": [0.1, 0.2]})
+    >>> track
+    <Track from 2 of 2 particles>
+    """
 
     __slots__ = ("start", "particles", "scalars")
 

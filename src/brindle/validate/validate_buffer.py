@@ -85,15 +85,21 @@ def _validate_frame(index, frame):
             raise ValueError(f"frame {index} has the vector grid {grid!r}, expected three non-negative integers")
 
 
+def _unset(scale, frame):
+    """Whether an intensity scale of an image frame was left as it came: the identity scale of
+    a new frame, or the scale that the file held for a frame that glean read."""
+    return scale == Scale() or scale == getattr(frame, "_read_intensity_scale", None)
+
+
 def written_intensity_scale(frame):
     """The intensity scale that a file holds for an image frame: frame.scales.i, or the scale
-    of the component PIXEL where only that one differs from the identity scale; None where
-    both were set and differ, so that either choice would lose one of them."""
+    of the component PIXEL where only that one was changed (see _unset); None where both were
+    changed and differ, so that either choice would lose one of them."""
     pixel = frame.components["PIXEL"].scale
     intensity = frame.scales.i
-    if pixel == intensity or pixel == Scale():
+    if pixel == intensity or _unset(pixel, frame):
         return intensity
-    if intensity == Scale():
+    if _unset(intensity, frame):
         return pixel
     return None
 
@@ -109,7 +115,7 @@ def written_frame_scales(frame):
 def intensity_scale_refusal(buffer):
     """Why a file cannot hold the intensity scales of a validated Buffer's image frames, or
     None: a file holds one intensity scale per frame, so where the scale of the component
-    PIXEL and frame.scales.i were both set, they must be the same."""
+    PIXEL and frame.scales.i were both changed, they must be the same."""
     if not isinstance(buffer, Buffer):
         return None
     for index, frame in enumerate(buffer.frames):

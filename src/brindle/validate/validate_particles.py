@@ -1,5 +1,6 @@
 """Checks of the custom dicts that brindle.io.particles.write_particles stores as particle fields."""
 
+import reprlib
 from collections.abc import Mapping
 from numbers import Real
 
@@ -7,6 +8,11 @@ import numpy as np
 
 # Pulses per block that a field holds and read_particles reads back as they were written.
 PULSE_COUNTS = (1, 2, 4)
+
+# Every key that write_particles reads of a custom dict.
+KNOWN_KEYS = ("times", "particles", "tracks", "scalar_scales", "scalars", "bounds", "scales", "attributes")
+
+ROW = "a row of 4 numbers x, y, z, intensity"
 
 
 def _plural(count, noun):
@@ -24,6 +30,68 @@ def non_finite_error(particle, x, y, z):
     from the positions."""
     return ValueError(f"{particle} has the non-finite position ({x:g}, {y:g}, {z:g}); the field's bounds are "
                       "taken from the positions unless 'bounds' gives them")
+
+
+def particle_refusal(particle, name, error):
+    """The refusal of a particle that did not unpack into 4 numbers (error says why): ValueError
+    when it is no row of 4 values, TypeError when its values are no numbers."""
+    try:
+        count = len(particle)
+    except TypeError:
+        return ValueError(f"{name} is {reprlib.repr(particle)}, not {ROW}")
+    if count != 4:
+        return ValueError(f"{name} has {_plural(count, 'value')}, {reprlib.repr(particle)}; a particle is {ROW}")
+    return TypeError(f"{name} is {reprlib.repr(particle)}, not {ROW}: {error}")
+
+
+def check_particle_array(particles, owner):
+    """Refuses particles given as an array whose rows are not x, y, z, intensity: a 2-D array
+    of 4 columns or a 1-D array of records of 4 fields (particle_t) is one."""
+    if not isinstance(particles, np.ndarray):
+        return
+    fields = particles.dtype.names
+    if (particles.ndim == 2 and fields is None and particles.shape[1] == 4
+            or particles.ndim == 1 and fields is not None and len(fields) == 4):
+        return
+    given = f"of shape {particles.shape}" if fields is None else f"of shape {particles.shape} and records {fields}"
+    raise ValueError(f"the particles of {owner} are an array {given}; particles are rows x, y, z, intensity: an "
+                     "array of shape (N, 4), an array of particle_t, or a list of rows of 4 numbers")
+
+
+def _check_snapshot(particles, owner):
+    check_particle_array(particles, owner)
+    if not isinstance(particles, np.ndarray) and not hasattr(particles, "__iter__"):
+        raise ValueError(f"the particles of {owner} are {reprlib.repr(particles)}, not a list of rows of 4 numbers "
+                         "x, y, z, intensity")
+
+
+def track_parts(track, index, pulses):
+    """(start, particles, scalars) of track number index of a field of pulses per block, each
+    checked for its form."""
+    try:
+        start, particles, scalars = track.start, track.particles, track.scalars
+    except AttributeError:
+        raise AttributeError(f"track {index} is a {type(track).__name__}: tracks are Track objects "
+                             "(brindle.types.particles) or have the attributes start, particles and scalars") from None
+    if pulses == 4:
+        if isinstance(start, (str, bytes)) or not hasattr(start, "__len__") or len(start) != 2:
+            raise ValueError(f"track {index} starts at {reprlib.repr(start)}; in a four-pulse field a track starts "
+                             "at a pair (block, pulse)")
+        if isinstance(start[1], Real) and start[1] >= pulses:
+            raise ValueError(f"track {index} starts at pulse {start[1]} of block {start[0]}; a block has "
+                             f"{pulses} pulses")
+    elif isinstance(start, (tuple, list)) or isinstance(start, np.ndarray) and start.ndim > 0:
+        raise ValueError(f"track {index} starts at {reprlib.repr(start)}; in a field of {_plural(pulses, 'pulse')} "
+                         "per block a track starts at a block number")
+    _check_snapshot(particles, f"track {index}")
+    if not isinstance(scalars, Mapping):
+        raise TypeError(f"the scalars of track {index} must be a dict of scalar name to values, "
+                        f"got {type(scalars).__name__}")
+    for name, values in scalars.items():
+        if not hasattr(values, "__len__") or isinstance(values, np.ndarray) and values.ndim != 1:
+            raise ValueError(f"scalar {name!r} of track {index} is {reprlib.repr(values)}, not one value per "
+                             "particle of the track")
+    return start, particles, scalars
 
 
 def _entry_pulses(entry, block):
@@ -64,6 +132,12 @@ def pulses_per_block(times):
     return pulses
 
 
+def _check_values(name, values, owner):
+    if not hasattr(values, "__len__") or isinstance(values, np.ndarray) and values.ndim != 1:
+        raise ValueError(f"scalar {name!r} has {reprlib.repr(values)} in 'scalars' for {owner}; it holds one value "
+                         f"per particle of {owner}")
+
+
 def _check_scalars(scalars, scalar_scales, blocks, pulses):
     if not isinstance(scalars, Mapping):
         raise TypeError(f"'scalars' must be a dict of scalar name to values, got {type(scalars).__name__}")
@@ -74,45 +148,104 @@ def _check_scalars(scalars, scalar_scales, blocks, pulses):
         if name not in scalars:
             continue
         values = scalars[name]
+        if not hasattr(values, "__len__"):
+            raise ValueError(f"scalar {name!r} in 'scalars' is {reprlib.repr(values)}; it holds one entry per block")
         if len(values) != blocks:
             raise ValueError(f"scalar {name!r} has {len(values)} entries in 'scalars' for {blocks} blocks")
-        if pulses == 1:
-            continue
         for block, entry in enumerate(values):
+            if pulses == 1:
+                _check_values(name, entry, f"block {block}")
+                continue
+            if not hasattr(entry, "__len__"):
+                raise ValueError(f"scalar {name!r} has {reprlib.repr(entry)} in 'scalars' entry {block}; it holds one "
+                                 f"entry per pulse of block {block}")
             if len(entry) != pulses:
                 raise ValueError(f"scalar {name!r} has {len(entry)} entries in 'scalars' entry {block} for its "
                                  f"{pulses} pulses")
+            for pulse, values_of_pulse in enumerate(entry):
+                _check_values(name, values_of_pulse, f"block {block} pulse {pulse}")
+
+
+def _check_scale(what, scale):
+    if not all(hasattr(scale, name) for name in ("factor", "offset", "unit", "description")):
+        raise TypeError(f"{what} must be a Scale (brindle.types.scale), got {type(scale).__name__}")
+
+
+def _check_bounds(bounds):
+    form = "two corners ((x0, y0, z0), (x1, y1, z1))"
+    try:
+        corners = [tuple(corner) for corner in bounds]
+    except TypeError:
+        raise ValueError(f"'bounds' must be {form}, got {reprlib.repr(bounds)}") from None
+    if len(corners) != 2 or any(len(corner) != 3 for corner in corners):
+        raise ValueError(f"'bounds' must be {form}, got {reprlib.repr(bounds)}")
+    for corner in corners:
+        for value in corner:
+            if not isinstance(value, Real):
+                raise TypeError(f"'bounds' must be {form} of numbers, got {type(value).__name__} {value!r}")
 
 
 def validate_custom_particle_field(field):
     """Raises ValueError or TypeError for a dict that cannot describe a particle field, or
-    whose parts would not all be stored; returns the pulses per block."""
+    whose parts would not all be stored; returns the pulses per block. Particles given as
+    rows are checked one by one where they are stored."""
     if not isinstance(field, Mapping):
         raise TypeError(f"a custom particle field must be a dict, got {type(field).__name__}")
+    for key in field:
+        if key not in KNOWN_KEYS:
+            raise ValueError(f"a custom particle field has no key {key!r}; its keys are "
+                             + ", ".join(repr(known) for known in KNOWN_KEYS))
     if "times" not in field:
         raise ValueError("a custom particle field needs 'times'")
     times = field["times"]
+    if not hasattr(times, "__len__") or isinstance(times, (str, bytes)):
+        raise TypeError(f"'times' must be a sequence of one entry per block, got {type(times).__name__}")
     if len(times) == 0:
         raise ValueError("a custom particle field needs at least one time")
     pulses = pulses_per_block(times)
     if "tracks" not in field and "particles" not in field:
         raise ValueError("a custom particle field needs 'tracks' or 'particles'")
+    if "tracks" in field:
+        for key in ("particles", "scalars"):
+            if key in field:
+                raise ValueError(f"a custom particle field with 'tracks' has no {key!r}: the tracks hold the "
+                                 "particles and their scalars")
+        if not hasattr(field["tracks"], "__iter__"):
+            raise TypeError(f"'tracks' must be an iterable of Track objects, got {type(field['tracks']).__name__}")
     scalar_scales = field.get("scalar_scales", {})
     if not isinstance(scalar_scales, Mapping):
         raise TypeError("'scalar_scales' must be a dict of scalar name to scale")
-    for name in scalar_scales:
+    for name, scale in scalar_scales.items():
         if not isinstance(name, str):
             raise TypeError(f"scalar names must be str, got {type(name).__name__}")
+        _check_scale(f"the scale of scalar {name!r} in 'scalar_scales'", scale)
+    if "scales" in field:
+        scales = field["scales"]
+        if not all(hasattr(scales, axis) for axis in ("x", "y", "z", "i")):
+            raise TypeError(f"'scales' must be a FrameScales (brindle.types.scale), got {type(scales).__name__}")
+        for axis in ("x", "y", "z", "i"):
+            _check_scale(f"'scales'.{axis}", getattr(scales, axis))
+    if "bounds" in field:
+        _check_bounds(field["bounds"])
     if "tracks" in field:
         return pulses
     particles = field["particles"]
+    if not hasattr(particles, "__len__") or isinstance(particles, (str, bytes)):
+        raise TypeError(f"'particles' must be a sequence of one entry per block, got {type(particles).__name__}")
     if len(particles) != len(times):
         raise ValueError(f"'particles' has {len(particles)} entries for {len(times)} times")
-    if pulses != 1:
-        for block, entry in enumerate(particles):
-            if len(entry) != pulses:
-                raise ValueError(f"'particles' entry {block} holds {_plural(len(entry), 'snapshot')} for the "
-                                 f"{pulses} pulses of its block")
+    for block, entry in enumerate(particles):
+        if pulses == 1:
+            _check_snapshot(entry, f"block {block}")
+            continue
+        if not hasattr(entry, "__len__"):
+            raise ValueError(f"'particles' entry {block} is {reprlib.repr(entry)}; it holds one list of particles per "
+                             f"pulse of block {block}")
+        if len(entry) != pulses:
+            raise ValueError(f"'particles' entry {block} holds {_plural(len(entry), 'snapshot')} for the "
+                             f"{pulses} pulses of its block")
+        for pulse, snapshot in enumerate(entry):
+            _check_snapshot(snapshot, f"block {block} pulse {pulse}")
     if "scalars" in field:
         _check_scalars(field["scalars"], scalar_scales, len(times), pulses)
     return pulses
