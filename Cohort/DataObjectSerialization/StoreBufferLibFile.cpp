@@ -649,7 +649,9 @@ bool StoreBufferLibFile::storeVectorBuffer(const DataObjects::VectorBuffer& buff
     layout.hasVz = first.HasVz();
     layout.gridX = first.GetGridX();
     layout.gridY = first.GetGridY();
-    layout.gridZ = first.GetGridZ();
+    // A volume of one plane holds no grid Z (it is 1 whatever it was given): the file takes grid
+    // X for it, as the buffer frame of a vector field does.
+    layout.gridZ = size.depth > 1 ? first.GetGridZ() : first.GetGridX();
     const std::vector<Math::Size3T<unsigned int>> frameSizes(frames, size);
     if (!storeHeader(BufferApi::DT_FLOAT, size, frameSizes, false, layout))
         return false;

@@ -629,6 +629,59 @@ TEST(StoreBufferLibFile, VectorHeadersAndPlaneHeads)
                                                "U3", "V3", "W3", "ENABLED"}));
 }
 
+// A vector file read and stored again keeps its grid, also where a volume of one plane has
+// none of its own to give.
+TEST(StoreBufferLibFile, VectorFilesStoredAgainKeepTheirGrid)
+{
+    struct Case
+    {
+        const char* name;
+        std::int64_t depth;
+        int grid;
+        int gridY; // 0: the header names one grid for all three axes
+        int gridZ;
+    };
+    const std::vector<Case> cases = {
+        {"one plane, one grid", 1, 16, 0, 0},
+        {"one plane, own grid Y", 1, 8, 16, 8},
+        {"two planes, one grid", 2, 16, 0, 0},
+        {"two planes, three grids", 2, 8, 16, 4},
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BufferLibTest::HeaderFields header;
+        header.format = 2;
+        header.sizeX = 2;
+        header.sizeY = 1;
+        header.sizeZ = c.depth;
+        header.grid = c.grid;
+        header.flags = c.gridY == 0 ? 5 : 7;
+        header.gridY = c.gridY;
+        header.gridZ = c.gridZ;
+        BufferLibTest::FileAssembler file(BufferLibTest::Header(header));
+        file.Append(BufferLibTest::Floats(std::vector<float>(std::size_t(4 * c.depth), 1.0f)));
+        file.AppendSection(0, BufferLibTest::DefaultExtendedHeader());
+        const QString read = BufferLibTest::WriteFile(dir, QStringLiteral("read.vc7"), file.Finish());
+        const QString stored = dir.filePath(QStringLiteral("stored.vc7"));
+
+        SetApi::LoadBufferLibFile reader(read, false, false);
+        ASSERT_TRUE(reader.isValid()) << reader.error().toStdString();
+        ASSERT_TRUE(Store(*reader.load({}), stored, 0, false));
+        const QByteArray bytes = ReadAll(stored);
+        const QByteArray original = ReadAll(read);
+        EXPECT_EQ(At<std::int16_t>(bytes, 26), c.grid);
+        EXPECT_EQ(At<std::int16_t>(bytes, 28) & 2, At<std::int16_t>(original, 28) & 2) << "flag bit 1";
+        EXPECT_EQ(At<std::int16_t>(bytes, 32), c.gridY);
+        EXPECT_EQ(At<std::int16_t>(bytes, 34), c.gridZ);
+        SetApi::LoadBufferLibFile again(stored, false, false);
+        const auto& before = reader.bufferStructureInformation();
+        const auto& after = again.bufferStructureInformation();
+        EXPECT_EQ(std::vector<int>({after.gridX, after.gridY, after.gridZ}),
+                  std::vector<int>({before.gridX, before.gridY, before.gridZ}));
+    }
+}
+
 TEST(StoreBufferLibFile, TypedScalarsKeepValuesScalesAndWideUnits)
 {
     QTemporaryDir dir;
