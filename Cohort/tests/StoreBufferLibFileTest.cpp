@@ -739,6 +739,106 @@ TEST(StoreBufferLibFile, TypedScalarsKeepValuesScalesAndWideUnits)
     EXPECT_FALSE(nameless.isValid());
 }
 
+namespace {
+
+// Typed scalars "a", "h" and "w" whose scales differ by frame; those of "h" on frame 0 and of "w"
+// on frame 1 need more than Latin-1.
+Mv::LinearScale WideScale(const QString& name, unsigned frame)
+{
+    const bool wide = (name == QStringLiteral("h") && frame == 0) || (name == QStringLiteral("w") && frame == 1);
+    return Mv::LinearScale(1.5, double(frame), wide ? QStringLiteral("m/s\u00b2 \u2192") : QStringLiteral("mm"),
+                           wide ? QStringLiteral("H\u00f6he \u20ac") : QStringLiteral("H\u00f6he"));
+}
+
+void AddWideFields(DataObjects::ScalarFields& fields, unsigned width, unsigned height, unsigned frame)
+{
+    for (const QString& name : {QStringLiteral("a"), QStringLiteral("h"), QStringLiteral("w")})
+        fields.Add(name, DataObjects::ScalarField<float>(width, height, WideScale(name, frame)));
+}
+
+void ExpectWideScales(const DataObjects::ScalarFields& fields, unsigned frame, const std::string& where)
+{
+    for (const QString& name : {QStringLiteral("a"), QStringLiteral("h"), QStringLiteral("w")}) {
+        ASSERT_TRUE(fields.Contains(name)) << where;
+        EXPECT_EQ(fields.Get(name)->GetScaleI(), WideScale(name, frame))
+            << where << " field " << name.toStdString() << " of frame " << frame;
+    }
+}
+
+} // namespace
+
+// Units and descriptions outside Latin-1 come back from plane-wise files as from whole ones, frame
+// by frame, through both readers, whatever number the first typed scalar has in the file.
+TEST(StoreBufferLibFile, WideScaleTextsOfTypedScalarsComeBackFromEveryLayout)
+{
+    struct Case
+    {
+        const char* name;
+        bool vectors;
+        bool planeWise;
+        bool masks;
+        int packType;
+    };
+    const std::vector<Case> cases = {
+        {"images, whole", false, false, true, 0},
+        {"images, plane-wise", false, true, true, 0},
+        {"images, plane-wise, packed, no masks", false, true, false, 2},
+        {"vectors, plane-wise", true, true, true, 0},
+        {"vectors, plane-wise, no masks", true, true, false, 0},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("wide.im7"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<DataObjects::Variant> object;
+        if (c.vectors) {
+            auto vectors = VectorSample(1, false, 1, 2);
+            for (unsigned i = 0; i < 2; ++i)
+                AddWideFields(vectors->GetVectorField(i, 0).GetScalarFields(), 3, 2, i);
+            object = std::move(vectors);
+        } else {
+            auto images = std::make_unique<ImageBuffer<unsigned short>>(3, 1, 1, 2, 5, true);
+            for (unsigned i = 0; i < 2; ++i)
+                AddWideFields(images->getFrame(i).getPlane(0).GetScalarFields(), 3, 1, i);
+            object = std::move(images);
+        }
+        StoreBufferLibFile writer(path);
+        writer.setPackType(c.packType);
+        writer.setPlaneWiseStorage(c.planeWise);
+        if (!c.masks)
+            writer.disableMaskStorage();
+        ASSERT_TRUE(writer.store(*object)) << writer.error().message.toStdString();
+
+        SetApi::LoadBufferLibFile reader(path, false, false);
+        ASSERT_TRUE(reader.isValid()) << reader.error().toStdString();
+        const auto read = reader.load({});
+        for (unsigned i = 0; i < 2; ++i) {
+            if (const auto* vectors = dynamic_cast<const DataObjects::VectorBuffer*>(read.get()))
+                ExpectWideScales(vectors->GetVectorField(i, 0).GetScalarFields(), i, "load");
+            else if (const auto* images = dynamic_cast<const ImageBuffer<unsigned short>*>(read.get()))
+                ExpectWideScales(images->getFrame(i).getPlane(0).GetScalarFields(), i, "load");
+            else
+                FAIL() << "no object of the kind stored";
+            if (!c.vectors)
+                ExpectWideScales(reader.loadPlane(i, 0, false)->GetScalarFields(), i, "one plane");
+            for (const std::size_t k : {std::size_t(0), std::size_t(1), std::size_t(2)})
+                EXPECT_EQ(reader.bufferStructureInformation().scalarScales[i][k],
+                          WideScale(reader.bufferStructureInformation().scalarNames[k], i))
+                    << "structure information, frame " << i;
+        }
+
+        std::unique_ptr<BufferApi::I_Buffer> imported(BufferApi::ImportBuffer(path, {}));
+        ASSERT_NE(imported, nullptr);
+        for (unsigned i = 0; i < 2; ++i) {
+            const BufferApi::I_Frame& frame = *imported->GetFrame(i);
+            for (const char* name : {"a", "h", "w"})
+                EXPECT_EQ(frame.GetComponentScale(frame.GetComponentIndex(std::string("TS:") + name)),
+                          WideScale(QString::fromLatin1(name), i))
+                    << "import, field " << name << " of frame " << i;
+        }
+    }
+}
+
 // A scale whose record (the number text "1.5 0" or "1.5 1", the unit "mm", the description and
 // their three NULs) is length bytes long.
 Mv::LinearScale ScaleOfRecordLength(int length, double offset = 0.0)
