@@ -682,6 +682,65 @@ TEST(StoreBufferLibFile, VectorFilesStoredAgainKeepTheirGrid)
     }
 }
 
+// Data objects hold typed scalars only as fields of their planes: a global typed scalar (a record
+// not bound to the frames) is read past, and the fields bound to the frames keep their values and
+// the per-frame scales that name them by their place behind it.
+TEST(StoreBufferLibFile, GlobalTypedScalarsAreReadPastAndTheFramesFieldsKeptWhole)
+{
+    using namespace BufferLibTest;
+    HeaderFields header;
+    header.sizeX = 2;
+    header.sizeY = 1;
+    header.frames = 2;
+    FileAssembler file(Header(header));
+    file.Append(Words({1, 2, 3, 4}));
+    file.AppendSection(0, DefaultExtendedHeader(2));
+    Bytes list = Bytes().I32(2);
+    // Sizes, frames and the apply flag, type, name, five scales, values.
+    list.I32(3).I32(1).I32(1).I32(1).I32(0).I32(-3).I32(1).Text("g").U8(0);
+    for (int i = 0; i < 5; ++i)
+        list.Append(ScalarScale("1 0", "g"));
+    list.Append(Floats({7, 8, 9}));
+    list.I32(2).I32(1).I32(1).I32(2).I32(1).I32(-3).I32(1).Text("f").U8(0);
+    for (int i = 0; i < 5; ++i)
+        list.Append(ScalarScale("1 0", "f"));
+    list.Append(Floats({1.5f, 2.5f, 3.5f, 4.5f}));
+    file.AppendSection(3, list);
+    // Component 2 is the second record, behind the pixels (1) and the global record.
+    file.AppendSection(6, Bytes().I32(1).I32(2).Append(ScalarScale("2 0", "f")).Append(ScalarScale("3 0", "f")));
+    QTemporaryDir dir;
+    const QString read = WriteFile(dir, QStringLiteral("global.im7"), file.Finish());
+    const QString stored = dir.filePath(QStringLiteral("stored.im7"));
+
+    auto expectFramesFields = [](const QString& path) {
+        SetApi::LoadBufferLibFile reader(path, false, false);
+        ASSERT_TRUE(reader.isValid()) << reader.error().toStdString();
+        const auto object = reader.load({});
+        const auto& images = dynamic_cast<const ImageBuffer<unsigned short>&>(*object);
+        for (unsigned i = 0; i < 2; ++i) {
+            const DataObjects::ScalarFields& fields = images.getFrame(i).getPlane(0).GetScalarFields();
+            EXPECT_FALSE(fields.Contains(QStringLiteral("g"))) << i;
+            ASSERT_TRUE(fields.Contains(QStringLiteral("f"))) << i;
+            const auto& f = dynamic_cast<const DataObjects::ScalarField<float>&>(*fields.Get(QStringLiteral("f")));
+            EXPECT_EQ(std::vector<float>(f.begin(), f.end()), (std::vector<float>{1.5f + 2 * i, 2.5f + 2 * i})) << i;
+            EXPECT_EQ(f.GetScaleI().getFactor(), 2.0 + i) << i;
+        }
+    };
+    std::vector<QString> names;
+    {
+        SetApi::LoadBufferLibFile reader(read, false, false);
+        names = reader.bufferStructureInformation().scalarNames;
+        ASSERT_TRUE(Store(*reader.load({}), stored, 0, false));
+    }
+    EXPECT_EQ(names, (std::vector<QString>{QStringLiteral("g"), QStringLiteral("f")}));
+    expectFramesFields(read);
+    expectFramesFields(stored);
+    std::unique_ptr<BufferApi::I_Buffer> imported(BufferApi::ImportBuffer(stored, {}));
+    ASSERT_NE(imported, nullptr);
+    EXPECT_EQ(imported->GetAttribute("TS:g"), nullptr) << "the stored file holds no global typed scalar";
+    EXPECT_GE(imported->GetFrame(1)->GetComponentIndex("TS:f"), 0);
+}
+
 TEST(StoreBufferLibFile, TypedScalarsKeepValuesScalesAndWideUnits)
 {
     QTemporaryDir dir;
