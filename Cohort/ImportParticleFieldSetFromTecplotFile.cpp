@@ -78,6 +78,7 @@ bool isBlank(char c)
 }
 
 // Reads the numbers of a data line one after the other; each must stand alone between blanks.
+// A number may carry a sign, "+" as well as "-" (a "-" only where the value may be negative).
 class NumberReader
 {
 public:
@@ -88,7 +89,11 @@ public:
     {
         while (m_at != m_end && isBlank(*m_at))
             ++m_at;
-        const std::from_chars_result result = std::from_chars(m_at, m_end, value);
+        // from_chars takes no "+"; what follows one must be the number without a sign of its own.
+        const char* start = m_at;
+        if (start != m_end && *start == '+' && ++start != m_end && *start == '-')
+            return false;
+        const std::from_chars_result result = std::from_chars(start, m_end, value);
         if (result.ec != std::errc() || (result.ptr != m_end && !isBlank(*result.ptr)))
             return false;
         m_at = result.ptr;

@@ -24,5 +24,7 @@ int main(int argc, char** argv)
                                          "7 7 7 1 9 1 1 1"}));
     Write(folder, "header-only", all + Text({"title", LayoutB}));
     Write(folder, "out-of-order", all + Text({"title", LayoutB, "1 2 3 0 0 0 0 1 0 7", "1 2 3 0 0 0 0 1 2 7"}));
+    Write(folder, "signs-and-exponents", all + Text({"title", LayoutA, "+0.5 +1 +2 +0 +7 +3 +4 +0",
+                                                   "5E-1 -1e0 +.2e+1 1 +7 3. -4 .0"}));
     return 0;
 }

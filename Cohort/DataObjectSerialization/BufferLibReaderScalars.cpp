@@ -216,12 +216,6 @@ std::map<PerFrame<Key>, Value> ReadPerFrameTable(FileSource& source, std::uint64
     return values;
 }
 
-struct UnitText
-{
-    QString unit;
-    QString description;
-};
-
 template <class Key>
 std::map<PerFrame<Key>, Mv::LinearScale> ReadScaleTable(FileSource& source, std::uint64_t position,
                                                         unsigned frameCount, const std::vector<Key>& keys,
@@ -322,7 +316,8 @@ void ReadTypedScalars(FileSource& source, const SectionStarts& sections, const T
                       });
 }
 
-PlaneScalarTable ReadPlaneScalarTable(FileSource& source, std::uint64_t position, unsigned depth, unsigned frameCount)
+PlaneScalarTable ReadPlaneScalarTable(FileSource& source, std::uint64_t position, unsigned depth, unsigned frameCount,
+                                      std::uint64_t unitsPosition, int baseIndex)
 {
     PlaneScalarTable table;
     source.Seek(position);
@@ -330,6 +325,11 @@ PlaneScalarTable ReadPlaneScalarTable(FileSource& source, std::uint64_t position
     table.positions = IM7::ReadPositionTable(
         source, source.Position(),
         IM7::CheckedProduct(IM7::CheckedProduct(std::uint64_t(table.fieldCount), depth), frameCount));
+    if (unitsPosition != 0 && table.fieldCount > 0) {
+        std::vector<std::size_t> fields(std::size_t(table.fieldCount));
+        std::iota(fields.begin(), fields.end(), std::size_t(0));
+        table.texts = ReadUnitTable(source, unitsPosition, frameCount, fields, baseIndex);
+    }
     return table;
 }
 
@@ -348,7 +348,11 @@ void ReadPlaneScalarFields(FileSource& source, const SectionStarts& sections, co
             continue;
         source.Seek(position);
         const QString name = QString::fromLatin1(IM7::ReadSectionName(source));
-        const Mv::LinearScale scale = IM7::ReadSectionScale(source);
+        Mv::LinearScale scale = IM7::ReadSectionScale(source);
+        if (const auto text = table.texts.find({frame, std::size_t(i)}); text != table.texts.end()) {
+            scale.setUnit(text->second.unit);
+            scale.setDescription(text->second.description);
+        }
         const IM7::FormatInfo& format = ScalarFormat(source.ReadI32());
         const int packType = source.ReadI32();
         const std::uint64_t bytes = IM7::CheckedProduct(IM7::CheckedProduct(width, height), format.elementSize);
@@ -400,7 +404,9 @@ ScalarInformation ReadScalarInformation(FileSource& source, const DataObjects::A
     sections.Add(source.Size());
     const std::uint64_t back = source.Position();
     if (table[IM7::EntryFrameScalarTable] != 0) {
-        const PlaneScalarTable fields = ReadPlaneScalarTable(source, table[IM7::EntryFrameScalarTable], depth, frameCount);
+        // The unit table applies below, by the place of each name among all the file's names.
+        const PlaneScalarTable fields =
+            ReadPlaneScalarTable(source, table[IM7::EntryFrameScalarTable], depth, frameCount, 0, 0);
         for (std::int32_t i = 0; i < fields.fieldCount; ++i) {
             const std::size_t k = names.size();
             for (unsigned f = 0; f < frameCount; ++f) {

@@ -14,6 +14,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace DataObjects {
@@ -169,13 +170,23 @@ struct TypedScalarSections
 void ReadTypedScalars(FileSource& source, const SectionStarts& sections, const TypedScalarSections& where,
                       const ScalarTargets& targets);
 
+struct UnitText
+{
+    QString unit;
+    QString description;
+};
+
 // The per-plane scalar-field table, read once.
 struct PlaneScalarTable
 {
     std::int32_t fieldCount = 0;
     std::vector<std::uint64_t> positions;
+    // By frame and field: the unit and description that the per-frame unit table gives in UTF-8.
+    std::map<std::pair<unsigned, std::size_t>, UnitText> texts;
 };
-PlaneScalarTable ReadPlaneScalarTable(FileSource& source, std::uint64_t position, unsigned depth, unsigned frameCount);
+// With the position of the per-frame unit table (0 for none) and the component index of field 0.
+PlaneScalarTable ReadPlaneScalarTable(FileSource& source, std::uint64_t position, unsigned depth, unsigned frameCount,
+                                      std::uint64_t unitsPosition, int baseIndex);
 // The scalar fields of one plane of width x height from the table.
 void ReadPlaneScalarFields(FileSource& source, const SectionStarts& sections, const PlaneScalarTable& table,
                            unsigned width, unsigned height, unsigned depth, unsigned frameCount, unsigned plane,

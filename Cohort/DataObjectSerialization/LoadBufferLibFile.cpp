@@ -435,7 +435,7 @@ const Private::PlaneScalarTable& LoadBufferLibFile::scalarTable()
     if (!m_scalarTable) {
         m_scalarTable = std::make_unique<Private::PlaneScalarTable>(Private::ReadPlaneScalarTable(
             *m_source, position(IM7::EntryFrameScalarTable), std::uint32_t(m_header.SizeZ),
-            std::uint32_t(m_header.FrameCount)));
+            std::uint32_t(m_header.FrameCount), position(IM7::EntryComponentTexts), typedScalarBaseIndex()));
         m_sections->AddAll(m_scalarTable->positions);
     }
     return *m_scalarTable;

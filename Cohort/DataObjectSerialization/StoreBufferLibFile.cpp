@@ -649,7 +649,9 @@ bool StoreBufferLibFile::storeVectorBuffer(const DataObjects::VectorBuffer& buff
     layout.hasVz = first.HasVz();
     layout.gridX = first.GetGridX();
     layout.gridY = first.GetGridY();
-    layout.gridZ = first.GetGridZ();
+    // A volume of one plane holds no grid Z (it is 1 whatever it was given): the file takes grid
+    // X for it, as the buffer frame of a vector field does.
+    layout.gridZ = size.depth > 1 ? first.GetGridZ() : first.GetGridX();
     const std::vector<Math::Size3T<unsigned int>> frameSizes(frames, size);
     if (!storeHeader(BufferApi::DT_FLOAT, size, frameSizes, false, layout))
         return false;
@@ -903,6 +905,37 @@ bool StoreBufferLibFile::storeScalarFields(const PlaneScalarFields& fields, cons
         write(name.c_str(), name.size() + 1);
     };
 
+    const auto base = std::int32_t(componentIndexBase);
+    // Units and descriptions that the records' Latin-1 scales cannot hold, in UTF-8 for every frame,
+    // addressed by the place of the field's name among the names given.
+    auto storeWideTexts = [&](const auto& names) {
+        std::vector<std::int32_t> wide;
+        for (std::size_t i = 0; i < std::size_t(names.size()); ++i)
+            for (unsigned int j = 0; j < frameCount; ++j) {
+                const Mv::LinearScale& scale = scaleOf(j, names[i]);
+                if (ChangesInLatin1(scale.getUnit()) || ChangesInLatin1(scale.getDescription())) {
+                    wide.push_back(std::int32_t(i));
+                    break;
+                }
+            }
+        if (wide.empty())
+            return;
+        m_sections[EntryComponentTexts] = position();
+        writeI32(std::int32_t(wide.size()));
+        for (const std::int32_t i : wide) {
+            writeI32(base + i);
+            for (unsigned int j = 0; j < frameCount; ++j) {
+                const Mv::LinearScale& scale = scaleOf(j, names[i]);
+                const QByteArray unit = scale.getUnit().toUtf8();
+                const QByteArray description = scale.getDescription().toUtf8();
+                writeI32(std::int32_t(unit.size()));
+                write(unit.constData(), std::size_t(unit.size()));
+                writeI32(std::int32_t(description.size()));
+                write(description.constData(), std::size_t(description.size()));
+            }
+        }
+    };
+
     if (m_planeWise) {
         // Plane-wise records go in plane by plane; their pack type is the header's.
         const BufferApi::BufferPackType_t packType = IsFixedBits(m_effectivePackType) ? 0 : m_effectivePackType;
@@ -942,6 +975,7 @@ bool StoreBufferLibFile::storeScalarFields(const PlaneScalarFields& fields, cons
         m_sections[EntryFrameScalarTable] = position();
         writeI32(std::int32_t(names));
         write(table.data(), table.size() * sizeof(std::uint64_t));
+        storeWideTexts(all);
         return true;
     }
 
@@ -1020,21 +1054,12 @@ bool StoreBufferLibFile::storeScalarFields(const PlaneScalarFields& fields, cons
     }
 
     std::vector<std::int32_t> scaled;
-    std::vector<std::int32_t> wide;
-    for (std::size_t i = 0; i < listed.size(); ++i) {
-        bool changes = false;
-        bool wideText = false;
-        for (unsigned int j = 0; j < frameCount; ++j) {
-            const Mv::LinearScale& scale = scaleOf(j, listed[i]);
-            changes = changes || ScalesDiffer(scale, scaleOf(0, listed[i]));
-            wideText = wideText || ChangesInLatin1(scale.getUnit()) || ChangesInLatin1(scale.getDescription());
-        }
-        if (changes && frameCount > 1)
-            scaled.push_back(std::int32_t(i));
-        if (wideText)
-            wide.push_back(std::int32_t(i));
-    }
-    const auto base = std::int32_t(componentIndexBase);
+    for (std::size_t i = 0; i < listed.size() && frameCount > 1; ++i)
+        for (unsigned int j = 1; j < frameCount; ++j)
+            if (ScalesDiffer(scaleOf(j, listed[i]), scaleOf(0, listed[i]))) {
+                scaled.push_back(std::int32_t(i));
+                break;
+            }
     if (!scaled.empty()) {
         m_sections[EntryComponentScales] = position();
         writeI32(std::int32_t(scaled.size()));
@@ -1044,22 +1069,7 @@ bool StoreBufferLibFile::storeScalarFields(const PlaneScalarFields& fields, cons
                 sectionScale(scaleOf(j, listed[std::size_t(i)]));
         }
     }
-    if (!wide.empty()) {
-        m_sections[EntryComponentTexts] = position();
-        writeI32(std::int32_t(wide.size()));
-        for (const std::int32_t i : wide) {
-            writeI32(base + i);
-            for (unsigned int j = 0; j < frameCount; ++j) {
-                const Mv::LinearScale& scale = scaleOf(j, listed[std::size_t(i)]);
-                const QByteArray unit = scale.getUnit().toUtf8();
-                const QByteArray description = scale.getDescription().toUtf8();
-                writeI32(std::int32_t(unit.size()));
-                write(unit.constData(), std::size_t(unit.size()));
-                writeI32(std::int32_t(description.size()));
-                write(description.constData(), std::size_t(description.size()));
-            }
-        }
-    }
+    storeWideTexts(listed);
     return true;
 }
 

@@ -176,6 +176,8 @@ inline std::vector<Bytes> SectionWalkFiles()
         entry.I32(1).Text("t").U8(0).Append(ScalarScale("1 0", "K")).I32(-3).I32(0).Append(Floats({5, 6}));
         const std::uint64_t at = file.Append(entry);
         file.AppendSection(8, Bytes().I32(1).U64(at).U64(at));
+        // The UTF-8 unit and description of "t", component 2 behind the pixels and the mask.
+        file.AppendSection(9, Bytes().I32(1).I32(2).I32(3).Text("\xc2\xb0" "C").I32(5).Text("H\xc3\xb6he"));
         file.AppendSection(0, DefaultExtendedHeader());
         file.AppendSection(10, Bytes().U32(2).U32(1).U32(2));
         files.push_back(file.Finish());

@@ -558,6 +558,69 @@ TEST(BufferLibReader, FrameSizesOfVersionTwelveGiveFramesOfTheirOwnSize)
     }
 }
 
+// The UTF-8 unit table names a typed scalar of a plane-table file by its place behind the pixel
+// and mask components; its unit and description replace the Latin-1 ones of the plane records.
+TEST(BufferLibReader, PlaneScalarFieldsTakeTheUnitsTheUnitTableGivesThem)
+{
+    struct Case
+    {
+        const char* name;
+        std::int32_t component;
+        bool masks;
+        QString unit;
+        QString description;
+    };
+    const std::vector<Case> cases = {
+        {"behind pixels and masks", 2, true, QStringLiteral("\u00b0C"), QStringLiteral("H\u00f6he")},
+        {"behind the pixels", 1, false, QStringLiteral("\u00b0C"), QStringLiteral("H\u00f6he")},
+        {"the mask's number", 1, true, QStringLiteral("K"), QStringLiteral("t")},
+        {"past the fields", 3, true, QStringLiteral("K"), QStringLiteral("t")},
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HeaderFields h;
+        h.kind = 1;
+        h.sizeX = 2;
+        h.sizeY = 1;
+        h.sizeZ = 2;
+        FileAssembler file(Header(h));
+        file.AppendSection(1, Bytes().U64(file.Append(Words({1, 2}))).U64(file.Append(Words({3, 4}))));
+        if (c.masks)
+            file.AppendSection(7, Bytes()
+                                      .U64(file.Append(Bytes().I32(0).U8(1).U8(0)))
+                                      .U64(file.Append(Bytes().I32(0).U8(0).U8(1))));
+        const Bytes scale = ScaleRecord("2 0", "K", "t");
+        Bytes table = Bytes().I32(1);
+        for (const float value : {5.0f, 6.0f})
+            table.U64(file.Append(Bytes()
+                                      .I32(1)
+                                      .Text("t")
+                                      .U8(0)
+                                      .I32(std::int64_t(scale.size()))
+                                      .Append(scale)
+                                      .U8(0)
+                                      .I32(-3)
+                                      .I32(0)
+                                      .Append(Floats({value, value}))));
+        file.AppendSection(8, table);
+        file.AppendSection(9, Bytes().I32(1).I32(c.component).I32(3).Text("\xc2\xb0" "C").I32(5).Text("H\xc3\xb6he"));
+        file.AppendSection(0, DefaultExtendedHeader());
+        SetApi::LoadBufferLibFile reader(WriteFile(dir, "units.im7", file.Finish()), false, true);
+        ASSERT_TRUE(reader.isValid()) << reader.error().toStdString();
+        const Mv::LinearScale expected(2.0, 0.0, c.unit, c.description);
+        EXPECT_EQ(reader.bufferStructureInformation().scalarScales.at(0).at(0), expected);
+        const std::unique_ptr<DataObjects::Variant> object = reader.load({});
+        const auto& images = dynamic_cast<DataObjects::ImageBuffer<unsigned short>&>(*object);
+        for (unsigned z = 0; z < 2; ++z) {
+            EXPECT_EQ(images.getFrame(0).getPlane(z).GetScalarFields().Get(QStringLiteral("t"))->GetScaleI(), expected)
+                << z;
+            EXPECT_EQ(reader.loadPlane(0, z, false)->GetScalarFields().Get(QStringLiteral("t"))->GetScaleI(), expected)
+                << z;
+        }
+    }
+}
+
 TEST(BufferLibReader, LoadDataObjectFromFileGivesTheKindAskedForOrNothing)
 {
     HeaderFields bytes;

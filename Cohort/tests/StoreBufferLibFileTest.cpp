@@ -629,6 +629,118 @@ TEST(StoreBufferLibFile, VectorHeadersAndPlaneHeads)
                                                "U3", "V3", "W3", "ENABLED"}));
 }
 
+// A vector file read and stored again keeps its grid, also where a volume of one plane has
+// none of its own to give.
+TEST(StoreBufferLibFile, VectorFilesStoredAgainKeepTheirGrid)
+{
+    struct Case
+    {
+        const char* name;
+        std::int64_t depth;
+        int grid;
+        int gridY; // 0: the header names one grid for all three axes
+        int gridZ;
+    };
+    const std::vector<Case> cases = {
+        {"one plane, one grid", 1, 16, 0, 0},
+        {"one plane, own grid Y", 1, 8, 16, 8},
+        {"two planes, one grid", 2, 16, 0, 0},
+        {"two planes, three grids", 2, 8, 16, 4},
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BufferLibTest::HeaderFields header;
+        header.format = 2;
+        header.sizeX = 2;
+        header.sizeY = 1;
+        header.sizeZ = c.depth;
+        header.grid = c.grid;
+        header.flags = c.gridY == 0 ? 5 : 7;
+        header.gridY = c.gridY;
+        header.gridZ = c.gridZ;
+        BufferLibTest::FileAssembler file(BufferLibTest::Header(header));
+        file.Append(BufferLibTest::Floats(std::vector<float>(std::size_t(4 * c.depth), 1.0f)));
+        file.AppendSection(0, BufferLibTest::DefaultExtendedHeader());
+        const QString read = BufferLibTest::WriteFile(dir, QStringLiteral("read.vc7"), file.Finish());
+        const QString stored = dir.filePath(QStringLiteral("stored.vc7"));
+
+        SetApi::LoadBufferLibFile reader(read, false, false);
+        ASSERT_TRUE(reader.isValid()) << reader.error().toStdString();
+        ASSERT_TRUE(Store(*reader.load({}), stored, 0, false));
+        const QByteArray bytes = ReadAll(stored);
+        const QByteArray original = ReadAll(read);
+        EXPECT_EQ(At<std::int16_t>(bytes, 26), c.grid);
+        EXPECT_EQ(At<std::int16_t>(bytes, 28) & 2, At<std::int16_t>(original, 28) & 2) << "flag bit 1";
+        EXPECT_EQ(At<std::int16_t>(bytes, 32), c.gridY);
+        EXPECT_EQ(At<std::int16_t>(bytes, 34), c.gridZ);
+        SetApi::LoadBufferLibFile again(stored, false, false);
+        const auto& before = reader.bufferStructureInformation();
+        const auto& after = again.bufferStructureInformation();
+        EXPECT_EQ(std::vector<int>({after.gridX, after.gridY, after.gridZ}),
+                  std::vector<int>({before.gridX, before.gridY, before.gridZ}));
+    }
+}
+
+// Data objects hold typed scalars only as fields of their planes: a global typed scalar (a record
+// not bound to the frames) is read past, and the fields bound to the frames keep their values and
+// the per-frame scales that name them by their place behind it.
+TEST(StoreBufferLibFile, GlobalTypedScalarsAreReadPastAndTheFramesFieldsKeptWhole)
+{
+    using namespace BufferLibTest;
+    HeaderFields header;
+    header.sizeX = 2;
+    header.sizeY = 1;
+    header.frames = 2;
+    FileAssembler file(Header(header));
+    file.Append(Words({1, 2, 3, 4}));
+    file.AppendSection(0, DefaultExtendedHeader(2));
+    Bytes list = Bytes().I32(2);
+    // Sizes, frames and the apply flag, type, name, five scales, values.
+    list.I32(3).I32(1).I32(1).I32(1).I32(0).I32(-3).I32(1).Text("g").U8(0);
+    for (int i = 0; i < 5; ++i)
+        list.Append(ScalarScale("1 0", "g"));
+    list.Append(Floats({7, 8, 9}));
+    list.I32(2).I32(1).I32(1).I32(2).I32(1).I32(-3).I32(1).Text("f").U8(0);
+    for (int i = 0; i < 5; ++i)
+        list.Append(ScalarScale("1 0", "f"));
+    list.Append(Floats({1.5f, 2.5f, 3.5f, 4.5f}));
+    file.AppendSection(3, list);
+    // Component 2 is the second record, behind the pixels (1) and the global record.
+    file.AppendSection(6, Bytes().I32(1).I32(2).Append(ScalarScale("2 0", "f")).Append(ScalarScale("3 0", "f")));
+    QTemporaryDir dir;
+    const QString read = WriteFile(dir, QStringLiteral("global.im7"), file.Finish());
+    const QString stored = dir.filePath(QStringLiteral("stored.im7"));
+
+    auto expectFramesFields = [](const QString& path) {
+        SetApi::LoadBufferLibFile reader(path, false, false);
+        ASSERT_TRUE(reader.isValid()) << reader.error().toStdString();
+        const auto object = reader.load({});
+        const auto& images = dynamic_cast<const ImageBuffer<unsigned short>&>(*object);
+        for (unsigned i = 0; i < 2; ++i) {
+            const DataObjects::ScalarFields& fields = images.getFrame(i).getPlane(0).GetScalarFields();
+            EXPECT_FALSE(fields.Contains(QStringLiteral("g"))) << i;
+            ASSERT_TRUE(fields.Contains(QStringLiteral("f"))) << i;
+            const auto& f = dynamic_cast<const DataObjects::ScalarField<float>&>(*fields.Get(QStringLiteral("f")));
+            EXPECT_EQ(std::vector<float>(f.begin(), f.end()), (std::vector<float>{1.5f + 2 * i, 2.5f + 2 * i})) << i;
+            EXPECT_EQ(f.GetScaleI().getFactor(), 2.0 + i) << i;
+        }
+    };
+    std::vector<QString> names;
+    {
+        SetApi::LoadBufferLibFile reader(read, false, false);
+        names = reader.bufferStructureInformation().scalarNames;
+        ASSERT_TRUE(Store(*reader.load({}), stored, 0, false));
+    }
+    EXPECT_EQ(names, (std::vector<QString>{QStringLiteral("g"), QStringLiteral("f")}));
+    expectFramesFields(read);
+    expectFramesFields(stored);
+    std::unique_ptr<BufferApi::I_Buffer> imported(BufferApi::ImportBuffer(stored, {}));
+    ASSERT_NE(imported, nullptr);
+    EXPECT_EQ(imported->GetAttribute("TS:g"), nullptr) << "the stored file holds no global typed scalar";
+    EXPECT_GE(imported->GetFrame(1)->GetComponentIndex("TS:f"), 0);
+}
+
 TEST(StoreBufferLibFile, TypedScalarsKeepValuesScalesAndWideUnits)
 {
     QTemporaryDir dir;
@@ -684,6 +796,106 @@ TEST(StoreBufferLibFile, TypedScalarsKeepValuesScalesAndWideUnits)
     StoreBufferLibFile nameless(path);
     EXPECT_THROW(nameless.store(buffer), RTE::VerificationFailed);
     EXPECT_FALSE(nameless.isValid());
+}
+
+namespace {
+
+// Typed scalars "a", "h" and "w" whose scales differ by frame; those of "h" on frame 0 and of "w"
+// on frame 1 need more than Latin-1.
+Mv::LinearScale WideScale(const QString& name, unsigned frame)
+{
+    const bool wide = (name == QStringLiteral("h") && frame == 0) || (name == QStringLiteral("w") && frame == 1);
+    return Mv::LinearScale(1.5, double(frame), wide ? QStringLiteral("m/s\u00b2 \u2192") : QStringLiteral("mm"),
+                           wide ? QStringLiteral("H\u00f6he \u20ac") : QStringLiteral("H\u00f6he"));
+}
+
+void AddWideFields(DataObjects::ScalarFields& fields, unsigned width, unsigned height, unsigned frame)
+{
+    for (const QString& name : {QStringLiteral("a"), QStringLiteral("h"), QStringLiteral("w")})
+        fields.Add(name, DataObjects::ScalarField<float>(width, height, WideScale(name, frame)));
+}
+
+void ExpectWideScales(const DataObjects::ScalarFields& fields, unsigned frame, const std::string& where)
+{
+    for (const QString& name : {QStringLiteral("a"), QStringLiteral("h"), QStringLiteral("w")}) {
+        ASSERT_TRUE(fields.Contains(name)) << where;
+        EXPECT_EQ(fields.Get(name)->GetScaleI(), WideScale(name, frame))
+            << where << " field " << name.toStdString() << " of frame " << frame;
+    }
+}
+
+} // namespace
+
+// Units and descriptions outside Latin-1 come back from plane-wise files as from whole ones, frame
+// by frame, through both readers, whatever number the first typed scalar has in the file.
+TEST(StoreBufferLibFile, WideScaleTextsOfTypedScalarsComeBackFromEveryLayout)
+{
+    struct Case
+    {
+        const char* name;
+        bool vectors;
+        bool planeWise;
+        bool masks;
+        int packType;
+    };
+    const std::vector<Case> cases = {
+        {"images, whole", false, false, true, 0},
+        {"images, plane-wise", false, true, true, 0},
+        {"images, plane-wise, packed, no masks", false, true, false, 2},
+        {"vectors, plane-wise", true, true, true, 0},
+        {"vectors, plane-wise, no masks", true, true, false, 0},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("wide.im7"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<DataObjects::Variant> object;
+        if (c.vectors) {
+            auto vectors = VectorSample(1, false, 1, 2);
+            for (unsigned i = 0; i < 2; ++i)
+                AddWideFields(vectors->GetVectorField(i, 0).GetScalarFields(), 3, 2, i);
+            object = std::move(vectors);
+        } else {
+            auto images = std::make_unique<ImageBuffer<unsigned short>>(3, 1, 1, 2, 5, true);
+            for (unsigned i = 0; i < 2; ++i)
+                AddWideFields(images->getFrame(i).getPlane(0).GetScalarFields(), 3, 1, i);
+            object = std::move(images);
+        }
+        StoreBufferLibFile writer(path);
+        writer.setPackType(c.packType);
+        writer.setPlaneWiseStorage(c.planeWise);
+        if (!c.masks)
+            writer.disableMaskStorage();
+        ASSERT_TRUE(writer.store(*object)) << writer.error().message.toStdString();
+
+        SetApi::LoadBufferLibFile reader(path, false, false);
+        ASSERT_TRUE(reader.isValid()) << reader.error().toStdString();
+        const auto read = reader.load({});
+        for (unsigned i = 0; i < 2; ++i) {
+            if (const auto* vectors = dynamic_cast<const DataObjects::VectorBuffer*>(read.get()))
+                ExpectWideScales(vectors->GetVectorField(i, 0).GetScalarFields(), i, "load");
+            else if (const auto* images = dynamic_cast<const ImageBuffer<unsigned short>*>(read.get()))
+                ExpectWideScales(images->getFrame(i).getPlane(0).GetScalarFields(), i, "load");
+            else
+                FAIL() << "no object of the kind stored";
+            if (!c.vectors)
+                ExpectWideScales(reader.loadPlane(i, 0, false)->GetScalarFields(), i, "one plane");
+            for (const std::size_t k : {std::size_t(0), std::size_t(1), std::size_t(2)})
+                EXPECT_EQ(reader.bufferStructureInformation().scalarScales[i][k],
+                          WideScale(reader.bufferStructureInformation().scalarNames[k], i))
+                    << "structure information, frame " << i;
+        }
+
+        std::unique_ptr<BufferApi::I_Buffer> imported(BufferApi::ImportBuffer(path, {}));
+        ASSERT_NE(imported, nullptr);
+        for (unsigned i = 0; i < 2; ++i) {
+            const BufferApi::I_Frame& frame = *imported->GetFrame(i);
+            for (const char* name : {"a", "h", "w"})
+                EXPECT_EQ(frame.GetComponentScale(frame.GetComponentIndex(std::string("TS:") + name)),
+                          WideScale(QString::fromLatin1(name), i))
+                    << "import, field " << name << " of frame " << i;
+        }
+    }
 }
 
 // A scale whose record (the number text "1.5 0" or "1.5 1", the unit "mm", the description and

@@ -141,6 +141,35 @@ TEST_F(TecplotImportTest, BothLayoutsWithEitherLineEnd)
     }
 }
 
+TEST_F(TecplotImportTest, NumbersMayCarryAPlusSignAndAnExponent)
+{
+    struct Case
+    {
+        const char* name;
+        QByteArray variables;
+        QByteArray line;
+        Math::Point3T<float> position;
+        float intensity;
+    };
+    const std::vector<Case> cases = {
+        {"plus before every value, B", LayoutB, "+0.5 +1 +2 +9 +9 +9 +9 +42.5 +1 +7", {0.5f, 1.0f, 2.0f}, 42.5f},
+        {"plus before every value, A", LayoutA, "+0.5 +1 +2 +1 +7 +3 +4 +0", {0.5f, 1.0f, 2.0f}, 5.0f},
+        {"exponents", LayoutB, "5E-1 1e0 +2.0e+0 0 0 0 0 4.25E1 1 7", {0.5f, 1.0f, 2.0f}, 42.5f},
+        {"no digit on one side of the point", LayoutB, ".5 1. +.2e1 0 0 0 0 -.5 1 7", {0.5f, 1.0f, 2.0f}, -0.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString::fromLatin1(c.name);
+        ImportParticleFieldSetFromTecplotFile(input(name, {"title", c.variables, c.line}), in(name), 0, false);
+        std::shared_ptr<const ParticleField> field = load(in(name));
+        ASSERT_EQ(field->BlockCount(), 2u) << "the time step is 1";
+        ASSERT_EQ(field->TrackCount(), 1u);
+        const Particle& particle = field->GetParticle(1, 0, 0);
+        EXPECT_EQ(particle.GetPosition(), c.position);
+        EXPECT_EQ(particle.GetIntensity(), c.intensity);
+    }
+}
+
 TEST_F(TecplotImportTest, HeaderOnlyAndLastSnapshot)
 {
     ImportParticleFieldSetFromTecplotFile(input(QStringLiteral("empty"), {"title", LayoutB}), in(QStringLiteral("E")),
@@ -178,6 +207,16 @@ TEST_F(TecplotImportTest, BadInputFailsNamingTheLineAndWritesNothing)
          QStringLiteral("Can't read tecplot data line 3: 1 2 3 0 7 0 0 0 0")},
         {"a fractional time step", {"title", LayoutB, "1 2 3 0 0 0 0 1 0.5 7"},
          QStringLiteral("Can't read tecplot data line 3: 1 2 3 0 0 0 0 1 0.5 7")},
+        {"two signs", {"title", LayoutB, "1 2 +-3 0 0 0 0 1 0 7"},
+         QStringLiteral("Can't read tecplot data line 3: 1 2 +-3 0 0 0 0 1 0 7")},
+        {"a plus twice", {"title", LayoutB, "1 2 ++3 0 0 0 0 1 0 7"},
+         QStringLiteral("Can't read tecplot data line 3: 1 2 ++3 0 0 0 0 1 0 7")},
+        {"a plus alone", {"title", LayoutB, "1 2 + 3 0 0 0 0 1 0 7"},
+         QStringLiteral("Can't read tecplot data line 3: 1 2 + 3 0 0 0 0 1 0 7")},
+        {"a negative track", {"title", LayoutB, "1 2 3 0 0 0 0 1 0 -7"},
+         QStringLiteral("Can't read tecplot data line 3: 1 2 3 0 0 0 0 1 0 -7")},
+        {"an exponent in a time step", {"title", LayoutB, "1 2 3 0 0 0 0 1 1e0 7"},
+         QStringLiteral("Can't read tecplot data line 3: 1 2 3 0 0 0 0 1 1e0 7")},
         {"a gap in a track", {"title", LayoutB, "1 2 3 0 0 0 0 1 0 7", "1 2 3 0 0 0 0 1 2 7"},
          QStringLiteral("Particle of track 0 not in order at tecplot data line 4: 1 2 3 0 0 0 0 1 2 7")},
         {"a track going back", {"title", LayoutB, "1 2 3 0 0 0 0 1 0 5", "1 2 3 0 0 0 0 1 1 7", "1 2 3 0 0 0 0 1 0 7"},

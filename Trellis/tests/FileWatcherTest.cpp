@@ -56,16 +56,25 @@ public:
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         m_arrived.wait_for(lock, patience, [&] { return m_lines.contains(line); });
-        return m_lines;
+        return copy();
     }
 
     QStringList lines()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        return m_lines;
+        return copy();
     }
 
 private:
+    // A list of its own, made under the lock: a list that shared its block with m_lines would be
+    // released on this thread while the watcher's thread, seeing the block unshared, grows it.
+    QStringList copy() const
+    {
+        QStringList own = m_lines;
+        own.detach();
+        return own;
+    }
+
     void add(const QString& line)
     {
         {
