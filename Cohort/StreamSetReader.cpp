@@ -597,6 +597,12 @@ bool StreamSetReader::Repair()
             repaired.append(reader);
         }
     }
+    // Camera streams whose header counts other images than their table of contents holds are
+    // read with the images that both hold: their files are made to say so.
+    std::set<std::shared_ptr<ImsFrameReader>> miscounted;
+    for (const auto& [frames, purpose] : m_imageFrameReaders)
+        if (auto ims = std::dynamic_pointer_cast<ImsFrameReader>(frames); ims && !ims->CountsItsEntries())
+            miscounted.insert(ims);
     // The index goes first: a failed save leaves the set, its index and every file as they were.
     repaired.markAsRepaired(details);
     repaired.save(m_path);
@@ -611,8 +617,10 @@ bool StreamSetReader::Repair()
         if (BelongsToStreams(name, droppedPrefixes) && !BelongsToStreams(name, keptPrefixes))
             QFile::remove(folder.filePath(name));
     }
+    for (const std::shared_ptr<ImsFrameReader>& ims : miscounted)
+        ims->CountReadableImagesByEntries();
     Open();
-    return !details.isEmpty() || !dropped.isEmpty();
+    return !details.isEmpty() || !dropped.isEmpty() || !miscounted.empty();
 }
 
 } // namespace SetApi::Private
