@@ -62,14 +62,16 @@ QString CopyOver(const QString& source, const QString& target)
     }
 }
 
+// Tries again only what may pass by itself; the message ends in the system's reason.
 void CreateFolder(const QString& fixed, const QString& message)
 {
     const int attempts = std::max(1, retryAttempts.load());
     for (int attempt = 1;; ++attempt) {
-        if (QDir().mkpath(fixed))
+        const int error = Private::MakeFolders(fixed);
+        if (error == 0)
             break;
-        if (attempt == attempts)
-            RTE_THROW(Exception, message + fixed);
+        if (attempt == attempts || !Private::MayPass(error))
+            RTE_THROW(Exception, message + fixed + QStringLiteral(": ") + qt_error_string(error));
         Pause();
     }
 }
