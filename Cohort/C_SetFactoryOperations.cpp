@@ -15,6 +15,7 @@
 #include "Keel/I_ActivityControl.h"
 #include "Keel/I_ActivityFeedback.h"
 #include "Keel/OperatingSystem/FileSystem.h"
+#include "Keel/OperatingSystem/PartFiles.h"
 #include "Keel/SubActivityFeedback.h"
 
 #include <QDir>
@@ -191,6 +192,7 @@ bool MayMakeSetAt(const QString& path)
 {
     try {
         Private::RefusePlainFolder(path);
+        RTE::FileSystem::RefuseTooLongSetPath(path);
         return true;
     } catch (const RTE::Exception& refusal) {
         qCWarning(SetOperationsLog).noquote() << refusal.message();

@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QLocale>
 
+#include <cerrno>
 #include <climits>
 
 namespace SetApi {
@@ -218,27 +219,32 @@ bool C_SetUtilities::ReadSetGroupVariables(const QString& path, C_DataSetParamet
 }
 
 bool C_SetUtilities::WriteSettings(const QString& path, const C_DataSetParameter& parameters,
-                                   const std::string& appendix)
+                                   const std::string& appendix, QString* reason)
 {
+    const auto fail = [reason](const QString& why) {
+        if (reason)
+            *reason = why;
+        return false;
+    };
     const QString target = RTE::FileSystem::FixPath(path);
     QByteArray tail = QByteArray::fromStdString(appendix);
     const QFileInfo existing(target);
     if (existing.exists()) {
         // A file that may not be written is not replaced behind its back.
         if (!existing.isWritable())
-            return false;
+            return fail(qt_error_string(EACCES));
         if (tail.isEmpty()) {
             QFile old(target);
             if (!old.open(QIODevice::ReadOnly))
-                return false;
+                return fail(old.errorString());
             const QByteArray bytes = old.readAll();
             if (old.error() != QFileDevice::NoError)
-                return false;
+                return fail(old.errorString());
             tail = Private::SetFileText::keptText(bytes, parameters);
         }
     }
     const QByteArray text = Private::SetFileText::write(path, parameters, tail);
-    return RTE::FileSystem::SaveBytes(target, text);
+    return RTE::FileSystem::SaveBytes(target, text, reason);
 }
 
 } // namespace SetApi

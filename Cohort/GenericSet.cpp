@@ -6,6 +6,7 @@
 
 #include "Keel/Exception.h"
 #include "Keel/OperatingSystem/FileSystem.h"
+#include "Keel/OperatingSystem/PartFiles.h"
 #include "Keel/TimeFormatter.h"
 
 #include <QFileInfo>
@@ -54,6 +55,7 @@ void GenericSet::CreateSet(const QString& path, const QString& title, const QStr
     const QString name = C_SetUtilities::PrepareSetName(path);
     // Past the check, a folder there is empty or the set's own: only a set's files are cleared.
     Private::RefusePlainFolder(name);
+    RTE::FileSystem::RefuseTooLongSetPath(name);
     m_parameters.SetValue("SetType", 0);
     m_parameters.SetValue("SetTime", Common::TimeFormatter::toISOFormat(C_SetUtilities::GetCurrentSetTime()));
     m_parameters.SetValue("SetIdentifier", identifier);

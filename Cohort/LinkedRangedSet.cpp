@@ -7,6 +7,7 @@
 
 #include "Keel/Exception.h"
 #include "Keel/OperatingSystem/FileSystem.h"
+#include "Keel/OperatingSystem/PartFiles.h"
 #include "Keel/SettingsDocument.h"
 #include "Keel/TimeFormatter.h"
 
@@ -77,6 +78,7 @@ std::unique_ptr<LinkedRangedSet> LinkedRangedSet::create(const QString& path, co
     if (!target || !target->IsOpen())
         RTE_THROW(RTE::VerificationFailed, QStringLiteral("Linked set doesn't exist or is closed."));
     Private::RefusePlainFolder(set->m_path);
+    RTE::FileSystem::RefuseTooLongSetPath(set->m_path);
     C_DataSetParameter& parameters = set->m_parameters;
     parameters.Add("SetIdentifier", target->GetTypeIdentifier());
     parameters.SetValue("SetType", static_cast<int>(target->GetSetType()));

@@ -12,6 +12,7 @@
 
 #include "Keel/Exception.h"
 #include "Keel/OperatingSystem/FileSystem.h"
+#include "Keel/OperatingSystem/PartFiles.h"
 #include "Keel/Parameter/C_Category.h"
 #include "Keel/Parameter/C_Node.h"
 #include "Keel/Parameter/C_Tree.h"
@@ -105,6 +106,7 @@ MultiSet::MultiSet(const QString& path, const QString& title, I_Set::E_SetType t
     : m_path(Prepared(path)), m_type(int(type) | MultiSetTypeBit), m_created(true), m_subSets(m_path)
 {
     Private::RefusePlainFolder(m_path);
+    RTE::FileSystem::RefuseTooLongSetPath(m_path);
     m_parameters.Add("SetType", int(type));
     m_parameters.Add("SetIdentifier", MultiSetIdentifier);
     m_parameters.Add("SetSubSetStart", 0);

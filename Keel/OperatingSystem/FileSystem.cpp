@@ -212,6 +212,12 @@ void CreateDirectoryHierarchy(const QString& path, const std::string& label)
     WaitForAccess(fixed, label);
 }
 
+QString MakeFolders(const QString& path)
+{
+    const int error = Private::MakeFolders(FixPath(path));
+    return error == 0 ? QString() : qt_error_string(error);
+}
+
 bool WaitForAccess(const QString& path, const std::string& /*label*/)
 {
     if (Exists(path))
