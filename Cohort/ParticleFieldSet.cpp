@@ -1801,9 +1801,8 @@ void C_ParticleFieldSet::SetSourceMapping(unsigned int first, unsigned int incre
     m_keys.SetValue("SetStart", static_cast<int>(first));
     m_keys.SetValue("SetInc", static_cast<int>(increment));
     m_keys.SetValue("SetEnd", static_cast<int>(last));
-    const QString setFile = m_path + QStringLiteral(".set");
-    if (!C_SetUtilities::WriteSettings(setFile, m_keys, std::string()))
-        Private::LogUnwrittenFile(setFile);
+    if (!C_SetUtilities::WriteSettings(m_path + QStringLiteral(".set"), m_keys, std::string()))
+        Private::LogUnwrittenFile(GetPath() + QStringLiteral(".set"));
 }
 
 void C_ParticleFieldSet::SetSourceName(const QString& name)

@@ -174,7 +174,10 @@ SetReplacement::SetReplacement(const QString& target, ReplacedModes modes)
 SetReplacement::~SetReplacement()
 {
     if (!m_committed && !RemoveSet(m_path))
-        qCWarning(SetReplacementLog).noquote() << QStringLiteral("The unfinished set %1 could not be removed").arg(m_path);
+        qCWarning(SetReplacementLog).noquote()
+            << QStringLiteral("What an unfinished store of the set %1 wrote could not be removed; the next store to the "
+                              "set removes it")
+                   .arg(m_target);
 }
 
 ReplacedSet SetReplacement::commit(const QStringList& carried)
