@@ -46,11 +46,6 @@ SetParts& Parts()
     return parts;
 }
 
-QString Replaced(QString text, const QString& part, const QString& target)
-{
-    return text.replace(part, target);
-}
-
 } // namespace
 
 void Private::NoteSetPart(const QString& part, const QString& target)
@@ -89,31 +84,32 @@ void NameTargetInFailure(const QString& part, const QString& target)
     try {
         std::rethrow_exception(failure);
     } catch (Exception& e) {
-        QString message = Replaced(e.message(), part, target);
+        QString message = e.message();
+        if (!part.isEmpty())
+            message.replace(part, target);
         if (!message.contains(target))
             message += QLatin1Char('\n') + target;
         e.setMessage(message);
-        if (auto* file = dynamic_cast<FileError*>(&e))
-            file->setFileName(Replaced(file->fileName(), part, target));
+        if (auto* file = dynamic_cast<FileError*>(&e); file && !part.isEmpty())
+            file->setFileName(QString(file->fileName()).replace(part, target));
     } catch (...) {
         // Not of the family: it stays as it was thrown.
     }
 }
 
-void RefuseTooLongSetPath(const QString& target, int longestEntry)
+void RefuseTooLongSetPath(const QString& target)
 {
     const QFileInfo info(target);
     const qsizetype folder = QFile::encodeName(info.absolutePath()).size();
     const qsizetype name = QFile::encodeName(info.fileName()).size();
-    const qsizetype setFile = name + 4;
-    if (setFile > Private::LongestName(info.absolutePath()))
+    const int longestName = Private::LongestName(info.absolutePath());
+    if (name + 4 > longestName)
         RTE_THROW(Exception, QStringLiteral("The name of the set %1 is too long: the name of its \".set\" file would "
                                             "pass the %2 bytes that the file system takes")
                                  .arg(target)
-                                 .arg(Private::LongestName(info.absolutePath())));
+                                 .arg(longestName));
     // The set's folder or a part in its place, and in it an entry or a part.
-    const qsizetype entry = std::max<qsizetype>(longestEntry, LongestPartName);
-    const qsizetype longest = folder + 1 + std::max<qsizetype>(name, LongestPartName) + std::max<qsizetype>(1 + entry, 4);
+    const qsizetype longest = folder + 1 + std::max<qsizetype>(name, LongestPartName) + 1 + LongestPartName;
     if (longest > PATH_MAX - 1)
         RTE_THROW(Exception, QStringLiteral("The path of the set %1 is too long: its files would lie at paths of more "
                                             "than the %2 bytes that the system takes")

@@ -29,10 +29,11 @@ bool IsPartName(const QString& name);
 constexpr int LongestPartName = 43;
 
 // Refuses, before anything is written, a set whose files would lie at paths that the system does
-// not take: its ".set" file, the entries of its folder (of names up to `longestEntry` bytes, or a
-// part's) and the parts that a store makes beside the set and in it. RTE::Exception naming the set
-// and saying that its path or name is too long.
-void RefuseTooLongSetPath(const QString& target, int longestEntry = 0);
+// not take: its ".set" file, and the entries of its folder and the parts that a store makes beside
+// the set and in it, each counted as long as a part's name (longer than the names of the files
+// that the sets write themselves). RTE::Exception naming the set and saying that its path or name
+// is too long.
+void RefuseTooLongSetPath(const QString& target);
 
 // The path as its user knows it: where it lies in the part of a set that a store of this process
 // is making (PartFolder), or is the part's ".set" file, the part's path is replaced by the set's;
