@@ -543,6 +543,33 @@ TEST(RepairCorruptStreamSet, FailedSaveDeletesNothing)
     EXPECT_EQ(set->getSize(), 3u);
 }
 
+// A camera stream whose table of contents cannot be rewritten fails the repair before anything
+// else changes: the index and the set's reading stay as they were.
+TEST(RepairCorruptStreamSet, AStreamThatCannotBeRecountedFailsTheRepair)
+{
+    Folder folder;
+    Builder builder(folder.Path(QStringLiteral("locked")));
+    builder.addFrameStream(2, 2, 3);
+    const QString index = builder.save();
+    const QString toc = builder.file(QStringLiteral("Camera1-0.ims"));
+    QByteArray header = ReadBytes(toc);
+    qToLittleEndian(std::uint32_t(10), header.data() + 4);
+    ImsFixtures::WriteFile(toc, header);
+    const QByteArray indexBefore = ReadBytes(index);
+    const std::shared_ptr<StreamSet> set = OpenSet(builder.path());
+    ASSERT_TRUE(set->IsCorrupt());
+    // The table of contents gives way to a folder of its name while the set is open.
+    ASSERT_TRUE(QFile::remove(toc));
+    ASSERT_TRUE(QDir().mkpath(toc));
+
+    FakeRepairDialog dialog(true);
+    EXPECT_EQ(RepairCorruptStreamSet(set, dialog), RepairCorruptStreamSetState::RepairFailed);
+    EXPECT_EQ(dialog.calls.last(), QStringLiteral("ReportWriteError %1 %2").arg(builder.path(), toc));
+    EXPECT_EQ(ReadBytes(index), indexBefore);
+    EXPECT_TRUE(QFileInfo(toc).isDir());
+    EXPECT_EQ(set->getSize(), 3u);
+}
+
 TEST(RepairCorruptStreamSet, DriverOutcomes)
 {
     Folder folder;
