@@ -93,15 +93,21 @@ C_Set::C_Set(const QString& path, const QString& title, I_Set::E_SetType type)
 {
     // Past the check, a folder there is empty or the set's own: only a set's files are cleared.
     Private::RefuseSetPlace(m_path);
-    if (RTE::FileSystem::Exists(m_path))
-        C_SetUtilities::ClearSetDirectory(m_path);
     RTE::FileSystem::CreateDirectory(m_path, "Set");
     m_setFilePending = true;
     SetType(type);
     SetTitle(title);
     SetTime(Latin1(C_SetUtilities::GetCurrentSetTime()));
-    if (!WriteSetFile())
-        RTE_THROW(RTE::FileWriteError, GetFullName());
+    // The set file goes first: a set whose file cannot be written keeps the items it holds.
+    QString reason;
+    if (!C_SetUtilities::WriteSettings(GetFullName(), m_parameters, std::string(), &reason)) {
+        RTE::FileWriteError failure(GetFullName());
+        failure.setMessage(failure.message() + QStringLiteral(": ") + reason);
+        RTE::Raise(failure, __FILE__, __LINE__);
+    }
+    m_open = true;
+    m_setFilePending = false;
+    C_SetUtilities::ClearSetDirectory(m_path);
 }
 
 C_Set::C_Set(const QString& path) : m_path(C_SetUtilities::PrepareSetName(path))

@@ -10,6 +10,7 @@
 
 #include "Keel/Exception.h"
 #include "Keel/OperatingSystem/FileSystem.h"
+#include "Keel/OperatingSystem/PartFiles.h"
 #include "Stratum/BufferImportExport.h"
 #include "Stratum/I_Buffer.h"
 #include "Stratum/I_Frame.h"
@@ -150,8 +151,17 @@ void C_Set::StoreBufferWithParametersThrows(const BufferApi::I_Buffer* buffer, u
     unsigned int sizeY = 0;
     unsigned int planes = 0;
     first->GetSize(sizeX, sizeY, planes);
+    // A failure names the file, as the caller may not tell from it which store of the set failed.
+    const auto exportBuffer = [&] {
+        try {
+            BufferApi::ExportBuffer(buffer, path, {{"PackType", packType}, {"PlaneTable", planeWise}});
+        } catch (...) {
+            RTE::FileSystem::NameTargetInFailure(path, path);
+            throw;
+        }
+    };
     try {
-        BufferApi::ExportBuffer(buffer, path, {{"PackType", packType}, {"PlaneTable", planeWise}});
+        exportBuffer();
     } catch (const RTE::DataSizeTooLargeForCompression&) {
         if (planes < 2 || planeWise) {
             if (packType == 0)
@@ -160,7 +170,7 @@ void C_Set::StoreBufferWithParametersThrows(const BufferApi::I_Buffer* buffer, u
         } else {
             planeWise = true;
         }
-        BufferApi::ExportBuffer(buffer, path, {{"PackType", packType}, {"PlaneTable", planeWise}});
+        exportBuffer();
     }
     afterStore(index, name);
 }

@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QLocale>
 
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <optional>
@@ -84,22 +85,31 @@ bool IsAsciiDigit(QChar c)
 
 // Writes the file as a part beside its place and renames it into the place, so that a link there is
 // replaced and not followed. The file takes the mode of the file it replaces, or of a new file.
-bool SaveSetFile(const QString& target, const QByteArray& text, bool replacesLink)
+bool SaveSetFile(const QString& target, const QByteArray& text, bool replacesLink, QString* reason)
 {
-    QString reason;
-    RTE::FileSystem::PartFile part(target, reason);
-    if (part.handle() < 0)
+    QString why;
+    const auto fail = [&](const QString& message) {
+        if (reason)
+            *reason = message;
         return false;
+    };
+    RTE::FileSystem::PartFile part(target, why);
+    if (part.handle() < 0)
+        return fail(why);
     QFile file;
     if (!file.open(part.handle(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
-        return false;
+        return fail(file.errorString());
     const bool written = file.write(text) == text.size() && file.flush();
+    const QString writeError = file.errorString();
     file.close();
-    if (!written || ::fsync(part.handle()) != 0)
-        return false;
+    if (!written)
+        return fail(writeError);
+    if (::fsync(part.handle()) != 0)
+        return fail(qt_error_string(errno));
     const std::optional<std::uint32_t> mode =
         replacesLink ? std::optional<std::uint32_t>(part.newFileMode()) : std::nullopt;
-    return part.commit(mode).isEmpty();
+    why = part.commit(mode);
+    return why.isEmpty() || fail(why);
 }
 
 const QString ResizeMessage = QStringLiteral("C_Set::Resize: Can't fill up if buffer==NULL and set is empty");
@@ -265,8 +275,13 @@ bool C_SetUtilities::ReadSetGroupVariables(const QString& path, C_DataSetParamet
 }
 
 bool C_SetUtilities::WriteSettings(const QString& path, const C_DataSetParameter& parameters,
-                                   const std::string& appendix)
+                                   const std::string& appendix, QString* reason)
 {
+    const auto fail = [reason](const QString& why) {
+        if (reason)
+            *reason = why;
+        return false;
+    };
     const QString target = RTE::FileSystem::FixPath(path);
     QByteArray tail = QByteArray::fromStdString(appendix);
     const QFileInfo existing(target);
@@ -276,18 +291,18 @@ bool C_SetUtilities::WriteSettings(const QString& path, const C_DataSetParameter
     if (existing.exists() && !link) {
         // A file that may not be written is not replaced behind its back.
         if (!existing.isWritable())
-            return false;
+            return fail(qt_error_string(EACCES));
         if (tail.isEmpty()) {
             QFile old(target);
             if (!old.open(QIODevice::ReadOnly))
-                return false;
+                return fail(old.errorString());
             const QByteArray bytes = old.readAll();
             if (old.error() != QFileDevice::NoError)
-                return false;
+                return fail(old.errorString());
             tail = Private::SetFileText::keptText(bytes, parameters);
         }
     }
-    return SaveSetFile(target, Private::SetFileText::write(path, parameters, tail), link);
+    return SaveSetFile(target, Private::SetFileText::write(path, parameters, tail), link, reason);
 }
 
 } // namespace SetApi

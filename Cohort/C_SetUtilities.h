@@ -52,8 +52,10 @@ public:
     static bool ReadSetGroupVariables(const QString& path, C_DataSetParameter& parameters);
     // Writes the file beside the old one and puts it in its place; an existing file's other
     // groups and further text stay unless an appendix takes their place. A link in the place is
-    // replaced, never read or written through. False on any failure, the old file then as it was.
-    static bool WriteSettings(const QString& path, const C_DataSetParameter& parameters, const std::string& appendix);
+    // replaced, never read or written through. False on any failure, the old file then as it was,
+    // with the system's reason in `reason` when one is asked for.
+    static bool WriteSettings(const QString& path, const C_DataSetParameter& parameters, const std::string& appendix,
+                              QString* reason = nullptr);
 };
 
 } // namespace SetApi

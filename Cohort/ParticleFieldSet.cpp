@@ -17,6 +17,7 @@
 #include "Keel/Exception.h"
 #include "Keel/I_ActivityControl.h"
 #include "Keel/OperatingSystem/FileSystem.h"
+#include "Keel/OperatingSystem/PartFiles.h"
 #include "Keel/OperatingSystem/SaveFile.h"
 #include "Keel/TimeFormatter.h"
 #include "Keel/TimeStamp.h"
@@ -490,25 +491,32 @@ C_ParticleFieldSet::C_ParticleFieldSet(const QString& path, const QString& title
 {
     const QString target = m_path;
     Private::RefusePlainFolder(target);
+    RTE::FileSystem::RefuseTooLongSetPath(target);
     m_keys.Add("SetIdentifier", TypeIdentifier);
     m_keys.SetValue("SetType", static_cast<int>(SET_TYPE_OTHER));
     m_keys.SetValue("SetTime", Common::TimeFormatter::toISOFormat(C_SetUtilities::GetCurrentSetTime()));
     m_keys.SetValue("SetTitle", title);
     // A set without its ".set" file could never be opened again.
-    const auto refuse = [this, &target] {
+    const auto refuse = [this, &target](const QString& reason) {
         m_createdForWriting = false;
         RTE_THROW(RTE::VerificationFailed, QStringLiteral("Could not write particle field set file: '") + target +
-                                               QStringLiteral(".set'"));
+                                               QStringLiteral(".set'") + (reason.isEmpty() ? QString() : ": " + reason));
     };
     if (Private::SetPlaceBlocked(target))
-        refuse();
+        refuse(QString());
     if (beside || Private::SetOnDisk(target)) {
         m_replacement = std::make_unique<Private::SetReplacement>(target, Private::ReplacedModes::Kept);
         m_path = m_replacement->path();
     }
-    RTE::FileSystem::CreateDirectoryHierarchy(m_path, std::string());
-    if (!C_SetUtilities::WriteSettings(m_path + QStringLiteral(".set"), m_keys, std::string()))
-        refuse();
+    try {
+        RTE::FileSystem::CreateDirectoryHierarchy(m_path, std::string());
+    } catch (...) {
+        RTE::FileSystem::NameTargetInFailure(m_path, target);
+        throw;
+    }
+    QString reason;
+    if (!C_SetUtilities::WriteSettings(m_path + QStringLiteral(".set"), m_keys, std::string(), &reason))
+        refuse(reason);
 }
 
 C_ParticleFieldSet::C_ParticleFieldSet(const QString& path) : m_path(C_SetUtilities::PrepareSetName(path))
@@ -1167,6 +1175,8 @@ void C_ParticleFieldSet::CompleteStore()
 
 void C_ParticleFieldSet::AbandonStore()
 {
+    // The failure that ends the store, if one does, names the set as its caller knows it.
+    RTE::FileSystem::NameTargetInFailure(m_path, GetPath());
     m_storeFailed = true;
     m_snapshotFile.close();
     m_scalarFiles.clear();
@@ -1791,9 +1801,8 @@ void C_ParticleFieldSet::SetSourceMapping(unsigned int first, unsigned int incre
     m_keys.SetValue("SetStart", static_cast<int>(first));
     m_keys.SetValue("SetInc", static_cast<int>(increment));
     m_keys.SetValue("SetEnd", static_cast<int>(last));
-    const QString setFile = m_path + QStringLiteral(".set");
-    if (!C_SetUtilities::WriteSettings(setFile, m_keys, std::string()))
-        Private::LogUnwrittenFile(setFile);
+    if (!C_SetUtilities::WriteSettings(m_path + QStringLiteral(".set"), m_keys, std::string()))
+        Private::LogUnwrittenFile(GetPath() + QStringLiteral(".set"));
 }
 
 void C_ParticleFieldSet::SetSourceName(const QString& name)

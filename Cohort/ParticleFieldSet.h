@@ -249,7 +249,8 @@ private:
     // The files are complete: a set made beside the one it replaces takes its place.
     void CompleteStore();
     // After a failed write: the files are closed as they are; a set made beside another is removed,
-    // and this object then names the old set and writes no more.
+    // and this object then names the old set and writes no more. Called in the failure's handler,
+    // it makes the failure name the set by the path its caller gave (NameTargetInFailure).
     void AbandonStore();
     ParticleFieldInfo_Version2 CreateInfo(const DataObjects::ParticleField& field) const;
     void WriteInfo(const ParticleFieldInfo_Version2& info) const;

@@ -2,6 +2,7 @@
 
 #include "Cohort/C_DataSetParameter.h"
 
+#include "Keel/OperatingSystem/PartFiles.h"
 #include "Keel/Parameter/C_Category.h"
 #include "Keel/Parameter/C_Double.h"
 #include "Keel/Parameter/C_Integer.h"
@@ -285,7 +286,8 @@ void SetFileText::read(const QByteArray& bytes, C_DataSetParameter& parameters)
 
 QByteArray SetFileText::write(const QString& path, const C_DataSetParameter& parameters, const QByteArray& tail)
 {
-    QByteArray text = QByteArrayLiteral("// set file <") + path.toUtf8() + QByteArrayLiteral("> created by NoRix\n\n")
+    QByteArray text = QByteArrayLiteral("// set file <") + RTE::FileSystem::PlaceOf(path).toUtf8()
+                      + QByteArrayLiteral("> created by NoRix\n\n")
                       + GroupMarker + ' ' + SetsGroup + '\n';
     for (const auto& child : parameters.m_tree->GetChildList())
         text += keyLine(*child) + '\n';

@@ -54,7 +54,8 @@ public:
     // Adds the keys of the file's bytes to the store or changes existing ones, in time linear
     // in the bytes and the store; lines that cannot be read are passed over.
     static void read(const QByteArray& bytes, C_DataSetParameter& parameters);
-    // The whole file for the store; a non-empty tail follows an empty line, as it is.
+    // The whole file for the store; a non-empty tail follows an empty line, as it is. The header
+    // names the file as its user knows it: a set made in a part is named by its own path.
     static QByteArray write(const QString& path, const C_DataSetParameter& parameters, const QByteArray& tail);
     // "key = value;" of one key of the store.
     static QByteArray keyLine(const RTE::Parameter::C_Node& node);

@@ -126,6 +126,7 @@ void RefuseSetPlace(const QString& path)
         RTE_THROW(RTE::Exception,
                   QStringLiteral("%1.set is not a file, so %1 is not a set: no set is made there").arg(path));
     RefusePlainFolder(path);
+    RTE::FileSystem::RefuseTooLongSetPath(path);
 }
 
 ReplacedSet ReplaceSet(const QString& from, const QString& to, const QStringList& carried,
@@ -196,7 +197,10 @@ SetReplacement::SetReplacement(const QString& target, ReplacedModes modes)
 SetReplacement::~SetReplacement()
 {
     if (!m_committed && !RemoveSet(m_path))
-        qCWarning(SetReplacementLog).noquote() << QStringLiteral("The unfinished set %1 could not be removed").arg(m_path);
+        qCWarning(SetReplacementLog).noquote()
+            << QStringLiteral("What an unfinished store of the set %1 wrote could not be removed; the next store to the "
+                              "set removes it")
+                   .arg(m_target);
 }
 
 ReplacedSet SetReplacement::commit(const QStringList& carried)

@@ -10,6 +10,7 @@
 
 #include "Keel/Exception.h"
 #include "Keel/OperatingSystem/FileSystem.h"
+#include "Keel/OperatingSystem/PartFiles.h"
 #include "Keel/TimeFormatter.h"
 #include "Tessera/DataObjectAttributeSink.h"
 
@@ -90,15 +91,47 @@ void StoredSet::writeCreationKeys(const QString& title, bool isoTime, bool files
         m_path = m_replacement->path();
         nameFiles();
     }
-    RTE::FileSystem::CreateDirectory(m_path, std::string());
-    if (!C_SetUtilities::WriteSettings(m_path + QStringLiteral(".set"), m_parameters, std::string()))
-        RTE_THROW(RTE::FileWriteError, GetPath() + QStringLiteral(".set"));
+    try {
+        RTE::FileSystem::CreateDirectory(m_path, std::string());
+    } catch (...) {
+        RTE::FileSystem::NameTargetInFailure(m_path, GetPath());
+        throw;
+    }
+    QString reason;
+    if (!C_SetUtilities::WriteSettings(m_path + QStringLiteral(".set"), m_parameters, std::string(), &reason)) {
+        RTE::FileWriteError failure(GetPath() + QStringLiteral(".set"));
+        failure.setMessage(failure.message() + QStringLiteral(": ") + reason);
+        RTE::Raise(failure, __FILE__, __LINE__);
+    }
+}
+
+void StoredSet::failedWrite()
+{
+    m_replacementFailed = true;
+    RTE::FileSystem::NameTargetInFailure(m_path, GetPath());
+}
+
+void StoredSet::nameSetIn(const std::exception_ptr& failure) const noexcept
+{
+    if (!failure)
+        return;
+    try {
+        std::rethrow_exception(failure);
+    } catch (...) {
+        try {
+            RTE::FileSystem::NameTargetInFailure(m_path, GetPath());
+        } catch (...) {
+            // Without memory for the text, the failure keeps the one it had.
+        }
+    }
 }
 
 void StoredSet::closeReplacement(std::exception_ptr& failure) noexcept
 {
-    if (!m_replacement)
+    if (!m_replacement) {
+        nameSetIn(failure);
         return;
+    }
     if (m_replacementFailed)
         closeStep(failure, [this] {
             RTE_THROW(RTE::Exception,
@@ -112,6 +145,7 @@ void StoredSet::closeReplacement(std::exception_ptr& failure) noexcept
         m_open = false;
         m_writeMode = false;
     }
+    nameSetIn(failure);
     m_path = m_replacement->target();
     m_replacement.reset();
     nameFiles();

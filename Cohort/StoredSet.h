@@ -68,7 +68,7 @@ protected:
         try {
             return write();
         } catch (...) {
-            m_replacementFailed = true;
+            failedWrite();
             throw;
         }
     }
@@ -102,6 +102,12 @@ protected:
     C_DataSetParameter m_parameters;
 
 private:
+    // In the handler of a write's failure: a set made to replace another will not, and the failure
+    // names the set by the path its caller gave.
+    void failedWrite();
+    // The failure names the set by the path its caller gave, not the place where it is made.
+    void nameSetIn(const std::exception_ptr& failure) const noexcept;
+
     std::unique_ptr<Private::SetReplacement> m_replacement;
     bool m_replacementFailed = false;
     QString m_identifier;

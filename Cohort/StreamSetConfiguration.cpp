@@ -5,6 +5,7 @@
 #include "Cohort/SetReplacement.h"
 
 #include "Keel/Exception.h"
+#include "Keel/OperatingSystem/FileSystem.h"
 #include "Keel/TimeFormatter.h"
 
 #include <QDir>
@@ -26,8 +27,8 @@ void StreamSetConfiguration::createSet(const QString& path, I_Set::E_SetType typ
         RTE_THROW(RTE::Exception,
                   QStringLiteral("Failed to create stream set file: Set file %1 already exists.").arg(setFile));
     m_folder = name;
-    if (!QDir().mkpath(name))
-        RTE_THROW(RTE::Exception, QStringLiteral("Could not create folder: ") + name);
+    if (const QString reason = RTE::FileSystem::MakeFolders(name); !reason.isEmpty())
+        RTE_THROW(RTE::Exception, QStringLiteral("Could not create folder: ") + name + QStringLiteral(": ") + reason);
 
     C_DataSetParameter parameters;
     parameters.Add("SetIdentifier", identifier);
@@ -37,8 +38,9 @@ void StreamSetConfiguration::createSet(const QString& path, I_Set::E_SetType typ
     parameters.SetValue("SetComments", comments);
 
     // The appendix goes into the file as the rest of its text does, in UTF-8.
-    if (!C_SetUtilities::WriteSettings(setFile, parameters, extraText.toUtf8().toStdString()))
-        RTE_THROW(RTE::Exception, QStringLiteral("Could not create set file: ") + setFile);
+    QString reason;
+    if (!C_SetUtilities::WriteSettings(setFile, parameters, extraText.toUtf8().toStdString(), &reason))
+        RTE_THROW(RTE::Exception, QStringLiteral("Could not create set file: ") + setFile + QStringLiteral(": ") + reason);
 }
 
 void StreamSetConfiguration::createSet(const QString& path, const QString& rawDataFolder, I_Set::E_SetType type,

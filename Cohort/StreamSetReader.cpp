@@ -597,7 +597,15 @@ bool StreamSetReader::Repair()
             repaired.append(reader);
         }
     }
-    // The index goes first: a failed save leaves the set, its index and every file as they were.
+    // Camera streams whose header counts other images than their table of contents holds are
+    // read with the images that both hold: their files are made to say so. They go first and the
+    // index next, so a failure of either leaves the set reading as it did, and deletes no file.
+    std::set<std::shared_ptr<ImsFrameReader>> miscounted;
+    for (const auto& [frames, purpose] : m_imageFrameReaders)
+        if (auto ims = std::dynamic_pointer_cast<ImsFrameReader>(frames); ims && !ims->CountsItsEntries())
+            miscounted.insert(ims);
+    for (const std::shared_ptr<ImsFrameReader>& ims : miscounted)
+        ims->CountReadableImagesByEntries();
     repaired.markAsRepaired(details);
     repaired.save(m_path);
     clearReaders();
@@ -612,7 +620,7 @@ bool StreamSetReader::Repair()
             QFile::remove(folder.filePath(name));
     }
     Open();
-    return !details.isEmpty() || !dropped.isEmpty();
+    return !details.isEmpty() || !dropped.isEmpty() || !miscounted.empty();
 }
 
 } // namespace SetApi::Private

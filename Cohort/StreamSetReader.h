@@ -124,9 +124,11 @@ public:
     // Consistency and repair.
     bool IsCorrupt() const;
     bool HasVersionConflict() const;
-    // Drops the broken side streams from the index and their files from the folder, marks the
-    // index repaired and opens again; true when something was dropped. The new index is saved
-    // before any file is deleted, so a failed save leaves every file in place.
+    // Drops the broken side streams from the index and their files from the folder, makes every
+    // camera stream whose header miscounts its images count the images it is read with, marks the
+    // index repaired and opens again; true when something was dropped or recounted. The streams
+    // are recounted first, each file replaced whole, then the new index is saved, and only then is
+    // a file deleted: a failure leaves the set reading as it did and every file of it in place.
     bool Repair();
     bool HasBeenRepaired() const;
     QString GetDetailsOfRepair() const;

@@ -247,23 +247,27 @@ StoreBufferLibFile::~StoreBufferLibFile()
 
 void StoreBufferLibFile::reopen()
 {
+    QString reason;
     if (!m_file) {
         const QString mapped = RTE::FileSystem::LinuxDriveMapping(m_path);
         try {
-            auto part = std::make_unique<RTE::FileSystem::PartFile>(mapped);
-            auto file = std::make_unique<RTE::QFileAsFILE>(m_path);
-            file->openForWriting(part->handle());
-            m_part = std::move(part);
-            m_file = std::move(file);
-        } catch (const RTE::Exception&) {
-            // Told by the result below.
+            auto part = std::make_unique<RTE::FileSystem::PartFile>(mapped, reason);
+            if (part->handle() >= 0) {
+                auto file = std::make_unique<RTE::QFileAsFILE>(m_path);
+                file->openForWriting(part->handle());
+                m_part = std::move(part);
+                m_file = std::move(file);
+            }
+        } catch (const RTE::Exception& failure) {
+            reason = failure.message();
         }
     }
     m_result = ErrorInfo();
+    m_openFailure.clear();
     if (m_file)
         m_result.ok = true;
     else
-        m_result.message = QStringLiteral("Can't open file %1 for writing.").arg(m_path);
+        m_result.message = m_openFailure = QStringLiteral("Can't open file %1 for writing: %2").arg(m_path, reason);
 }
 
 bool StoreBufferLibFile::isValid() const
@@ -282,6 +286,11 @@ void StoreBufferLibFile::closeAndDiscard()
     }
     m_file.reset();
     m_part.reset();
+}
+
+QString StoreBufferLibFile::namingTheFile(const QString& message) const
+{
+    return message.contains(m_path) ? message : message + QLatin1Char('\n') + m_path;
 }
 
 void StoreBufferLibFile::setError(const QString& message, bool compressionRefused)
@@ -333,13 +342,14 @@ bool StoreBufferLibFile::store(const DataObjects::Variant& object)
             closeAndDiscard();
             throw;
         } catch (const RTE::Exception& failure) {
-            setError(failure.message(), dynamic_cast<const RTE::DataSizeTooLargeForCompression*>(&failure));
+            setError(namingTheFile(failure.message()), dynamic_cast<const RTE::DataSizeTooLargeForCompression*>(&failure));
         } catch (const std::bad_alloc&) {
             setError(QStringLiteral("Out of memory"), false);
         }
     } else {
         // A store without reopen after the last one: the header cannot be written.
-        m_result = ErrorInfo{false, QStringLiteral("Can't store the header."), false};
+        m_result = ErrorInfo{false, m_openFailure.isEmpty() ? QStringLiteral("Can't store the header.") : m_openFailure,
+                             false};
     }
     closeAndDiscard();
     if (stored) {
@@ -358,15 +368,15 @@ bool StoreBufferLibFile::commit()
         m_file->close();
     } catch (const RTE::Exception&) {
         // The stream hands its last bytes over as it closes: a full disk shows only here.
-        setError(QStringLiteral("Can't write complete IM7 file. Maybe no space left on device."), false);
+        setError(namingTheFile(QStringLiteral("Can't write complete IM7 file. Maybe no space left on device.")), false);
         return false;
     }
     m_file.reset();
-    const bool placed = m_part->commit().isEmpty();
+    const QString reason = m_part->commit();
     m_part.reset();
-    if (!placed)
-        m_result = ErrorInfo{false, QStringLiteral("Unable to create file \"%1\"").arg(m_path), false};
-    return placed;
+    if (!reason.isEmpty())
+        m_result = ErrorInfo{false, QStringLiteral("Unable to create file \"%1\": %2").arg(m_path, reason), false};
+    return reason.isEmpty();
 }
 
 BufferApi::BufferPackType_t StoreBufferLibFile::wholeBlockPackType() const
@@ -448,7 +458,8 @@ bool StoreBufferLibFile::storeBlock(const void* data, std::uint64_t bytes, Buffe
                         .arg(packType),
                     true);
     } catch (const RTE::Exception& failure) {
-        return fail(failure.message(), false);
+        setError(namingTheFile(failurePrefix + failure.message()), false);
+        return false;
     }
     return true;
 }

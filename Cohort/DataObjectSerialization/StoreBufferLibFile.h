@@ -72,7 +72,8 @@ public:
     StoreBufferLibFile& operator=(const StoreBufferLibFile&) = delete;
 
     // Opens a fresh temporary file when none is open and resets the last result; a store
-    // always closes it, so a second store of the same object needs this first.
+    // always closes it, so a second store of the same object needs this first. A store after a
+    // reopen that failed fails for the same reason; every failure to write names the path.
     void reopen();
     bool isValid() const;
     // Writes the whole file and closes it; true when the file is in place.
@@ -92,6 +93,8 @@ public:
 
 private:
     void setError(const QString& message, bool compressionRefused);
+    // A failure of writing, which the object does not tell: the message names the file.
+    QString namingTheFile(const QString& message) const;
     void closeAndDiscard();
     // Closes the temporary file and renames it into the target's place; false, with the error
     // set and the temporary file gone, when its last bytes or the rename fail.
@@ -141,6 +144,8 @@ private:
     // The part beside the file that the store writes, and the stream on it.
     std::unique_ptr<RTE::FileSystem::PartFile> m_part;
     std::unique_ptr<RTE::QFileAsFILE> m_file;
+    // Why the last reopen could not open the file; empty when it could.
+    QString m_openFailure;
     ErrorInfo m_result;
     std::array<std::uint64_t, 11> m_sections{};
     std::uint64_t m_bytesPerPixel = 0;

@@ -227,6 +227,16 @@ unsigned int ImsFrameReader::GetRecordedImageCount() const
     return unsigned(std::min<std::uint64_t>(std::max<std::uint64_t>(m_header.imageCount, m_imagesHeld), 0xFFFFFFFFu));
 }
 
+bool ImsFrameReader::CountsItsEntries() const
+{
+    return !m_validVersion || m_header.imageCount == m_imagesHeld;
+}
+
+void ImsFrameReader::CountReadableImagesByEntries() const
+{
+    Private::CountImagesByEntries(ImageWriter::GetFilenameForTOC(m_prefix), GetImageCount(), m_header.framesPerImage);
+}
+
 QList<QFileInfo> ImsFrameReader::GetExternalDataFiles() const
 {
     return {};

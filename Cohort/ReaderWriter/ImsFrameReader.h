@@ -55,6 +55,12 @@ public:
     // table of contents. It exceeds GetImageCount when the two differ, which makes the stream
     // inconsistent.
     unsigned int GetRecordedImageCount() const;
+    // Whether the header counts the images that the table of contents holds (or lets it count them);
+    // true for a stream of a version that this reader does not know, which it leaves alone.
+    bool CountsItsEntries() const;
+    // Makes the stream's files say what it is read as: its header lets the table of contents count
+    // the images, and the table holds GetImageCount() of them. The reader itself stays as it was.
+    void CountReadableImagesByEntries() const;
     bool IsDataConsistent() const override;
     QList<QFileInfo> GetExternalDataFiles() const override;
     // 1 for a frame depth of 0 or 1.

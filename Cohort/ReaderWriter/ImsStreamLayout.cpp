@@ -2,6 +2,7 @@
 
 #include "Keel/Exception.h"
 #include "Keel/I_Compression.h"
+#include "Keel/OperatingSystem/FileSystem.h"
 #include "Stratum/Buffer2File.IM7/IM7Layout.h"
 
 #include <QFile>
@@ -141,6 +142,25 @@ FrameDescriptor DecodeTocEntry(const char (&bytes)[ImsTocEntrySize])
 {
     return {qFromLittleEndian<quint32>(bytes), qFromLittleEndian<quint64>(bytes + 4),
             qFromLittleEndian<quint64>(bytes + 12)};
+}
+
+void CountImagesByEntries(const QString& toc, std::uint64_t images, std::uint32_t framesPerImage)
+{
+    QFile file(toc);
+    if (!file.open(QIODevice::ReadOnly))
+        RTE_THROW(RTE::FileWriteError, toc);
+    QByteArray bytes = file.readAll();
+    const bool read = file.error() == QFileDevice::NoError;
+    file.close();
+    if (!read || std::uint64_t(bytes.size()) < ImsHeaderSize)
+        RTE_THROW(RTE::FileWriteError, toc);
+    qToLittleEndian<std::uint32_t>(0, bytes.data() + offsetof(ImsHeaderBytes, imageCount));
+    // A cut last entry counts, as the reader counts it.
+    const std::uint64_t entries = (std::uint64_t(bytes.size()) - ImsHeaderSize + ImsTocEntrySize - 1) / ImsTocEntrySize;
+    if (framesPerImage != 0 && images < (entries + framesPerImage - 1) / framesPerImage)
+        bytes.truncate(qsizetype(ImsHeaderSize + images * framesPerImage * ImsTocEntrySize));
+    if (!RTE::FileSystem::SaveBytes(toc, bytes))
+        RTE_THROW(RTE::FileWriteError, toc);
 }
 
 std::uint32_t ImsBytesPerPixel(std::uint32_t bitsPerPixel, std::uint32_t dataType)

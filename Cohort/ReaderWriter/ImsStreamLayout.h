@@ -15,6 +15,7 @@
 #include <string>
 
 class QFile;
+class QString;
 
 namespace RTE {
 class I_Compression;
@@ -94,6 +95,12 @@ struct ImsHeaderBytes
 // so that the 64-bit fields lie off their alignment; they are read and written byte-wise.
 void EncodeTocEntry(const FrameDescriptor& descriptor, char (&bytes)[ImsTocEntrySize]);
 FrameDescriptor DecodeTocEntry(const char (&bytes)[ImsTocEntrySize]);
+
+// Makes the table of contents at the path count as many images as it is read with: the header's
+// image count becomes 0, so that the entries count, and entries past `images` images of
+// `framesPerImage` entries go. The file is replaced whole, keeping its mode; RTE::FileWriteError
+// naming it when it cannot be.
+void CountImagesByEntries(const QString& toc, std::uint64_t images, std::uint32_t framesPerImage);
 
 static_assert(offsetof(ImsHeaderBytes, compressorName) == 24);
 static_assert(offsetof(ImsHeaderBytes, frameDepth) == 56);

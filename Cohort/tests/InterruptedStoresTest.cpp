@@ -162,7 +162,8 @@ TEST_F(InterruptedStores, BufferLibFilesKeepModesStoreLongNamesAndNameTheirFailu
         const QString missing = in(QStringLiteral("missing/") + name);
         const SetApi::StoreBufferLibFile writer(missing);
         EXPECT_FALSE(writer.isValid());
-        EXPECT_EQ(writer.error().message, QStringLiteral("Can't open file %1 for writing.").arg(missing));
+        EXPECT_EQ(writer.error().message,
+                  QStringLiteral("Can't open file %1 for writing: %2").arg(missing, qt_error_string(ENOENT)));
     }
 }
 

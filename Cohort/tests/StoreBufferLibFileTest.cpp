@@ -345,8 +345,9 @@ TEST(StoreBufferLibFile, RefusalsNameTheObjectAndKeepWhatWasOnDisk)
 
     StoreBufferLibFile nowhere(dir.filePath(QStringLiteral("missing/B00001.im7")));
     EXPECT_FALSE(nowhere.isValid());
-    EXPECT_EQ(nowhere.error().message, QStringLiteral("Can't open file %1 for writing.")
-                                           .arg(dir.filePath(QStringLiteral("missing/B00001.im7"))));
+    EXPECT_EQ(nowhere.error().message, QStringLiteral("Can't open file %1 for writing: %2")
+                                           .arg(dir.filePath(QStringLiteral("missing/B00001.im7")),
+                                                qt_error_string(ENOENT)));
 }
 
 TEST(StoreBufferLibFile, FramesOfDifferentSizesNeedTheFeatureFlag)
@@ -1051,11 +1052,12 @@ TEST(StoreBufferLibFile, AStoreCutShortFailsAndKeepsTheOldFile)
     const std::string prefix = "Can't store data object of type ImageBufferVariant: ";
     // Writes go through a stream buffer, so a write past the limit shows at the next write that
     // reaches the disk or at the close.
+    const std::string named = "\n" + path.toStdString();
     const std::vector<std::string> failures = {
-        prefix + "Can't store the header.",
-        prefix + "Can't write data to IM7 file.",
-        prefix + "Can't write data of typed scalar: Can't write data to IM7 file.",
-        prefix + "Can't write complete IM7 file. Maybe no space left on device.",
+        prefix + "Can't store the header." + named,
+        prefix + "Can't write data to IM7 file." + named,
+        prefix + "Can't write data of typed scalar: Can't write data to IM7 file." + named,
+        prefix + "Can't write complete IM7 file. Maybe no space left on device." + named,
     };
     const auto size = std::uint64_t(whole);
     for (const std::uint64_t limit : {std::uint64_t(0), std::uint64_t(300), size / 2, size - 300, size - 1}) {

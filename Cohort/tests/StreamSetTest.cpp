@@ -15,6 +15,7 @@
 
 #include "Keel/FeatureFlags.h"
 #include "Keel/tests/QStringPrinter.h"
+#include "Keel/tests/StoreTestSupport.h"
 #include "Stratum/BufferAndFrameAttributes.h"
 #include "Stratum/I_Buffer.h"
 #include "Stratum/I_FrameImage.h"
@@ -376,9 +377,10 @@ TEST(StreamSet, FailedCameraOfFourIsCorrupt)
 }
 
 // The image count of an IMS header that differs from the images of its table of contents makes the
-// stream inconsistent: the set is corrupt as when a camera stopped early, reads only the images that
-// both promise, keeps the side streams of those images, and a repair leaves it so.
-TEST(RepairCorruptStreamSet, AnImageCountThatTheEntriesDoNotHoldIsCorrupt)
+// stream inconsistent: the set is corrupt as when a camera stopped early and reads only the images
+// that both promise. A repair makes the stream's files say so, keeping the side streams of those
+// images, and the set opens as sound from then on.
+TEST(RepairCorruptStreamSet, AnImageCountThatTheEntriesDoNotHoldIsRepairedInTheHeader)
 {
     struct Case
     {
@@ -389,9 +391,9 @@ TEST(RepairCorruptStreamSet, AnImageCountThatTheEntriesDoNotHoldIsCorrupt)
         const char* problem;
     };
     const Case cases[] = {
-        {"the header says 7, the entries hold 5", 7, 5, 5,
+        {"the header says 10, the entries hold 3", 10, 3, 3,
          "Corrupt images: At least one image of the recording is missing. The number of available images is "
-         "reduced to the minimum of 5 from 7 recorded images."},
+         "reduced to the minimum of 3 from 10 recorded images."},
         {"the header says 5, the entries hold 7", 5, 7, 5,
          "Corrupt images: At least one image of the recording is missing. The number of available images is "
          "reduced to the minimum of 5 from 7 recorded images."},
@@ -409,9 +411,11 @@ TEST(RepairCorruptStreamSet, AnImageCountThatTheEntriesDoNotHoldIsCorrupt)
         builder.addAttributes(-1, blocks);
         builder.save();
         // The image count of the header: the unsigned 32-bit field at offset 4 of the table of contents.
-        QByteArray toc = ReadBytes(builder.file(QStringLiteral("Camera1-0.ims")));
+        const QString tocPath = builder.file(QStringLiteral("Camera1-0.ims"));
+        QByteArray toc = ReadBytes(tocPath);
         qToLittleEndian(c.headerCount, toc.data() + 4);
-        ImsFixtures::WriteFile(builder.file(QStringLiteral("Camera1-0.ims")), toc);
+        ImsFixtures::WriteFile(tocPath, toc);
+        StoreTest::SetMode(tocPath, 0640);
 
         const std::shared_ptr<StreamSet> set = OpenSet(builder.path());
         EXPECT_EQ(set->IsCorrupt(), c.problem != nullptr);
@@ -421,13 +425,28 @@ TEST(RepairCorruptStreamSet, AnImageCountThatTheEntriesDoNotHoldIsCorrupt)
         const RepairCorruptStreamSetState state = RepairCorruptStreamSet(set, dialog);
         if (!c.problem) {
             EXPECT_EQ(state, RepairCorruptStreamSetState::NotCorrupt);
+            EXPECT_EQ(ReadBytes(tocPath), toc);
             continue;
         }
         EXPECT_EQ(dialog.problems, QStringList{QString::fromLatin1(c.problem)});
-        EXPECT_EQ(state, RepairCorruptStreamSetState::NotRepaired);
-        EXPECT_TRUE(set->IsCorrupt());
+        EXPECT_EQ(state, RepairCorruptStreamSetState::Resolved);
+        EXPECT_FALSE(set->IsCorrupt());
         EXPECT_EQ(set->getSize(), c.readable);
         EXPECT_TRUE(QFile::exists(builder.file(QStringLiteral("MetaData1.attr"))));
+
+        // The header lets the entries count, and they hold the readable images, each as it was.
+        QByteArray expected = toc.left(1024 + 20 * int(c.readable));
+        qToLittleEndian(std::uint32_t(0), expected.data() + 4);
+        EXPECT_EQ(ReadBytes(tocPath), expected);
+        EXPECT_EQ(StoreTest::ModeOf(tocPath), 0640);
+        EXPECT_EQ(StoreTest::PartsIn(builder.path()), QStringList());
+        const std::shared_ptr<StreamSet> reopened = OpenSet(builder.path());
+        EXPECT_FALSE(reopened->IsCorrupt());
+        EXPECT_EQ(reopened->getSize(), c.readable);
+        EXPECT_TRUE(reopened->HasBeenRepaired());
+        const DataObjects::GlobalAndFrameAttributes last = reopened->GetAttributes(c.readable - 1);
+        EXPECT_EQ(last.getGlobalAttribute(QStringLiteral("Run"))->value.value<QString>(),
+                  QString::number(c.readable - 1));
     }
 }
 
@@ -521,6 +540,33 @@ TEST(RepairCorruptStreamSet, FailedSaveDeletesNothing)
     EXPECT_TRUE(QFileInfo(index).isDir());
     EXPECT_FALSE(AdditionalSettings::readSetInfo(builder.path()).repaired);
     // The set reads on as before.
+    EXPECT_EQ(set->getSize(), 3u);
+}
+
+// A camera stream whose table of contents cannot be rewritten fails the repair before anything
+// else changes: the index and the set's reading stay as they were.
+TEST(RepairCorruptStreamSet, AStreamThatCannotBeRecountedFailsTheRepair)
+{
+    Folder folder;
+    Builder builder(folder.Path(QStringLiteral("locked")));
+    builder.addFrameStream(2, 2, 3);
+    const QString index = builder.save();
+    const QString toc = builder.file(QStringLiteral("Camera1-0.ims"));
+    QByteArray header = ReadBytes(toc);
+    qToLittleEndian(std::uint32_t(10), header.data() + 4);
+    ImsFixtures::WriteFile(toc, header);
+    const QByteArray indexBefore = ReadBytes(index);
+    const std::shared_ptr<StreamSet> set = OpenSet(builder.path());
+    ASSERT_TRUE(set->IsCorrupt());
+    // The table of contents gives way to a folder of its name while the set is open.
+    ASSERT_TRUE(QFile::remove(toc));
+    ASSERT_TRUE(QDir().mkpath(toc));
+
+    FakeRepairDialog dialog(true);
+    EXPECT_EQ(RepairCorruptStreamSet(set, dialog), RepairCorruptStreamSetState::RepairFailed);
+    EXPECT_EQ(dialog.calls.last(), QStringLiteral("ReportWriteError %1 %2").arg(builder.path(), toc));
+    EXPECT_EQ(ReadBytes(index), indexBefore);
+    EXPECT_TRUE(QFileInfo(toc).isDir());
     EXPECT_EQ(set->getSize(), 3u);
 }
 

@@ -62,14 +62,16 @@ QString CopyOver(const QString& source, const QString& target)
     }
 }
 
+// Tries again only what may pass by itself; the message ends in the system's reason.
 void CreateFolder(const QString& fixed, const QString& message)
 {
     const int attempts = std::max(1, retryAttempts.load());
     for (int attempt = 1;; ++attempt) {
-        if (QDir().mkpath(fixed))
+        const int error = Private::MakeFolders(fixed);
+        if (error == 0)
             break;
-        if (attempt == attempts)
-            RTE_THROW(Exception, message + fixed);
+        if (attempt == attempts || !Private::MayPass(error))
+            RTE_THROW(Exception, message + fixed + QStringLiteral(": ") + qt_error_string(error));
         Pause();
     }
 }
@@ -208,6 +210,12 @@ void CreateDirectoryHierarchy(const QString& path, const std::string& label)
         fixed.chop(1);
     CreateFolder(fixed, QStringLiteral("Unknown error during 'CreateDirectoryHierarchy' "));
     WaitForAccess(fixed, label);
+}
+
+QString MakeFolders(const QString& path)
+{
+    const int error = Private::MakeFolders(FixPath(path));
+    return error == 0 ? QString() : qt_error_string(error);
 }
 
 bool WaitForAccess(const QString& path, const std::string& /*label*/)

@@ -44,6 +44,9 @@ void SetWritePermission(const QString& path);
 void CreateDirectory(const QString& path, const std::string& label);
 void CreateDirectoryHierarchy(const QString& path, const std::string& label);
 bool WaitForAccess(const QString& path, const std::string& label);
+// Makes the folder with every folder above it that is missing, once: an empty text on success,
+// else the system's reason.
+QString MakeFolders(const QString& path);
 
 // Files
 void CopyFile(const QString& source, const QString& target, bool overwrite);

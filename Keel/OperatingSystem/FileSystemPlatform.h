@@ -12,6 +12,14 @@
 // implementation per platform (FileSystem_linux.cpp).
 namespace RTE::FileSystem::Private {
 
+// Makes the folder with every folder above it that is missing, as Qt's make-path does (an existing
+// folder, or a link to one, is made already). 0 on success, else the errno of the failure.
+int MakeFolders(const QString& path);
+
+// Whether a failure to make a folder may pass by itself, as on a network drive whose view of the
+// folders lags: a folder that may not be written, a file in the way or a name too long never does.
+bool MayPass(int error);
+
 // Puts the file at `from` in place of `to` in one step, replacing an existing
 // file there. Returns an empty text on success, otherwise the system's error text.
 QString ReplaceFile(const QString& from, const QString& to);

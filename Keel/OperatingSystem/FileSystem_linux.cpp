@@ -261,6 +261,47 @@ void Flush(FILE* stream, const QString& failure)
 
 namespace Private {
 
+int MakeFolders(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    const auto made = [&native]() -> int {
+        if (::mkdir(native.constData(), 0777) == 0)
+            return 0;
+        const int error = errno;
+        struct stat status {};
+        // Another process may have made it meanwhile.
+        return error == EEXIST && ::stat(native.constData(), &status) == 0 && S_ISDIR(status.st_mode) ? 0 : error;
+    };
+    const int error = made();
+    if (error != ENOENT)
+        return error;
+    qsizetype slash = path.size() - 1;
+    while (slash > 0 && path.at(slash) == QLatin1Char('/'))
+        --slash;
+    slash = path.lastIndexOf(QLatin1Char('/'), slash);
+    if (slash <= 0)
+        return error;
+    const int above = MakeFolders(path.left(slash));
+    return above != 0 ? above : made();
+}
+
+bool MayPass(int error)
+{
+    switch (error) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EEXIST:
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+    case EINVAL:
+        return false;
+    default:
+        return true;
+    }
+}
+
 QString ReplaceFile(const QString& from, const QString& to)
 {
     if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)

@@ -1,9 +1,17 @@
 // The names of parts: one rule for every store that writes beside its target.
 #include "Keel/OperatingSystem/PartFiles.h"
 
+#include "Keel/Exception.h"
+
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
+
+#include <algorithm>
+#include <climits>
+#include <exception>
+#include <map>
+#include <mutex>
 
 namespace RTE::FileSystem {
 
@@ -26,7 +34,88 @@ const char* KindTag(PartKind kind)
     return "";
 }
 
+struct SetParts
+{
+    std::mutex mutex;
+    std::map<QString, QString> targets;
+};
+
+SetParts& Parts()
+{
+    static SetParts parts;
+    return parts;
+}
+
 } // namespace
+
+void Private::NoteSetPart(const QString& part, const QString& target)
+{
+    SetParts& parts = Parts();
+    const std::lock_guard lock(parts.mutex);
+    parts.targets[part] = target;
+}
+
+void Private::ForgetSetPart(const QString& part)
+{
+    SetParts& parts = Parts();
+    const std::lock_guard lock(parts.mutex);
+    parts.targets.erase(part);
+}
+
+QString PlaceOf(const QString& path)
+{
+    SetParts& parts = Parts();
+    const std::lock_guard lock(parts.mutex);
+    for (const auto& [part, target] : parts.targets) {
+        if (!path.startsWith(part))
+            continue;
+        const QStringView rest = QStringView(path).mid(part.size());
+        if (rest.isEmpty() || rest.startsWith(QLatin1Char('/')) || rest == QLatin1String(".set"))
+            return target + rest.toString();
+    }
+    return path;
+}
+
+void NameTargetInFailure(const QString& part, const QString& target)
+{
+    const std::exception_ptr failure = std::current_exception();
+    if (!failure)
+        return;
+    try {
+        std::rethrow_exception(failure);
+    } catch (Exception& e) {
+        QString message = e.message();
+        if (!part.isEmpty())
+            message.replace(part, target);
+        if (!message.contains(target))
+            message += QLatin1Char('\n') + target;
+        e.setMessage(message);
+        if (auto* file = dynamic_cast<FileError*>(&e); file && !part.isEmpty())
+            file->setFileName(QString(file->fileName()).replace(part, target));
+    } catch (...) {
+        // Not of the family: it stays as it was thrown.
+    }
+}
+
+void RefuseTooLongSetPath(const QString& target)
+{
+    const QFileInfo info(target);
+    const qsizetype folder = QFile::encodeName(info.absolutePath()).size();
+    const qsizetype name = QFile::encodeName(info.fileName()).size();
+    const int longestName = Private::LongestName(info.absolutePath());
+    if (name + 4 > longestName)
+        RTE_THROW(Exception, QStringLiteral("The name of the set %1 is too long: the name of its \".set\" file would "
+                                            "pass the %2 bytes that the file system takes")
+                                 .arg(target)
+                                 .arg(longestName));
+    // The set's folder or a part in its place, and in it an entry or a part.
+    const qsizetype longest = folder + 1 + std::max<qsizetype>(name, LongestPartName) + 1 + LongestPartName;
+    if (longest > PATH_MAX - 1)
+        RTE_THROW(Exception, QStringLiteral("The path of the set %1 is too long: its files would lie at paths of more "
+                                            "than the %2 bytes that the system takes")
+                                 .arg(target)
+                                 .arg(PATH_MAX - 1));
+}
 
 QString PartPath(const QString& target, PartKind kind, std::uint64_t number)
 {

@@ -25,6 +25,26 @@ QString PartPath(const QString& target, PartKind kind, std::uint64_t number);
 // Whether the entry name is that of a part (also of the ".set" file of a part set): hidden names
 // that end in ".part" or ".part.set". Listings of items, sets and stream files leave them out.
 bool IsPartName(const QString& name);
+// The longest name that a part takes: "." and 16 hex digits, ".", a number of up to 20 digits and ".part".
+constexpr int LongestPartName = 43;
+
+// Refuses, before anything is written, a set whose files would lie at paths that the system does
+// not take: its ".set" file, and the entries of its folder and the parts that a store makes beside
+// the set and in it, each counted as long as a part's name (longer than the names of the files
+// that the sets write themselves). RTE::Exception naming the set and saying that its path or name
+// is too long.
+void RefuseTooLongSetPath(const QString& target);
+
+// The path as its user knows it: where it lies in the part of a set that a store of this process
+// is making (PartFolder), or is the part's ".set" file, the part's path is replaced by the set's;
+// any other path comes back as it is.
+QString PlaceOf(const QString& path);
+
+// Called inside the handler of a store's failure: the RTE::Exception being handled names the
+// target where it named the part (the file of a FileError as well), and, when it did not name the
+// target at all, ends in a line that does. Any other exception stays as it is.
+void NameTargetInFailure(const QString& part, const QString& target);
+
 // A free hidden path beside the set, where its old folder and ".set" file lie while a new set takes
 // their place. What lies aside is kept until RemoveAside: should the store be cut off before, it
 // holds what the set was.
@@ -103,6 +123,19 @@ private:
     QString m_path;
     int m_handle = -1;
 };
+
+namespace Private {
+
+// The name of the part of a set that a store of this process makes, for PlaceOf, from its making
+// to its end.
+void NoteSetPart(const QString& part, const QString& target);
+void ForgetSetPart(const QString& part);
+
+// The longest file name that the file system takes in the folder, or in the nearest folder above
+// it that exists.
+int LongestName(const QString& folder);
+
+} // namespace Private
 
 // Holds the renames that put a set in the place of another one to one store at a time, across
 // processes: a lock file beside the set, under the part name of its kind, which the holder

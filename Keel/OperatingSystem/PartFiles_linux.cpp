@@ -9,7 +9,9 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -295,11 +297,31 @@ PartFolder::PartFolder(const QString& target)
     // Beyond the numbers that stores take, so that none of them ever meets it.
     if (m_handle < 0)
         m_path = PartPath(target, PartKind::Set, MostParts + (QRandomGenerator::system()->generate64() >> 2));
+    Private::NoteSetPart(m_path, target);
 }
 
 PartFolder::~PartFolder()
 {
+    Private::ForgetSetPart(m_path);
     Close(m_handle);
+}
+
+int Private::LongestName(const QString& folder)
+{
+    QString existing = folder;
+    for (;;) {
+        errno = 0;
+        const long longest = ::pathconf(Native(existing).constData(), _PC_NAME_MAX);
+        if (longest > 0)
+            return int(std::min<long>(longest, INT_MAX));
+        // No limit at all.
+        if (errno == 0)
+            return INT_MAX;
+        const QString above = QFileInfo(existing).absolutePath();
+        if ((errno != ENOENT && errno != ENOTDIR) || above == existing)
+            return NAME_MAX;
+        existing = above;
+    }
 }
 
 bool RemoveAside(const QString& aside, const QString& target)

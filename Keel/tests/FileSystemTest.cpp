@@ -4,7 +4,10 @@
 #include "Keel/Exception.h"
 
 #include "FileTestSupport.h"
+#include "FullDiskTestSupport.h"
+#include "StoreTestSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -142,14 +145,50 @@ TEST_F(FileSystemTest, CreateDirectoryMakesParentsAndAcceptsExisting)
     EXPECT_TRUE(QFileInfo(path("x/y")).isDir());
 }
 
-TEST_F(FileSystemTest, CreateDirectoryGivesUpWithTheFixedPath)
+// A folder that may not be made never comes by waiting: the creation gives up at once, with the
+// system's reason, where a policy of long pauses would keep a retrying creation far beyond the
+// child's alarm.
+TEST_F(FileSystemTest, CreateDirectoryGivesUpAtOnceWithTheFixedPathAndTheReason)
 {
     write(path("file"), "1");
-    ExpectFailure<RTE::Exception>([&] { FS::CreateDirectory(path("file//sub"), "Set"); },
-                                  QStringLiteral("Unknown error during 'CreateDirectory' ") + path("file/sub"));
-    ExpectFailure<RTE::Exception>(
-        [&] { FS::CreateDirectoryHierarchy(path("file/sub//"), "Set"); },
-        QStringLiteral("Unknown error during 'CreateDirectoryHierarchy' ") + path("file/sub"));
+    QDir().mkpath(path("ro"));
+    setMode(path("ro"), 0555);
+    struct Case
+    {
+        QString given;
+        bool hierarchy;
+        QString message;
+    };
+    const Case cases[] = {
+        {path("file//sub"), false,
+         QStringLiteral("Unknown error during 'CreateDirectory' ") + path("file/sub") + ": " + qt_error_string(ENOTDIR)},
+        {path("file/sub//"), true,
+         QStringLiteral("Unknown error during 'CreateDirectoryHierarchy' ") + path("file/sub") + ": " +
+             qt_error_string(ENOTDIR)},
+        {path("file"), false, QStringLiteral("Unknown error during 'CreateDirectory' ") + path("file") + ": " +
+                                  qt_error_string(EEXIST)},
+        {path("ro/a/b"), true, QStringLiteral("Unknown error during 'CreateDirectoryHierarchy' ") + path("ro/a/b") +
+                                   ": " + qt_error_string(EACCES)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.given.toStdString());
+        const FullDiskTest::ChildOutcome outcome =
+            FullDiskTest::WriteWithFileSizeLimit(std::uint64_t(RLIM_INFINITY), [&]() -> std::string {
+                ::alarm(20);
+                FS::Private::SetRetryPolicy({1000, std::chrono::seconds(10)});
+                if (!StoreTest::BoundByFileModes())
+                    return "file modes cannot bind this process";
+                if (c.hierarchy)
+                    FS::CreateDirectoryHierarchy(c.given, "Set");
+                else
+                    FS::CreateDirectory(c.given, "Set");
+                return "created";
+            });
+        EXPECT_EQ(outcome.code, FullDiskTest::ChildOutcome::Refused) << outcome.message;
+        EXPECT_EQ(QString::fromStdString(outcome.message), c.message);
+    }
+    setMode(path("ro"), 0700);
+    EXPECT_EQ(entries(path("ro")), QStringList());
 }
 
 TEST_F(FileSystemTest, WaitForAccessGivesUpAndCleansItsProbe)

@@ -242,6 +242,55 @@ TEST(PartFiles, CopiesOverAFileStoreLongNames)
     }
 }
 
+// A path of exactly `bytes` bytes: the folder, then a name of the character repeated (filled up
+// with "a"); the folders need not exist.
+QString SetPathOfBytes(const QString& folder, int bytes, const QString& character = QStringLiteral("n"))
+{
+    QString path = folder;
+    while (bytes - int(path.toUtf8().size()) - 1 > 250)
+        path += QLatin1Char('/') + QString(199, QLatin1Char('d'));
+    return path + QLatin1Char('/') + StoreTest::NameOfBytes(bytes - int(path.toUtf8().size()) - 1, QString(), character);
+}
+
+// A set's files lie at its path and 44 bytes more at most (a part's name and a separator), and
+// its ".set" file's name is its own and 4 bytes: both are held against the system's limits, in
+// bytes, before a store writes anything.
+TEST(PartFiles, SetsWhosePathsTheSystemWouldNotTakeAreRefused)
+{
+    QTemporaryDir dir;
+    struct Case
+    {
+        QString target;
+        bool refused;
+        const char* what;
+    };
+    const Case cases[] = {
+        {SetPathOfBytes(dir.path(), 4051), false, nullptr},
+        {SetPathOfBytes(dir.path(), 4052), true, "path"},
+        {SetPathOfBytes(dir.path(), 4051, QStringLiteral("\u20ac")), false, nullptr},
+        {SetPathOfBytes(dir.path(), 4052, QStringLiteral("\u20ac")), true, "path"},
+        {dir.filePath(StoreTest::NameOfBytes(251, QString())), false, nullptr},
+        {dir.filePath(StoreTest::NameOfBytes(252, QString())), true, "name"},
+        {dir.filePath(StoreTest::NameOfBytes(251, QString(), QStringLiteral("\U0001F600"))), false, nullptr},
+        {dir.filePath(StoreTest::NameOfBytes(252, QString(), QStringLiteral("\u00e9"))), true, "name"},
+        // A short name: a part in its place is longer than it.
+        {SetPathOfBytes(dir.path(), 4007) + QStringLiteral("/s"), false, nullptr},
+        {SetPathOfBytes(dir.path(), 4008) + QStringLiteral("/s"), true, "path"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.target.toUtf8().size()) + " bytes");
+        try {
+            FS::RefuseTooLongSetPath(c.target);
+            EXPECT_FALSE(c.refused);
+        } catch (const RTE::Exception& e) {
+            EXPECT_TRUE(c.refused) << e.message().toStdString();
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("The %1 of the set %2 is too long").arg(c.what, c.target)))
+                << e.message().toStdString();
+        }
+    }
+    EXPECT_EQ(StoreTest::EntriesOf(dir.path()), QStringList());
+}
+
 } // namespace
 
 } // namespace part_files_test_file

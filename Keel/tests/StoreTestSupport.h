@@ -20,8 +20,10 @@
 #include <csignal>
 #include <cstdint>
 #include <functional>
+#include <linux/capability.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -68,6 +70,23 @@ inline bool OtherOwner(Owner& owner)
 inline void GiveAway(const QString& path, const Owner& owner)
 {
     ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), owner.user, owner.group), 0) << path.toStdString();
+}
+
+// Lets file modes bind this process as they bind a user: the superuser gives up its power to pass
+// them by, for good (a test does this in a child process). False when it cannot.
+inline bool BoundByFileModes()
+{
+    if (::geteuid() != 0)
+        return true;
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2] = {};
+    if (::syscall(SYS_capget, &header, data) != 0)
+        return false;
+    for (const int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}) {
+        data[0].effective &= ~(1u << capability);
+        data[0].permitted &= ~(1u << capability);
+    }
+    return ::syscall(SYS_capset, &header, data) == 0;
 }
 
 // The process's mode for new files, read without changing it for other threads for long.

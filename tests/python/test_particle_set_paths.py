@@ -151,3 +151,41 @@ def test_a_path_in_bytes_names_the_set_its_text_names(tmp_path, kind, call):
         field = read_particles(path)
     assert field.times().tolist() == [0.0, 1.0, 2.0]
     assert sorted(os.listdir(tmp_path)) == ["Messung ä", "Messung ä.set"]
+
+
+def test_the_set_file_names_the_set_itself_in_its_header(tmp_path):
+    path = tmp_path / "s"
+    # The second store replaces the first: it is made under a hidden name beside the set.
+    for _ in range(2):
+        write_particles(FIELD, str(path))
+        header = (tmp_path / "s.set").read_text(encoding="utf-8").splitlines()[0]
+        assert header == f"// set file <{path}.set> created by NoRix"
+
+
+def long_set_path(root, length):
+    """A path of exactly length bytes below root: folders of 200 bytes, then the set's own name."""
+    path = str(root)
+    while length - len(path) - 1 > 250:
+        path = os.path.join(path, "d" * 199)
+    return os.path.join(path, "s" * (length - len(path) - 1))
+
+
+# The set's files lie at its path and 44 bytes more at most: a hidden part of 43 bytes and its
+# separator, in the set or beside it. The system takes paths of 4,095 bytes.
+@pytest.mark.parametrize("length, fits", [(4000, True), (4051, True), (4052, False), (4074, False),
+                                          (4089, False), (4090, False), (4200, False)])
+def test_a_set_whose_files_would_lie_at_too_long_paths_is_refused_before_anything_is_written(
+        tmp_path, length, fits):
+    path = long_set_path(tmp_path, length)
+    assert len(path.encode()) == length
+    os.makedirs(os.path.dirname(path))
+    if fits:
+        write_particles(FIELD, path)
+        with read_particles(path) as field:
+            assert len(field) == 3 and len(field[2].particles) == 1
+        return
+    before = digest(tmp_path)
+    with pytest.raises(RuntimeError, match="is too long") as raised:
+        write_particles(FIELD, path)
+    assert path in str(raised.value)
+    assert digest(tmp_path) == before

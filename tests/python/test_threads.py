@@ -226,3 +226,45 @@ def test_processes_writing_onto_one_path_all_succeed_and_leave_one_whole_set(tmp
         n = len(last)
         assert n in (1, 2, 3) and len(first) == 3000 and (first["x"] == n).all() and (last["x"] == 24).all()
     assert sorted(os.listdir(tmp_path)) == ["p", "p.set"]
+
+
+# Each call as a daemon thread makes it over and over, on a file or set of its own; the
+# interpreter ends while the threads are inside the calls.
+EXIT_CALLS = {
+    "inscribe": "inscribe(image, f'{folder}/t{n}.im7')",
+    "glean": "glean(f'{folder}/g.im7')",
+    "write_particles": "write_particles(field, f'{folder}/p{n}')",
+    "read_particles": "[block.particles for block in read_particles(f'{folder}/p')]",
+}
+
+
+@pytest.mark.parametrize("call", EXIT_CALLS.values(), ids=EXIT_CALLS.keys())
+def test_the_interpreter_ends_normally_while_daemon_threads_are_inside_a_call(tmp_path, call):
+    child = (
+        "import sys, threading\n"
+        "import numpy as np\n"
+        "from brindle.io.glean import glean\n"
+        "from brindle.io.inscribe import inscribe\n"
+        "from brindle.io.particles import read_particles, write_particles\n"
+        "folder = sys.argv[1]\n"
+        "image = np.arange(512 * 512, dtype=np.uint16).reshape(512, 512)\n"
+        "field = {'times': [0.0, 1.0], 'particles': [np.ones((2000, 4), np.float32)] * 2}\n"
+        "inscribe(image, f'{folder}/g.im7')\n"
+        "write_particles(field, f'{folder}/p')\n"
+        "calls = [0] * 6\n"
+        "def run(n):\n"
+        "    while True:\n"
+        f"        {call}\n"
+        "        calls[n] += 1\n"
+        "for n in range(6):\n"
+        "    threading.Thread(target=run, args=(n,), daemon=True).start()\n"
+        "while min(calls) < 2:\n"
+        "    threading.Event().wait(0.001)\n")
+    env = {**os.environ, "PYTHONPATH": os.pathsep.join(p for p in sys.path if p)}
+    folders = [tmp_path / str(run) for run in range(6)]
+    for folder in folders:
+        folder.mkdir()
+    children = [subprocess.Popen([sys.executable, "-c", child, str(folder)], env=env, stderr=subprocess.PIPE,
+                                 text=True) for folder in folders]
+    outcomes = [(c.wait(timeout=PATIENCE), c.stderr.read()) for c in children]
+    assert outcomes == [(0, "")] * len(children)

@@ -7,9 +7,9 @@
 # For the export alone, the pixel planes of image arrays lie on the arrays' own memory
 # (each plane holds its array): the buffer is gone before inscribe returns. Every other
 # buffer made here owns copies. The interpreter lock is held only while Python objects
-# are read: the export (packing, writing, the file's replacement) and the deletion of the
-# buffer run without it, so a thread that changes an array meanwhile changes what is
-# written, as it would for numpy.tofile.
+# are read or let go: the export (packing, writing, the file's replacement) runs without
+# it, so a thread that changes an array meanwhile changes what is written, as it would
+# for numpy.tofile; the buffer is deleted under it, as its planes give up their arrays.
 cimport cython
 from libc.stdint cimport uint32_t
 from libcpp.memory cimport unique_ptr
@@ -121,7 +121,9 @@ def inscribe(input, path, *, compress=True):
         raise ValueError(refusal)
     with nogil:
         ExportBuffer(buffer.get(), library_path, parameters)
-        buffer.reset()
+    # A keeper that had to wait for the lock inside the buffer's destructor would be ended
+    # there by an interpreter that ends meanwhile, which aborts the process.
+    buffer.reset()
 
 
 @cython.binding(True)
