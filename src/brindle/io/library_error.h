@@ -72,7 +72,9 @@ inline void raiseLibraryError()
     } catch (const std::underflow_error& e) {
         setPythonError(PyExc_ArithmeticError, e.what());
     } catch (const std::exception& e) {
-        setPythonError(isOutOfMemoryMessage(e.what()) ? PyExc_MemoryError : PyExc_RuntimeError, e.what());
+        // RTE::Exception::what makes its text anew on every call: the text is taken once.
+        const char* message = e.what();
+        setPythonError(isOutOfMemoryMessage(message) ? PyExc_MemoryError : PyExc_RuntimeError, message);
     } catch (...) {
         PyErr_SetString(PyExc_RuntimeError, "Unknown exception");
     }
