@@ -42,7 +42,8 @@ void Exception::log() const noexcept
 const char* Exception::what() const noexcept
 {
     try {
-        m_narrow = m_message.toLatin1();
+        if (m_narrow.isNull())
+            m_narrow = m_message.toLatin1();
         return m_narrow.constData();
     } catch (...) {
         return typeid(*this).name();

@@ -24,7 +24,11 @@ public:
     ~Exception() override;
 
     QString message() const { return m_message; }
-    void setMessage(const QString& message) { m_message = message; }
+    void setMessage(const QString& message)
+    {
+        m_message = message;
+        m_narrow.clear();
+    }
     QString sourceFile() const { return m_sourceFile; }
     unsigned int sourceLine() const { return m_sourceLine; }
 
@@ -32,6 +36,8 @@ public:
     void setLocation(const QString& path, unsigned int line);
     // Composes the log record; no sink is attached, so nothing is emitted.
     void log() const noexcept;
+    // The message in Latin-1, made on the first call after the message was set: the text stays
+    // valid while the message stays as it is.
     const char* what() const noexcept override;
 
 private:

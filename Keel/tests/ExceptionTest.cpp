@@ -47,6 +47,18 @@ TEST(Exception, NewExceptionHasNoLocation)
     EXPECT_STREQ(e.what(), "");
 }
 
+TEST(Exception, ATextFromWhatStaysValidWhileTheMessageStays)
+{
+    // A caller may ask twice and read the first answer after the second, as the Python modules do.
+    RTE::Exception e(QString(5000, QLatin1Char('p')));
+    const char* first = e.what();
+    const char* second = e.what();
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(std::string(first), std::string(5000, 'p'));
+    e.setMessage(QStringLiteral("new"));
+    EXPECT_STREQ(e.what(), "new");
+}
+
 TEST(Exception, ParseErrorKeepsPartsApart)
 {
     const RTE::ParseError e(QStringLiteral("t"), 3, 14);
