@@ -17,7 +17,6 @@
 #include <new>
 #include <optional>
 #include <set>
-#include <type_traits>
 #include <vector>
 
 namespace BufferApi::IM7 {
@@ -172,32 +171,11 @@ void TagReader::ApplyArray(std::int32_t type, const std::vector<char>& data)
     else
         plane = m_buffer.CreateAttributePlane(place.name, width, height, elementType);
     I_PlaneBase* values = plane ? plane->GetPlane() : nullptr;
-    if (!values)
-        return;
-    auto fill = [&](const auto& elements) {
-        for (std::size_t i = 0; i < elements.size(); ++i) {
-            const unsigned x = unsigned(i % array->width);
-            const unsigned y = unsigned(i / array->width);
-            if constexpr (std::is_floating_point_v<typename std::decay_t<decltype(elements)>::value_type>)
-                values->SetValue(x, y, elements[i]);
-            else
-                values->SetValueFromInt(x, y, elements[i]);
-        }
-    };
-    switch (array->elementType) {
-    case DT_FLOAT:
-        fill(array->Values<float>());
-        break;
-    case DT_DOUBLE:
-        fill(array->Values<double>());
-        break;
-    case DT_INT32:
-        fill(array->Values<std::int32_t>());
-        break;
-    default:
-        fill(array->Values<std::uint16_t>());
-        break;
-    }
+    // The elements go in as stored: a plane's value setters would clamp infinite floats.
+    if (values && values->GetData() && values->GetDataType() == elementType && values->GetWidth() == width
+        && values->GetHeight() == height)
+        std::memcpy(values->GetData(), array->values,
+                    array->width * array->height * GetDataTypeSize(array->elementType));
 }
 
 void TagReader::ApplyComponentRule(const std::string& name, const QString& value)
