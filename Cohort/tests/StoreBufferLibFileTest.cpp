@@ -452,9 +452,9 @@ TEST(StoreBufferLibFile, ExtendedHeaderRecords)
     ImageBuffer<unsigned short> listed(2, 1, 1, 1, 0, true);
     listed.GetGlobalAttributes().setAttributeValue("abc", std::vector<double>{1.5, 2.5, 3.5});
     listed.GetGlobalAttributes().setAttributeValue("Place", QStringLiteral("Ze\u0142\u00e9"));
-    listed.GetGlobalAttributes().setAttributeValue("TS:Hidden", QStringLiteral("x"));
     ASSERT_TRUE(Store(listed, path, 0, false));
-    const auto more = Tags(ReadAll(path));
+    const QByteArray listedBytes = ReadAll(path);
+    const auto more = Tags(listedBytes);
     ASSERT_GE(more.size(), 7u);
     EXPECT_EQ(more[4].first, 6);
     EXPECT_EQ(more[4].second, QByteArray("Place=Ze?\xe9"));
@@ -464,7 +464,11 @@ TEST(StoreBufferLibFile, ExtendedHeaderRecords)
     ASSERT_EQ(more[6].second.size(), 32);
     EXPECT_EQ(more[6].second.left(8), QByteArray("abc\0\0\0\0\0", 8));
     EXPECT_EQ(At<double>(more[6].second, 24), 3.5);
-    EXPECT_TRUE(more[7].second.startsWith("FrameScaleX0=")) << "the global typed-scalar name is left out";
+    EXPECT_TRUE(more[7].second.startsWith("FrameScaleX0="));
+    // A global text of a typed scalar's name, which a reader drops, is refused before anything is written.
+    listed.GetGlobalAttributes().setAttributeValue("TS:Hidden", QStringLiteral("x"));
+    EXPECT_THROW(Store(listed, path, 0, false), RTE::VerificationFailed);
+    EXPECT_EQ(ReadAll(path), listedBytes);
 
     ImageBuffer<unsigned short> timed(2, 1, 1, 1, 0, true);
     timed.GetGlobalAttributes().setAttributeValue("_Time", QStringLiteral("12:30 \u00b5s \u2192"));
