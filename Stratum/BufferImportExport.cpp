@@ -135,9 +135,13 @@ QString AttributeRefusedByExport(const I_Buffer* buffer, const QString& path, co
 QString TypedScalarRefusedByExport(const I_Buffer* buffer, const QString& path, const FileParameters& parameters)
 {
     const std::string type = FileTypeOf(path);
-    if (!buffer || buffer->GetNumberOfFrames() == 0 || (type != "IM7" && type != "VC7"))
+    if (!buffer || buffer->GetNumberOfFrames() == 0 || !IsBufferFileType(type))
         return {};
-    const bool planes = BoolParameter(parameters, "PlaneTable");
+    const bool olderForm = type != "IM7" && type != "VC7";
+    const bool planes = !olderForm && BoolParameter(parameters, "PlaneTable");
+    if (QString refusal = TypedScalarNameRefusal(buffer, planes, olderForm, QString::fromLatin1(type));
+        !refusal.isEmpty() || olderForm)
+        return refusal;
     if (QString refusal = TypedScalarScaleRefusal(buffer, planes); !refusal.isEmpty())
         return refusal;
     return TypedScalarValueRefusal(buffer, planes, QString::fromLatin1(type));

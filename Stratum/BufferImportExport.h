@@ -28,9 +28,10 @@ QString FramesLeftOutOfExport(const I_Buffer* buffer, const QString& path);
 // read of the file would not give it back; the export itself takes it for the set library's.
 QString AttributeRefusedByExport(const I_Buffer* buffer, const QString& path, const FileParameters& parameters = {},
                                  bool callersProvenance = false);
-// Why the file would refuse a typed scalar of the buffer, whose scale or values it cannot hold
-// (it holds unsigned int values as unsigned short); empty when it would not. The export refuses
-// such a buffer before anything is written.
+// Why the file would not give back a typed scalar of the buffer: its name, element type or frames
+// (TypedScalarNameRefusal), or its scale or values, which it cannot hold (it holds unsigned int
+// values as unsigned short); empty when it would. The export refuses such a buffer before
+// anything is written.
 QString TypedScalarRefusedByExport(const I_Buffer* buffer, const QString& path, const FileParameters& parameters);
 I_Buffer* GetImportInformation(const QString& path, unsigned& sizeX, unsigned& sizeY, unsigned& sizeZ,
                                unsigned& frameCount, bool withAttributes, QVersionNumber& version);

@@ -1183,8 +1183,20 @@ QString FramesLeftOut(const I_Buffer* buffer, const IM7Analysis& analysis, const
     if (dynamic_cast<const I_FrameImage*>(&frame) && frame.GetDataType() != first.GetDataType())
         return differs(QStringLiteral("element type "), ElementTypeName(frame.GetDataType()),
                        ElementTypeName(first.GetDataType()));
-    return differs(QStringLiteral("number of deletable components "), QString::number(DeletableComponents(frame)),
-                   QString::number(DeletableComponents(first)));
+    // The deletable components differ: name the first that one of the two frames lacks.
+    auto lacking = [](const I_Frame& holder, const I_Frame& other) -> std::optional<std::string> {
+        for (unsigned c = 0; c < holder.GetNumberOfComponents(); ++c)
+            if (holder.IsComponentDeletable(int(c)) && other.GetComponentIndex(holder.GetComponentName(int(c))) < 0)
+                return holder.GetComponentName(int(c));
+        return std::nullopt;
+    };
+    const QString every = QStringLiteral(", and a file holds the same typed scalars in every frame.");
+    if (const auto extra = lacking(frame, first))
+        return head + QStringLiteral("components hold \"%1\", which frame 0 lacks").arg(QString::fromLatin1(*extra))
+             + every;
+    const auto missing = lacking(first, frame);
+    return head + QStringLiteral("components lack \"%1\" of frame 0").arg(QString::fromLatin1(missing.value_or("")))
+         + every;
 }
 
 QString OlderFormElementRefusal(const I_Buffer* buffer, const QString& format)
@@ -1216,6 +1228,8 @@ void ValidateBufferForIM7(const I_Buffer* buffer, bool planeTable, bool olderFor
     // A name that reads back as another attribute would report success and lose the value.
     if (const QString refusal = AttributeRefusal(buffer, AttributeTagFileOf(buffer, olderForm, planeTable, format));
         !refusal.isEmpty())
+        RTE_THROW(RTE::Exception, refusal);
+    if (const QString refusal = TypedScalarNameRefusal(buffer, planeTable, olderForm, format); !refusal.isEmpty())
         RTE_THROW(RTE::Exception, refusal);
     const I_Frame& first = *buffer->GetFrame(0);
     for (const std::string& name : TypedScalarComponents(first)) {
@@ -1305,6 +1319,63 @@ QString AttributeRefusal(const I_Buffer* buffer, const IM7::AttributeTagFile& fi
         for (const auto& [name, attribute] : buffer->GetFrame(f)->GetAttributes())
             if (QString why = refusal(*attribute, int(f)); !why.isEmpty())
                 return why;
+    return {};
+}
+
+QString TypedScalarNameRefusal(const I_Buffer* buffer, bool planeTable, bool olderForm, const QString& format)
+{
+    const IM7Analysis analysis = AnalyseBufferForIM7(buffer);
+    const bool flagsAsIsValid = !olderForm && FlagsTravelAsIsValid(analysis.bufferFormat, planeTable);
+    const I_Frame& first = *buffer->GetFrame(0);
+    const std::vector<std::string> names = TypedScalarComponents(first);
+    auto refused = [&](const std::string& name, unsigned f, const QString& why) {
+        return QStringLiteral("Can't export the component \"%1\" of frame %2 to %3: %4.")
+            .arg(QString::fromLatin1(name))
+            .arg(f)
+            .arg(format, why);
+    };
+    for (unsigned f = 0; f < analysis.frameCount; ++f) {
+        const I_Frame& frame = *buffer->GetFrame(f);
+        const auto* vector = dynamic_cast<const I_FrameVector*>(&frame);
+        for (unsigned c = 0; c < frame.GetNumberOfComponents(); ++c) {
+            if (!frame.IsComponentDeletable(int(c)))
+                continue;
+            const std::string name = frame.GetComponentName(int(c));
+            if (olderForm) {
+                // The data block holds the peak ratio of vectors of several choices, and nothing else.
+                if (vector && vector->GetNumberOfChoices() > 1 && name == PeakRatioName)
+                    continue;
+                return refused(name, f, QStringLiteral("the older buffer files hold no typed scalars"));
+            }
+            if (!IsTypedScalarType(frame.GetComponentDataType(int(c))))
+                return refused(name, f,
+                               QStringLiteral("the file holds typed scalars of double, float, int, unsigned int, "
+                                              "unsigned short and unsigned char values, and no %1 ones")
+                                   .arg(ElementTypeName(frame.GetComponentDataType(int(c)))));
+            if (!StartsWith(name, TypedScalarPrefix))
+                return refused(name, f,
+                               QStringLiteral("the file holds it as a typed scalar, and typed scalars are named "
+                                              "\"TS:\" and a name: it would come back as \"TS:%1\"")
+                                   .arg(QString::fromLatin1(name)));
+            if (flagsAsIsValid && name == IsValidName)
+                return refused(name, f,
+                               QStringLiteral("a file of one-choice vectors holds the enabled flags under that name"));
+            if (std::find(names.begin(), names.end(), name) == names.end())
+                return refused(name, f,
+                               QStringLiteral("frame 0 lacks it, and the file holds the typed scalars of frame 0 in "
+                                              "every frame"));
+        }
+        for (const std::string& name : names)
+            if (frame.GetComponentIndex(name) < 0)
+                return QStringLiteral("Can't export the typed scalar \"%1\" to %2: frame %3 lacks it, and the file "
+                                      "holds a typed scalar in every frame.")
+                    .arg(QString::fromLatin1(name), format)
+                    .arg(f);
+    }
+    if (const std::vector<const I_AttributeVolume*> volumes = VolumeScalars(*buffer); olderForm && !volumes.empty())
+        return QStringLiteral("Can't export the typed scalar \"%1\" to %2: the older buffer files hold no typed "
+                              "scalars.")
+            .arg(QString::fromLatin1(volumes.front()->GetName()), format);
     return {};
 }
 

@@ -52,6 +52,13 @@ IM7::AttributeTagFile AttributeTagFileOf(const I_Buffer* buffer, bool olderForm,
 // empty when every one would. The writer's own tags (frame scales) are not asked.
 QString AttributeRefusal(const I_Buffer* buffer, const IM7::AttributeTagFile& file);
 
+// Why the file would not give back a component of the buffer beside those of the frames' kind
+// as itself: it holds them as typed scalars, which are named "TS:" and a name, of the element
+// types that its records hold, the same in every frame (the older files none but the peak ratio of
+// vectors of several choices), and holds the enabled flags of one-choice vectors under
+// "TS:isValid" in the single-block layout. Empty when it gives back all.
+QString TypedScalarNameRefusal(const I_Buffer* buffer, bool planeTable, bool olderForm, const QString& format);
+
 // Why the file cannot hold the scale of one of the buffer's typed scalars (its record has a
 // fixed size); empty when it holds them all. Frame scales are not asked: tags keep them in full.
 QString TypedScalarScaleRefusal(const I_Buffer* buffer, bool planeTable);

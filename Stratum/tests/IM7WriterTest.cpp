@@ -666,18 +666,31 @@ TEST(IM7Writer, ExportLeavesTheBufferAsItWas)
     frame->SetVector(1, 1, 0, 2.0, 3.0, 0);
     frame->SetEnabled(1, 1, 0, true);
     frame->SetEnabled(0, 0, 0, false);
-    const unsigned own = frame->AddComponent("TS:isValid", DT_WORD);
-    frame->SetValue(int(own), 2, 1, 0, 7);
     const unsigned components = frame->GetNumberOfComponents();
     Folder folder;
     ExportBuffer(buffer.get(), folder.Path("v.vc7"), {});
     ASSERT_EQ(frame->GetNumberOfComponents(), components);
-    EXPECT_EQ(frame->GetValue(frame->GetComponentIndex("TS:isValid"), 2, 1, 0), 7.0);
     const auto back = Import(folder.Path("v.vc7"));
     auto* read = dynamic_cast<I_FrameVector*>(back->GetFrame(0));
     ASSERT_NE(read, nullptr);
     EXPECT_FALSE(read->IsEnabled(0, 0, 0));
     EXPECT_TRUE(read->IsEnabled(1, 1, 0));
+    // A typed scalar of the name under which the file holds the enabled flags would not come back:
+    // it is refused before anything is written, and stays as it was.
+    const std::vector<std::uint8_t> written = FileBytes(folder.Path("v.vc7"));
+    const unsigned own = frame->AddComponent("TS:isValid", DT_WORD);
+    frame->SetValue(int(own), 2, 1, 0, 7);
+    EXPECT_EQ(MessageOf([&] { ExportBuffer(buffer.get(), folder.Path("v.vc7"), {}); }),
+              QStringLiteral("Can't export the component \"TS:isValid\" of frame 0 to VC7: a file of one-choice "
+                             "vectors holds the enabled flags under that name."));
+    EXPECT_EQ(FileBytes(folder.Path("v.vc7")), written);
+    EXPECT_EQ(frame->GetValue(frame->GetComponentIndex("TS:isValid"), 2, 1, 0), 7.0);
+    // In the plane-table layout it is a typed scalar like any other.
+    ExportBuffer(buffer.get(), folder.Path("v.vc7"), {{"PlaneTable", true}});
+    const auto table = Import(folder.Path("v.vc7"));
+    const I_Frame& kept = *table->GetFrame(0);
+    ASSERT_GE(kept.GetComponentIndex("TS:isValid"), 0);
+    EXPECT_EQ(kept.GetValue(kept.GetComponentIndex("TS:isValid"), 2, 1, 0), 7.0);
 }
 
 // The enabled flags of one-choice vector frames go out as the typed-scalar record "isValid",
@@ -1195,6 +1208,13 @@ TEST(BufferFiles, OlderVectorFileRoundTrip)
 {
     const auto buffer = MakeBuffer(Kind::Vector2Four, 3);
     Folder folder;
+    // The older files hold no typed scalars: one is refused, and the vectors come back without it.
+    EXPECT_EQ(MessageOf([&] { ExportBuffer(buffer.get(), folder.Path("v.vec"), {}); }),
+              QStringLiteral("Can't export the component \"TS:height\" of frame 0 to IMG/DEZ/VEC: the older buffer "
+                             "files hold no typed scalars."));
+    EXPECT_TRUE(folder.Entries().isEmpty());
+    for (unsigned f = 0; f < buffer->GetNumberOfFrames(); ++f)
+        buffer->GetFrame(f)->RemoveComponentByName("TS:height");
     ExportBuffer(buffer.get(), folder.Path("v.vec"), {});
     const auto back = Import(folder.Path("v.vec"));
     ASSERT_EQ(back->GetNumberOfFrames(), 2u);
