@@ -155,6 +155,8 @@ void ExportBuffer(const I_Buffer* buffer, const QString& path, FileParameters pa
         RTE_THROW(RTE::Exception, refusal);
     if (const QString refusal = AttributeRefusedByExport(buffer, path, parameters); !refusal.isEmpty())
         RTE_THROW(RTE::Exception, refusal);
+    if (const QString refusal = TypedScalarRefusedByExport(buffer, path, parameters); !refusal.isEmpty())
+        RTE_THROW(RTE::Exception, refusal);
     const QString mapped = RTE::FileSystem::LinuxDriveMapping(path);
     // The file is written as a part beside its place, which it takes only when whole.
     RTE::FileSystem::PartFile part(mapped);
