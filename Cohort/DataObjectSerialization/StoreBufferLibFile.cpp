@@ -258,6 +258,24 @@ QString ObjectAttributeRefusal(const DataObjects::Variant& object, bool planeWis
     return {};
 }
 
+// Why the file would not give back a scalar field of the object: vectors of one choice stored in
+// one block hold their enabled flags as the field "isValid", in the place of one of that name.
+QString ObjectScalarFieldRefusal(const DataObjects::Variant& object, bool planeWise)
+{
+    const auto* vectors = dynamic_cast<const DataObjects::VectorBuffer*>(&object);
+    if (!vectors || planeWise || vectors->getFrameCount() == 0 || vectors->getFrame(0).GetChoicesCount() != 1)
+        return {};
+    for (unsigned int i = 0; i < vectors->getFrameCount(); ++i)
+        for (unsigned int z = 0; z < vectors->getFrame(i).GetDepth(); ++z)
+            for (const QString& name : {IsValidName, TypedScalarPrefix + IsValidName})
+                if (vectors->GetVectorField(i, z).GetScalarFields().Contains(name))
+                    return QStringLiteral("Can't export the typed scalar \"%1\" of frame %2 to VC7: a file of "
+                                          "one-choice vectors holds the enabled flags under that name.")
+                        .arg(name)
+                        .arg(i);
+    return {};
+}
+
 } // namespace
 
 StoreBufferLibFile::StoreBufferLibFile(const QString& path) : m_path(path)
@@ -342,6 +360,8 @@ bool StoreBufferLibFile::store(const DataObjects::Variant& object)
             Private::RefusePlainFolder(RTE::FileSystem::LinuxDriveMapping(m_path));
             // Nothing is written for an object that would not come back as it is.
             if (const QString refusal = ObjectAttributeRefusal(object, m_planeWise); !refusal.isEmpty())
+                RTE_THROW(RTE::VerificationFailed, refusal);
+            if (const QString refusal = ObjectScalarFieldRefusal(object, m_planeWise); !refusal.isEmpty())
                 RTE_THROW(RTE::VerificationFailed, refusal);
             // A step that raises leaves stored false.
             if (const auto* images = dynamic_cast<const DataObjects::ImageBufferVariant*>(&object))

@@ -602,6 +602,34 @@ TEST(StoreBufferLibFile, VectorBuffersOfOneAndFourChoicesReadBackEqual)
                     }
 }
 
+// One-choice vectors stored in one block hold their enabled flags as the field "isValid": a field of
+// that name is refused before anything is written.
+TEST(StoreBufferLibFile, AFieldOfTheNameOfTheEnabledFlagsIsRefusedWhereTheFlagsTakeIt)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("valid.vc7"));
+    auto buffer = VectorSample(1, false, 1, 2);
+    ASSERT_TRUE(Store(*buffer, path, 0, false));
+    const QByteArray before = ReadAll(path);
+    for (const char* name : {"isValid", "TS:isValid"}) {
+        SCOPED_TRACE(name);
+        auto flagged = VectorSample(1, false, 1, 2);
+        DataObjects::ScalarField<float> own(3, 2, Mv::LinearScale(1.0, 0.0, QStringLiteral("n")));
+        own.begin()[4] = 7.0f;
+        flagged->GetVectorField(1, 0).GetScalarFields().Add(QString::fromLatin1(name), std::move(own));
+        try {
+            Store(*flagged, path, 0, false);
+            ADD_FAILURE() << "stored";
+        } catch (const RTE::VerificationFailed& refusal) {
+            EXPECT_EQ(refusal.message(), QStringLiteral("Can't export the typed scalar \"%1\" of frame 1 to VC7: a "
+                                                        "file of one-choice vectors holds the enabled flags under that "
+                                                        "name.")
+                                             .arg(QString::fromLatin1(name)));
+        }
+        EXPECT_EQ(ReadAll(path), before);
+    }
+}
+
 TEST(StoreBufferLibFile, VectorHeadersAndPlaneHeads)
 {
     QTemporaryDir dir;
