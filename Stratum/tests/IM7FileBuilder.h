@@ -578,6 +578,23 @@ inline std::vector<EdgeValueArray> EdgeValueArrays()
             {"Words2D", 16, 2, 2, words},      {"Doubles2D", 17, 4, 2, doubles}};
 }
 
+// Tags of the names that readers take as instructions or make into others, for a file of three
+// frames, with the edge-value arrays and texts that only the UTF-8 tag holds whole.
+inline Bytes ReservedNameTags()
+{
+    Bytes tags;
+    for (const char* name : {"ComponentName0", "Components used", "Frame_RGB_MATRIX", "FrameTimes", "PivDt",
+                             "PreferredDisplayMode", "Title1", "COMPONENT_INDEX1", "DisplayReplaceByZero", "SourceSet",
+                             "ExpPathValue_x", "LoadSet", "AcqTime1", "Acq.Time2"})
+        tags.Append(StringTag(name, "2"));
+    tags.Append(StringTag("Overlay", "1,2")).Append(StringTag("TS:note", "x"));
+    tags.Append(StringTag("Note", "a")).Append(StringTag("Note", std::string("a\0b", 3), 19));
+    tags.Append(StringTag("_Comment", "\xe6\xb8\xa9", 19));
+    for (const EdgeValueArray& array : EdgeValueArrays())
+        tags.Append(array.TagBytes());
+    return tags;
+}
+
 // The smallest file: one 2 x 2 unsigned-short frame of the values 1, 2, 3, 4.
 inline Bytes SmallestFile()
 {

@@ -241,6 +241,8 @@ REFUSED_ROUND_TRIPS = {
                       "scalars.",
     "im7-content.img": "Can't export the attribute \"Acq.Time\" of frame 0 to IMG: the older buffer files hold arrays "
                        "of one row of float, int or unsigned short values only.",
+    "reserved-names.img": "Can't export the buffer attribute \"Doubles\" to IMG: the older buffer files hold arrays "
+                          "of one row of float, int or unsigned short values only.",
 }
 
 
