@@ -243,9 +243,8 @@ QString ObjectAttributeRefusal(const DataObjects::Variant& object, bool planeWis
             // A global scalar of a typed scalar's name is left out like a text of that name.
             if (kind == AttributeTagKind::None && scalar)
                 kind = AttributeTagKind::Text;
-            if (QString why =
-                    AttributeTagRefusal(attribute.name, frame, kind, scalar ? attribute.value.toString() : QString(), file);
-                !why.isEmpty())
+            const QString text = scalar ? attribute.value.toString() : QString();
+            if (QString why = AttributeTagRefusal(attribute.name, frame, kind, text, file); !why.isEmpty())
                 return why;
         }
         return QString();

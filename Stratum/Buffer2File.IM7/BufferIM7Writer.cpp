@@ -1308,8 +1308,8 @@ QString AttributeRefusal(const I_Buffer* buffer, const IM7::AttributeTagFile& fi
     for (const auto& [name, attribute] : buffer->GetAttributes()) {
         if (IsOwnTagAttribute(name)) {
             if (!dynamic_cast<const I_Attribute<QString>*>(attribute))
-                return IM7::AttributeLeftOutRefusal(name, -1, file.format,
-                                                    QStringLiteral("the file holds it as a text in a place of its own"));
+                return IM7::AttributeLeftOutRefusal(
+                    name, -1, file.format, QStringLiteral("the file holds it as a text in a place of its own"));
             continue;
         }
         if (QString why = refusal(*attribute, -1); !why.isEmpty())

@@ -353,10 +353,10 @@ QString Refused(const std::string& name, int frame, const QString& format, const
 bool Reserves(const ReservedAttributeName& row, const std::string& name, int frame, AttributeTagKind kind,
               const QString& text, const AttributeTagFile& file)
 {
-    using W = ReservedAttributeName::When;
-    if (!(row.readers & (1u << unsigned(file.reader)))
-        || !(row.scope & (frame < 0 ? ReservedAttributeName::OfBuffer : ReservedAttributeName::OfFrame))
-        || !(row.kinds & (kind == AttributeTagKind::Text ? ReservedAttributeName::Texts : ReservedAttributeName::Arrays)))
+    using R = ReservedAttributeName;
+    using W = R::When;
+    if (!(row.readers & (1u << unsigned(file.reader))) || !(row.scope & (frame < 0 ? R::OfBuffer : R::OfFrame))
+        || !(row.kinds & (kind == AttributeTagKind::Text ? R::Texts : R::Arrays)))
         return false;
     std::string compared = name;
     if (row.stem) {
@@ -440,7 +440,8 @@ QString AttributeTagRefusal(const std::string& name, int frame, AttributeTagKind
                        .arg(file.frameCount)
                        .arg(AttributeInMessage(place.name, place.frame));
         }
-        return Refused(name, frame, format, QStringLiteral("it is stored as \"%1\", %2").arg(QString::fromUtf8(stored), back));
+        return Refused(name, frame, format,
+                       QStringLiteral("it is stored as \"%1\", %2").arg(QString::fromUtf8(stored), back));
     }
     for (const ReservedAttributeName& row : ReservedAttributeNames())
         if (Reserves(row, name, frame, kind, text, file))

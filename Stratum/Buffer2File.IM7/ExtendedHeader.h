@@ -86,7 +86,8 @@ struct AttributeTagFile
     QString format; // names the file type in the refusals
     // The buffer attribute "PreferredDisplayMode" is there.
     bool preferredDisplayMode = false;
-    // The read keeps "DisplayReplaceByZero" of the buffer, of the frames.
+    // The read keeps the buffer's, the frames' "DisplayReplaceByZero", which it masks by and
+    // removes otherwise.
     bool replaceByZeroKept = false;
     bool frameReplaceByZeroKept = false;
     // Where the buffer came from no read of a set, the names of the provenance that such a read
