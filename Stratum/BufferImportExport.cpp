@@ -66,6 +66,12 @@ bool IsBufferFileType(const std::string& type)
     return type == "IMG" || type == "DEZ" || type == "VEC" || type == "IM7" || type == "VC7";
 }
 
+bool BoolParameter(const FileParameters& parameters, const char* key)
+{
+    const auto found = parameters.find(key);
+    return found != parameters.end() && std::holds_alternative<bool>(found->second) && std::get<bool>(found->second);
+}
+
 void RefreshLoadAttributes(I_Buffer& buffer, const QString& path)
 {
     C_BufferAttributes attributes(&buffer);
@@ -106,23 +112,36 @@ QString FramesLeftOutOfExport(const I_Buffer* buffer, const QString& path)
     return type == "IM7" || type == "VC7" ? QString() : OlderFormElementRefusal(buffer, format);
 }
 
-QString AttributeRefusedByExport(const I_Buffer* buffer, const QString& path)
+QString AttributeRefusedByExport(const I_Buffer* buffer, const QString& path, const FileParameters& parameters,
+                                 bool callersProvenance)
 {
     const std::string type = FileTypeOf(path);
     if (!buffer || buffer->GetNumberOfFrames() == 0 || !IsBufferFileType(type))
         return {};
-    return AttributeRefusal(buffer, AnalyseBufferForIM7(buffer).frameCount, type != "IM7" && type != "VC7",
-                            QString::fromLatin1(type));
+    const bool olderForm = type != "IM7" && type != "VC7";
+    IM7::AttributeTagFile file =
+        AttributeTagFileOf(buffer, olderForm, !olderForm && BoolParameter(parameters, "PlaneTable"),
+                           QString::fromLatin1(type));
+    file.callersProvenance = callersProvenance;
+    if (callersProvenance) {
+        // What the import takes from the path it reads.
+        const QString mapped = RTE::FileSystem::LinuxDriveMapping(path);
+        if (mapped.size() >= 2)
+            file.pathValues = CreateAttributesFromPathValues(mapped, true);
+    }
+    return AttributeRefusal(buffer, file);
 }
 
 QString TypedScalarRefusedByExport(const I_Buffer* buffer, const QString& path, const FileParameters& parameters)
 {
     const std::string type = FileTypeOf(path);
-    if (!buffer || buffer->GetNumberOfFrames() == 0 || (type != "IM7" && type != "VC7"))
+    if (!buffer || buffer->GetNumberOfFrames() == 0 || !IsBufferFileType(type))
         return {};
-    const auto planeTable = parameters.find("PlaneTable");
-    const bool planes = planeTable != parameters.end() && std::holds_alternative<bool>(planeTable->second)
-                     && std::get<bool>(planeTable->second);
+    const bool olderForm = type != "IM7" && type != "VC7";
+    const bool planes = !olderForm && BoolParameter(parameters, "PlaneTable");
+    if (QString refusal = TypedScalarNameRefusal(buffer, planes, olderForm, QString::fromLatin1(type));
+        !refusal.isEmpty() || olderForm)
+        return refusal;
     if (QString refusal = TypedScalarScaleRefusal(buffer, planes); !refusal.isEmpty())
         return refusal;
     return TypedScalarValueRefusal(buffer, planes, QString::fromLatin1(type));
@@ -134,7 +153,9 @@ void ExportBuffer(const I_Buffer* buffer, const QString& path, FileParameters pa
     std::unique_ptr<I_Buffer2File> plugin = FindPlugin(type, true);
     if (const QString refusal = FramesLeftOutOfExport(buffer, path); !refusal.isEmpty())
         RTE_THROW(RTE::Exception, refusal);
-    if (const QString refusal = AttributeRefusedByExport(buffer, path); !refusal.isEmpty())
+    if (const QString refusal = AttributeRefusedByExport(buffer, path, parameters); !refusal.isEmpty())
+        RTE_THROW(RTE::Exception, refusal);
+    if (const QString refusal = TypedScalarRefusedByExport(buffer, path, parameters); !refusal.isEmpty())
         RTE_THROW(RTE::Exception, refusal);
     const QString mapped = RTE::FileSystem::LinuxDriveMapping(path);
     // The file is written as a part beside its place, which it takes only when whole.

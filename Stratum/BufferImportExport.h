@@ -20,12 +20,18 @@ void ExportBuffer(const I_Buffer* buffer, const QString& path, FileParameters pa
 QString FramesLeftOutOfExport(const I_Buffer* buffer, const QString& path);
 // Why the file would not give back an attribute of the buffer as itself: a file stores frame
 // attributes as their name followed by the frame's number, and reads a name that ends in the
-// number of one of its frames as that frame's attribute. Empty when it would give back all.
-// The export refuses such a buffer before anything is written.
-QString AttributeRefusedByExport(const I_Buffer* buffer, const QString& path);
-// Why the file would refuse a typed scalar of the buffer, whose scale or values it cannot hold
-// (it holds unsigned int values as unsigned short); empty when it would not. The export refuses
-// such a buffer before anything is written.
+// number of one of its frames as that frame's attribute; the readers take some names as
+// instructions (IM7::ReservedAttributeNames); the older files hold fewer kinds of arrays. Empty
+// when it would give back all. The export refuses such a buffer before anything is written.
+// With callersProvenance the buffer came from no read of a set, so that the provenance such a
+// read gives (set, source, the path values of the file) is the caller's and is refused where a
+// read of the file would not give it back; the export itself takes it for the set library's.
+QString AttributeRefusedByExport(const I_Buffer* buffer, const QString& path, const FileParameters& parameters = {},
+                                 bool callersProvenance = false);
+// Why the file would not give back a typed scalar of the buffer: its name, element type or frames
+// (TypedScalarNameRefusal), or its scale or values, which it cannot hold (it holds unsigned int
+// values as unsigned short); empty when it would. The export refuses such a buffer before
+// anything is written.
 QString TypedScalarRefusedByExport(const I_Buffer* buffer, const QString& path, const FileParameters& parameters);
 I_Buffer* GetImportInformation(const QString& path, unsigned& sizeX, unsigned& sizeY, unsigned& sizeZ,
                                unsigned& frameCount, bool withAttributes, QVersionNumber& version);

@@ -86,6 +86,7 @@ int main(int argc, char** argv)
         HeaderFields h;
         h.frames = 3;
         Write(folder, "numbered-names.im7", PlainFile(h, Words(std::vector<std::uint16_t>(12, 5)), NumberedNameTags()));
+        Write(folder, "reserved-names.im7", PlainFile(h, Words(std::vector<std::uint16_t>(12, 5)), ReservedNameTags()));
     }
     return 0;
 }

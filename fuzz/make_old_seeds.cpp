@@ -92,5 +92,6 @@ int main(int argc, char** argv)
     OldHeaderFields numbered;
     numbered.frames = 3;
     Write(folder, "numbered-names.img", OldFile(numbered, Words(std::vector<std::uint16_t>(12, 5)), NumberedNameTags()));
+    Write(folder, "reserved-names.img", OldFile(numbered, Words(std::vector<std::uint16_t>(12, 5)), ReservedNameTags()));
     return 0;
 }

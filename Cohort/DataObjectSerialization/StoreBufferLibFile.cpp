@@ -162,18 +162,21 @@ bool ChangesInLatin1(const QString& text)
     return QString::fromLatin1(text.toLatin1()) != text;
 }
 
+bool IsOwnTag(const std::string& name)
+{
+    return name == std::string(Attr::comment) || name == std::string(Attr::date) || name == std::string(Attr::time);
+}
+
 // What the attribute block writes for an attribute: a text tag for a scalar, an array tag for a
-// list; nothing for values of other kinds, for typed scalars and for the global comment, date
-// and time, which have tags of their own.
+// list; nothing for values of other kinds, for global scalars of typed scalars' names and for the
+// global comment, date and time, which have tags of their own.
 AttributeTagKind TagOf(const DataObjects::Attribute& attribute, bool global)
 {
     const std::string& name = attribute.name;
-    if (global
-        && (name == std::string(Attr::comment) || name == std::string(Attr::date) || name == std::string(Attr::time)
-            || name.compare(0, 3, "TS:") == 0))
+    if (global && IsOwnTag(name))
         return AttributeTagKind::None;
     if (attribute.value.IsScalar())
-        return AttributeTagKind::Text;
+        return global && name.compare(0, 3, "TS:") == 0 ? AttributeTagKind::None : AttributeTagKind::Text;
     switch (attribute.value.GetType()) {
     case DataObjects::AttributeValue::UInt16List:
     case DataObjects::AttributeValue::Int32List:
@@ -191,6 +194,7 @@ struct ObjectAttributes
     const DataObjects::Attributes* global = nullptr;
     std::vector<const DataObjects::Attributes*> frames;
     QString format;
+    bool vectors = false;
 };
 
 template <class Buffer>
@@ -204,25 +208,45 @@ ObjectAttributes AttributesOfFrames(const Buffer& buffer, const QString& format)
 
 // Why an attribute of the object would not come back from the file as itself: frame attributes
 // are stored as their name followed by the frame's number, and a name that ends in the number of
-// one of the file's frames reads back as that frame's. Empty when every one comes back.
-QString ObjectAttributeRefusal(const DataObjects::Variant& object)
+// one of the file's frames reads back as that frame's; the reader takes some names as
+// instructions. Empty when every one comes back. The provenance that the set library's loads give
+// an object is its own: a load gives it anew.
+QString ObjectAttributeRefusal(const DataObjects::Variant& object, bool planeWise)
 {
     ObjectAttributes attributes;
     if (const auto* images = dynamic_cast<const DataObjects::ImageBufferVariant*>(&object))
         attributes = AttributesOfFrames(*images, QStringLiteral("IM7"));
     else if (const auto* colours = dynamic_cast<const DataObjects::RGBImageBuffer*>(&object))
         attributes = AttributesOfFrames(*colours, QStringLiteral("IM7"));
-    else if (const auto* vectors = dynamic_cast<const DataObjects::VectorBuffer*>(&object))
+    else if (const auto* vectors = dynamic_cast<const DataObjects::VectorBuffer*>(&object)) {
         attributes = AttributesOfFrames(*vectors, QStringLiteral("VC7"));
-    else
+        attributes.vectors = true;
+    } else
         return {};
-    const auto frameCount = unsigned(attributes.frames.size());
+    AttributeTagFile file;
+    file.reader = TagListReader::Objects;
+    file.frameCount = unsigned(attributes.frames.size());
+    file.format = attributes.format;
+    file.preferredDisplayMode = attributes.global->contains(Attr::preferredDisplayMode);
+    // The load masks images stored in one block by the value, and removes it from every frame.
+    file.replaceByZeroKept = planeWise || attributes.vectors;
     auto refusal = [&](const DataObjects::Attributes& container, int frame) {
-        for (const DataObjects::Attribute& attribute : container.toStdVector())
-            if (QString why = AttributeTagRefusal(attribute.name, frame, TagOf(attribute, frame < 0), frameCount,
-                                                  attributes.format);
-                !why.isEmpty())
+        for (const DataObjects::Attribute& attribute : container.toStdVector()) {
+            const bool scalar = attribute.value.IsScalar();
+            if (frame < 0 && IsOwnTag(attribute.name)) {
+                if (!scalar)
+                    return AttributeLeftOutRefusal(attribute.name, frame, file.format,
+                                                   QStringLiteral("the file holds it as a text in a place of its own"));
+                continue;
+            }
+            AttributeTagKind kind = TagOf(attribute, frame < 0);
+            // A global scalar of a typed scalar's name is left out like a text of that name.
+            if (kind == AttributeTagKind::None && scalar)
+                kind = AttributeTagKind::Text;
+            const QString text = scalar ? attribute.value.toString() : QString();
+            if (QString why = AttributeTagRefusal(attribute.name, frame, kind, text, file); !why.isEmpty())
                 return why;
+        }
         return QString();
     };
     if (QString why = refusal(*attributes.global, -1); !why.isEmpty())
@@ -230,6 +254,24 @@ QString ObjectAttributeRefusal(const DataObjects::Variant& object)
     for (std::size_t i = 0; i < attributes.frames.size(); ++i)
         if (QString why = refusal(*attributes.frames[i], int(i)); !why.isEmpty())
             return why;
+    return {};
+}
+
+// Why the file would not give back a scalar field of the object: vectors of one choice stored in
+// one block hold their enabled flags as the field "isValid", in the place of one of that name.
+QString ObjectScalarFieldRefusal(const DataObjects::Variant& object, bool planeWise)
+{
+    const auto* vectors = dynamic_cast<const DataObjects::VectorBuffer*>(&object);
+    if (!vectors || planeWise || vectors->getFrameCount() == 0 || vectors->getFrame(0).GetChoicesCount() != 1)
+        return {};
+    for (unsigned int i = 0; i < vectors->getFrameCount(); ++i)
+        for (unsigned int z = 0; z < vectors->getFrame(i).GetDepth(); ++z)
+            for (const QString& name : {IsValidName, TypedScalarPrefix + IsValidName})
+                if (vectors->GetVectorField(i, z).GetScalarFields().Contains(name))
+                    return QStringLiteral("Can't export the typed scalar \"%1\" of frame %2 to VC7: a file of "
+                                          "one-choice vectors holds the enabled flags under that name.")
+                        .arg(name)
+                        .arg(i);
     return {};
 }
 
@@ -325,7 +367,9 @@ bool StoreBufferLibFile::store(const DataObjects::Variant& object)
             // A folder at the path never takes the file's place; one that holds files is told early.
             Private::RefusePlainFolder(RTE::FileSystem::LinuxDriveMapping(m_path));
             // Nothing is written for an object that would not come back as it is.
-            if (const QString refusal = ObjectAttributeRefusal(object); !refusal.isEmpty())
+            if (const QString refusal = ObjectAttributeRefusal(object, m_planeWise); !refusal.isEmpty())
+                RTE_THROW(RTE::VerificationFailed, refusal);
+            if (const QString refusal = ObjectScalarFieldRefusal(object, m_planeWise); !refusal.isEmpty())
                 RTE_THROW(RTE::VerificationFailed, refusal);
             // A step that raises leaves stored false.
             if (const auto* images = dynamic_cast<const DataObjects::ImageBufferVariant*>(&object))
@@ -817,12 +861,10 @@ void StoreBufferLibFile::storeAttributeBlock(const std::vector<FrameScales>& sca
         write(data.data(), data.size());
     };
     auto nameValue = [&](const std::string& name, const QString& value) {
-        QByteArray latin1 = value.toLatin1();
-        if (const qsizetype nul = latin1.indexOf('\0'); nul >= 0)
-            latin1.truncate(nul);
-        tag(TagString, name + "=" + latin1.toStdString());
-        if (QString::fromLatin1(latin1) != value)
-            tag(TagStringUtf8, name + "=" + value.toUtf8().toStdString());
+        const TextTagData tags = TextTags(name, value);
+        tag(TagString, tags.latin1);
+        if (tags.utf8)
+            tag(TagStringUtf8, *tags.utf8);
     };
     auto attributesOf = [&](const DataObjects::Attributes& container, const std::string& suffix) {
         for (const DataObjects::Attribute& attribute : container.toStdVector()) {
@@ -875,16 +917,18 @@ void StoreBufferLibFile::storeAttributeBlock(const std::vector<FrameScales>& sca
         nameValue("FrameScaleZ" + suffix, ScaleForm::ToText(scales[i].scaleZ));
         nameValue("FrameScaleI" + suffix, ScaleForm::ToText(scales[i].scaleI));
     }
-    auto globalText = [&](const std::string& name) {
-        for (const DataObjects::Attribute& attribute : global.toStdVector())
-            if (attribute.name == name)
-                return attribute.value.toString();
-        return QString();
+    // Time and date are read as UTF-8, the comment as Latin-1; one that its tag does not give back
+    // follows it as a text tag.
+    auto ownTag = [&](std::int32_t type, const std::string& name) {
+        const bool held = global.contains(name);
+        const QString value = held ? global.attributeValue(name).toString() : QString();
+        tag(type, OwnTagData(type, value));
+        if (held && !OwnTagGivesBack(type, value))
+            nameValue(name, value);
     };
-    // Time and date are read as UTF-8, the comment as Latin-1.
-    tag(TagComment, globalText(std::string(Attr::comment)).toLatin1().toStdString());
-    tag(TagTime, globalText(std::string(Attr::time)).toUtf8().toStdString());
-    tag(TagDate, globalText(std::string(Attr::date)).toUtf8().toStdString());
+    ownTag(TagComment, Attr::comment);
+    ownTag(TagTime, Attr::time);
+    ownTag(TagDate, Attr::date);
     for (const auto& [name, value] : SystemAttributes::Get())
         nameValue(name.toLatin1().toStdString(), value);
     const std::uint8_t end[8] = {};

@@ -3,9 +3,13 @@
 // followed by the frame's number, so a name that ends in digits may read back as another
 // attribute; every attribute a road accepts comes back with its name, value and frame, and one
 // it refuses leaves the file that was there as it was.
+#include "BufferLibFixtures.h"
+#include "OldFileBuilder.h"
+
 #include "Cohort/DataObjectSerialization/LoadBufferLibFile.h"
 #include "Cohort/DataObjectSerialization/StoreBufferLibFile.h"
 #include "Keel/Exception.h"
+#include "Stratum/Buffer2File.IM7/ExtendedHeader.h"
 #include "Stratum/BufferImportExport.h"
 #include "Stratum/I_Attribute.h"
 #include "Stratum/I_Buffer.h"
@@ -262,6 +266,168 @@ TEST(AttributeNameRoundTrip, EveryAttributeAcceptedComesBackAndEveryOneRefusedLe
                 EXPECT_EQ(Bytes(path), old);
             }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), n) << "no temporary file is left";
+}
+
+// Names that a road's reader takes as an instruction or makes into another attribute are
+// refused on that road, naming them, and come back on the roads whose readers keep them.
+TEST(AttributeNameRoundTrip, NamesTheReadersTakeAsInstructionsAreRefusedOnTheirRoads)
+{
+    const unsigned frames = 3;
+    struct Case
+    {
+        const char* what;
+        std::vector<Named> attributes;
+        bool refused[3]; // by road: images, vectors, set library
+        const char* named;
+    } cases[] = {
+        {"a component's name", {{"ComponentName0", -1, false}}, {true, true, false}, "ComponentName0"},
+        {"another text of a Component name", {{"Components used", -1, false}}, {true, true, true}, "Components used"},
+        {"an array of a Component name", {{"Component7", -1, true}}, {false, false, false}, nullptr},
+        {"the RGB frame of the buffer", {{"Frame_RGB_MATRIX", -1, false}}, {true, true, true}, "Frame_RGB_MATRIX"},
+        {"the RGB frame as a frame's", {{"Frame_RGB_MATRIX", 0, false}}, {false, false, true}, "Frame_RGB_MATRIX"},
+        {"frame times", {{"FrameTimes", -1, false}}, {true, true, true}, "FrameTimes"},
+        {"an older acquisition time", {{"AcqTime", 1, false}}, {true, true, true}, "AcqTime"},
+        {"an acquisition time as a text", {{"Acq.Time", 1, false}}, {true, true, true}, "Acq.Time"},
+        {"an acquisition time as an array", {{"Acq.Time", 1, true}}, {false, false, false}, nullptr},
+        {"the reader's component index", {{"COMPONENT_INDEX", 2, false}}, {true, true, false}, "COMPONENT_INDEX"},
+        {"a title beside the display mode",
+         {{"PreferredDisplayMode", -1, false}, {"Title", 0, false}},
+         {true, true, true},
+         "Title"},
+        {"a title without it", {{"Title", 0, false}}, {false, false, false}, nullptr},
+        {"a name holding =", {{"a=b", -1, false}}, {true, true, true}, "a=b"},
+        {"an array of a name holding =", {{"a=b", 1, true}}, {false, false, false}, nullptr},
+        {"an array of a typed scalar's name", {{"TS:x", -1, true}}, {false, false, false}, nullptr},
+        {"a text of a typed scalar's name", {{"TS:x", -1, false}}, {true, true, true}, "TS:x"},
+        {"masking by a value", {{"DisplayReplaceByZero", 1, false}}, {true, true, true}, "DisplayReplaceByZero"},
+    };
+    QTemporaryDir dir;
+    int n = 0;
+    const Road roads[] = {Road::Images, Road::Vectors, Road::SetLibrary};
+    for (std::size_t r = 0; r < std::size(roads); ++r)
+        for (const Case& c : cases) {
+            const Road road = roads[r];
+            SCOPED_TRACE(std::string(RoadName(road)) + ": " + c.what);
+            const QString path = dir.filePath(QStringLiteral("instruction%1.%2").arg(++n).arg(
+                road == Road::Vectors ? QStringLiteral("vc7") : QStringLiteral("im7")));
+            ASSERT_EQ(Write(road, frames, {}, path), QString());
+            const QByteArray old = Bytes(path);
+            const QString refusal = Write(road, frames, c.attributes, path);
+            if (!c.refused[r]) {
+                EXPECT_EQ(refusal, QString());
+                ExpectReadBack(road, frames, c.attributes, path);
+                continue;
+            }
+            EXPECT_TRUE(refusal.contains(QStringLiteral("\"%1\"").arg(QString::fromLatin1(c.named))))
+                << refusal.toStdString();
+            EXPECT_EQ(Bytes(path), old);
+        }
+}
+
+namespace {
+
+using ReservedName = BufferApi::IM7::ReservedAttributeName;
+using Reader = BufferApi::IM7::TagListReader;
+
+// A name that a row reserves, its value, and the tags that set the scene for it.
+struct ReservedCase
+{
+    std::string name;
+    std::string value;
+    bool text;
+    int frame; // -1: the buffer's
+    im7test::Bytes scene;
+};
+
+ReservedCase CaseOf(const ReservedName& row)
+{
+    ReservedCase c{row.name, "v", (row.kinds & ReservedName::Texts) != 0, (row.scope & ReservedName::OfBuffer) ? -1 : 1,
+                   {}};
+    if (row.prefix)
+        c.name += "x";
+    switch (row.when) {
+    case ReservedName::When::BesidePreferredDisplayMode:
+        c.scene = im7test::StringTag("PreferredDisplayMode", "1");
+        break;
+    case ReservedName::When::WithComma:
+        c.value = "1,2";
+        break;
+    case ReservedName::When::EmptyInFirstFrames:
+        c.value = "";
+        break;
+    case ReservedName::When::UnlessComponentKey:
+        c.name = "ComponentCount";
+        break;
+    default:
+        break;
+    }
+    return c;
+}
+
+// The tag list of the case: its attribute, stored as a text or a one-row float array of 2.5,
+// under its name or, for a frame's, its name followed by the frame's number.
+im7test::Bytes CaseTags(const ReservedCase& c)
+{
+    const std::string stored = c.frame < 0 ? c.name : c.name + std::to_string(c.frame);
+    im7test::Bytes tags = c.scene;
+    if (c.text)
+        return tags.Append(im7test::StringTag(stored, c.value));
+    return tags.Append(im7test::Tag(8, im7test::ArrayName(stored).F32(2.5f)));
+}
+
+bool BackFromImport(const ReservedCase& c, const QString& path)
+{
+    const std::unique_ptr<BufferApi::I_Buffer> read(BufferApi::ImportBuffer(path, {}));
+    const BufferApi::I_AttributeBase* found = c.frame < 0 ? read->GetAttribute(c.name)
+                                                          : read->GetFrame(unsigned(c.frame))->GetAttribute(c.name);
+    return Shown(found) == (c.text ? QString::fromStdString(c.value) : QStringLiteral("2.5"));
+}
+
+bool BackFromLoad(const ReservedCase& c, const QString& path)
+{
+    SetApi::LoadBufferLibFile reader(path, false, false);
+    const std::unique_ptr<DataObjects::Variant> object = reader.load({});
+    const auto& read = dynamic_cast<const DataObjects::ImageBufferVariant&>(*object);
+    const DataObjects::Attributes& place =
+        c.frame < 0 ? read.GetGlobalAttributes() : read.getFrame(unsigned(c.frame)).GetAttributes();
+    if (!place.contains(c.name))
+        return false;
+    if (c.text)
+        return place.attributeValue(c.name).toString() == QString::fromStdString(c.value);
+    return place.attributeValue(c.name).value<std::vector<float>>() == std::vector<float>{2.5f};
+}
+
+} // namespace
+
+// Every name of the table of reserved names, written into a file as its row says, does not come
+// back as written from the readers the row names: the table that the export checks use tells
+// what the readers do.
+TEST(ReservedAttributeNames, NoReaderOfTheRowGivesThemBackAsWritten)
+{
+    QTemporaryDir dir;
+    int n = 0;
+    for (const ReservedName& row : BufferApi::IM7::ReservedAttributeNames()) {
+        const ReservedCase c = CaseOf(row);
+        SCOPED_TRACE(c.name + (c.frame < 0 ? " of the buffer" : " of frame 1"));
+        const im7test::Bytes raw = im7test::Words(std::vector<std::uint16_t>(12, 0));
+        im7test::HeaderFields header;
+        header.frames = 3;
+        const QString im7 = BufferLibTest::WriteFile(dir, QStringLiteral("f%1.im7").arg(++n),
+                                                     BufferLibTest::PlainFile(header, raw, CaseTags(c)));
+        im7test::OldHeaderFields older;
+        older.frames = 3;
+        const QString img = BufferLibTest::WriteFile(dir, QStringLiteral("f%1.img").arg(n),
+                                                     im7test::OldFile(older, raw, CaseTags(c)));
+        if (row.readers & (1u << unsigned(Reader::Buffers))) {
+            EXPECT_FALSE(BackFromImport(c, im7)) << "IM7 import";
+        }
+        if (row.readers & (1u << unsigned(Reader::OlderBuffers))) {
+            EXPECT_FALSE(BackFromImport(c, img)) << "older import";
+        }
+        if (row.readers & (1u << unsigned(Reader::Objects))) {
+            EXPECT_FALSE(BackFromLoad(c, im7)) << "set-library load";
+        }
+    }
 }
 
 } // namespace attribute_name_round_trip_test_file

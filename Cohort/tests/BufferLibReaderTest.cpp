@@ -296,6 +296,47 @@ TEST(BufferLibReader, ExtendedHeaderEntriesGoToTheFramesTheirNumbersName)
     EXPECT_EQ(reader.bufferStructureInformation().scalarNames, std::vector<QString>{QStringLiteral("speed")});
 }
 
+// Array tags give back their elements bit for bit, infinities and NaN among them.
+TEST(BufferLibReader, ArrayEntriesKeepTheirElementsAsStored)
+{
+    Bytes tags;
+    for (const EdgeValueArray& array : EdgeValueArrays())
+        tags.Append(array.TagBytes());
+    QTemporaryDir dir;
+    SetApi::LoadBufferLibFile reader(WriteFile(dir, "edges.im7", PlainFile(HeaderFields{}, Words({1, 2, 3, 4}), tags)),
+                                     false, true);
+    ASSERT_TRUE(reader.isValid()) << reader.error().toStdString();
+    const DataObjects::Attributes& global = reader.attributes().global;
+    auto bytesOf = [](const auto& values) {
+        const auto* first = reinterpret_cast<const std::uint8_t*>(values.data());
+        return std::vector<std::uint8_t>(first, first + values.size() * sizeof(values[0]));
+    };
+    for (const EdgeValueArray& array : EdgeValueArrays()) {
+        SCOPED_TRACE(array.name);
+        ASSERT_TRUE(global.contains(array.name));
+        const DataObjects::AttributeValue value = global.attributeValue(array.name);
+        std::vector<std::uint8_t> read;
+        switch (array.type) {
+        case 8:
+        case 14:
+            read = bytesOf(value.value<std::vector<float>>());
+            break;
+        case 9:
+        case 15:
+            read = bytesOf(value.value<std::vector<int>>());
+            break;
+        case 10:
+        case 16:
+            read = bytesOf(value.value<std::vector<unsigned short>>());
+            break;
+        default:
+            read = bytesOf(value.value<std::vector<double>>());
+            break;
+        }
+        EXPECT_EQ(read, array.values.data());
+    }
+}
+
 // A name whose number addresses a frame of the file is that frame's attribute; one numbered
 // past the last frame is a global attribute under its whole name, text and array alike.
 TEST(BufferLibReader, NamesNumberedPastTheLastFrameAreGlobalWhole)

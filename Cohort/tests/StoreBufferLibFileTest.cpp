@@ -453,9 +453,9 @@ TEST(StoreBufferLibFile, ExtendedHeaderRecords)
     ImageBuffer<unsigned short> listed(2, 1, 1, 1, 0, true);
     listed.GetGlobalAttributes().setAttributeValue("abc", std::vector<double>{1.5, 2.5, 3.5});
     listed.GetGlobalAttributes().setAttributeValue("Place", QStringLiteral("Ze\u0142\u00e9"));
-    listed.GetGlobalAttributes().setAttributeValue("TS:Hidden", QStringLiteral("x"));
     ASSERT_TRUE(Store(listed, path, 0, false));
-    const auto more = Tags(ReadAll(path));
+    const QByteArray listedBytes = ReadAll(path);
+    const auto more = Tags(listedBytes);
     ASSERT_GE(more.size(), 7u);
     EXPECT_EQ(more[4].first, 6);
     EXPECT_EQ(more[4].second, QByteArray("Place=Ze?\xe9"));
@@ -465,7 +465,11 @@ TEST(StoreBufferLibFile, ExtendedHeaderRecords)
     ASSERT_EQ(more[6].second.size(), 32);
     EXPECT_EQ(more[6].second.left(8), QByteArray("abc\0\0\0\0\0", 8));
     EXPECT_EQ(At<double>(more[6].second, 24), 3.5);
-    EXPECT_TRUE(more[7].second.startsWith("FrameScaleX0=")) << "the global typed-scalar name is left out";
+    EXPECT_TRUE(more[7].second.startsWith("FrameScaleX0="));
+    // A global text of a typed scalar's name, which a reader drops, is refused before anything is written.
+    listed.GetGlobalAttributes().setAttributeValue("TS:Hidden", QStringLiteral("x"));
+    EXPECT_THROW(Store(listed, path, 0, false), RTE::VerificationFailed);
+    EXPECT_EQ(ReadAll(path), listedBytes);
 
     ImageBuffer<unsigned short> timed(2, 1, 1, 1, 0, true);
     timed.GetGlobalAttributes().setAttributeValue("_Time", QStringLiteral("12:30 \u00b5s \u2192"));
@@ -597,6 +601,34 @@ TEST(StoreBufferLibFile, VectorBuffersOfOneAndFourChoicesReadBackEqual)
                             << where << " " << error.message.toStdString();
                         ExpectSameVectors(*buffer, path, where);
                     }
+}
+
+// One-choice vectors stored in one block hold their enabled flags as the field "isValid": a field of
+// that name is refused before anything is written.
+TEST(StoreBufferLibFile, AFieldOfTheNameOfTheEnabledFlagsIsRefusedWhereTheFlagsTakeIt)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("valid.vc7"));
+    auto buffer = VectorSample(1, false, 1, 2);
+    ASSERT_TRUE(Store(*buffer, path, 0, false));
+    const QByteArray before = ReadAll(path);
+    for (const char* name : {"isValid", "TS:isValid"}) {
+        SCOPED_TRACE(name);
+        auto flagged = VectorSample(1, false, 1, 2);
+        DataObjects::ScalarField<float> own(3, 2, Mv::LinearScale(1.0, 0.0, QStringLiteral("n")));
+        own.begin()[4] = 7.0f;
+        flagged->GetVectorField(1, 0).GetScalarFields().Add(QString::fromLatin1(name), std::move(own));
+        try {
+            Store(*flagged, path, 0, false);
+            ADD_FAILURE() << "stored";
+        } catch (const RTE::VerificationFailed& refusal) {
+            EXPECT_EQ(refusal.message(), QStringLiteral("Can't export the typed scalar \"%1\" of frame 1 to VC7: a "
+                                                        "file of one-choice vectors holds the enabled flags under that "
+                                                        "name.")
+                                             .arg(QString::fromLatin1(name)));
+        }
+        EXPECT_EQ(ReadAll(path), before);
+    }
 }
 
 TEST(StoreBufferLibFile, VectorHeadersAndPlaneHeads)

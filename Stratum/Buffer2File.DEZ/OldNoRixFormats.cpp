@@ -101,6 +101,13 @@ void StoreSize(OldHeader& header, std::size_t narrow, std::size_t wide, std::uin
 
 } // namespace
 
+QString OlderHeaderDate(const QString& date)
+{
+    OldHeader header{};
+    StoreText(header, AtDate, date, 8);
+    return LoadText(header, AtDate, 9);
+}
+
 OldHeader WriteOldHeader(const I_Buffer* buffer, bool img)
 {
     const IM7Analysis analysis = AnalyseBufferForIM7(buffer);

@@ -14,6 +14,10 @@ using OldHeader = std::array<std::uint8_t, 256>;
 // Builds the older header for a buffer; refuses what IM7 refuses.
 OldHeader WriteOldHeader(const I_Buffer* buffer, bool img);
 
+// The date that a read of an older header gives back for the one written: the header holds
+// eight characters of it.
+QString OlderHeaderDate(const QString& date);
+
 // Reads an older file from its start into an empty buffer.
 void ReadOldBuffer(I_Buffer* buffer, FILE* file, bool vectorFile, bool convertByteToWord);
 

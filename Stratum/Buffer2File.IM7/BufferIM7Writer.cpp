@@ -1,5 +1,6 @@
 #include "Stratum/Buffer2File.IM7/BufferIM7Writer.h"
 
+#include "Stratum/Buffer2File.DEZ/OldNoRixFormats.h"
 #include "Stratum/Buffer2File.IM7/ExtendedHeader.h"
 
 #include "Keel/AttributeNames.h"
@@ -324,12 +325,22 @@ void CheckAttribute(const I_AttributeBase& attribute, const std::string& tagName
                                   + QStringLiteral(" not allowed for IM7 export."));
 }
 
-bool SkippedBufferAttribute(const std::string& name)
+// The comment, date and time, which the file holds in tags of their own.
+bool IsOwnTagAttribute(const std::string& name)
 {
     const std::string& comment = Attr::comment;
     const std::string& date = Attr::date;
     const std::string& time = Attr::time;
-    return name == comment || name == date || name == time || StartsWith(name, TypedScalarPrefix);
+    return name == comment || name == date || name == time;
+}
+
+// Buffer attributes that get no tag of their own: the comment, date and time, and what bears a
+// typed scalar's name but arrays, which come back as the arrays they are.
+bool SkippedBufferAttribute(const I_AttributeBase& attribute)
+{
+    const std::string& name = attribute.GetName();
+    return IsOwnTagAttribute(name)
+        || (StartsWith(name, TypedScalarPrefix) && !dynamic_cast<const I_AttributePlane*>(&attribute));
 }
 
 // The tag of an array attribute, by the element type and the rows of its plane, which
@@ -365,16 +376,16 @@ IM7::AttributeTagKind WrittenTagKind(const I_AttributeBase& attribute, bool olde
 
 void WriteTextAttributeTag(FILE* file, const std::string& name, const QString& value)
 {
-    const QByteArray latin1 = value.toLatin1();
-    PutTag(file, TagString, name + "=" + latin1.toStdString());
-    if (QString::fromLatin1(latin1) != value)
-        PutTag(file, TagStringUtf8, name + "=" + value.toUtf8().toStdString());
+    const TextTagData tags = TextTags(name, value);
+    PutTag(file, TagString, tags.latin1);
+    if (tags.utf8)
+        PutTag(file, TagStringUtf8, *tags.utf8);
 }
 
 void WriteAttributeTag(const I_AttributeBase& attribute, const std::string& suffix, FILE* file, bool olderForm)
 {
     const std::string name = attribute.GetName();
-    if (suffix.empty() && SkippedBufferAttribute(name))
+    if (suffix.empty() && SkippedBufferAttribute(attribute))
         return;
     const std::string tagName = name + suffix;
     CheckAttribute(attribute, tagName);
@@ -1172,8 +1183,20 @@ QString FramesLeftOut(const I_Buffer* buffer, const IM7Analysis& analysis, const
     if (dynamic_cast<const I_FrameImage*>(&frame) && frame.GetDataType() != first.GetDataType())
         return differs(QStringLiteral("element type "), ElementTypeName(frame.GetDataType()),
                        ElementTypeName(first.GetDataType()));
-    return differs(QStringLiteral("number of deletable components "), QString::number(DeletableComponents(frame)),
-                   QString::number(DeletableComponents(first)));
+    // The deletable components differ: name the first that one of the two frames lacks.
+    auto lacking = [](const I_Frame& holder, const I_Frame& other) -> std::optional<std::string> {
+        for (unsigned c = 0; c < holder.GetNumberOfComponents(); ++c)
+            if (holder.IsComponentDeletable(int(c)) && other.GetComponentIndex(holder.GetComponentName(int(c))) < 0)
+                return holder.GetComponentName(int(c));
+        return std::nullopt;
+    };
+    const QString every = QStringLiteral(", and a file holds the same typed scalars in every frame.");
+    if (const auto extra = lacking(frame, first))
+        return head + QStringLiteral("components hold \"%1\", which frame 0 lacks").arg(QString::fromLatin1(*extra))
+             + every;
+    const auto missing = lacking(first, frame);
+    return head + QStringLiteral("components lack \"%1\" of frame 0").arg(QString::fromLatin1(missing.value_or("")))
+         + every;
 }
 
 QString OlderFormElementRefusal(const I_Buffer* buffer, const QString& format)
@@ -1197,13 +1220,16 @@ void ValidateBufferForIM7(const I_Buffer* buffer, bool planeTable, bool olderFor
     if (const QString refusal = olderForm ? OlderFormElementRefusal(buffer, format) : QString(); !refusal.isEmpty())
         RTE_THROW(RTE::Exception, refusal);
     for (const auto& [name, attribute] : buffer->GetAttributes())
-        if (!SkippedBufferAttribute(name))
+        if (!SkippedBufferAttribute(*attribute))
             CheckAttribute(*attribute, name);
     for (unsigned f = 0; f < buffer->GetNumberOfFrames(); ++f)
         for (const auto& [name, attribute] : buffer->GetFrame(f)->GetAttributes())
             CheckAttribute(*attribute, name + std::to_string(f));
     // A name that reads back as another attribute would report success and lose the value.
-    if (const QString refusal = AttributeRefusal(buffer, analysis.frameCount, olderForm, format); !refusal.isEmpty())
+    if (const QString refusal = AttributeRefusal(buffer, AttributeTagFileOf(buffer, olderForm, planeTable, format));
+        !refusal.isEmpty())
+        RTE_THROW(RTE::Exception, refusal);
+    if (const QString refusal = TypedScalarNameRefusal(buffer, planeTable, olderForm, format); !refusal.isEmpty())
         RTE_THROW(RTE::Exception, refusal);
     const I_Frame& first = *buffer->GetFrame(0);
     for (const std::string& name : TypedScalarComponents(first)) {
@@ -1241,20 +1267,115 @@ void ValidateBufferForIM7(const I_Buffer* buffer, bool planeTable, bool olderFor
     }
 }
 
-QString AttributeRefusal(const I_Buffer* buffer, unsigned frameCount, bool olderForm, const QString& format)
+IM7::AttributeTagFile AttributeTagFileOf(const I_Buffer* buffer, bool olderForm, bool planeTable,
+                                         const QString& format)
 {
+    IM7::AttributeTagFile file;
+    file.reader = olderForm ? IM7::TagListReader::OlderBuffers : IM7::TagListReader::Buffers;
+    file.frameCount = AnalyseBufferForIM7(buffer).frameCount;
+    file.format = format;
+    file.preferredDisplayMode = buffer->GetAttribute(Attr::preferredDisplayMode) != nullptr;
+    // Beside masks in a table of planes the reader makes no masks of its own.
+    bool masks = false;
+    for (unsigned f = 0; f < buffer->GetNumberOfFrames() && !masks; ++f)
+        masks = buffer->GetFrame(f)->HasMask();
+    file.replaceByZeroKept = file.frameReplaceByZeroKept = !olderForm && planeTable && masks;
+    return file;
+}
+
+QString AttributeRefusal(const I_Buffer* buffer, const IM7::AttributeTagFile& file)
+{
+    const bool olderForm = file.reader == IM7::TagListReader::OlderBuffers;
     auto refusal = [&](const I_AttributeBase& attribute, int frame) {
-        return IM7::AttributeTagRefusal(attribute.GetName(), frame, WrittenTagKind(attribute, olderForm), frameCount,
-                                        format);
+        const std::string& name = attribute.GetName();
+        const auto* text = dynamic_cast<const I_Attribute<QString>*>(&attribute);
+        IM7::AttributeTagKind kind = WrittenTagKind(attribute, olderForm);
+        if (frame < 0 && SkippedBufferAttribute(attribute)) {
+            if (const auto* volume = dynamic_cast<const I_AttributeVolume*>(&attribute); volume && volume->GetPlane())
+                return QString();
+            // Left out like a text of such a name, whatever it holds.
+            kind = IM7::AttributeTagKind::Text;
+        } else if (kind == IM7::AttributeTagKind::None && olderForm) {
+            if (const auto* array = dynamic_cast<const I_AttributePlane*>(&attribute); array && array->GetPlane()
+                && IsPlaneScalarType(array->GetPlane()->GetDataType()))
+                return IM7::AttributeLeftOutRefusal(
+                    name, frame, file.format,
+                    QStringLiteral("the older buffer files hold arrays of one row of float, int or unsigned short "
+                                   "values only"));
+        }
+        return IM7::AttributeTagRefusal(name, frame, kind, text ? text->Get() : QString(), file);
     };
-    for (const auto& [name, attribute] : buffer->GetAttributes())
-        if (!SkippedBufferAttribute(attribute->GetName()))
-            if (QString why = refusal(*attribute, -1); !why.isEmpty())
-                return why;
+    for (const auto& [name, attribute] : buffer->GetAttributes()) {
+        if (IsOwnTagAttribute(name)) {
+            if (!dynamic_cast<const I_Attribute<QString>*>(attribute))
+                return IM7::AttributeLeftOutRefusal(
+                    name, -1, file.format, QStringLiteral("the file holds it as a text in a place of its own"));
+            continue;
+        }
+        if (QString why = refusal(*attribute, -1); !why.isEmpty())
+            return why;
+    }
     for (unsigned f = 0; f < buffer->GetNumberOfFrames(); ++f)
         for (const auto& [name, attribute] : buffer->GetFrame(f)->GetAttributes())
             if (QString why = refusal(*attribute, int(f)); !why.isEmpty())
                 return why;
+    return {};
+}
+
+QString TypedScalarNameRefusal(const I_Buffer* buffer, bool planeTable, bool olderForm, const QString& format)
+{
+    const IM7Analysis analysis = AnalyseBufferForIM7(buffer);
+    const bool flagsAsIsValid = !olderForm && FlagsTravelAsIsValid(analysis.bufferFormat, planeTable);
+    const I_Frame& first = *buffer->GetFrame(0);
+    const std::vector<std::string> names = TypedScalarComponents(first);
+    auto refused = [&](const std::string& name, unsigned f, const QString& why) {
+        return QStringLiteral("Can't export the component \"%1\" of frame %2 to %3: %4.")
+            .arg(QString::fromLatin1(name))
+            .arg(f)
+            .arg(format, why);
+    };
+    for (unsigned f = 0; f < analysis.frameCount; ++f) {
+        const I_Frame& frame = *buffer->GetFrame(f);
+        const auto* vector = dynamic_cast<const I_FrameVector*>(&frame);
+        for (unsigned c = 0; c < frame.GetNumberOfComponents(); ++c) {
+            if (!frame.IsComponentDeletable(int(c)))
+                continue;
+            const std::string name = frame.GetComponentName(int(c));
+            if (olderForm) {
+                // The data block holds the peak ratio of vectors of several choices, and nothing else.
+                if (vector && vector->GetNumberOfChoices() > 1 && name == PeakRatioName)
+                    continue;
+                return refused(name, f, QStringLiteral("the older buffer files hold no typed scalars"));
+            }
+            if (!IsTypedScalarType(frame.GetComponentDataType(int(c))))
+                return refused(name, f,
+                               QStringLiteral("the file holds typed scalars of double, float, int, unsigned int, "
+                                              "unsigned short and unsigned char values, and no %1 ones")
+                                   .arg(ElementTypeName(frame.GetComponentDataType(int(c)))));
+            if (!StartsWith(name, TypedScalarPrefix))
+                return refused(name, f,
+                               QStringLiteral("the file holds it as a typed scalar, and typed scalars are named "
+                                              "\"TS:\" and a name: it would come back as \"TS:%1\"")
+                                   .arg(QString::fromLatin1(name)));
+            if (flagsAsIsValid && name == IsValidName)
+                return refused(name, f,
+                               QStringLiteral("a file of one-choice vectors holds the enabled flags under that name"));
+            if (std::find(names.begin(), names.end(), name) == names.end())
+                return refused(name, f,
+                               QStringLiteral("frame 0 lacks it, and the file holds the typed scalars of frame 0 in "
+                                              "every frame"));
+        }
+        for (const std::string& name : names)
+            if (frame.GetComponentIndex(name) < 0)
+                return QStringLiteral("Can't export the typed scalar \"%1\" to %2: frame %3 lacks it, and the file "
+                                      "holds a typed scalar in every frame.")
+                    .arg(QString::fromLatin1(name), format)
+                    .arg(f);
+    }
+    if (const std::vector<const I_AttributeVolume*> volumes = VolumeScalars(*buffer); olderForm && !volumes.empty())
+        return QStringLiteral("Can't export the typed scalar \"%1\" to %2: the older buffer files hold no typed "
+                              "scalars.")
+            .arg(QString::fromLatin1(volumes.front()->GetName()), format);
     return {};
 }
 
@@ -1466,10 +1587,27 @@ void WriteExtendedHeader(const I_Buffer* buffer, FILE* file, bool olderForm)
         WriteFrameScaleTag(file, 'Z', f, frame.GetScaleZ());
         WriteFrameScaleTag(file, 'I', f, frame.GetScaleI());
     }
-    PutTag(file, TagComment, BufferText(*buffer, Attr::comment).toLatin1().toStdString());
-    PutTag(file, TagTime, BufferText(*buffer, Attr::time).toLatin1().toStdString());
-    if (!olderForm) {
-        PutTag(file, TagDate, BufferText(*buffer, Attr::date).toLatin1().toStdString());
+    // A comment, time or date that its own place does not give back follows it as a text tag.
+    auto ownTag = [&](std::int32_t type, const std::string& name) {
+        const QString value = BufferText(*buffer, name);
+        PutTag(file, type, OwnTagData(type, value));
+        return dynamic_cast<const I_Attribute<QString>*>(buffer->GetAttribute(name)) ? std::optional(value)
+                                                                                    : std::nullopt;
+    };
+    if (const auto comment = ownTag(TagComment, Attr::comment); comment && !OwnTagGivesBack(TagComment, *comment))
+        WriteTextAttributeTag(file, Attr::comment, *comment);
+    // An empty time tag leaves the older header's, which the time was written into too.
+    if (const auto time = ownTag(TagTime, Attr::time);
+        time && !OwnTagGivesBack(TagTime, *time) && !(olderForm && time->isEmpty()))
+        WriteTextAttributeTag(file, Attr::time, *time);
+    if (olderForm) {
+        // The older files hold the date in their header alone.
+        if (const auto* date = dynamic_cast<const I_Attribute<QString>*>(buffer->GetAttribute(Attr::date));
+            date && OlderHeaderDate(date->Get()) != date->Get())
+            WriteTextAttributeTag(file, Attr::date, date->Get());
+    } else {
+        if (const auto date = ownTag(TagDate, Attr::date); date && !OwnTagGivesBack(TagDate, *date))
+            WriteTextAttributeTag(file, Attr::date, *date);
         for (const auto& [name, value] : SetApi::SystemAttributes::Get())
             WriteTextAttributeTag(file, name.toLatin1().toStdString(), value);
     }

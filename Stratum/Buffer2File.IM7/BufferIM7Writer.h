@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Stratum/Buffer2File.IM7/ExtendedHeader.h"
 #include "Stratum/Buffer2File.IM7/IM7Layout.h"
 
 #include <QString>
@@ -40,11 +41,23 @@ QString OlderFormElementRefusal(const I_Buffer* buffer, const QString& format);
 // file in the refusals of frames and attributes; the older form is that of the older buffer files.
 void ValidateBufferForIM7(const I_Buffer* buffer, bool planeTable, bool olderForm, const QString& format);
 
+// What the checks of attribute names know of the file that the buffer is written to: its frames,
+// form and layout, and the buffer attributes that change what a read makes of others. The
+// buffer's provenance counts as the set library's, and the path is not known.
+IM7::AttributeTagFile AttributeTagFileOf(const I_Buffer* buffer, bool olderForm, bool planeTable,
+                                         const QString& format);
+
 // Why an attribute of the buffer, written as a tag under its name (the name followed by the
-// frame's number for frame attributes), would not come back as itself from a file of
-// frameCount frames; empty when every one would. The writer's own tags (frame scales, system
-// attributes) are not asked.
-QString AttributeRefusal(const I_Buffer* buffer, unsigned frameCount, bool olderForm, const QString& format);
+// frame's number for frame attributes) or left out of the file, would not come back as itself;
+// empty when every one would. The writer's own tags (frame scales) are not asked.
+QString AttributeRefusal(const I_Buffer* buffer, const IM7::AttributeTagFile& file);
+
+// Why the file would not give back a component of the buffer beside those of the frames' kind
+// as itself: it holds them as typed scalars, which are named "TS:" and a name, of the element
+// types that its records hold, the same in every frame (the older files none but the peak ratio of
+// vectors of several choices), and holds the enabled flags of one-choice vectors under
+// "TS:isValid" in the single-block layout. Empty when it gives back all.
+QString TypedScalarNameRefusal(const I_Buffer* buffer, bool planeTable, bool olderForm, const QString& format);
 
 // Why the file cannot hold the scale of one of the buffer's typed scalars (its record has a
 // fixed size); empty when it holds them all. Frame scales are not asked: tags keep them in full.

@@ -2,6 +2,7 @@
 
 #include "Keel/AttributeNames.h"
 #include "Keel/Exception.h"
+#include "Keel/SystemAttributes.h"
 #include "Stratum/Buffer2File.IM7/AttributeText.h"
 #include "Stratum/BufferAndFrameAttributes.h"
 #include "Stratum/I_Buffer.h"
@@ -17,7 +18,6 @@
 #include <new>
 #include <optional>
 #include <set>
-#include <type_traits>
 #include <vector>
 
 namespace BufferApi::IM7 {
@@ -172,32 +172,11 @@ void TagReader::ApplyArray(std::int32_t type, const std::vector<char>& data)
     else
         plane = m_buffer.CreateAttributePlane(place.name, width, height, elementType);
     I_PlaneBase* values = plane ? plane->GetPlane() : nullptr;
-    if (!values)
-        return;
-    auto fill = [&](const auto& elements) {
-        for (std::size_t i = 0; i < elements.size(); ++i) {
-            const unsigned x = unsigned(i % array->width);
-            const unsigned y = unsigned(i / array->width);
-            if constexpr (std::is_floating_point_v<typename std::decay_t<decltype(elements)>::value_type>)
-                values->SetValue(x, y, elements[i]);
-            else
-                values->SetValueFromInt(x, y, elements[i]);
-        }
-    };
-    switch (array->elementType) {
-    case DT_FLOAT:
-        fill(array->Values<float>());
-        break;
-    case DT_DOUBLE:
-        fill(array->Values<double>());
-        break;
-    case DT_INT32:
-        fill(array->Values<std::int32_t>());
-        break;
-    default:
-        fill(array->Values<std::uint16_t>());
-        break;
-    }
+    // The elements go in as stored: a plane's value setters would clamp infinite floats.
+    if (values && values->GetData() && values->GetDataType() == elementType && values->GetWidth() == width
+        && values->GetHeight() == height)
+        std::memcpy(values->GetData(), array->values,
+                    array->width * array->height * GetDataTypeSize(array->elementType));
 }
 
 void TagReader::ApplyComponentRule(const std::string& name, const QString& value)
@@ -311,33 +290,169 @@ std::optional<ScaleAxis> FrameScaleAxis(const std::string& name)
     return letter && *letter ? std::optional<ScaleAxis>(ScaleAxis(letter - axes)) : std::nullopt;
 }
 
-QString AttributeTagRefusal(const std::string& name, int frame, AttributeTagKind kind, unsigned frameCount,
-                            const QString& format)
+const std::vector<ReservedAttributeName>& ReservedAttributeNames()
+{
+    using R = ReservedAttributeName;
+    using W = R::When;
+    constexpr unsigned buffers = 1u << unsigned(TagListReader::Buffers);
+    constexpr unsigned older = 1u << unsigned(TagListReader::OlderBuffers);
+    constexpr unsigned objects = 1u << unsigned(TagListReader::Objects);
+    constexpr unsigned any = R::Texts | R::Arrays;
+    constexpr unsigned both = R::OfBuffer | R::OfFrame;
+    static const char* const components = "the readers take a text whose name begins with \"Component\" as an "
+                                          "instruction for the frames' components";
+    static const char* const rgb = "the readers take it as the number of an RGB frame";
+    static const char* const provenance = "a read removes it: it names the set or file that a buffer was read from";
+    static const char* const times = "a read turns it into the acquisition times of the frames and removes it";
+    static const char* const replaceByZero = "a read masks the pixels of that value and removes it";
+    static const std::vector<ReservedAttributeName> names = {
+        {"Component", true, false, R::OfBuffer, R::Texts, buffers | older, W::Always, components},
+        {"Component", true, false, R::OfBuffer, R::Texts, objects, W::UnlessComponentKey,
+         "the set library's reader keeps of the texts whose names begin with \"Component\" only "
+         "\"ComponentName\" and \"ComponentScale\" followed by a number"},
+        {"Frame_RGB_MATRIX", false, false, R::OfBuffer, R::Texts, buffers | older, W::Always, rgb},
+        {"Frame_RGB_MATRIX", false, true, both, R::Texts, objects, W::Always, rgb},
+        {"SourceFileExp", false, false, R::OfBuffer, any, buffers | objects, W::CallersProvenance, provenance},
+        {"SourceSet", false, false, R::OfBuffer, any, buffers | objects, W::CallersProvenance, provenance},
+        {"SourceSetIndex", false, false, R::OfBuffer, any, buffers | objects, W::CallersProvenance, provenance},
+        {"LoadSet", false, false, R::OfBuffer, any, buffers | older | objects, W::CallersProvenance, provenance},
+        {"LoadSetIndex", false, false, R::OfBuffer, any, buffers | older | objects, W::CallersProvenance, provenance},
+        {"LoadSetType", false, false, R::OfBuffer, any, buffers | older | objects, W::CallersProvenance, provenance},
+        {"ExpPathValue_", true, false, R::OfBuffer, any, buffers | older, W::CallersPathValue,
+         "a read takes the path values from the path of the file, which gives no such value"},
+        {"ExpPathValue_", true, false, R::OfBuffer, any, objects, W::CallersProvenance, provenance},
+        {"FrameTimes", false, false, R::OfBuffer, any, buffers, W::Always, times},
+        {"FrameTimes", false, false, R::OfBuffer, any, objects, W::NotEmpty, times},
+        {"PivDt", false, false, R::OfBuffer, any, buffers, W::Always, times},
+        {"PivDt", false, false, R::OfBuffer, any, objects, W::NotEmpty, times},
+        {"AcqTime", false, false, R::OfFrame, any, buffers | objects, W::InFirstFrames,
+         "a read of the first 32 frames turns it into the array \"Acq.Time\" and removes it"},
+        {"Acq.Time", false, false, R::OfFrame, R::Texts, buffers | objects, W::InFirstFrames,
+         "a read of the first 32 frames turns the text into an array of its number"},
+        {"AcqTimeSeries", false, false, R::OfFrame, R::Texts, objects, W::EmptyInFirstFrames,
+         "a read of the first 32 frames sets an empty one"},
+        {"Title", false, false, R::OfFrame, any, buffers | objects, W::BesidePreferredDisplayMode,
+         "beside the buffer attribute \"PreferredDisplayMode\" a read moves it to \"_Title\""},
+        {"COMPONENT_INDEX", false, false, both, any, buffers, W::Always,
+         "the reader keeps it for itself while it reads and removes it"},
+        {"DisplayReplaceByZero", false, false, both, any, buffers | objects, W::UnlessReplaceByZeroKept,
+         replaceByZero},
+        {"Overlay", false, false, both, R::Texts, older, W::WithComma,
+         "a read of the older files turns its commas into blanks"},
+    };
+    return names;
+}
+
+namespace {
+
+QString Refused(const std::string& name, int frame, const QString& format, const QString& why)
+{
+    return QStringLiteral("Can't export %1 to %2: %3.").arg(AttributeInMessage(name, frame), format, why);
+}
+
+bool Reserves(const ReservedAttributeName& row, const std::string& name, int frame, AttributeTagKind kind,
+              const QString& text, const AttributeTagFile& file)
+{
+    using R = ReservedAttributeName;
+    using W = R::When;
+    if (!(row.readers & (1u << unsigned(file.reader))) || !(row.scope & (frame < 0 ? R::OfBuffer : R::OfFrame))
+        || !(row.kinds & (kind == AttributeTagKind::Text ? R::Texts : R::Arrays)))
+        return false;
+    std::string compared = name;
+    if (row.stem) {
+        int index = -1;
+        Attributes::GetFrameIndexAndName(frame < 0 ? name : name + std::to_string(frame), compared, index);
+    }
+    if (row.prefix ? !StartsWith(compared, row.name) : compared != row.name)
+        return false;
+    const bool isText = kind == AttributeTagKind::Text;
+    const bool firstFrames = frame >= 0 && frame < 32;
+    switch (row.when) {
+    case W::Always:
+        return true;
+    case W::InFirstFrames:
+        return firstFrames;
+    case W::BesidePreferredDisplayMode:
+        return file.preferredDisplayMode;
+    case W::WithComma:
+        return isText && text.contains(QLatin1Char(','));
+    case W::NotEmpty:
+        return !isText || !text.isEmpty();
+    case W::EmptyInFirstFrames:
+        return firstFrames && isText && text.isEmpty();
+    case W::UnlessComponentKey: {
+        std::size_t digits = name.size();
+        while (digits > 0 && IsDigit(name[digits - 1]))
+            --digits;
+        const std::string key = name.substr(0, digits);
+        return key != "ComponentName" && key != "ComponentScale";
+    }
+    case W::CallersProvenance:
+        return file.callersProvenance;
+    case W::CallersPathValue: {
+        if (!file.callersProvenance)
+            return false;
+        const auto given = file.pathValues.find(name);
+        return !isText || given == file.pathValues.end() || given->second != text;
+    }
+    case W::UnlessReplaceByZeroKept:
+        return !(frame < 0 ? file.replaceByZeroKept : file.frameReplaceByZeroKept);
+    }
+    return false;
+}
+
+} // namespace
+
+QString AttributeLeftOutRefusal(const std::string& name, int frame, const QString& format, const QString& why)
+{
+    return Refused(name, frame, format, why);
+}
+
+QString AttributeTagRefusal(const std::string& name, int frame, AttributeTagKind kind, const QString& text,
+                            const AttributeTagFile& file)
 {
     if (kind == AttributeTagKind::None)
         return {};
+    const QString& format = file.format;
     const bool arrayTag = kind == AttributeTagKind::Array;
+    if (name.empty())
+        return Refused(name, frame, format, QStringLiteral("a reader drops a tag without a name"));
+    if (name.find('\0') != std::string::npos)
+        return Refused(name, frame, format, QStringLiteral("a reader ends a name at its first NUL"));
+    if (!arrayTag && name.find('=') != std::string::npos)
+        return Refused(name, frame, format,
+                       QStringLiteral("a reader splits a text tag at its first \"=\", which would end the name"));
     const std::string stored = frame < 0 ? name : name + std::to_string(frame);
-    const AttributeTagPlace place = PlaceOfAttributeTag(stored, arrayTag, frameCount);
+    const AttributeTagPlace place = PlaceOfAttributeTag(stored, arrayTag, file.frameCount);
     const std::optional<ScaleAxis> axis =
         place.kept && place.frame >= 0 && !arrayTag ? FrameScaleAxis(place.name) : std::nullopt;
-    if (place.kept && place.frame == frame && place.name == name && !axis)
-        return {};
-    static const char* const axes[Axes] = {"x", "y", "z", "intensity"};
-    QString back;
-    if (!place.kept) {
-        back = QStringLiteral("a name that a reader drops");
-    } else if (axis) {
-        back = QStringLiteral("the name under which the file holds the %1 scale of frame %2")
-                   .arg(QLatin1String(axes[*axis]))
-                   .arg(place.frame);
-    } else {
-        back = QStringLiteral("which a file of %1 frames reads back as %2")
-                   .arg(frameCount)
-                   .arg(AttributeInMessage(place.name, place.frame));
+    if (!place.kept || place.frame != frame || place.name != name || axis) {
+        static const char* const axes[Axes] = {"x", "y", "z", "intensity"};
+        QString back;
+        if (!place.kept) {
+            back = QStringLiteral("a name that a reader drops");
+        } else if (axis) {
+            back = QStringLiteral("the name under which the file holds the %1 scale of frame %2")
+                       .arg(QLatin1String(axes[*axis]))
+                       .arg(place.frame);
+        } else {
+            back = QStringLiteral("which a file of %1 frames reads back as %2")
+                       .arg(file.frameCount)
+                       .arg(AttributeInMessage(place.name, place.frame));
+        }
+        return Refused(name, frame, format,
+                       QStringLiteral("it is stored as \"%1\", %2").arg(QString::fromUtf8(stored), back));
     }
-    return QStringLiteral("Can't export %1 to %2: it is stored as \"%3\", %4.")
-        .arg(AttributeInMessage(name, frame), format, QString::fromUtf8(stored), back);
+    for (const ReservedAttributeName& row : ReservedAttributeNames())
+        if (Reserves(row, name, frame, kind, text, file))
+            return Refused(name, frame, format, QString::fromLatin1(row.why));
+    // The writers of these files stamp the system attributes last, over a tag of the same name.
+    if (file.reader != TagListReader::OlderBuffers)
+        for (const auto& [systemName, value] : SetApi::SystemAttributes::Get())
+            if (systemName.toLatin1().toStdString() == stored && (arrayTag || value != text))
+                return Refused(name, frame, format,
+                               QStringLiteral("the writer stamps the system attribute \"%1\" over it").arg(systemName));
+    return {};
 }
 
 bool WalkTagList(FileSource& source, const TagVisitor& visit)
@@ -372,6 +487,29 @@ bool WalkTagList(FileSource& source, const TagVisitor& visit)
         if (head.Type == TagEnd)
             return true;
     }
+}
+
+TextTagData TextTags(const std::string& name, const QString& value)
+{
+    QByteArray latin1 = value.toLatin1();
+    if (const qsizetype nul = latin1.indexOf('\0'); nul >= 0)
+        latin1.truncate(nul);
+    TextTagData tags{name + "=" + latin1.toStdString(), std::nullopt};
+    if (QString::fromLatin1(latin1) != value)
+        tags.utf8 = name + "=" + value.toUtf8().toStdString();
+    return tags;
+}
+
+std::string OwnTagData(std::int32_t type, const QString& value)
+{
+    return (type == TagComment ? value.toLatin1() : value.toUtf8()).toStdString();
+}
+
+bool OwnTagGivesBack(std::int32_t type, const QString& value)
+{
+    if (value.isEmpty() || value.contains(QChar(0)))
+        return false;
+    return type != TagComment || QString::fromLatin1(value.toLatin1()) == value;
 }
 
 std::string TagText(const std::vector<char>& data)

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -68,12 +69,99 @@ enum class AttributeTagKind
     Array
 };
 
+// The readers whose rules decide which attributes a file gives back: the buffer import of IM7
+// and VC7 files, that of the older IMG, DEZ and VEC files, and the set library's load.
+enum class TagListReader
+{
+    Buffers,
+    OlderBuffers,
+    Objects
+};
+
+// What the checks of attribute names know of the file that an export writes.
+struct AttributeTagFile
+{
+    TagListReader reader = TagListReader::Buffers;
+    unsigned frameCount = 0;
+    QString format; // names the file type in the refusals
+    // The buffer attribute "PreferredDisplayMode" is there.
+    bool preferredDisplayMode = false;
+    // The read keeps the buffer's, the frames' "DisplayReplaceByZero", which it masks by and
+    // removes otherwise.
+    bool replaceByZeroKept = false;
+    bool frameReplaceByZeroKept = false;
+    // Where the buffer came from no read of a set, the names of the provenance that such a read
+    // gives a buffer (its set, its source, the path values of its file) are the caller's: a
+    // read removes them, or takes the path values from the path that it reads, given here.
+    bool callersProvenance = false;
+    std::map<std::string, QString> pathValues;
+};
+
+// A name that the readers take as an instruction or make into another attribute, so that an
+// attribute of that name would not come back from a file as written. The table of them is the
+// one the export checks use.
+struct ReservedAttributeName
+{
+    enum Scope : unsigned
+    {
+        OfBuffer = 1,
+        OfFrame = 2
+    };
+    enum Kinds : unsigned
+    {
+        Texts = 1,
+        Arrays = 2
+    };
+    // When the name is reserved beyond its scope, kinds and readers.
+    enum class When
+    {
+        Always,
+        InFirstFrames,              // of the frames below 32, which a read converts the times of
+        BesidePreferredDisplayMode, // the buffer holds "PreferredDisplayMode"
+        WithComma,                  // a text holding ","
+        NotEmpty,                   // anything but an empty text
+        EmptyInFirstFrames,         // an empty text of a frame below 32
+        UnlessComponentKey,         // other than "ComponentName" or "ComponentScale" and a number
+        CallersProvenance,          // a caller's provenance
+        CallersPathValue,           // a caller's path value that the file's path does not give
+        UnlessReplaceByZeroKept,    // where the read does not keep it
+    };
+    const char* name;
+    bool prefix;   // every name that begins with it
+    bool stem;     // compared with the stored name before its number, as the set library's reader does
+    unsigned scope;
+    unsigned kinds;
+    unsigned readers; // bits 1 << TagListReader
+    When when;
+    const char* why;
+};
+const std::vector<ReservedAttributeName>& ReservedAttributeNames();
+
 // Why an attribute that a writer stores as a tag of that kind under its name (of the buffer,
 // frame -1) or its name followed by its frame's number would not come back as that attribute
-// from a file of frameCount frames; empty when it would, and for no tag. format names the file
-// type in the message.
-QString AttributeTagRefusal(const std::string& name, int frame, AttributeTagKind kind, unsigned frameCount,
-                            const QString& format);
+// from the file; empty when it would, and for no tag. text is the value of a text.
+QString AttributeTagRefusal(const std::string& name, int frame, AttributeTagKind kind, const QString& text,
+                            const AttributeTagFile& file);
+
+// The refusal of an attribute that a writer leaves out of the file, saying why.
+QString AttributeLeftOutRefusal(const std::string& name, int frame, const QString& format, const QString& why);
+
+// The data of the text tags that give a text attribute back under the stored name: the Latin-1
+// tag, which readers read up to the first NUL, and where that does not hold the value whole,
+// the UTF-8 tag after it.
+struct TextTagData
+{
+    std::string latin1;
+    std::optional<std::string> utf8;
+};
+TextTagData TextTags(const std::string& name, const QString& value);
+
+// The data of the comment, time or date tag for a text (Latin-1 in the comment's, UTF-8 in the
+// others), and whether a reader gives the text back from it: readers read these up to their first
+// NUL and pass over an empty one. Where one does not, a writer adds the text tags of the
+// attribute after it.
+std::string OwnTagData(std::int32_t type, const QString& value);
+bool OwnTagGivesBack(std::int32_t type, const QString& value);
 
 // The text of a tag up to its first NUL.
 std::string TagText(const std::vector<char>& data);

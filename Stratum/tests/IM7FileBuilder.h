@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -532,6 +533,65 @@ inline Bytes NumberedNameTags()
     Bytes tags = StringTag("Lens7", "50mm");
     tags.Append(StringTag("Gain1", "1.5")).Append(StringTag("Run3", "r")).Append(StringTag("a.b5", "dotted"));
     tags.Append(Tag(8, ArrayName("Temp3").F32(2.5f))).Append(Tag(9, ArrayName("Count2").I32(4)));
+    return tags;
+}
+
+// An array tag of values at the edges of its element type: infinities, NaN, subnormals, the
+// largest and smallest values. values holds the elements as stored, row after row.
+struct EdgeValueArray
+{
+    std::string name;
+    int type; // 8, 9, 10, 13: one row; 14 to 17: two-dimensional
+    unsigned width;
+    unsigned height;
+    Bytes values;
+
+    Bytes TagBytes() const
+    {
+        Bytes data = ArrayName(name);
+        if (type >= 14)
+            data.I32(width).I32(height);
+        return Tag(type, data.Append(values));
+    }
+};
+
+inline std::vector<EdgeValueArray> EdgeValueArrays()
+{
+    const float fInf = std::numeric_limits<float>::infinity();
+    const double dInf = std::numeric_limits<double>::infinity();
+    Bytes floats;
+    for (float v : {fInf, -fInf, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::max(),
+                    -std::numeric_limits<float>::max(), std::numeric_limits<float>::denorm_min(), -0.0f, 1.5f})
+        floats.F32(v);
+    Bytes doubles;
+    for (double v : {dInf, -dInf, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::max(),
+                     -std::numeric_limits<double>::max(), std::numeric_limits<double>::denorm_min(), -0.0, 1.5})
+        doubles.F64(v);
+    Bytes ints;
+    for (std::int64_t v : {std::int64_t(INT32_MIN), std::int64_t(INT32_MAX), std::int64_t(-1), std::int64_t(0)})
+        ints.I32(v);
+    Bytes words;
+    for (int v : {0, 65535, 32768, 1})
+        words.I16(v);
+    return {{"Floats", 8, 8, 1, floats},       {"Ints", 9, 4, 1, ints},         {"Words", 10, 4, 1, words},
+            {"Doubles", 13, 8, 1, doubles},    {"Floats2D", 14, 4, 2, floats},  {"Ints2D", 15, 2, 2, ints},
+            {"Words2D", 16, 2, 2, words},      {"Doubles2D", 17, 4, 2, doubles}};
+}
+
+// Tags of the names that readers take as instructions or make into others, for a file of three
+// frames, with the edge-value arrays and texts that only the UTF-8 tag holds whole.
+inline Bytes ReservedNameTags()
+{
+    Bytes tags;
+    for (const char* name : {"ComponentName0", "Components used", "Frame_RGB_MATRIX", "FrameTimes", "PivDt",
+                             "PreferredDisplayMode", "Title1", "COMPONENT_INDEX1", "DisplayReplaceByZero", "SourceSet",
+                             "ExpPathValue_x", "LoadSet", "AcqTime1", "Acq.Time2"})
+        tags.Append(StringTag(name, "2"));
+    tags.Append(StringTag("Overlay", "1,2")).Append(StringTag("TS:note", "x"));
+    tags.Append(StringTag("Note", "a")).Append(StringTag("Note", std::string("a\0b", 3), 19));
+    tags.Append(StringTag("_Comment", "\xe6\xb8\xa9", 19));
+    for (const EdgeValueArray& array : EdgeValueArrays())
+        tags.Append(array.TagBytes());
     return tags;
 }
 

@@ -725,6 +725,30 @@ TEST(IM7Reader, ArrayTags)
     }
 }
 
+// Array tags give back their elements bit for bit, infinities and NaN among them, in the IM7
+// files and in the older ones.
+TEST(IM7Reader, ArrayTagsKeepTheirElementsAsStored)
+{
+    Bytes tags;
+    for (const EdgeValueArray& array : EdgeValueArrays())
+        tags.Append(array.TagBytes());
+    OldHeaderFields older;
+    for (const Bytes& file : {SingleBlockFile(HeaderFields{}, Words({1, 2, 3, 4}), tags),
+                              OldFile(older, Words({1, 2, 3, 4}), tags)}) {
+        const auto buffer = Read(file);
+        for (const EdgeValueArray& array : EdgeValueArrays()) {
+            SCOPED_TRACE(array.name);
+            const auto* read = dynamic_cast<const I_AttributePlane*>(buffer->GetAttribute(array.name));
+            ASSERT_NE(read, nullptr);
+            I_PlaneBase* plane = read->GetPlane();
+            ASSERT_EQ(plane->GetWidth(), array.width);
+            ASSERT_EQ(plane->GetHeight(), array.height);
+            const auto* bytes = static_cast<const std::uint8_t*>(plane->GetData());
+            EXPECT_EQ(std::vector<std::uint8_t>(bytes, bytes + array.values.size()), array.values.data());
+        }
+    }
+}
+
 // A stored name whose number addresses a frame of the file is that frame's attribute; one whose
 // number lies past the last frame is the buffer's under its whole name, text and array alike,
 // in the IM7 files and in the older ones.

@@ -53,6 +53,15 @@ std::unique_ptr<I_Buffer> SectionedImages()
     return buffer;
 }
 
+// The same for the older files, which hold no typed scalars.
+std::unique_ptr<I_Buffer> SectionedOlderImages()
+{
+    std::unique_ptr<I_Buffer> buffer = SectionedImages();
+    for (unsigned f = 0; f < buffer->GetNumberOfFrames(); ++f)
+        buffer->GetFrame(f)->RemoveComponentByName("TS:height");
+    return buffer;
+}
+
 std::unique_ptr<I_Buffer> SectionedVectors()
 {
     std::unique_ptr<I_Buffer> buffer(CreateBuffer());
@@ -207,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Form{"PlaneTablePack20", SectionedImages, "a.im7", {{"PackType", 20}, {"PlaneTable", true}}},
                       Form{"VectorsPack0", SectionedVectors, "v.vc7", {{"PackType", 0}}},
                       Form{"VectorsPlaneTablePack2", SectionedVectors, "v.vc7", {{"PackType", 2}, {"PlaneTable", true}}},
-                      Form{"OlderDEZ", SectionedImages, "a.dez", {}},
+                      Form{"OlderDEZ", SectionedOlderImages, "a.dez", {}},
                       Form{"OlderVEC", SectionedVectors, "v.vec", {}}));
 
 // A small file system of its own, in a mount namespace of a child process: the old file, then
@@ -397,7 +406,7 @@ INSTANTIATE_TEST_SUITE_P(
         LeftOut{"ByteImageElementType", {Kind::Image, 4, 3, 1, DT_BYTE}, {Kind::Image, 4, 3, 1, DT_DOUBLE},
                 ImageFiles, "element type double differs from frame 0's unsigned char."},
         LeftOut{"ImageDeletableComponents", {Kind::Image}, {Kind::Image, 4, 3, 1, DT_WORD, true}, ImageFiles,
-                "number of deletable components 1 differs from frame 0's 0."},
+                "components hold \"TS:extra\", which frame 0 lacks, and a file holds the same typed scalars in every frame."},
         LeftOut{"ImageThenRGB", {Kind::Image}, {Kind::Rgb}, ImageFiles,
                 "kind RGB image differs from frame 0's image."},
         LeftOut{"ImageThenVectors", {Kind::Image}, {Kind::Vector2C}, {"a.im7"},
@@ -406,13 +415,13 @@ INSTANTIATE_TEST_SUITE_P(
                 "size 4 x 4 x 1 differs from frame 0's 4 x 3 x 1."},
         LeftOut{"RGBThenImage", {Kind::Rgb}, {Kind::Image}, ImageFiles, "kind image differs from frame 0's RGB image."},
         LeftOut{"RGBDeletableComponents", {Kind::Rgb}, {Kind::Rgb, 4, 3, 1, DT_WORD, true}, ImageFiles,
-                "number of deletable components 1 differs from frame 0's 0."},
+                "components hold \"TS:extra\", which frame 0 lacks, and a file holds the same typed scalars in every frame."},
         LeftOut{"Vector2CSizeX", {Kind::Vector2C}, {Kind::Vector2C, 2}, VectorFiles,
                 "size 2 x 3 x 1 differs from frame 0's 4 x 3 x 1."},
         LeftOut{"Vector2CSizeZ", {Kind::Vector2C}, {Kind::Vector2C, 4, 3, 3}, VectorFiles,
                 "size 4 x 3 x 3 differs from frame 0's 4 x 3 x 1."},
         LeftOut{"Vector2CDeletableComponents", {Kind::Vector2C}, {Kind::Vector2C, 4, 3, 1, DT_WORD, true},
-                VectorFiles, "number of deletable components 1 differs from frame 0's 0."},
+                VectorFiles, "components hold \"TS:extra\", which frame 0 lacks, and a file holds the same typed scalars in every frame."},
         LeftOut{"Vector2CThen3C", {Kind::Vector2C}, {Kind::Vector3C}, VectorFiles,
                 "kind three-component vector field differs from frame 0's two-component vector field."},
         LeftOut{"Vector3CSizeY", {Kind::Vector3C}, {Kind::Vector3C, 4, 1}, VectorFiles,

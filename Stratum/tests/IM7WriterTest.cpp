@@ -3,6 +3,7 @@
 
 #include "Stratum/Buffer2File.IM7/BufferIM7Writer.h"
 #include "Keel/OperatingSystem/FileSystem.h"
+#include "Keel/SystemAttributes.h"
 #include "Stratum/BufferAndFrameAttributes.h"
 #include "Stratum/BufferImportExport.h"
 #include "Stratum/I_Attribute.h"
@@ -21,8 +22,10 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <ostream>
 
@@ -666,18 +669,31 @@ TEST(IM7Writer, ExportLeavesTheBufferAsItWas)
     frame->SetVector(1, 1, 0, 2.0, 3.0, 0);
     frame->SetEnabled(1, 1, 0, true);
     frame->SetEnabled(0, 0, 0, false);
-    const unsigned own = frame->AddComponent("TS:isValid", DT_WORD);
-    frame->SetValue(int(own), 2, 1, 0, 7);
     const unsigned components = frame->GetNumberOfComponents();
     Folder folder;
     ExportBuffer(buffer.get(), folder.Path("v.vc7"), {});
     ASSERT_EQ(frame->GetNumberOfComponents(), components);
-    EXPECT_EQ(frame->GetValue(frame->GetComponentIndex("TS:isValid"), 2, 1, 0), 7.0);
     const auto back = Import(folder.Path("v.vc7"));
     auto* read = dynamic_cast<I_FrameVector*>(back->GetFrame(0));
     ASSERT_NE(read, nullptr);
     EXPECT_FALSE(read->IsEnabled(0, 0, 0));
     EXPECT_TRUE(read->IsEnabled(1, 1, 0));
+    // A typed scalar of the name under which the file holds the enabled flags would not come back:
+    // it is refused before anything is written, and stays as it was.
+    const std::vector<std::uint8_t> written = FileBytes(folder.Path("v.vc7"));
+    const unsigned own = frame->AddComponent("TS:isValid", DT_WORD);
+    frame->SetValue(int(own), 2, 1, 0, 7);
+    EXPECT_EQ(MessageOf([&] { ExportBuffer(buffer.get(), folder.Path("v.vc7"), {}); }),
+              QStringLiteral("Can't export the component \"TS:isValid\" of frame 0 to VC7: a file of one-choice "
+                             "vectors holds the enabled flags under that name."));
+    EXPECT_EQ(FileBytes(folder.Path("v.vc7")), written);
+    EXPECT_EQ(frame->GetValue(frame->GetComponentIndex("TS:isValid"), 2, 1, 0), 7.0);
+    // In the plane-table layout it is a typed scalar like any other.
+    ExportBuffer(buffer.get(), folder.Path("v.vc7"), {{"PlaneTable", true}});
+    const auto table = Import(folder.Path("v.vc7"));
+    const I_Frame& kept = *table->GetFrame(0);
+    ASSERT_GE(kept.GetComponentIndex("TS:isValid"), 0);
+    EXPECT_EQ(kept.GetValue(kept.GetComponentIndex("TS:isValid"), 2, 1, 0), 7.0);
 }
 
 // The enabled flags of one-choice vector frames go out as the typed-scalar record "isValid",
@@ -898,6 +914,155 @@ TEST(IM7Writer, AttributesThatWouldReadBackAsOthersAreRefused)
         std::fclose(direct);
     }
     EXPECT_EQ(folder.Entries().size(), n) << "no part file is left";
+}
+
+// The tags of a written IM7 file, from the position of its extended header in the offset table.
+std::vector<std::pair<std::int32_t, std::string>> WrittenTags(const QString& path)
+{
+    const std::vector<std::uint8_t> bytes = FileBytes(path);
+    std::uint64_t at = 0;
+    std::memcpy(&at, bytes.data() + bytes.size() - 256, sizeof at);
+    std::vector<std::pair<std::int32_t, std::string>> tags;
+    for (;;) {
+        std::int32_t head[2];
+        std::memcpy(head, bytes.data() + at, sizeof head);
+        at += sizeof head;
+        tags.emplace_back(head[0], std::string(reinterpret_cast<const char*>(bytes.data() + at), std::size_t(head[1])));
+        at += std::uint64_t(head[1]);
+        if (head[0] == 0)
+            return tags;
+    }
+}
+
+// Texts come back whole from every file type: a NUL, characters outside Latin-1, an empty text,
+// in an attribute of the buffer or a frame and in the comment, time and date, which the files
+// hold in places of their own.
+TEST(IM7Writer, TextsComeBackWhole)
+{
+    const QString values[] = {QStringLiteral("a") + QChar(0) + QStringLiteral("b"),
+                              QStringLiteral("\u6e29\u5ea6 ok"),
+                              QString(),
+                              QStringLiteral("caf\u00e9"),
+                              QString(QChar(0)),
+                              QString(70000, QLatin1Char('x')),
+                              QStringLiteral("a=b\nc")};
+    Folder folder;
+    int n = 0;
+    for (const char* type : {"im7", "img", "dez"})
+        for (const QString& value : values) {
+            SCOPED_TRACE(std::string(type) + " " + value.left(20).toStdString());
+            const auto buffer = ImageBuffer(2);
+            for (const char* name : {"Gain", "_Comment", "_Time", "_Date"})
+                dynamic_cast<I_Attribute<QString>&>(*buffer->CreateAttribute(name, AT_STRING)).Set(value);
+            dynamic_cast<I_Attribute<QString>&>(*buffer->GetFrame(1)->CreateAttribute("Note", AT_STRING)).Set(value);
+            const QString path = folder.Path(QStringLiteral("t%1.%2").arg(++n).arg(QLatin1String(type)));
+            ExportBuffer(buffer.get(), path, {});
+            const auto back = Import(path);
+            for (const char* name : {"Gain", "_Comment", "_Time", "_Date"}) {
+                const auto* text = dynamic_cast<const I_Attribute<QString>*>(back->GetAttribute(name));
+                ASSERT_NE(text, nullptr) << name;
+                EXPECT_EQ(text->Get(), value) << name;
+            }
+            const auto* note = dynamic_cast<const I_Attribute<QString>*>(back->GetFrame(1)->GetAttribute("Note"));
+            ASSERT_NE(note, nullptr);
+            EXPECT_EQ(note->Get(), value);
+        }
+    // A NUL ends the Latin-1 tag; the UTF-8 tag after it holds the text whole. Time and date are UTF-8.
+    const auto buffer = ImageBuffer(1);
+    dynamic_cast<I_Attribute<QString>&>(*buffer->CreateAttribute("Gain", AT_STRING)).Set(values[0]);
+    dynamic_cast<I_Attribute<QString>&>(*buffer->CreateAttribute("_Time", AT_STRING)).Set(values[3]);
+    ExportBuffer(buffer.get(), folder.Path("tags.im7"), {});
+    const auto tags = WrittenTags(folder.Path("tags.im7"));
+    const auto gain = std::find(tags.begin(), tags.end(), std::pair<std::int32_t, std::string>(6, "Gain=a"));
+    ASSERT_NE(gain, tags.end());
+    EXPECT_EQ(*std::next(gain), (std::pair<std::int32_t, std::string>(19, std::string("Gain=a\0b", 8))));
+    EXPECT_NE(std::find(tags.begin(), tags.end(),
+                        std::pair<std::int32_t, std::string>(11, QStringLiteral("caf\u00e9").toUtf8().toStdString())),
+              tags.end());
+}
+
+// What no place of the file gives back is refused before anything is written, naming it and why.
+TEST(IM7Writer, WhatTheFileWouldNotGiveBackIsRefusedNamingIt)
+{
+    SetApi::SystemAttributes::Register(QStringLiteral("Station"), QStringLiteral("A"));
+    SetApi::SystemAttributes::Activate(QStringLiteral("Station"));
+    struct Case
+    {
+        const char* type;
+        std::function<void(I_Buffer&)> change;
+        const char* refusal;
+    } cases[] = {
+        {"img",
+         [](I_Buffer& b) { b.CreateAttributePlane("Grid", 2, 2, DT_FLOAT); },
+         "Can't export the buffer attribute \"Grid\" to IMG: the older buffer files hold arrays of one row of float, "
+         "int or unsigned short values only."},
+        {"dez",
+         [](I_Buffer& b) { b.GetFrame(0)->CreateAttributePlane("Temp", 3, 1, DT_DOUBLE); },
+         "Can't export the attribute \"Temp\" of frame 0 to DEZ: the older buffer files hold arrays of one row of "
+         "float, int or unsigned short values only."},
+        {"dez", [](I_Buffer& b) { b.GetFrame(0)->CreateAttributePlane("Temp", 3, 1, DT_FLOAT); }, ""},
+        {"im7",
+         [](I_Buffer& b) { b.CreateAttributePlane("_Comment", 2, 1, DT_FLOAT); },
+         "Can't export the buffer attribute \"_Comment\" to IM7: the file holds it as a text in a place of its own."},
+        {"im7",
+         [](I_Buffer& b) {
+             dynamic_cast<I_Attribute<QString>&>(*b.CreateAttribute("Station", AT_STRING)).Set(QStringLiteral("B"));
+         },
+         "Can't export the buffer attribute \"Station\" to IM7: the writer stamps the system attribute \"Station\" "
+         "over it."},
+        {"im7",
+         [](I_Buffer& b) {
+             dynamic_cast<I_Attribute<QString>&>(*b.CreateAttribute("Station", AT_STRING)).Set(QStringLiteral("A"));
+         },
+         ""},
+        {"img",
+         [](I_Buffer& b) {
+             dynamic_cast<I_Attribute<QString>&>(*b.CreateAttribute("Overlay", AT_STRING)).Set(QStringLiteral("1,2"));
+         },
+         "Can't export the buffer attribute \"Overlay\" to IMG: a read of the older files turns its commas into "
+         "blanks."},
+        {"vec",
+         [](I_Buffer& b) { b.CreateAttributeVolume("TS:g", 2, 2, 1, 1, DT_FLOAT); },
+         "Can't export the typed scalar \"TS:g\" to VEC: the older buffer files hold no typed scalars."},
+        {"im7",
+         [](I_Buffer& b) {
+             for (unsigned f = 0; f < b.GetNumberOfFrames(); ++f)
+                 b.GetFrame(f)->AddComponent(f == 1 ? "TS:b" : "TS:a", DT_FLOAT);
+         },
+         "Can't export the component \"TS:b\" of frame 1 to IM7: frame 0 lacks it, and the file holds the typed "
+         "scalars of frame 0 in every frame."},
+    };
+    Folder folder;
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " " + c.refusal);
+        const bool vectors = QLatin1String(c.type) == QLatin1String("vec");
+        auto make = [&] {
+            if (!vectors)
+                return ImageBuffer(2);
+            std::unique_ptr<I_Buffer> buffer(CreateBuffer());
+            for (unsigned f = 0; f < 2; ++f)
+                buffer->CreateVectorFrame2C(2, 2, 1, 1, DT_FLOAT, 1, 1, 1);
+            return buffer;
+        };
+        const auto buffer = make();
+        c.change(*buffer);
+        const QString path = folder.Path(QStringLiteral("w%1.%2").arg(++n).arg(QLatin1String(c.type)));
+        ExportBuffer(make().get(), path, {});
+        const std::vector<std::uint8_t> old = FileBytes(path);
+        const QString refusal = QString::fromUtf8(c.refusal);
+        const QString found = AttributeRefusedByExport(buffer.get(), path).isEmpty()
+                                  ? TypedScalarRefusedByExport(buffer.get(), path, {})
+                                  : AttributeRefusedByExport(buffer.get(), path);
+        EXPECT_EQ(found, refusal);
+        if (refusal.isEmpty()) {
+            ExportBuffer(buffer.get(), path, {});
+            continue;
+        }
+        EXPECT_EQ(MessageOf([&] { ExportBuffer(buffer.get(), path, {}); }), refusal);
+        EXPECT_EQ(FileBytes(path), old);
+    }
+    SetApi::SystemAttributes::Deactivate(QStringLiteral("Station"));
 }
 
 TEST(IM7Writer, ComponentScalesFollowTheReadBackOrder)
@@ -1195,6 +1360,13 @@ TEST(BufferFiles, OlderVectorFileRoundTrip)
 {
     const auto buffer = MakeBuffer(Kind::Vector2Four, 3);
     Folder folder;
+    // The older files hold no typed scalars: one is refused, and the vectors come back without it.
+    EXPECT_EQ(MessageOf([&] { ExportBuffer(buffer.get(), folder.Path("v.vec"), {}); }),
+              QStringLiteral("Can't export the component \"TS:height\" of frame 0 to VEC: the older buffer "
+                             "files hold no typed scalars."));
+    EXPECT_TRUE(folder.Entries().isEmpty());
+    for (unsigned f = 0; f < buffer->GetNumberOfFrames(); ++f)
+        buffer->GetFrame(f)->RemoveComponentByName("TS:height");
     ExportBuffer(buffer.get(), folder.Path("v.vec"), {});
     const auto back = Import(folder.Path("v.vec"));
     ASSERT_EQ(back->GetNumberOfFrames(), 2u);

@@ -128,13 +128,35 @@ def test_writing_replaces_attributes_of_the_same_name_and_keeps_the_others():
     assert buffer.decode() == {"a": "new", "b": 2}
 
 
-@pytest.mark.parametrize("value", [3, 2.5, True, None, [1, 2], b"x"], ids=repr)
-def test_other_values_are_skipped_with_a_warning(on_frame, value):
-    buffer = probe(on_frame, [])
-    with pytest.warns(RuntimeWarning) as caught:
-        buffer.encode({"n": value, "s": "x"}, on_frame)
-    assert buffer.decode(on_frame) == {"s": "x"}
-    assert [str(w.message) for w in caught] == [f"attribute n is of unsupported type {type(value)}" + REPORT]
+STORED = "texts (str) or two-dimensional numpy arrays of float32, int32, uint16 or float64"
+
+
+@pytest.mark.parametrize("value", [3, 2.5, True, None, [1, 2], b"x", np.float32(1.5), np.int64(2), 1j],
+                         ids=repr)
+def test_other_values_are_refused_naming_the_attribute_and_what_is_stored(on_frame, value):
+    buffer = probe(on_frame, [("s", "string", "old")])
+    with pytest.raises(TypeError) as raised:
+        buffer.encode({"s": "x", "n": value}, on_frame)
+    assert str(raised.value) == f"attribute 'n' of type {type(value).__name__} can't be stored: attributes are {STORED}"
+    assert buffer.decode(on_frame) == {"s": "old"}
+
+
+ARRAY_REFUSAL = ("attribute 'p' is an array of shape {} and element type {}: array attributes are two-dimensional, "
+                 "hold at least one element and are of float32, int32, uint16 or float64")
+
+
+@pytest.mark.parametrize("array", [
+    np.zeros(3, np.float32), np.array(2.0), np.zeros((2, 2, 2), np.float32), np.zeros((1, 0), np.float32),
+    np.zeros((0, 3), np.uint16), np.zeros((2, 2), bool), np.zeros((2, 2), np.int16), np.zeros((2, 2), np.int64),
+    np.zeros((2, 2), np.float16), np.zeros((2, 2), np.uint8), np.zeros((2, 2), np.uint32),
+    np.zeros((2, 2), ">f4"),
+], ids=lambda a: f"{a.dtype}{a.shape}")
+def test_arrays_of_other_shapes_and_types_are_refused(on_frame, array):
+    buffer = probe(on_frame, [("s", "string", "old")])
+    with pytest.raises(ValueError) as raised:
+        buffer.encode({"s": "x", "p": array}, on_frame)
+    assert str(raised.value) == ARRAY_REFUSAL.format(array.shape, array.dtype)
+    assert buffer.decode(on_frame) == {"s": "old"}
 
 
 def warnings_as_errors(buffer, mapping, on_frame):
@@ -145,13 +167,13 @@ def warnings_as_errors(buffer, mapping, on_frame):
 
 # (mapping, error type, message or None): the buffer or frame keeps exactly what it had.
 ENCODE_FAILURES = [
-    pytest.param({"s": "x", "n": 3}, RuntimeWarning, "attribute n is of unsupported type <class 'int'>" + REPORT,
-                 id="warning raised as error"),
-    pytest.param({"s": "x", "p": np.zeros(3, np.uint8)}, ValueError, "need more than 1 value to unpack",
+    pytest.param({"s": "x", "n": 3}, TypeError, f"attribute 'n' of type int can't be stored: attributes are {STORED}",
+                 id="number"),
+    pytest.param({"s": "x", "p": np.zeros(3, np.uint8)}, ValueError, ARRAY_REFUSAL.format((3,), "uint8"),
                  id="one-dimensional array"),
-    pytest.param({"s": "x", "p": np.zeros((2, 2), np.int64)}, NotImplementedError,
-                 "can't create plane of type int64", id="array of other type"),
-    pytest.param({"s": "x", "p": np.zeros((0, 2), np.uint8)}, IndexError, "Out of bounds on buffer access (axis 0)",
+    pytest.param({"s": "x", "p": np.zeros((2, 2), np.int64)}, ValueError, ARRAY_REFUSAL.format((2, 2), "int64"),
+                 id="array of other type"),
+    pytest.param({"s": "x", "p": np.zeros((0, 2), np.uint16)}, ValueError, ARRAY_REFUSAL.format((0, 2), "uint16"),
                  id="array without rows"),
     pytest.param({"s": "x", 3: "y"}, AttributeError, "'int' object has no attribute 'encode'", id="key not str"),
     pytest.param({"s": "x", "\udc80": "y"}, UnicodeEncodeError, None, id="lone surrogate in name"),
@@ -255,33 +277,35 @@ def test_set_names_that_are_not_utf8_are_read_as_latin1():
     assert ProbeAttributeSet([(b"\xe9", "string", "a")]).decode() == {"é": "a"}
 
 
-@pytest.mark.parametrize("value, message", [
-    (3, "attribute n is of unsupported type <class 'int'>"),
-    (np.zeros((1, 3), np.int64), "attribute n is of unsupported dtype int64"),
-], ids=["int", "int64 array"])
-def test_set_skips_other_values_with_a_warning(value, message):
-    attributes = ProbeAttributeSet()
-    with pytest.warns(RuntimeWarning) as caught:
-        attributes.encode({"n": value, "s": "x"})
-    assert attributes.entries() == [("s", 1, "x")]
-    assert [str(w.message) for w in caught] == [message + REPORT]
+SET_STORED = "texts (str) or numpy arrays of shape (1, N) of float32, int32, uint16 or float64"
+
+
+def set_shape_refusal(shape):
+    return (f"attribute 'b' is an array of shape {shape}: array attributes with shapes other than (1, N) can't be "
+            "used with particle fields")
 
 
 SET_FAILURES = [
-    pytest.param(np.zeros((2, 3)), ValueError, id="two rows"),
-    pytest.param(np.zeros((2, 3), np.int64), ValueError, id="shape before dtype"),
-    pytest.param(np.zeros(1), TypeError, id="one dimension"),
-    pytest.param(np.array(2.0), IndexError, id="no axes"),
+    pytest.param(np.zeros((2, 3)), ValueError, set_shape_refusal((2, 3)), id="two rows"),
+    pytest.param(np.zeros((2, 3), np.int64), ValueError, set_shape_refusal((2, 3)), id="shape before dtype"),
+    pytest.param(np.zeros(1), ValueError, set_shape_refusal((1,)), id="one dimension"),
+    pytest.param(np.array(2.0), ValueError, set_shape_refusal(()), id="no axes"),
+    pytest.param(np.zeros((1, 3), np.int64), ValueError,
+                 "attribute 'b' is an array of element type int64: array attributes of particle fields are of "
+                 "float32, int32, uint16 or float64", id="int64 array"),
+    *(pytest.param(value, TypeError,
+                   f"attribute 'b' of type {type(value).__name__} can't be stored: attributes of particle fields are "
+                   f"{SET_STORED}", id=type(value).__name__)
+      for value in (3, 2.5, None, b"x", [1.0], np.float64(1.5))),
 ]
 
 
-@pytest.mark.parametrize("value, error", SET_FAILURES)
-def test_set_keeps_values_stored_before_a_failing_item(value, error):
+@pytest.mark.parametrize("value, error, message", SET_FAILURES)
+def test_set_keeps_values_stored_before_a_failing_item(value, error, message):
     attributes = ProbeAttributeSet([("old", "string", "o")])
     with pytest.raises(error) as raised:
         attributes.encode({"a": "x", "b": value, "c": "never"})
-    if error is ValueError:
-        assert str(raised.value) == "array attributes with shapes other than (1, N) can't be used with particle fields"
+    assert str(raised.value) == message
     assert attributes.entries() == [("a", 1, "x"), ("old", 1, "o")]
 
 

@@ -110,6 +110,15 @@ REFUSED = [
     pytest.param({"times": [0.0], "particles": [[(1e39, 0, 0, 1)]]}, ValueError,
                  "particle 0 of block 0 has the non-finite position (inf, 0, 0); the field's bounds are taken "
                  "from the positions unless 'bounds' gives them", id="beyond 32 bits"),
+    # Attributes of kinds that a set does not hold.
+    *(pytest.param({"times": [0.0], "particles": rows(1), "attributes": {"Lens": "50mm", "a": value}}, TypeError,
+                   f"attribute 'a' of type {type(value).__name__} can't be stored: attributes of particle fields are "
+                   "texts (str) or numpy arrays of shape (1, N) of float32, int32, uint16 or float64",
+                   id=f"{type(value).__name__} attribute")
+      for value in (5, 2.5, np.float32(1), b"x", None, [1, 2])),
+    pytest.param({"times": [0.0], "particles": rows(1), "attributes": {"a": np.zeros((1, 2), np.int64)}}, ValueError,
+                 "attribute 'a' is an array of element type int64: array attributes of particle fields are of "
+                 "float32, int32, uint16 or float64", id="int64 attribute"),
 ]
 
 

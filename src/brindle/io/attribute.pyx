@@ -1,6 +1,7 @@
 # Attributes between the libraries and Python dicts: the attribute objects of buffers
 # and frames (texts, numbers, planes, scales) and the data-object attribute sets
-# (texts and number lists). What cannot be converted is left out with a RuntimeWarning.
+# (texts and number lists). What a read cannot convert is left out with a RuntimeWarning;
+# what a write cannot store is refused with TypeError or ValueError, naming it.
 from cython.operator cimport dereference, preincrement
 from libcpp.map cimport map
 from libcpp.string cimport string
@@ -35,6 +36,10 @@ ctypedef fused list_element:
     unsigned short
 
 cdef str CONTACT = bug_report_contact()
+
+# The element types of the arrays that files hold as attributes.
+cdef tuple ARRAY_DTYPES = (np.dtype(np.float32), np.dtype(np.int32), np.dtype(np.uint16), np.dtype(np.float64))
+cdef str ARRAY_TYPE_NAMES = "float32, int32, uint16 or float64"
 
 
 cdef str decode_name(const string& name):
@@ -150,14 +155,18 @@ cdef void encode_attributes(object mapping, AttributeMap& encoded) except *:
             attribute = store(encoded, name, create_attribute(AT_STRING, name))
             cross_cast[TextAttribute](attribute).Set(QString.fromStdString(value.encode("utf-8")))
         elif isinstance(value, np.ndarray):
+            if value.ndim != 2 or value.size == 0 or value.dtype not in ARRAY_DTYPES:
+                raise ValueError(f"attribute {key!r} is an array of shape {value.shape} and element type "
+                                 f"{value.dtype}: array attributes are two-dimensional, hold at least one "
+                                 f"element and are of {ARRAY_TYPE_NAMES}")
             attribute = store(encoded, name, create_attribute(AT_PLANE, name))
             plane = owning_encode_plane(value)
             if cross_cast[PlaneAttribute](attribute).SetPlane(plane) == NULL:
                 del plane
                 raise RuntimeError(f"attribute {key} can't hold the plane of its array")
         else:
-            warnings.warn("attribute " + str(key) + " is of unsupported type " + str(type(value))
-                          + ", please report a bug to " + CONTACT, RuntimeWarning)
+            raise TypeError(f"attribute {key!r} of type {type(value).__name__} can't be stored: attributes are "
+                            f"texts (str) or two-dimensional numpy arrays of {ARRAY_TYPE_NAMES}")
 
 
 cdef I_AttributeBase* create_attribute(E_AttributeType attribute_type, const string& name) except NULL:
@@ -237,8 +246,9 @@ cdef void encode_new_attributes(Attributes& attributes, object mapping) except *
         if isinstance(value, str):
             attributes.setAttributeValue(name, QString.fromStdString(value.encode("utf-8")))
         elif isinstance(value, np.ndarray):
-            if value.shape[0] != 1:
-                raise ValueError("array attributes with shapes other than (1, N) can't be used with particle fields")
+            if value.ndim != 2 or value.shape[0] != 1:
+                raise ValueError(f"attribute {key!r} is an array of shape {value.shape}: array attributes with "
+                                 "shapes other than (1, N) can't be used with particle fields")
             dtype = value.dtype
             if dtype == np.double:
                 encode_list_attribute_t(attributes, name, value[0], <double*>NULL)
@@ -249,11 +259,11 @@ cdef void encode_new_attributes(Attributes& attributes, object mapping) except *
             elif dtype == np.uint16:
                 encode_list_attribute_t(attributes, name, value[0], <unsigned short*>NULL)
             else:
-                warnings.warn("attribute " + str(key) + " is of unsupported dtype " + str(dtype)
-                              + ", please report a bug to " + CONTACT, RuntimeWarning)
+                raise ValueError(f"attribute {key!r} is an array of element type {dtype}: array attributes of "
+                                 f"particle fields are of {ARRAY_TYPE_NAMES}")
         else:
-            warnings.warn("attribute " + str(key) + " is of unsupported type " + str(type(value))
-                          + ", please report a bug to " + CONTACT, RuntimeWarning)
+            raise TypeError(f"attribute {key!r} of type {type(value).__name__} can't be stored: attributes of "
+                            f"particle fields are texts (str) or numpy arrays of shape (1, N) of {ARRAY_TYPE_NAMES}")
 
 
 cdef void encode_list_attribute_t(Attributes& attributes, const string& name, object sequence,

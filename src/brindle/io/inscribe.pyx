@@ -111,11 +111,13 @@ def inscribe(input, path, *, compress=True):
     refusal = from_qstring(FramesLeftOutOfExport(buffer.get(), library_path))
     if refusal:
         raise ValueError(refusal)
-    refusal = intensity_scale_refusal(input) or from_qstring(AttributeRefusedByExport(buffer.get(), library_path))
-    if refusal:
-        raise ValueError(refusal)
     cdef FileParameters parameters
     parameters[b"PackType"] = PluginParameterValue(<int>(2 if compress else 0))
+    # No read of a set gives a Python buffer its provenance: what it holds of it is the caller's.
+    refusal = intensity_scale_refusal(input) or from_qstring(
+        AttributeRefusedByExport(buffer.get(), library_path, parameters, True))
+    if refusal:
+        raise ValueError(refusal)
     refusal = from_qstring(TypedScalarRefusedByExport(buffer.get(), library_path, parameters))
     if refusal:
         raise ValueError(refusal)

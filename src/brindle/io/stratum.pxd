@@ -222,7 +222,8 @@ cdef extern from "Stratum/BufferImportExport.h" namespace "BufferApi":
     # Why the file would leave frames of the buffer out; empty when it holds them all.
     QString FramesLeftOutOfExport(const I_Buffer* buffer, const QString& path) except +raise_library_error
     # Why the file would not give back an attribute as itself; empty when it gives back all.
-    QString AttributeRefusedByExport(const I_Buffer* buffer, const QString& path) except +raise_library_error
+    QString AttributeRefusedByExport(const I_Buffer* buffer, const QString& path, const FileParameters& parameters,
+                                     bint callersProvenance) except +raise_library_error
     # Why the file can't hold the scale or the values of a typed scalar; empty when it holds them all.
     QString TypedScalarRefusedByExport(const I_Buffer* buffer, const QString& path,
                                        const FileParameters& parameters) except +raise_library_error

@@ -53,6 +53,11 @@ def _validate_frame(index, frame):
     for name, component in frame.components.items():
         if not isinstance(name, str):
             raise TypeError(f"frame {index}: component names are str, got {type(name).__name__}")
+        try:
+            name.encode("latin-1")
+        except UnicodeEncodeError:
+            raise ValueError(f"frame {index}: component {name!r} can't be stored: component names, typed scalars' "
+                             "among them, are Latin-1 texts") from None
         if not isinstance(component, Component):
             raise TypeError(f"frame {index}: component {name} is no Component, got {type(component).__name__}")
         _validate_scale(f"frame {index}: component {name}", component.scale)

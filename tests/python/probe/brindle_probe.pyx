@@ -1,7 +1,9 @@
 # Python entry points onto the native functions of the package's extension
 # modules, bound through their capsule tables like any other importer. Every
 # library object made here is deleted before the call returns.
+from cython.operator cimport dereference, preincrement
 from libc.string cimport memcpy, memset
+from libcpp.map cimport map
 from libcpp.memory cimport unique_ptr
 from libcpp.string cimport string
 from libcpp.utility cimport move
@@ -21,7 +23,7 @@ from brindle.io.scale cimport decode_frame_scales, decode_scale, encode_frame_sc
 from brindle.io.stratum cimport (AT_DOUBLE, AT_FLOAT, AT_INT, AT_PLANE, AT_SCALE, AT_STRING, AT_UINT, AT_VOLUME,
                                  AT_WORD, AttributeMap, C_AttributeBaseParam, C_AttributeFactory, CreateBuffer,
                                  CreateImageFrame, CreatePlane, CreateVectorFrame2C, CreateVectorFrame3C, DT_WORD,
-                                 E_AttributeType, E_DataType, I_Attribute, I_AttributeBase, I_AttributePlane,
+                                 E_AttributeType, E_DataType, FileParameters, ImportBuffer, I_Attribute, I_AttributeBase, I_AttributePlane,
                                  I_AttributeScale, I_Buffer, I_Frame, I_FrameImage, I_FrameVector, I_PlaneBase,
                                  cross_cast, TextAttribute, FloatAttribute, DoubleAttribute, IntAttribute,
                                  WordAttribute, UnsignedAttribute, PlaneAttribute, ScaleAttribute)
@@ -396,3 +398,54 @@ def particle_memory(bint active, unsigned long long limit):
     particle_memory_active = active
     particle_memory_limit = limit
     return former
+
+
+cdef object imported_attributes(const AttributeMap& attributes):
+    contents = {}
+    cdef map[string, I_AttributeBase*].const_iterator entry = attributes.const_begin()
+    cdef I_AttributeBase* attribute
+    cdef I_PlaneBase* plane
+    cdef TextAttribute text
+    cdef PlaneAttribute array
+    while entry != attributes.const_end():
+        attribute = dereference(entry).second
+        text = cross_cast[TextAttribute](attribute)
+        array = cross_cast[PlaneAttribute](attribute)
+        if text != NULL:
+            contents[dereference(entry).first] = ("text", from_qstring(text.Get()))
+        elif array != NULL and array.GetPlane() != NULL:
+            plane = array.GetPlane()
+            contents[dereference(entry).first] = ("array", <int>plane.GetDataType(), plane.GetHeight(),
+                                                  plane.GetWidth(), element_bytes(plane))
+        else:
+            contents[dereference(entry).first] = ("other", <int>attribute.GetType())
+        preincrement(entry)
+    return contents
+
+
+cdef bytes element_bytes(I_PlaneBase* plane):
+    return plane_bytes(plane[0], {1: 1, 2: 4, 3: 8, 4: 4, 5: 4, 6: 4, 7: 2}.get(<int>plane.GetDataType(), 0))
+
+
+def imported_contents(path):
+    """What BufferApi::ImportBuffer reads of a file, walked here without the package's
+    decoders: the buffer's attributes, then per frame its attributes and components. Names
+    are bytes; an attribute is ("text", value), ("array", element type code, rows, columns,
+    bytes of the elements) or ("other", attribute type); a component is (element type code,
+    [bytes of each plane])."""
+    cdef QString library_path = to_qstring(path)
+    cdef FileParameters parameters
+    cdef unique_ptr[I_Buffer] buffer = unique_ptr[I_Buffer](ImportBuffer(library_path, parameters))
+    cdef I_Frame* frame
+    cdef unsigned f, z
+    cdef int c
+    frames = []
+    for f in range(buffer.get().GetNumberOfFrames()):
+        frame = buffer.get().GetFrame(f)
+        components = {}
+        for c in range(<int>frame.GetNumberOfComponents()):
+            components[frame.GetComponentName(c)] = (
+                <int>frame.GetComponentDataType(c),
+                [element_bytes(frame.GetPlane(c, z)) for z in range(frame.GetSizeZ())])
+        frames.append({"attributes": imported_attributes(frame.GetAttributes()), "components": components})
+    return {"attributes": imported_attributes(buffer.get().GetAttributes()), "frames": frames}

@@ -1,0 +1,312 @@
+"""Every attribute and typed scalar that inscribe accepts comes back as given from glean and from
+the library's own import, over names, values, file types and frame counts drawn by a seeded
+generator; what it refuses leaves the file that was there byte for byte and names what it
+refused. And a file that the readers accept comes back from glean, inscribe over it and glean
+as the first glean gave it."""
+
+import os
+import random
+import shutil
+import warnings
+from pathlib import Path
+
+import numpy as np
+import pytest
+
+import brindle_probe
+from brindle.io.glean import glean
+from brindle.io.inscribe import inscribe
+from brindle.types.component import Component
+from brindle.types.frame import vec2c
+
+SEED = int(os.environ.get("BRINDLE_ATTRIBUTE_SEED", "87"))
+CASES = 600
+
+FORMATS = ["im7", "vc7", "img", "dez", "vec"]
+OLDER = {"img", "dez", "vec"}
+
+# Name bases: plain names, names that readers treat by rules of their own, and forms that no tag holds.
+# The names that describe the file a buffer was read from ("LoadFile", "_Header_PackType" ...)
+# are left out: every read sets them anew.
+PLAIN_BASES = ["Gain", "Camera", "a.b", "Länge", "温度", "x y", "tab\tname", "Exposure"]
+RULED_BASES = [
+    "Geometry", "DevDataX", "ProfileNameA", "Component", "ComponentName", "Components used", "ComponentScale",
+    "Source", "SourceSet", "SourceSetIndex", "SourceFileExp", "ExpPathValue_x", "Frame_RGB_MATRIX", "FrameTimes",
+    "PivDt", "COMPONENT_INDEX", "AcqTime", "Acq.Time", "AcqTimeSeries", "Title", "_Title", "TS:note", "TS:",
+    "FrameScaleX", "FrameScaleI", "LoadSet", "DisplayReplaceByZero", "Overlay", "_Comment", "_Time",
+    "_Date", "RGBFrame", "a=b", "a\0b", "", "=", "7", "L" * 300, "N" * 5000,
+]
+SUFFIXES = ["", "", "", "0", "1", "2", "11", "12", "007"]
+
+PLAIN_TEXTS = ["v", "1.5 mm", "a=b", "line\nline", "Größe µm", "温度 ok", "1,2"]
+RULED_TEXTS = ["", "a\0b", "\0", "x" * 100_000]
+
+
+def edge_arrays(rng):
+    """2-D arrays of every stored element type at their edges, in one row and in several."""
+    floats = np.array([np.inf, -np.inf, np.nan, 1e-45, -0.0, 3.4028235e38, 1.5], np.float32)
+    doubles = np.array([np.inf, -np.inf, np.nan, 5e-324, -0.0, 1.7976931348623157e308, 1.5], np.float64)
+    ints = np.array([-2**31, 2**31 - 1, -1, 0, 7, 8, 9], np.int32)
+    words = np.array([0, 65535, 32768, 1, 2, 3, 4], np.uint16)
+    values = rng.choice([floats, doubles, ints, words])
+    count = rng.choice([1, 3, 6])
+    return values[:count].reshape(rng.choice([(1, count), (count, 1)]))
+
+
+def other_arrays(rng):
+    """Arrays that no attribute holds: of other shapes and element types."""
+    return rng.choice([
+        np.zeros(3, np.float32), np.zeros((1, 0), np.float32), np.zeros((0, 3), np.uint16), np.array(2.0),
+        np.zeros((2, 2), bool), np.zeros((2, 2), np.int16), np.zeros((2, 2), np.int64), np.zeros((2, 2), np.float16),
+        np.zeros((2, 2), np.uint8), np.zeros((1, 2, 2), np.float32),
+    ])
+
+
+OTHER_VALUES = [1.5, 3, np.float32(2), np.int64(1), b"x", None, [1, 2], True]
+
+
+def attribute_name(rng, plain):
+    base = rng.choice(PLAIN_BASES if plain else RULED_BASES)
+    return base if plain else base + rng.choice(SUFFIXES)
+
+
+def attribute_value(rng, plain):
+    if plain:
+        return rng.choice(PLAIN_TEXTS) if rng.random() < 0.6 else edge_arrays(rng)
+    draw = rng.random()
+    if draw < 0.35:
+        return rng.choice(PLAIN_TEXTS + RULED_TEXTS)
+    if draw < 0.7:
+        return edge_arrays(rng)
+    if draw < 0.85:
+        return other_arrays(rng)
+    return rng.choice(OTHER_VALUES)
+
+
+def typed_scalar(rng, frames):
+    """A typed scalar: its name, element type, and per frame its values or None where it lacks one."""
+    name = rng.choice(["TS:height", "TS:v", "TS:Länge", "TS:温", "height", "MASK2", "TS:isValid"])
+    dtype = rng.choice([np.float32, np.float64, np.int32, np.uint16, np.uint8, np.uint32])
+    missing = rng.random() < 0.15 and frames > 1
+    per_frame = []
+    for f in range(frames):
+        if missing and f == frames - 1:
+            per_frame.append(None)
+            continue
+        values = (np.arange(6).reshape(2, 3) * (f + 1) * 1000 + rng.choice([0, 60000])).astype(dtype)
+        per_frame.append(values)
+    return name, dtype, per_frame
+
+
+def frames_of(kind, count):
+    if kind in ("vc7", "vec"):
+        return [np.zeros((2, 3), vec2c) for _ in range(count)]
+    return [np.full((2, 3), f, np.uint16) for f in range(count)]
+
+
+class Case:
+    def __init__(self, rng, index):
+        self.index = index
+        self.kind = rng.choice(FORMATS)
+        self.frames = rng.choice([1, 3, 12])
+        self.plain = rng.random() < 0.35
+        self.attributes = []  # (frame or None, name, value)
+        for _ in range(rng.choice([1, 1, 2, 3])):
+            frame = None if rng.random() < 0.5 else rng.choice(sorted({0, 1 % self.frames, self.frames - 1}))
+            self.attributes.append((frame, attribute_name(rng, self.plain), attribute_value(rng, self.plain)))
+        self.display_mode = not self.plain and rng.random() < 0.1
+        self.scalar = typed_scalar(rng, self.frames) if not self.plain and rng.random() < 0.25 else None
+
+    def __repr__(self):
+        def shown(value):
+            text = repr(value)
+            return text if len(text) < 80 else text[:77] + "..."
+        parts = [f"{'buffer' if f is None else f'frame {f}'} {n[:40]!r}={shown(v)}" for f, n, v in self.attributes]
+        if self.scalar:
+            parts.append(f"typed scalar {self.scalar[0]!r} of {np.dtype(self.scalar[1])}")
+        return f"case {self.index}: {self.kind}, {self.frames} frames: " + ", ".join(parts)
+
+    def final(self):
+        """The attributes as the buffer holds them once all are set: a later one of the same place wins."""
+        placed = {}
+        for frame, name, value in self.attributes:
+            placed[(frame, name)] = value
+        return [(frame, name, value) for (frame, name), value in placed.items()]
+
+    def names(self):
+        named = [name for _, name, _ in self.attributes]
+        return named + ([self.scalar[0]] if self.scalar else [])
+
+    def surely_stored(self):
+        """Plain names and values, which every file holds (the older ones arrays of one row of float,
+        int or unsigned short only)."""
+        if not self.plain:
+            return False
+        for _, _, value in self.attributes:
+            if isinstance(value, np.ndarray) and self.kind in OLDER and (value.shape[0] != 1 or value.dtype == np.float64):
+                return False
+        return True
+
+    def apply(self, buffer):
+        if self.display_mode:
+            buffer.attributes["PreferredDisplayMode"] = "1"
+        for frame, name, value in self.attributes:
+            (buffer.attributes if frame is None else buffer.frames[frame].attributes)[name] = value
+        if self.scalar:
+            name, _, per_frame = self.scalar
+            for frame, values in zip(buffer.frames, per_frame):
+                if values is not None:
+                    frame.components[name] = Component([values])
+
+
+def same_array(read, given):
+    return (isinstance(read, np.ndarray) and read.dtype == given.dtype and read.shape == given.shape
+            and read.tobytes() == given.tobytes())
+
+
+def check_gleaned(case, read):
+    for frame, name, value in case.final():
+        holder = read.attributes if frame is None else read.frames[frame].attributes
+        assert name in holder, (case, name)
+        if isinstance(value, str):
+            assert holder[name] == value, (case, name)
+        else:
+            assert same_array(holder[name], value), (case, name, holder[name])
+    if case.scalar:
+        name, dtype, per_frame = case.scalar
+        stored = np.uint16 if dtype in (np.uint8, np.uint32) else dtype
+        for frame, values in zip(read.frames, per_frame):
+            assert same_array(frame.components[name][0], values.astype(stored)), (case, name)
+
+
+ELEMENT_CODES = {np.dtype(np.float64): 3, np.dtype(np.float32): 4, np.dtype(np.int32): 5, np.dtype(np.uint16): 7}
+
+
+def check_imported(case, contents):
+    for frame, name, value in case.final():
+        holder = contents["attributes"] if frame is None else contents["frames"][frame]["attributes"]
+        key = name.encode("utf-8")
+        assert key in holder, (case, name)
+        if isinstance(value, str):
+            assert holder[key] == ("text", value), (case, name)
+        else:
+            assert holder[key] == ("array", ELEMENT_CODES[value.dtype], *value.shape, value.tobytes()), (case, name)
+    if case.scalar:
+        name, dtype, per_frame = case.scalar
+        stored = np.uint16 if dtype in (np.uint8, np.uint32) else dtype
+        for frame, values in zip(contents["frames"], per_frame):
+            expected = values.astype(stored)
+            assert frame["components"][name.encode("latin-1")] == (ELEMENT_CODES[expected.dtype], [expected.tobytes()])
+
+
+def test_what_inscribe_accepts_comes_back_and_what_it_refuses_leaves_the_old_file(tmp_path):
+    rng = random.Random(SEED)
+    outcomes = {"accepted": 0, "refused": 0}
+    for index in range(CASES):
+        case = Case(rng, index)
+        path = str(tmp_path / f"c{index}.{case.kind}")
+        inscribe(frames_of(case.kind, case.frames), path)
+        old = Path(path).read_bytes()
+        buffer = glean(path)
+        case.apply(buffer)
+        try:
+            inscribe(buffer, path)
+        except (TypeError, ValueError) as refusal:
+            message = str(refusal)
+            assert not case.surely_stored(), (case, message)
+            assert any(name in message or repr(name) in message for name in case.names()), (case, message)
+            assert Path(path).read_bytes() == old, case
+            outcomes["refused"] += 1
+            continue
+        with warnings.catch_warnings():
+            warnings.simplefilter("error")
+            check_gleaned(case, glean(path))
+        check_imported(case, brindle_probe.imported_contents(path))
+        outcomes["accepted"] += 1
+    assert not [p.name for p in tmp_path.iterdir() if p.name.startswith(".")], "no part file is left"
+    assert outcomes["accepted"] and outcomes["refused"], outcomes
+
+
+CORPORA = Path(__file__).resolve().parents[2] / "fuzz" / "corpora"
+
+# Names that describe the file read, which every read sets anew (the pack type follows compress,
+# the version the layout written), and the version tag that inscribe sets.
+READ_DESCRIPTIONS = {"LoadFile", "_Header_PackType", "_Header_MinimalVersion", "_brindleVersion"}
+
+# Files whose content their own file type cannot hold, and what inscribe says of them.
+REFUSED_ROUND_TRIPS = {
+    "rgb.im7": "frame 0 has no component PIXEL",
+    "frame-sizes.im7": "Can't export frame 1 to IM7: its size 1 x 4 x 2 differs from frame 0's 3 x 2 x 1.",
+    "components.img": "Can't export the component \"#0#\" of frame 0 to IMG: the older buffer files hold no typed "
+                      "scalars.",
+    "im7-content.img": "Can't export the attribute \"Acq.Time\" of frame 0 to IMG: the older buffer files hold arrays "
+                       "of one row of float, int or unsigned short values only.",
+    "reserved-names.img": "Can't export the buffer attribute \"Doubles\" to IMG: the older buffer files hold arrays "
+                          "of one row of float, int or unsigned short values only.",
+}
+
+
+def corpus_files():
+    seen = set()
+    for folder in ("im7", "old_formats", "buffer_lib"):
+        for path in sorted((CORPORA / folder).iterdir()):
+            if path.read_bytes() not in seen:
+                seen.add(path.read_bytes())
+                yield path
+
+
+def same_value(read, first):
+    if isinstance(first, np.ndarray):
+        return same_array(read, first)
+    return type(read) is type(first) and read == first
+
+
+def differences(first, second):
+    """What of the first read the second gives otherwise: attributes, frames, scales and typed
+    scalars. What the second read adds (a reader's own attributes, the MASK of inscribe) is no
+    difference."""
+    found = []
+
+    def attributes(where, a, b):
+        for name in sorted(a):
+            if name not in READ_DESCRIPTIONS and (name not in b or not same_value(b[name], a[name])):
+                found.append(f"{where}{name!r}: {a[name]!r} -> {b.get(name, '<none>')!r}"[:200])
+
+    attributes("", first.attributes, second.attributes)
+    if len(first.frames) != len(second.frames):
+        return found + [f"{len(first.frames)} frames -> {len(second.frames)}"]
+    for f, (a, b) in enumerate(zip(first.frames, second.frames)):
+        attributes(f"frame {f} ", a.attributes, b.attributes)
+        for name, component in a.components.items():
+            if not name.startswith("TS:"):
+                continue
+            if name not in b.components:
+                found.append(f"frame {f} typed scalar {name} lost")
+            elif component.scale != b.components[name].scale or not all(
+                    same_array(q, p) for p, q in zip(component.planes, b.components[name].planes)):
+                found.append(f"frame {f} typed scalar {name} differs")
+        if (a.scales.x, a.scales.y, a.scales.z, a.scales.i) != (b.scales.x, b.scales.y, b.scales.z, b.scales.i):
+            found.append(f"frame {f} scales differ")
+    return found
+
+
+@pytest.mark.parametrize("source", list(corpus_files()), ids=lambda p: f"{p.parent.name}/{p.name}")
+def test_a_file_comes_back_from_glean_inscribe_and_glean_as_the_first_glean_gave_it(tmp_path, source):
+    path = tmp_path / source.name
+    shutil.copyfile(source, path)
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")
+        try:
+            first = glean(str(path))
+        except RuntimeError:
+            pytest.skip("a file the readers refuse")
+        old = path.read_bytes()
+        try:
+            inscribe(first, str(path))
+        except (TypeError, ValueError) as refusal:
+            assert str(refusal) == REFUSED_ROUND_TRIPS.get(source.name), source.name
+            assert path.read_bytes() == old
+            return
+        assert source.name not in REFUSED_ROUND_TRIPS
+        second = glean(str(path))
+    assert differences(first, second) == []
