@@ -15,6 +15,7 @@ import datetime
 import os
 import re
 import shlex
+import shutil
 import subprocess
 import sys
 import time
@@ -559,17 +560,16 @@ def build_time_sentence(out, _):
 
 
 class Benchmark:
-    """One program run: its README row (or None), the arguments of the full and quick runs
-    (FOLDER stands for the data folder), whether it works in the data folder, and what makes
-    its figure of its output."""
+    """One program: its name in the README's table, what makes its figure of its output (None
+    for the ones whose figures go into paragraphs), the arguments of the full and the quick run
+    (FOLDER stands for its own folder in the data folder), and whether it writes files there."""
 
-    def __init__(self, key, figure, full=(), quick=None, folder=False, program=None):
+    def __init__(self, key, figure, full=(), quick=None, folder=False):
         self.key = key
         self.figure = figure
         self.full = list(full)
         self.quick = list(full if quick is None else quick)
         self.folder = folder
-        self.program = program
 
 
 F = "FOLDER"
@@ -686,23 +686,22 @@ class Runner:
             arguments = ["--log", self.options.build] if self.options.quick else [str(self.options.build_cores)]
             where = file_system(self.options.build if self.options.quick else self.options.build_temporary)
         command = self.command(benchmark, arguments)
-        log = os.path.join(self.logs, benchmark.key.replace(".", "_") + ".txt")
-        print(f"[{time.strftime('%H:%M:%S')}] {' '.join(shlex.quote(c) for c in command)}", file=sys.stderr,
-              flush=True)
-        before = load_average()
-        start = time.monotonic()
-        with open(log, "w") as stream:
-            stream.write(f"$ {' '.join(shlex.quote(c) for c in command)}\n")
-            stream.flush()
-            child = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=environment,
-                                     cwd=SOURCE)
-            output = child.stdout.read().decode(errors="replace")
+        shown = " ".join(shlex.quote(c) for c in command)
+        print(f"[{time.strftime('%H:%M:%S')}] {shown}", file=sys.stderr, flush=True)
+        # The output goes straight into the log, which shows how far a long run has come.
+        with open(self.log_of(benchmark), "w+b") as log:
+            log.write(f"$ {shown}\n".encode())
+            log.flush()
+            start_of_output = log.tell()
+            before = load_average()
+            start = time.monotonic()
+            child = subprocess.Popen(command, stdout=log, stderr=subprocess.STDOUT, env=environment, cwd=SOURCE)
             _, status, usage = os.wait4(child.pid, 0)
-            child.stdout.close()
-            stream.write(output)
-        wall = time.monotonic() - start
-        after = load_average()
-        subprocess.run(["rm", "-rf", "--", work], check=False)
+            wall = time.monotonic() - start
+            after = load_average()
+            log.seek(start_of_output)
+            output = log.read().decode(errors="replace")
+        shutil.rmtree(work, ignore_errors=True)
         return Run(benchmark, arguments, output, os.waitstatus_to_exitcode(status), wall,
                    usage.ru_utime + usage.ru_stime, (before, after), where)
 
@@ -718,14 +717,14 @@ class Runner:
     def text(self, run, make):
         """The figure text of the run, or what kept it from one; and whether it failed."""
         if run.status != 0:
-            return f"failed with exit status {run.status}, see {self.log_of(run)}", True
+            return f"failed with exit status {run.status}, see {self.log_of(run.benchmark)}", True
         try:
             return make(run.output, run.arguments), False
         except Unparsed as missing:
-            return f"no figure found in its output ({missing}), see {self.log_of(run)}", True
+            return f"no figure found in its output ({missing}), see {self.log_of(run.benchmark)}", True
 
-    def log_of(self, run):
-        return os.path.join(self.logs, run.benchmark.key.replace(".", "_") + ".txt")
+    def log_of(self, benchmark):
+        return os.path.join(self.logs, benchmark.key.replace(".", "_") + ".txt")
 
 
 def readme_rows():
