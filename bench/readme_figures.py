@@ -2,12 +2,12 @@
 
 Run through bench/readme_figures.sh, which picks the build and data folders and the Python
 interpreter. The benchmarks run one after another, in the order of the README's benchmark
-table, then the Python ones that its paragraphs quote and the clean build. Each one's whole
-output goes to a file of the log folder; what is printed is, first, one line per row of the
-table (the README's own first three cells, then the new figure), and then the figure sentences
-of the README's paragraphs, each beginning with the date, the cores the run used of those it
-had, the load average before and after it (from /proc/loadavg) and the folder and file system
-it worked in, so that the README's rows can be replaced by these lines as they are.
+table, then the clean build. Each one's whole output goes to a file of the log folder; what is
+printed is, first, one line per row of the table (the README's own first three cells, then the
+new figure), and then the figure sentences of the README's paragraphs on reading many files and
+on the build time, each beginning with the date, the cores the run used of those it had, the
+load average before and after it (from /proc/loadavg) and the folder and file system it worked
+in, so that the README's lines can be replaced by these as they are.
 """
 
 import argparse
@@ -27,11 +27,11 @@ class Unparsed(Exception):
     """The benchmark's output lacks a figure that its line quotes."""
 
 
-def find(pattern, text, group=1):
+def find(pattern, text):
     found = re.search(pattern, text, re.M)
     if not found:
         raise Unparsed(pattern)
-    return found.group(group)
+    return found.group(1)
 
 
 def number(pattern, text):
