@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <utility>
 
 namespace DataObjects::Private {
@@ -92,29 +93,92 @@ constexpr GeometricKind kindOf<RotateCcw90VMirror>()
             false, false, {1, 513, 257, 769}};
 }
 
-FrameData turned(const FrameData& frame, bool flipX, bool flipY)
+// Eight pixels of a row, in one vector register.
+using Lanes = unsigned short __attribute__((vector_size(16)));
+
+template <bool Reverse>
+Lanes loadLanes(const unsigned short* pixels)
+{
+    Lanes lanes;
+    std::memcpy(&lanes, pixels, sizeof lanes);
+    if constexpr (Reverse)
+        lanes = __builtin_shufflevector(lanes, lanes, 7, 6, 5, 4, 3, 2, 1, 0);
+    return lanes;
+}
+
+void storeLanes(unsigned short* pixels, Lanes lanes)
+{
+    std::memcpy(pixels, &lanes, sizeof lanes);
+}
+
+// The eight rows of eight pixels that start at in, inStep apart (each read backwards when
+// Reverse), written column by column as the rows that start at out, outStep apart.
+template <bool Reverse>
+void turnBlock(const unsigned short* in, std::ptrdiff_t inStep, unsigned short* out, std::size_t outStep)
+{
+    const Lanes r0 = loadLanes<Reverse>(in), r1 = loadLanes<Reverse>(in + inStep),
+                r2 = loadLanes<Reverse>(in + 2 * inStep), r3 = loadLanes<Reverse>(in + 3 * inStep),
+                r4 = loadLanes<Reverse>(in + 4 * inStep), r5 = loadLanes<Reverse>(in + 5 * inStep),
+                r6 = loadLanes<Reverse>(in + 6 * inStep), r7 = loadLanes<Reverse>(in + 7 * inStep);
+    // Pairs of rows interleaved by pixels, then by pairs of pixels, then by halves.
+    const Lanes a0 = __builtin_shufflevector(r0, r1, 0, 8, 1, 9, 2, 10, 3, 11),
+                a1 = __builtin_shufflevector(r0, r1, 4, 12, 5, 13, 6, 14, 7, 15),
+                a2 = __builtin_shufflevector(r2, r3, 0, 8, 1, 9, 2, 10, 3, 11),
+                a3 = __builtin_shufflevector(r2, r3, 4, 12, 5, 13, 6, 14, 7, 15),
+                a4 = __builtin_shufflevector(r4, r5, 0, 8, 1, 9, 2, 10, 3, 11),
+                a5 = __builtin_shufflevector(r4, r5, 4, 12, 5, 13, 6, 14, 7, 15),
+                a6 = __builtin_shufflevector(r6, r7, 0, 8, 1, 9, 2, 10, 3, 11),
+                a7 = __builtin_shufflevector(r6, r7, 4, 12, 5, 13, 6, 14, 7, 15);
+    const Lanes b0 = __builtin_shufflevector(a0, a2, 0, 1, 8, 9, 2, 3, 10, 11),
+                b1 = __builtin_shufflevector(a0, a2, 4, 5, 12, 13, 6, 7, 14, 15),
+                b2 = __builtin_shufflevector(a1, a3, 0, 1, 8, 9, 2, 3, 10, 11),
+                b3 = __builtin_shufflevector(a1, a3, 4, 5, 12, 13, 6, 7, 14, 15),
+                b4 = __builtin_shufflevector(a4, a6, 0, 1, 8, 9, 2, 3, 10, 11),
+                b5 = __builtin_shufflevector(a4, a6, 4, 5, 12, 13, 6, 7, 14, 15),
+                b6 = __builtin_shufflevector(a5, a7, 0, 1, 8, 9, 2, 3, 10, 11),
+                b7 = __builtin_shufflevector(a5, a7, 4, 5, 12, 13, 6, 7, 14, 15);
+    storeLanes(out, __builtin_shufflevector(b0, b4, 0, 1, 2, 3, 8, 9, 10, 11));
+    storeLanes(out + outStep, __builtin_shufflevector(b0, b4, 4, 5, 6, 7, 12, 13, 14, 15));
+    storeLanes(out + 2 * outStep, __builtin_shufflevector(b1, b5, 0, 1, 2, 3, 8, 9, 10, 11));
+    storeLanes(out + 3 * outStep, __builtin_shufflevector(b1, b5, 4, 5, 6, 7, 12, 13, 14, 15));
+    storeLanes(out + 4 * outStep, __builtin_shufflevector(b2, b6, 0, 1, 2, 3, 8, 9, 10, 11));
+    storeLanes(out + 5 * outStep, __builtin_shufflevector(b2, b6, 4, 5, 6, 7, 12, 13, 14, 15));
+    storeLanes(out + 6 * outStep, __builtin_shufflevector(b3, b7, 0, 1, 2, 3, 8, 9, 10, 11));
+    storeLanes(out + 7 * outStep, __builtin_shufflevector(b3, b7, 4, 5, 6, 7, 12, 13, 14, 15));
+}
+
+// Output row r gathers input column (FlipX ? W - 1 - r : r); output column c input row
+// (FlipY ? H - 1 - c : c). Blocks of 8 x 8 pixels turn in registers, in square tiles that
+// keep the rows read and written in the cache; the pixels beyond the last whole block of
+// either side go one by one.
+template <bool FlipX, bool FlipY>
+FrameData turned(const FrameData& frame)
 {
     const std::size_t width = frame.width();
     const std::size_t height = frame.height();
     FrameData result(QSize(static_cast<int>(height), static_cast<int>(width)));
     const unsigned short* source = frame.data();
     unsigned short* target = result.data();
-    // Output row r gathers input column (flipX ? W - 1 - r : r); output column c input row
-    // (flipY ? H - 1 - c : c). Square tiles keep both the rows read and the rows written
-    // in the cache.
+    const auto column = [width](std::size_t r) { return FlipX ? width - 1 - r : r; };
+    const auto row = [height](std::size_t c) { return FlipY ? height - 1 - c : c; };
+    constexpr std::size_t block = 8;
     constexpr std::size_t tile = 64;
-    for (std::size_t r0 = 0; r0 < width; r0 += tile) {
-        const std::size_t r1 = std::min(r0 + tile, width);
-        for (std::size_t c0 = 0; c0 < height; c0 += tile) {
-            const std::size_t c1 = std::min(c0 + tile, height);
-            for (std::size_t r = r0; r < r1; ++r) {
-                const std::size_t column = flipX ? width - 1 - r : r;
-                unsigned short* row = target + r * height;
-                for (std::size_t c = c0; c < c1; ++c)
-                    row[c] = source[(flipY ? height - 1 - c : c) * width + column];
-            }
+    const std::size_t blockRows = width - width % block;
+    const std::size_t blockColumns = height - height % block;
+    const std::ptrdiff_t rowStep = FlipY ? -std::ptrdiff_t(width) : std::ptrdiff_t(width);
+    for (std::size_t r0 = 0; r0 < blockRows; r0 += tile) {
+        const std::size_t r1 = std::min(r0 + tile, blockRows);
+        for (std::size_t c0 = 0; c0 < blockColumns; c0 += tile) {
+            const std::size_t c1 = std::min(c0 + tile, blockColumns);
+            for (std::size_t r = r0; r < r1; r += block)
+                for (std::size_t c = c0; c < c1; c += block)
+                    turnBlock<FlipX>(source + row(c) * width + (FlipX ? column(r + block - 1) : r), rowStep,
+                                     target + r * height + c, height);
         }
     }
+    for (std::size_t r = 0; r < width; ++r)
+        for (std::size_t c = r < blockRows ? blockColumns : 0; c < height; ++c)
+            target[r * height + c] = source[row(c) * width + column(r)];
     return result;
 }
 
@@ -143,7 +207,7 @@ FrameData GeometricTransformer<Kind>::transformed(FrameData&& frame) const
         std::reverse(frame.begin(), frame.end());
         break;
     case Motion::Turn:
-        return turned(frame, kind.flipX, kind.flipY);
+        return turned<kind.flipX, kind.flipY>(frame);
     }
     return std::move(frame);
 }

@@ -1,7 +1,10 @@
 // The in-place frame corrections (sCMOS correction 1, offset, dark image, white image) on a
 // 2048 x 2048 frame, each beside a memcpy of the frame (8 MiB) in the same run. Each should
 // stay within 3 times the memcpy and allocate nothing; a quarter turn allocates its one new
-// frame and nothing else.
+// frame and nothing else. The white image moves twice the bytes of a memcpy (a float per pixel
+// besides the pixel) and a turn reads across rows: their floors are printed too, the white
+// image's loop with a multiplication for its division, and a new frame filled by memcpy, with
+// a plain pixel-by-pixel turn beside it.
 
 #include "BenchSupport.h"
 #include "CountingAllocations.h"
@@ -26,6 +29,37 @@ namespace {
 
 constexpr int side = 2048;
 constexpr int repeats = 20;
+
+// The floor of the white-image correction: the same bytes read and written by the same loop,
+// a multiplication in place of its division, built for the same processors.
+#if defined(__clang__)
+#define WIDE_VECTORS "avx512f"
+#else
+#define WIDE_VECTORS "arch=x86-64-v4"
+#endif
+[[gnu::target_clones(WIDE_VECTORS, "avx2", "default")]] void multiplyByWhite(unsigned short* pixels, const float* white,
+                                                                         std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        const float c = white[i];
+        float q = float(pixels[i]) * c;
+        q = q <= 65535.0f ? q : 65535.0f;
+        q = q >= 0.0f ? q : 0.0f;
+        pixels[i] = c <= 0.0f ? pixels[i] : static_cast<unsigned short>(static_cast<int>(q));
+    }
+}
+
+// The clockwise quarter turn, pixel by pixel in output order.
+DataObjects::FrameData plainTurn(const DataObjects::FrameData& frame)
+{
+    const std::size_t width = frame.width();
+    const std::size_t height = frame.height();
+    DataObjects::FrameData result(QSize{int(height), int(width)});
+    for (std::size_t r = 0; r < width; ++r)
+        for (std::size_t c = 0; c < height; ++c)
+            result.data()[r * height + c] = frame.data()[(height - 1 - c) * width + r];
+    return result;
+}
 
 } // namespace
 
@@ -76,6 +110,9 @@ int main()
                     allocated);
     }
 
+    const double whiteFloor = best([&] { multiplyByWhite(frame.data(), white->data(), frame.size()); });
+    std::printf("  its floor, multiplied   %8.3f ms  %5.2f x memcpy\n", whiteFloor * 1e3, whiteFloor / copy);
+
     const RotateCw90 turn;
     const double turning = best([&] { frame = turn.transformed(std::move(frame)); });
     refill();
@@ -83,5 +120,13 @@ int main()
     frame = turn.transformed(std::move(frame));
     std::printf("%-20s        %8.3f ms  %5.2f x memcpy  %zu allocations\n", "quarter turn", turning * 1e3,
                 turning / copy, bench::allocations - before);
+    const double fresh = best([&] {
+        FrameData copied(size);
+        std::memcpy(copied.data(), frame.data(), frame.dataSize());
+        frame = std::move(copied);
+    });
+    std::printf("  its floor, a new frame  %8.3f ms  %5.2f x memcpy\n", fresh * 1e3, fresh / copy);
+    const double plain = best([&] { frame = plainTurn(frame); });
+    std::printf("  a plain turning loop    %8.3f ms  %5.2f x memcpy\n", plain * 1e3, plain / copy);
     return 0;
 }

@@ -59,7 +59,7 @@ int main()
         const std::size_t before = bench::allocations;
         decoder->decode(source, destination);
         const std::size_t allocated = bench::allocations - before;
-        std::printf("%-14s %6.2f MiB in  %8.3f ms  %5.2f x memcpy  %zu bench::allocations\n",
+        std::printf("%-14s %6.2f MiB in  %8.3f ms  %5.2f x memcpy  %zu allocations\n",
                     decoder->id().toUtf8().constData(), double(encoded.size()) / 1048576.0, seconds * 1e3,
                     seconds / copy, allocated);
     }

@@ -1,6 +1,7 @@
 // Statistics of a 2048 x 2048 16-bit plane (100 percent: range only; 99 percent: range and
-// histogram cut) beside std::minmax_element over the same block, with the time ratios.
-// Run by hand.
+// histogram cut) beside std::minmax_element over the same block, with the ratios of the best
+// processor times of the thread, which a busy machine does not stretch as it does wall-clock
+// times. Run by hand.
 #include "BenchSupport.h"
 #include "Stratum/C_PlaneMinMaxHistogram.h"
 #include "Stratum/FrameCreation.h"
@@ -26,7 +27,7 @@ int main()
     std::copy(image.begin(), image.end(), pixels);
 
     volatile unsigned sink = 0;
-    const double peer = bench::Seconds(
+    const double peer = bench::ThreadSeconds(
         [&] {
             const auto [low, high] = std::minmax_element(pixels, pixels + std::size_t(Width) * Height);
             sink = sink + *low + *high;
@@ -35,7 +36,7 @@ int main()
     std::printf("%-22s %10s %8s\n", "", "ms", "ratio");
     std::printf("%-22s %10.3f %8.2f\n", "std::minmax_element", peer * 1e3, 1.0);
     for (double percent : {100.0, 99.0}) {
-        const double own = bench::Seconds(
+        const double own = bench::ThreadSeconds(
             [&] {
                 BufferApi::C_PlaneMinMaxHistogram statistics(percent);
                 statistics.Process(frame.get(), 0u);

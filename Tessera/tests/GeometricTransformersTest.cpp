@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QPoint>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -139,6 +140,54 @@ TEST_P(GeometricTransformers, UndoneByTheInverseOnOddAndEvenFrames)
         const FrameData back = inverse.at(c.rotationCode)()->transformed(FrameData(there));
         EXPECT_EQ(back.frameSize(), size) << size.width() << 'x' << size.height();
         EXPECT_EQ(framePixels(back), original) << size.width() << 'x' << size.height();
+    }
+}
+
+// Where pixel (x, y) of a w x h frame lands, as column and row of the result, by rotation code.
+QPoint landing(int rotationCode, int x, int y, int w, int h)
+{
+    switch (rotationCode) {
+    case 1:
+        return {w - 1 - x, y};
+    case 2:
+        return {y, w - 1 - x};
+    case 3:
+        return {h - 1 - y, w - 1 - x};
+    case 4:
+        return {w - 1 - x, h - 1 - y};
+    case 5:
+        return {x, h - 1 - y};
+    case 6:
+        return {h - 1 - y, x};
+    default:
+        return {y, x};
+    }
+}
+
+// Sizes below, at and across the blocks of 8 and the tiles of 64 pixels that quarter turns
+// move at once, with sides that leave pixels beyond the last whole block.
+TEST_P(GeometricTransformers, EveryPixelLandsByTheRuleAcrossBlocksAndTiles)
+{
+    const GeometricCase& c = GetParam();
+    for (const QSize size : {QSize(1, 9), QSize(9, 1), QSize(7, 5), QSize(8, 8), QSize(16, 24), QSize(9, 17),
+                             QSize(64, 64), QSize(65, 130), QSize(130, 65), QSize(200, 72)}) {
+        FrameData frame(size);
+        std::iota(frame.begin(), frame.end(), 1);
+        const std::vector<unsigned short> original = framePixels(frame);
+        const FrameData result = c.make()->transformed(std::move(frame));
+        const int w = size.width();
+        const int h = size.height();
+        ASSERT_EQ(result.frameSize(), c.turns ? size.transposed() : size);
+        const std::size_t resultWidth = result.width();
+        std::size_t misplaced = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const QPoint to = landing(c.rotationCode, x, y, w, h);
+                if (result.data()[std::size_t(to.y()) * resultWidth + std::size_t(to.x())] !=
+                    original[std::size_t(y) * std::size_t(w) + std::size_t(x)])
+                    ++misplaced;
+            }
+        EXPECT_EQ(misplaced, 0u) << w << 'x' << h;
     }
 }
 
