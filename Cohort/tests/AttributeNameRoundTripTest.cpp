@@ -215,6 +215,23 @@ void ExpectReadBack(Road road, unsigned frames, const std::vector<Named>& attrib
     }
 }
 
+// Writes the attributes over a file of the frames written without them: a refusal must name the
+// attribute and leave the old file byte for byte, an acceptance must give every attribute back.
+void ExpectBackOrRefused(Road road, unsigned frames, const std::vector<Named>& attributes, bool refused,
+                         const char* named, const QString& path)
+{
+    ASSERT_EQ(Write(road, frames, {}, path), QString());
+    const QByteArray old = Bytes(path);
+    const QString refusal = Write(road, frames, attributes, path);
+    if (!refused) {
+        EXPECT_EQ(refusal, QString());
+        ExpectReadBack(road, frames, attributes, path);
+        return;
+    }
+    EXPECT_TRUE(refusal.contains(QStringLiteral("\"%1\"").arg(QString::fromLatin1(named)))) << refusal.toStdString();
+    EXPECT_EQ(Bytes(path), old);
+}
+
 } // namespace
 
 TEST(AttributeNameRoundTrip, EveryAttributeAcceptedComesBackAndEveryOneRefusedLeavesTheOldFile)
@@ -253,17 +270,7 @@ TEST(AttributeNameRoundTrip, EveryAttributeAcceptedComesBackAndEveryOneRefusedLe
                 SCOPED_TRACE(std::string(RoadName(road)) + ", " + std::to_string(frames) + " frames: " + c.what);
                 const QString path = dir.filePath(QStringLiteral("file%1.%2").arg(++n).arg(
                     road == Road::Vectors ? QStringLiteral("vc7") : QStringLiteral("im7")));
-                ASSERT_EQ(Write(road, frames, {}, path), QString());
-                const QByteArray old = Bytes(path);
-                const QString refusal = Write(road, frames, c.attributes, path);
-                if (!c.refused[k]) {
-                    EXPECT_EQ(refusal, QString());
-                    ExpectReadBack(road, frames, c.attributes, path);
-                    continue;
-                }
-                EXPECT_TRUE(refusal.contains(QStringLiteral("\"%1\"").arg(QString::fromLatin1(c.named))))
-                    << refusal.toStdString();
-                EXPECT_EQ(Bytes(path), old);
+                ExpectBackOrRefused(road, frames, c.attributes, c.refused[k], c.named, path);
             }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), n) << "no temporary file is left";
 }
@@ -310,17 +317,7 @@ TEST(AttributeNameRoundTrip, NamesTheReadersTakeAsInstructionsAreRefusedOnTheirR
             SCOPED_TRACE(std::string(RoadName(road)) + ": " + c.what);
             const QString path = dir.filePath(QStringLiteral("instruction%1.%2").arg(++n).arg(
                 road == Road::Vectors ? QStringLiteral("vc7") : QStringLiteral("im7")));
-            ASSERT_EQ(Write(road, frames, {}, path), QString());
-            const QByteArray old = Bytes(path);
-            const QString refusal = Write(road, frames, c.attributes, path);
-            if (!c.refused[r]) {
-                EXPECT_EQ(refusal, QString());
-                ExpectReadBack(road, frames, c.attributes, path);
-                continue;
-            }
-            EXPECT_TRUE(refusal.contains(QStringLiteral("\"%1\"").arg(QString::fromLatin1(c.named))))
-                << refusal.toStdString();
-            EXPECT_EQ(Bytes(path), old);
+            ExpectBackOrRefused(road, frames, c.attributes, c.refused[r], c.named, path);
         }
 }
 
