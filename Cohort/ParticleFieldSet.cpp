@@ -3,6 +3,7 @@
 #include "Cohort/C_SetFactory.h"
 #include "Cohort/C_SetUtilities.h"
 #include "Cohort/ConvertAcqTimeAttribute.h"
+#include "Cohort/HeldSetFiles.h"
 #include "Cohort/IndexNarrowing.h"
 #include "Cohort/MergeAttributes.h"
 #include "Cohort/ReaderWriter/AttributeWriter.h"
@@ -17,6 +18,7 @@
 #include "Keel/Exception.h"
 #include "Keel/I_ActivityControl.h"
 #include "Keel/OperatingSystem/FileSystem.h"
+#include "Keel/OperatingSystem/PartFiles.h"
 #include "Keel/OperatingSystem/SaveFile.h"
 #include "Keel/TimeFormatter.h"
 #include "Keel/TimeStamp.h"
@@ -47,13 +49,15 @@ namespace Files = Private::ParticleFiles;
 
 namespace Private {
 
-// What a field loaded on demand needs to fill its snapshots: the set path and the snapshot
-// positions, fixed after loading. Held by the field's snapshot loader, so that the field may
-// outlive the set object; while it lives, storing the field onto its own set is refused.
+// What a field loaded on demand needs to fill its snapshots: the set path, the snapshot positions,
+// fixed after loading, and the set's data files, held open since then, so that a store that replaces
+// the set later never gives the field another set's snapshots. Held by the field's snapshot loader,
+// so that the field may outlive the set object; while it lives, storing the field onto its own set
+// is refused.
 struct ParticleSnapshotSource
 {
-    ParticleSnapshotSource(QString path, std::vector<Files::SnapshotPosition> positions)
-        : path(std::move(path)), positions(std::move(positions))
+    ParticleSnapshotSource(QString path, std::vector<Files::SnapshotPosition> positions, HeldSetFiles files)
+        : path(std::move(path)), positions(std::move(positions)), files(std::move(files))
     {
     }
     ParticleSnapshotSource(const ParticleSnapshotSource&) = delete;
@@ -66,6 +70,7 @@ struct ParticleSnapshotSource
 
     const QString path;
     const std::vector<Files::SnapshotPosition> positions;
+    const HeldSetFiles files;
     mutable const DataObjects::ParticleField* field = nullptr;
 };
 
@@ -416,8 +421,9 @@ void ParticleSnapshotSource::watch(const DataObjects::ParticleField& loaded) con
     loadingFields()[field] = setKey(path);
 }
 
-// Runs under the particle memory manager's lock: it opens its own files and never calls back
-// into a field. A failure leaves the snapshot to the manager, which empties it.
+// Runs under the particle memory manager's lock: it reads the held files, one load of the field and
+// its copies at a time, and never calls back into a field. A failure leaves the snapshot to the
+// manager, which empties it.
 void ParticleSnapshotSource::load(DataObjects::ParticleSnapshot& snapshot, unsigned int index,
                                   const std::vector<bool>& scalarMask, bool withShapes) const
 {
@@ -425,10 +431,12 @@ void ParticleSnapshotSource::load(DataObjects::ParticleSnapshot& snapshot, unsig
     const Files::SnapshotPosition& position = positions[index];
     if (position.stored == 0)
         return;
+    const std::lock_guard<std::mutex> turn(files.turn());
     const unsigned int fileNumber = position.fileNumber;
     if (snapshot.empty()) {
-        QFile file(snapshotsFileName(path, fileNumber));
-        RTE_VERIFY(file.open(DataReadMode), QStringLiteral("Can't open snapshot file #%1").arg(fileNumber));
+        QFile file;
+        RTE_VERIFY(files.view(snapshotsFileName(path, fileNumber), file, DataReadMode),
+                   QStringLiteral("Can't open snapshot file #%1").arg(fileNumber));
         if (!seekWithin(file, position.snapshotOffset))
             corruptSnapshotFile(fileNumber, path);
         loadSnapshotFromFile(snapshot, file, fileNumber, path);
@@ -438,8 +446,9 @@ void ParticleSnapshotSource::load(DataObjects::ParticleSnapshot& snapshot, unsig
     for (unsigned int k = 0; k < snapshot.GetParticleScalarCount(); ++k) {
         if (k >= scalarMask.size() || !scalarMask[k])
             continue;
-        auto file = std::make_unique<QFile>(scalarFileName(path, k, fileNumber));
-        RTE_VERIFY(file->open(DataReadMode), QStringLiteral("Can't open scalars file #%1").arg(fileNumber));
+        auto file = std::make_unique<QFile>();
+        RTE_VERIFY(files.view(scalarFileName(path, k, fileNumber), *file, DataReadMode),
+                   QStringLiteral("Can't open scalars file #%1").arg(fileNumber));
         RTE_VERIFY(seekWithin(*file, position.scalarOffset),
                    QStringLiteral("Corrupt scalars file") +
                        (fileNumber != 0 ? QStringLiteral("#%1").arg(fileNumber) : QString()) +
@@ -449,8 +458,9 @@ void ParticleSnapshotSource::load(DataObjects::ParticleSnapshot& snapshot, unsig
     }
     loadParticleScalarsFromFile(snapshot, opened, fileNumber);
     if (withShapes) {
-        QFile file(shapesFileName(path, fileNumber));
-        RTE_VERIFY(file.open(DataReadMode), QStringLiteral("Can't open shape file #%1").arg(fileNumber));
+        QFile file;
+        RTE_VERIFY(files.view(shapesFileName(path, fileNumber), file, DataReadMode),
+                   QStringLiteral("Can't open shape file #%1").arg(fileNumber));
         if (!seekWithin(file, position.shapeOffset))
             corruptShapeFile(fileNumber);
         loadParticleShapesFromFile(snapshot, file, fileNumber);
@@ -513,10 +523,16 @@ C_ParticleFieldSet::C_ParticleFieldSet(const QString& path, const QString& title
 
 C_ParticleFieldSet::C_ParticleFieldSet(const QString& path) : m_path(C_SetUtilities::PrepareSetName(path))
 {
-    m_keys.Add("SetIdentifier", TypeIdentifier);
     const QString setFile = m_path + QStringLiteral(".set");
-    RTE_VERIFY(C_SetUtilities::ReadSetGroupVariables(setFile, m_keys),
+    RTE_VERIFY(RTE::FileSystem::ReadSetWhole(m_path, [this] { return ReadKeys(m_keys); }, &m_openedState),
                QStringLiteral("Could not open particle field set file for reading: '") + setFile + QLatin1Char('\''));
+}
+
+bool C_ParticleFieldSet::ReadKeys(C_DataSetParameter& keys) const
+{
+    keys = C_DataSetParameter();
+    keys.Add("SetIdentifier", TypeIdentifier);
+    return C_SetUtilities::ReadSetGroupVariables(m_path + QStringLiteral(".set"), keys);
 }
 
 C_ParticleFieldSet::~C_ParticleFieldSet()
@@ -799,18 +815,55 @@ bool C_ParticleFieldSet::IsCorrupt() const
 std::shared_ptr<const DataObjects::ParticleField> C_ParticleFieldSet::LoadParticleField(
     const RTE::I_ActivityControl& control, RTE::I_ActivityFeedback* feedback)
 {
-    RTE_VERIFY(!IsCorrupt(), QStringLiteral("Particle track set is corrupt: ") + m_path);
     RTE::ActivityFeedback localFeedback;
     RTE::I_ActivityFeedback& progress = feedback != nullptr ? *feedback : localFeedback;
     std::lock_guard<std::mutex> lock(m_loadMutex);
     if (m_field)
         return m_field;
+    if (m_createdForWriting) {
+        const Loaded loaded = ReadParticleField(control, progress);
+        if (loaded.kept)
+            m_field = loaded.field;
+        return loaded.field;
+    }
+    // A set opened for reading is loaded whole, the old set or the new one should a store replace it
+    // meanwhile; one replaced since it was opened gets the ".set" file of the set it loads.
+    struct Read
+    {
+        Loaded loaded;
+        std::optional<C_DataSetParameter> keys;
+    };
+    Read read = RTE::FileSystem::ReadSetWhole(m_path, [&] {
+        Read attempt;
+        if (!(RTE::FileSystem::StateOfSet(m_path) == m_openedState)) {
+            attempt.keys.emplace();
+            RTE_VERIFY(ReadKeys(*attempt.keys), QStringLiteral("Could not open particle field set file for reading: '") +
+                                                     m_path + QStringLiteral(".set'"));
+        }
+        m_infoVersion.reset();
+        m_corruptKnown = false;
+        m_blockCount = 0;
+        m_rawSnapshotCount = 0;
+        m_positions.clear();
+        m_snapshotSource.reset();
+        attempt.loaded = ReadParticleField(control, progress);
+        return attempt;
+    });
+    if (read.keys)
+        m_keys = *read.keys;
+    m_openedState = RTE::FileSystem::StateOfSet(m_path);
+    if (read.loaded.kept)
+        m_field = read.loaded.field;
+    return read.loaded.field;
+}
+
+C_ParticleFieldSet::Loaded C_ParticleFieldSet::ReadParticleField(const RTE::I_ActivityControl& control,
+                                                                 RTE::I_ActivityFeedback& progress)
+{
+    RTE_VERIFY(!IsCorrupt(), QStringLiteral("Particle track set is corrupt: ") + m_path);
     if (ReadInfoVersion() < 2) {
         std::shared_ptr<ParticleField> field = LoadParticleFieldV1(control, progress);
-        if (control.isCanceled())
-            return field;
-        m_field = std::move(field);
-        return m_field;
+        return {field, !control.isCanceled()};
     }
     const ParticleFieldInfo_Version2 info = ReadInfoV2();
     const std::uint64_t snapshotCount = std::uint64_t(info.snapshotsPerBlock) * info.blockCount;
@@ -823,12 +876,26 @@ std::shared_ptr<const DataObjects::ParticleField> C_ParticleFieldSet::LoadPartic
                QStringLiteral("Corrupt info file"));
     m_rawSnapshotCount = static_cast<unsigned int>(snapshotCount);
     if (control.isCanceled())
-        return std::make_shared<ParticleField>(0, 1, 0);
+        return {std::make_shared<ParticleField>(0, 1, 0), false};
     std::shared_ptr<ParticleField> field = ReadField(info, control, progress);
     if (control.isCanceled())
-        return std::make_shared<ParticleField>(0, 1, 0);
-    m_field = std::move(field);
-    return m_field;
+        return {std::make_shared<ParticleField>(0, 1, 0), false};
+    return {field, true};
+}
+
+Private::HeldSetFiles C_ParticleFieldSet::HoldDataFiles(unsigned int scalarCount) const
+{
+    Private::HeldSetFiles files;
+    // Every group that has its snapshot data file; a file that does not open fails the load that needs it.
+    bool more = true;
+    for (unsigned int n = 0; more; ++n) {
+        more = files.hold(GetSnapshotsFileName(n)) || n == 0;
+        for (unsigned int k = 0; more && k < scalarCount; ++k)
+            files.hold(GetScalarFileName(k, n));
+        if (more)
+            files.hold(GetShapesFileName(n));
+    }
+    return files;
 }
 
 std::shared_ptr<DataObjects::ParticleField> C_ParticleFieldSet::ReadField(const ParticleFieldInfo_Version2& info,
@@ -879,7 +946,8 @@ std::shared_ptr<DataObjects::ParticleField> C_ParticleFieldSet::ReadField(const 
             field->GetDirectSnapshotAccess(i / perBlock, i % perBlock)
                 .SetTimeStamp(timeStampOf(m_positions[i].seconds, m_positions[i].picoseconds));
         }
-        auto source = std::make_shared<const Private::ParticleSnapshotSource>(m_path, std::move(m_positions));
+        auto source = std::make_shared<const Private::ParticleSnapshotSource>(m_path, std::move(m_positions),
+                                                                              HoldDataFiles(field->ScalarsCount()));
         m_positions.clear();
         field->GetParticleFieldMemory().SetSnapshotLoader(
             [source](ParticleSnapshot& snapshot, unsigned int index, const std::vector<bool>& scalarMask,

@@ -97,36 +97,19 @@ int ParticlesIn(const QString& path)
     }
 }
 
-// Whether a kill fell into the swap of a set: from the moment its old folder goes aside until the old
-// set is discarded, the set may be cut and its old parts lie hidden beside it, which no store mends.
-bool CutInTheSwap(const QString& set)
-{
-    if (!QFileInfo(set).isDir() || !QFileInfo(set + QStringLiteral(".set")).isFile())
-        return true;
-    const QString aside = QFileInfo(FS::PartPath(set, FS::PartKind::Aside, 0)).fileName().chopped(6);
-    const QStringList entries = StoreTest::EntriesOf(QFileInfo(set).absolutePath());
-    return std::any_of(entries.begin(), entries.end(), [&](const QString& name) { return name.startsWith(aside); });
-}
-
-// Kills the stores at every delay. A round whose kill fell into the swap of the set is put back as it
-// was and killed again. After each kill `check` finds old or new data whole, and the next store
-// leaves no part behind.
-void ExpectKilledSetStores(const QString& folder, const QString& set, const std::function<void(int)>& store,
+// Kills the stores at every delay: after each kill `check` finds old or new data whole, also where the
+// kill fell into the swap of the set (which the check's open finishes), and the next store leaves no
+// part behind.
+void ExpectKilledSetStores(const QString& folder, const std::function<void(int)>& store,
                            const std::function<void()>& check)
 {
     int leftBehind = 0;
     for (const std::chrono::microseconds delay : StoreTest::KillDelays()) {
         SCOPED_TRACE("killed after " + std::to_string(delay.count()) + " microseconds");
-        const FullDiskTest::Tree before = FullDiskTest::TreeOf(folder);
-        for (int attempt = 0; attempt < 4; ++attempt) {
-            StoreTest::KillStoresAfter(delay, store);
-            if (!CutInTheSwap(set))
-                break;
-            FullDiskTest::Restore(folder, before);
-        }
-        check();
+        StoreTest::KillStoresAfter(delay, store);
         if (!StoreTest::PartsIn(folder).isEmpty())
             ++leftBehind;
+        check();
         store(0);
         check();
         EXPECT_EQ(StoreTest::PartsIn(folder), QStringList());
@@ -281,7 +264,7 @@ TEST_F(ParticleSets, KilledStoresLeaveTheOldSetOrTheNewOne)
     const QString path = in(QStringLiteral("P"));
     C_ParticleFieldSet::Store(path, *Field(10), 0);
     const auto large = Field(400000);
-    ExpectKilledSetStores(dir.path(), path, [&](int) { C_ParticleFieldSet::Store(path, *large, 0); }, [&] {
+    ExpectKilledSetStores(dir.path(), [&](int) { C_ParticleFieldSet::Store(path, *large, 0); }, [&] {
         const int particles = ParticlesIn(path);
         EXPECT_TRUE(particles == 10 || particles == 400000) << particles;
         EXPECT_EQ(SetApi::GetSetNamesFromPath(dir.path(), false), QStringList{path});
@@ -302,7 +285,7 @@ TEST_F(InterruptedStores, KilledCopiesOntoASetLeaveTheOldSetOrTheCopy)
         old.StoreBuffer(Buffer(4, 1).get(), 0);
     }
     SetApi::C_SetFactory& factory = SetApi::C_SetFactory::Instance();
-    ExpectKilledSetStores(dir.path(), target, [&](int) { factory.Copy(source, target, false, true); }, [&] {
+    ExpectKilledSetStores(dir.path(), [&](int) { factory.Copy(source, target, false, true); }, [&] {
         const C_Set set(target);
         const unsigned items = set.getSize();
         EXPECT_TRUE(items == 1 || items == 4) << items;
