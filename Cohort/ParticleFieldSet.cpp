@@ -833,6 +833,7 @@ std::shared_ptr<const DataObjects::ParticleField> C_ParticleFieldSet::LoadPartic
         Loaded loaded;
         std::optional<C_DataSetParameter> keys;
     };
+    RTE::FileSystem::SetState seen;
     Read read = RTE::FileSystem::ReadSetWhole(m_path, [&] {
         Read attempt;
         if (!(RTE::FileSystem::StateOfSet(m_path) == m_openedState)) {
@@ -848,10 +849,10 @@ std::shared_ptr<const DataObjects::ParticleField> C_ParticleFieldSet::LoadPartic
         m_snapshotSource.reset();
         attempt.loaded = ReadParticleField(control, progress);
         return attempt;
-    });
+    }, &seen);
+    m_openedState = seen;
     if (read.keys)
         m_keys = *read.keys;
-    m_openedState = RTE::FileSystem::StateOfSet(m_path);
     if (read.loaded.kept)
         m_field = read.loaded.field;
     return read.loaded.field;

@@ -72,16 +72,20 @@ void TakeOwnersAndModes(const QString& made, const QString& replaced)
 
 } // namespace
 
+// Both look at the entries as a swap leaves them, before or after it: in its middle the folder of a
+// set is missing for a moment.
 bool SetOnDisk(const QString& path)
 {
-    return Present(path) || Present(path + SetSuffix);
+    return RTE::FileSystem::ReadSetWhole(path, [&path] { return Present(path) || Present(path + SetSuffix); });
 }
 
 bool SetPlaceBlocked(const QString& path)
 {
-    const QFileInfo folder(path);
-    const QFileInfo file(path + SetSuffix);
-    return (folder.exists() && !folder.isDir()) || (file.isDir() && !file.isSymLink());
+    return RTE::FileSystem::ReadSetWhole(path, [&path] {
+        const QFileInfo folder(path);
+        const QFileInfo file(path + SetSuffix);
+        return (folder.exists() && !folder.isDir()) || (file.isDir() && !file.isSymLink());
+    });
 }
 
 QStringList FolderEntries(const QString& folder)

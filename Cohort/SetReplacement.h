@@ -16,7 +16,8 @@ class PartFolder;
 
 namespace SetApi::Private {
 
-// Whether the folder or the ".set" file of a set lies at the path.
+// Whether the folder or the ".set" file of a set lies at the path; both are looked at as a swap of
+// the set leaves them, before it or after it.
 bool SetOnDisk(const QString& path);
 // What no set can replace: a file where the set's folder belongs, or a folder where its ".set"
 // file belongs.

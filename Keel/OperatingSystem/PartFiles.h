@@ -229,16 +229,17 @@ SetState StateOfSet(const QString& set);
 bool SwapLockPresent(const QString& set);
 
 // Reads the set whole, old or new should a swap replace it meanwhile: `read` runs first without a
-// lock and stands when the set is the same set afterwards, and was whole before or no swap was under
-// way then and after (a set is never whole in the middle of a swap); otherwise, or when it threw and
-// the set changed, it runs again under the set's swap lock, held shared. `read` must be free to run
-// twice. The state that the read saw goes to `seen` when given.
+// lock when no swap is under way (its lock file is not there), and stands when the set is the same
+// set afterwards and was whole, or no swap began meanwhile (a set is never whole in the middle of a
+// swap). Otherwise, or when it threw and the set changed, it runs again under the set's swap lock,
+// held shared, which finishes a swap that was cut off first. `read` must be free to run twice. The
+// state that the read saw goes to `seen` when given.
 template <class Read>
 auto ReadSetWhole(const QString& set, Read&& read, SetState* seen = nullptr)
 {
-    const SetState before = StateOfSet(set);
-    const auto stands = [&] { return StateOfSet(set) == before && (before.whole() || !SwapLockPresent(set)); };
-    if (before.whole() || !SwapLockPresent(set)) {
+    if (!SwapLockPresent(set)) {
+        const SetState before = StateOfSet(set);
+        const auto stands = [&] { return StateOfSet(set) == before && (before.whole() || !SwapLockPresent(set)); };
         try {
             auto result = read();
             if (stands()) {

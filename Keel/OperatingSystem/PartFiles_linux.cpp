@@ -130,13 +130,21 @@ bool RemoveLeftover(const QString& path, bool folder)
     return removed;
 }
 
+// How many free discarded numbers in a row end the search for leftovers: the removals that run at
+// once leave gaps among the numbers taken.
+constexpr int DiscardedGap = 8;
+
 // Removes the old sets that swaps put under discarded names and that nobody removes any more.
 void RemoveDiscarded(const QString& target)
 {
-    for (std::uint64_t number = 0; number < MostParts; ++number) {
+    int free = 0;
+    for (std::uint64_t number = 0; number < MostParts && free < DiscardedGap; ++number) {
         const QString path = PartPath(target, PartKind::Discarded, number);
-        if (!Present(Native(path)) && !Present(Native(path + SetSuffix)))
-            return;
+        if (!Present(Native(path)) && !Present(Native(path + SetSuffix))) {
+            ++free;
+            continue;
+        }
+        free = 0;
         RemoveLeftover(path, true);
         if (!Present(Native(path)))
             ::unlink(Native(path + SetSuffix).constData());
