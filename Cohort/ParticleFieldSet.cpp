@@ -3,7 +3,6 @@
 #include "Cohort/C_SetFactory.h"
 #include "Cohort/C_SetUtilities.h"
 #include "Cohort/ConvertAcqTimeAttribute.h"
-#include "Cohort/HeldSetFiles.h"
 #include "Cohort/IndexNarrowing.h"
 #include "Cohort/MergeAttributes.h"
 #include "Cohort/ReaderWriter/AttributeWriter.h"
@@ -18,6 +17,7 @@
 #include "Keel/Exception.h"
 #include "Keel/I_ActivityControl.h"
 #include "Keel/OperatingSystem/FileSystem.h"
+#include "Keel/OperatingSystem/HeldFiles.h"
 #include "Keel/OperatingSystem/PartFiles.h"
 #include "Keel/OperatingSystem/SaveFile.h"
 #include "Keel/TimeFormatter.h"
@@ -41,7 +41,9 @@
 #include <exception>
 #include <limits>
 #include <map>
+#include <set>
 #include <string>
+#include <utility>
 
 namespace SetApi {
 
@@ -56,7 +58,8 @@ namespace Private {
 // is refused.
 struct ParticleSnapshotSource
 {
-    ParticleSnapshotSource(QString path, std::vector<Files::SnapshotPosition> positions, HeldSetFiles files)
+    ParticleSnapshotSource(QString path, std::vector<Files::SnapshotPosition> positions,
+                           RTE::FileSystem::HeldFiles files)
         : path(std::move(path)), positions(std::move(positions)), files(std::move(files))
     {
     }
@@ -70,7 +73,7 @@ struct ParticleSnapshotSource
 
     const QString path;
     const std::vector<Files::SnapshotPosition> positions;
-    const HeldSetFiles files;
+    const RTE::FileSystem::HeldFiles files;
     mutable const DataObjects::ParticleField* field = nullptr;
 };
 
@@ -524,7 +527,15 @@ C_ParticleFieldSet::C_ParticleFieldSet(const QString& path, const QString& title
 C_ParticleFieldSet::C_ParticleFieldSet(const QString& path) : m_path(C_SetUtilities::PrepareSetName(path))
 {
     const QString setFile = m_path + QStringLiteral(".set");
-    RTE_VERIFY(RTE::FileSystem::ReadSetWhole(m_path, [this] { return ReadKeys(m_keys); }, &m_openedState),
+    m_keys.Add("SetIdentifier", TypeIdentifier);
+    bool again = false;
+    const auto read = [&] {
+        // A second read, of the set a swap left, starts from fresh keys.
+        if (std::exchange(again, true))
+            return ReadKeys(m_keys);
+        return C_SetUtilities::ReadSetGroupVariables(setFile, m_keys);
+    };
+    RTE_VERIFY(RTE::FileSystem::ReadSetWhole(m_path, read, &m_openedState),
                QStringLiteral("Could not open particle field set file for reading: '") + setFile + QLatin1Char('\''));
 }
 
@@ -836,7 +847,7 @@ std::shared_ptr<const DataObjects::ParticleField> C_ParticleFieldSet::LoadPartic
     RTE::FileSystem::SetState seen;
     Read read = RTE::FileSystem::ReadSetWhole(m_path, [&] {
         Read attempt;
-        if (!(RTE::FileSystem::StateOfSet(m_path) == m_openedState)) {
+        if (!(seen == m_openedState)) {
             attempt.keys.emplace();
             RTE_VERIFY(ReadKeys(*attempt.keys), QStringLiteral("Could not open particle field set file for reading: '") +
                                                      m_path + QStringLiteral(".set'"));
@@ -884,17 +895,19 @@ C_ParticleFieldSet::Loaded C_ParticleFieldSet::ReadParticleField(const RTE::I_Ac
     return {field, true};
 }
 
-Private::HeldSetFiles C_ParticleFieldSet::HoldDataFiles(unsigned int scalarCount) const
+RTE::FileSystem::HeldFiles C_ParticleFieldSet::HoldDataFiles(unsigned int scalarCount) const
 {
-    Private::HeldSetFiles files;
-    // Every group that has its snapshot data file; a file that does not open fails the load that needs it.
-    bool more = true;
-    for (unsigned int n = 0; more; ++n) {
-        more = files.hold(GetSnapshotsFileName(n)) || n == 0;
-        for (unsigned int k = 0; more && k < scalarCount; ++k)
+    RTE::FileSystem::HeldFiles files;
+    std::set<unsigned int> groups;
+    for (const SnapshotPosition& position : m_positions)
+        if (position.stored != 0)
+            groups.insert(position.fileNumber);
+    // A file that does not open fails the load that needs it.
+    for (const unsigned int n : groups) {
+        files.hold(GetSnapshotsFileName(n));
+        for (unsigned int k = 0; k < scalarCount; ++k)
             files.hold(GetScalarFileName(k, n));
-        if (more)
-            files.hold(GetShapesFileName(n));
+        files.hold(GetShapesFileName(n));
     }
     return files;
 }
@@ -947,8 +960,9 @@ std::shared_ptr<DataObjects::ParticleField> C_ParticleFieldSet::ReadField(const 
             field->GetDirectSnapshotAccess(i / perBlock, i % perBlock)
                 .SetTimeStamp(timeStampOf(m_positions[i].seconds, m_positions[i].picoseconds));
         }
+        RTE::FileSystem::HeldFiles files = HoldDataFiles(field->ScalarsCount());
         auto source = std::make_shared<const Private::ParticleSnapshotSource>(m_path, std::move(m_positions),
-                                                                              HoldDataFiles(field->ScalarsCount()));
+                                                                              std::move(files));
         m_positions.clear();
         field->GetParticleFieldMemory().SetSnapshotLoader(
             [source](ParticleSnapshot& snapshot, unsigned int index, const std::vector<bool>& scalarMask,

@@ -29,12 +29,14 @@ struct ParticleTrackInfo;
 namespace RTE {
 class I_ActivityControl;
 class I_ActivityFeedback;
+namespace FileSystem {
+class HeldFiles;
+} // namespace FileSystem
 } // namespace RTE
 
 namespace SetApi {
 
 namespace Private {
-class HeldSetFiles;
 struct ParticleSnapshotSource;
 class SetReplacement;
 } // namespace Private
@@ -235,8 +237,9 @@ private:
     // The ".set" file's keys into `keys`; false when it does not read.
     bool ReadKeys(C_DataSetParameter& keys) const;
     Loaded ReadParticleField(const RTE::I_ActivityControl& control, RTE::I_ActivityFeedback& progress);
-    // The snapshot data, scalar and shape files of every group, held open for a field loaded on demand.
-    Private::HeldSetFiles HoldDataFiles(unsigned int scalarCount) const;
+    // The snapshot data, scalar and shape files of every group that the position table names, held
+    // open for a field loaded on demand.
+    RTE::FileSystem::HeldFiles HoldDataFiles(unsigned int scalarCount) const;
     // The snapshot position table of the loaded field.
     const std::vector<SnapshotPosition>& Positions() const;
     unsigned int ReadInfoVersion() const;

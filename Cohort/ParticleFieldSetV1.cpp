@@ -4,12 +4,11 @@
 
 #include "Cohort/ParticleFieldSet.h"
 
-#include "Cohort/HeldSetFiles.h"
-
 #include "Keel/DummyActivityControl.h"
 #include "Keel/Exception.h"
 #include "Keel/I_ActivityControl.h"
 #include "Keel/I_ActivityFeedback.h"
+#include "Keel/OperatingSystem/HeldFiles.h"
 #include "Tessera/ParticleField.h"
 #include "Tessera/ParticleFieldManagerV1.h"
 #include "Tessera/ParticleFieldMemoryManager.h"
@@ -52,7 +51,7 @@ struct SnapshotSourceV1
     std::vector<TrackV1> tracks;
     // Whether the snapshot data files are held, or opened from the path.
     bool held = false;
-    Private::HeldSetFiles files;
+    RTE::FileSystem::HeldFiles files;
 };
 
 QString fileSuffix(unsigned int number)

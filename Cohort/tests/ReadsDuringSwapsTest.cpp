@@ -1,9 +1,13 @@
-// Reads of a particle-field set while stores replace it: readers in other processes and threads,
-// opening the set directly or through the factory, load the old field or the new one whole, never
-// fail on a set that is always whole on disk, and a field loaded on demand keeps reading the set it
-// opened after a store replaced it.
+// Reads of sets while stores replace them: readers of a particle-field set in other processes and
+// threads, opening it directly or through the factory, load the old field or the new one whole and
+// never fail on a set that is always whole on disk; a field loaded on demand keeps reading the set it
+// opened after a store replaced it; and the stream-set reader opens the old recording or the new one.
+#include "StreamSetFolderBuilder.h"
+
 #include "Cohort/C_SetFactory.h"
 #include "Cohort/ParticleFieldSet.h"
+#include "Cohort/StreamSet.h"
+#include "Cohort/StreamSetReader.h"
 #include "Keel/DummyActivityControl.h"
 #include "Keel/tests/QStringPrinter.h"
 #include "Keel/tests/StoreTestSupport.h"
@@ -218,6 +222,47 @@ TEST_F(ReadsDuringSwaps, AFieldLoadedOnDemandReadsTheSetItOpenedAfterAStoreRepla
     released();
     EXPECT_EQ(Digest(*field), before);
     EXPECT_EQ(C_ParticleFieldSet::Open(path)->LoadParticleField(control, nullptr)->BlockCount(), 5u);
+}
+
+// A recording copied over by one of two others again and again: the stream-set reader, alone and
+// behind the stream set, opens one of them whole, never a corrupt set.
+TEST_F(ReadsDuringSwaps, StreamSetReadersOpenTheOldOrTheNewRecordingWhileCopiesReplaceIt)
+{
+    const QString path = dir.filePath(QStringLiteral("run"));
+    QString index;
+    for (const auto& [name, images] : {std::pair{"three", 3u}, std::pair{"five", 5u}}) {
+        StreamSetFolders::Builder builder(dir.filePath(QString::fromLatin1(name)));
+        builder.addFrameStream(4, 4, images);
+        index = QFileInfo(builder.save()).fileName();
+    }
+    SetApi::C_SetFactory& factory = SetApi::C_SetFactory::Instance();
+    ASSERT_TRUE(factory.Copy(dir.filePath(QStringLiteral("three")), path, false, true));
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(1500);
+    const pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        for (int round = 0; Clock::now() < deadline; ++round)
+            if (!factory.Copy(dir.filePath(QLatin1String(round % 2 == 0 ? "five" : "three")), path, false, true))
+                ::_exit(1);
+        ::_exit(0);
+    }
+    int reads = 0;
+    int wrong = 0;
+    for (int round = 0; Clock::now() < deadline; ++round) {
+        unsigned int images = 0;
+        if (round % 2 == 0) {
+            const SetApi::Private::StreamSetReader reader(path + QLatin1Char('/') + index);
+            images = reader.IsCorrupt() ? 0 : reader.GetImageCount();
+        } else {
+            images = SetApi::Private::StreamSet::Open(path)->getSize();
+        }
+        ++reads;
+        wrong += images != 3 && images != 5;
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a copy failed";
+    EXPECT_EQ(wrong, 0) << "of " << reads << " reads";
 }
 
 } // namespace

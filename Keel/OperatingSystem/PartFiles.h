@@ -8,7 +8,6 @@
 // target removes it; a part that a store still holds is never touched.
 
 #include <QString>
-
 #include <QStringList>
 
 #include <cstdint>
@@ -101,10 +100,10 @@ private:
 };
 
 // The part of a set: a hidden folder beside the set's folder (its ".set" file goes beside it),
-// created and locked by the constructor, which first removes the leftovers of cut-off stores to the
-// same set. The caller fills it and puts it in place; the destructor drops the lock. When no part can
-// be made, handle() is -1 and path() a free hidden path that no other store takes, where the caller's
-// own attempt to make the set meets the failure.
+// created and locked by the constructor under the set's swap lock, which first removes the leftovers
+// of cut-off stores to the same set. The caller fills it and puts it in place; the destructor drops
+// the lock. When no part can be made, handle() is -1 and path() a free hidden path that no other
+// store takes, where the caller's own attempt to make the set meets the failure.
 class PartFolder
 {
 public:
@@ -187,7 +186,8 @@ public:
 
     // Runs the renames in order; `aside`, when not empty, names the old set that the renames put
     // aside, which is removed should the swap be finished by another. On a failure every rename done
-    // is undone and the source of the failed one is given back in `failed`.
+    // is undone and the source of the failed one is given back in `failed`; `failed` is empty when
+    // the journal could not be written, and nothing was renamed.
     bool run(const std::vector<Step>& steps, const QString& aside, const Rename& rename, QString& failed);
     // Lets go of every lock.
     void release();
@@ -224,35 +224,53 @@ struct SetState
 };
 SetState StateOfSet(const QString& set);
 
-// Whether the swap lock file of the set is there: a swap holds it while it runs, and one that was cut
-// off leaves it behind.
-bool SwapLockPresent(const QString& set);
+// Whether an entry, a link as it is, lies at the path.
+bool EntryPresent(const QString& path);
+
+// Marks the set as read whole by the thread while it lives: a read of the same set within it is part
+// of that read, and checks nothing of its own.
+class WholeRead
+{
+public:
+    explicit WholeRead(const QString& set);
+    ~WholeRead();
+    WholeRead(const WholeRead&) = delete;
+    WholeRead& operator=(const WholeRead&) = delete;
+
+    static bool underWay(const QString& set);
+};
 
 // Reads the set whole, old or new should a swap replace it meanwhile: `read` runs first without a
 // lock when no swap is under way (its lock file is not there), and stands when the set is the same
 // set afterwards and was whole, or no swap began meanwhile (a set is never whole in the middle of a
 // swap). Otherwise, or when it threw and the set changed, it runs again under the set's swap lock,
 // held shared, which finishes a swap that was cut off first. `read` must be free to run twice. The
-// state that the read saw goes to `seen` when given.
+// state of the set that a read sees goes to `seen`, when given, before the read runs.
 template <class Read>
 auto ReadSetWhole(const QString& set, Read&& read, SetState* seen = nullptr)
 {
-    if (!SwapLockPresent(set)) {
+    if (WholeRead::underWay(set)) {
+        if (seen != nullptr)
+            *seen = StateOfSet(set);
+        return read();
+    }
+    const WholeRead whole(set);
+    const QString lock = PartPath(set, PartKind::Lock, 0);
+    if (!EntryPresent(lock)) {
         const SetState before = StateOfSet(set);
-        const auto stands = [&] { return StateOfSet(set) == before && (before.whole() || !SwapLockPresent(set)); };
+        const auto stands = [&] { return StateOfSet(set) == before && (before.whole() || !EntryPresent(lock)); };
+        if (seen != nullptr)
+            *seen = before;
         try {
             auto result = read();
-            if (stands()) {
-                if (seen != nullptr)
-                    *seen = before;
+            if (stands())
                 return result;
-            }
         } catch (...) {
             if (stands())
                 throw;
         }
     }
-    const SwapLock lock(set, LockMode::Shared);
+    const SwapLock shared(set, LockMode::Shared);
     if (seen != nullptr)
         *seen = StateOfSet(set);
     return read();

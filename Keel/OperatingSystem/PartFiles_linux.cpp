@@ -14,12 +14,12 @@
 #include <atomic>
 #include <cerrno>
 #include <dirent.h>
-#include <filesystem>
-#include <system_error>
-#include <tuple>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <system_error>
+#include <tuple>
 #include <unistd.h>
 
 namespace RTE::FileSystem {
@@ -426,20 +426,51 @@ bool SetTreeRemovable(const QString& path)
 
 bool IsWholeSet(const QString& set)
 {
+    // A folder and a file as they are, while no swap is under way: whole now, with no other look.
+    const QByteArray folder = Native(set);
+    struct stat folderStatus {};
+    struct stat fileStatus {};
+    if (!Present(Native(PartPath(set, PartKind::Lock, 0))) && ::lstat(folder.constData(), &folderStatus) == 0
+        && S_ISDIR(folderStatus.st_mode) && ::lstat((folder + ".set").constData(), &fileStatus) == 0
+        && S_ISREG(fileStatus.st_mode))
+        return true;
     return ReadSetWhole(set, [&set] { return QFileInfo(set).isDir() && QFileInfo(set + SetSuffix).isFile(); });
 }
 
-bool SwapLockPresent(const QString& set)
+bool EntryPresent(const QString& path)
 {
-    return Present(Native(PartPath(set, PartKind::Lock, 0)));
+    return Present(Native(path));
+}
+
+namespace {
+
+// The sets that the thread reads whole at the moment.
+thread_local std::vector<QString> wholeReads;
+
+} // namespace
+
+WholeRead::WholeRead(const QString& set)
+{
+    wholeReads.push_back(set);
+}
+
+WholeRead::~WholeRead()
+{
+    wholeReads.pop_back();
+}
+
+bool WholeRead::underWay(const QString& set)
+{
+    return std::find(wholeReads.begin(), wholeReads.end(), set) != wholeReads.end();
 }
 
 SetState StateOfSet(const QString& set)
 {
-    const auto entry = [](const QString& path) {
+    const QByteArray folder = Native(set);
+    const auto entry = [](const QByteArray& path) {
         struct stat status {};
         SetState::Entry state;
-        if (::lstat(Native(path).constData(), &status) != 0)
+        if (::lstat(path.constData(), &status) != 0)
             return state;
         state.present = true;
         state.device = status.st_dev;
@@ -448,7 +479,7 @@ SetState StateOfSet(const QString& set)
         state.nanoseconds = status.st_ctim.tv_nsec;
         return state;
     };
-    return SetState{entry(set), entry(set + SetSuffix)};
+    return SetState{entry(folder), entry(folder + ".set")};
 }
 
 namespace {
