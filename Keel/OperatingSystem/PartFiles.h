@@ -166,8 +166,9 @@ private:
 // swap locks of every set it touches, exclusively and in one order, and writes the renames into each
 // lock file before the first one, as a journal. Whoever takes one of these locks next finds the
 // journal of a swap that was cut off and finishes it (every rename whose source is still there and
-// whose target is not), before anything else, with a log line. A swap whose rename fails puts back
-// what it renamed, under a journal of its own.
+// whose target is not), before anything else, with a log line; a swap also removes the old sets that
+// cut-off removals left under discarded names. A swap whose rename fails puts back what it renamed,
+// under a journal of its own.
 class SetSwap
 {
 public:

@@ -793,6 +793,9 @@ void SetSwap::acquire(QStringList sets)
             }
             first = end;
         }
+        // What removals of old sets that were cut off left goes with the next swap of the set.
+        for (const QString& set : std::as_const(sets))
+            RemoveDiscarded(set);
         return;
     }
 }
