@@ -849,8 +849,9 @@ std::shared_ptr<const DataObjects::ParticleField> C_ParticleFieldSet::LoadPartic
         Read attempt;
         if (!(seen == m_openedState)) {
             attempt.keys.emplace();
-            RTE_VERIFY(ReadKeys(*attempt.keys), QStringLiteral("Could not open particle field set file for reading: '") +
-                                                     m_path + QStringLiteral(".set'"));
+            RTE_VERIFY(ReadKeys(*attempt.keys),
+                       QStringLiteral("Could not open particle field set file for reading: '") + m_path
+                           + QStringLiteral(".set'"));
         }
         m_infoVersion.reset();
         m_corruptKnown = false;

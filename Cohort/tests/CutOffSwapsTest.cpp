@@ -145,7 +145,8 @@ const std::vector<Operation>& Operations()
          [](const QString& f) {
              EXPECT_EQ(ItemsOf(In(f, "T")), 4);
              EXPECT_EQ(ItemsOf(In(f, "S")), 4);
-             ExpectEntries(f, {QStringLiteral("S"), QStringLiteral("S.set"), QStringLiteral("T"), QStringLiteral("T.set")});
+             ExpectEntries(f, {QStringLiteral("S"), QStringLiteral("S.set"), QStringLiteral("T"),
+                               QStringLiteral("T.set")});
          },
          {openT}},
         {"move onto a set",

@@ -28,7 +28,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -95,26 +94,6 @@ int ParticlesIn(const QString& path)
     } catch (const RTE::Exception&) {
         return -1;
     }
-}
-
-// Kills the stores at every delay: after each kill `check` finds old or new data whole, also where the
-// kill fell into the swap of the set (which the check's open finishes), and the next store leaves no
-// part behind.
-void ExpectKilledSetStores(const QString& folder, const std::function<void(int)>& store,
-                           const std::function<void()>& check)
-{
-    int leftBehind = 0;
-    for (const std::chrono::microseconds delay : StoreTest::KillDelays()) {
-        SCOPED_TRACE("killed after " + std::to_string(delay.count()) + " microseconds");
-        StoreTest::KillStoresAfter(delay, store);
-        if (!StoreTest::PartsIn(folder).isEmpty())
-            ++leftBehind;
-        check();
-        store(0);
-        check();
-        EXPECT_EQ(StoreTest::PartsIn(folder), QStringList());
-    }
-    EXPECT_GT(leftBehind, 0) << "no kill left a part behind";
 }
 
 // ---- Files of the buffer library written by the set library.
@@ -264,7 +243,8 @@ TEST_F(ParticleSets, KilledStoresLeaveTheOldSetOrTheNewOne)
     const QString path = in(QStringLiteral("P"));
     C_ParticleFieldSet::Store(path, *Field(10), 0);
     const auto large = Field(400000);
-    ExpectKilledSetStores(dir.path(), [&](int) { C_ParticleFieldSet::Store(path, *large, 0); }, [&] {
+    const auto store = [&](int) { C_ParticleFieldSet::Store(path, *large, 0); };
+    StoreTest::ExpectKilledStoresLeaveOldOrNewAndNoParts(dir.path(), store, [&] {
         const int particles = ParticlesIn(path);
         EXPECT_TRUE(particles == 10 || particles == 400000) << particles;
         EXPECT_EQ(SetApi::GetSetNamesFromPath(dir.path(), false), QStringList{path});
@@ -285,7 +265,8 @@ TEST_F(InterruptedStores, KilledCopiesOntoASetLeaveTheOldSetOrTheCopy)
         old.StoreBuffer(Buffer(4, 1).get(), 0);
     }
     SetApi::C_SetFactory& factory = SetApi::C_SetFactory::Instance();
-    ExpectKilledSetStores(dir.path(), [&](int) { factory.Copy(source, target, false, true); }, [&] {
+    const auto copy = [&](int) { factory.Copy(source, target, false, true); };
+    StoreTest::ExpectKilledStoresLeaveOldOrNewAndNoParts(dir.path(), copy, [&] {
         const C_Set set(target);
         const unsigned items = set.getSize();
         EXPECT_TRUE(items == 1 || items == 4) << items;

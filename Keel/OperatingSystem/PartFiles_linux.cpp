@@ -111,6 +111,21 @@ bool RemoveTree(const QByteArray& folder)
     return !error;
 }
 
+bool RemoveLeftover(const QString& path, bool folder);
+
+// Removes the ".set" file of a part set and what killed saves of it left beside it.
+void RemoveSetFileOfPart(const QString& part)
+{
+    const QString file = part + SetSuffix;
+    ::unlink(Native(file).constData());
+    for (std::uint64_t number = 0; number < MostParts; ++number) {
+        const QString leftover = PartPath(file, PartKind::File, number);
+        if (!Present(Native(leftover)))
+            return;
+        RemoveLeftover(leftover, false);
+    }
+}
+
 // Removes the part at the path when no store holds it: a file, or a folder with everything in it
 // (links, never what they point to) and the ".set" file beside it; a link in a folder's place goes as
 // a link. True when it went.
@@ -119,13 +134,17 @@ bool RemoveLeftover(const QString& path, bool folder)
     const QByteArray native = Native(path);
     if (folder && IsLink(native))
         return RemoveSetTree(path);
-    int handle = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | (folder ? O_DIRECTORY : 0));
+    int handle =
+        ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | (folder ? O_DIRECTORY : 0));
     if (handle < 0)
         return false;
     bool removed = false;
     // Held by this process, nobody can take the part over or remove it meanwhile.
-    if (TryLock(handle) == Lock::Held && StillAt(handle, native))
-        removed = folder ? RemoveSetTree(path) : ::unlink(native.constData()) == 0;
+    if (TryLock(handle) == Lock::Held && StillAt(handle, native)) {
+        removed = folder ? RemoveTree(native) : ::unlink(native.constData()) == 0;
+        if (removed && folder)
+            RemoveSetFileOfPart(path);
+    }
     Close(handle);
     return removed;
 }
@@ -145,18 +164,21 @@ void RemoveDiscarded(const QString& target)
             continue;
         }
         free = 0;
-        RemoveLeftover(path, true);
-        if (!Present(Native(path)))
+        if (Present(Native(path)))
+            RemoveLeftover(path, true);
+        else
             ::unlink(Native(path + SetSuffix).constData());
     }
 }
 
-// Whether the ".set" file of a part lies there without its folder. Every swap of this code moves both
-// under the swap lock, so that one is a leftover, unless the target has no ".set" file of its own:
-// then it may be what an older swap cut off left of the set in the target's place, and it stays.
+// Whether the ".set" file of a part lies there without its folder and stays. Every swap of this code
+// moves both under the swap lock, so such a file is a leftover, unless the target's folder lies there
+// without a ".set" file of its own: that is what an older swap cut off left of the set in the
+// target's place, which needs the file.
 bool OrphanSetFileKept(const QString& target, const QString& part)
 {
-    return Present(Native(part + SetSuffix)) && !Present(Native(part)) && !Present(Native(target + SetSuffix));
+    return Present(Native(part + SetSuffix)) && !Present(Native(part)) && Present(Native(target))
+           && !Present(Native(target + SetSuffix));
 }
 
 // Removes the leftovers among the parts after `number` up to the first number that has none.
@@ -170,7 +192,7 @@ void RemoveLeftoversAfter(const QString& target, PartKind kind, std::uint64_t nu
         if (folder && OrphanSetFileKept(target, path))
             continue;
         if (!Present(Native(path)))
-            ::unlink(Native(path + SetSuffix).constData());
+            RemoveSetFileOfPart(path);
         else
             RemoveLeftover(path, folder);
     }
@@ -218,7 +240,7 @@ int AcquirePart(const QString& target, PartKind kind, QString& path, int& failur
         if (folder && OrphanSetFileKept(target, path))
             continue;
         if (folder && !Present(Native(path)))
-            ::unlink(Native(path + SetSuffix).constData());
+            RemoveSetFileOfPart(path);
         for (int attempt = 0; attempt < TriesPerNumber; ++attempt) {
             const int handle = CreatePart(path, folder, failure, created);
             if (handle >= 0) {
@@ -585,7 +607,8 @@ std::optional<Journal> ReadJournal(int handle, const QString& set)
         return std::nullopt;
     const auto refuse = [&](const char* why) -> std::optional<Journal> {
         qCWarning(SetSwapLog).noquote()
-            << QStringLiteral("The swap lock of %1 holds no journal of a swap that can be finished (%2)").arg(set, QLatin1String(why));
+            << QStringLiteral("The swap lock of %1 holds no journal of a swap that can be finished (%2)")
+                   .arg(set, QLatin1String(why));
         return std::nullopt;
     };
     if (status.st_uid != ::geteuid())
@@ -761,7 +784,8 @@ void SetSwap::acquire(QStringList sets)
             continue;
         // Of the copies of one swap's journal, the latest generation that went furthest counts.
         std::sort(journals.begin(), journals.end(), [](const auto& a, const auto& b) {
-            return std::tie(a.first.id, b.first.generation, b.first.done) < std::tie(b.first.id, a.first.generation, a.first.done);
+            return std::tie(a.first.id, b.first.generation, b.first.done)
+                   < std::tie(b.first.id, a.first.generation, a.first.done);
         });
         for (std::size_t first = 0; first < journals.size();) {
             const Journal& journal = journals[first].first;
@@ -852,8 +876,8 @@ bool SetSwap::run(const std::vector<Step>& steps, const QString& aside, const Re
         write();
         for (std::size_t k = 0; k < journal.steps.size(); ++k) {
             if (!rename(journal.steps[k].from, journal.steps[k].to))
-                qCCritical(SetSwapLog).noquote()
-                    << QStringLiteral("%1 could not be put back from %2").arg(journal.steps[k].to, journal.steps[k].from);
+                qCCritical(SetSwapLog).noquote() << QStringLiteral("%1 could not be put back from %2")
+                                                        .arg(journal.steps[k].to, journal.steps[k].from);
             count(k + 1);
         }
         clear();

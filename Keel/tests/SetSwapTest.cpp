@@ -161,8 +161,11 @@ TEST(SetSwap, ACutOffSwapIsFinishedByTheNextHolderOfALockOfItsSets)
         bool twoSets;
         bool byReader;
     };
-    for (const Variant variant : {Variant{"part into T, reader", false, true}, Variant{"part into T, swap", false, false},
-                                  Variant{"S into T, reader of S", true, true}, Variant{"S into T, swap of S", true, false}}) {
+    const Variant variants[] = {{"part into T, reader", false, true},
+                                {"part into T, swap", false, false},
+                                {"S into T, reader of S", true, true},
+                                {"S into T, swap of S", true, false}};
+    for (const Variant& variant : variants) {
         for (int step = 0; step <= 3; ++step) {
             SCOPED_TRACE(std::string(variant.name) + ", cut off after step " + std::to_string(step));
             QTemporaryDir dir;
@@ -172,10 +175,9 @@ TEST(SetSwap, ACutOffSwapIsFinishedByTheNextHolderOfALockOfItsSets)
             WriteSet(target, "old");
             WriteSet(source, "new");
             const QString discarded = FS::DiscardedPath(target);
-            const std::vector<FS::SetSwap::Step> steps = {{target, discarded},
-                                                          {target + QStringLiteral(".set"), discarded + QStringLiteral(".set")},
-                                                          {source, target},
-                                                          {source + QStringLiteral(".set"), target + QStringLiteral(".set")}};
+            const QString set = QStringLiteral(".set");
+            const std::vector<FS::SetSwap::Step> steps = {
+                {target, discarded}, {target + set, discarded + set}, {source, target}, {source + set, target + set}};
             const QStringList sets = variant.twoSets ? QStringList{target, source} : QStringList{target};
             killStep = step;
             RunKilled([&] {
@@ -194,8 +196,9 @@ TEST(SetSwap, ACutOffSwapIsFinishedByTheNextHolderOfALockOfItsSets)
                       StoreTest::Sorted({QStringLiteral("T/"), QStringLiteral("T/data.bin ") + Sha1("new"),
                                          QStringLiteral("T.set ") + Sha1("new set")}));
             ASSERT_EQ(SwapLog::lines().size(), 1);
-            EXPECT_TRUE(SwapLog::lines().front().contains(QStringLiteral("cut off after %1 of its 4 renames").arg(step)))
-                << SwapLog::lines().front().toStdString();
+            const QString line = SwapLog::lines().front();
+            EXPECT_TRUE(line.contains(QStringLiteral("cut off after %1 of its 4 renames").arg(step)))
+                << line.toStdString();
         }
     }
 }
