@@ -10,6 +10,7 @@
 
 #include "Keel/Exception.h"
 #include "Keel/OperatingSystem/FileSystem.h"
+#include "Keel/OperatingSystem/PartFiles.h"
 #include "Tessera/SetTypeIds.h"
 
 #include <QFileInfo>
@@ -146,31 +147,36 @@ std::shared_ptr<I_Set> C_SetFactory::Open(const QString& path, bool cache)
     try {
         if (std::shared_ptr<I_Set> cached = findInCache(name); cached->IsOpen())
             return cached;
-        std::shared_ptr<I_Set> set;
-        C_DataSetParameter parameters;
-        if (!C_SetUtilities::ReadSetGroupVariables(name + QStringLiteral(".set"), parameters))
-            return NullSet(name);
-        QString identifier = TextOf(parameters, "SetIdentifier");
-        const QString viewCallback = TextOf(parameters, "SetViewCallback");
-        const QString loadCallback = TextOf(parameters, "SetLoadCallback");
-        int setType = 0;
-        parameters.GetValue("SetType", setType);
+        // What the open function reads at once comes from one set, the old one or the new one of a
+        // swap that runs meanwhile.
+        std::shared_ptr<I_Set> set = RTE::FileSystem::ReadSetWhole(name, [&]() -> std::shared_ptr<I_Set> {
+            C_DataSetParameter parameters;
+            if (!C_SetUtilities::ReadSetGroupVariables(name + QStringLiteral(".set"), parameters))
+                return NullSet(name);
+            QString identifier = TextOf(parameters, "SetIdentifier");
+            const QString viewCallback = TextOf(parameters, "SetViewCallback");
+            const QString loadCallback = TextOf(parameters, "SetLoadCallback");
+            int setType = 0;
+            parameters.GetValue("SetType", setType);
 
-        OpenFunction callback;
-        SetKindEntry kind;
-        if (findViewCallback(viewCallback, callback)) {
-            set = callback(name);
-        } else {
-            if (identifier.isEmpty())
-                identifier = DefaultIdentifier(name, setType, viewCallback, loadCallback);
-            if (LinkedRangedSet::hasParameter(parameters)) {
-                set = LinkedRangedSet::open(name);
-            } else if (findKind(identifier, kind)) {
-                set = kind.open(name);
-                if (kind.genericOpen)
-                    kind.genericOpen(name);
+            std::shared_ptr<I_Set> opened;
+            OpenFunction callback;
+            SetKindEntry kind;
+            if (findViewCallback(viewCallback, callback)) {
+                opened = callback(name);
+            } else {
+                if (identifier.isEmpty())
+                    identifier = DefaultIdentifier(name, setType, viewCallback, loadCallback);
+                if (LinkedRangedSet::hasParameter(parameters)) {
+                    opened = LinkedRangedSet::open(name);
+                } else if (findKind(identifier, kind)) {
+                    opened = kind.open(name);
+                    if (kind.genericOpen)
+                        kind.genericOpen(name);
+                }
             }
-        }
+            return opened;
+        });
         // Callers use the answer without a test: an identifier of no registered kind, or a function
         // that gave no set, gives the null set naming the path.
         if (!set)

@@ -450,19 +450,14 @@ bool C_SetFactory::Move(const QString& source, const QString& target, bool annou
         return false;
     Private::ReplacedSet replaced;
     if (OnOneVolume(from + SetSuffix, QFileInfo(to).absolutePath())) {
-        if (replacing) {
-            if (!Succeeds([&] { replaced = Private::ReplaceSet(from, to); }))
-                return false;
+        // A move that replaces no set takes no place that holds something, an empty folder neither.
+        if (!replacing && Private::SetOnDisk(to))
+            return false;
+        // Both sets are swapped as one: readers of either see it before the move or after it.
+        if (!Succeeds([&] { replaced = Private::ReplaceSet(from, to, {}, {}, Private::SwapSource::Set); }))
+            return false;
+        if (replacing)
             AnnounceReplaced(*this, replaced, to);
-        } else {
-            if (!Succeeds([&] { RTE::FileSystem::Rename(from, to); }))
-                return false;
-            if (!Succeeds([&] { RTE::FileSystem::Rename(from + SetSuffix, to + SetSuffix); })) {
-                // The folder goes back beside its ".set" file.
-                Succeeds([&] { RTE::FileSystem::Rename(to, from); });
-                return false;
-            }
-        }
     } else {
         Private::SetReplacement copy(to);
         if (!Succeeds([&] { RTE::FileSystem::CopyFile(from + SetSuffix, copy.path() + SetSuffix, false); }))

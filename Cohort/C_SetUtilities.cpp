@@ -264,13 +264,23 @@ void C_SetUtilities::ResizeSet(std::shared_ptr<I_Set> set, int size, BufferApi::
 
 bool C_SetUtilities::ReadSetGroupVariables(const QString& path, C_DataSetParameter& parameters)
 {
-    QFile file(RTE::FileSystem::FixPath(path));
-    if (!file.open(QIODevice::ReadOnly))
+    const QString name = RTE::FileSystem::FixPath(path);
+    const auto read = [&name]() -> std::optional<QByteArray> {
+        QFile file(name);
+        if (!file.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        QByteArray bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            return std::nullopt;
+        return bytes;
+    };
+    // The ".set" file of a set that a store swaps meanwhile is the old one or the new one, never none.
+    const QString suffix = QStringLiteral(".set");
+    const std::optional<QByteArray> bytes =
+        name.endsWith(suffix) ? RTE::FileSystem::ReadSetWhole(name.chopped(suffix.size()), read) : read();
+    if (!bytes)
         return false;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return false;
-    Private::SetFileText::read(bytes, parameters);
+    Private::SetFileText::read(*bytes, parameters);
     return true;
 }
 

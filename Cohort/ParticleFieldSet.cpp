@@ -17,6 +17,7 @@
 #include "Keel/Exception.h"
 #include "Keel/I_ActivityControl.h"
 #include "Keel/OperatingSystem/FileSystem.h"
+#include "Keel/OperatingSystem/HeldFiles.h"
 #include "Keel/OperatingSystem/PartFiles.h"
 #include "Keel/OperatingSystem/SaveFile.h"
 #include "Keel/TimeFormatter.h"
@@ -40,7 +41,9 @@
 #include <exception>
 #include <limits>
 #include <map>
+#include <set>
 #include <string>
+#include <utility>
 
 namespace SetApi {
 
@@ -48,13 +51,16 @@ namespace Files = Private::ParticleFiles;
 
 namespace Private {
 
-// What a field loaded on demand needs to fill its snapshots: the set path and the snapshot
-// positions, fixed after loading. Held by the field's snapshot loader, so that the field may
-// outlive the set object; while it lives, storing the field onto its own set is refused.
+// What a field loaded on demand needs to fill its snapshots: the set path, the snapshot positions,
+// fixed after loading, and the set's data files, held open since then, so that a store that replaces
+// the set later never gives the field another set's snapshots. Held by the field's snapshot loader,
+// so that the field may outlive the set object; while it lives, storing the field onto its own set
+// is refused.
 struct ParticleSnapshotSource
 {
-    ParticleSnapshotSource(QString path, std::vector<Files::SnapshotPosition> positions)
-        : path(std::move(path)), positions(std::move(positions))
+    ParticleSnapshotSource(QString path, std::vector<Files::SnapshotPosition> positions,
+                           RTE::FileSystem::HeldFiles files)
+        : path(std::move(path)), positions(std::move(positions)), files(std::move(files))
     {
     }
     ParticleSnapshotSource(const ParticleSnapshotSource&) = delete;
@@ -67,6 +73,7 @@ struct ParticleSnapshotSource
 
     const QString path;
     const std::vector<Files::SnapshotPosition> positions;
+    const RTE::FileSystem::HeldFiles files;
     mutable const DataObjects::ParticleField* field = nullptr;
 };
 
@@ -417,8 +424,9 @@ void ParticleSnapshotSource::watch(const DataObjects::ParticleField& loaded) con
     loadingFields()[field] = setKey(path);
 }
 
-// Runs under the particle memory manager's lock: it opens its own files and never calls back
-// into a field. A failure leaves the snapshot to the manager, which empties it.
+// Runs under the particle memory manager's lock: it reads the held files, one load of the field and
+// its copies at a time, and never calls back into a field. A failure leaves the snapshot to the
+// manager, which empties it.
 void ParticleSnapshotSource::load(DataObjects::ParticleSnapshot& snapshot, unsigned int index,
                                   const std::vector<bool>& scalarMask, bool withShapes) const
 {
@@ -426,10 +434,12 @@ void ParticleSnapshotSource::load(DataObjects::ParticleSnapshot& snapshot, unsig
     const Files::SnapshotPosition& position = positions[index];
     if (position.stored == 0)
         return;
+    const std::lock_guard<std::mutex> turn(files.turn());
     const unsigned int fileNumber = position.fileNumber;
     if (snapshot.empty()) {
-        QFile file(snapshotsFileName(path, fileNumber));
-        RTE_VERIFY(file.open(DataReadMode), QStringLiteral("Can't open snapshot file #%1").arg(fileNumber));
+        QFile file;
+        RTE_VERIFY(files.view(snapshotsFileName(path, fileNumber), file, DataReadMode),
+                   QStringLiteral("Can't open snapshot file #%1").arg(fileNumber));
         if (!seekWithin(file, position.snapshotOffset))
             corruptSnapshotFile(fileNumber, path);
         loadSnapshotFromFile(snapshot, file, fileNumber, path);
@@ -439,8 +449,9 @@ void ParticleSnapshotSource::load(DataObjects::ParticleSnapshot& snapshot, unsig
     for (unsigned int k = 0; k < snapshot.GetParticleScalarCount(); ++k) {
         if (k >= scalarMask.size() || !scalarMask[k])
             continue;
-        auto file = std::make_unique<QFile>(scalarFileName(path, k, fileNumber));
-        RTE_VERIFY(file->open(DataReadMode), QStringLiteral("Can't open scalars file #%1").arg(fileNumber));
+        auto file = std::make_unique<QFile>();
+        RTE_VERIFY(files.view(scalarFileName(path, k, fileNumber), *file, DataReadMode),
+                   QStringLiteral("Can't open scalars file #%1").arg(fileNumber));
         RTE_VERIFY(seekWithin(*file, position.scalarOffset),
                    QStringLiteral("Corrupt scalars file") +
                        (fileNumber != 0 ? QStringLiteral("#%1").arg(fileNumber) : QString()) +
@@ -450,8 +461,9 @@ void ParticleSnapshotSource::load(DataObjects::ParticleSnapshot& snapshot, unsig
     }
     loadParticleScalarsFromFile(snapshot, opened, fileNumber);
     if (withShapes) {
-        QFile file(shapesFileName(path, fileNumber));
-        RTE_VERIFY(file.open(DataReadMode), QStringLiteral("Can't open shape file #%1").arg(fileNumber));
+        QFile file;
+        RTE_VERIFY(files.view(shapesFileName(path, fileNumber), file, DataReadMode),
+                   QStringLiteral("Can't open shape file #%1").arg(fileNumber));
         if (!seekWithin(file, position.shapeOffset))
             corruptShapeFile(fileNumber);
         loadParticleShapesFromFile(snapshot, file, fileNumber);
@@ -521,10 +533,24 @@ C_ParticleFieldSet::C_ParticleFieldSet(const QString& path, const QString& title
 
 C_ParticleFieldSet::C_ParticleFieldSet(const QString& path) : m_path(C_SetUtilities::PrepareSetName(path))
 {
-    m_keys.Add("SetIdentifier", TypeIdentifier);
     const QString setFile = m_path + QStringLiteral(".set");
-    RTE_VERIFY(C_SetUtilities::ReadSetGroupVariables(setFile, m_keys),
+    m_keys.Add("SetIdentifier", TypeIdentifier);
+    bool again = false;
+    const auto read = [&] {
+        // A second read, of the set a swap left, starts from fresh keys.
+        if (std::exchange(again, true))
+            return ReadKeys(m_keys);
+        return C_SetUtilities::ReadSetGroupVariables(setFile, m_keys);
+    };
+    RTE_VERIFY(RTE::FileSystem::ReadSetWhole(m_path, read, &m_openedState),
                QStringLiteral("Could not open particle field set file for reading: '") + setFile + QLatin1Char('\''));
+}
+
+bool C_ParticleFieldSet::ReadKeys(C_DataSetParameter& keys) const
+{
+    keys = C_DataSetParameter();
+    keys.Add("SetIdentifier", TypeIdentifier);
+    return C_SetUtilities::ReadSetGroupVariables(m_path + QStringLiteral(".set"), keys);
 }
 
 C_ParticleFieldSet::~C_ParticleFieldSet()
@@ -807,18 +833,57 @@ bool C_ParticleFieldSet::IsCorrupt() const
 std::shared_ptr<const DataObjects::ParticleField> C_ParticleFieldSet::LoadParticleField(
     const RTE::I_ActivityControl& control, RTE::I_ActivityFeedback* feedback)
 {
-    RTE_VERIFY(!IsCorrupt(), QStringLiteral("Particle track set is corrupt: ") + m_path);
     RTE::ActivityFeedback localFeedback;
     RTE::I_ActivityFeedback& progress = feedback != nullptr ? *feedback : localFeedback;
     std::lock_guard<std::mutex> lock(m_loadMutex);
     if (m_field)
         return m_field;
+    if (m_createdForWriting) {
+        const Loaded loaded = ReadParticleField(control, progress);
+        if (loaded.kept)
+            m_field = loaded.field;
+        return loaded.field;
+    }
+    // A set opened for reading is loaded whole, the old set or the new one should a store replace it
+    // meanwhile; one replaced since it was opened gets the ".set" file of the set it loads.
+    struct Read
+    {
+        Loaded loaded;
+        std::optional<C_DataSetParameter> keys;
+    };
+    RTE::FileSystem::SetState seen;
+    Read read = RTE::FileSystem::ReadSetWhole(m_path, [&] {
+        Read attempt;
+        if (!(seen == m_openedState)) {
+            attempt.keys.emplace();
+            RTE_VERIFY(ReadKeys(*attempt.keys),
+                       QStringLiteral("Could not open particle field set file for reading: '") + m_path
+                           + QStringLiteral(".set'"));
+        }
+        m_infoVersion.reset();
+        m_corruptKnown = false;
+        m_blockCount = 0;
+        m_rawSnapshotCount = 0;
+        m_positions.clear();
+        m_snapshotSource.reset();
+        attempt.loaded = ReadParticleField(control, progress);
+        return attempt;
+    }, &seen);
+    m_openedState = seen;
+    if (read.keys)
+        m_keys = *read.keys;
+    if (read.loaded.kept)
+        m_field = read.loaded.field;
+    return read.loaded.field;
+}
+
+C_ParticleFieldSet::Loaded C_ParticleFieldSet::ReadParticleField(const RTE::I_ActivityControl& control,
+                                                                 RTE::I_ActivityFeedback& progress)
+{
+    RTE_VERIFY(!IsCorrupt(), QStringLiteral("Particle track set is corrupt: ") + m_path);
     if (ReadInfoVersion() < 2) {
         std::shared_ptr<ParticleField> field = LoadParticleFieldV1(control, progress);
-        if (control.isCanceled())
-            return field;
-        m_field = std::move(field);
-        return m_field;
+        return {field, !control.isCanceled()};
     }
     const ParticleFieldInfo_Version2 info = ReadInfoV2();
     const std::uint64_t snapshotCount = std::uint64_t(info.snapshotsPerBlock) * info.blockCount;
@@ -831,12 +896,28 @@ std::shared_ptr<const DataObjects::ParticleField> C_ParticleFieldSet::LoadPartic
                QStringLiteral("Corrupt info file"));
     m_rawSnapshotCount = static_cast<unsigned int>(snapshotCount);
     if (control.isCanceled())
-        return std::make_shared<ParticleField>(0, 1, 0);
+        return {std::make_shared<ParticleField>(0, 1, 0), false};
     std::shared_ptr<ParticleField> field = ReadField(info, control, progress);
     if (control.isCanceled())
-        return std::make_shared<ParticleField>(0, 1, 0);
-    m_field = std::move(field);
-    return m_field;
+        return {std::make_shared<ParticleField>(0, 1, 0), false};
+    return {field, true};
+}
+
+RTE::FileSystem::HeldFiles C_ParticleFieldSet::HoldDataFiles(unsigned int scalarCount) const
+{
+    RTE::FileSystem::HeldFiles files;
+    std::set<unsigned int> groups;
+    for (const SnapshotPosition& position : m_positions)
+        if (position.stored != 0)
+            groups.insert(position.fileNumber);
+    // A file that does not open fails the load that needs it.
+    for (const unsigned int n : groups) {
+        files.hold(GetSnapshotsFileName(n));
+        for (unsigned int k = 0; k < scalarCount; ++k)
+            files.hold(GetScalarFileName(k, n));
+        files.hold(GetShapesFileName(n));
+    }
+    return files;
 }
 
 std::shared_ptr<DataObjects::ParticleField> C_ParticleFieldSet::ReadField(const ParticleFieldInfo_Version2& info,
@@ -887,7 +968,9 @@ std::shared_ptr<DataObjects::ParticleField> C_ParticleFieldSet::ReadField(const 
             field->GetDirectSnapshotAccess(i / perBlock, i % perBlock)
                 .SetTimeStamp(timeStampOf(m_positions[i].seconds, m_positions[i].picoseconds));
         }
-        auto source = std::make_shared<const Private::ParticleSnapshotSource>(m_path, std::move(m_positions));
+        RTE::FileSystem::HeldFiles files = HoldDataFiles(field->ScalarsCount());
+        auto source = std::make_shared<const Private::ParticleSnapshotSource>(m_path, std::move(m_positions),
+                                                                              std::move(files));
         m_positions.clear();
         field->GetParticleFieldMemory().SetSnapshotLoader(
             [source](ParticleSnapshot& snapshot, unsigned int index, const std::vector<bool>& scalarMask,

@@ -5,6 +5,7 @@
 #include "Cohort/ParticleFieldSetLayout.h"
 
 #include "Keel/BoundingBoxT.h"
+#include "Keel/OperatingSystem/PartFiles.h"
 #include "Trellis/LinearScale.h"
 
 #include <QFile>
@@ -28,6 +29,9 @@ struct ParticleTrackInfo;
 namespace RTE {
 class I_ActivityControl;
 class I_ActivityFeedback;
+namespace FileSystem {
+class HeldFiles;
+} // namespace FileSystem
 } // namespace RTE
 
 namespace SetApi {
@@ -43,7 +47,8 @@ class SetReplacement;
 // Store) or opened for reading (Open); buffers and planes have no place in it.
 //
 // A field loaded on demand fills its snapshots from the set's files when the particle memory
-// manager asks for them; the loader holds what it needs itself, so the field may outlive the set.
+// manager asks for them; the loader holds what it needs itself, the data files among it, open since
+// the load, so the field may outlive the set and never mixes in the files of a set stored over it.
 class C_ParticleFieldSet : public I_Set
 {
 public:
@@ -90,7 +95,7 @@ public:
 
     // The field, loaded once per set object: all at once, or on demand while the particle memory
     // manager is active. A failed load is not kept, a cancelled one gives one empty snapshot
-    // and is not kept either.
+    // and is not kept either. A set opened for reading is loaded whole, as it lies at its path then.
     std::shared_ptr<const DataObjects::ParticleField> LoadParticleField(const RTE::I_ActivityControl& control,
                                                                         RTE::I_ActivityFeedback* feedback);
     // Does nothing on a set opened for reading.
@@ -223,6 +228,18 @@ private:
     QString GetScalarFileName(unsigned int scalar, unsigned int fileNumber) const;
 
     // Loading.
+    struct Loaded
+    {
+        std::shared_ptr<DataObjects::ParticleField> field;
+        // Whether the set keeps the field: not after a cancel.
+        bool kept = false;
+    };
+    // The ".set" file's keys into `keys`; false when it does not read.
+    bool ReadKeys(C_DataSetParameter& keys) const;
+    Loaded ReadParticleField(const RTE::I_ActivityControl& control, RTE::I_ActivityFeedback& progress);
+    // The snapshot data, scalar and shape files of every group that the position table names, held
+    // open for a field loaded on demand.
+    RTE::FileSystem::HeldFiles HoldDataFiles(unsigned int scalarCount) const;
     // The snapshot position table of the loaded field.
     const std::vector<SnapshotPosition>& Positions() const;
     unsigned int ReadInfoVersion() const;
@@ -288,6 +305,8 @@ private:
     bool m_fieldWritten = false;
     bool m_storeFailed = false;
     C_DataSetParameter m_keys;
+    // The set's entries when its ".set" file was read.
+    RTE::FileSystem::SetState m_openedState;
     mutable bool m_corrupt = false;
     mutable bool m_corruptKnown = false;
     mutable std::optional<unsigned int> m_infoVersion;

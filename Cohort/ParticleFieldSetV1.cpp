@@ -8,6 +8,7 @@
 #include "Keel/Exception.h"
 #include "Keel/I_ActivityControl.h"
 #include "Keel/I_ActivityFeedback.h"
+#include "Keel/OperatingSystem/HeldFiles.h"
 #include "Tessera/ParticleField.h"
 #include "Tessera/ParticleFieldManagerV1.h"
 #include "Tessera/ParticleFieldMemoryManager.h"
@@ -21,6 +22,7 @@
 #include <exception>
 #include <functional>
 #include <limits>
+#include <mutex>
 
 namespace SetApi {
 
@@ -40,12 +42,16 @@ struct TrackV1
 };
 
 // What converting a snapshot needs, fixed after loading; held by the loader of a field loaded
-// on demand, so that the field may outlive the set object.
+// on demand, so that the field may outlive the set object. A field loaded on demand reads the
+// snapshot data files held open since the load.
 struct SnapshotSourceV1
 {
     QString path;
     std::vector<Files::SnapshotPosition> positions;
     std::vector<TrackV1> tracks;
+    // Whether the snapshot data files are held, or opened from the path.
+    bool held = false;
+    RTE::FileSystem::HeldFiles files;
 };
 
 QString fileSuffix(unsigned int number)
@@ -163,8 +169,10 @@ void convertSnapshotV1(const SnapshotSourceV1& source, ParticleSnapshot& snapsho
     RTE_VERIFY(index < source.positions.size(), QStringLiteral("Invalid snapshot index"));
     const Files::SnapshotPosition& position = source.positions[index];
     const QString suffix = fileSuffix(index);
+    const std::lock_guard<std::mutex> turn(source.files.turn());
     QFile file(snapshotsFileName(source.path, position.fileNumber));
-    RTE_VERIFY(file.open(QIODevice::ReadOnly), QStringLiteral("Can't open snapshot file #%1").arg(position.fileNumber));
+    RTE_VERIFY(source.held ? source.files.view(file.fileName(), file, QIODevice::ReadOnly) : file.open(QIODevice::ReadOnly),
+               QStringLiteral("Can't open snapshot file #%1").arg(position.fileNumber));
     std::array<char, Files::SnapshotInfoV1::Size> infoBytes;
     RTE_VERIFY(position.snapshotOffset <= static_cast<std::uint64_t>(file.size()) &&
                    file.seek(static_cast<qint64>(position.snapshotOffset)) &&
@@ -416,6 +424,10 @@ std::shared_ptr<DataObjects::ParticleField> C_ParticleFieldSet::LoadParticleFiel
         return std::make_shared<ParticleField>(0, 1, 0);
 
     if (DataObjects::ParticleFieldMemoryManager::IsMemoryManagerActive()) {
+        source->held = true;
+        bool more = true;
+        for (unsigned int n = 0; more; ++n)
+            more = source->files.hold(GetSnapshotsFileName(n)) || n == 0;
         std::vector<unsigned int> counts(source->positions.size());
         for (std::size_t i = 0; i < counts.size(); ++i)
             counts[i] = source->positions[i].particleCount;

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -44,19 +45,19 @@ bool Present(const QString& path)
     return info.exists() || info.isSymLink();
 }
 
-// Removes the folder (its links, never what they point at) and the ".set" file beside it.
-bool RemoveSet(const QString& path)
-{
-    const bool folder = !Present(path) || QDir(path).removeRecursively();
-    const bool file = !Present(path + SetSuffix) || QFile::remove(path + SetSuffix);
-    return folder && file;
-}
-
 // The part of the set, in the set's folder, made with the folders above it as a new set makes them.
 std::unique_ptr<RTE::FileSystem::PartFolder> MakePart(const QString& target)
 {
     QDir().mkpath(QFileInfo(target).absolutePath());
     return std::make_unique<RTE::FileSystem::PartFolder>(target);
+}
+
+// The target, once RefuseUnremovableSet let it pass: nothing is written for a set that could not replace
+// the old one.
+const QString& Replaceable(const QString& target)
+{
+    RefuseUnremovableSet(target);
+    return target;
 }
 
 // Every file and folder of the new set that the old one has as well takes the old one's owner,
@@ -71,9 +72,11 @@ void TakeOwnersAndModes(const QString& made, const QString& replaced)
 
 } // namespace
 
+// Both look at the entries as a swap leaves them, before or after it: in its middle the folder of a
+// set is missing for a moment.
 bool SetOnDisk(const QString& path)
 {
-    return Present(path) || Present(path + SetSuffix);
+    return RTE::FileSystem::ReadSetWhole(path, [&path] { return Present(path) || Present(path + SetSuffix); });
 }
 
 bool SetFileAt(const QString& path)
@@ -84,11 +87,13 @@ bool SetFileAt(const QString& path)
 
 bool SetPlaceBlocked(const QString& path)
 {
-    const QFileInfo folder(path);
-    const QFileInfo file(path + SetSuffix);
-    // A link in the place of the ".set" file can be replaced (it is never written through); a folder,
-    // a pipe or a device cannot.
-    return (folder.exists() && !folder.isDir()) || (!file.isSymLink() && file.exists() && !file.isFile());
+    return RTE::FileSystem::ReadSetWhole(path, [&path] {
+        const QFileInfo folder(path);
+        const QFileInfo file(path + SetSuffix);
+        // A link in the place of the ".set" file can be replaced (it is never written through); a
+        // folder, a pipe or a device cannot.
+        return (folder.exists() && !folder.isDir()) || (!file.isSymLink() && file.exists() && !file.isFile());
+    });
 }
 
 QStringList FolderEntries(const QString& folder)
@@ -129,74 +134,82 @@ void RefuseSetPlace(const QString& path)
     RTE::FileSystem::RefuseTooLongSetPath(path);
 }
 
+void RefuseUnremovableSet(const QString& path)
+{
+    if (!RTE::FileSystem::SetTreeRemovable(path))
+        RTE_THROW(RTE::Exception, QStringLiteral("Can't replace the set %1: this process may not remove what its "
+                                                 "folder holds, so the old set would stay beside the new one")
+                                      .arg(path));
+}
+
 ReplacedSet ReplaceSet(const QString& from, const QString& to, const QStringList& carried,
-                       const std::function<void()>& placed)
+                       const std::function<void()>& placed, SwapSource source)
 {
     std::unique_lock turn(ReplacingTurn());
-    // Threads of this process take turns above; processes take them here.
-    RTE::FileSystem::SwapLock swap(to);
+    // Threads of this process take turns above; processes, and readers of either set, take them here.
+    RTE::FileSystem::SetSwap swap(source == SwapSource::Set ? QStringList{to, from} : QStringList{to});
     if (SetPlaceBlocked(to))
         RTE_THROW(RTE::Exception, QStringLiteral("Can't replace the set %1: its folder or its \".set\" file is "
                                                  "not of its kind").arg(to));
     ReplacedSet replaced;
     replaced.folder = Present(to);
     replaced.file = Present(to + SetSuffix);
-    if (replaced.folder || replaced.file)
-        replaced.aside = RTE::FileSystem::AsidePath(to);
-    const RenameFunction rename = renameFunction.load();
-    std::vector<std::pair<QString, QString>> done;
-    const auto move = [&](const QString& source, const QString& target) {
-        if (rename(source, target)) {
-            done.emplace_back(source, target);
-            return;
-        }
-        for (auto step = done.rbegin(); step != done.rend(); ++step) {
-            if (!rename(step->second, step->first))
-                qCCritical(SetReplacementLog).noquote()
-                    << QStringLiteral("%1 could not be put back from %2").arg(step->first, step->second);
-        }
-        RTE_THROW(RTE::Exception,
-                  QStringLiteral("Can't replace the set %1: %2 could not be renamed").arg(to, source));
-    };
     if (replaced.folder)
-        move(to, replaced.aside);
+        RefuseUnremovableSet(to);
+    if (replaced.folder || replaced.file)
+        replaced.aside = RTE::FileSystem::DiscardedPath(to);
+    std::vector<RTE::FileSystem::SetSwap::Step> steps;
+    if (replaced.folder)
+        steps.push_back({to, replaced.aside});
     if (replaced.file)
-        move(to + SetSuffix, replaced.aside + SetSuffix);
-    move(from, to);
-    // A kept folder that the new set has as well is merged into it; on a name both have, the new entry stays.
+        steps.push_back({to + SetSuffix, replaced.aside + SetSuffix});
+    steps.push_back({from, to});
+    // A kept folder that the new set has as well is merged into it; on a name both have, the new entry
+    // stays. Planned on the sets as they lie now: the old one at the target, the new one at the source.
     const std::function<void(const QString&)> carry = [&](const QString& name) {
-        const QFileInfo kept(replaced.aside + QLatin1Char('/') + name);
-        const QFileInfo into(to + QLatin1Char('/') + name);
+        const QFileInfo kept(to + QLatin1Char('/') + name);
+        const QFileInfo into(from + QLatin1Char('/') + name);
         if (!Present(into.filePath()))
-            move(kept.filePath(), into.filePath());
+            steps.push_back({replaced.aside + QLatin1Char('/') + name, to + QLatin1Char('/') + name});
         else if (kept.isDir() && !kept.isSymLink() && into.isDir() && !into.isSymLink())
             for (const QString& entry : QDir(kept.filePath()).entryList(AllEntries))
                 carry(name + QLatin1Char('/') + entry);
     };
     for (const QString& name : carried) {
-        if (replaced.folder && Present(replaced.aside + QLatin1Char('/') + name))
+        if (replaced.folder && Present(to + QLatin1Char('/') + name))
             carry(name);
     }
-    move(from + SetSuffix, to + SetSuffix);
+    steps.push_back({from + SetSuffix, to + SetSuffix});
+    const RenameFunction rename = renameFunction.load();
+    QString failed;
+    if (!swap.run(steps, replaced.aside, rename, failed)) {
+        if (failed.isEmpty())
+            RTE_THROW(RTE::Exception, QStringLiteral("Can't replace the set %1: the swap could not be recorded "
+                                                     "beside it").arg(to));
+        RTE_THROW(RTE::Exception, QStringLiteral("Can't replace the set %1: %2 could not be renamed").arg(to, failed));
+    }
     if (placed)
         placed();
-    // The old set lies aside under a name of its own: removing it needs no turn.
+    // The old set lies under a discarded name that this store holds: removing it needs no turn.
+    std::optional<RTE::FileSystem::DiscardedSet> discarded;
+    if (!replaced.aside.isEmpty())
+        discarded.emplace(replaced.aside);
     swap.release();
     turn.unlock();
-    if (!replaced.aside.isEmpty() && !RTE::FileSystem::RemoveAside(replaced.aside, to))
+    if (discarded && !discarded->remove())
         qCWarning(SetReplacementLog).noquote()
             << QStringLiteral("The replaced set %1 could not be removed from %2").arg(to, replaced.aside);
     return replaced;
 }
 
 SetReplacement::SetReplacement(const QString& target, ReplacedModes modes)
-    : m_target(target), m_part(MakePart(target)), m_path(m_part->path()), m_modes(modes)
+    : m_target(Replaceable(target)), m_part(MakePart(target)), m_path(m_part->path()), m_modes(modes)
 {
 }
 
 SetReplacement::~SetReplacement()
 {
-    if (!m_committed && !RemoveSet(m_path))
+    if (!m_committed && !RTE::FileSystem::RemoveSetTree(m_path))
         qCWarning(SetReplacementLog).noquote()
             << QStringLiteral("What an unfinished store of the set %1 wrote could not be removed; the next store to the "
                               "set removes it")

@@ -16,7 +16,8 @@ class PartFolder;
 
 namespace SetApi::Private {
 
-// Whether anything lies at the path or in the place of its ".set" file.
+// Whether anything lies at the path or in the place of its ".set" file; both are looked at as a
+// swap of the set leaves them, before it or after it.
 bool SetOnDisk(const QString& path);
 // Whether the ".set" file of a set lies at the path: a regular file, not a link, a folder or
 // anything else. A path without one is no set, whatever else lies there.
@@ -36,6 +37,10 @@ void RefusePlainFolder(const QString& path);
 // removed: RTE::Exception naming the path. Every store, copy, move or creation of a set asks this first.
 void RefuseSetPlace(const QString& path);
 
+// Refuses, with RTE::Exception naming the set, to replace a set whose folder holds what this process
+// may not remove (folders of another owner that it may not write): the old set would stay behind.
+void RefuseUnremovableSet(const QString& path);
+
 // The set that was replaced: the hidden name under which it lay aside while it was removed,
 // empty when there was none, and which of its parts there were.
 struct ReplacedSet
@@ -45,23 +50,30 @@ struct ReplacedSet
     bool file = false;
 };
 
+// What ReplaceSet moves into the target: a part of this process, or a set of its own that readers
+// may open, whose swap lock it takes as well.
+enum class SwapSource { Part, Set };
+
 // Puts the set at `from` (folder and ".set" file, both required) in the place of the set at `to`:
 // the old set goes aside under a hidden name, the new one takes its place, and the old one is
 // removed. The entries of the old folder named in `carried` move into the new folder unless it holds
-// an entry of that name; a folder that both hold is merged so. When a rename fails, every name goes
-// back as it was and RTE::Exception is thrown; a place that is blocked is refused the same way. An
-// old set that cannot be removed stays aside, hidden, with a warning. `placed` runs once the new set
-// is in place, before another store may move it aside.
+// an entry of that name; a folder that both hold is merged so. The renames are one swap (PartFiles.h):
+// readers of either set see it before or after, and a swap that a kill cuts off is finished by the
+// next one to take a lock of its sets. When a rename fails, every name goes back as it was and
+// RTE::Exception is thrown; a place that is blocked, or an old set that this process could not remove,
+// is refused the same way. An old set that cannot be removed after all stays hidden, with a warning.
+// `placed` runs once the new set is in place, before another store may move it aside.
 ReplacedSet ReplaceSet(const QString& from, const QString& to, const QStringList& carried = {},
-                       const std::function<void()>& placed = {});
+                       const std::function<void()>& placed = {}, SwapSource source = SwapSource::Part);
 
 // Whether the files and folders of a new set take the owner, group and mode of those of the set
 // that it replaces (a set stored anew), or keep their own (a set copied or moved there).
 enum class ReplacedModes { Own, Kept };
 
 // A new set made under a hidden name beside the set it is to replace, held as a part (PartFiles.h)
-// while this object lives; making it removes the leftovers of cut-off replacements of the same set.
-// Unless it took that place, it is removed when this object ends.
+// while this object lives; making it removes the leftovers of cut-off replacements of the same set,
+// and it is refused as RefuseUnremovableSet refuses before anything is made. Unless it took that
+// place, it is removed when this object ends.
 class SetReplacement
 {
 public:

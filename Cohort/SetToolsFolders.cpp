@@ -9,13 +9,14 @@
 
 #include "Keel/Exception.h"
 #include "Keel/OperatingSystem/FileSystem.h"
+#include "Keel/OperatingSystem/PartFiles.h"
 #include "Stratum/CNumberText.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QUuid>
 
 #include <exception>
+#include <vector>
 
 namespace SetApi {
 
@@ -104,41 +105,28 @@ bool renameFolder(const QString& from, const QString& to)
 
 bool renameSetOrProject(const QString& from, const QString& to, const QString& suffix, bool clearTitle)
 {
-    QString aside;
+    // The renames are one swap of both names: readers see the set under one name or the other, and
+    // a rename cut off by a kill is finished by the next one to take a lock of either.
+    RTE::FileSystem::SetSwap swap({from, to});
+    std::vector<RTE::FileSystem::SetSwap::Step> steps;
     if (RTE::FileSystem::Exists(to)) {
         if (from.compare(to, Qt::CaseInsensitive) != 0)
             return false;
         // Where letter case counts, the other spelling is another set, which stays.
         if (!SameEntry(from, to))
             return false;
-        aside = QDir::cleanPath(QFileInfo(to).absolutePath() + QLatin1Char('/')
-                                + QUuid::createUuid().toString(QUuid::Id128));
-    }
-    if (aside.isEmpty()) {
-        if (!renameFolder(from, to))
-            return false;
-        if (!RenameFile(from + suffix, to + suffix)) {
-            renameFolder(to, from);
-            return false;
-        }
+        const QString aside = RTE::FileSystem::DiscardedPath(to);
+        steps = {{from, aside}, {from + suffix, aside + suffix}, {aside, to}, {aside + suffix, to + suffix}};
     } else {
-        if (!renameFolder(from, aside))
-            return false;
-        if (!RenameFile(from + suffix, aside + suffix)) {
-            renameFolder(aside, from);
-            return false;
-        }
-        if (!renameFolder(aside, to)) {
-            RenameFile(aside + suffix, from + suffix);
-            renameFolder(aside, from);
-            return false;
-        }
-        if (!RenameFile(aside + suffix, to + suffix)) {
-            RenameFile(aside + suffix, from + suffix);
-            renameFolder(to, from);
-            return false;
-        }
+        steps = {{from, to}, {from + suffix, to + suffix}};
     }
+    const auto rename = [](const QString& source, const QString& target) {
+        return QFileInfo(source).isDir() ? renameFolder(source, target) : RenameFile(source, target);
+    };
+    QString failed;
+    if (!swap.run(steps, QString(), rename, failed))
+        return false;
+    swap.release();
     if (clearTitle)
         SetNameShortening::cleanSetTitle(to);
     return true;

@@ -159,6 +159,26 @@ void StreamSetReader::clearReaders()
 void StreamSetReader::Open()
 {
     const QString folder = QFileInfo(m_path).absolutePath();
+    // The set is opened whole, the old one or the new one should a store replace it meanwhile; a
+    // second attempt starts from what the first one found.
+    const auto start = std::make_tuple(m_frameWidth, m_frameHeight, m_frameDepth, m_wordData, m_floatData,
+                                       m_doubleData, m_versionConflictStates);
+    bool again = false;
+    RTE::FileSystem::ReadSetWhole(folder, [&] {
+        if (again) {
+            clearReaders();
+            m_transformerChains.clear();
+            std::tie(m_frameWidth, m_frameHeight, m_frameDepth, m_wordData, m_floatData, m_doubleData,
+                     m_versionConflictStates) = start;
+        }
+        again = true;
+        OpenReaders(folder);
+        return true;
+    });
+}
+
+void StreamSetReader::OpenReaders(const QString& folder)
+{
     m_differentFrameSizes = Service::FeatureFlags::instance().isValid(DifferentFrameSizesFlag);
     m_corruptionStates = CorruptionStates();
     try {

@@ -138,6 +138,8 @@ private:
     using Readers = std::vector<std::pair<std::shared_ptr<Reader>, ContentPurpose>>;
 
     void Open();
+    // What Open reads of the set in the folder, once.
+    void OpenReaders(const QString& folder);
     void clearReaders();
     template <class Reader>
     std::shared_ptr<Reader> createReader(const ReaderInfo& reader, const char* category);

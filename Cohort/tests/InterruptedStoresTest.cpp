@@ -28,7 +28,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -95,43 +94,6 @@ int ParticlesIn(const QString& path)
     } catch (const RTE::Exception&) {
         return -1;
     }
-}
-
-// Whether a kill fell into the swap of a set: from the moment its old folder goes aside until the old
-// set is discarded, the set may be cut and its old parts lie hidden beside it, which no store mends.
-bool CutInTheSwap(const QString& set)
-{
-    if (!QFileInfo(set).isDir() || !QFileInfo(set + QStringLiteral(".set")).isFile())
-        return true;
-    const QString aside = QFileInfo(FS::PartPath(set, FS::PartKind::Aside, 0)).fileName().chopped(6);
-    const QStringList entries = StoreTest::EntriesOf(QFileInfo(set).absolutePath());
-    return std::any_of(entries.begin(), entries.end(), [&](const QString& name) { return name.startsWith(aside); });
-}
-
-// Kills the stores at every delay. A round whose kill fell into the swap of the set is put back as it
-// was and killed again. After each kill `check` finds old or new data whole, and the next store
-// leaves no part behind.
-void ExpectKilledSetStores(const QString& folder, const QString& set, const std::function<void(int)>& store,
-                           const std::function<void()>& check)
-{
-    int leftBehind = 0;
-    for (const std::chrono::microseconds delay : StoreTest::KillDelays()) {
-        SCOPED_TRACE("killed after " + std::to_string(delay.count()) + " microseconds");
-        const FullDiskTest::Tree before = FullDiskTest::TreeOf(folder);
-        for (int attempt = 0; attempt < 4; ++attempt) {
-            StoreTest::KillStoresAfter(delay, store);
-            if (!CutInTheSwap(set))
-                break;
-            FullDiskTest::Restore(folder, before);
-        }
-        check();
-        if (!StoreTest::PartsIn(folder).isEmpty())
-            ++leftBehind;
-        store(0);
-        check();
-        EXPECT_EQ(StoreTest::PartsIn(folder), QStringList());
-    }
-    EXPECT_GT(leftBehind, 0) << "no kill left a part behind";
 }
 
 // ---- Files of the buffer library written by the set library.
@@ -282,7 +244,8 @@ TEST_F(ParticleSets, KilledStoresLeaveTheOldSetOrTheNewOne)
     const QString path = in(QStringLiteral("P"));
     C_ParticleFieldSet::Store(path, *Field(10), 0);
     const auto large = Field(400000);
-    ExpectKilledSetStores(dir.path(), path, [&](int) { C_ParticleFieldSet::Store(path, *large, 0); }, [&] {
+    const auto store = [&](int) { C_ParticleFieldSet::Store(path, *large, 0); };
+    StoreTest::ExpectKilledStoresLeaveOldOrNewAndNoParts(dir.path(), store, [&] {
         const int particles = ParticlesIn(path);
         EXPECT_TRUE(particles == 10 || particles == 400000) << particles;
         EXPECT_EQ(SetApi::GetSetNamesFromPath(dir.path(), false), QStringList{path});
@@ -303,7 +266,8 @@ TEST_F(InterruptedStores, KilledCopiesOntoASetLeaveTheOldSetOrTheCopy)
         old.StoreBuffer(Buffer(4, 1).get(), 0);
     }
     SetApi::C_SetFactory& factory = SetApi::C_SetFactory::Instance();
-    ExpectKilledSetStores(dir.path(), target, [&](int) { factory.Copy(source, target, false, true); }, [&] {
+    const auto copy = [&](int) { factory.Copy(source, target, false, true); };
+    StoreTest::ExpectKilledStoresLeaveOldOrNewAndNoParts(dir.path(), copy, [&] {
         const C_Set set(target);
         const unsigned items = set.getSize();
         EXPECT_TRUE(items == 1 || items == 4) << items;

@@ -24,8 +24,6 @@ const char* KindTag(PartKind kind)
         return "file:";
     case PartKind::Set:
         return "set:";
-    case PartKind::Aside:
-        return "aside:";
     case PartKind::Discarded:
         return "discarded:";
     case PartKind::Lock:

@@ -8,16 +8,19 @@
 // target removes it; a part that a store still holds is never touched.
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace RTE::FileSystem {
 
-// What a part stands for: a file, a set (a folder with its ".set" file beside it), an old set that
-// lies aside while a new one takes its place, an old set that is being removed once the new one
-// took its place, or the lock of the renames that swap two sets.
-enum class PartKind { File, Set, Aside, Discarded, Lock };
+// What a part stands for: a file, a set (a folder with its ".set" file beside it), an old set that a
+// swap put out of the way of a new one, or the lock of the renames that swap sets.
+enum class PartKind { File, Set, Discarded, Lock };
 
 // The hidden path of the part of that kind and number beside the target: "." and 16 hex digits of
 // a hash of the kind and the target's name, ".", the number and ".part".
@@ -45,14 +48,28 @@ QString PlaceOf(const QString& path);
 // target at all, ends in a line that does. Any other exception stays as it is.
 void NameTargetInFailure(const QString& part, const QString& target);
 
-// A free hidden path beside the set, where its old folder and ".set" file lie while a new set takes
-// their place. What lies aside is kept until RemoveAside: should the store be cut off before, it
-// holds what the set was.
-QString AsidePath(const QString& target);
-// Removes the old set that lay aside once the new one took the target's place: it first goes under
-// a discarded part's name, which the next store to the target removes should this removal be cut
-// off. True when nothing of it is left.
-bool RemoveAside(const QString& aside, const QString& target);
+// A free hidden path beside the set, where the swap that replaces it puts its old folder and ".set"
+// file; taken under the set's swap lock. The next store to the set removes what lies there.
+QString DiscardedPath(const QString& target);
+// The old set that a swap put under a discarded name, held from before the swap lets go of its lock
+// until it is removed: no store takes it for a leftover meanwhile, nor its name for another old set.
+// A link in the place of its folder goes at once.
+class DiscardedSet
+{
+public:
+    explicit DiscardedSet(const QString& path);
+    ~DiscardedSet();
+    DiscardedSet(const DiscardedSet&) = delete;
+    DiscardedSet& operator=(const DiscardedSet&) = delete;
+
+    // Removes the folder with what it holds and the ".set" file beside it. True when nothing of them
+    // is left.
+    bool remove();
+
+private:
+    QString m_path;
+    int m_handle = -1;
+};
 
 // The bits of a replaced entry that its replacement takes: the permission bits of a file, and of
 // a folder also its set-group-id and sticky bits.
@@ -103,10 +120,10 @@ private:
 };
 
 // The part of a set: a hidden folder beside the set's folder (its ".set" file goes beside it),
-// created and locked by the constructor, which first removes the leftovers of cut-off stores to the
-// same set. The caller fills it and puts it in place; the destructor drops the lock. When no part can
-// be made, handle() is -1 and path() a free hidden path that no other store takes, where the caller's
-// own attempt to make the set meets the failure.
+// created and locked by the constructor under the set's swap lock, which first removes the leftovers
+// of cut-off stores to the same set. The caller fills it and puts it in place; the destructor drops
+// the lock. When no part can be made, handle() is -1 and path() a free hidden path that no other
+// store takes, where the caller's own attempt to make the set meets the failure.
 class PartFolder
 {
 public:
@@ -137,26 +154,172 @@ int LongestName(const QString& folder);
 
 } // namespace Private
 
+// How a swap lock is held: shared by readers of the set, which see it whole while they hold it, or
+// exclusive by the one swap that renames its entries.
+enum class LockMode { Shared, Exclusive };
+
 // Holds the renames that put a set in the place of another one to one store at a time, across
-// processes: a lock file beside the set, under the part name of its kind, which the holder
-// removes when it lets go and which a holder cut off leaves for the next one to take. Where no
-// lock file can be made (a folder that may not be written), nothing is held and the renames meet
-// the failure themselves.
+// processes, and keeps readers that hold it shared out of the middle of a swap: a lock file beside
+// the set, under the part name of its kind, which the last holder removes when it lets go and
+// which a holder cut off leaves for the next one to take. A lock file that holds the journal of a
+// swap that was cut off is finished first (see SetSwap), whoever takes it. Where no lock file can
+// be made (a folder that may not be written), nothing is held and the renames meet the failure
+// themselves. A thread that holds the lock of a set already takes it again at no cost.
 class SwapLock
 {
 public:
-    explicit SwapLock(const QString& target);
+    explicit SwapLock(const QString& target, LockMode mode = LockMode::Exclusive);
     ~SwapLock();
     SwapLock(const SwapLock&) = delete;
     SwapLock& operator=(const SwapLock&) = delete;
 
-    bool held() const { return m_handle >= 0; }
-    // Lets go before the end of the object: the lock file goes, then the lock.
+    bool held() const { return m_handle >= 0 || m_again; }
+    // Lets go before the end of the object: the last holder removes the lock file, then the lock goes.
     void release();
 
 private:
+    friend class SetSwap;
+    struct Raw
+    {
+    };
+    // Takes the lock without finishing a swap that its file records.
+    SwapLock(const QString& target, LockMode mode, Raw);
+    void acquire(bool finishCutOffSwaps);
+
+    QString m_target;
     QString m_path;
+    LockMode m_mode;
     int m_handle = -1;
+    // Taken again by a thread that holds it.
+    bool m_again = false;
 };
+
+// The renames that swap the entries of sets (a set's folder and its ".set" file, the parts beside it
+// and what moves between their folders), as one step that a kill cannot cut: the swap holds the
+// swap locks of every set it touches, exclusively and in one order, and writes the renames into each
+// lock file before the first one, as a journal. Whoever takes one of these locks next finds the
+// journal of a swap that was cut off and finishes it (every rename whose source is still there and
+// whose target is not), before anything else, with a log line; a swap also removes the old sets that
+// cut-off removals left under discarded names. A swap whose rename fails puts back what it renamed,
+// under a journal of its own.
+class SetSwap
+{
+public:
+    using Rename = std::function<bool(const QString& from, const QString& to)>;
+    struct Step
+    {
+        QString from;
+        QString to;
+    };
+
+    // Takes the locks of the sets (folder paths), finishing the swaps that their journals record.
+    explicit SetSwap(const QStringList& sets);
+    ~SetSwap();
+    SetSwap(const SetSwap&) = delete;
+    SetSwap& operator=(const SetSwap&) = delete;
+
+    // Runs the renames in order; `aside`, when not empty, names the old set that the renames put
+    // aside, which is removed should the swap be finished by another. On a failure every rename done
+    // is undone and the source of the failed one is given back in `failed`; `failed` is empty when
+    // the journal could not be written, and nothing was renamed.
+    bool run(const std::vector<Step>& steps, const QString& aside, const Rename& rename, QString& failed);
+    // Lets go of every lock.
+    void release();
+
+private:
+    void acquire(QStringList sets);
+
+    std::vector<std::unique_ptr<SwapLock>> m_locks;
+};
+
+// Called after the journal of a swap is written (0) and after each of its renames (1, 2, ...), so
+// that tests can cut a swap off at any step; returns the previous one.
+using SwapStepHook = void (*)(int step);
+SwapStepHook SetSwapStepHook(SwapStepHook hook);
+
+// Where the entries of a set stand: its folder and its ".set" file, each by its identity and the
+// time of its last change of status, which a rename moves on. Readers compare the state before and
+// after they read.
+struct SetState
+{
+    struct Entry
+    {
+        bool present = false;
+        std::uint64_t device = 0;
+        std::uint64_t node = 0;
+        std::int64_t seconds = 0;
+        std::int64_t nanoseconds = 0;
+        bool operator==(const Entry&) const = default;
+    };
+    Entry folder;
+    Entry file;
+    bool operator==(const SetState&) const = default;
+    bool whole() const { return folder.present && file.present; }
+};
+SetState StateOfSet(const QString& set);
+
+// Whether an entry, a link as it is, lies at the path.
+bool EntryPresent(const QString& path);
+
+// Marks the set as read whole by the thread while it lives: a read of the same set within it is part
+// of that read, and checks nothing of its own.
+class WholeRead
+{
+public:
+    explicit WholeRead(const QString& set);
+    ~WholeRead();
+    WholeRead(const WholeRead&) = delete;
+    WholeRead& operator=(const WholeRead&) = delete;
+
+    static bool underWay(const QString& set);
+};
+
+// Reads the set whole, old or new should a swap replace it meanwhile: `read` runs first without a
+// lock when no swap is under way (its lock file is not there), and stands when the set is the same
+// set afterwards and was whole, or no swap began meanwhile (a set is never whole in the middle of a
+// swap). Otherwise, or when it threw and the set changed, it runs again under the set's swap lock,
+// held shared, which finishes a swap that was cut off first. `read` must be free to run twice. The
+// state of the set that a read sees goes to `seen`, when given, before the read runs.
+template <class Read>
+auto ReadSetWhole(const QString& set, Read&& read, SetState* seen = nullptr)
+{
+    if (WholeRead::underWay(set)) {
+        if (seen != nullptr)
+            *seen = StateOfSet(set);
+        return read();
+    }
+    const WholeRead whole(set);
+    const QString lock = PartPath(set, PartKind::Lock, 0);
+    if (!EntryPresent(lock)) {
+        const SetState before = StateOfSet(set);
+        const auto stands = [&] { return StateOfSet(set) == before && (before.whole() || !EntryPresent(lock)); };
+        if (seen != nullptr)
+            *seen = before;
+        try {
+            auto result = read();
+            if (stands())
+                return result;
+        } catch (...) {
+            if (stands())
+                throw;
+        }
+    }
+    const SwapLock shared(set, LockMode::Shared);
+    if (seen != nullptr)
+        *seen = StateOfSet(set);
+    return read();
+}
+
+// Whether the set's folder and its ".set" file are there (links followed), as a swap leaves them:
+// before it or after it, never in its middle.
+bool IsWholeSet(const QString& set);
+
+// Removes the folder with all it holds (links, never what they point at) and the ".set" file
+// beside it; a link in the folder's place goes as a link. Folders of the process's owner that may
+// not be written are made writable first. True when nothing of it is left.
+bool RemoveSetTree(const QString& path);
+// Whether RemoveSetTree can remove the folder and everything in it: every folder in it may be written
+// by the process, or belongs to its owner. A missing folder and a link can.
+bool SetTreeRemovable(const QString& path);
 
 } // namespace RTE::FileSystem

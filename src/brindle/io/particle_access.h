@@ -9,6 +9,7 @@
 #include "Cohort/ParticleFieldSet.h"
 
 #include "Keel/DummyActivityControl.h"
+#include "Keel/OperatingSystem/PartFiles.h"
 #include "Tessera/Particle.h"
 #include "Tessera/ParticleField.h"
 #include "Tessera/ParticleFieldMemoryManager.h"
@@ -20,6 +21,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -33,17 +35,23 @@ constexpr std::size_t ParticleRowSize = 16;
 constexpr std::size_t ParticleWithTrackRowSize = 24;
 constexpr std::size_t ScalarWithTrackRowSize = 12;
 
-// The opened set, owned by the caller.
-inline SetApi::C_ParticleFieldSet* openParticleFieldSet(const QString& path)
-{
-    return SetApi::C_ParticleFieldSet::Open(path).release();
-}
-
 // The set keeps the loaded field for as long as it lives.
 inline const DataObjects::ParticleField* loadParticleField(SetApi::C_ParticleFieldSet& set)
 {
     RTE::DummyActivityControl control;
     return set.LoadParticleField(control, nullptr).get();
+}
+
+// The opened set, owned by the caller, with its field loaded: its ".set" file and the files of the
+// field are one read of the set, the old one or the new one should a store replace it meanwhile.
+inline SetApi::C_ParticleFieldSet* openParticleFieldSet(const QString& path)
+{
+    return RTE::FileSystem::ReadSetWhole(path, [&path] {
+               std::unique_ptr<SetApi::C_ParticleFieldSet> set = SetApi::C_ParticleFieldSet::Open(path);
+               loadParticleField(*set);
+               return set;
+           })
+        .release();
 }
 
 inline void checkSnapshot(const DataObjects::ParticleField& field, std::uint64_t block, std::uint64_t snapshot)

@@ -3,7 +3,11 @@
 import os
 
 from brindle.io.errors cimport raise_library_error
-from brindle.io.qt cimport QString, from_qstring, to_qstring
+from brindle.io.qt cimport QString, to_qstring
+
+
+cdef extern from "Keel/OperatingSystem/PartFiles.h" namespace "RTE::FileSystem":
+    bint IsWholeSet(const QString& set) nogil
 
 
 cdef extern from "Cohort/C_SetUtilities.h" namespace "SetApi":
@@ -25,11 +29,14 @@ cdef str set_path_text(object path):
 
 cdef QString sanitize_set_path(object path) except *:
     """The absolute, normalised path of the set that path names; RuntimeError when it
-    names no set, TypeError when it is no text path."""
+    names no set, TypeError when it is no text path. A set that a store replaces meanwhile
+    is a set: its folder and ".set" file are looked at before the swap or after it."""
     text = set_path_text(path)
     cdef QString name = set_name_of(text)
-    folder = from_qstring(name)
-    if not (os.path.isdir(folder) and os.path.isfile(folder + ".set")):
+    cdef bint whole
+    with nogil:
+        whole = IsWholeSet(name)
+    if not whole:
         raise RuntimeError(f"{text} is not a set")
     return name
 

@@ -1,0 +1,270 @@
+// Reads of sets while stores replace them: readers of a particle-field set in other processes and
+// threads, opening it directly or through the factory, load the old field or the new one whole and
+// never fail on a set that is always whole on disk; a field loaded on demand keeps reading the set it
+// opened after a store replaced it; and the stream-set reader opens the old recording or the new one.
+#include "StreamSetFolderBuilder.h"
+
+#include "Cohort/C_SetFactory.h"
+#include "Cohort/ParticleFieldSet.h"
+#include "Cohort/StreamSet.h"
+#include "Cohort/StreamSetReader.h"
+#include "Keel/DummyActivityControl.h"
+#include "Keel/tests/QStringPrinter.h"
+#include "Keel/tests/StoreTestSupport.h"
+#include "Tessera/ParticleField.h"
+#include "Tessera/ParticleFieldMemoryManager.h"
+
+#include <QCryptographicHash>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace reads_during_swaps_test_file {
+
+namespace {
+
+using SetApi::C_ParticleFieldSet;
+using Clock = std::chrono::steady_clock;
+
+// A field of `blocks` time steps, each snapshot with its own time, particles and scalar values.
+std::unique_ptr<DataObjects::ParticleField> Field(unsigned int blocks, float seed)
+{
+    auto field = std::make_unique<DataObjects::ParticleField>(blocks, 1, 1);
+    field->SetScalarName(0, QStringLiteral("d"));
+    for (unsigned int b = 0; b < blocks; ++b) {
+        field->SetSnapshotTime(b, 0, double(seed) + 0.25 * b);
+        for (unsigned int p = 0; p < 40 + 7 * b; ++p)
+            field->AppendParticleToSnapshot(b, 0, DataObjects::Particle(seed, float(b), float(p), 1.0f),
+                                            {seed + float(p)});
+    }
+    return field;
+}
+
+void Add(QCryptographicHash& hash, const void* bytes, std::size_t size)
+{
+    hash.addData(QByteArrayView(static_cast<const char*>(bytes), qsizetype(size)));
+}
+
+// The blocks, times, particles and scalar values of the field, each snapshot read as it is asked for.
+QByteArray Digest(const DataObjects::ParticleField& field)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    const unsigned int blocks = field.BlockCount();
+    Add(hash, &blocks, sizeof blocks);
+    for (unsigned int b = 0; b < blocks; ++b) {
+        const double time = field.GetSnapshotTime(b, 0);
+        Add(hash, &time, sizeof time);
+        const DataObjects::ParticleSnapshot& snapshot = field.GetSnapshot(b, 0);
+        for (unsigned int p = 0; p < snapshot.GetParticleCount(); ++p) {
+            const DataObjects::Particle& particle = snapshot.GetParticle(p);
+            const float values[5] = {particle.GetX(), particle.GetY(), particle.GetZ(), particle.GetIntensity(),
+                                     snapshot.GetScalar(p, 0)};
+            Add(hash, values, sizeof values);
+        }
+    }
+    return hash.result();
+}
+
+// Loads the set, directly or through the factory, reads its first snapshot, lets a store run and then
+// digests the whole field.
+QByteArray ReadWhole(const QString& path, bool throughFactory)
+{
+    RTE::DummyActivityControl control;
+    std::shared_ptr<SetApi::I_Set> opened;
+    if (throughFactory)
+        opened = SetApi::C_SetFactory::Instance().Open(path, false);
+    else
+        opened = C_ParticleFieldSet::Open(path);
+    auto* set = dynamic_cast<C_ParticleFieldSet*>(opened.get());
+    if (set == nullptr)
+        return "not opened";
+    const std::shared_ptr<const DataObjects::ParticleField> field = set->LoadParticleField(control, nullptr);
+    field->GetSnapshot(0, 0);
+    std::this_thread::yield();
+    return Digest(*field);
+}
+
+// Reads until the deadline; counts reads, reads of neither field and failures.
+struct Tally
+{
+    int reads = 0;
+    int mixed = 0;
+    int failed = 0;
+};
+
+Tally ReadUntil(const QString& path, Clock::time_point deadline, const std::vector<QByteArray>& whole)
+{
+    Tally tally;
+    for (int round = 0; Clock::now() < deadline; ++round) {
+        try {
+            const QByteArray digest = ReadWhole(path, round % 2 == 1);
+            ++tally.reads;
+            if (digest != whole[0] && digest != whole[1])
+                ++tally.mixed;
+        } catch (const std::exception&) {
+            ++tally.failed;
+        }
+    }
+    return tally;
+}
+
+class ReadsDuringSwaps : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        SetApi::C_SetFactory::Instance().EnableCache(false);
+    }
+    void TearDown() override { SetApi::C_SetFactory::Instance().EnableCache(true); }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(ReadsDuringSwaps, ReadersSeeTheOldOrTheNewFieldWholeWhileStoresReplaceIt)
+{
+    ASSERT_TRUE(DataObjects::ParticleFieldMemoryManager::IsMemoryManagerActive());
+    const QString path = dir.filePath(QStringLiteral("P"));
+    const auto a = Field(3, 1.0f);
+    const auto b = Field(5, 2.0f);
+    std::vector<QByteArray> whole;
+    for (const auto* field : {a.get(), b.get()}) {
+        C_ParticleFieldSet::Store(path, *field, 0);
+        whole.push_back(ReadWhole(path, false));
+    }
+    ASSERT_NE(whole[0], whole[1]);
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(2500);
+    std::vector<pid_t> children;
+    const pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        try {
+            for (int round = 0; Clock::now() < deadline; ++round)
+                C_ParticleFieldSet::Store(path, round % 2 == 0 ? *a : *b, 0);
+        } catch (...) {
+            ::_exit(1);
+        }
+        ::_exit(0);
+    }
+    children.push_back(writer);
+    int tallies[2];
+    ASSERT_EQ(::pipe(tallies), 0);
+    for (int process = 0; process < 2; ++process) {
+        const pid_t reader = ::fork();
+        ASSERT_GE(reader, 0);
+        if (reader == 0) {
+            const Tally tally = ReadUntil(path, deadline, whole);
+            ::_exit(::write(tallies[1], &tally, sizeof tally) == sizeof tally ? 0 : 1);
+        }
+        children.push_back(reader);
+    }
+    std::vector<Tally> results(2);
+    std::vector<std::thread> threads;
+    for (Tally& result : results)
+        threads.emplace_back([&] { result = ReadUntil(path, deadline, whole); });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a writer or reader process failed";
+    }
+    for (int process = 0; process < 2; ++process) {
+        Tally tally;
+        ASSERT_EQ(::read(tallies[0], &tally, sizeof tally), ssize_t(sizeof tally));
+        results.push_back(tally);
+    }
+    ::close(tallies[0]);
+    ::close(tallies[1]);
+    for (std::size_t r = 0; r < results.size(); ++r) {
+        SCOPED_TRACE(r < 2 ? "reader thread " + std::to_string(r) : "reader process " + std::to_string(r - 2));
+        EXPECT_GT(results[r].reads, 0);
+        EXPECT_EQ(results[r].mixed, 0) << "of " << results[r].reads << " reads";
+        EXPECT_EQ(results[r].failed, 0) << "of " << results[r].reads + results[r].failed << " reads";
+    }
+    const QByteArray last = ReadWhole(path, false);
+    EXPECT_TRUE(last == whole[0] || last == whole[1]);
+    EXPECT_EQ(StoreTest::EntriesOf(dir.path()), (QStringList{QStringLiteral("P"), QStringLiteral("P.set")}));
+}
+
+// A field loaded on demand, one of its snapshots read, then the set replaced by a store: the field
+// still gives the times, particles and values of the set it opened, also for snapshots that it lets
+// go and reads again, and also once the set object that loaded it has ended.
+TEST_F(ReadsDuringSwaps, AFieldLoadedOnDemandReadsTheSetItOpenedAfterAStoreReplacesIt)
+{
+    const QString path = dir.filePath(QStringLiteral("P"));
+    const auto a = Field(3, 1.0f);
+    C_ParticleFieldSet::Store(path, *a, 0);
+    RTE::DummyActivityControl control;
+    std::unique_ptr<C_ParticleFieldSet> set = C_ParticleFieldSet::Open(path);
+    const std::shared_ptr<const DataObjects::ParticleField> field = set->LoadParticleField(control, nullptr);
+    ASSERT_TRUE(field->GetParticleFieldMemory().IsMemoryManagerUsed());
+    const QByteArray before = Digest(*field);
+    C_ParticleFieldSet::Store(path, *Field(5, 2.0f), 0);
+    EXPECT_EQ(StoreTest::EntriesOf(dir.path()), (QStringList{QStringLiteral("P"), QStringLiteral("P.set")}));
+    const auto released = [&] {
+        for (unsigned int s = 0; s < field->GetParticleFieldMemory().RawSnapshotCount(); ++s)
+            field->GetParticleFieldMemory().ClearSnapshot(s);
+    };
+    released();
+    EXPECT_EQ(Digest(*field), before);
+    set.reset();
+    released();
+    EXPECT_EQ(Digest(*field), before);
+    EXPECT_EQ(C_ParticleFieldSet::Open(path)->LoadParticleField(control, nullptr)->BlockCount(), 5u);
+}
+
+// A recording copied over by one of two others again and again: the stream-set reader, alone and
+// behind the stream set, opens one of them whole, never a corrupt set.
+TEST_F(ReadsDuringSwaps, StreamSetReadersOpenTheOldOrTheNewRecordingWhileCopiesReplaceIt)
+{
+    const QString path = dir.filePath(QStringLiteral("run"));
+    QString index;
+    for (const auto& [name, images] : {std::pair{"three", 3u}, std::pair{"five", 5u}}) {
+        StreamSetFolders::Builder builder(dir.filePath(QString::fromLatin1(name)));
+        builder.addFrameStream(4, 4, images);
+        index = QFileInfo(builder.save()).fileName();
+    }
+    SetApi::C_SetFactory& factory = SetApi::C_SetFactory::Instance();
+    ASSERT_TRUE(factory.Copy(dir.filePath(QStringLiteral("three")), path, false, true));
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(1500);
+    const pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        for (int round = 0; Clock::now() < deadline; ++round)
+            if (!factory.Copy(dir.filePath(QLatin1String(round % 2 == 0 ? "five" : "three")), path, false, true))
+                ::_exit(1);
+        ::_exit(0);
+    }
+    int reads = 0;
+    int wrong = 0;
+    for (int round = 0; Clock::now() < deadline; ++round) {
+        unsigned int images = 0;
+        if (round % 2 == 0) {
+            const SetApi::Private::StreamSetReader reader(path + QLatin1Char('/') + index);
+            images = reader.IsCorrupt() ? 0 : reader.GetImageCount();
+        } else {
+            images = SetApi::Private::StreamSet::Open(path)->getSize();
+        }
+        ++reads;
+        wrong += images != 3 && images != 5;
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a copy failed";
+    EXPECT_EQ(wrong, 0) << "of " << reads << " reads";
+}
+
+} // namespace
+
+} // namespace reads_during_swaps_test_file

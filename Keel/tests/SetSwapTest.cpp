@@ -1,0 +1,285 @@
+// The swap of set entries as one step: readers share the swap lock of a set and a swap waits for
+// them, a swap cut off by a kill after any of its renames is finished by the next one to take a lock
+// of its sets, a failed swap that is cut off while it puts things back is put back, and a journal is
+// only followed where it renames entries of its own sets and was written by the process's user.
+#include "FileTestSupport.h"
+#include "QStringPrinter.h"
+#include "StoreTestSupport.h"
+
+#include "Keel/OperatingSystem/PartFiles.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <functional>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace set_swap_test_file {
+
+namespace {
+
+namespace FS = RTE::FileSystem;
+
+// A set "name" in the folder: its folder with one file and its ".set" file, both holding the text.
+void WriteSet(const QString& path, const QByteArray& text)
+{
+    QDir().mkpath(path);
+    FileTest::write(path + QStringLiteral("/data.bin"), text);
+    FileTest::write(path + QStringLiteral(".set"), text + " set");
+}
+
+QString Sha1(const QByteArray& bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex());
+}
+
+bool PlainRename(const QString& from, const QString& to)
+{
+    return QDir().rename(from, to);
+}
+
+// The step of a swap at which the child kills itself.
+int killStep = -1;
+
+void KillAtStep(int step)
+{
+    if (step == killStep)
+        ::raise(SIGKILL);
+}
+
+// Runs `work` in a child process, which must be killed before it ends.
+void RunKilled(const std::function<void()>& work)
+{
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        work();
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the swap was not cut off";
+}
+
+// The warnings of the swaps while it lives.
+class SwapLog
+{
+public:
+    SwapLog()
+    {
+        lines().clear();
+        m_previous = qInstallMessageHandler(&SwapLog::take);
+    }
+    ~SwapLog() { qInstallMessageHandler(m_previous); }
+    static QStringList& lines()
+    {
+        static QStringList taken;
+        return taken;
+    }
+
+private:
+    static void take(QtMsgType, const QMessageLogContext& context, const QString& message)
+    {
+        if (QLatin1String(context.category) == QLatin1String("brindle.keel.setswap"))
+            lines() << message;
+    }
+    QtMessageHandler m_previous;
+};
+
+// Readers of a set hold its lock together, in threads and processes; a swap waits until the last
+// one lets go, and readers wait while a swap holds it. Nothing is left once all let go.
+TEST(SwapLock, ReadersShareItAndASwapWaitsForThemAll)
+{
+    QTemporaryDir dir;
+    const QString set = dir.filePath(QStringLiteral("S"));
+    int ready[2];
+    int done[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    const pid_t reader = ::fork();
+    ASSERT_GE(reader, 0);
+    if (reader == 0) {
+        const FS::SwapLock shared(set, FS::LockMode::Shared);
+        const char held = shared.held() ? 'y' : 'n';
+        char go = 0;
+        if (::write(ready[1], &held, 1) != 1 || ::read(done[0], &go, 1) != 1)
+            ::_exit(1);
+        ::_exit(0);
+    }
+    char held = 0;
+    ASSERT_EQ(::read(ready[0], &held, 1), 1);
+    ASSERT_EQ(held, 'y');
+    std::atomic<bool> alongside = false;
+    std::thread([&] {
+        const FS::SwapLock shared(set, FS::LockMode::Shared);
+        alongside = shared.held();
+    }).join();
+    EXPECT_TRUE(alongside);
+
+    std::atomic<bool> swapping = false;
+    std::thread swap([&] {
+        const FS::SwapLock exclusive(set);
+        swapping = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(swapping) << "the swap did not wait for the reader";
+    ASSERT_EQ(::write(done[1], "g", 1), 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(reader, &status, 0), reader);
+    while (!swapping)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const auto start = std::chrono::steady_clock::now();
+    {
+        const FS::SwapLock shared(set, FS::LockMode::Shared);
+        EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100))
+            << "a reader did not wait for the swap";
+    }
+    swap.join();
+    EXPECT_EQ(StoreTest::EntriesOf(dir.path()), QStringList());
+    for (const int end : {ready[0], ready[1], done[0], done[1]})
+        ::close(end);
+}
+
+// A swap of a set T by the parts beside it, or of a set S into T's place (both sets locked), killed
+// after each of its renames and after its journal alone, is finished by whoever takes a lock of its
+// sets next, reader or swap, with a log line; nothing of it is left.
+TEST(SetSwap, ACutOffSwapIsFinishedByTheNextHolderOfALockOfItsSets)
+{
+    struct Variant
+    {
+        const char* name;
+        bool twoSets;
+        bool byReader;
+    };
+    const Variant variants[] = {{"part into T, reader", false, true},
+                                {"part into T, swap", false, false},
+                                {"S into T, reader of S", true, true},
+                                {"S into T, swap of S", true, false}};
+    for (const Variant& variant : variants) {
+        for (int step = 0; step <= 3; ++step) {
+            SCOPED_TRACE(std::string(variant.name) + ", cut off after step " + std::to_string(step));
+            QTemporaryDir dir;
+            const QString target = dir.filePath(QStringLiteral("T"));
+            const QString source = variant.twoSets ? dir.filePath(QStringLiteral("S"))
+                                                   : FS::PartPath(target, FS::PartKind::Set, 7);
+            WriteSet(target, "old");
+            WriteSet(source, "new");
+            const QString discarded = FS::DiscardedPath(target);
+            const QString set = QStringLiteral(".set");
+            const std::vector<FS::SetSwap::Step> steps = {
+                {target, discarded}, {target + set, discarded + set}, {source, target}, {source + set, target + set}};
+            const QStringList sets = variant.twoSets ? QStringList{target, source} : QStringList{target};
+            killStep = step;
+            RunKilled([&] {
+                FS::SetSwapStepHook(&KillAtStep);
+                FS::SetSwap swap(sets);
+                QString failed;
+                swap.run(steps, discarded, &PlainRename, failed);
+            });
+            const SwapLog log;
+            const QString notice = variant.twoSets ? source : target;
+            if (variant.byReader)
+                const FS::SwapLock reader(notice, FS::LockMode::Shared);
+            else
+                const FS::SetSwap swap(QStringList{notice});
+            EXPECT_EQ(FileTest::digest(dir.path()),
+                      StoreTest::Sorted({QStringLiteral("T/"), QStringLiteral("T/data.bin ") + Sha1("new"),
+                                         QStringLiteral("T.set ") + Sha1("new set")}));
+            ASSERT_EQ(SwapLog::lines().size(), 1);
+            const QString line = SwapLog::lines().front();
+            EXPECT_TRUE(line.contains(QStringLiteral("cut off after %1 of its 4 renames").arg(step)))
+                << line.toStdString();
+        }
+    }
+}
+
+// A swap whose rename fails puts back what it renamed; a kill while it does so is put back as well
+// by the next one to take the lock: the sets are as they were before the swap.
+TEST(SetSwap, AFailedSwapCutOffWhileItPutsBackIsPutBack)
+{
+    for (int killedAt = 1; killedAt <= 2; ++killedAt) {
+        SCOPED_TRACE("killed at rename " + std::to_string(killedAt) + " of the undoing");
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("T"));
+        const QString part = FS::PartPath(target, FS::PartKind::Set, 3);
+        WriteSet(target, "old");
+        WriteSet(part, "new");
+        const QStringList before = FileTest::digest(dir.path());
+        const QString discarded = FS::DiscardedPath(target);
+        RunKilled([&] {
+            int calls = 0;
+            const auto rename = [&](const QString& from, const QString& to) {
+                ++calls;
+                // Two renames, the third fails, then the undoing.
+                if (calls == 3)
+                    return false;
+                if (calls == 3 + killedAt)
+                    ::raise(SIGKILL);
+                return PlainRename(from, to);
+            };
+            FS::SetSwap swap({target});
+            QString failed;
+            swap.run({{target, discarded},
+                      {target + QStringLiteral(".set"), discarded + QStringLiteral(".set")},
+                      {part, target},
+                      {part + QStringLiteral(".set"), target + QStringLiteral(".set")}},
+                     discarded, rename, failed);
+        });
+        EXPECT_NE(FileTest::digest(dir.path()), before);
+        { const FS::SwapLock reader(target, FS::LockMode::Shared); }
+        EXPECT_EQ(FileTest::digest(dir.path()), before);
+    }
+}
+
+// The journal in a lock file is followed only when every rename in it stays among the entries of
+// its sets and the parts beside them, and when the process's own user wrote it.
+TEST(SetSwap, AJournalIsFollowedOnlyWithinItsSetsAndFromItsUser)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("T"));
+    const QString outside = dir.filePath(QStringLiteral("notes"));
+    WriteSet(target, "old");
+    QDir().mkpath(outside);
+    const QString discarded = FS::DiscardedPath(target);
+    const auto cutOff = [&](const std::vector<FS::SetSwap::Step>& steps) {
+        killStep = 0;
+        RunKilled([&] {
+            FS::SetSwapStepHook(&KillAtStep);
+            FS::SetSwap swap({target});
+            QString failed;
+            swap.run(steps, discarded, &PlainRename, failed);
+        });
+    };
+    cutOff({{target, discarded}, {outside, dir.filePath(QStringLiteral("moved"))}});
+    const QStringList before = FileTest::digest(dir.path());
+    { const FS::SwapLock reader(target, FS::LockMode::Shared); }
+    EXPECT_EQ(FileTest::digest(dir.path()), before);
+
+    if (::geteuid() != 0)
+        return;
+    QDir(dir.path()).remove(QFileInfo(FS::PartPath(target, FS::PartKind::Lock, 0)).fileName());
+    cutOff({{target, discarded}, {target + QStringLiteral(".set"), discarded + QStringLiteral(".set")}});
+    const QString lock = FS::PartPath(target, FS::PartKind::Lock, 0);
+    StoreTest::GiveAway(lock, {4321, 4322});
+    const QStringList journaled = FileTest::digest(dir.path());
+    { const FS::SwapLock reader(target, FS::LockMode::Shared); }
+    EXPECT_EQ(FileTest::digest(dir.path()), journaled);
+    StoreTest::GiveAway(lock, {0, 0});
+    { const FS::SwapLock reader(target, FS::LockMode::Shared); }
+    EXPECT_FALSE(QFileInfo::exists(target));
+    EXPECT_FALSE(QFileInfo::exists(discarded));
+}
+
+} // namespace
+
+} // namespace set_swap_test_file
