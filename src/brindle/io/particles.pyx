@@ -491,7 +491,10 @@ def read_particles(path):
     """Open the particle-field set at path and return its field.
 
     The field reads its snapshots from the set it opened when they are asked for, so a
-    large set is never held in memory whole.
+    large set is never held in memory whole. It keeps that set's files open until the field
+    object is gone: a set that write_particles stores at path later changes nothing the
+    field gives, and a store that runs during the call gives the old set or the new one
+    whole.
 
     Parameters
     ----------
