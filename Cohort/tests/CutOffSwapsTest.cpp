@@ -2,6 +2,8 @@
 // after its journal alone and after each of its renames, every store, copy onto a set, move and
 // rename is finished by the next open of either set (or the next store), which finds the set whole
 // and leaves nothing of the swap behind; a move killed at random moments leaves whole sets only.
+#include "ParticleSetStoreSupport.h"
+
 #include "Cohort/C_Set.h"
 #include "Cohort/C_SetFactory.h"
 #include "Cohort/ParticleFieldSet.h"
@@ -38,6 +40,8 @@ using SetApi::C_ParticleFieldSet;
 using SetApi::C_Set;
 using SetApi::C_SetFactory;
 using SetApi::I_Set;
+using ParticleSetStore::Field;
+using ParticleSetStore::ParticlesIn;
 
 std::unique_ptr<BufferApi::I_Buffer> Buffer()
 {
@@ -58,28 +62,6 @@ int ItemsOf(const QString& path)
 {
     const std::shared_ptr<I_Set> set = C_SetFactory::Instance().Open(path, false);
     return set->IsOpen() ? int(set->getSize()) : -1;
-}
-
-std::unique_ptr<DataObjects::ParticleField> Field(unsigned int particles)
-{
-    auto field = std::make_unique<DataObjects::ParticleField>(1, 1, 0);
-    std::vector<DataObjects::Particle> rows;
-    for (unsigned int p = 0; p < particles; ++p)
-        rows.emplace_back(float(p), 1.0f, 2.0f, 3.0f);
-    field->AppendParticlesToSnapshot(0, 0, rows.data(), rows.size(), {});
-    return field;
-}
-
-// The particles of the set's only snapshot; -1 when the set does not load.
-int ParticlesIn(const QString& path)
-{
-    try {
-        RTE::DummyActivityControl control;
-        const std::unique_ptr<C_ParticleFieldSet> set = C_ParticleFieldSet::Open(path);
-        return int(set->LoadParticleField(control, nullptr)->GetSnapshot(0, 0).GetParticleCount());
-    } catch (const RTE::Exception&) {
-        return -1;
-    }
 }
 
 void WriteScatterSet(const QString& path, unsigned int plots)
@@ -206,31 +188,6 @@ bool CutOffAt(int step, const std::function<void()>& run)
     return WIFSIGNALED(status);
 }
 
-// The warnings of the set swaps while it lives.
-class SwapLog
-{
-public:
-    SwapLog()
-    {
-        lines().clear();
-        m_previous = qInstallMessageHandler(&SwapLog::take);
-    }
-    ~SwapLog() { qInstallMessageHandler(m_previous); }
-    static QStringList& lines()
-    {
-        static QStringList taken;
-        return taken;
-    }
-
-private:
-    static void take(QtMsgType, const QMessageLogContext& context, const QString& message)
-    {
-        if (QLatin1String(context.category) == QLatin1String("brindle.keel.setswap"))
-            lines() << message;
-    }
-    QtMessageHandler m_previous;
-};
-
 class CutOffSwaps : public testing::Test
 {
 protected:
@@ -273,13 +230,13 @@ TEST_F(CutOffSwaps, EveryStepOfEverySwapIsFinishedByTheNextOneThatMeetsTheSets)
                 if (!CutOffAt(step, [&] { operation.run(folder); }))
                     break;
                 ++steps;
-                const SwapLog log;
+                const StoreTest::SwapLog log;
                 next(folder);
                 operation.expectDone(folder);
                 EXPECT_EQ(StoreTest::PartsIn(folder), QStringList());
-                ASSERT_EQ(SwapLog::lines().size(), 1);
-                EXPECT_TRUE(SwapLog::lines().front().contains(QStringLiteral("cut off after %1 of").arg(step)))
-                    << SwapLog::lines().front().toStdString();
+                ASSERT_EQ(StoreTest::SwapLog::lines().size(), 1);
+                EXPECT_TRUE(StoreTest::SwapLog::lines().front().contains(QStringLiteral("cut off after %1 of").arg(step)))
+                    << StoreTest::SwapLog::lines().front().toStdString();
             }
             EXPECT_GE(steps, 3) << operation.name;
         }

@@ -2,6 +2,7 @@
 // file or set keeps its modes and owners, names as long as the file system takes store, and a store
 // killed half-way (SIGKILL) leaves the old data or the new whole, while the next store to the same
 // place removes the parts that the killed one left. Listings never count such parts.
+#include "ParticleSetStoreSupport.h"
 #include "StreamSetFolderBuilder.h"
 
 #include "Cohort/C_Set.h"
@@ -39,6 +40,8 @@ namespace FS = RTE::FileSystem;
 using SetApi::C_ParticleFieldSet;
 using SetApi::C_Set;
 using SetApi::I_Set;
+using ParticleSetStore::Field;
+using ParticleSetStore::ParticlesIn;
 
 class InterruptedStores : public ::testing::Test
 {
@@ -72,28 +75,6 @@ bool StoreLibFile(const DataObjects::Variant& object, const QString& path)
 {
     SetApi::StoreBufferLibFile writer(path);
     return writer.store(object);
-}
-
-std::unique_ptr<DataObjects::ParticleField> Field(unsigned particles)
-{
-    auto field = std::make_unique<DataObjects::ParticleField>(1, 1, 0);
-    std::vector<DataObjects::Particle> rows;
-    for (unsigned p = 0; p < particles; ++p)
-        rows.emplace_back(float(p), 1.0f, 2.0f, 3.0f);
-    field->AppendParticlesToSnapshot(0, 0, rows.data(), rows.size(), {});
-    return field;
-}
-
-// The particles of the set's only snapshot; -1 when the set does not load.
-int ParticlesIn(const QString& path)
-{
-    try {
-        RTE::DummyActivityControl control;
-        const std::unique_ptr<C_ParticleFieldSet> set = C_ParticleFieldSet::Open(path);
-        return int(set->LoadParticleField(control, nullptr)->GetSnapshot(0, 0).GetParticleCount());
-    } catch (const RTE::Exception&) {
-        return -1;
-    }
 }
 
 // ---- Files of the buffer library written by the set library.

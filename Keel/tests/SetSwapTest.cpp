@@ -70,31 +70,6 @@ void RunKilled(const std::function<void()>& work)
     ASSERT_TRUE(WIFSIGNALED(status)) << "the swap was not cut off";
 }
 
-// The warnings of the swaps while it lives.
-class SwapLog
-{
-public:
-    SwapLog()
-    {
-        lines().clear();
-        m_previous = qInstallMessageHandler(&SwapLog::take);
-    }
-    ~SwapLog() { qInstallMessageHandler(m_previous); }
-    static QStringList& lines()
-    {
-        static QStringList taken;
-        return taken;
-    }
-
-private:
-    static void take(QtMsgType, const QMessageLogContext& context, const QString& message)
-    {
-        if (QLatin1String(context.category) == QLatin1String("brindle.keel.setswap"))
-            lines() << message;
-    }
-    QtMessageHandler m_previous;
-};
-
 // Readers of a set hold its lock together, in threads and processes; a swap waits until the last
 // one lets go, and readers wait while a swap holds it. Nothing is left once all let go.
 TEST(SwapLock, ReadersShareItAndASwapWaitsForThemAll)
@@ -186,7 +161,7 @@ TEST(SetSwap, ACutOffSwapIsFinishedByTheNextHolderOfALockOfItsSets)
                 QString failed;
                 swap.run(steps, discarded, &PlainRename, failed);
             });
-            const SwapLog log;
+            const StoreTest::SwapLog log;
             const QString notice = variant.twoSets ? source : target;
             if (variant.byReader)
                 const FS::SwapLock reader(notice, FS::LockMode::Shared);
@@ -195,8 +170,8 @@ TEST(SetSwap, ACutOffSwapIsFinishedByTheNextHolderOfALockOfItsSets)
             EXPECT_EQ(FileTest::digest(dir.path()),
                       StoreTest::Sorted({QStringLiteral("T/"), QStringLiteral("T/data.bin ") + Sha1("new"),
                                          QStringLiteral("T.set ") + Sha1("new set")}));
-            ASSERT_EQ(SwapLog::lines().size(), 1);
-            const QString line = SwapLog::lines().front();
+            ASSERT_EQ(StoreTest::SwapLog::lines().size(), 1);
+            const QString line = StoreTest::SwapLog::lines().front();
             EXPECT_TRUE(line.contains(QStringLiteral("cut off after %1 of its 4 renames").arg(step)))
                 << line.toStdString();
         }

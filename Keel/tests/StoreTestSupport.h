@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
 
 #include <gtest/gtest.h>
 
@@ -224,5 +225,32 @@ inline void ExpectKilledStoresLeaveOldOrNewAndNoParts(const QString& folder,
     }
     EXPECT_GT(leftBehind, 0) << "no kill left a part behind";
 }
+
+// The warnings that swaps of sets log (category "brindle.keel.setswap") while it lives.
+class SwapLog
+{
+public:
+    SwapLog()
+    {
+        lines().clear();
+        m_previous = qInstallMessageHandler(&SwapLog::take);
+    }
+    ~SwapLog() { qInstallMessageHandler(m_previous); }
+    SwapLog(const SwapLog&) = delete;
+    SwapLog& operator=(const SwapLog&) = delete;
+    static QStringList& lines()
+    {
+        static QStringList taken;
+        return taken;
+    }
+
+private:
+    static void take(QtMsgType, const QMessageLogContext& context, const QString& message)
+    {
+        if (QLatin1String(context.category) == QLatin1String("brindle.keel.setswap"))
+            lines() << message;
+    }
+    QtMessageHandler m_previous;
+};
 
 } // namespace StoreTest

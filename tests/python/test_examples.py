@@ -15,6 +15,7 @@ import pytest
 from brindle.io.glean import glean
 from brindle.io.inscribe import inscribe
 from brindle.io.particles import read_particles
+from processes import child_environment
 
 ROOT = Path(__file__).resolve().parents[2]
 EXAMPLES = sorted(p for folder in ("python", "cpp", "cpp_sets") for p in (ROOT / "examples" / folder).iterdir() if p.is_file())
@@ -48,7 +49,7 @@ def run_example(name, *arguments, cwd):
         [sys.executable, str(ROOT / "examples" / "python" / name), *arguments],
         cwd=cwd,
         # The example runs in another folder: the import path must not be relative.
-        env={**os.environ, "PYTHONPATH": os.pathsep.join(os.path.abspath(p) for p in sys.path if p)},
+        env=child_environment(),
         capture_output=True,
         text=True,
         timeout=60,

@@ -11,18 +11,10 @@ import pytest
 
 from brindle.io.glean import glean
 from brindle.io.inscribe import inscribe
+from path_kinds import BytesPath
 
 IMAGE = np.arange(12, dtype=np.uint16).reshape(3, 4)
 
-
-class BytesPath:
-    """An os.PathLike whose path is bytes."""
-
-    def __init__(self, path):
-        self.path = os.fsencode(path)
-
-    def __fspath__(self):
-        return self.path
 
 
 PATH_KINDS = {

@@ -8,7 +8,7 @@ import pytest
 
 import brindle
 import brindle_probe
-from capsules import run_python
+from processes import run_python
 from memory_use import memory_in_use
 from brindle.io.glean import glean
 from brindle.io.inscribe import arrays_to_buffer, get_3d_shape, inscribe

@@ -5,7 +5,8 @@ import importlib
 
 import pytest
 
-from capsules import capsule_table, run_python
+from capsules import capsule_table
+from processes import run_python
 
 TABLES = {
     "brindle.io.plane": [

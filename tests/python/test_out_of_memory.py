@@ -14,6 +14,7 @@ import pytest
 from brindle.io.inscribe import inscribe
 from brindle.io.particles import write_particles
 from brindle.types.particles import particle_t
+from processes import child_environment
 
 # The address sanitizer reserves its shadow memory up front and ends the process when a
 # capped address space refuses it more.
@@ -83,7 +84,7 @@ def test_a_call_without_memory_raises_memory_error(folder, call):
     result = subprocess.run(
         [sys.executable, "-c", script, call],
         cwd=folder,
-        env={**os.environ, "PYTHONPATH": os.pathsep.join(os.path.abspath(p) for p in sys.path if p)},
+        env=child_environment(),
         capture_output=True,
         text=True,
         timeout=120,

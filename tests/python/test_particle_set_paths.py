@@ -9,6 +9,7 @@ import re
 import pytest
 
 from brindle.io.particles import read_particles, write_particles
+from path_kinds import BytesPath
 
 FIELD = {"times": [0.0, 1.0, 2.0], "particles": [[(0, 0, 0, 1)], [], [(1, 2, 3, 4)]]}
 DECOY = {"times": [0.0], "particles": [[]]}
@@ -128,15 +129,6 @@ def test_a_set_is_written_where_a_read_of_the_same_path_finds_it(tmp_path, monke
     assert sorted(p.name for p in tmp_path.iterdir()) == ["sub", "x", "x.set"]
     assert len(read_particles(given(tmp_path))) == 3
 
-
-class BytesPath:
-    """An os.PathLike whose path is bytes."""
-
-    def __init__(self, path):
-        self.path = os.fsencode(path)
-
-    def __fspath__(self):
-        return self.path
 
 
 @pytest.mark.parametrize("call", ["read_particles", "write_particles"])

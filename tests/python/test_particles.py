@@ -10,7 +10,7 @@ import pytest
 
 import brindle
 import brindle_probe
-from capsules import run_python
+from processes import run_python
 from brindle.io.particles import (DoublePulseParticleField, FourPulseParticleField, TimeResolvedParticleField,
                                   _MultiPulseParticleFieldBase, _ParticleFieldBase, read_particles, write_particles)
 from brindle.types.particles import (IPRPulse, IPRTimeStep, MultiPulse, PulseWithTracks, TimeStepWithTracks, Track,

@@ -6,6 +6,7 @@ from pathlib import Path
 import pytest
 
 import brindle_probe
+from path_kinds import BytesPath
 
 
 @pytest.fixture
@@ -55,13 +56,6 @@ def test_a_path_that_names_no_set_is_refused_with_runtime_error(tmp_path, entrie
     with pytest.raises(RuntimeError, match="x is not a set"):
         brindle_probe.set_path(str(tmp_path / "x"))
 
-
-class BytesPath(os.PathLike):
-    def __init__(self, path):
-        self.path = os.fsencode(path)
-
-    def __fspath__(self):
-        return self.path
 
 
 @pytest.mark.parametrize("kind", [os.fsencode, BytesPath], ids=["bytes", "os.PathLike of bytes"])

@@ -17,6 +17,7 @@ import pytest
 from brindle.io.glean import glean
 from brindle.io.inscribe import inscribe
 from brindle.io.particles import read_particles, write_particles
+from processes import child_environment
 
 OLD_MODES = [0o600, 0o640, 0o664, 0o444]
 KILL_DELAYS = [0.0, 0.002, 0.005, 0.01, 0.02, 0.04, 0.07, 0.1, 0.15, 0.25]
@@ -152,7 +153,7 @@ def kill_writes_after(kind, path, delay, scratch):
     shutil.rmtree(scratch, ignore_errors=True)
     scratch.mkdir()
     child = subprocess.Popen([sys.executable, "-c", WRITING, kind, str(path), str(scratch)], stdout=subprocess.PIPE,
-                             env={**os.environ, "PYTHONPATH": os.pathsep.join(p for p in sys.path if p)})
+                             env=child_environment())
     assert child.stdout.readline().strip() == b"ready"
     time.sleep(delay)
     child.send_signal(signal.SIGKILL)

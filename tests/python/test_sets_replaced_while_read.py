@@ -17,9 +17,10 @@ import pytest
 
 from brindle.io.particles import read_particles, write_particles
 from brindle.types.scale import Scale
+from processes import child_environment
 
 PATIENCE = 120
-ENV = {**os.environ, "PYTHONPATH": os.pathsep.join(p for p in sys.path if p)}
+ENV = child_environment()
 
 
 def field(blocks, seed):

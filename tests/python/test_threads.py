@@ -19,6 +19,7 @@ from brindle.io.particles import read_particles, write_particles
 from brindle.types.frame import vec2c
 from brindle.types.particles import particle_t
 from brindle.types.scale import Scale
+from processes import child_environment
 
 THREADS = 8
 ROUNDS = 3
@@ -216,7 +217,7 @@ def test_processes_writing_onto_one_path_all_succeed_and_leave_one_whole_set(tmp
         "for i in range(25):\n"
         "    write_particles({'times': [0.0, 1.0], 'particles': [np.full((3000, 4), n, np.float32),\n"
         "                     np.full((n, 4), i, np.float32)]}, sys.argv[2])\n")
-    env = {**os.environ, "PYTHONPATH": os.pathsep.join(p for p in sys.path if p)}
+    env = child_environment()
     writers = [subprocess.Popen([sys.executable, "-c", writer, str(n), path], env=env, stderr=subprocess.PIPE,
                                 text=True) for n in (1, 2, 3)]
     outcomes = [(w.wait(timeout=PATIENCE), w.stderr.read()) for w in writers]
@@ -260,7 +261,7 @@ def test_the_interpreter_ends_normally_while_daemon_threads_are_inside_a_call(tm
         "    threading.Thread(target=run, args=(n,), daemon=True).start()\n"
         "while min(calls) < 2:\n"
         "    threading.Event().wait(0.001)\n")
-    env = {**os.environ, "PYTHONPATH": os.pathsep.join(p for p in sys.path if p)}
+    env = child_environment()
     folders = [tmp_path / str(run) for run in range(6)]
     for folder in folders:
         folder.mkdir()
@@ -268,3 +269,33 @@ def test_the_interpreter_ends_normally_while_daemon_threads_are_inside_a_call(tm
                                  text=True) for folder in folders]
     outcomes = [(c.wait(timeout=PATIENCE), c.stderr.read()) for c in children]
     assert outcomes == [(0, "")] * len(children)
+
+
+def test_calls_of_an_exit_handler_run_while_daemon_threads_wait_for_the_end(tmp_path):
+    # Registered before the modules are imported, the handler runs after their own exit handler,
+    # which lets the daemon threads' calls finish and keeps their later calls out of the library.
+    child = (
+        "import atexit, sys, threading\n"
+        "import numpy as np\n"
+        "folder = sys.argv[1]\n"
+        "def last_words():\n"
+        "    inscribe(np.full((4, 4), 7, np.uint16), f'{folder}/last.im7')\n"
+        "    write_particles({'times': [0.0], 'particles': [np.ones((5, 4), np.float32)]}, f'{folder}/last')\n"
+        "    print(int(glean(f'{folder}/last.im7').frames[0].components['PIXEL'][0][0, 0]),\n"
+        "          len(read_particles(f'{folder}/last')[0].particles))\n"
+        "atexit.register(last_words)\n"
+        "from brindle.io.glean import glean\n"
+        "from brindle.io.inscribe import inscribe\n"
+        "from brindle.io.particles import read_particles, write_particles\n"
+        "calls = [0] * 4\n"
+        "def run(n):\n"
+        "    while True:\n"
+        "        inscribe(np.zeros((256, 256), np.uint16), f'{folder}/t{n}.im7')\n"
+        "        calls[n] += 1\n"
+        "for n in range(4):\n"
+        "    threading.Thread(target=run, args=(n,), daemon=True).start()\n"
+        "while min(calls) < 2:\n"
+        "    threading.Event().wait(0.001)\n")
+    done = subprocess.run([sys.executable, "-c", child, str(tmp_path)], env=child_environment(), capture_output=True,
+                          text=True, timeout=PATIENCE)
+    assert (done.returncode, done.stderr, done.stdout) == (0, "", "7 5\n")

@@ -15,6 +15,7 @@ from brindle.io.scale cimport decode_frame_scales
 from brindle.io.grid cimport decode_grid
 from brindle.io.component cimport decode_components, take_components
 from brindle.io.contact cimport bug_report_contact
+from brindle.io.calls cimport LibraryCall, drainLibraryCalls
 from brindle.io.qt cimport QString, to_qstring
 from brindle.io.stratum cimport FileParameters, I_Buffer, I_Frame, I_FrameVector, ImportBuffer, VectorFrameView, frame_cast
 
@@ -24,6 +25,7 @@ cdef extern from "Python.h":
     int PyGC_Enable()
     int PyGC_Disable()
 
+import atexit
 import warnings
 from os.path import abspath, exists, isfile, isdir, splitext, dirname
 import numpy as np
@@ -31,6 +33,9 @@ from brindle.types.component import Component, Components
 from brindle.types.frame import ImageFrame, VectorFrame
 from brindle.types.buffer import Buffer
 from brindle.types.scale import Scale
+
+# The interpreter's exit waits for the library calls that other threads are making.
+atexit.register(lambda: drainLibraryCalls())
 
 
 # Bound functions carry their signatures, which help() and inspect show.
@@ -87,6 +92,8 @@ def glean(path):
     >>> list(frame.components), frame.scales.i.unit
     (['PIXEL', 'MASK'], 'counts')
     """
+    cdef LibraryCall call
+    call.enter()
     text = file_path_text(path)
     # Told from the file's status alone: opening a FIFO would wait for a writer.
     if not isfile(text):

@@ -25,6 +25,7 @@ from brindle.io.type_mapper cimport np_to_norix_type, is_convertible_to_norix_ty
 from brindle.io.glean cimport decode_buffer
 from brindle.io.contact cimport bug_report_contact
 from brindle.io.paths cimport file_path_text
+from brindle.io.calls cimport LibraryCall, drainLibraryCalls
 from brindle.io.qt cimport QString, from_qstring, to_qstring
 from brindle.io.stratum cimport (AttributeRefusedByExport, CreateBuffer, CreateImageFrame, CreateImageFrameOnMemory,
                                  CreateVectorFrame2C, CreateVectorFrame3C, E_DataType, ExportBuffer, FileParameters,
@@ -37,8 +38,12 @@ from brindle.validate.validate_buffer import intensity_scale_refusal, validate_b
 from brindle.validate.validate_array import validate_array, validate_array_list
 from brindle.types.frame import vec2c, vec3c
 from brindle import __version__
+import atexit
 import numpy as np
 from brindle.types.dtype import plane_dtype
+
+# The interpreter's exit waits for the library calls that other threads are making.
+atexit.register(lambda: drainLibraryCalls())
 
 
 # Bound functions carry their signatures, which help() and inspect show.
@@ -106,6 +111,8 @@ def inscribe(input, path, *, compress=True):
     >>> glean("vectors.vc7").frames[0].type_id
     'VectorFrame'
     """
+    cdef LibraryCall call
+    call.enter()
     cdef QString library_path = to_qstring(file_path_text(path))
     cdef unique_ptr[I_Buffer] buffer = move(encode_input(input, True))
     refusal = from_qstring(FramesLeftOutOfExport(buffer.get(), library_path))
@@ -163,6 +170,8 @@ def arrays_to_buffer(input):
     >>> len(buffer.frames[0]), list(buffer.frames[0].components)
     (2, ['PIXEL', 'MASK'])
     """
+    cdef LibraryCall call
+    call.enter()
     cdef unique_ptr[I_Buffer] buffer = move(encode_array(input, False))
     return decode_buffer(buffer.get()[0])
 

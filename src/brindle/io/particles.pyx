@@ -23,17 +23,22 @@ from brindle.io.particle_field cimport (BoundingBoxT, C_ParticleFieldSet, Extent
                                         SnapshotRows, TrackAppends, TrackRows, blockAttributes, copySnapshot,
                                         fillSingleTrack, fillTracks, loadParticleField, mutex, openParticleFieldSet,
                                         snapshotParticleCount, snapshotTimes, storeLoadedField)
+from brindle.io.calls cimport LibraryCall, drainLibraryCalls
 from brindle.io.qt cimport QString, from_qstring
 from brindle.io.tessera cimport Attributes, AttributesContainer
 from brindle.io.trellis cimport LinearScale
 
 from math import floor, ceil
+import atexit
 import numpy as np
 from brindle.types.particles import (particle_t, particle_with_track_t, scalar_with_track_t, TimeStepWithTracks,
                                      MultiPulse, PulseWithTracks, IPRTimeStep, IPRPulse, Track, Type)
 from brindle.validate.validate_particles import (non_finite_error, particle_refusal, track_parts,
                                                  validate_custom_particle_field, value_count_error)
 from brindle import __version__
+
+# The interpreter's exit waits for the library calls that other threads are making.
+atexit.register(lambda: drainLibraryCalls())
 
 __test__ = {}
 
@@ -207,6 +212,8 @@ cdef class _ParticleFieldBase:
         return self._block_count
 
     def __getitem__(self, index):
+        cdef LibraryCall call
+        call.enter()
         if self._closed:
             raise ValueError("can't use closed set")
         if not isinstance(index, int):
@@ -237,6 +244,8 @@ cdef class _ParticleFieldBase:
         IndexError
             No track has that number.
         """
+        cdef LibraryCall call
+        call.enter()
         if not 0 <= trackID < self._track_count:
             raise IndexError(f"track index {trackID} out of range")
         cdef uint64_t index = trackID
@@ -266,6 +275,8 @@ cdef class _ParticleFieldBase:
         RuntimeError
             The set claims more particles for its tracks than its snapshots hold.
         """
+        cdef LibraryCall call
+        call.enter()
         if self._field == NULL:
             return []
         cdef uint64_t claimed = 0
@@ -326,6 +337,8 @@ cdef class _ParticleFieldBase:
         -------
         None
         """
+        cdef LibraryCall call
+        call.enter()
         if self._closed:
             return
         if self._set.get() != NULL:
@@ -386,6 +399,8 @@ cdef class _MultiPulseParticleFieldBase(_ParticleFieldBase):
         numpy.ndarray of float64
             Shape (blocks, pulses): the time of every pulse of every block.
         """
+        cdef LibraryCall call
+        call.enter()
         return self._times((self._block_count, self._pulses))
 
 
@@ -427,6 +442,8 @@ cdef class TimeResolvedParticleField(_ParticleFieldBase):
         numpy.ndarray of float64
             Shape (time steps,): one time per block.
         """
+        cdef LibraryCall call
+        call.enter()
         return self._times(self._block_count)
 
     # A track starts at a snapshot index; multi-pulse fields name its block (and pulse) instead.
@@ -551,6 +568,8 @@ def read_particles(path):
     >>> field[0].particles["x"], field.times()
     (array([0.1], dtype=float32), array([0. , 0.5]))
     """
+    cdef LibraryCall call
+    call.enter()
     cdef QString set_path = sanitize_set_path(path)
     cdef unique_ptr[C_ParticleFieldSet] opened
     cdef const ParticleField* field
@@ -670,6 +689,8 @@ def write_particles(field, path):
     >>> field.track_count, field.single_track(0).scalars["d"]
     (1, array([0.1, 0.2], dtype=float32))
     """
+    cdef LibraryCall call
+    call.enter()
     cdef QString set_path = set_path_to_write(path)
     # Stored with the set before it takes the path, so that a failure leaves a set there as it was.
     cdef AttributesContainer version

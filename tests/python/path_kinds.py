@@ -1,0 +1,13 @@
+"""Path objects of the kinds that the calls take beside str."""
+
+import os
+
+
+class BytesPath(os.PathLike):
+    """An os.PathLike whose path is bytes."""
+
+    def __init__(self, path):
+        self.path = os.fsencode(path)
+
+    def __fspath__(self):
+        return self.path
