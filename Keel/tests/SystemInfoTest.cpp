@@ -322,11 +322,13 @@ TEST(SystemInfo, ConcurrentFirstCallsStartOneSampler)
     std::thread second([&] { loads[1] = info().GetSystemLoad(); });
     first.join();
     second.join();
-    EXPECT_EQ(threadCount(), before + 1);
+    // The sampler alone stays, once the two callers, joined, are gone from the list.
+    EXPECT_TRUE(eventually([&] { return threadCount() == before + 1; })) << threadCount();
     EXPECT_LE(loads[0], 100u);
     EXPECT_LE(loads[1], 100u);
     info().StopCPUThread();
-    EXPECT_EQ(threadCount(), before);
+    // A joined thread may stay listed for a moment: the kernel wakes the joiner before it lets the thread go.
+    EXPECT_TRUE(eventually([&] { return threadCount() == before; })) << threadCount();
 }
 
 } // namespace
