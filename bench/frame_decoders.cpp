@@ -1,6 +1,7 @@
 // Each frame decoder on a 2048 x 2048 frame beside a memcpy of the decoded bytes (8 MiB) in
 // the same run, both into memory already in place. Raw 16 bit is a copy and should stay
-// within 1.2 times the memcpy, the packed decoders within 3 times; no decoder allocates.
+// within 1.2 times the memcpy, the packed mono decoders within 3 times, RGB 24 (which reads 12 MiB
+// and weighs three channels) within 3.5 times; no decoder allocates.
 
 #include "BenchSupport.h"
 #include "CountingAllocations.h"
@@ -17,6 +18,7 @@
 
 #include "Keel/UnmanagedMemory.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -44,7 +46,10 @@ int main()
 
     // The peer: the decoded bytes copied from memory of their own.
     const std::vector<std::uint16_t> image = bench::CameraImage(side, side);
-    const double copy = bench::ThreadSeconds([&] { std::memcpy(frame.data(), image.data(), frame.dataSize()); }, repeats);
+    const auto copySeconds = [&] {
+        return bench::ThreadSeconds([&] { std::memcpy(frame.data(), image.data(), frame.dataSize()); }, repeats);
+    };
+    const double copy = copySeconds();
 
     std::printf("decoders on a %dx%d frame (%.0f MiB decoded), best of %d\n", side, side,
                 double(frame.dataSize()) / 1048576.0, repeats);
@@ -55,13 +60,16 @@ int main()
         for (auto& byte : encoded)
             byte = static_cast<unsigned char>(random());
         const Mv::span<const unsigned char> source{encoded.data(), encoded.size()};
+        // The peer measured again beside each decoder, so that a moment of a slower or faster machine
+        // moves both.
+        const double peer = std::min(copy, copySeconds());
         const double seconds = bench::ThreadSeconds([&] { decoder->decode(source, destination); }, repeats);
         const std::size_t before = bench::allocations;
         decoder->decode(source, destination);
         const std::size_t allocated = bench::allocations - before;
         std::printf("%-14s %6.2f MiB in  %8.3f ms  %5.2f x memcpy  %zu allocations\n",
                     decoder->id().toUtf8().constData(), double(encoded.size()) / 1048576.0, seconds * 1e3,
-                    seconds / copy, allocated);
+                    seconds / peer, allocated);
     }
     return 0;
 }

@@ -3,7 +3,8 @@
 //     and time, against vectors of particle records, scalar columns and track indices;
 // (b) reading a 320 MB field through a loader under a 64 MB limit: peak memory growth,
 //     against a loop that makes one snapshot at a time.
-// Each measurement runs in a child process of its own, so that peaks do not mix.
+// Each measurement runs in a child process of its own, so that peaks do not mix; times are the
+// best of several such runs.
 #include "BenchSupport.h"
 
 #include "Tessera/ParticleField.h"
@@ -12,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -80,6 +82,16 @@ Figures Measure(const std::function<double()>& work)
     if (got != sizeof figures)
         std::fprintf(stderr, "measurement failed\n");
     return figures;
+}
+
+// The best time of several runs, each in a child of its own: a single run's first touches of fresh
+// memory vary more than the work does. Memory figures are the same in every run.
+Figures Best(const std::function<double()>& work, int runs)
+{
+    Figures best = Measure(work);
+    for (int run = 1; run < runs; ++run)
+        best.seconds = std::min(best.seconds, Measure(work).seconds);
+    return best;
 }
 
 double BuildField()
@@ -175,9 +187,10 @@ constexpr double MB = 1048576.0;
 
 int main()
 {
-    std::printf("(a) %u snapshots x %u tracked particles, 2 scalars\n", snapshots, tracks);
-    const Figures field = Measure(BuildField);
-    const Figures vectors = Measure(BuildVectors);
+    constexpr int runs = 5;
+    std::printf("(a) %u snapshots x %u tracked particles, 2 scalars, best of %d\n", snapshots, tracks, runs);
+    const Figures field = Best(BuildField, runs);
+    const Figures vectors = Best(BuildVectors, runs);
     std::printf("  particle field: %.2f s, %.1f MB held, peak growth %.1f MB\n", field.seconds,
                 field.heldBytes / MB, field.peakGrowthBytes / MB);
     std::printf("  plain vectors:  %.2f s, %.1f MB held, peak growth %.1f MB\n", vectors.seconds,
