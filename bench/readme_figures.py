@@ -494,14 +494,15 @@ def threads_paragraph(out):
     glean, fromfile = read["glean"], read["numpy.fromfile"]
     inscribe, tofile = write["inscribe"], write["numpy.tofile"]
     zlib_glean, zlib_inscribe = zlib_read["glean"], zlib_write["inscribe"]
-    per_call = zlib_inscribe[8][1] / zlib_inscribe[1][1] - 1
+    per_call = round((zlib_inscribe[8][1] / zlib_inscribe[1][1] - 1) * 100)
+    change = "stayed the same" if per_call == 0 else f"changed by {per_call:+d} %"
     return (f"uncompressed, `glean` ran {up(glean, 4):.1f}x as fast and `numpy.fromfile` of the same files "
             f"{up(fromfile, 4):.1f}x, `inscribe` {up(inscribe, 4):.1f}x and `numpy.tofile` of the same bytes "
             f"{up(tofile, 4):.1f}x. The Zlib pack type already unpacks and packs each file on up to 8 threads of its "
             f"own (one call kept {zlib_glean[1][2]:.1f} cores busy reading, {zlib_inscribe[1][2]:.1f} writing), so a "
             f"pool adds only the cores left over: reads {up(zlib_glean, 4):.1f}x (`numpy.fromfile` "
             f"{up(zlib_read['numpy.fromfile'], 4):.1f}x), writes {up(zlib_inscribe, 4):.1f}x at 4 threads and "
-            f"{up(zlib_inscribe, 8):.1f}x at 8, where the processor time per call changed by {per_call * 100:+.0f} % "
+            f"{up(zlib_inscribe, 8):.1f}x at 8, where the processor time per call {change} "
             f"and the writes kept {zlib_inscribe[8][2]:.1f} cores busy. `read_particles` and `write_particles` of 8 "
             f"distinct sets of 1 million particles and 10,000 tracks ran {up(particles_read['read_particles'], 4):.1f}x "
             f"and {up(particles_write['write_particles'], 4):.1f}x as fast on 4 threads (`numpy.load` and "
