@@ -305,6 +305,8 @@ TEST_F(DictionaryTest, ShutdownSavesTheDisplayUnitsAndRefusesLaterUse)
                     == QStringLiteral("Exposure")
                 && map->GetCollectionNode(QStringLiteral("item"), 0)->Get(QStringLiteral("value"), QString())
                     == QStringLiteral("s");
+            // The child leaves by exit, past the fixture's end, so it removes its own scratch folder.
+            scratch.remove();
             std::exit(refused && written ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");

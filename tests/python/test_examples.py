@@ -104,7 +104,8 @@ def test_the_many_files_example_runs_one_task_per_file_on_worker_processes(tmp_p
     # Beside them only the stack's own selection of chunks.
     assert all(task[0] is many_files["first_pixels"] or task[0].__name__ == "getitem" for task in tasks)
 
-    cluster = distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True, dashboard_address=None)
+    cluster = distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True, dashboard_address=None,
+                                       local_directory=str(tmp_path / "workers"))
     with cluster, distributed.Client(cluster) as client:
         np.testing.assert_array_equal(client.compute(stack).result(timeout=60), np.stack(images))
         assert os.getpid() not in client.run(os.getpid).values()

@@ -6,6 +6,7 @@ succeeds; and stores over a read-only set of the owner or over a link leave noth
 import hashlib
 import os
 import shutil
+import stat
 import subprocess
 import sys
 import tempfile
@@ -189,9 +190,17 @@ def open_folder():
     shutil.rmtree(folder)
 
 
+def folders_above(folder):
+    """The folders that lead to folder, from the root down."""
+    above = os.path.dirname(os.path.abspath(folder))
+    return [] if above == folder else folders_above(above) + [above]
+
+
 def run_as_owner(folder, script, *arguments):
     """The script's output, run as the owner of the folder."""
     user = {"user": 65534, "group": 65534, "extra_groups": []} if os.geteuid() == 0 else {}
+    if user and not all(os.stat(above).st_mode & stat.S_IXOTH for above in folders_above(folder)):
+        pytest.skip("the temporary folder is not reachable by another user")
     done = subprocess.run([sys.executable, "-c", script, *arguments], env=ENV, capture_output=True, text=True,
                           timeout=PATIENCE, cwd=folder, **user)
     if os.geteuid() == 0 and "ModuleNotFoundError" in done.stderr:
