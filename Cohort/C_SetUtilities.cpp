@@ -7,6 +7,7 @@
 
 #include "Keel/Exception.h"
 #include "Keel/OperatingSystem/FileSystem.h"
+#include "Keel/OperatingSystem/FileSystemPlatform.h"
 #include "Keel/OperatingSystem/PartFiles.h"
 #include "Stratum/I_Buffer.h"
 
@@ -21,7 +22,6 @@
 #include <cstdint>
 #include <optional>
 
-#include <unistd.h>
 
 namespace SetApi {
 
@@ -104,7 +104,7 @@ bool SaveSetFile(const QString& target, const QByteArray& text, bool replacesLin
     file.close();
     if (!written)
         return fail(writeError);
-    if (::fsync(part.handle()) != 0)
+    if (!RTE::FileSystem::Private::SyncToDisk(part.handle()))
         return fail(qt_error_string(errno));
     const std::optional<std::uint32_t> mode =
         replacesLink ? std::optional<std::uint32_t>(part.newFileMode()) : std::nullopt;
@@ -123,7 +123,6 @@ QString C_SetUtilities::PrepareSetName(const QString& name)
     QString text = name;
     text.replace(u'\\', u'/');
     // "D/T/", "D/T\" and "D/T/." name the set "D/T": its ".set" file lies beside the folder, not in it.
-    ChopFinalSlashes(text);
     do
         text = Trimmed(text);
     while (ChopFinalSlashes(text));
