@@ -16,6 +16,7 @@
 #include "Keel/I_ActivityFeedback.h"
 #include "Keel/OperatingSystem/FileSystem.h"
 #include "Keel/SubActivityFeedback.h"
+#include "Keel/OperatingSystem/PartFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -388,10 +389,8 @@ bool C_SetFactory::CopyMultiSet(const QString& sourcePath, const QString& target
                 return false;
         }
         // What the old folder keeps never gives way to a file of the copy: such a copy fails.
-        return std::none_of(kept.begin(), kept.end(), [&](const QString& name) {
-            const QFileInfo entry(folder + u'/' + name);
-            return entry.exists() || entry.isSymLink();
-        });
+        return std::none_of(kept.begin(), kept.end(),
+                            [&](const QString& name) { return RTE::FileSystem::EntryPresent(folder + u'/' + name); });
     };
     if (CopyOnto(source, target, false, false, false, copySubSets) != CopyOk)
         return false;
@@ -450,11 +449,11 @@ bool C_SetFactory::Move(const QString& source, const QString& target, bool annou
         return false;
     Private::ReplacedSet replaced;
     if (OnOneVolume(from + SetSuffix, QFileInfo(to).absolutePath())) {
-        // A move that replaces no set takes no place that holds something, an empty folder neither.
-        if (!replacing && Private::SetOnDisk(to))
-            return false;
-        // Both sets are swapped as one: readers of either see it before the move or after it.
-        if (!Succeeds([&] { replaced = Private::ReplaceSet(from, to, {}, {}, Private::SwapSource::Set); }))
+        // Both sets are swapped as one: readers of either see it before the move or after it. A move
+        // that replaces no set takes no place that holds something, an empty folder neither.
+        if (!Succeeds([&] {
+                replaced = Private::ReplaceSet(from, to, {}, {}, Private::SwapSource::Set, !replacing);
+            }))
             return false;
         if (replacing)
             AnnounceReplaced(*this, replaced, to);
@@ -497,8 +496,7 @@ bool C_SetFactory::Remove(const QString& path, const RTE::I_ActivityControl& con
         return true;
     // What is no set is the user's: a folder of files without a ".set" file, or a ".set" that is a
     // link or a folder, is left as it is.
-    const QFileInfo setFile(name + SetSuffix);
-    const bool oddSetFile = (setFile.exists() || setFile.isSymLink()) && !Private::SetFileAt(name);
+    const bool oddSetFile = !Private::SetFileAt(name) && RTE::FileSystem::EntryPresent(name + SetSuffix);
     if (oddSetFile || Private::PlainFolderAt(name)) {
         qCWarning(SetOperationsLog).noquote() << QStringLiteral("%1 is not a set: it is not removed").arg(name);
         return false;

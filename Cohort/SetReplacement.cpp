@@ -19,6 +19,8 @@ namespace SetApi::Private {
 
 namespace {
 
+using RTE::FileSystem::EntryPresent;
+
 Q_LOGGING_CATEGORY(SetReplacementLog, "brindle.cohort.setreplacement")
 
 const QString SetSuffix = QStringLiteral(".set");
@@ -37,12 +39,6 @@ std::mutex& ReplacingTurn()
 {
     static std::mutex turn;
     return turn;
-}
-
-bool Present(const QString& path)
-{
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
 }
 
 // The part of the set, in the set's folder, made with the folders above it as a new set makes them.
@@ -76,7 +72,7 @@ void TakeOwnersAndModes(const QString& made, const QString& replaced)
 // set is missing for a moment.
 bool SetOnDisk(const QString& path)
 {
-    return RTE::FileSystem::ReadSetWhole(path, [&path] { return Present(path) || Present(path + SetSuffix); });
+    return RTE::FileSystem::ReadSetWhole(path, [&path] { return EntryPresent(path) || EntryPresent(path + SetSuffix); });
 }
 
 bool SetFileAt(const QString& path)
@@ -114,7 +110,7 @@ void RefusePlainFolder(const QString& path)
         return;
     if (const RTE::FileSystem::SwapLock swap(path); swap.held() && !PlainFolderAt(path))
         return;
-    const QString missing = Present(path + SetSuffix)
+    const QString missing = EntryPresent(path + SetSuffix)
                                 ? QStringLiteral("\"%1.set\" beside it is no file").arg(QFileInfo(path).fileName())
                                 : QStringLiteral("there is no \".set\" file beside it");
     RTE_THROW(RTE::Exception,
@@ -143,7 +139,7 @@ void RefuseUnremovableSet(const QString& path)
 }
 
 ReplacedSet ReplaceSet(const QString& from, const QString& to, const QStringList& carried,
-                       const std::function<void()>& placed, SwapSource source)
+                       const std::function<void()>& placed, SwapSource source, bool intoFreePlace)
 {
     std::unique_lock turn(ReplacingTurn());
     // Threads of this process take turns above; processes, and readers of either set, take them here.
@@ -152,8 +148,10 @@ ReplacedSet ReplaceSet(const QString& from, const QString& to, const QStringList
         RTE_THROW(RTE::Exception, QStringLiteral("Can't replace the set %1: its folder or its \".set\" file is "
                                                  "not of its kind").arg(to));
     ReplacedSet replaced;
-    replaced.folder = Present(to);
-    replaced.file = Present(to + SetSuffix);
+    replaced.folder = EntryPresent(to);
+    replaced.file = EntryPresent(to + SetSuffix);
+    if (intoFreePlace && (replaced.folder || replaced.file))
+        RTE_THROW(RTE::Exception, QStringLiteral("Can't put the set %1 at %2: something lies there").arg(from, to));
     if (replaced.folder)
         RefuseUnremovableSet(to);
     if (replaced.folder || replaced.file)
@@ -169,14 +167,14 @@ ReplacedSet ReplaceSet(const QString& from, const QString& to, const QStringList
     const std::function<void(const QString&)> carry = [&](const QString& name) {
         const QFileInfo kept(to + QLatin1Char('/') + name);
         const QFileInfo into(from + QLatin1Char('/') + name);
-        if (!Present(into.filePath()))
+        if (!EntryPresent(into.filePath()))
             steps.push_back({replaced.aside + QLatin1Char('/') + name, to + QLatin1Char('/') + name});
         else if (kept.isDir() && !kept.isSymLink() && into.isDir() && !into.isSymLink())
             for (const QString& entry : QDir(kept.filePath()).entryList(AllEntries))
                 carry(name + QLatin1Char('/') + entry);
     };
     for (const QString& name : carried) {
-        if (replaced.folder && Present(to + QLatin1Char('/') + name))
+        if (replaced.folder && EntryPresent(to + QLatin1Char('/') + name))
             carry(name);
     }
     steps.push_back({from + SetSuffix, to + SetSuffix});

@@ -62,9 +62,12 @@ enum class SwapSource { Part, Set };
 // next one to take a lock of its sets. When a rename fails, every name goes back as it was and
 // RTE::Exception is thrown; a place that is blocked, or an old set that this process could not remove,
 // is refused the same way. An old set that cannot be removed after all stays hidden, with a warning.
-// `placed` runs once the new set is in place, before another store may move it aside.
+// `placed` runs once the new set is in place, before another store may move it aside. With
+// `intoFreePlace`, anything at the target (an empty folder too), found under the swap lock, is refused
+// the same way, so that a set stored there meanwhile stays.
 ReplacedSet ReplaceSet(const QString& from, const QString& to, const QStringList& carried = {},
-                       const std::function<void()>& placed = {}, SwapSource source = SwapSource::Part);
+                       const std::function<void()>& placed = {}, SwapSource source = SwapSource::Part,
+                       bool intoFreePlace = false);
 
 // Whether the files and folders of a new set take the owner, group and mode of those of the set
 // that it replaces (a set stored anew), or keep their own (a set copied or moved there).

@@ -418,6 +418,34 @@ TEST(ReplaceSet, EveryRenameThatFailsPutsEverythingBack)
     }
 }
 
+// A move onto a free name decides so before it takes the lock: what a store put there meanwhile, or
+// an empty folder, is found under the lock and stays.
+TEST(ReplaceSet, IntoAFreePlaceRefusesWhatLiesThereAndKeepsIt)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path();
+    for (const bool emptyFolder : {false, true}) {
+        SCOPED_TRACE(emptyFolder);
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        if (emptyFolder)
+            QDir().mkpath(folder + QStringLiteral("/T"));
+        else
+            WriteOldSet(folder + QStringLiteral("/T"));
+        WriteSourceSet(folder + QStringLiteral("/N"));
+        const QStringList before = Tree(folder);
+        EXPECT_THROW(SetApi::Private::ReplaceSet(folder + QStringLiteral("/N"), folder + QStringLiteral("/T"), {}, {},
+                                                 SetApi::Private::SwapSource::Set, true),
+                     RTE::Exception);
+        EXPECT_EQ(Tree(folder), before);
+    }
+    QDir(folder + QStringLiteral("/T")).removeRecursively();
+    SetApi::Private::ReplaceSet(folder + QStringLiteral("/N"), folder + QStringLiteral("/T"), {}, {},
+                                SetApi::Private::SwapSource::Set, true);
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{"T", "T.set"}));
+}
+
 TEST(ReplaceSet, KeptFoldersMergeIntoTheNewOnesAndTheOldSetGoes)
 {
     QTemporaryDir dir;
