@@ -1,5 +1,8 @@
 // Held files on Linux: plain descriptors, which keep a file that is renamed or unlinked readable.
 #include "Keel/OperatingSystem/HeldFiles.h"
+#include "Keel/Exception.h"
+
+#include <cerrno>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -15,6 +18,9 @@ HeldFiles::~HeldFiles()
 bool HeldFiles::hold(const QString& path)
 {
     const int handle = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    // Out of descriptors the file is there all the same: a later "can't open" would mislead.
+    if (handle < 0 && (errno == EMFILE || errno == ENFILE))
+        RTE_THROW(RTE::Exception, QStringLiteral("Can't keep the file %1 open: %2").arg(path, qt_error_string(errno)));
     if (handle < 0)
         return false;
     const auto [held, added] = m_files.emplace(path, handle);
