@@ -90,8 +90,8 @@ QStringList MoveSideFiles(const QString& oldSet, const QString& convertedFolder)
         const bool folder = entry.isDir() && !entry.isSymLink();
         if ((!folder && IsRecordingFile(entry)) || RTE::FileSystem::IsPartName(entry.fileName()))
             continue;
-        const QFileInfo there(convertedFolder + entry.fileName());
-        if (there.exists() || there.isSymLink() || !QDir().rename(entry.absoluteFilePath(), there.filePath()))
+        const QString there = convertedFolder + entry.fileName();
+        if (RTE::FileSystem::EntryPresent(there) || !QDir().rename(entry.absoluteFilePath(), there))
             failed.push_back(entry.fileName());
     }
     return failed;

@@ -405,6 +405,11 @@ void loadParticleShapesFromFile(ParticleSnapshot& snapshot, QFile& file, unsigne
     }
 }
 
+QString UnreadableSetFile(const QString& path)
+{
+    return QStringLiteral("Could not open particle field set file for reading: '") + path + QStringLiteral(".set'");
+}
+
 } // namespace
 
 namespace Private {
@@ -533,17 +538,8 @@ C_ParticleFieldSet::C_ParticleFieldSet(const QString& path, const QString& title
 
 C_ParticleFieldSet::C_ParticleFieldSet(const QString& path) : m_path(C_SetUtilities::PrepareSetName(path))
 {
-    const QString setFile = m_path + QStringLiteral(".set");
-    m_keys.Add("SetIdentifier", TypeIdentifier);
-    bool again = false;
-    const auto read = [&] {
-        // A second read, of the set a swap left, starts from fresh keys.
-        if (std::exchange(again, true))
-            return ReadKeys(m_keys);
-        return C_SetUtilities::ReadSetGroupVariables(setFile, m_keys);
-    };
-    RTE_VERIFY(RTE::FileSystem::ReadSetWhole(m_path, read, &m_openedState),
-               QStringLiteral("Could not open particle field set file for reading: '") + setFile + QLatin1Char('\''));
+    RTE_VERIFY(RTE::FileSystem::ReadSetWhole(m_path, [this] { return ReadKeys(m_keys); }, &m_openedState),
+               UnreadableSetFile(m_path));
 }
 
 bool C_ParticleFieldSet::ReadKeys(C_DataSetParameter& keys) const
@@ -856,9 +852,7 @@ std::shared_ptr<const DataObjects::ParticleField> C_ParticleFieldSet::LoadPartic
         Read attempt;
         if (!(seen == m_openedState)) {
             attempt.keys.emplace();
-            RTE_VERIFY(ReadKeys(*attempt.keys),
-                       QStringLiteral("Could not open particle field set file for reading: '") + m_path
-                           + QStringLiteral(".set'"));
+            RTE_VERIFY(ReadKeys(*attempt.keys), UnreadableSetFile(m_path));
         }
         m_infoVersion.reset();
         m_corruptKnown = false;

@@ -52,8 +52,8 @@ bool SameEntry(const QString& first, const QString& second)
 bool PlaceTaken(const QString& path)
 {
     const QFileInfo folder(path);
-    const QFileInfo file(path + QStringLiteral(".set"));
-    return file.exists() || file.isSymLink() || ((folder.exists() || folder.isSymLink()) && !folder.isDir())
+    return RTE::FileSystem::EntryPresent(path + QStringLiteral(".set"))
+           || ((folder.exists() || folder.isSymLink()) && !folder.isDir())
            || Private::PlainFolderAt(path);
 }
 

@@ -7,6 +7,7 @@
 #include "Keel/Exception.h"
 #include "Keel/OperatingSystem/FileSystem.h"
 #include "Keel/TimeFormatter.h"
+#include "Keel/OperatingSystem/PartFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -23,7 +24,7 @@ void StreamSetConfiguration::createSet(const QString& path, I_Set::E_SetType typ
     Private::RefuseSetPlace(name);
     // A stream set is made new only: whatever lies in the place of its ".set" file, a link too, stays.
     const QString setFile = name + QStringLiteral(".set");
-    if (const QFileInfo existing(setFile); existing.exists() || existing.isSymLink())
+    if (RTE::FileSystem::EntryPresent(setFile))
         RTE_THROW(RTE::Exception,
                   QStringLiteral("Failed to create stream set file: Set file %1 already exists.").arg(setFile));
     m_folder = name;
