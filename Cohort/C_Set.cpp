@@ -99,12 +99,7 @@ C_Set::C_Set(const QString& path, const QString& title, I_Set::E_SetType type)
     SetTitle(title);
     SetTime(Latin1(C_SetUtilities::GetCurrentSetTime()));
     // The set file goes first: a set whose file cannot be written keeps the items it holds.
-    QString reason;
-    if (!C_SetUtilities::WriteSettings(GetFullName(), m_parameters, std::string(), &reason)) {
-        RTE::FileWriteError failure(GetFullName());
-        failure.setMessage(failure.message() + QStringLiteral(": ") + reason);
-        RTE::Raise(failure, __FILE__, __LINE__);
-    }
+    C_SetUtilities::WriteSettingsOrThrow(GetFullName(), m_parameters, GetFullName());
     m_open = true;
     m_setFilePending = false;
     C_SetUtilities::ClearSetDirectory(m_path);

@@ -314,4 +314,15 @@ bool C_SetUtilities::WriteSettings(const QString& path, const C_DataSetParameter
     return SaveSetFile(target, Private::SetFileText::write(path, parameters, tail), link, reason);
 }
 
+void C_SetUtilities::WriteSettingsOrThrow(const QString& path, const C_DataSetParameter& parameters,
+                                          const QString& shown)
+{
+    QString reason;
+    if (WriteSettings(path, parameters, std::string(), &reason))
+        return;
+    RTE::FileWriteError failure(shown);
+    failure.setMessage(failure.message() + QStringLiteral(": ") + reason);
+    RTE::Raise(failure, __FILE__, __LINE__);
+}
+
 } // namespace SetApi

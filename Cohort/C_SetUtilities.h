@@ -56,6 +56,9 @@ public:
     // with the system's reason in `reason` when one is asked for.
     static bool WriteSettings(const QString& path, const C_DataSetParameter& parameters, const std::string& appendix,
                               QString* reason = nullptr);
+    // WriteSettings without an appendix; on failure throws RTE::FileWriteError naming `shown`, the
+    // set file as the caller knows it, with the system's reason.
+    static void WriteSettingsOrThrow(const QString& path, const C_DataSetParameter& parameters, const QString& shown);
 };
 
 } // namespace SetApi

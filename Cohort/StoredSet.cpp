@@ -97,12 +97,7 @@ void StoredSet::writeCreationKeys(const QString& title, bool isoTime, bool files
         RTE::FileSystem::NameTargetInFailure(m_path, GetPath());
         throw;
     }
-    QString reason;
-    if (!C_SetUtilities::WriteSettings(m_path + QStringLiteral(".set"), m_parameters, std::string(), &reason)) {
-        RTE::FileWriteError failure(GetPath() + QStringLiteral(".set"));
-        failure.setMessage(failure.message() + QStringLiteral(": ") + reason);
-        RTE::Raise(failure, __FILE__, __LINE__);
-    }
+    C_SetUtilities::WriteSettingsOrThrow(m_path + QStringLiteral(".set"), m_parameters, GetPath() + QStringLiteral(".set"));
 }
 
 void StoredSet::failedWrite()
