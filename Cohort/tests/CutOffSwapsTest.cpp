@@ -203,9 +203,9 @@ TEST_F(CutOffSwaps, EveryStepOfEverySwapIsFinishedByTheNextOneThatMeetsTheSets)
                 next(folder);
                 operation.expectDone(folder);
                 EXPECT_EQ(StoreTest::PartsIn(folder), QStringList());
-                ASSERT_EQ(StoreTest::SwapLog::lines().size(), 1);
-                EXPECT_TRUE(StoreTest::SwapLog::lines().front().contains(QStringLiteral("cut off after %1 of").arg(step)))
-                    << StoreTest::SwapLog::lines().front().toStdString();
+                ASSERT_EQ(log.lines().size(), 1);
+                EXPECT_TRUE(log.lines().front().contains(QStringLiteral("cut off after %1 of").arg(step)))
+                    << log.lines().front().toStdString();
             }
             EXPECT_GE(steps, 3) << operation.name;
         }

@@ -144,8 +144,8 @@ TEST(SetSwap, ACutOffSwapIsFinishedByTheNextHolderOfALockOfItsSets)
             EXPECT_EQ(FileTest::digest(dir.path()),
                       StoreTest::Sorted({QStringLiteral("T/"), QStringLiteral("T/data.bin ") + Sha1("new"),
                                          QStringLiteral("T.set ") + Sha1("new set")}));
-            ASSERT_EQ(StoreTest::SwapLog::lines().size(), 1);
-            const QString line = StoreTest::SwapLog::lines().front();
+            ASSERT_EQ(log.lines().size(), 1);
+            const QString line = log.lines().front();
             EXPECT_TRUE(line.contains(QStringLiteral("cut off after %1 of its 4 renames").arg(step)))
                 << line.toStdString();
         }

@@ -6,6 +6,7 @@
 // next store must leave nothing of the killed one behind.
 
 #include "Keel/OperatingSystem/PartFiles.h"
+#include "Keel/tests/OutputCapture.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -272,31 +273,14 @@ inline bool CutOffAt(int step, const std::function<void()>& work)
     return WIFSIGNALED(status);
 }
 
-// The warnings that swaps of sets log (category "brindle.keel.setswap") while it lives.
-class SwapLog
+// The warnings that swaps of sets log while it lives.
+class SwapLog : public CategoryLog
 {
 public:
     SwapLog()
+        : CategoryLog("brindle.keel.setswap")
     {
-        lines().clear();
-        m_previous = qInstallMessageHandler(&SwapLog::take);
     }
-    ~SwapLog() { qInstallMessageHandler(m_previous); }
-    SwapLog(const SwapLog&) = delete;
-    SwapLog& operator=(const SwapLog&) = delete;
-    static QStringList& lines()
-    {
-        static QStringList taken;
-        return taken;
-    }
-
-private:
-    static void take(QtMsgType, const QMessageLogContext& context, const QString& message)
-    {
-        if (QLatin1String(context.category) == QLatin1String("brindle.keel.setswap"))
-            lines() << message;
-    }
-    QtMessageHandler m_previous;
 };
 
 } // namespace StoreTest
