@@ -631,16 +631,13 @@ TEST(BufferLibReader, PlaneScalarFieldsTakeTheUnitsTheUnitTableGivesThem)
             file.AppendSection(7, Bytes()
                                       .U64(file.Append(Bytes().I32(0).U8(1).U8(0)))
                                       .U64(file.Append(Bytes().I32(0).U8(0).U8(1))));
-        const Bytes scale = ScaleRecord("2 0", "K", "t");
         Bytes table = Bytes().I32(1);
         for (const float value : {5.0f, 6.0f})
             table.U64(file.Append(Bytes()
                                       .I32(1)
                                       .Text("t")
                                       .U8(0)
-                                      .I32(std::int64_t(scale.size()))
-                                      .Append(scale)
-                                      .U8(0)
+                                      .Append(ScalarScale("2 0", "K", "t"))
                                       .I32(-3)
                                       .I32(0)
                                       .Append(Floats({value, value}))));

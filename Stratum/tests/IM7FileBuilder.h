@@ -352,9 +352,9 @@ inline Bytes ComponentHead(int type, const std::string& name)
 }
 
 // A scale of a scalar record: its size, the scale record and a closing zero.
-inline Bytes ScalarScale(const std::string& numbers, const std::string& unit)
+inline Bytes ScalarScale(const std::string& numbers, const std::string& unit, const std::string& description = "")
 {
-    const Bytes record = ScaleRecord(numbers, unit);
+    const Bytes record = ScaleRecord(numbers, unit, description);
     Bytes b;
     b.I32(std::int64_t(record.size())).Append(record).U8(0);
     return b;
