@@ -413,21 +413,14 @@ TEST(StoreBufferLibFile, FramesOfDifferentSizesNeedTheFeatureFlag)
     ExpectSameImport(buffer, path, "frames of their own sizes");
 }
 
-// The tag list at slot 0: (type, data) in file order up to the end record.
+// The tags of the extended header, their data as bytes.
 std::vector<std::pair<std::int32_t, QByteArray>> Tags(const QByteArray& bytes)
 {
     std::vector<std::pair<std::int32_t, QByteArray>> tags;
-    qsizetype at = qsizetype(Slot(bytes, 0));
-    for (;;) {
-        const auto type = At<std::int32_t>(bytes, at);
-        const auto length = At<std::int32_t>(bytes, at + 4);
-        if (type == 0) {
-            EXPECT_EQ(length, 0);
-            return tags;
-        }
-        tags.emplace_back(type, bytes.mid(at + 8, length));
-        at += 8 + length;
-    }
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.constData());
+    for (const auto& [type, text] : im7test::ExtendedHeaderTags({data, std::size_t(bytes.size())}))
+        tags.emplace_back(type, QByteArray::fromStdString(text));
+    return tags;
 }
 
 TEST(StoreBufferLibFile, ExtendedHeaderRecords)
