@@ -18,7 +18,7 @@ import pytest
 
 from brindle.io.particles import read_particles, write_particles
 from brindle.types.scale import Scale
-from processes import child_environment
+from processes import child_environment, run_python
 
 PATIENCE = 120
 ENV = child_environment()
@@ -201,8 +201,7 @@ def run_as_owner(folder, script, *arguments):
     user = {"user": 65534, "group": 65534, "extra_groups": []} if os.geteuid() == 0 else {}
     if user and not all(os.stat(above).st_mode & stat.S_IXOTH for above in folders_above(folder)):
         pytest.skip("the temporary folder is not reachable by another user")
-    done = subprocess.run([sys.executable, "-c", script, *arguments], env=ENV, capture_output=True, text=True,
-                          timeout=PATIENCE, cwd=folder, **user)
+    done = run_python(script, *arguments, cwd=folder, timeout=PATIENCE, **user)
     if os.geteuid() == 0 and "ModuleNotFoundError" in done.stderr:
         pytest.skip("the package is not readable by another user")
     return done
