@@ -1034,9 +1034,8 @@ TEST(IM7Writer, WhatTheFileWouldNotGiveBackIsRefusedNamingIt)
         ExportBuffer(make().get(), path, {});
         const std::vector<std::uint8_t> old = FileBytes(path);
         const QString refusal = QString::fromUtf8(c.refusal);
-        const QString found = AttributeRefusedByExport(buffer.get(), path).isEmpty()
-                                  ? TypedScalarRefusedByExport(buffer.get(), path, {})
-                                  : AttributeRefusedByExport(buffer.get(), path);
+        const QString attribute = AttributeRefusedByExport(buffer.get(), path);
+        const QString found = attribute.isEmpty() ? TypedScalarRefusedByExport(buffer.get(), path, {}) : attribute;
         EXPECT_EQ(found, refusal);
         if (refusal.isEmpty()) {
             ExportBuffer(buffer.get(), path, {});
