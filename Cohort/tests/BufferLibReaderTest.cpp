@@ -299,12 +299,9 @@ TEST(BufferLibReader, ExtendedHeaderEntriesGoToTheFramesTheirNumbersName)
 // Array tags give back their elements bit for bit, infinities and NaN among them.
 TEST(BufferLibReader, ArrayEntriesKeepTheirElementsAsStored)
 {
-    Bytes tags;
-    for (const EdgeValueArray& array : EdgeValueArrays())
-        tags.Append(array.TagBytes());
     QTemporaryDir dir;
-    SetApi::LoadBufferLibFile reader(WriteFile(dir, "edges.im7", PlainFile(HeaderFields{}, Words({1, 2, 3, 4}), tags)),
-                                     false, true);
+    SetApi::LoadBufferLibFile reader(
+        WriteFile(dir, "edges.im7", PlainFile(HeaderFields{}, Words({1, 2, 3, 4}), EdgeValueArrayTags())), false, true);
     ASSERT_TRUE(reader.isValid()) << reader.error().toStdString();
     const DataObjects::Attributes& global = reader.attributes().global;
     auto bytesOf = [](const auto& values) {

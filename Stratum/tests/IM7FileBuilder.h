@@ -613,6 +613,15 @@ inline std::vector<EdgeValueArray> EdgeValueArrays()
             {"Words2D", 16, 2, 2, words},      {"Doubles2D", 17, 4, 2, doubles}};
 }
 
+// The tags of all the edge-value arrays, one after the other.
+inline Bytes EdgeValueArrayTags()
+{
+    Bytes tags;
+    for (const EdgeValueArray& array : EdgeValueArrays())
+        tags.Append(array.TagBytes());
+    return tags;
+}
+
 // Tags of the names that readers take as instructions or make into others, for a file of three
 // frames, with the edge-value arrays and texts that only the UTF-8 tag holds whole.
 inline Bytes ReservedNameTags()
@@ -625,9 +634,7 @@ inline Bytes ReservedNameTags()
     tags.Append(StringTag("Overlay", "1,2")).Append(StringTag("TS:note", "x"));
     tags.Append(StringTag("Note", "a")).Append(StringTag("Note", std::string("a\0b", 3), 19));
     tags.Append(StringTag("_Comment", "\xe6\xb8\xa9", 19));
-    for (const EdgeValueArray& array : EdgeValueArrays())
-        tags.Append(array.TagBytes());
-    return tags;
+    return tags.Append(EdgeValueArrayTags());
 }
 
 // The smallest file: one 2 x 2 unsigned-short frame of the values 1, 2, 3, 4.
