@@ -66,12 +66,15 @@ inline Bytes MaskFile(int slot, const Bytes& section)
     return file.Finish();
 }
 
-// A frame-bound typed-scalar record of one frame and plane, unpacked, whose five scales are alike.
+// A typed-scalar record of one plane, unpacked, whose five scales are alike: of one frame and bound
+// to the frames unless told otherwise.
 inline Bytes ScalarRecord(const std::string& name, int code, int width, int height, const Bytes& values,
-                          const std::string& numbers = "1 0", const std::string& unit = "px")
+                          const std::string& numbers = "1 0", const std::string& unit = "px", int frames = 1,
+                          bool frameBound = true)
 {
     Bytes record;
-    record.I32(width).I32(height).I32(1).I32(1).I32(1).I32(code).I32(std::int64_t(name.size())).Text(name).U8(0);
+    record.I32(width).I32(height).I32(1).I32(frames).I32(frameBound ? 1 : 0).I32(code);
+    record.I32(std::int64_t(name.size())).Text(name).U8(0);
     for (int i = 0; i < 5; ++i)
         record.Append(ScalarScale(numbers, unit));
     return record.Append(values);

@@ -299,12 +299,9 @@ TEST(BufferLibReader, ExtendedHeaderEntriesGoToTheFramesTheirNumbersName)
 // Array tags give back their elements bit for bit, infinities and NaN among them.
 TEST(BufferLibReader, ArrayEntriesKeepTheirElementsAsStored)
 {
-    Bytes tags;
-    for (const EdgeValueArray& array : EdgeValueArrays())
-        tags.Append(array.TagBytes());
     QTemporaryDir dir;
-    SetApi::LoadBufferLibFile reader(WriteFile(dir, "edges.im7", PlainFile(HeaderFields{}, Words({1, 2, 3, 4}), tags)),
-                                     false, true);
+    SetApi::LoadBufferLibFile reader(
+        WriteFile(dir, "edges.im7", PlainFile(HeaderFields{}, Words({1, 2, 3, 4}), EdgeValueArrayTags())), false, true);
     ASSERT_TRUE(reader.isValid()) << reader.error().toStdString();
     const DataObjects::Attributes& global = reader.attributes().global;
     auto bytesOf = [](const auto& values) {
@@ -631,16 +628,13 @@ TEST(BufferLibReader, PlaneScalarFieldsTakeTheUnitsTheUnitTableGivesThem)
             file.AppendSection(7, Bytes()
                                       .U64(file.Append(Bytes().I32(0).U8(1).U8(0)))
                                       .U64(file.Append(Bytes().I32(0).U8(0).U8(1))));
-        const Bytes scale = ScaleRecord("2 0", "K", "t");
         Bytes table = Bytes().I32(1);
         for (const float value : {5.0f, 6.0f})
             table.U64(file.Append(Bytes()
                                       .I32(1)
                                       .Text("t")
                                       .U8(0)
-                                      .I32(std::int64_t(scale.size()))
-                                      .Append(scale)
-                                      .U8(0)
+                                      .Append(ScalarScale("2 0", "K", "t"))
                                       .I32(-3)
                                       .I32(0)
                                       .Append(Floats({value, value}))));

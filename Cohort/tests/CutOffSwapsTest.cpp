@@ -21,14 +21,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <random>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace cut_off_swaps_test_file {
@@ -160,34 +157,6 @@ const std::vector<Operation>& Operations()
     return operations;
 }
 
-int killStep = -1;
-
-void KillAtStep(int step)
-{
-    if (step == killStep)
-        ::raise(SIGKILL);
-}
-
-// Whether the operation, run in a child that kills itself at the step, was cut off there.
-bool CutOffAt(int step, const std::function<void()>& run)
-{
-    killStep = step;
-    const pid_t child = ::fork();
-    if (child == 0) {
-        FS::SetSwapStepHook(&KillAtStep);
-        try {
-            run();
-        } catch (...) {
-            ::_exit(2);
-        }
-        ::_exit(0);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << "the operation failed";
-    return WIFSIGNALED(status);
-}
-
 class CutOffSwaps : public testing::Test
 {
 protected:
@@ -227,16 +196,16 @@ TEST_F(CutOffSwaps, EveryStepOfEverySwapIsFinishedByTheNextOneThatMeetsTheSets)
                 SCOPED_TRACE(std::string(operation.name) + ", cut off after step " + std::to_string(step) + ", then "
                              + way);
                 const QString folder = caseFolder(operation);
-                if (!CutOffAt(step, [&] { operation.run(folder); }))
+                if (!StoreTest::CutOffAt(step, [&] { operation.run(folder); }))
                     break;
                 ++steps;
                 const StoreTest::SwapLog log;
                 next(folder);
                 operation.expectDone(folder);
                 EXPECT_EQ(StoreTest::PartsIn(folder), QStringList());
-                ASSERT_EQ(StoreTest::SwapLog::lines().size(), 1);
-                EXPECT_TRUE(StoreTest::SwapLog::lines().front().contains(QStringLiteral("cut off after %1 of").arg(step)))
-                    << StoreTest::SwapLog::lines().front().toStdString();
+                ASSERT_EQ(log.lines().size(), 1);
+                EXPECT_TRUE(log.lines().front().contains(QStringLiteral("cut off after %1 of").arg(step)))
+                    << log.lines().front().toStdString();
             }
             EXPECT_GE(steps, 3) << operation.name;
         }

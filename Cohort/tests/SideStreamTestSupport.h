@@ -7,6 +7,7 @@
 #include "Keel/I_AttributesSink.h"
 #include "Keel/tests/ExceptionTestSupport.h"
 #include "Keel/tests/FullDiskTestSupport.h"
+#include "Keel/tests/OutputCapture.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -127,33 +128,13 @@ using FullDiskTest::ChildOutcome;
 using FullDiskTest::WriteWithFileSizeLimit;
 
 // The warnings of the side-stream writers while the object lives.
-class CapturedWarnings
+class CapturedWarnings : public CategoryLog
 {
 public:
     CapturedWarnings()
+        : CategoryLog("Cohort.SideStreams")
     {
-        Lines().clear();
-        m_previous = qInstallMessageHandler(&Handler);
     }
-    ~CapturedWarnings() { qInstallMessageHandler(m_previous); }
-    CapturedWarnings(const CapturedWarnings&) = delete;
-    CapturedWarnings& operator=(const CapturedWarnings&) = delete;
-
-    QStringList lines() const { return Lines(); }
-
-private:
-    static QStringList& Lines()
-    {
-        static QStringList lines;
-        return lines;
-    }
-    static void Handler(QtMsgType, const QMessageLogContext& context, const QString& message)
-    {
-        if (context.category && QByteArray(context.category) == "Cohort.SideStreams")
-            Lines().push_back(message);
-    }
-
-    QtMessageHandler m_previous;
 };
 
 inline QStringList Folder::Entries() const

@@ -413,21 +413,14 @@ TEST(StoreBufferLibFile, FramesOfDifferentSizesNeedTheFeatureFlag)
     ExpectSameImport(buffer, path, "frames of their own sizes");
 }
 
-// The tag list at slot 0: (type, data) in file order up to the end record.
+// The tags of the extended header, their data as bytes.
 std::vector<std::pair<std::int32_t, QByteArray>> Tags(const QByteArray& bytes)
 {
     std::vector<std::pair<std::int32_t, QByteArray>> tags;
-    qsizetype at = qsizetype(Slot(bytes, 0));
-    for (;;) {
-        const auto type = At<std::int32_t>(bytes, at);
-        const auto length = At<std::int32_t>(bytes, at + 4);
-        if (type == 0) {
-            EXPECT_EQ(length, 0);
-            return tags;
-        }
-        tags.emplace_back(type, bytes.mid(at + 8, length));
-        at += 8 + length;
-    }
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.constData());
+    for (const auto& [type, text] : im7test::ExtendedHeaderTags({data, std::size_t(bytes.size())}))
+        tags.emplace_back(type, QByteArray::fromStdString(text));
+    return tags;
 }
 
 TEST(StoreBufferLibFile, ExtendedHeaderRecords)
@@ -728,17 +721,11 @@ TEST(StoreBufferLibFile, GlobalTypedScalarsAreReadPastAndTheFramesFieldsKeptWhol
     FileAssembler file(Header(header));
     file.Append(Words({1, 2, 3, 4}));
     file.AppendSection(0, DefaultExtendedHeader(2));
-    Bytes list = Bytes().I32(2);
-    // Sizes, frames and the apply flag, type, name, five scales, values.
-    list.I32(3).I32(1).I32(1).I32(1).I32(0).I32(-3).I32(1).Text("g").U8(0);
-    for (int i = 0; i < 5; ++i)
-        list.Append(ScalarScale("1 0", "g"));
-    list.Append(Floats({7, 8, 9}));
-    list.I32(2).I32(1).I32(1).I32(2).I32(1).I32(-3).I32(1).Text("f").U8(0);
-    for (int i = 0; i < 5; ++i)
-        list.Append(ScalarScale("1 0", "f"));
-    list.Append(Floats({1.5f, 2.5f, 3.5f, 4.5f}));
-    file.AppendSection(3, list);
+    // A global record of one frame, then one bound to the two frames.
+    file.AppendSection(3, Bytes()
+                              .I32(2)
+                              .Append(ScalarRecord("g", -3, 3, 1, Floats({7, 8, 9}), "1 0", "g", 1, false))
+                              .Append(ScalarRecord("f", -3, 2, 1, Floats({1.5f, 2.5f, 3.5f, 4.5f}), "1 0", "f", 2)));
     // Component 2 is the second record, behind the pixels (1) and the global record.
     file.AppendSection(6, Bytes().I32(1).I32(2).Append(ScalarScale("2 0", "f")).Append(ScalarScale("3 0", "f")));
     QTemporaryDir dir;

@@ -2,6 +2,7 @@
 // file that stands where a folder belongs, and onto a disk that fills. Every store road fails at
 // once, and its message names the path that the caller gave with the system's reason, never the
 // hidden part that a store writes beside its target.
+#include "ParticleSetStoreSupport.h"
 #include "RecordingTestSupport.h"
 
 #include "Cohort/BufferStreamWriter.h"
@@ -21,7 +22,6 @@
 #include "Stratum/I_FrameImage.h"
 #include "Tessera/ImageBuffer.h"
 #include "Tessera/Object3D.h"
-#include "Tessera/ParticleField.h"
 #include "Tessera/ScatterPlot.h"
 #include "Tessera/XYPlotList.h"
 
@@ -42,16 +42,6 @@ using SetApi::I_Set;
 // What each road stores: enough bytes that a disk filling behind the set's own files fails it in
 // its data.
 constexpr unsigned Items = 2000;
-
-std::unique_ptr<DataObjects::ParticleField> Field()
-{
-    auto field = std::make_unique<DataObjects::ParticleField>(1, 1, 0);
-    std::vector<DataObjects::Particle> rows;
-    for (unsigned p = 0; p < Items; ++p)
-        rows.emplace_back(float(p), 1.0f, 2.0f, 3.0f);
-    field->AppendParticlesToSnapshot(0, 0, rows.data(), rows.size(), {});
-    return field;
-}
 
 // Pixels that no codec packs into a few bytes.
 unsigned short Pixel(unsigned k)
@@ -120,7 +110,7 @@ struct Road
 const std::vector<Road>& Roads()
 {
     static const std::vector<Road> roads = {
-        {"particle set", [](const QString& path) { SetApi::C_ParticleFieldSet::Store(path, *Field(), 0); }, {}},
+        {"particle set", [](const QString& path) { SetApi::C_ParticleFieldSet::Store(path, *ParticleSetStore::Field(Items), 0); }, {}},
         {"buffer set",
          [](const QString& path) {
              SetApi::C_Set set(path, QStringLiteral("T"), I_Set::SET_TYPE_IMAGE);

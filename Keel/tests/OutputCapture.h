@@ -94,3 +94,47 @@ private:
     bool m_finished = false;
     QString m_text;
 };
+
+// Collects the messages logged in one category while the object lives; logs of other categories
+// nested inside it collect their own.
+class CategoryLog
+{
+public:
+    explicit CategoryLog(const char* category)
+        : m_category(category)
+        , m_outer(innermost())
+    {
+        innermost() = this;
+        m_previousHandler = qInstallMessageHandler(&CategoryLog::collect);
+    }
+
+    ~CategoryLog()
+    {
+        qInstallMessageHandler(m_previousHandler);
+        innermost() = m_outer;
+    }
+
+    CategoryLog(const CategoryLog&) = delete;
+    CategoryLog& operator=(const CategoryLog&) = delete;
+
+    QStringList lines() const { return m_lines; }
+
+private:
+    static CategoryLog*& innermost()
+    {
+        static CategoryLog* log = nullptr;
+        return log;
+    }
+
+    static void collect(QtMsgType, const QMessageLogContext& context, const QString& message)
+    {
+        for (CategoryLog* log = innermost(); log; log = log->m_outer)
+            if (context.category && QByteArray(context.category) == log->m_category)
+                log->m_lines << message;
+    }
+
+    QByteArray m_category;
+    CategoryLog* m_outer;
+    QtMessageHandler m_previousHandler = nullptr;
+    QStringList m_lines;
+};

@@ -16,7 +16,6 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
-#include <functional>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -45,29 +44,6 @@ QString Sha1(const QByteArray& bytes)
 bool PlainRename(const QString& from, const QString& to)
 {
     return QDir().rename(from, to);
-}
-
-// The step of a swap at which the child kills itself.
-int killStep = -1;
-
-void KillAtStep(int step)
-{
-    if (step == killStep)
-        ::raise(SIGKILL);
-}
-
-// Runs `work` in a child process, which must be killed before it ends.
-void RunKilled(const std::function<void()>& work)
-{
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        work();
-        ::_exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the swap was not cut off";
 }
 
 // Readers of a set hold its lock together, in threads and processes; a swap waits until the last
@@ -154,13 +130,11 @@ TEST(SetSwap, ACutOffSwapIsFinishedByTheNextHolderOfALockOfItsSets)
             const std::vector<FS::SetSwap::Step> steps = {
                 {target, discarded}, {target + set, discarded + set}, {source, target}, {source + set, target + set}};
             const QStringList sets = variant.twoSets ? QStringList{target, source} : QStringList{target};
-            killStep = step;
-            RunKilled([&] {
-                FS::SetSwapStepHook(&KillAtStep);
+            ASSERT_TRUE(StoreTest::CutOffAt(step, [&] {
                 FS::SetSwap swap(sets);
                 QString failed;
                 swap.run(steps, discarded, &PlainRename, failed);
-            });
+            })) << "the swap was not cut off";
             const StoreTest::SwapLog log;
             const QString notice = variant.twoSets ? source : target;
             if (variant.byReader)
@@ -170,8 +144,8 @@ TEST(SetSwap, ACutOffSwapIsFinishedByTheNextHolderOfALockOfItsSets)
             EXPECT_EQ(FileTest::digest(dir.path()),
                       StoreTest::Sorted({QStringLiteral("T/"), QStringLiteral("T/data.bin ") + Sha1("new"),
                                          QStringLiteral("T.set ") + Sha1("new set")}));
-            ASSERT_EQ(StoreTest::SwapLog::lines().size(), 1);
-            const QString line = StoreTest::SwapLog::lines().front();
+            ASSERT_EQ(log.lines().size(), 1);
+            const QString line = log.lines().front();
             EXPECT_TRUE(line.contains(QStringLiteral("cut off after %1 of its 4 renames").arg(step)))
                 << line.toStdString();
         }
@@ -191,7 +165,7 @@ TEST(SetSwap, AFailedSwapCutOffWhileItPutsBackIsPutBack)
         WriteSet(part, "new");
         const QStringList before = FileTest::digest(dir.path());
         const QString discarded = FS::DiscardedPath(target);
-        RunKilled([&] {
+        ASSERT_TRUE(StoreTest::CutOffAt(StoreTest::NoSwapStep, [&] {
             int calls = 0;
             const auto rename = [&](const QString& from, const QString& to) {
                 ++calls;
@@ -209,7 +183,7 @@ TEST(SetSwap, AFailedSwapCutOffWhileItPutsBackIsPutBack)
                       {part, target},
                       {part + QStringLiteral(".set"), target + QStringLiteral(".set")}},
                      discarded, rename, failed);
-        });
+        })) << "the swap was not cut off";
         EXPECT_NE(FileTest::digest(dir.path()), before);
         { const FS::SwapLock reader(target, FS::LockMode::Shared); }
         EXPECT_EQ(FileTest::digest(dir.path()), before);
@@ -227,13 +201,11 @@ TEST(SetSwap, AJournalIsFollowedOnlyWithinItsSetsAndFromItsUser)
     QDir().mkpath(outside);
     const QString discarded = FS::DiscardedPath(target);
     const auto cutOff = [&](const std::vector<FS::SetSwap::Step>& steps) {
-        killStep = 0;
-        RunKilled([&] {
-            FS::SetSwapStepHook(&KillAtStep);
+        ASSERT_TRUE(StoreTest::CutOffAt(0, [&] {
             FS::SetSwap swap({target});
             QString failed;
             swap.run(steps, discarded, &PlainRename, failed);
-        });
+        })) << "the swap was not cut off";
     };
     cutOff({{target, discarded}, {outside, dir.filePath(QStringLiteral("moved"))}});
     const QStringList before = FileTest::digest(dir.path());

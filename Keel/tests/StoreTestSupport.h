@@ -6,6 +6,7 @@
 // next store must leave nothing of the killed one behind.
 
 #include "Keel/OperatingSystem/PartFiles.h"
+#include "Keel/tests/OutputCapture.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -226,31 +227,60 @@ inline void ExpectKilledStoresLeaveOldOrNewAndNoParts(const QString& folder,
     EXPECT_GT(leftBehind, 0) << "no kill left a part behind";
 }
 
-// The warnings that swaps of sets log (category "brindle.keel.setswap") while it lives.
-class SwapLog
+// The step of a swap at which the child of `CutOffAt` kills itself.
+inline int& KillStep()
+{
+    static int step = -1;
+    return step;
+}
+
+inline void KillAtStep(int step)
+{
+    if (step == KillStep())
+        ::raise(SIGKILL);
+}
+
+// The step for `CutOffAt` whose child sets no hook on the swap's steps: its work kills itself.
+constexpr int NoSwapStep = -1;
+
+// Whether the work, run in a child that kills itself with SIGKILL after the swap's step given, was
+// cut off there; false when it ran to its end. Work that throws ends the child with a code of its
+// own, which fails the test rather than passing for a cut-off.
+inline bool CutOffAt(int step, const std::function<void()>& work)
+{
+    KillStep() = step;
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ADD_FAILURE() << "no child process to cut off";
+        return false;
+    }
+    if (child == 0) {
+        if (step != NoSwapStep)
+            RTE::FileSystem::SetSwapStepHook(&KillAtStep);
+        try {
+            work();
+        } catch (...) {
+            ::_exit(2);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child) {
+        ADD_FAILURE() << "the child that was cut off was not waited for";
+        return false;
+    }
+    EXPECT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << "the operation failed";
+    return WIFSIGNALED(status);
+}
+
+// The warnings that swaps of sets log while it lives.
+class SwapLog : public CategoryLog
 {
 public:
     SwapLog()
+        : CategoryLog("brindle.keel.setswap")
     {
-        lines().clear();
-        m_previous = qInstallMessageHandler(&SwapLog::take);
     }
-    ~SwapLog() { qInstallMessageHandler(m_previous); }
-    SwapLog(const SwapLog&) = delete;
-    SwapLog& operator=(const SwapLog&) = delete;
-    static QStringList& lines()
-    {
-        static QStringList taken;
-        return taken;
-    }
-
-private:
-    static void take(QtMsgType, const QMessageLogContext& context, const QString& message)
-    {
-        if (QLatin1String(context.category) == QLatin1String("brindle.keel.setswap"))
-            lines() << message;
-    }
-    QtMessageHandler m_previous;
 };
 
 } // namespace StoreTest

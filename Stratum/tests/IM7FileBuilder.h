@@ -12,8 +12,10 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace im7test {
@@ -168,6 +170,39 @@ inline Bytes DefaultExtendedHeader(int frames = 1, const Bytes& extraTags = Byte
     b.Append(extraTags);
     b.Append(Tag(5, Bytes())).Append(Tag(11, Bytes())).Append(Tag(12, Bytes())).Append(Tag(0, Bytes()));
     return b;
+}
+
+// The tags of a file's extended header, found at slot 0 of its closing offset table: (type, data)
+// in file order, up to the empty end record, which is left out. A file that does not hold them
+// whole before its offset table throws.
+inline std::vector<std::pair<std::int32_t, std::string>> ExtendedHeaderTags(std::span<const std::uint8_t> file)
+{
+    auto read = [&](std::size_t at, auto value) {
+        std::memcpy(&value, file.data() + at, sizeof value);
+        return value;
+    };
+    if (file.size() < 256)
+        throw std::runtime_error("no offset table: the file has " + std::to_string(file.size()) + " bytes");
+    const std::size_t end = file.size() - 256;
+    std::uint64_t at = read(end, std::uint64_t());
+    std::vector<std::pair<std::int32_t, std::string>> tags;
+    for (;;) {
+        if (at > end || end - at < 8)
+            throw std::runtime_error("a tag head at " + std::to_string(at) + " runs past the tags' end");
+        const std::int32_t type = read(std::size_t(at), std::int32_t());
+        const std::int32_t length = read(std::size_t(at) + 4, std::int32_t());
+        at += 8;
+        if (length < 0 || std::uint64_t(length) > end - at)
+            throw std::runtime_error("the tag of type " + std::to_string(type) + " at " + std::to_string(at - 8)
+                                     + " has a length of " + std::to_string(length) + " past the tags' end");
+        if (type == 0) {
+            if (length != 0)
+                throw std::runtime_error("the end record has a length of " + std::to_string(length));
+            return tags;
+        }
+        tags.emplace_back(type, std::string(reinterpret_cast<const char*>(file.data() + at), std::size_t(length)));
+        at += std::uint64_t(length);
+    }
 }
 
 inline std::unique_ptr<RTE::I_Compression> Codec(const std::string& name)
@@ -352,9 +387,9 @@ inline Bytes ComponentHead(int type, const std::string& name)
 }
 
 // A scale of a scalar record: its size, the scale record and a closing zero.
-inline Bytes ScalarScale(const std::string& numbers, const std::string& unit)
+inline Bytes ScalarScale(const std::string& numbers, const std::string& unit, const std::string& description = "")
 {
-    const Bytes record = ScaleRecord(numbers, unit);
+    const Bytes record = ScaleRecord(numbers, unit, description);
     Bytes b;
     b.I32(std::int64_t(record.size())).Append(record).U8(0);
     return b;
@@ -578,6 +613,15 @@ inline std::vector<EdgeValueArray> EdgeValueArrays()
             {"Words2D", 16, 2, 2, words},      {"Doubles2D", 17, 4, 2, doubles}};
 }
 
+// The tags of all the edge-value arrays, one after the other.
+inline Bytes EdgeValueArrayTags()
+{
+    Bytes tags;
+    for (const EdgeValueArray& array : EdgeValueArrays())
+        tags.Append(array.TagBytes());
+    return tags;
+}
+
 // Tags of the names that readers take as instructions or make into others, for a file of three
 // frames, with the edge-value arrays and texts that only the UTF-8 tag holds whole.
 inline Bytes ReservedNameTags()
@@ -590,9 +634,7 @@ inline Bytes ReservedNameTags()
     tags.Append(StringTag("Overlay", "1,2")).Append(StringTag("TS:note", "x"));
     tags.Append(StringTag("Note", "a")).Append(StringTag("Note", std::string("a\0b", 3), 19));
     tags.Append(StringTag("_Comment", "\xe6\xb8\xa9", 19));
-    for (const EdgeValueArray& array : EdgeValueArrays())
-        tags.Append(array.TagBytes());
-    return tags;
+    return tags.Append(EdgeValueArrayTags());
 }
 
 // The smallest file: one 2 x 2 unsigned-short frame of the values 1, 2, 3, 4.

@@ -729,9 +729,7 @@ TEST(IM7Reader, ArrayTags)
 // files and in the older ones.
 TEST(IM7Reader, ArrayTagsKeepTheirElementsAsStored)
 {
-    Bytes tags;
-    for (const EdgeValueArray& array : EdgeValueArrays())
-        tags.Append(array.TagBytes());
+    const Bytes tags = EdgeValueArrayTags();
     OldHeaderFields older;
     for (const Bytes& file : {SingleBlockFile(HeaderFields{}, Words({1, 2, 3, 4}), tags),
                               OldFile(older, Words({1, 2, 3, 4}), tags)}) {

@@ -916,24 +916,6 @@ TEST(IM7Writer, AttributesThatWouldReadBackAsOthersAreRefused)
     EXPECT_EQ(folder.Entries().size(), n) << "no part file is left";
 }
 
-// The tags of a written IM7 file, from the position of its extended header in the offset table.
-std::vector<std::pair<std::int32_t, std::string>> WrittenTags(const QString& path)
-{
-    const std::vector<std::uint8_t> bytes = FileBytes(path);
-    std::uint64_t at = 0;
-    std::memcpy(&at, bytes.data() + bytes.size() - 256, sizeof at);
-    std::vector<std::pair<std::int32_t, std::string>> tags;
-    for (;;) {
-        std::int32_t head[2];
-        std::memcpy(head, bytes.data() + at, sizeof head);
-        at += sizeof head;
-        tags.emplace_back(head[0], std::string(reinterpret_cast<const char*>(bytes.data() + at), std::size_t(head[1])));
-        at += std::uint64_t(head[1]);
-        if (head[0] == 0)
-            return tags;
-    }
-}
-
 // Texts come back whole from every file type: a NUL, characters outside Latin-1, an empty text,
 // in an attribute of the buffer or a frame and in the comment, time and date, which the files
 // hold in places of their own.
@@ -972,9 +954,10 @@ TEST(IM7Writer, TextsComeBackWhole)
     dynamic_cast<I_Attribute<QString>&>(*buffer->CreateAttribute("Gain", AT_STRING)).Set(values[0]);
     dynamic_cast<I_Attribute<QString>&>(*buffer->CreateAttribute("_Time", AT_STRING)).Set(values[3]);
     ExportBuffer(buffer.get(), folder.Path("tags.im7"), {});
-    const auto tags = WrittenTags(folder.Path("tags.im7"));
+    const auto tags = ExtendedHeaderTags(FileBytes(folder.Path("tags.im7")));
     const auto gain = std::find(tags.begin(), tags.end(), std::pair<std::int32_t, std::string>(6, "Gain=a"));
     ASSERT_NE(gain, tags.end());
+    ASSERT_NE(std::next(gain), tags.end());
     EXPECT_EQ(*std::next(gain), (std::pair<std::int32_t, std::string>(19, std::string("Gain=a\0b", 8))));
     EXPECT_NE(std::find(tags.begin(), tags.end(),
                         std::pair<std::int32_t, std::string>(11, QStringLiteral("caf\u00e9").toUtf8().toStdString())),
@@ -1051,9 +1034,8 @@ TEST(IM7Writer, WhatTheFileWouldNotGiveBackIsRefusedNamingIt)
         ExportBuffer(make().get(), path, {});
         const std::vector<std::uint8_t> old = FileBytes(path);
         const QString refusal = QString::fromUtf8(c.refusal);
-        const QString found = AttributeRefusedByExport(buffer.get(), path).isEmpty()
-                                  ? TypedScalarRefusedByExport(buffer.get(), path, {})
-                                  : AttributeRefusedByExport(buffer.get(), path);
+        const QString attribute = AttributeRefusedByExport(buffer.get(), path);
+        const QString found = attribute.isEmpty() ? TypedScalarRefusedByExport(buffer.get(), path, {}) : attribute;
         EXPECT_EQ(found, refusal);
         if (refusal.isEmpty()) {
             ExportBuffer(buffer.get(), path, {});

@@ -11,3 +11,10 @@ class BytesPath(os.PathLike):
 
     def __fspath__(self):
         return self.path
+
+
+# The kinds of path in bytes that the calls take, by the name that a test case shows.
+BYTES_PATH_KINDS = {
+    "bytes": os.fsencode,
+    "os.PathLike of bytes": BytesPath,
+}

@@ -11,7 +11,9 @@ def child_environment():
     return {**os.environ, "PYTHONPATH": os.pathsep.join(os.path.abspath(p) for p in sys.path if p)}
 
 
-def run_python(code):
-    """Runs code in a fresh interpreter with the test's import path; returns the process."""
-    return subprocess.run([sys.executable, "-c", code], env=child_environment(), capture_output=True, text=True,
-                          timeout=60)
+def run_python(code, *arguments, cwd=None, timeout=60, **kwargs):
+    """Runs code in a fresh interpreter with the test's import path, the arguments as its argv, in
+    the folder cwd; returns the finished process, its output caught as text. Other keywords go to
+    subprocess.run."""
+    return subprocess.run([sys.executable, "-c", code, *arguments], env=child_environment(), cwd=cwd,
+                          capture_output=True, text=True, timeout=timeout, **kwargs)

@@ -11,17 +11,13 @@ import pytest
 
 from brindle.io.glean import glean
 from brindle.io.inscribe import inscribe
-from path_kinds import BytesPath
+from path_kinds import BYTES_PATH_KINDS
 
 IMAGE = np.arange(12, dtype=np.uint16).reshape(3, 4)
 
 
 
-PATH_KINDS = {
-    "bytes": os.fsencode,
-    "pathlib.Path": Path,
-    "os.PathLike of bytes": BytesPath,
-}
+PATH_KINDS = {**BYTES_PATH_KINDS, "pathlib.Path": Path}
 
 
 @pytest.mark.parametrize("call", ["glean", "inscribe"])

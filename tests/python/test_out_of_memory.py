@@ -4,8 +4,6 @@ address space is capped a few MiB above what it holds once its input is ready.""
 
 import ctypes
 import os
-import subprocess
-import sys
 import textwrap
 
 import numpy as np
@@ -14,7 +12,7 @@ import pytest
 from brindle.io.inscribe import inscribe
 from brindle.io.particles import write_particles
 from brindle.types.particles import particle_t
-from processes import child_environment
+from processes import run_python
 
 # The address sanitizer reserves its shadow memory up front and ends the process when a
 # capped address space refuses it more.
@@ -81,14 +79,7 @@ CALLS = ["glean", "glean uncompressed", "inscribe", "inscribe uncompressed", "in
 @pytest.mark.parametrize("call", CALLS)
 def test_a_call_without_memory_raises_memory_error(folder, call):
     script = textwrap.dedent(CHILD).format(side=SIDE, particles=PARTICLES, room=ROOM)
-    result = subprocess.run(
-        [sys.executable, "-c", script, call],
-        cwd=folder,
-        env=child_environment(),
-        capture_output=True,
-        text=True,
-        timeout=120,
-    )
+    result = run_python(script, call, cwd=folder, timeout=120)
     assert result.returncode == 0, result.stderr
     assert result.stdout.startswith("MemoryError: "), result.stdout
     assert not list(folder.glob("new*"))

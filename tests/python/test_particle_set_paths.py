@@ -9,7 +9,7 @@ import re
 import pytest
 
 from brindle.io.particles import read_particles, write_particles
-from path_kinds import BytesPath
+from path_kinds import BYTES_PATH_KINDS
 
 FIELD = {"times": [0.0, 1.0, 2.0], "particles": [[(0, 0, 0, 1)], [], [(1, 2, 3, 4)]]}
 DECOY = {"times": [0.0], "particles": [[]]}
@@ -132,7 +132,7 @@ def test_a_set_is_written_where_a_read_of_the_same_path_finds_it(tmp_path, monke
 
 
 @pytest.mark.parametrize("call", ["read_particles", "write_particles"])
-@pytest.mark.parametrize("kind", [os.fsencode, BytesPath], ids=["bytes", "os.PathLike of bytes"])
+@pytest.mark.parametrize("kind", BYTES_PATH_KINDS.values(), ids=BYTES_PATH_KINDS.keys())
 def test_a_path_in_bytes_names_the_set_its_text_names(tmp_path, kind, call):
     path = str(tmp_path / "Messung ä")
     if call == "read_particles":

@@ -6,7 +6,7 @@ from pathlib import Path
 import pytest
 
 import brindle_probe
-from path_kinds import BytesPath
+from path_kinds import BYTES_PATH_KINDS
 
 
 @pytest.fixture
@@ -58,7 +58,7 @@ def test_a_path_that_names_no_set_is_refused_with_runtime_error(tmp_path, entrie
 
 
 
-@pytest.mark.parametrize("kind", [os.fsencode, BytesPath], ids=["bytes", "os.PathLike of bytes"])
+@pytest.mark.parametrize("kind", BYTES_PATH_KINDS.values(), ids=BYTES_PATH_KINDS.keys())
 def test_a_path_in_bytes_names_the_set_its_text_names(data_set, kind):
     assert brindle_probe.set_path(kind(str(data_set))) == str(data_set)
 

@@ -3,7 +3,6 @@ once: a read gets the old field or the new one whole, never a failure on a set t
 on disk; a field read before a store keeps giving the set it opened; every store of five processes
 succeeds; and stores over a read-only set of the owner or over a link leave nothing hidden behind."""
 
-import hashlib
 import os
 import shutil
 import stat
@@ -17,29 +16,11 @@ import numpy as np
 import pytest
 
 from brindle.io.particles import read_particles, write_particles
-from brindle.types.scale import Scale
-from processes import child_environment
+from particle_fields import digest, field
+from processes import child_environment, run_python
 
 PATIENCE = 120
 ENV = child_environment()
-
-
-def field(blocks, seed):
-    """A field whose every block has its own time, particles and scalar values."""
-    return {"times": [seed + 0.25 * b for b in range(blocks)],
-            "particles": [np.full((40 + 7 * b, 4), seed * 10 + b, np.float32) for b in range(blocks)],
-            "scalar_scales": {"d": Scale()},
-            "scalars": {"d": [np.arange(40 + 7 * b, dtype=np.float32) + seed for b in range(blocks)]}}
-
-
-def digest(read):
-    """The times, particles and scalar values of every block of a field read, block after block."""
-    h = hashlib.sha1(np.asarray(read.times()).tobytes())
-    for b in range(len(read)):
-        block = read[b]
-        h.update(block.particles.tobytes())
-        h.update(block.scalars["d"].tobytes())
-    return h.hexdigest()
 
 
 def read_digest(path):
@@ -50,9 +31,9 @@ def read_digest(path):
 
 
 READER = """
-import sys, time, hashlib
-import numpy as np
+import sys, time
 from brindle.io.particles import read_particles
+from particle_fields import digest
 path, seconds, whole = sys.argv[1], float(sys.argv[2]), set(sys.argv[3:])
 reads = mixed = failed = 0
 end = time.monotonic() + seconds
@@ -60,12 +41,9 @@ while time.monotonic() < end:
     try:
         with read_particles(path) as read:
             read[0].particles
-            h = hashlib.sha1(np.asarray(read.times()).tobytes())
-            for b in range(len(read)):
-                h.update(read[b].particles.tobytes())
-                h.update(read[b].scalars["d"].tobytes())
+            h = digest(read)
         reads += 1
-        mixed += h.hexdigest() not in whole
+        mixed += h not in whole
     except Exception:
         failed += 1
 print(reads, mixed, failed)
@@ -73,11 +51,10 @@ print(reads, mixed, failed)
 
 WRITER = """
 import sys, time
-import numpy as np
-from brindle.types.scale import Scale
 from brindle.io.particles import write_particles
+from particle_fields import field
 path, seconds = sys.argv[1], float(sys.argv[2])
-fields = [{key: value for key, value in f.items()} for f in ({fields})]
+fields = [field(blocks, seed) for blocks, seed in {fields}]
 end = time.monotonic() + seconds
 round = 0
 while time.monotonic() < end:
@@ -88,12 +65,8 @@ print(round)
 
 
 def writer_script(*fields):
-    blocks = ", ".join(f"dict(times=[{s} + 0.25 * b for b in range({n})], "
-                       f"particles=[np.full((40 + 7 * b, 4), {s} * 10 + b, np.float32) for b in range({n})], "
-                       f"scalar_scales={{'d': Scale()}}, "
-                       f"scalars={{'d': [np.arange(40 + 7 * b, dtype=np.float32) + {s} for b in range({n})]}})"
-                       for n, s in fields)
-    return WRITER.replace("{fields}", blocks + ",")
+    """A child that stores the fields of the (blocks, seed) pairs in turn."""
+    return WRITER.replace("{fields}", repr(fields))
 
 
 def test_readers_see_the_old_or_the_new_field_whole_while_a_writer_replaces_it(tmp_path):
@@ -114,8 +87,9 @@ def test_readers_see_the_old_or_the_new_field_whole_while_a_writer_replaces_it(t
         end = time.monotonic() + seconds
         while time.monotonic() < end:
             try:
+                h = read_digest(path)
                 reads += 1
-                mixed += read_digest(path) not in whole
+                mixed += h not in whole
             except Exception:
                 failed += 1
         tallies.append((reads, mixed, failed))
@@ -201,8 +175,7 @@ def run_as_owner(folder, script, *arguments):
     user = {"user": 65534, "group": 65534, "extra_groups": []} if os.geteuid() == 0 else {}
     if user and not all(os.stat(above).st_mode & stat.S_IXOTH for above in folders_above(folder)):
         pytest.skip("the temporary folder is not reachable by another user")
-    done = subprocess.run([sys.executable, "-c", script, *arguments], env=ENV, capture_output=True, text=True,
-                          timeout=PATIENCE, cwd=folder, **user)
+    done = run_python(script, *arguments, cwd=folder, timeout=PATIENCE, **user)
     if os.geteuid() == 0 and "ModuleNotFoundError" in done.stderr:
         pytest.skip("the package is not readable by another user")
     return done

@@ -19,7 +19,7 @@ from brindle.io.particles import read_particles, write_particles
 from brindle.types.frame import vec2c
 from brindle.types.particles import particle_t
 from brindle.types.scale import Scale
-from processes import child_environment
+from processes import child_environment, run_python
 
 THREADS = 8
 ROUNDS = 3
@@ -296,6 +296,5 @@ def test_calls_of_an_exit_handler_run_while_daemon_threads_wait_for_the_end(tmp_
         "    threading.Thread(target=run, args=(n,), daemon=True).start()\n"
         "while min(calls) < 2:\n"
         "    threading.Event().wait(0.001)\n")
-    done = subprocess.run([sys.executable, "-c", child, str(tmp_path)], env=child_environment(), capture_output=True,
-                          text=True, timeout=PATIENCE)
+    done = run_python(child, str(tmp_path), timeout=PATIENCE)
     assert (done.returncode, done.stderr, done.stdout) == (0, "", "7 5\n")

@@ -56,6 +56,10 @@ cdef extern from "lock_probe.h" namespace "brindle::probe":
     int lock_held_in_last_call "brindle::probe::lockHeldInLastCall.load" ()
 
 
+cdef extern from "Stratum/DataType.h" namespace "BufferApi":
+    size_t GetDataTypeSize(E_DataType type)
+
+
 cdef extern from "Tessera/ParticleFieldMemoryManager.h":
     bint particle_memory_active "DataObjects::ParticleFieldMemoryManager::m_memoryManagerActive"
     unsigned long long particle_memory_limit "DataObjects::ParticleFieldMemoryManager::m_maximumMemoryOfSnapshots"
@@ -424,7 +428,7 @@ cdef object imported_attributes(const AttributeMap& attributes):
 
 
 cdef bytes element_bytes(I_PlaneBase* plane):
-    return plane_bytes(plane[0], {1: 1, 2: 4, 3: 8, 4: 4, 5: 4, 6: 4, 7: 2}.get(<int>plane.GetDataType(), 0))
+    return plane_bytes(plane[0], GetDataTypeSize(plane.GetDataType()))
 
 
 def imported_contents(path):
