@@ -96,13 +96,10 @@ constexpr GeometricKind kindOf<RotateCcw90VMirror>()
 // Eight pixels of a row, in one vector register.
 using Lanes = unsigned short __attribute__((vector_size(16)));
 
-template <bool Reverse>
 Lanes loadLanes(const unsigned short* pixels)
 {
     Lanes lanes;
     std::memcpy(&lanes, pixels, sizeof lanes);
-    if constexpr (Reverse)
-        lanes = __builtin_shufflevector(lanes, lanes, 7, 6, 5, 4, 3, 2, 1, 0);
     return lanes;
 }
 
@@ -111,40 +108,28 @@ void storeLanes(unsigned short* pixels, Lanes lanes)
     std::memcpy(pixels, &lanes, sizeof lanes);
 }
 
-// The eight rows of eight pixels that start at in, inStep apart (each read backwards when
-// Reverse), written column by column as the rows that start at out, outStep apart.
-template <bool Reverse>
-void turnBlock(const unsigned short* in, std::ptrdiff_t inStep, unsigned short* out, std::size_t outStep)
+// The eight rows of eight pixels that start at in, inStep apart, written column by column as
+// the rows that start at out, outStep apart.
+void turnBlock(const unsigned short* in, std::ptrdiff_t inStep, unsigned short* out, std::ptrdiff_t outStep)
 {
-    const Lanes r0 = loadLanes<Reverse>(in), r1 = loadLanes<Reverse>(in + inStep),
-                r2 = loadLanes<Reverse>(in + 2 * inStep), r3 = loadLanes<Reverse>(in + 3 * inStep),
-                r4 = loadLanes<Reverse>(in + 4 * inStep), r5 = loadLanes<Reverse>(in + 5 * inStep),
-                r6 = loadLanes<Reverse>(in + 6 * inStep), r7 = loadLanes<Reverse>(in + 7 * inStep);
-    // Pairs of rows interleaved by pixels, then by pairs of pixels, then by halves.
-    const Lanes a0 = __builtin_shufflevector(r0, r1, 0, 8, 1, 9, 2, 10, 3, 11),
-                a1 = __builtin_shufflevector(r0, r1, 4, 12, 5, 13, 6, 14, 7, 15),
-                a2 = __builtin_shufflevector(r2, r3, 0, 8, 1, 9, 2, 10, 3, 11),
-                a3 = __builtin_shufflevector(r2, r3, 4, 12, 5, 13, 6, 14, 7, 15),
-                a4 = __builtin_shufflevector(r4, r5, 0, 8, 1, 9, 2, 10, 3, 11),
-                a5 = __builtin_shufflevector(r4, r5, 4, 12, 5, 13, 6, 14, 7, 15),
-                a6 = __builtin_shufflevector(r6, r7, 0, 8, 1, 9, 2, 10, 3, 11),
-                a7 = __builtin_shufflevector(r6, r7, 4, 12, 5, 13, 6, 14, 7, 15);
-    const Lanes b0 = __builtin_shufflevector(a0, a2, 0, 1, 8, 9, 2, 3, 10, 11),
-                b1 = __builtin_shufflevector(a0, a2, 4, 5, 12, 13, 6, 7, 14, 15),
-                b2 = __builtin_shufflevector(a1, a3, 0, 1, 8, 9, 2, 3, 10, 11),
-                b3 = __builtin_shufflevector(a1, a3, 4, 5, 12, 13, 6, 7, 14, 15),
-                b4 = __builtin_shufflevector(a4, a6, 0, 1, 8, 9, 2, 3, 10, 11),
-                b5 = __builtin_shufflevector(a4, a6, 4, 5, 12, 13, 6, 7, 14, 15),
-                b6 = __builtin_shufflevector(a5, a7, 0, 1, 8, 9, 2, 3, 10, 11),
-                b7 = __builtin_shufflevector(a5, a7, 4, 5, 12, 13, 6, 7, 14, 15);
-    storeLanes(out, __builtin_shufflevector(b0, b4, 0, 1, 2, 3, 8, 9, 10, 11));
-    storeLanes(out + outStep, __builtin_shufflevector(b0, b4, 4, 5, 6, 7, 12, 13, 14, 15));
-    storeLanes(out + 2 * outStep, __builtin_shufflevector(b1, b5, 0, 1, 2, 3, 8, 9, 10, 11));
-    storeLanes(out + 3 * outStep, __builtin_shufflevector(b1, b5, 4, 5, 6, 7, 12, 13, 14, 15));
-    storeLanes(out + 4 * outStep, __builtin_shufflevector(b2, b6, 0, 1, 2, 3, 8, 9, 10, 11));
-    storeLanes(out + 5 * outStep, __builtin_shufflevector(b2, b6, 4, 5, 6, 7, 12, 13, 14, 15));
-    storeLanes(out + 6 * outStep, __builtin_shufflevector(b3, b7, 0, 1, 2, 3, 8, 9, 10, 11));
-    storeLanes(out + 7 * outStep, __builtin_shufflevector(b3, b7, 4, 5, 6, 7, 12, 13, 14, 15));
+    std::array<Lanes, 8> rows;
+#pragma GCC unroll 8
+    for (std::ptrdiff_t i = 0; i < 8; ++i)
+        rows[i] = loadLanes(in + i * inStep);
+    // Three rounds of interleaving row i with row i + 4, pixel by pixel, transpose the block;
+    // unrolled, as GCC keeps the loops otherwise.
+#pragma GCC unroll 3
+    for (int round = 0; round < 3; ++round) {
+        const std::array<Lanes, 8> last = rows;
+#pragma GCC unroll 4
+        for (std::size_t i = 0; i < 4; ++i) {
+            rows[2 * i] = __builtin_shufflevector(last[i], last[i + 4], 0, 8, 1, 9, 2, 10, 3, 11);
+            rows[2 * i + 1] = __builtin_shufflevector(last[i], last[i + 4], 4, 12, 5, 13, 6, 14, 7, 15);
+        }
+    }
+#pragma GCC unroll 8
+    for (std::ptrdiff_t i = 0; i < 8; ++i)
+        storeLanes(out + i * outStep, rows[i]);
 }
 
 // Output row r gathers input column (FlipX ? W - 1 - r : r); output column c input row
@@ -166,14 +151,16 @@ FrameData turned(const FrameData& frame)
     const std::size_t blockRows = width - width % block;
     const std::size_t blockColumns = height - height % block;
     const std::ptrdiff_t rowStep = FlipY ? -std::ptrdiff_t(width) : std::ptrdiff_t(width);
+    const std::ptrdiff_t outStep = FlipX ? -std::ptrdiff_t(height) : std::ptrdiff_t(height);
     for (std::size_t r0 = 0; r0 < blockRows; r0 += tile) {
         const std::size_t r1 = std::min(r0 + tile, blockRows);
         for (std::size_t c0 = 0; c0 < blockColumns; c0 += tile) {
             const std::size_t c1 = std::min(c0 + tile, blockColumns);
             for (std::size_t r = r0; r < r1; r += block)
                 for (std::size_t c = c0; c < c1; c += block)
-                    turnBlock<FlipX>(source + row(c) * width + (FlipX ? column(r + block - 1) : r), rowStep,
-                                     target + r * height + c, height);
+                    // Rows read forwards from the last column hold the turned rows in reverse order.
+                    turnBlock(source + row(c) * width + (FlipX ? column(r + block - 1) : r), rowStep,
+                              target + (FlipX ? r + block - 1 : r) * height + c, outStep);
         }
     }
     for (std::size_t r = 0; r < width; ++r)

@@ -180,15 +180,10 @@ def particle_rows(folder, rounds):
              ("numpy.save", theirs, list(zip(arrays, targets)), fresh)], rounds)
 
 
-def buffer_files(folder):
-    """The files that many_files.stack stacks, in its order."""
-    return sorted(os.path.join(folder, name) for name in os.listdir(folder) if name.endswith(".im7"))
-
-
 def numpy_stack(folder, offset):
     """The stack of many_files.stack, of numpy.fromfile tasks that read the same files and
     view their pixel bytes."""
-    paths = buffer_files(folder)
+    paths = many_files.buffer_files(folder)
 
     def pixels(path):
         data = np.fromfile(path, dtype=np.uint8)
@@ -207,7 +202,7 @@ def pixel_offset(path, image):
 
 
 def dask_rows(folder, images, rounds):
-    paths = buffer_files(folder)
+    paths = many_files.buffer_files(folder)
     offset = pixel_offset(paths[0], images[0])
     ours = many_files.stack(folder)
     theirs = numpy_stack(folder, offset)

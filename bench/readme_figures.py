@@ -93,17 +93,14 @@ def pack_table(out):
     return {int(pack): (float(ratio), float(peak)) for pack, ratio, peak in rows}
 
 
-def read_table(out):
+def read_table(out, _):
+    """The figure of bench_im7_read and of bench_buffer_lib_read, which print the same table."""
     table = pack_table(out)
     packed = {pack: ratio for pack, (ratio, _) in table.items() if pack != 0}
     fastest, slowest = min(packed, key=packed.get), max(packed, key=packed.get)
     peaks = [peak for _, peak in table.values()]
     return (f"unpacked {x(table[0][0])}x, packed {x(packed[fastest])}x (pack {fastest}) to {x(packed[slowest])}x "
             f"(pack {slowest}); peak {x(min(peaks))}x to {x(max(peaks))}x the plane")
-
-
-def im7_read(out, _):
-    return read_table(out)
 
 
 def im7_write(out, _):
@@ -291,10 +288,6 @@ def trace_read(out, _):
     pairs = number(r"^pairs f64\s+[\d.]+\s+[\d.]+\s+[\d.]+\s+([\d.]+)", out)
     return (f"best of {rounds}: raw {x(float(raw.group(1)))}x `fread`, {x(float(raw.group(2)))}x `fread` and loop; "
             f"pairs {x(pairs)}x `fread`")
-
-
-def buffer_lib_read(out, _):
-    return read_table(out)
 
 
 def file_set_load(out, _):
@@ -578,7 +571,7 @@ F = "FOLDER"
 # In the order of the README's benchmark table.
 BENCHMARKS = [
     Benchmark("bench_codecs", codecs),
-    Benchmark("bench_im7_read", im7_read, folder=True),
+    Benchmark("bench_im7_read", read_table, folder=True),
     Benchmark("bench_im7_write", im7_write, folder=True),
     Benchmark("bench_plane_statistics", plane_statistics),
     Benchmark("bench_convert_values", convert_values),
@@ -601,7 +594,7 @@ BENCHMARKS = [
     Benchmark("bench_frame_corrections", frame_corrections),
     Benchmark("bench_collection_readers", collection_readers, folder=True),
     Benchmark("bench_trace_read", trace_read, [F, "3"], [F, "1"], folder=True),
-    Benchmark("bench_buffer_lib_read", buffer_lib_read, folder=True),
+    Benchmark("bench_buffer_lib_read", read_table, folder=True),
     Benchmark("bench_file_set_load", file_set_load, [F, "10000", "20"], [F, "200", "1"], folder=True),
     Benchmark("bench_stream_set_read", stream_set_read, [F, "7"], [F, "1"], folder=True),
     Benchmark("bench_multi_set_copy", multi_set_copy, [F, "3", "100"], [F, "1", "4"], folder=True),

@@ -76,8 +76,6 @@ python=/usr/bin/python3
 [ -x "$source_dir/.venv/bin/python" ] && python=$source_dir/.venv/bin/python
 export PYTHONPATH=$build/python${PYTHONPATH:+:$PYTHONPATH}
 
-status=0
 "$python" "$source_dir/bench/readme_figures.py" --build "$build" --data "$work" --python "$python" \
   --logs "$build/readme_figures/$(date +%Y%m%d-%H%M%S)" --build-temporary "${TMPDIR:-/tmp}" \
-  ${options[@]+"${options[@]}"} || status=$?
-exit $status
+  ${options[@]+"${options[@]}"}

@@ -72,7 +72,7 @@ inline void raiseLibraryError()
     } catch (const std::underflow_error& e) {
         setPythonError(PyExc_ArithmeticError, e.what());
     } catch (const std::exception& e) {
-        // RTE::Exception::what makes its text anew on every call: the text is taken once.
+        // RTE::Exception::what makes its Latin-1 text on the first call and keeps it.
         const char* message = e.what();
         setPythonError(isOutOfMemoryMessage(message) ? PyExc_MemoryError : PyExc_RuntimeError, message);
     } catch (...) {

@@ -9,7 +9,6 @@
 #include "Cohort/ParticleFieldSet.h"
 
 #include "Keel/DummyActivityControl.h"
-#include "Keel/OperatingSystem/PartFiles.h"
 #include "Tessera/Particle.h"
 #include "Tessera/ParticleField.h"
 #include "Tessera/ParticleFieldMemoryManager.h"
@@ -21,7 +20,6 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
-#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -42,16 +40,11 @@ inline const DataObjects::ParticleField* loadParticleField(SetApi::C_ParticleFie
     return set.LoadParticleField(control, nullptr).get();
 }
 
-// The opened set, owned by the caller, with its field loaded: its ".set" file and the files of the
-// field are one read of the set, the old one or the new one should a store replace it meanwhile.
+// The opened set, owned by the caller. Its load reads the field and, should a store have replaced
+// the set since, the ".set" file as one read of the set, the old one or the new one.
 inline SetApi::C_ParticleFieldSet* openParticleFieldSet(const QString& path)
 {
-    return RTE::FileSystem::ReadSetWhole(path, [&path] {
-               std::unique_ptr<SetApi::C_ParticleFieldSet> set = SetApi::C_ParticleFieldSet::Open(path);
-               loadParticleField(*set);
-               return set;
-           })
-        .release();
+    return SetApi::C_ParticleFieldSet::Open(path).release();
 }
 
 inline void checkSnapshot(const DataObjects::ParticleField& field, std::uint64_t block, std::uint64_t snapshot)

@@ -65,6 +65,12 @@ def _check_snapshot(particles, owner):
                          "x, y, z, intensity")
 
 
+def _one_value_per_particle(values):
+    """Whether the values of a scalar can hold one value per particle: they have a length, and
+    an array of them is 1-D."""
+    return hasattr(values, "__len__") and not (isinstance(values, np.ndarray) and values.ndim != 1)
+
+
 def track_parts(track, index, pulses):
     """(start, particles, scalars) of track number index of a field of pulses per block, each
     checked for its form."""
@@ -88,7 +94,7 @@ def track_parts(track, index, pulses):
         raise TypeError(f"the scalars of track {index} must be a dict of scalar name to values, "
                         f"got {type(scalars).__name__}")
     for name, values in scalars.items():
-        if not hasattr(values, "__len__") or isinstance(values, np.ndarray) and values.ndim != 1:
+        if not _one_value_per_particle(values):
             raise ValueError(f"scalar {name!r} of track {index} is {reprlib.repr(values)}, not one value per "
                              "particle of the track")
     return start, particles, scalars
@@ -133,7 +139,7 @@ def pulses_per_block(times):
 
 
 def _check_values(name, values, owner):
-    if not hasattr(values, "__len__") or isinstance(values, np.ndarray) and values.ndim != 1:
+    if not _one_value_per_particle(values):
         raise ValueError(f"scalar {name!r} has {reprlib.repr(values)} in 'scalars' for {owner}; it holds one value "
                          f"per particle of {owner}")
 
