@@ -325,21 +325,12 @@ void CheckAttribute(const I_AttributeBase& attribute, const std::string& tagName
                                   + QStringLiteral(" not allowed for IM7 export."));
 }
 
-// The comment, date and time, which the file holds in tags of their own.
-bool IsOwnTagAttribute(const std::string& name)
-{
-    const std::string& comment = Attr::comment;
-    const std::string& date = Attr::date;
-    const std::string& time = Attr::time;
-    return name == comment || name == date || name == time;
-}
-
 // Buffer attributes that get no tag of their own: the comment, date and time, and what bears a
 // typed scalar's name but arrays, which come back as the arrays they are.
 bool SkippedBufferAttribute(const I_AttributeBase& attribute)
 {
     const std::string& name = attribute.GetName();
-    return IsOwnTagAttribute(name)
+    return IM7::IsOwnTagAttribute(name)
         || (StartsWith(name, TypedScalarPrefix) && !dynamic_cast<const I_AttributePlane*>(&attribute));
 }
 
@@ -1306,10 +1297,11 @@ QString AttributeRefusal(const I_Buffer* buffer, const IM7::AttributeTagFile& fi
         return IM7::AttributeTagRefusal(name, frame, kind, text ? text->Get() : QString(), file);
     };
     for (const auto& [name, attribute] : buffer->GetAttributes()) {
-        if (IsOwnTagAttribute(name)) {
-            if (!dynamic_cast<const I_Attribute<QString>*>(attribute))
-                return IM7::AttributeLeftOutRefusal(
-                    name, -1, file.format, QStringLiteral("the file holds it as a text in a place of its own"));
+        if (IM7::IsOwnTagAttribute(name)) {
+            if (QString why = IM7::OwnTagAttributeRefusal(
+                    name, dynamic_cast<const I_Attribute<QString>*>(attribute) != nullptr, file.format);
+                !why.isEmpty())
+                return why;
             continue;
         }
         if (QString why = refusal(*attribute, -1); !why.isEmpty())

@@ -512,6 +512,22 @@ bool OwnTagGivesBack(std::int32_t type, const QString& value)
     return type != TagComment || QString::fromLatin1(value.toLatin1()) == value;
 }
 
+bool IsOwnTagAttribute(const std::string& name)
+{
+    const std::string& comment = Attr::comment;
+    const std::string& date = Attr::date;
+    const std::string& time = Attr::time;
+    return name == comment || name == date || name == time;
+}
+
+QString OwnTagAttributeRefusal(const std::string& name, bool text, const QString& format)
+{
+    if (text)
+        return {};
+    return AttributeLeftOutRefusal(name, -1, format,
+                                   QStringLiteral("the file holds it as a text in a place of its own"));
+}
+
 std::string TagText(const std::vector<char>& data)
 {
     return std::string(data.data(), ::strnlen(data.data(), data.size()));

@@ -162,6 +162,11 @@ TextTagData TextTags(const std::string& name, const QString& value);
 // attribute after it.
 std::string OwnTagData(std::int32_t type, const QString& value);
 bool OwnTagGivesBack(std::int32_t type, const QString& value);
+// The buffer attributes that have those tags: the comment, date and time.
+bool IsOwnTagAttribute(const std::string& name);
+// The refusal of a buffer attribute of such a name that is no text, which its tag cannot hold;
+// empty for a text.
+QString OwnTagAttributeRefusal(const std::string& name, bool text, const QString& format);
 
 // The text of a tag up to its first NUL.
 std::string TagText(const std::vector<char>& data);
