@@ -233,10 +233,9 @@ QString ObjectAttributeRefusal(const DataObjects::Variant& object, bool planeWis
                     return why;
                 continue;
             }
-            AttributeTagKind kind = TagOf(attribute, frame < 0);
-            // A global scalar of a typed scalar's name is left out like a text of that name.
-            if (kind == AttributeTagKind::None && scalar)
-                kind = AttributeTagKind::Text;
+            // A scalar is a text tag; a global one of a typed scalar's name, which gets none, is left out
+            // like a text of that name.
+            const AttributeTagKind kind = scalar ? AttributeTagKind::Text : TagOf(attribute, frame < 0);
             const QString text = scalar ? attribute.value.toString() : QString();
             if (QString why = AttributeTagRefusal(attribute.name, frame, kind, text, file); !why.isEmpty())
                 return why;
