@@ -1228,12 +1228,10 @@ void ValidateBufferForIM7(const I_Buffer* buffer, bool planeTable, bool olderFor
         RTE_VERIFY(!stored.empty(), QStringLiteral("Can't store a scalarfield without name."));
         if (!planeTable)
             continue;
+        // TypedScalarNameRefusal has refused a frame that lacks it.
         for (unsigned f = 0; f < analysis.frameCount; ++f) {
             const I_Frame& frame = *buffer->GetFrame(f);
             const int c = frame.GetComponentIndex(name);
-            if (c < 0)
-                RTE_THROW(RTE::Exception, QStringLiteral("Typed scalar of name ") + QString::fromLatin1(stored)
-                                              + QStringLiteral(" does not exist."));
             if (!IsPlaneScalarType(frame.GetComponentDataType(c)))
                 RTE_THROW(RTE::Exception, QStringLiteral("Can't store typed scalar with name ")
                                               + QString::fromLatin1(stored)
