@@ -1284,13 +1284,13 @@ QString AttributeRefusal(const I_Buffer* buffer, const IM7::AttributeTagFile& fi
                 return QString();
             // Left out like a text of such a name, whatever it holds.
             kind = IM7::AttributeTagKind::Text;
-        } else if (kind == IM7::AttributeTagKind::None && olderForm) {
-            if (const auto* array = dynamic_cast<const I_AttributePlane*>(&attribute); array && array->GetPlane()
-                && IsPlaneScalarType(array->GetPlane()->GetDataType()))
-                return IM7::AttributeLeftOutRefusal(
-                    name, frame, file.format,
-                    QStringLiteral("the older buffer files hold arrays of one row of float, int or unsigned short "
-                                   "values only"));
+        } else if (kind == IM7::AttributeTagKind::None && olderForm
+                   && WrittenTagKind(attribute, false) == IM7::AttributeTagKind::Array) {
+            // An array that only the newer files hold.
+            return IM7::AttributeLeftOutRefusal(
+                name, frame, file.format,
+                QStringLiteral("the older buffer files hold arrays of one row of float, int or unsigned short "
+                               "values only"));
         }
         return IM7::AttributeTagRefusal(name, frame, kind, text ? text->Get() : QString(), file);
     };
