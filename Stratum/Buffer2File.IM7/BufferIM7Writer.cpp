@@ -446,6 +446,14 @@ std::vector<std::string> ReadBackComponents(int bufferFormat, bool masks, const 
     return names;
 }
 
+bool AnyFrameHasMask(const I_Buffer& buffer)
+{
+    for (unsigned f = 0; f < buffer.GetNumberOfFrames(); ++f)
+        if (buffer.GetFrame(f)->HasMask())
+            return true;
+    return false;
+}
+
 class Writer
 {
 public:
@@ -458,7 +466,6 @@ public:
 
 private:
     I_Frame& Frame(unsigned f) const { return *m_buffer.GetFrame(f); }
-    bool AnyMask() const;
     void WritePlaneTable();
     void WriteVectorPlanes(unsigned f, unsigned z, std::vector<std::uint64_t>& table, std::size_t perEntry);
     const std::uint8_t* MaskBytes(unsigned f, unsigned z, I_PlaneBase*& plane) const;
@@ -486,14 +493,6 @@ private:
     bool m_masks = false;
     OffsetTable m_table{};
 };
-
-bool Writer::AnyMask() const
-{
-    for (unsigned f = 0; f < m_buffer.GetNumberOfFrames(); ++f)
-        if (Frame(f).HasMask())
-            return true;
-    return false;
-}
 
 void Writer::Write()
 {
@@ -543,7 +542,7 @@ void Writer::Write()
 
     m_table[EntryExtendedHeader] = Position(m_file);
     WriteExtendedHeader(&m_buffer, m_file, false);
-    m_masks = AnyMask();
+    m_masks = AnyFrameHasMask(m_buffer);
     if (m_masks)
         WriteMasks();
     WriteTypedScalars();
@@ -1265,10 +1264,7 @@ IM7::AttributeTagFile AttributeTagFileOf(const I_Buffer* buffer, bool olderForm,
     file.format = format;
     file.preferredDisplayMode = buffer->GetAttribute(Attr::preferredDisplayMode) != nullptr;
     // Beside masks in a table of planes the reader makes no masks of its own.
-    bool masks = false;
-    for (unsigned f = 0; f < buffer->GetNumberOfFrames() && !masks; ++f)
-        masks = buffer->GetFrame(f)->HasMask();
-    file.replaceByZeroKept = file.frameReplaceByZeroKept = !olderForm && planeTable && masks;
+    file.replaceByZeroKept = file.frameReplaceByZeroKept = !olderForm && planeTable && AnyFrameHasMask(*buffer);
     return file;
 }
 
