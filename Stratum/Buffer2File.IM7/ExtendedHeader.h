@@ -143,7 +143,8 @@ const std::vector<ReservedAttributeName>& ReservedAttributeNames();
 QString AttributeTagRefusal(const std::string& name, int frame, AttributeTagKind kind, const QString& text,
                             const AttributeTagFile& file);
 
-// The refusal of an attribute that a writer leaves out of the file, saying why.
+// The refusal of an attribute, worded as those of AttributeTagRefusal, saying why: the writers give
+// it for an attribute that they leave out of the file.
 QString AttributeLeftOutRefusal(const std::string& name, int frame, const QString& format, const QString& why);
 
 // The data of the text tags that give a text attribute back under the stored name: the Latin-1
