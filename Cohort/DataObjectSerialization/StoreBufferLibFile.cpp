@@ -162,18 +162,13 @@ bool ChangesInLatin1(const QString& text)
     return QString::fromLatin1(text.toLatin1()) != text;
 }
 
-bool IsOwnTag(const std::string& name)
-{
-    return name == std::string(Attr::comment) || name == std::string(Attr::date) || name == std::string(Attr::time);
-}
-
 // What the attribute block writes for an attribute: a text tag for a scalar, an array tag for a
 // list; nothing for values of other kinds, for global scalars of typed scalars' names and for the
 // global comment, date and time, which have tags of their own.
 AttributeTagKind TagOf(const DataObjects::Attribute& attribute, bool global)
 {
     const std::string& name = attribute.name;
-    if (global && IsOwnTag(name))
+    if (global && IsOwnTagAttribute(name))
         return AttributeTagKind::None;
     if (attribute.value.IsScalar())
         return global && name.compare(0, 3, "TS:") == 0 ? AttributeTagKind::None : AttributeTagKind::Text;
@@ -233,16 +228,14 @@ QString ObjectAttributeRefusal(const DataObjects::Variant& object, bool planeWis
     auto refusal = [&](const DataObjects::Attributes& container, int frame) {
         for (const DataObjects::Attribute& attribute : container.toStdVector()) {
             const bool scalar = attribute.value.IsScalar();
-            if (frame < 0 && IsOwnTag(attribute.name)) {
-                if (!scalar)
-                    return AttributeLeftOutRefusal(attribute.name, frame, file.format,
-                                                   QStringLiteral("the file holds it as a text in a place of its own"));
+            if (frame < 0 && IsOwnTagAttribute(attribute.name)) {
+                if (QString why = OwnTagAttributeRefusal(attribute.name, scalar, file.format); !why.isEmpty())
+                    return why;
                 continue;
             }
-            AttributeTagKind kind = TagOf(attribute, frame < 0);
-            // A global scalar of a typed scalar's name is left out like a text of that name.
-            if (kind == AttributeTagKind::None && scalar)
-                kind = AttributeTagKind::Text;
+            // A scalar is a text tag; a global one of a typed scalar's name, which gets none, is left out
+            // like a text of that name.
+            const AttributeTagKind kind = scalar ? AttributeTagKind::Text : TagOf(attribute, frame < 0);
             const QString text = scalar ? attribute.value.toString() : QString();
             if (QString why = AttributeTagRefusal(attribute.name, frame, kind, text, file); !why.isEmpty())
                 return why;

@@ -479,6 +479,31 @@ TEST(StoreBufferLibFile, ExtendedHeaderRecords)
     EXPECT_EQ(read->GetGlobalAttributes().attributeValue("_Comment").toString(), QStringLiteral("caf\u00e9"));
 }
 
+// The file holds the global comment, date and time as texts in tags of their own: a list of
+// one of those names is refused before anything is written.
+TEST(StoreBufferLibFile, AGlobalCommentDateOrTimeThatIsNoTextIsRefused)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("own.im7"));
+    ImageBuffer<unsigned short> plain(2, 1, 1, 1, 0, true);
+    ASSERT_TRUE(Store(plain, path, 0, false));
+    const QByteArray before = ReadAll(path);
+    for (const char* name : {"_Comment", "_Date", "_Time"}) {
+        SCOPED_TRACE(name);
+        ImageBuffer<unsigned short> listed(2, 1, 1, 1, 0, true);
+        listed.GetGlobalAttributes().setAttributeValue(name, std::vector<double>{1.5, 2.5});
+        try {
+            Store(listed, path, 0, false);
+            ADD_FAILURE() << "stored";
+        } catch (const RTE::VerificationFailed& refusal) {
+            EXPECT_EQ(refusal.message(), QStringLiteral("Can't export the buffer attribute \"%1\" to IM7: the file "
+                                                        "holds it as a text in a place of its own.")
+                                             .arg(QString::fromLatin1(name)));
+        }
+        EXPECT_EQ(ReadAll(path), before);
+    }
+}
+
 TEST(StoreBufferLibFile, RgbPixelsKeepTheLowByteOfEachChannel)
 {
     QTemporaryDir dir;

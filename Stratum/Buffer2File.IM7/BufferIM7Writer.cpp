@@ -325,21 +325,12 @@ void CheckAttribute(const I_AttributeBase& attribute, const std::string& tagName
                                   + QStringLiteral(" not allowed for IM7 export."));
 }
 
-// The comment, date and time, which the file holds in tags of their own.
-bool IsOwnTagAttribute(const std::string& name)
-{
-    const std::string& comment = Attr::comment;
-    const std::string& date = Attr::date;
-    const std::string& time = Attr::time;
-    return name == comment || name == date || name == time;
-}
-
 // Buffer attributes that get no tag of their own: the comment, date and time, and what bears a
 // typed scalar's name but arrays, which come back as the arrays they are.
 bool SkippedBufferAttribute(const I_AttributeBase& attribute)
 {
     const std::string& name = attribute.GetName();
-    return IsOwnTagAttribute(name)
+    return IM7::IsOwnTagAttribute(name)
         || (StartsWith(name, TypedScalarPrefix) && !dynamic_cast<const I_AttributePlane*>(&attribute));
 }
 
@@ -455,6 +446,14 @@ std::vector<std::string> ReadBackComponents(int bufferFormat, bool masks, const 
     return names;
 }
 
+bool AnyFrameHasMask(const I_Buffer& buffer)
+{
+    for (unsigned f = 0; f < buffer.GetNumberOfFrames(); ++f)
+        if (buffer.GetFrame(f)->HasMask())
+            return true;
+    return false;
+}
+
 class Writer
 {
 public:
@@ -467,7 +466,6 @@ public:
 
 private:
     I_Frame& Frame(unsigned f) const { return *m_buffer.GetFrame(f); }
-    bool AnyMask() const;
     void WritePlaneTable();
     void WriteVectorPlanes(unsigned f, unsigned z, std::vector<std::uint64_t>& table, std::size_t perEntry);
     const std::uint8_t* MaskBytes(unsigned f, unsigned z, I_PlaneBase*& plane) const;
@@ -495,14 +493,6 @@ private:
     bool m_masks = false;
     OffsetTable m_table{};
 };
-
-bool Writer::AnyMask() const
-{
-    for (unsigned f = 0; f < m_buffer.GetNumberOfFrames(); ++f)
-        if (Frame(f).HasMask())
-            return true;
-    return false;
-}
 
 void Writer::Write()
 {
@@ -552,7 +542,7 @@ void Writer::Write()
 
     m_table[EntryExtendedHeader] = Position(m_file);
     WriteExtendedHeader(&m_buffer, m_file, false);
-    m_masks = AnyMask();
+    m_masks = AnyFrameHasMask(m_buffer);
     if (m_masks)
         WriteMasks();
     WriteTypedScalars();
@@ -1237,12 +1227,10 @@ void ValidateBufferForIM7(const I_Buffer* buffer, bool planeTable, bool olderFor
         RTE_VERIFY(!stored.empty(), QStringLiteral("Can't store a scalarfield without name."));
         if (!planeTable)
             continue;
+        // TypedScalarNameRefusal has refused a frame that lacks it.
         for (unsigned f = 0; f < analysis.frameCount; ++f) {
             const I_Frame& frame = *buffer->GetFrame(f);
             const int c = frame.GetComponentIndex(name);
-            if (c < 0)
-                RTE_THROW(RTE::Exception, QStringLiteral("Typed scalar of name ") + QString::fromLatin1(stored)
-                                              + QStringLiteral(" does not exist."));
             if (!IsPlaneScalarType(frame.GetComponentDataType(c)))
                 RTE_THROW(RTE::Exception, QStringLiteral("Can't store typed scalar with name ")
                                               + QString::fromLatin1(stored)
@@ -1276,10 +1264,7 @@ IM7::AttributeTagFile AttributeTagFileOf(const I_Buffer* buffer, bool olderForm,
     file.format = format;
     file.preferredDisplayMode = buffer->GetAttribute(Attr::preferredDisplayMode) != nullptr;
     // Beside masks in a table of planes the reader makes no masks of its own.
-    bool masks = false;
-    for (unsigned f = 0; f < buffer->GetNumberOfFrames() && !masks; ++f)
-        masks = buffer->GetFrame(f)->HasMask();
-    file.replaceByZeroKept = file.frameReplaceByZeroKept = !olderForm && planeTable && masks;
+    file.replaceByZeroKept = file.frameReplaceByZeroKept = !olderForm && planeTable && AnyFrameHasMask(*buffer);
     return file;
 }
 
@@ -1295,21 +1280,22 @@ QString AttributeRefusal(const I_Buffer* buffer, const IM7::AttributeTagFile& fi
                 return QString();
             // Left out like a text of such a name, whatever it holds.
             kind = IM7::AttributeTagKind::Text;
-        } else if (kind == IM7::AttributeTagKind::None && olderForm) {
-            if (const auto* array = dynamic_cast<const I_AttributePlane*>(&attribute); array && array->GetPlane()
-                && IsPlaneScalarType(array->GetPlane()->GetDataType()))
-                return IM7::AttributeLeftOutRefusal(
-                    name, frame, file.format,
-                    QStringLiteral("the older buffer files hold arrays of one row of float, int or unsigned short "
-                                   "values only"));
+        } else if (kind == IM7::AttributeTagKind::None && olderForm
+                   && WrittenTagKind(attribute, false) == IM7::AttributeTagKind::Array) {
+            // An array that only the newer files hold.
+            return IM7::AttributeLeftOutRefusal(
+                name, frame, file.format,
+                QStringLiteral("the older buffer files hold arrays of one row of float, int or unsigned short "
+                               "values only"));
         }
         return IM7::AttributeTagRefusal(name, frame, kind, text ? text->Get() : QString(), file);
     };
     for (const auto& [name, attribute] : buffer->GetAttributes()) {
-        if (IsOwnTagAttribute(name)) {
-            if (!dynamic_cast<const I_Attribute<QString>*>(attribute))
-                return IM7::AttributeLeftOutRefusal(
-                    name, -1, file.format, QStringLiteral("the file holds it as a text in a place of its own"));
+        if (IM7::IsOwnTagAttribute(name)) {
+            if (QString why = IM7::OwnTagAttributeRefusal(
+                    name, dynamic_cast<const I_Attribute<QString>*>(attribute) != nullptr, file.format);
+                !why.isEmpty())
+                return why;
             continue;
         }
         if (QString why = refusal(*attribute, -1); !why.isEmpty())

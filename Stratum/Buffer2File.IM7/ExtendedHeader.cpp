@@ -345,11 +345,6 @@ const std::vector<ReservedAttributeName>& ReservedAttributeNames()
 
 namespace {
 
-QString Refused(const std::string& name, int frame, const QString& format, const QString& why)
-{
-    return QStringLiteral("Can't export %1 to %2: %3.").arg(AttributeInMessage(name, frame), format, why);
-}
-
 bool Reserves(const ReservedAttributeName& row, const std::string& name, int frame, AttributeTagKind kind,
               const QString& text, const AttributeTagFile& file)
 {
@@ -405,7 +400,7 @@ bool Reserves(const ReservedAttributeName& row, const std::string& name, int fra
 
 QString AttributeLeftOutRefusal(const std::string& name, int frame, const QString& format, const QString& why)
 {
-    return Refused(name, frame, format, why);
+    return QStringLiteral("Can't export %1 to %2: %3.").arg(AttributeInMessage(name, frame), format, why);
 }
 
 QString AttributeTagRefusal(const std::string& name, int frame, AttributeTagKind kind, const QString& text,
@@ -413,15 +408,14 @@ QString AttributeTagRefusal(const std::string& name, int frame, AttributeTagKind
 {
     if (kind == AttributeTagKind::None)
         return {};
-    const QString& format = file.format;
+    auto refused = [&](const QString& why) { return AttributeLeftOutRefusal(name, frame, file.format, why); };
     const bool arrayTag = kind == AttributeTagKind::Array;
     if (name.empty())
-        return Refused(name, frame, format, QStringLiteral("a reader drops a tag without a name"));
+        return refused(QStringLiteral("a reader drops a tag without a name"));
     if (name.find('\0') != std::string::npos)
-        return Refused(name, frame, format, QStringLiteral("a reader ends a name at its first NUL"));
+        return refused(QStringLiteral("a reader ends a name at its first NUL"));
     if (!arrayTag && name.find('=') != std::string::npos)
-        return Refused(name, frame, format,
-                       QStringLiteral("a reader splits a text tag at its first \"=\", which would end the name"));
+        return refused(QStringLiteral("a reader splits a text tag at its first \"=\", which would end the name"));
     const std::string stored = frame < 0 ? name : name + std::to_string(frame);
     const AttributeTagPlace place = PlaceOfAttributeTag(stored, arrayTag, file.frameCount);
     const std::optional<ScaleAxis> axis =
@@ -440,18 +434,16 @@ QString AttributeTagRefusal(const std::string& name, int frame, AttributeTagKind
                        .arg(file.frameCount)
                        .arg(AttributeInMessage(place.name, place.frame));
         }
-        return Refused(name, frame, format,
-                       QStringLiteral("it is stored as \"%1\", %2").arg(QString::fromUtf8(stored), back));
+        return refused(QStringLiteral("it is stored as \"%1\", %2").arg(QString::fromUtf8(stored), back));
     }
     for (const ReservedAttributeName& row : ReservedAttributeNames())
         if (Reserves(row, name, frame, kind, text, file))
-            return Refused(name, frame, format, QString::fromLatin1(row.why));
+            return refused(QString::fromLatin1(row.why));
     // The writers of these files stamp the system attributes last, over a tag of the same name.
     if (file.reader != TagListReader::OlderBuffers)
         for (const auto& [systemName, value] : SetApi::SystemAttributes::Get())
             if (systemName.toLatin1().toStdString() == stored && (arrayTag || value != text))
-                return Refused(name, frame, format,
-                               QStringLiteral("the writer stamps the system attribute \"%1\" over it").arg(systemName));
+                return refused(QStringLiteral("the writer stamps the system attribute \"%1\" over it").arg(systemName));
     return {};
 }
 
@@ -510,6 +502,22 @@ bool OwnTagGivesBack(std::int32_t type, const QString& value)
     if (value.isEmpty() || value.contains(QChar(0)))
         return false;
     return type != TagComment || QString::fromLatin1(value.toLatin1()) == value;
+}
+
+bool IsOwnTagAttribute(const std::string& name)
+{
+    const std::string& comment = Attr::comment;
+    const std::string& date = Attr::date;
+    const std::string& time = Attr::time;
+    return name == comment || name == date || name == time;
+}
+
+QString OwnTagAttributeRefusal(const std::string& name, bool text, const QString& format)
+{
+    if (text)
+        return {};
+    return AttributeLeftOutRefusal(name, -1, format,
+                                   QStringLiteral("the file holds it as a text in a place of its own"));
 }
 
 std::string TagText(const std::vector<char>& data)

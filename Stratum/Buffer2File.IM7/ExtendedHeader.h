@@ -143,7 +143,8 @@ const std::vector<ReservedAttributeName>& ReservedAttributeNames();
 QString AttributeTagRefusal(const std::string& name, int frame, AttributeTagKind kind, const QString& text,
                             const AttributeTagFile& file);
 
-// The refusal of an attribute that a writer leaves out of the file, saying why.
+// The refusal of an attribute, worded as those of AttributeTagRefusal, saying why: the writers give
+// it for an attribute that they leave out of the file.
 QString AttributeLeftOutRefusal(const std::string& name, int frame, const QString& format, const QString& why);
 
 // The data of the text tags that give a text attribute back under the stored name: the Latin-1
@@ -162,6 +163,11 @@ TextTagData TextTags(const std::string& name, const QString& value);
 // attribute after it.
 std::string OwnTagData(std::int32_t type, const QString& value);
 bool OwnTagGivesBack(std::int32_t type, const QString& value);
+// The buffer attributes that have those tags: the comment, date and time.
+bool IsOwnTagAttribute(const std::string& name);
+// The refusal of a buffer attribute of such a name that is no text, which its tag cannot hold;
+// empty for a text.
+QString OwnTagAttributeRefusal(const std::string& name, bool text, const QString& format);
 
 // The text of a tag up to its first NUL.
 std::string TagText(const std::vector<char>& data);

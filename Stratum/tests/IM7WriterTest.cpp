@@ -1014,6 +1014,18 @@ TEST(IM7Writer, WhatTheFileWouldNotGiveBackIsRefusedNamingIt)
          },
          "Can't export the component \"TS:b\" of frame 1 to IM7: frame 0 lacks it, and the file holds the typed "
          "scalars of frame 0 in every frame."},
+        // A renamed component leaves frame 1 as many components as frame 0, two of one name.
+        {"im7",
+         [](I_Buffer& b) {
+             for (unsigned f = 0; f < b.GetNumberOfFrames(); ++f) {
+                 b.GetFrame(f)->AddComponent("TS:a", DT_FLOAT);
+                 b.GetFrame(f)->AddComponent("TS:b", DT_FLOAT);
+             }
+             I_Frame& second = *b.GetFrame(1);
+             second.RenameComponent(second.GetComponentIndex("TS:b"), "TS:a");
+         },
+         "Can't export the typed scalar \"TS:b\" to IM7: frame 1 lacks it, and the file holds a typed scalar in every "
+         "frame."},
     };
     Folder folder;
     int n = 0;

@@ -7,9 +7,10 @@
 # For the export alone, the pixel planes of image arrays lie on the arrays' own memory
 # (each plane holds its array): the buffer is gone before inscribe returns. Every other
 # buffer made here owns copies. The interpreter lock is held only while Python objects
-# are read or let go: the export (packing, writing, the file's replacement) runs without
-# it, so a thread that changes an array meanwhile changes what is written, as it would
-# for numpy.tofile; the buffer is deleted under it, as its planes give up their arrays.
+# are read or let go: the export (its checks, packing, writing, the file's replacement)
+# runs without it, so a thread that changes an array meanwhile changes what is written,
+# as it would for numpy.tofile; the buffer is deleted under it, as its planes give up
+# their arrays.
 cimport cython
 from libc.stdint cimport uint32_t
 from libcpp.memory cimport unique_ptr
@@ -115,17 +116,26 @@ def inscribe(input, path, *, compress=True):
     call.enter()
     cdef QString library_path = to_qstring(file_path_text(path))
     cdef unique_ptr[I_Buffer] buffer = move(encode_input(input, True))
-    refusal = from_qstring(FramesLeftOutOfExport(buffer.get(), library_path))
+    cdef QString refused
+    with nogil:
+        refused = FramesLeftOutOfExport(buffer.get(), library_path)
+    refusal = from_qstring(refused)
     if refusal:
         raise ValueError(refusal)
     cdef FileParameters parameters
     parameters[b"PackType"] = PluginParameterValue(<int>(2 if compress else 0))
-    # No read of a set gives a Python buffer its provenance: what it holds of it is the caller's.
-    refusal = intensity_scale_refusal(input) or from_qstring(
-        AttributeRefusedByExport(buffer.get(), library_path, parameters, True))
+    refusal = intensity_scale_refusal(input)
     if refusal:
         raise ValueError(refusal)
-    refusal = from_qstring(TypedScalarRefusedByExport(buffer.get(), library_path, parameters))
+    with nogil:
+        # No read of a set gives a Python buffer its provenance: what it holds of it is the caller's.
+        refused = AttributeRefusedByExport(buffer.get(), library_path, parameters, True)
+    refusal = from_qstring(refused)
+    if refusal:
+        raise ValueError(refusal)
+    with nogil:
+        refused = TypedScalarRefusedByExport(buffer.get(), library_path, parameters)
+    refusal = from_qstring(refused)
     if refusal:
         raise ValueError(refusal)
     with nogil:

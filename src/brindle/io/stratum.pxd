@@ -219,11 +219,12 @@ cdef extern from "Stratum/BufferImportExport.h" namespace "BufferApi":
     I_Buffer* ImportBuffer(const QString& path, FileParameters parameters) nogil except +raise_library_error
     void ExportBuffer(const I_Buffer* buffer, const QString& path,
                       FileParameters parameters) nogil except +raise_library_error
+    # The checks of an export, which read the buffer alone and run without the lock as well.
     # Why the file would leave frames of the buffer out; empty when it holds them all.
-    QString FramesLeftOutOfExport(const I_Buffer* buffer, const QString& path) except +raise_library_error
+    QString FramesLeftOutOfExport(const I_Buffer* buffer, const QString& path) nogil except +raise_library_error
     # Why the file would not give back an attribute as itself; empty when it gives back all.
     QString AttributeRefusedByExport(const I_Buffer* buffer, const QString& path, const FileParameters& parameters,
-                                     bint callersProvenance) except +raise_library_error
+                                     bint callersProvenance) nogil except +raise_library_error
     # Why the file can't hold the scale or the values of a typed scalar; empty when it holds them all.
     QString TypedScalarRefusedByExport(const I_Buffer* buffer, const QString& path,
-                                       const FileParameters& parameters) except +raise_library_error
+                                       const FileParameters& parameters) nogil except +raise_library_error
