@@ -33,6 +33,8 @@ constexpr std::uint64_t MostParts = 1024;
 constexpr int TriesPerNumber = 4;
 const QString SetSuffix = QStringLiteral(".set");
 
+Q_LOGGING_CATEGORY(SetSwapLog, "brindle.keel.setswap")
+
 QByteArray Native(const QString& path)
 {
     return QFile::encodeName(path);
@@ -154,9 +156,23 @@ bool RemoveLeftover(const QString& path, bool folder)
 // once leave gaps among the numbers taken.
 constexpr int DiscardedGap = 8;
 
-// Removes the old sets that swaps put under discarded names and that nobody removes any more.
+// Whether the lock file of the set holds the journal of a swap that was not finished: one that a
+// kill cut off, whose finishing failed or was refused, or whose putting back failed. What such a
+// swap moved stays where it lies, under whatever name, until the swap is finished.
+bool HoldsJournal(const QString& lock)
+{
+    struct stat status {};
+    if (::lstat(Native(lock).constData(), &status) != 0)
+        return errno != ENOENT;
+    return status.st_size > 0;
+}
+
+// Removes the old sets that swaps put under discarded names and that nobody removes any more; called
+// under the set's swap lock.
 void RemoveDiscarded(const QString& target)
 {
+    const QString lock = PartPath(target, PartKind::Lock, 0);
+    const bool unfinished = HoldsJournal(lock);
     int free = 0;
     for (std::uint64_t number = 0; number < MostParts && free < DiscardedGap; ++number) {
         const QString path = PartPath(target, PartKind::Discarded, number);
@@ -165,7 +181,11 @@ void RemoveDiscarded(const QString& target)
             continue;
         }
         free = 0;
-        if (Present(Native(path)))
+        if (unfinished)
+            qCWarning(SetSwapLog).noquote()
+                << QStringLiteral("%1 is kept: the swap lock %2 of %3 holds a swap that was not finished")
+                       .arg(path, lock, target);
+        else if (Present(Native(path)))
             RemoveLeftover(path, true);
         else
             ::unlink(Native(path + SetSuffix).constData());
@@ -527,8 +547,6 @@ SetState StateOfSet(const QString& set)
 
 namespace {
 
-Q_LOGGING_CATEGORY(SetSwapLog, "brindle.keel.setswap")
-
 std::atomic<SwapStepHook> stepHook{nullptr};
 
 void ReachedStep(int step)
@@ -873,6 +891,12 @@ bool SetSwap::run(const std::vector<Step>& steps, const QString& aside, const Re
         for (const int handle : journals)
             WriteAt(handle, DoneText(done), DoneOffset);
     };
+    // The journal of a swap that was not finished is what finishes it: no other swap writes over it.
+    for (const std::unique_ptr<SwapLock>& lock : m_locks)
+        if (lock->m_handle >= 0 && HoldsJournal(lock->m_path))
+            RTE_THROW(Exception, QStringLiteral("Can't swap the set %1: its swap lock %2 holds a swap that was not "
+                                                "finished, whose entries stay as they lie until it is")
+                                     .arg(lock->m_target, lock->m_path));
     // A swap that could not be recorded could not be finished after a kill: it does not start.
     if (!write()) {
         clear();
@@ -895,13 +919,19 @@ bool SetSwap::run(const std::vector<Step>& steps, const QString& aside, const Re
             journal.steps.push_back({planned[k].to, planned[k].from});
         journal.done = 0;
         write();
+        // From the first rename that could not be put back on, the journal stays for the next holder.
+        bool putBack = true;
         for (std::size_t k = 0; k < journal.steps.size(); ++k) {
-            if (!rename(journal.steps[k].from, journal.steps[k].to))
+            if (!rename(journal.steps[k].from, journal.steps[k].to)) {
                 qCCritical(SetSwapLog).noquote() << QStringLiteral("%1 could not be put back from %2")
                                                         .arg(journal.steps[k].to, journal.steps[k].from);
-            count(k + 1);
+                putBack = false;
+            } else if (putBack) {
+                count(k + 1);
+            }
         }
-        clear();
+        if (putBack)
+            clear();
         return false;
     }
     clear();

@@ -6,6 +6,7 @@
 #include "QStringPrinter.h"
 #include "StoreTestSupport.h"
 
+#include "Keel/Exception.h"
 #include "Keel/OperatingSystem/PartFiles.h"
 
 #include <QDir>
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -214,6 +216,79 @@ TEST(SetSwap, AFailedSwapCutOffWhileItPutsBackIsPutBack)
         { const FS::SwapLock reader(target, FS::LockMode::Shared); }
         EXPECT_EQ(FileTest::digest(dir.path()), before);
     }
+}
+
+// An old set that a swap put under a discarded name stays there while its swap is not finished:
+// neither a swap nor a store of the set removes it when the journal of the swap that put it there is
+// refused, a log line names it, and no other swap of the set starts over that journal.
+TEST(SetSwap, AnOldSetAsideStaysWhileItsSwapIsUnfinished)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("T"));
+    const QString outside = dir.filePath(QStringLiteral("notes"));
+    const QString set = QStringLiteral(".set");
+    WriteSet(target, "old");
+    QDir().mkpath(outside);
+    const QString discarded = FS::DiscardedPath(target);
+    killStep = 2;
+    RunKilled([&] {
+        FS::SetSwapStepHook(&KillAtStep);
+        FS::SetSwap swap({target});
+        QString failed;
+        swap.run({{target, discarded}, {target + set, discarded + set}, {outside, dir.filePath(QStringLiteral("moved"))}},
+                 discarded, &PlainRename, failed);
+    });
+    const QByteArray journal = FileTest::read(FS::PartPath(target, FS::PartKind::Lock, 0));
+    ASSERT_FALSE(journal.isEmpty());
+    const StoreTest::SwapLog log;
+    {
+        FS::SetSwap swap({target});
+        WriteSet(target, "newer");
+        QString failed;
+        try {
+            swap.run({{target, FS::DiscardedPath(target)}}, QString(), &PlainRename, failed);
+            ADD_FAILURE() << "a swap started over the journal of an unfinished one";
+        } catch (const RTE::Exception& e) {
+            EXPECT_TRUE(e.message().contains(target)) << e.message().toStdString();
+        }
+    }
+    { const FS::PartFolder part(target); }
+    EXPECT_EQ(FileTest::read(discarded + QStringLiteral("/data.bin")), "old");
+    EXPECT_EQ(FileTest::read(discarded + set), "old set");
+    EXPECT_EQ(FileTest::read(target + QStringLiteral("/data.bin")), "newer");
+    EXPECT_EQ(FileTest::read(FS::PartPath(target, FS::PartKind::Lock, 0)), journal);
+    EXPECT_TRUE(std::any_of(StoreTest::SwapLog::lines().begin(), StoreTest::SwapLog::lines().end(),
+                            [&](const QString& line) { return line.contains(discarded); }))
+        << StoreTest::SwapLog::lines().join(QLatin1Char('\n')).toStdString();
+}
+
+// A failed swap whose putting back fails as well keeps the journal of the putting back, which the
+// next holder of the lock follows: the old set is put back, never removed from where it lies aside.
+TEST(SetSwap, AFailedPutBackIsPutBackByTheNextHolder)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("T"));
+    const QString part = FS::PartPath(target, FS::PartKind::Set, 3);
+    const QString set = QStringLiteral(".set");
+    WriteSet(target, "old");
+    WriteSet(part, "new");
+    const QStringList before = FileTest::digest(dir.path());
+    const QString discarded = FS::DiscardedPath(target);
+    {
+        FS::SetSwap swap({target});
+        QString failed;
+        // The new set does not move in, nor the old folder back.
+        const auto rename = [&](const QString& from, const QString& to) {
+            return from != part && from != discarded && PlainRename(from, to);
+        };
+        EXPECT_FALSE(swap.run(
+            {{target, discarded}, {target + set, discarded + set}, {part, target}, {part + set, target + set}},
+            discarded, rename, failed));
+        EXPECT_EQ(failed, part);
+    }
+    EXPECT_FALSE(QFileInfo::exists(target));
+    { const FS::SetSwap next({target}); }
+    EXPECT_EQ(FileTest::digest(dir.path()), before);
 }
 
 // The journal in a lock file is followed only when every rename in it stays among the entries of
