@@ -564,8 +564,8 @@ QString SetKey(const QString& set)
 }
 
 // The journal of a swap in its lock files: a header line "brindle-swap", the generation (1 for the
-// renames of the swap, 2 for those that undo a failed one), the number of renames done and the
-// swap's number, then a line per set ("S"), the old set put aside ("A") and rename ("M"), each path
+// renames of the swap, 2 for those that undo a failed one), the number of renames done, the
+// swap's number and the journal's length in bytes, then a line per set ("S"), the old set put aside ("A") and rename ("M"), each path
 // as its bytes in percent encoding.
 struct Journal
 {
@@ -580,6 +580,9 @@ struct Journal
 constexpr char JournalTag[] = "brindle-swap ";
 constexpr qsizetype TagLength = sizeof(JournalTag) - 1;
 constexpr qsizetype DoneDigits = 10;
+// Of fixed width, so that the header's size is known before the length is: a journal written over a
+// longer one and cut off before the file is cut to its size ends where its header says.
+constexpr qsizetype LengthDigits = 10;
 // Where the number of renames done lies, so that it is written in place after each rename.
 constexpr qsizetype DoneOffset = TagLength + 2;
 // A journal larger than this is no journal of this code.
@@ -602,16 +605,17 @@ QByteArray DoneText(std::uint64_t done)
 
 QByteArray JournalBytes(const Journal& journal)
 {
-    QByteArray bytes = JournalTag;
-    bytes += QByteArray::number(journal.generation) + ' ' + DoneText(journal.done) + ' '
-             + QByteArray::number(qulonglong(journal.id), 16).rightJustified(16, '0') + '\n';
+    QByteArray body;
     for (const QString& set : journal.sets)
-        bytes += "S " + Encoded(set) + '\n';
+        body += "S " + Encoded(set) + '\n';
     if (!journal.aside.isEmpty())
-        bytes += "A " + Encoded(journal.aside) + '\n';
+        body += "A " + Encoded(journal.aside) + '\n';
     for (const SetSwap::Step& step : journal.steps)
-        bytes += "M " + Encoded(step.from) + ' ' + Encoded(step.to) + '\n';
-    return bytes;
+        body += "M " + Encoded(step.from) + ' ' + Encoded(step.to) + '\n';
+    const QByteArray header = JournalTag + QByteArray::number(journal.generation) + ' ' + DoneText(journal.done) + ' '
+                              + QByteArray::number(qulonglong(journal.id), 16).rightJustified(16, '0') + ' ';
+    const qsizetype length = header.size() + LengthDigits + 1 + body.size();
+    return header + QByteArray::number(qlonglong(length)).rightJustified(LengthDigits, '0') + '\n' + body;
 }
 
 bool WriteAt(int handle, const QByteArray& bytes, off_t offset)
@@ -657,20 +661,26 @@ std::optional<Journal> ReadJournal(int handle, const QString& set)
     QByteArray bytes(qsizetype(status.st_size), Qt::Uninitialized);
     if (::pread(handle, bytes.data(), std::size_t(bytes.size()), 0) != bytes.size())
         return refuse("unreadable");
-    const QList<QByteArray> lines = bytes.split('\n');
-    const QList<QByteArray> header = lines.front().mid(TagLength).split(' ');
+    const QList<QByteArray> header = bytes.left(bytes.indexOf('\n')).mid(TagLength).split(' ');
     Journal journal;
-    bool numbers = header.size() == 3;
+    qlonglong length = 0;
+    bool numbers = header.size() == 4;
     if (numbers) {
         bool done = false;
         bool id = false;
+        bool counted = false;
         journal.generation = header[0].toInt();
         journal.done = header[1].toULongLong(&done);
         journal.id = header[2].toULongLong(&id, 16);
-        numbers = done && id && (journal.generation == 1 || journal.generation == 2);
+        length = header[3].toLongLong(&counted);
+        numbers = done && id && counted && (journal.generation == 1 || journal.generation == 2);
     }
-    if (!lines.front().startsWith(JournalTag) || !numbers || !bytes.endsWith('\n'))
+    // What lies beyond the journal's length is what is left of a longer one that it was written over.
+    if (!bytes.startsWith(JournalTag) || !numbers || length <= 0 || length > bytes.size()
+        || bytes.at(qsizetype(length) - 1) != '\n')
         return refuse("damaged");
+    bytes.truncate(qsizetype(length));
+    const QList<QByteArray> lines = bytes.split('\n');
     for (qsizetype i = 1; i + 1 < lines.size(); ++i) {
         const QList<QByteArray> fields = lines[i].split(' ');
         if (fields.size() == 2 && fields[0] == "S")

@@ -291,6 +291,61 @@ TEST(SetSwap, AFailedPutBackIsPutBackByTheNextHolder)
     EXPECT_EQ(FileTest::digest(dir.path()), before);
 }
 
+// The lock file whose journal the child keeps a copy of once it is written, and where.
+QString journalOf;
+QString journalCopy;
+
+void CopyJournalAtStep(int step)
+{
+    if (step == 0)
+        FileTest::write(journalCopy, FileTest::read(journalOf));
+}
+
+// A kill while a failed swap writes the journal of its putting back over that of the swap may leave
+// the end of the longer first journal behind the second one: the next holder puts back what the
+// second one names and no rename of the first. A journal cut short is not followed at all.
+TEST(SetSwap, AJournalEndsWhereItsHeaderSays)
+{
+    for (const bool cutShort : {false, true}) {
+        SCOPED_TRACE(cutShort ? "cut short by its last line" : "the rest of the first journal behind it");
+        QTemporaryDir dir;
+        const QString source = dir.filePath(QStringLiteral("S"));
+        const QString target = dir.filePath(QStringLiteral("T"));
+        const QString set = QStringLiteral(".set");
+        WriteSet(source, "new");
+        const QStringList before = FileTest::digest(dir.path());
+        const QStringList locks = {FS::PartPath(source, FS::PartKind::Lock, 0),
+                                   FS::PartPath(target, FS::PartKind::Lock, 0)};
+        journalOf = locks.front();
+        journalCopy = dir.filePath(QStringLiteral("first journal"));
+        RunKilled([&] {
+            FS::SetSwapStepHook(&CopyJournalAtStep);
+            int calls = 0;
+            // The folder moves, its ".set" file does not, and the kill comes before anything is put back.
+            const auto rename = [&](const QString& from, const QString& to) {
+                ++calls;
+                if (calls == 3)
+                    ::raise(SIGKILL);
+                return calls == 1 && PlainRename(from, to);
+            };
+            FS::SetSwap swap({source, target});
+            QString failed;
+            swap.run({{source, target}, {source + set, target + set}}, QString(), rename, failed);
+        });
+        const QByteArray first = FileTest::read(journalCopy);
+        QDir().remove(journalCopy);
+        const QByteArray second = FileTest::read(locks.front());
+        ASSERT_LT(second.size(), first.size());
+        const QByteArray crafted = cutShort ? second.left(second.lastIndexOf('\n', second.size() - 2) + 1)
+                                            : second + first.mid(second.size());
+        for (const QString& lock : locks)
+            FileTest::write(lock, crafted);
+        const QStringList atKill = FileTest::digest(dir.path());
+        { const FS::SwapLock reader(source, FS::LockMode::Shared); }
+        EXPECT_EQ(FileTest::digest(dir.path()), cutShort ? atKill : before);
+    }
+}
+
 // The journal in a lock file is followed only when every rename in it stays among the entries of
 // its sets and the parts beside them, and when the process's own user wrote it.
 TEST(SetSwap, AJournalIsFollowedOnlyWithinItsSetsAndFromItsUser)
