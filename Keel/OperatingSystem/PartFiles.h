@@ -28,8 +28,6 @@ QString PartPath(const QString& target, PartKind kind, std::uint64_t number);
 // Whether the entry name is that of a part (also of the ".set" file of a part set): hidden names
 // that end in ".part" or ".part.set". Listings of items, sets and stream files leave them out.
 bool IsPartName(const QString& name);
-// The longest name that a part takes: "." and 16 hex digits, ".", a number of up to 20 digits and ".part".
-constexpr int LongestPartName = 43;
 
 // Refuses, before anything is written, a set whose files would lie at paths that the system does
 // not take: its ".set" file, and the entries of its folder and the parts that a store makes beside
@@ -147,10 +145,6 @@ namespace Private {
 // to its end.
 void NoteSetPart(const QString& part, const QString& target);
 void ForgetSetPart(const QString& part);
-
-// The longest file name that the file system takes in the folder, or in the nearest folder above
-// it that exists.
-int LongestName(const QString& folder);
 
 } // namespace Private
 

@@ -46,14 +46,19 @@ bool Present(const QByteArray& path)
     return ::lstat(path.constData(), &status) == 0;
 }
 
-// Whether the descriptor is still the entry at the path: a cleaner may have removed it before
-// the lock was taken.
+// Whether the open entry of that status is still the entry at the path: a cleaner may have removed
+// it before the lock was taken.
+bool StillAt(const struct stat& own, const QByteArray& path)
+{
+    struct stat there {};
+    return own.st_nlink > 0 && ::lstat(path.constData(), &there) == 0 && own.st_dev == there.st_dev
+           && own.st_ino == there.st_ino;
+}
+
 bool StillAt(int handle, const QByteArray& path)
 {
     struct stat own {};
-    struct stat there {};
-    return ::fstat(handle, &own) == 0 && own.st_nlink > 0 && ::lstat(path.constData(), &there) == 0
-           && own.st_dev == there.st_dev && own.st_ino == there.st_ino;
+    return ::fstat(handle, &own) == 0 && StillAt(own, path);
 }
 
 enum class Lock { Held, Busy, Unavailable };
@@ -116,11 +121,18 @@ bool RemoveTree(const QByteArray& folder)
 
 bool RemoveLeftover(const QString& path, bool folder);
 
+// Removes the ".set" file beside the folder at the path. True when none is left.
+bool RemoveSetFile(const QString& path)
+{
+    const QByteArray file = Native(path + SetSuffix);
+    return ::unlink(file.constData()) == 0 || !Present(file);
+}
+
 // Removes the ".set" file of a part set and what killed saves of it left beside it.
 void RemoveSetFileOfPart(const QString& part)
 {
     const QString file = part + SetSuffix;
-    ::unlink(Native(file).constData());
+    RemoveSetFile(part);
     for (std::uint64_t number = 0; number < MostParts; ++number) {
         const QString leftover = PartPath(file, PartKind::File, number);
         if (!Present(Native(leftover)))
@@ -188,7 +200,7 @@ void RemoveDiscarded(const QString& target)
         else if (Present(Native(path)))
             RemoveLeftover(path, true);
         else
-            ::unlink(Native(path + SetSuffix).constData());
+            RemoveSetFile(path);
     }
 }
 
@@ -303,6 +315,29 @@ void ChangeOwnerAndMode(int handle, const struct stat& from, bool folder)
     ::fchmod(handle, mode_t(KeptModeBits(from.st_mode, folder)));
 }
 
+// The longest name that a part takes: "." and 16 hex digits, ".", a number of up to 20 digits and ".part".
+constexpr int LongestPartName = 43;
+
+// The longest file name that the file system takes in the folder, or in the nearest folder above
+// it that exists.
+int LongestName(const QString& folder)
+{
+    QString existing = folder;
+    for (;;) {
+        errno = 0;
+        const long longest = ::pathconf(Native(existing).constData(), _PC_NAME_MAX);
+        if (longest > 0)
+            return int(std::min<long>(longest, INT_MAX));
+        // No limit at all.
+        if (errno == 0)
+            return INT_MAX;
+        const QString above = QFileInfo(existing).absolutePath();
+        if ((errno != ENOENT && errno != ENOTDIR) || above == existing)
+            return NAME_MAX;
+        existing = above;
+    }
+}
+
 } // namespace
 
 bool TakeOwnerAndMode(const QString& entry, const QString& from)
@@ -403,22 +438,24 @@ PartFolder::~PartFolder()
     Close(m_handle);
 }
 
-int Private::LongestName(const QString& folder)
+void RefuseTooLongSetPath(const QString& target)
 {
-    QString existing = folder;
-    for (;;) {
-        errno = 0;
-        const long longest = ::pathconf(Native(existing).constData(), _PC_NAME_MAX);
-        if (longest > 0)
-            return int(std::min<long>(longest, INT_MAX));
-        // No limit at all.
-        if (errno == 0)
-            return INT_MAX;
-        const QString above = QFileInfo(existing).absolutePath();
-        if ((errno != ENOENT && errno != ENOTDIR) || above == existing)
-            return NAME_MAX;
-        existing = above;
-    }
+    const QFileInfo info(target);
+    const qsizetype folder = QFile::encodeName(info.absolutePath()).size();
+    const qsizetype name = QFile::encodeName(info.fileName()).size();
+    const int longestName = LongestName(info.absolutePath());
+    if (name + 4 > longestName)
+        RTE_THROW(Exception, QStringLiteral("The name of the set %1 is too long: the name of its \".set\" file would "
+                                            "pass the %2 bytes that the file system takes")
+                                 .arg(target)
+                                 .arg(longestName));
+    // The set's folder or a part in its place, and in it an entry or a part.
+    const qsizetype longest = folder + 1 + std::max<qsizetype>(name, LongestPartName) + 1 + LongestPartName;
+    if (longest > PATH_MAX - 1)
+        RTE_THROW(Exception, QStringLiteral("The path of the set %1 is too long: its files would lie at paths of more "
+                                            "than the %2 bytes that the system takes")
+                                 .arg(target)
+                                 .arg(PATH_MAX - 1));
 }
 
 QString DiscardedPath(const QString& target)
@@ -450,7 +487,7 @@ bool DiscardedSet::remove()
 {
     const bool folderGone = m_handle < 0 ? !Present(Native(m_path)) : RemoveTree(Native(m_path));
     // The ".set" file goes last: while it is there, no other swap takes the name.
-    const bool fileGone = ::unlink(Native(m_path + SetSuffix).constData()) == 0 || errno == ENOENT;
+    const bool fileGone = RemoveSetFile(m_path);
     Close(m_handle);
     return folderGone && fileGone;
 }
@@ -458,9 +495,7 @@ bool DiscardedSet::remove()
 bool RemoveSetTree(const QString& path)
 {
     const bool folderGone = RemoveTree(Native(path));
-    const QByteArray file = Native(path + SetSuffix);
-    const bool fileGone = !Present(file) || ::unlink(file.constData()) == 0;
-    return folderGone && fileGone;
+    return RemoveSetFile(path) && folderGone;
 }
 
 bool SetTreeRemovable(const QString& path)
@@ -783,7 +818,7 @@ void SwapLock::release()
     // The last holder removes the file, unless it holds the journal of a swap still to be finished.
     struct stat status {};
     if ((m_mode == LockMode::Exclusive || TryLock(m_handle) == Lock::Held) && ::fstat(m_handle, &status) == 0
-        && status.st_size == 0 && StillAt(m_handle, Native(m_path)))
+        && status.st_size == 0 && StillAt(status, Native(m_path)))
         ::unlink(Native(m_path).constData());
     Close(m_handle);
 }
