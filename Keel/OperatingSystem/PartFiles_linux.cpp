@@ -84,26 +84,39 @@ bool IsLink(const QByteArray& path)
     return ::lstat(path.constData(), &status) == 0 && S_ISLNK(status.st_mode);
 }
 
+// Walks the folders of the tree, links not followed: `visit` takes each folder with its status before
+// it is listed and says whether it passes. True when every folder passed.
+template <class Visit>
+bool EveryFolder(const QByteArray& folder, const Visit& visit)
+{
+    struct stat status {};
+    if (::lstat(folder.constData(), &status) != 0 || !S_ISDIR(status.st_mode))
+        return true;
+    if (!visit(folder, status))
+        return false;
+    DIR* listing = ::opendir(folder.constData());
+    // The owner opens it once it is made writable.
+    if (listing == nullptr)
+        return status.st_uid == ::geteuid();
+    bool all = true;
+    while (const dirent* entry = ::readdir(listing)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != ".." && (entry->d_type == DT_DIR || entry->d_type == DT_UNKNOWN))
+            all = EveryFolder(folder + '/' + name, visit) && all;
+    }
+    ::closedir(listing);
+    return all;
+}
+
 // Gives the folders of the tree that belong to the process's owner the owner's rights to change
 // them, so that what is in them can go; links are not followed.
 void MakeRemovable(const QByteArray& folder)
 {
-    struct stat status {};
-    if (::lstat(folder.constData(), &status) != 0 || !S_ISDIR(status.st_mode))
-        return;
-    if (status.st_uid == ::geteuid() && (status.st_mode & S_IRWXU) != S_IRWXU)
-        ::chmod(folder.constData(), (status.st_mode & 07777) | S_IRWXU);
-    DIR* listing = ::opendir(folder.constData());
-    if (listing == nullptr)
-        return;
-    while (const dirent* entry = ::readdir(listing)) {
-        const QByteArray name(entry->d_name);
-        if (name == "." || name == "..")
-            continue;
-        if (entry->d_type == DT_DIR || entry->d_type == DT_UNKNOWN)
-            MakeRemovable(folder + '/' + name);
-    }
-    ::closedir(listing);
+    EveryFolder(folder, [](const QByteArray& path, const struct stat& status) {
+        if (status.st_uid == ::geteuid() && (status.st_mode & S_IRWXU) != S_IRWXU)
+            ::chmod(path.constData(), (status.st_mode & 07777) | S_IRWXU);
+        return true;
+    });
 }
 
 // Removes the folder with everything in it, links as links.
@@ -500,26 +513,9 @@ bool RemoveSetTree(const QString& path)
 
 bool SetTreeRemovable(const QString& path)
 {
-    const std::function<bool(const QByteArray&)> removable = [&removable](const QByteArray& folder) {
-        struct stat status {};
-        if (::lstat(folder.constData(), &status) != 0 || !S_ISDIR(status.st_mode))
-            return true;
-        if (status.st_uid != ::geteuid() && ::access(folder.constData(), R_OK | W_OK | X_OK) != 0)
-            return false;
-        DIR* listing = ::opendir(folder.constData());
-        // The owner opens it once it is made writable.
-        if (listing == nullptr)
-            return status.st_uid == ::geteuid();
-        bool all = true;
-        while (const dirent* entry = ::readdir(listing)) {
-            const QByteArray name(entry->d_name);
-            if (name != "." && name != ".." && (entry->d_type == DT_DIR || entry->d_type == DT_UNKNOWN))
-                all = removable(folder + '/' + name) && all;
-        }
-        ::closedir(listing);
-        return all;
-    };
-    return removable(Native(path));
+    return EveryFolder(Native(path), [](const QByteArray& folder, const struct stat& status) {
+        return status.st_uid == ::geteuid() || ::access(folder.constData(), R_OK | W_OK | X_OK) == 0;
+    });
 }
 
 bool IsWholeSet(const QString& set)
