@@ -124,8 +124,13 @@ bool renameSetOrProject(const QString& from, const QString& to, const QString& s
         return QFileInfo(source).isDir() ? renameFolder(source, target) : RenameFile(source, target);
     };
     QString failed;
-    if (!swap.run(steps, QString(), rename, failed))
+    try {
+        if (!swap.run(steps, QString(), rename, failed))
+            return false;
+    } catch (const RTE::Exception&) {
+        // A swap of either set that was not finished: the log names what it left.
         return false;
+    }
     swap.release();
     if (clearTitle)
         SetNameShortening::cleanSetTitle(to);

@@ -7,8 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <algorithm>
-#include <climits>
 #include <exception>
 #include <map>
 #include <mutex>
@@ -93,26 +91,6 @@ void NameTargetInFailure(const QString& part, const QString& target)
     } catch (...) {
         // Not of the family: it stays as it was thrown.
     }
-}
-
-void RefuseTooLongSetPath(const QString& target)
-{
-    const QFileInfo info(target);
-    const qsizetype folder = QFile::encodeName(info.absolutePath()).size();
-    const qsizetype name = QFile::encodeName(info.fileName()).size();
-    const int longestName = Private::LongestName(info.absolutePath());
-    if (name + 4 > longestName)
-        RTE_THROW(Exception, QStringLiteral("The name of the set %1 is too long: the name of its \".set\" file would "
-                                            "pass the %2 bytes that the file system takes")
-                                 .arg(target)
-                                 .arg(longestName));
-    // The set's folder or a part in its place, and in it an entry or a part.
-    const qsizetype longest = folder + 1 + std::max<qsizetype>(name, LongestPartName) + 1 + LongestPartName;
-    if (longest > PATH_MAX - 1)
-        RTE_THROW(Exception, QStringLiteral("The path of the set %1 is too long: its files would lie at paths of more "
-                                            "than the %2 bytes that the system takes")
-                                 .arg(target)
-                                 .arg(PATH_MAX - 1));
 }
 
 QString PartPath(const QString& target, PartKind kind, std::uint64_t number)

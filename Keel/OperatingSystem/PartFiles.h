@@ -28,8 +28,6 @@ QString PartPath(const QString& target, PartKind kind, std::uint64_t number);
 // Whether the entry name is that of a part (also of the ".set" file of a part set): hidden names
 // that end in ".part" or ".part.set". Listings of items, sets and stream files leave them out.
 bool IsPartName(const QString& name);
-// The longest name that a part takes: "." and 16 hex digits, ".", a number of up to 20 digits and ".part".
-constexpr int LongestPartName = 43;
 
 // Refuses, before anything is written, a set whose files would lie at paths that the system does
 // not take: its ".set" file, and the entries of its folder and the parts that a store makes beside
@@ -148,10 +146,6 @@ namespace Private {
 void NoteSetPart(const QString& part, const QString& target);
 void ForgetSetPart(const QString& part);
 
-// The longest file name that the file system takes in the folder, or in the nearest folder above
-// it that exists.
-int LongestName(const QString& folder);
-
 } // namespace Private
 
 // How a swap lock is held: shared by readers of the set, which see it whole while they hold it, or
@@ -200,8 +194,10 @@ private:
 // lock file before the first one, as a journal. Whoever takes one of these locks next finds the
 // journal of a swap that was cut off and finishes it (every rename whose source is still there and
 // whose target is not), before anything else, with a log line; a swap also removes the old sets that
-// cut-off removals left under discarded names. A swap whose rename fails puts back what it renamed,
-// under a journal of its own.
+// cut-off removals left under discarded names, unless a lock file of the set still holds a journal:
+// while a swap is not finished, what it moved stays where it lies. A swap whose rename fails puts back
+// what it renamed, under a journal of its own, which stays for the next holder when a rename of the
+// putting back fails.
 class SetSwap
 {
 public:
@@ -221,7 +217,8 @@ public:
     // Runs the renames in order; `aside`, when not empty, names the old set that the renames put
     // aside, which is removed should the swap be finished by another. On a failure every rename done
     // is undone and the source of the failed one is given back in `failed`; `failed` is empty when
-    // the journal could not be written, and nothing was renamed.
+    // the journal could not be written, and nothing was renamed. Throws RTE::Exception naming the set,
+    // before anything is written, when the lock file of one of the sets holds a swap not yet finished.
     bool run(const std::vector<Step>& steps, const QString& aside, const Rename& rename, QString& failed);
     // Lets go of every lock.
     void release();

@@ -33,6 +33,8 @@ constexpr std::uint64_t MostParts = 1024;
 constexpr int TriesPerNumber = 4;
 const QString SetSuffix = QStringLiteral(".set");
 
+Q_LOGGING_CATEGORY(SetSwapLog, "brindle.keel.setswap")
+
 QByteArray Native(const QString& path)
 {
     return QFile::encodeName(path);
@@ -44,14 +46,19 @@ bool Present(const QByteArray& path)
     return ::lstat(path.constData(), &status) == 0;
 }
 
-// Whether the descriptor is still the entry at the path: a cleaner may have removed it before
-// the lock was taken.
+// Whether the open entry of that status is still the entry at the path: a cleaner may have removed
+// it before the lock was taken.
+bool StillAt(const struct stat& own, const QByteArray& path)
+{
+    struct stat there {};
+    return own.st_nlink > 0 && ::lstat(path.constData(), &there) == 0 && own.st_dev == there.st_dev
+           && own.st_ino == there.st_ino;
+}
+
 bool StillAt(int handle, const QByteArray& path)
 {
     struct stat own {};
-    struct stat there {};
-    return ::fstat(handle, &own) == 0 && own.st_nlink > 0 && ::lstat(path.constData(), &there) == 0
-           && own.st_dev == there.st_dev && own.st_ino == there.st_ino;
+    return ::fstat(handle, &own) == 0 && StillAt(own, path);
 }
 
 enum class Lock { Held, Busy, Unavailable };
@@ -77,26 +84,39 @@ bool IsLink(const QByteArray& path)
     return ::lstat(path.constData(), &status) == 0 && S_ISLNK(status.st_mode);
 }
 
+// Walks the folders of the tree, links not followed: `visit` takes each folder with its status before
+// it is listed and says whether it passes. True when every folder passed.
+template <class Visit>
+bool EveryFolder(const QByteArray& folder, const Visit& visit)
+{
+    struct stat status {};
+    if (::lstat(folder.constData(), &status) != 0 || !S_ISDIR(status.st_mode))
+        return true;
+    if (!visit(folder, status))
+        return false;
+    DIR* listing = ::opendir(folder.constData());
+    // The owner opens it once it is made writable.
+    if (listing == nullptr)
+        return status.st_uid == ::geteuid();
+    bool all = true;
+    while (const dirent* entry = ::readdir(listing)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != ".." && (entry->d_type == DT_DIR || entry->d_type == DT_UNKNOWN))
+            all = EveryFolder(folder + '/' + name, visit) && all;
+    }
+    ::closedir(listing);
+    return all;
+}
+
 // Gives the folders of the tree that belong to the process's owner the owner's rights to change
 // them, so that what is in them can go; links are not followed.
 void MakeRemovable(const QByteArray& folder)
 {
-    struct stat status {};
-    if (::lstat(folder.constData(), &status) != 0 || !S_ISDIR(status.st_mode))
-        return;
-    if (status.st_uid == ::geteuid() && (status.st_mode & S_IRWXU) != S_IRWXU)
-        ::chmod(folder.constData(), (status.st_mode & 07777) | S_IRWXU);
-    DIR* listing = ::opendir(folder.constData());
-    if (listing == nullptr)
-        return;
-    while (const dirent* entry = ::readdir(listing)) {
-        const QByteArray name(entry->d_name);
-        if (name == "." || name == "..")
-            continue;
-        if (entry->d_type == DT_DIR || entry->d_type == DT_UNKNOWN)
-            MakeRemovable(folder + '/' + name);
-    }
-    ::closedir(listing);
+    EveryFolder(folder, [](const QByteArray& path, const struct stat& status) {
+        if (status.st_uid == ::geteuid() && (status.st_mode & S_IRWXU) != S_IRWXU)
+            ::chmod(path.constData(), (status.st_mode & 07777) | S_IRWXU);
+        return true;
+    });
 }
 
 // Removes the folder with everything in it, links as links.
@@ -114,11 +134,18 @@ bool RemoveTree(const QByteArray& folder)
 
 bool RemoveLeftover(const QString& path, bool folder);
 
+// Removes the ".set" file beside the folder at the path. True when none is left.
+bool RemoveSetFile(const QString& path)
+{
+    const QByteArray file = Native(path + SetSuffix);
+    return ::unlink(file.constData()) == 0 || !Present(file);
+}
+
 // Removes the ".set" file of a part set and what killed saves of it left beside it.
 void RemoveSetFileOfPart(const QString& part)
 {
     const QString file = part + SetSuffix;
-    ::unlink(Native(file).constData());
+    RemoveSetFile(part);
     for (std::uint64_t number = 0; number < MostParts; ++number) {
         const QString leftover = PartPath(file, PartKind::File, number);
         if (!Present(Native(leftover)))
@@ -154,9 +181,23 @@ bool RemoveLeftover(const QString& path, bool folder)
 // once leave gaps among the numbers taken.
 constexpr int DiscardedGap = 8;
 
-// Removes the old sets that swaps put under discarded names and that nobody removes any more.
+// Whether the lock file of the set holds the journal of a swap that was not finished: one that a
+// kill cut off, whose finishing failed or was refused, or whose putting back failed. What such a
+// swap moved stays where it lies, under whatever name, until the swap is finished.
+bool HoldsJournal(const QString& lock)
+{
+    struct stat status {};
+    if (::lstat(Native(lock).constData(), &status) != 0)
+        return errno != ENOENT;
+    return status.st_size > 0;
+}
+
+// Removes the old sets that swaps put under discarded names and that nobody removes any more; called
+// under the set's swap lock.
 void RemoveDiscarded(const QString& target)
 {
+    const QString lock = PartPath(target, PartKind::Lock, 0);
+    const bool unfinished = HoldsJournal(lock);
     int free = 0;
     for (std::uint64_t number = 0; number < MostParts && free < DiscardedGap; ++number) {
         const QString path = PartPath(target, PartKind::Discarded, number);
@@ -165,10 +206,14 @@ void RemoveDiscarded(const QString& target)
             continue;
         }
         free = 0;
-        if (Present(Native(path)))
+        if (unfinished)
+            qCWarning(SetSwapLog).noquote()
+                << QStringLiteral("%1 is kept: the swap lock %2 of %3 holds a swap that was not finished")
+                       .arg(path, lock, target);
+        else if (Present(Native(path)))
             RemoveLeftover(path, true);
         else
-            ::unlink(Native(path + SetSuffix).constData());
+            RemoveSetFile(path);
     }
 }
 
@@ -283,6 +328,29 @@ void ChangeOwnerAndMode(int handle, const struct stat& from, bool folder)
     ::fchmod(handle, mode_t(KeptModeBits(from.st_mode, folder)));
 }
 
+// The longest name that a part takes: "." and 16 hex digits, ".", a number of up to 20 digits and ".part".
+constexpr int LongestPartName = 43;
+
+// The longest file name that the file system takes in the folder, or in the nearest folder above
+// it that exists.
+int LongestName(const QString& folder)
+{
+    QString existing = folder;
+    for (;;) {
+        errno = 0;
+        const long longest = ::pathconf(Native(existing).constData(), _PC_NAME_MAX);
+        if (longest > 0)
+            return int(std::min<long>(longest, INT_MAX));
+        // No limit at all.
+        if (errno == 0)
+            return INT_MAX;
+        const QString above = QFileInfo(existing).absolutePath();
+        if ((errno != ENOENT && errno != ENOTDIR) || above == existing)
+            return NAME_MAX;
+        existing = above;
+    }
+}
+
 } // namespace
 
 bool TakeOwnerAndMode(const QString& entry, const QString& from)
@@ -383,22 +451,24 @@ PartFolder::~PartFolder()
     Close(m_handle);
 }
 
-int Private::LongestName(const QString& folder)
+void RefuseTooLongSetPath(const QString& target)
 {
-    QString existing = folder;
-    for (;;) {
-        errno = 0;
-        const long longest = ::pathconf(Native(existing).constData(), _PC_NAME_MAX);
-        if (longest > 0)
-            return int(std::min<long>(longest, INT_MAX));
-        // No limit at all.
-        if (errno == 0)
-            return INT_MAX;
-        const QString above = QFileInfo(existing).absolutePath();
-        if ((errno != ENOENT && errno != ENOTDIR) || above == existing)
-            return NAME_MAX;
-        existing = above;
-    }
+    const QFileInfo info(target);
+    const qsizetype folder = QFile::encodeName(info.absolutePath()).size();
+    const qsizetype name = QFile::encodeName(info.fileName()).size();
+    const int longestName = LongestName(info.absolutePath());
+    if (name + 4 > longestName)
+        RTE_THROW(Exception, QStringLiteral("The name of the set %1 is too long: the name of its \".set\" file would "
+                                            "pass the %2 bytes that the file system takes")
+                                 .arg(target)
+                                 .arg(longestName));
+    // The set's folder or a part in its place, and in it an entry or a part.
+    const qsizetype longest = folder + 1 + std::max<qsizetype>(name, LongestPartName) + 1 + LongestPartName;
+    if (longest > PATH_MAX - 1)
+        RTE_THROW(Exception, QStringLiteral("The path of the set %1 is too long: its files would lie at paths of more "
+                                            "than the %2 bytes that the system takes")
+                                 .arg(target)
+                                 .arg(PATH_MAX - 1));
 }
 
 QString DiscardedPath(const QString& target)
@@ -430,7 +500,7 @@ bool DiscardedSet::remove()
 {
     const bool folderGone = m_handle < 0 ? !Present(Native(m_path)) : RemoveTree(Native(m_path));
     // The ".set" file goes last: while it is there, no other swap takes the name.
-    const bool fileGone = ::unlink(Native(m_path + SetSuffix).constData()) == 0 || errno == ENOENT;
+    const bool fileGone = RemoveSetFile(m_path);
     Close(m_handle);
     return folderGone && fileGone;
 }
@@ -438,33 +508,14 @@ bool DiscardedSet::remove()
 bool RemoveSetTree(const QString& path)
 {
     const bool folderGone = RemoveTree(Native(path));
-    const QByteArray file = Native(path + SetSuffix);
-    const bool fileGone = !Present(file) || ::unlink(file.constData()) == 0;
-    return folderGone && fileGone;
+    return RemoveSetFile(path) && folderGone;
 }
 
 bool SetTreeRemovable(const QString& path)
 {
-    const std::function<bool(const QByteArray&)> removable = [&removable](const QByteArray& folder) {
-        struct stat status {};
-        if (::lstat(folder.constData(), &status) != 0 || !S_ISDIR(status.st_mode))
-            return true;
-        if (status.st_uid != ::geteuid() && ::access(folder.constData(), R_OK | W_OK | X_OK) != 0)
-            return false;
-        DIR* listing = ::opendir(folder.constData());
-        // The owner opens it once it is made writable.
-        if (listing == nullptr)
-            return status.st_uid == ::geteuid();
-        bool all = true;
-        while (const dirent* entry = ::readdir(listing)) {
-            const QByteArray name(entry->d_name);
-            if (name != "." && name != ".." && (entry->d_type == DT_DIR || entry->d_type == DT_UNKNOWN))
-                all = removable(folder + '/' + name) && all;
-        }
-        ::closedir(listing);
-        return all;
-    };
-    return removable(Native(path));
+    return EveryFolder(Native(path), [](const QByteArray& folder, const struct stat& status) {
+        return status.st_uid == ::geteuid() || ::access(folder.constData(), R_OK | W_OK | X_OK) == 0;
+    });
 }
 
 bool IsWholeSet(const QString& set)
@@ -527,8 +578,6 @@ SetState StateOfSet(const QString& set)
 
 namespace {
 
-Q_LOGGING_CATEGORY(SetSwapLog, "brindle.keel.setswap")
-
 std::atomic<SwapStepHook> stepHook{nullptr};
 
 void ReachedStep(int step)
@@ -546,8 +595,8 @@ QString SetKey(const QString& set)
 }
 
 // The journal of a swap in its lock files: a header line "brindle-swap", the generation (1 for the
-// renames of the swap, 2 for those that undo a failed one), the number of renames done and the
-// swap's number, then a line per set ("S"), the old set put aside ("A") and rename ("M"), each path
+// renames of the swap, 2 for those that undo a failed one), the number of renames done, the
+// swap's number and the journal's length in bytes, then a line per set ("S"), the old set put aside ("A") and rename ("M"), each path
 // as its bytes in percent encoding.
 struct Journal
 {
@@ -562,6 +611,9 @@ struct Journal
 constexpr char JournalTag[] = "brindle-swap ";
 constexpr qsizetype TagLength = sizeof(JournalTag) - 1;
 constexpr qsizetype DoneDigits = 10;
+// Of fixed width, so that the header's size is known before the length is: a journal written over a
+// longer one and cut off before the file is cut to its size ends where its header says.
+constexpr qsizetype LengthDigits = 10;
 // Where the number of renames done lies, so that it is written in place after each rename.
 constexpr qsizetype DoneOffset = TagLength + 2;
 // A journal larger than this is no journal of this code.
@@ -584,16 +636,17 @@ QByteArray DoneText(std::uint64_t done)
 
 QByteArray JournalBytes(const Journal& journal)
 {
-    QByteArray bytes = JournalTag;
-    bytes += QByteArray::number(journal.generation) + ' ' + DoneText(journal.done) + ' '
-             + QByteArray::number(qulonglong(journal.id), 16).rightJustified(16, '0') + '\n';
+    QByteArray body;
     for (const QString& set : journal.sets)
-        bytes += "S " + Encoded(set) + '\n';
+        body += "S " + Encoded(set) + '\n';
     if (!journal.aside.isEmpty())
-        bytes += "A " + Encoded(journal.aside) + '\n';
+        body += "A " + Encoded(journal.aside) + '\n';
     for (const SetSwap::Step& step : journal.steps)
-        bytes += "M " + Encoded(step.from) + ' ' + Encoded(step.to) + '\n';
-    return bytes;
+        body += "M " + Encoded(step.from) + ' ' + Encoded(step.to) + '\n';
+    const QByteArray header = JournalTag + QByteArray::number(journal.generation) + ' ' + DoneText(journal.done) + ' '
+                              + QByteArray::number(qulonglong(journal.id), 16).rightJustified(16, '0') + ' ';
+    const qsizetype length = header.size() + LengthDigits + 1 + body.size();
+    return header + QByteArray::number(qlonglong(length)).rightJustified(LengthDigits, '0') + '\n' + body;
 }
 
 bool WriteAt(int handle, const QByteArray& bytes, off_t offset)
@@ -639,20 +692,26 @@ std::optional<Journal> ReadJournal(int handle, const QString& set)
     QByteArray bytes(qsizetype(status.st_size), Qt::Uninitialized);
     if (::pread(handle, bytes.data(), std::size_t(bytes.size()), 0) != bytes.size())
         return refuse("unreadable");
-    const QList<QByteArray> lines = bytes.split('\n');
-    const QList<QByteArray> header = lines.front().mid(TagLength).split(' ');
+    const QList<QByteArray> header = bytes.left(bytes.indexOf('\n')).mid(TagLength).split(' ');
     Journal journal;
-    bool numbers = header.size() == 3;
+    qlonglong length = 0;
+    bool numbers = header.size() == 4;
     if (numbers) {
         bool done = false;
         bool id = false;
+        bool counted = false;
         journal.generation = header[0].toInt();
         journal.done = header[1].toULongLong(&done);
         journal.id = header[2].toULongLong(&id, 16);
-        numbers = done && id && (journal.generation == 1 || journal.generation == 2);
+        length = header[3].toLongLong(&counted);
+        numbers = done && id && counted && (journal.generation == 1 || journal.generation == 2);
     }
-    if (!lines.front().startsWith(JournalTag) || !numbers || !bytes.endsWith('\n'))
+    // What lies beyond the journal's length is what is left of a longer one that it was written over.
+    if (!bytes.startsWith(JournalTag) || !numbers || length <= 0 || length > bytes.size()
+        || bytes.at(qsizetype(length) - 1) != '\n')
         return refuse("damaged");
+    bytes.truncate(qsizetype(length));
+    const QList<QByteArray> lines = bytes.split('\n');
     for (qsizetype i = 1; i + 1 < lines.size(); ++i) {
         const QList<QByteArray> fields = lines[i].split(' ');
         if (fields.size() == 2 && fields[0] == "S")
@@ -755,7 +814,7 @@ void SwapLock::release()
     // The last holder removes the file, unless it holds the journal of a swap still to be finished.
     struct stat status {};
     if ((m_mode == LockMode::Exclusive || TryLock(m_handle) == Lock::Held) && ::fstat(m_handle, &status) == 0
-        && status.st_size == 0 && StillAt(m_handle, Native(m_path)))
+        && status.st_size == 0 && StillAt(status, Native(m_path)))
         ::unlink(Native(m_path).constData());
     Close(m_handle);
 }
@@ -873,6 +932,12 @@ bool SetSwap::run(const std::vector<Step>& steps, const QString& aside, const Re
         for (const int handle : journals)
             WriteAt(handle, DoneText(done), DoneOffset);
     };
+    // The journal of a swap that was not finished is what finishes it: no other swap writes over it.
+    for (const std::unique_ptr<SwapLock>& lock : m_locks)
+        if (lock->m_handle >= 0 && HoldsJournal(lock->m_path))
+            RTE_THROW(Exception, QStringLiteral("Can't swap the set %1: its swap lock %2 holds a swap that was not "
+                                                "finished, whose entries stay as they lie until it is")
+                                     .arg(lock->m_target, lock->m_path));
     // A swap that could not be recorded could not be finished after a kill: it does not start.
     if (!write()) {
         clear();
@@ -895,13 +960,19 @@ bool SetSwap::run(const std::vector<Step>& steps, const QString& aside, const Re
             journal.steps.push_back({planned[k].to, planned[k].from});
         journal.done = 0;
         write();
+        // From the first rename that could not be put back on, the journal stays for the next holder.
+        bool putBack = true;
         for (std::size_t k = 0; k < journal.steps.size(); ++k) {
-            if (!rename(journal.steps[k].from, journal.steps[k].to))
+            if (!rename(journal.steps[k].from, journal.steps[k].to)) {
                 qCCritical(SetSwapLog).noquote() << QStringLiteral("%1 could not be put back from %2")
                                                         .arg(journal.steps[k].to, journal.steps[k].from);
-            count(k + 1);
+                putBack = false;
+            } else if (putBack) {
+                count(k + 1);
+            }
         }
-        clear();
+        if (putBack)
+            clear();
         return false;
     }
     clear();

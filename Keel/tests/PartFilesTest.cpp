@@ -11,6 +11,7 @@
 #include "Keel/OperatingSystem/FileSystem.h"
 #include "Keel/OperatingSystem/PartFiles.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -289,6 +290,43 @@ TEST(PartFiles, SetsWhosePathsTheSystemWouldNotTakeAreRefused)
         }
     }
     EXPECT_EQ(StoreTest::EntriesOf(dir.path()), QStringList());
+}
+
+// A set tree whose folders the process's owner may not write nor list goes whole, links in it as
+// links; a folder of another user that the process may not write keeps it from being removable.
+TEST(PartFiles, SetTreesOfTheOwnerGoWholeAndOthersAreNotRemovable)
+{
+    QTemporaryDir dir;
+    const QString set = dir.filePath(QStringLiteral("S"));
+    const QString outside = dir.filePath(QStringLiteral("outside"));
+    QDir().mkpath(set + QStringLiteral("/a/b/c"));
+    QDir().mkpath(outside);
+    FileTest::write(set + QStringLiteral("/a/b/c/data.bin"), "data");
+    FileTest::write(set + QStringLiteral(".set"), "set");
+    FileTest::write(outside + QStringLiteral("/kept.bin"), "kept");
+    FileTest::symlink(outside, set + QStringLiteral("/a/link"));
+    StoreTest::SetMode(set + QStringLiteral("/a/b/c"), 0);
+    StoreTest::SetMode(set + QStringLiteral("/a/b"), 0500);
+    StoreTest::SetMode(set + QStringLiteral("/a"), 0555);
+    EXPECT_TRUE(FS::SetTreeRemovable(set));
+    EXPECT_TRUE(FS::SetTreeRemovable(set + QStringLiteral("/a/link")));
+    EXPECT_TRUE(FS::SetTreeRemovable(dir.filePath(QStringLiteral("missing"))));
+    StoreTest::Owner other;
+    if (StoreTest::OtherOwner(other)) {
+        StoreTest::GiveAway(set + QStringLiteral("/a/b"), other);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+            ::_exit(StoreTest::BoundByFileModes() && !FS::SetTreeRemovable(set) ? 0 : 1);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "another user's folder counted as removable";
+        StoreTest::GiveAway(set + QStringLiteral("/a/b"), {::geteuid(), ::getegid()});
+        StoreTest::SetMode(set + QStringLiteral("/a/b"), 0500);
+    }
+    EXPECT_TRUE(FS::RemoveSetTree(set));
+    EXPECT_EQ(StoreTest::EntriesOf(dir.path()), QStringList{QStringLiteral("outside")});
+    EXPECT_EQ(FileTest::read(outside + QStringLiteral("/kept.bin")), "kept");
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "QStringPrinter.h"
 #include "StoreTestSupport.h"
 
+#include "Keel/Exception.h"
 #include "Keel/OperatingSystem/PartFiles.h"
 
 #include <QDir>
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -187,6 +189,134 @@ TEST(SetSwap, AFailedSwapCutOffWhileItPutsBackIsPutBack)
         EXPECT_NE(FileTest::digest(dir.path()), before);
         { const FS::SwapLock reader(target, FS::LockMode::Shared); }
         EXPECT_EQ(FileTest::digest(dir.path()), before);
+    }
+}
+
+// An old set that a swap put under a discarded name stays there while its swap is not finished:
+// neither a swap nor a store of the set removes it when the journal of the swap that put it there is
+// refused, a log line names it, and no other swap of the set starts over that journal.
+TEST(SetSwap, AnOldSetAsideStaysWhileItsSwapIsUnfinished)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("T"));
+    const QString outside = dir.filePath(QStringLiteral("notes"));
+    const QString set = QStringLiteral(".set");
+    WriteSet(target, "old");
+    QDir().mkpath(outside);
+    const QString discarded = FS::DiscardedPath(target);
+    killStep = 2;
+    RunKilled([&] {
+        FS::SetSwapStepHook(&KillAtStep);
+        FS::SetSwap swap({target});
+        QString failed;
+        swap.run({{target, discarded}, {target + set, discarded + set}, {outside, dir.filePath(QStringLiteral("moved"))}},
+                 discarded, &PlainRename, failed);
+    });
+    const QByteArray journal = FileTest::read(FS::PartPath(target, FS::PartKind::Lock, 0));
+    ASSERT_FALSE(journal.isEmpty());
+    const StoreTest::SwapLog log;
+    {
+        FS::SetSwap swap({target});
+        WriteSet(target, "newer");
+        QString failed;
+        try {
+            swap.run({{target, FS::DiscardedPath(target)}}, QString(), &PlainRename, failed);
+            ADD_FAILURE() << "a swap started over the journal of an unfinished one";
+        } catch (const RTE::Exception& e) {
+            EXPECT_TRUE(e.message().contains(target)) << e.message().toStdString();
+        }
+    }
+    { const FS::PartFolder part(target); }
+    EXPECT_EQ(FileTest::read(discarded + QStringLiteral("/data.bin")), "old");
+    EXPECT_EQ(FileTest::read(discarded + set), "old set");
+    EXPECT_EQ(FileTest::read(target + QStringLiteral("/data.bin")), "newer");
+    EXPECT_EQ(FileTest::read(FS::PartPath(target, FS::PartKind::Lock, 0)), journal);
+    EXPECT_TRUE(std::any_of(StoreTest::SwapLog::lines().begin(), StoreTest::SwapLog::lines().end(),
+                            [&](const QString& line) { return line.contains(discarded); }))
+        << StoreTest::SwapLog::lines().join(QLatin1Char('\n')).toStdString();
+}
+
+// A failed swap whose putting back fails as well keeps the journal of the putting back, which the
+// next holder of the lock follows: the old set is put back, never removed from where it lies aside.
+TEST(SetSwap, AFailedPutBackIsPutBackByTheNextHolder)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("T"));
+    const QString part = FS::PartPath(target, FS::PartKind::Set, 3);
+    const QString set = QStringLiteral(".set");
+    WriteSet(target, "old");
+    WriteSet(part, "new");
+    const QStringList before = FileTest::digest(dir.path());
+    const QString discarded = FS::DiscardedPath(target);
+    {
+        FS::SetSwap swap({target});
+        QString failed;
+        // The new set does not move in, nor the old folder back.
+        const auto rename = [&](const QString& from, const QString& to) {
+            return from != part && from != discarded && PlainRename(from, to);
+        };
+        EXPECT_FALSE(swap.run(
+            {{target, discarded}, {target + set, discarded + set}, {part, target}, {part + set, target + set}},
+            discarded, rename, failed));
+        EXPECT_EQ(failed, part);
+    }
+    EXPECT_FALSE(QFileInfo::exists(target));
+    { const FS::SetSwap next({target}); }
+    EXPECT_EQ(FileTest::digest(dir.path()), before);
+}
+
+// The lock file whose journal the child keeps a copy of once it is written, and where.
+QString journalOf;
+QString journalCopy;
+
+void CopyJournalAtStep(int step)
+{
+    if (step == 0)
+        FileTest::write(journalCopy, FileTest::read(journalOf));
+}
+
+// A kill while a failed swap writes the journal of its putting back over that of the swap may leave
+// the end of the longer first journal behind the second one: the next holder puts back what the
+// second one names and no rename of the first. A journal cut short is not followed at all.
+TEST(SetSwap, AJournalEndsWhereItsHeaderSays)
+{
+    for (const bool cutShort : {false, true}) {
+        SCOPED_TRACE(cutShort ? "cut short by its last line" : "the rest of the first journal behind it");
+        QTemporaryDir dir;
+        const QString source = dir.filePath(QStringLiteral("S"));
+        const QString target = dir.filePath(QStringLiteral("T"));
+        const QString set = QStringLiteral(".set");
+        WriteSet(source, "new");
+        const QStringList before = FileTest::digest(dir.path());
+        const QStringList locks = {FS::PartPath(source, FS::PartKind::Lock, 0),
+                                   FS::PartPath(target, FS::PartKind::Lock, 0)};
+        journalOf = locks.front();
+        journalCopy = dir.filePath(QStringLiteral("first journal"));
+        RunKilled([&] {
+            FS::SetSwapStepHook(&CopyJournalAtStep);
+            int calls = 0;
+            // The folder moves, its ".set" file does not, and the kill comes before anything is put back.
+            const auto rename = [&](const QString& from, const QString& to) {
+                ++calls;
+                if (calls == 3)
+                    ::raise(SIGKILL);
+                return calls == 1 && PlainRename(from, to);
+            };
+            FS::SetSwap swap({source, target});
+            QString failed;
+            swap.run({{source, target}, {source + set, target + set}}, QString(), rename, failed);
+        });
+        const QByteArray first = FileTest::read(journalCopy);
+        QDir().remove(journalCopy);
+        const QByteArray second = FileTest::read(locks.front());
+        ASSERT_LT(second.size(), first.size());
+        const QByteArray crafted = cutShort ? second.left(second.lastIndexOf('\n', second.size() - 2) + 1)
+                                            : second + first.mid(second.size());
+        for (const QString& lock : locks)
+            FileTest::write(lock, crafted);
+        const QStringList atKill = FileTest::digest(dir.path());
+        { const FS::SwapLock reader(source, FS::LockMode::Shared); }
+        EXPECT_EQ(FileTest::digest(dir.path()), cutShort ? atKill : before);
     }
 }
 
