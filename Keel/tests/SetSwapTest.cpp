@@ -204,14 +204,12 @@ TEST(SetSwap, AnOldSetAsideStaysWhileItsSwapIsUnfinished)
     WriteSet(target, "old");
     QDir().mkpath(outside);
     const QString discarded = FS::DiscardedPath(target);
-    killStep = 2;
-    RunKilled([&] {
-        FS::SetSwapStepHook(&KillAtStep);
+    ASSERT_TRUE(StoreTest::CutOffAt(2, [&] {
         FS::SetSwap swap({target});
         QString failed;
         swap.run({{target, discarded}, {target + set, discarded + set}, {outside, dir.filePath(QStringLiteral("moved"))}},
                  discarded, &PlainRename, failed);
-    });
+    })) << "the swap was not cut off";
     const QByteArray journal = FileTest::read(FS::PartPath(target, FS::PartKind::Lock, 0));
     ASSERT_FALSE(journal.isEmpty());
     const StoreTest::SwapLog log;
@@ -231,9 +229,9 @@ TEST(SetSwap, AnOldSetAsideStaysWhileItsSwapIsUnfinished)
     EXPECT_EQ(FileTest::read(discarded + set), "old set");
     EXPECT_EQ(FileTest::read(target + QStringLiteral("/data.bin")), "newer");
     EXPECT_EQ(FileTest::read(FS::PartPath(target, FS::PartKind::Lock, 0)), journal);
-    EXPECT_TRUE(std::any_of(StoreTest::SwapLog::lines().begin(), StoreTest::SwapLog::lines().end(),
-                            [&](const QString& line) { return line.contains(discarded); }))
-        << StoreTest::SwapLog::lines().join(QLatin1Char('\n')).toStdString();
+    const QStringList lines = log.lines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString& line) { return line.contains(discarded); }))
+        << lines.join(QLatin1Char('\n')).toStdString();
 }
 
 // A failed swap whose putting back fails as well keeps the journal of the putting back, which the
@@ -292,7 +290,7 @@ TEST(SetSwap, AJournalEndsWhereItsHeaderSays)
                                    FS::PartPath(target, FS::PartKind::Lock, 0)};
         journalOf = locks.front();
         journalCopy = dir.filePath(QStringLiteral("first journal"));
-        RunKilled([&] {
+        ASSERT_TRUE(StoreTest::CutOffAt(StoreTest::NoSwapStep, [&] {
             FS::SetSwapStepHook(&CopyJournalAtStep);
             int calls = 0;
             // The folder moves, its ".set" file does not, and the kill comes before anything is put back.
@@ -305,7 +303,7 @@ TEST(SetSwap, AJournalEndsWhereItsHeaderSays)
             FS::SetSwap swap({source, target});
             QString failed;
             swap.run({{source, target}, {source + set, target + set}}, QString(), rename, failed);
-        });
+        })) << "the swap was not cut off";
         const QByteArray first = FileTest::read(journalCopy);
         QDir().remove(journalCopy);
         const QByteArray second = FileTest::read(locks.front());
