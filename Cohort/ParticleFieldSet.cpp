@@ -410,6 +410,31 @@ QString UnreadableSetFile(const QString& path)
     return QStringLiteral("Could not open particle field set file for reading: '") + path + QStringLiteral(".set'");
 }
 
+// The attribute files give a text back only up to its first NUL, so a text holding one is refused before
+// anything is written. owner says whose attributes they are ("" for the field's own).
+void RefuseTextsCutAtNul(const DataObjects::Attributes& attributes, const QString& owner)
+{
+    for (const DataObjects::Attribute& attribute : attributes.toStdVector())
+        if (attribute.value.GetType() == DataObjects::AttributeValue::String &&
+            attribute.value.toString().contains(QChar(0)))
+            RTE_THROW(RTE::InvalidArgumentError,
+                      QStringLiteral("Can't store the attribute \"%1\"%2 in a particle field set: it holds a NUL, and "
+                                     "the set's attribute file gives a text back only up to its first NUL.")
+                          .arg(QString::fromStdString(attribute.name), owner));
+}
+
+QString OfBlock(unsigned int block)
+{
+    return QStringLiteral(" of block %1").arg(block);
+}
+
+void RefuseTextsCutAtNul(const ParticleField& field)
+{
+    RefuseTextsCutAtNul(field.GetAttributes(), QString());
+    for (unsigned int b = 0; b < field.BlockCount(); ++b)
+        RefuseTextsCutAtNul(field.GetBlockAttributes(b), OfBlock(b));
+}
+
 } // namespace
 
 namespace Private {
@@ -1273,6 +1298,7 @@ void C_ParticleFieldSet::WriteParticleFieldCommon(const DataObjects::ParticleFie
         return;
     refuseStoreOntoOwnSource(GetPath(), field);
     try {
+        RefuseTextsCutAtNul(field);
         // The info file goes last: a set whose store failed half-way has none and reads as corrupt.
         RTE_VERIFY(!QFileInfo::exists(GetInfoFileName()) || QFile::remove(GetInfoFileName()),
                    QStringLiteral("Can't replace the particle set information file of ") + GetPath());
@@ -1308,6 +1334,7 @@ void C_ParticleFieldSet::WriteParticleFieldWithDelayedSnapshotStorage(const Data
                QStringLiteral("The particle field set is written already: ") + GetPath());
     refuseStoreOntoOwnSource(GetPath(), field);
     try {
+        RefuseTextsCutAtNul(field);
         // The info file is written when the set is finished: until then the set reads as corrupt.
         RTE_VERIFY(!QFileInfo::exists(GetInfoFileName()) || QFile::remove(GetInfoFileName()),
                    QStringLiteral("Can't replace the particle set information file of ") + GetPath());
@@ -1696,6 +1723,7 @@ void C_ParticleFieldSet::ReadBlockAttributes(DataObjects::ParticleField& field) 
 
 void C_ParticleFieldSet::AppendGlobalAttributes(const QString& path, const DataObjects::Attributes& attributes)
 {
+    RefuseTextsCutAtNul(attributes, QString());
     std::unique_ptr<C_ParticleFieldSet> set = Open(path);
     RTE_VERIFY(set->IsOpen(), QStringLiteral("Can't open set ") + path);
     DataObjects::AttributesContainer stored;
@@ -1717,6 +1745,7 @@ void C_ParticleFieldSet::AppendBlockAttributes(const QString& path, unsigned int
     RTE_VERIFY(set->IsOpen(), QStringLiteral("Can't open set ") + path);
     const unsigned int count = set->getSize();
     RTE_VERIFY(block < count, QStringLiteral("Invalid block index"));
+    RefuseTextsCutAtNul(attributes, OfBlock(block));
     std::vector<DataObjects::AttributesContainer> blocks(count);
     {
         Private::C_AttributeReader reader;

@@ -604,6 +604,46 @@ TEST_F(ParticleFieldSetTest, AttributesAreAppendedInPlace)
     EXPECT_EQ(set->GetAttributes(0).scalesX.size(), 1u);
 }
 
+// The attribute files give a text back only up to its first NUL: every road that writes them refuses
+// such a text, naming it, before the set on disk changes.
+TEST_F(ParticleFieldSetTest, TextsHoldingANulAreRefusedAndTheSetKept)
+{
+    const QString path = in(QStringLiteral("Kept"));
+    const QString nul = QStringLiteral("a") + QChar(0) + QStringLiteral("b");
+    const QString refusal = QStringLiteral("Can't store the attribute \"Note\"%1 in a particle field set: it holds a "
+                                           "NUL, and the set's attribute file gives a text back only up to its first "
+                                           "NUL.");
+    const RoundTrip small{"k", 2, 1, {2}, 1, false, false, 0, true};
+    C_ParticleFieldSet::Store(path, *makeField(small), 0);
+    const QStringList before = FileTest::digest(dir.path());
+    const std::unique_ptr<ParticleField> global = makeField(small);
+    global->Attributes().setAttributeValue("Note", nul);
+    const std::unique_ptr<ParticleField> ofBlock = makeField(small);
+    ofBlock->BlockAttributes(1).setAttributeValue("Note", nul);
+    DataObjects::AttributesContainer added;
+    added.setAttributeValue("Note", nul);
+
+    // A store's failure names the set it was to replace on a line of its own.
+    const QString ofStore = QLatin1Char('\n') + path;
+    const std::vector<std::pair<QString, std::function<void()>>> roads = {
+        {refusal.arg(QString()) + ofStore, [&] { C_ParticleFieldSet::Store(path, *global, 0); }},
+        {refusal.arg(QStringLiteral(" of block 1")) + ofStore, [&] { C_ParticleFieldSet::Store(path, *ofBlock, 0); }},
+        {refusal.arg(QString()) + ofStore,
+         [&] { C_ParticleFieldSet::Create(path, QString())->WriteParticleField(*global, 0); }},
+        {refusal.arg(QString()) + ofStore,
+         [&] {
+             C_ParticleFieldSet::Create(path, QString())->WriteParticleFieldWithDelayedSnapshotStorage(*global, 0);
+         }},
+        {refusal.arg(QString()), [&] { C_ParticleFieldSet::AppendGlobalAttributes(path, added); }},
+        {refusal.arg(QStringLiteral(" of block 0")),
+         [&] { C_ParticleFieldSet::AppendBlockAttributes(path, 0, added); }},
+    };
+    for (const auto& [message, road] : roads) {
+        EXPECT_EQ(thrownMessage<RTE::InvalidArgumentError>(road), message);
+        EXPECT_EQ(FileTest::digest(dir.path()), before);
+    }
+}
+
 TEST_F(ParticleFieldSetTest, CraftedCountsAndOffsetsAreRefused)
 {
     using Files = std::map<QString, QByteArray>;

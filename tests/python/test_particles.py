@@ -370,14 +370,19 @@ WRITE_ERRORS = [
                  "expected a particle field returned by read_particles or a custom dict, got NoneType", id="none"),
     pytest.param(lambda p: write_particles([], 3), TypeError, "expected a set path as str, bytes or os.PathLike, "
                  "got int", id="int path"),
-    pytest.param(lambda p: write_particles({"times": [0.0, 1.0], "tracks": [track(1, 2)]}, p), RuntimeError,
-                 "Snapshot index out of range", id="track past the end"),
-    pytest.param(lambda p: write_particles({"times": [0.0, 1.0], "tracks": [track(2, 0)]}, p), RuntimeError,
-                 "Snapshot index out of range", id="empty track outside"),
-    pytest.param(lambda p: write_particles({"times": [[0.0] * 4], "tracks": [track((1, 0), 0)]}, p), RuntimeError,
-                 "Snapshot index out of range", id="four-pulse start outside"),
-    pytest.param(lambda p: write_particles({"times": [0.0], "tracks": [track(-1, 1)]}, p), OverflowError,
-                 None, id="negative start"),
+    pytest.param(lambda p: write_particles({"times": [0.0, 1.0], "tracks": [track(1, 2)]}, p), ValueError,
+                 "track 0 from block 1 holds 2 particles: it runs past the field's last snapshot, block 1",
+                 id="track past the end"),
+    pytest.param(lambda p: write_particles({"times": [0.0, 1.0], "tracks": [track(2, 0)]}, p), ValueError,
+                 "track 0 starts at 2; in a field of 1 pulse per block a track starts at a block number: a whole "
+                 "number from 0 to 1", id="empty track outside"),
+    pytest.param(lambda p: write_particles({"times": [[0.0] * 4], "tracks": [track((1, 0), 0)]}, p), ValueError,
+                 "track 0 starts at (1, 0); in a four-pulse field a track starts at a pair (block, pulse) of whole "
+                 "numbers: a block 0 (the field has one block) and a pulse from 0 to 3",
+                 id="four-pulse start outside"),
+    pytest.param(lambda p: write_particles({"times": [0.0], "tracks": [track(-1, 1)]}, p), ValueError,
+                 "track 0 starts at -1; in a field of 1 pulse per block a track starts at a block number: a whole "
+                 "number 0 (the field has one block)", id="negative start"),
     pytest.param(lambda p: write_particles({"times": [0.0], "particles": [[(1, 2, 3)]]}, p), ValueError,
                  "particle 0 of block 0 has 3 values, (1, 2, 3); a particle is a row of 4 numbers x, y, z, intensity",
                  id="three values"),

@@ -30,6 +30,17 @@ def records(*counts):
 
 S = {"s": Scale()}
 TWO = [[0.0, 0.5], [1.0, 1.5]]
+FOUR = [[b, b + 0.1, b + 0.2, b + 0.3] for b in range(2)]
+COMPLEX = "given as an array of complex numbers ({}): a particle-field set stores real numbers, and the imaginary " \
+          "parts would be lost"
+
+
+def start_refusal(track, start, pulses, numbers):
+    if pulses == 4:
+        return (f"track {track} starts at {start!r}; in a four-pulse field a track starts at a pair (block, pulse) of "
+                f"whole numbers: a block {numbers} and a pulse from 0 to 3")
+    return (f"track {track} starts at {start!r}; in a field of {pulses} pulse{'s' if pulses > 1 else ''} per block a "
+            f"track starts at a block number: a whole number {numbers}")
 
 REFUSED = [
     # Scalar values that do not match the particles.
@@ -119,6 +130,55 @@ REFUSED = [
     pytest.param({"times": [0.0], "particles": rows(1), "attributes": {"a": np.zeros((1, 2), np.int64)}}, ValueError,
                  "attribute 'a' is an array of element type int64: array attributes of particle fields are of "
                  "float32, int32, uint16 or float64", id="int64 attribute"),
+    # A text that the set's attribute file would give back cut at its first NUL.
+    pytest.param({"times": [0.0], "particles": rows(1), "attributes": {"Lens": "50mm", "Note": "a\0b"}}, ValueError,
+                 "attribute 'Note' is the text 'a\\x00b', which holds a NUL: the attribute file of a particle-field "
+                 "set gives a text back only up to its first NUL", id="NUL in a text attribute"),
+    # Complex numbers, whose imaginary parts a conversion to float would drop.
+    pytest.param({"times": [0.0], "particles": rows(1), "attributes": {"Cal": np.ones((1, 2), np.complex64)}},
+                 TypeError, "attribute 'Cal' " + COMPLEX.format("complex64"), id="complex attribute"),
+    pytest.param({"times": TWO, "particles": [[records(1)[0], np.ones((2, 4)) + 1j], rows(0, 0)]}, TypeError,
+                 "the particles of block 0 pulse 1 " + COMPLEX.format("complex128"), id="complex particles"),
+    pytest.param({"times": [0.0], "particles": [np.zeros(1, [("x", "c8"), ("y", "f4"), ("z", "f4"), ("i", "f4")])]},
+                 TypeError, "the particles of block 0 " + COMPLEX.format(
+                     "[('x', '<c8'), ('y', '<f4'), ('z', '<f4'), ('i', '<f4')]"), id="complex records"),
+    pytest.param({"times": [0.0], "particles": [list(np.ones((2, 4), np.complex64))]}, TypeError,
+                 "particle 0 of block 0 is array([1.+0.j...ype=complex64), not a row of 4 numbers x, y, z, intensity: "
+                 "must be real number, not complex64", id="complex rows"),
+    pytest.param({"times": [0.0, 1.0], "particles": rows(0, 2), "scalar_scales": S,
+                  "scalars": {"s": [[], np.array([1, 2j])]}}, TypeError,
+                 "scalar 's' of block 1 " + COMPLEX.format("complex128"), id="complex scalars"),
+    pytest.param({"times": [0.0, 1.0], "tracks": [Track(0, records(2)[0], {}), Track(1, np.ones((1, 4), complex), {})]},
+                 TypeError, "the particles of track 1 " + COMPLEX.format("complex128"), id="complex track"),
+    pytest.param({"times": [0.0, 1.0], "tracks": [Track(0, records(2)[0], {"s": np.array([1, 1j])})],
+                  "scalar_scales": S}, TypeError, "scalar 's' of track 0 " + COMPLEX.format("complex128"),
+                 id="complex track scalars"),
+    pytest.param({"times": [0.0, 1.0], "tracks": [Track(0, rows(2)[0], {"s": [1.0, np.complex128(1j)]})],
+                  "scalar_scales": S}, TypeError,
+                 "scalar 's' has 1j for particle 1 of track 0, not a number: must be real number, not complex128",
+                 id="complex value of a track"),
+    # Track starts that are no block of the field, and tracks that run past its last snapshot.
+    *(pytest.param({"times": [0.0, 1.0, 2.0], "tracks": [Track(0, rows(1)[0], {}), Track(start, rows(1)[0], {})]},
+                   ValueError, start_refusal(1, start, 1, "from 0 to 2"), id=f"start {start!r}")
+      for start in (0.7, 1.5, -1, 3, "1", None)),
+    pytest.param({"times": TWO, "tracks": [Track(-1, [], {})]}, ValueError, start_refusal(0, -1, 2, "from 0 to 1"),
+                 id="negative double-pulse start"),
+    pytest.param({"times": [0.0], "tracks": [Track(1, [], {})]}, ValueError,
+                 start_refusal(0, 1, 1, "0 (the field has one block)"), id="start past the only block"),
+    *(pytest.param({"times": FOUR, "tracks": [Track(start, rows(1)[0], {})]}, ValueError,
+                   start_refusal(0, start, 4, "from 0 to 1"), id=f"four-pulse start {start}")
+      for start in ((0.5, 1), (2, 0), (-1, 3))),
+    pytest.param({"times": FOUR, "tracks": [Track((1, -1), rows(1)[0], {})]}, ValueError,
+                 "track 0 starts at pulse -1 of block 1; a block has 4 pulses, 0 to 3", id="negative pulse"),
+    pytest.param({"times": [0.0, 1.0, 2.0], "tracks": [Track(1, records(3)[0], {})]}, ValueError,
+                 "track 0 from block 1 holds 3 particles: it runs past the field's last snapshot, block 2",
+                 id="array run past the end"),
+    pytest.param({"times": FOUR, "tracks": [Track((1, 2), rows(1)[0], {}), Track((1, 2), rows(3)[0], {})]},
+                 ValueError, "track 1 from block 1 pulse 2 holds 3 particles: it runs past the field's last snapshot, "
+                 "block 1 pulse 3", id="four-pulse run past the end"),
+    pytest.param({"times": [0.0, 1.0, 2.0], "tracks": [Track(1, (row for row in rows(4)[0]), {})]}, ValueError,
+                 "track 0 from block 1 holds more than 2 particles: it runs past the field's last snapshot, block 2",
+                 id="generator run past the end"),
 ]
 
 
@@ -138,6 +198,45 @@ def test_what_would_not_be_stored_as_given_is_refused_and_the_set_kept(tmp_path,
 @pytest.fixture
 def path_of(tmp_path):
     return lambda name: str(tmp_path / name)
+
+
+class Unsized:
+    """Rows that can be iterated, again and again, but not counted beforehand."""
+
+    def __init__(self, rows):
+        self.rows = rows
+
+    def __iter__(self):
+        return iter(self.rows)
+
+
+def given_rows(particles):
+    return [tuple(float(v) for v in row) for row in particles]
+
+
+@pytest.mark.parametrize("times, tracks, starts", [
+    pytest.param([0.0, 1.0, 2.0], [Track(1.0, rows(2)[0], {}), Track(np.int64(0), records(3)[0], {}),
+                                   Track(np.array(2), [], {}), Track(np.float32(2), [(5, 6, 7, 8)], {})],
+                 [1, 0, 2, 2], id="whole numbers of any type"),
+    pytest.param(TWO, [Track(True, rows(2)[0], {})], [1], id="bool"),
+    pytest.param(FOUR, [Track((np.int32(0), 3.0), rows(5)[0], {}), Track([1, 3], Unsized(rows(1)[0]), {})],
+                 [(0, 3), (1, 3)], id="four-pulse pairs to the last snapshot"),
+])
+def test_tracks_that_start_at_a_block_and_end_within_the_field_come_back(path_of, times, tracks, starts):
+    path = path_of("t")
+    kept = [given_rows(track.particles) for track in tracks]
+    write_particles({"times": times, "tracks": tracks}, path)
+    read = read_particles(path).tracks()
+    assert [track.start for track in read] == starts
+    assert [given_rows(track.particles) for track in read] == kept
+
+
+def test_texts_without_a_nul_come_back_whole(path_of):
+    path = path_of("a")
+    texts = {"Note": "a\x01b\x7f\n\t", "Lens": "é€ 𝄞", "N\0ame": "x", "Empty": ""}
+    write_particles({"times": [0.0], "particles": rows(1), "attributes": texts}, path)
+    attributes = read_particles(path).attributes
+    assert {name: attributes.get(name) for name in texts} == texts
 
 
 @pytest.mark.parametrize("times", [

@@ -30,10 +30,11 @@ from brindle.io.trellis cimport LinearScale
 
 from math import floor, ceil
 import atexit
+import reprlib
 import numpy as np
 from brindle.types.particles import (particle_t, particle_with_track_t, scalar_with_track_t, TimeStepWithTracks,
                                      MultiPulse, PulseWithTracks, IPRTimeStep, IPRPulse, Track, Type)
-from brindle.validate.validate_particles import (non_finite_error, particle_refusal, track_parts,
+from brindle.validate.validate_particles import (non_finite_error, particle_refusal, track_parts, track_run_refusal,
                                                  validate_custom_particle_field, value_count_error)
 from brindle import __version__
 
@@ -46,6 +47,8 @@ cdef object NDARRAY = np.ndarray
 cdef object PARTICLE_T = particle_t
 cdef object FLOAT32 = np.dtype(np.float32)
 cdef object FLOAT64 = np.dtype(np.float64)
+# Numbers that a conversion to float would take without their imaginary parts.
+cdef tuple COMPLEX_TYPES = (complex, np.complexfloating)
 
 
 # ---- Decoding ----
@@ -640,8 +643,8 @@ def write_particles(field, path):
         "scales" (default FrameScales())
             The scales of x, y, z and intensity, a FrameScales of brindle.types.scale.
         "attributes" (default {})
-            The field's global attributes, name (str) -> a text or a (1, N) array of
-            float32, int32, uint16 or float64.
+            The field's global attributes, name (str) -> a text without NUL or a (1, N)
+            array of float32, int32, uint16 or float64.
     path : str, bytes or os.PathLike
         The set to write: its folder (a final ".set" is taken off; a relative path is
         taken from the current folder).
@@ -659,20 +662,22 @@ def write_particles(field, path):
         their snapshot's or track's particles in number; a scalar that "scalar_scales"
         does not name; blocks of other pulse counts than the first; pulse counts other
         than 1, 2 or 4; a multi-pulse block with another number of snapshots than pulses;
-        a track start that is not a block (a pair (block, pulse) in a four-pulse field);
-        bounds that are not two corners of three numbers; a NaN or infinite coordinate
-        without "bounds"; an attribute that the set would not give back. Also for a field
-        that is neither a dict nor a field of read_particles, and for a path that is not
-        UTF-8 text.
+        a track start that is not a block of the field, a whole number from 0 to the
+        last block (a pair (block, pulse) in a four-pulse field, the pulse from 0 to 3);
+        a track whose particles run past the field's last snapshot; bounds that are not
+        two corners of three numbers; a NaN or infinite coordinate without "bounds"; an
+        attribute that the set would not give back, a text holding a NUL among them.
+        Also for a field that is neither a dict nor a field of read_particles, and for a
+        path that is not UTF-8 text.
     TypeError
-        A time that is neither a number nor a sequence of numbers, particle values that
-        are no numbers, a scale that is no Scale, an attribute value of another kind
-        (naming it); a path that is no str, bytes or os.PathLike.
+        A time that is neither a number nor a sequence of numbers, particle or scalar
+        values that are no real numbers (complex arrays and numbers included), a scale
+        that is no Scale, an attribute value of another kind or a complex array (naming
+        it); a path that is no str, bytes or os.PathLike.
     AttributeError
         A track without the attributes start, particles and scalars (a dict, for one).
     RuntimeError
-        A track that runs past the field's last snapshot ("Snapshot index out of range"),
-        or a store that fails (the set that was there stays as it was).
+        A store that fails (the set that was there stays as it was).
     MemoryError
         Memory runs out.
 
@@ -834,12 +839,27 @@ cdef void bulk_rows(object converted, list columns, ParticleRows& given) except 
         given.addScalar(given_rows(column, sizeof(float), given.count))
 
 
-cdef void take_values(vector[float]& values, list columns, Py_ssize_t i) except *:
+cdef inline float real_value(object value) except? -1:
+    """value as a 32-bit float; a complex number is refused rather than losing its imaginary part."""
+    if type(value) is not float and isinstance(value, COMPLEX_TYPES):
+        raise TypeError(f"must be real number, not {type(value).__name__}")
+    return value
+
+
+cdef void take_values(vector[float]& values, list columns, list names, object owner, Py_ssize_t i) except *:
     """Value i of every column; a column not given or too short gives 0, and check_value_counts
     refuses it once the particles are counted."""
     cdef size_t j
     for j, column in enumerate(columns):
-        values[j] = column[i] if column is not None and i < len(column) else 0
+        if column is None or i >= len(column):
+            values[j] = 0
+            continue
+        value = column[i]
+        try:
+            values[j] = real_value(value)
+        except TypeError as error:
+            raise TypeError(f"scalar {names[j]!r} has {reprlib.repr(value)} for particle {i} of {owner_name(owner)}, "
+                            f"not a number: {error}") from None
 
 
 cdef int check_value_counts(Py_ssize_t count, list columns, list names, object owner) except -1:
@@ -888,12 +908,13 @@ cdef void encode_snapshots(ParticleField& field, object custom, list names, Exte
             i = 0
             for i, particle in enumerate(snapshot, 1):
                 try:
-                    x, y, z, intensity = particle
+                    px, py, pz, pi = particle
+                    x, y, z, intensity = real_value(px), real_value(py), real_value(pz), real_value(pi)
                 except (TypeError, ValueError) as error:
                     raise particle_refusal(particle, f"particle {i - 1} of {owner}", error) from None
                 if extent != NULL and not extent.widen(x, y, z):
                     raise non_finite_error(f"particle {i - 1} of {owner}", x, y, z)
-                take_values(values, columns, i - 1)
+                take_values(values, columns, names, owner, i - 1)
                 field.AppendParticleToSnapshot(b, p, Particle(x, y, z, intensity), values)
             check_value_counts(i, columns, names, owner)
     cdef Refusal refused
@@ -912,7 +933,7 @@ cdef void encode_tracks(ParticleField& field, object tracks, list names, Extent*
     known = set(names)
     cdef Py_ssize_t i, t
     cdef uint32_t start_block, start_pulse
-    cdef uint64_t track_id, first
+    cdef uint64_t track_id, first, snapshots = <uint64_t>blocks * pulses
     cdef float x, y, z, intensity
     cdef ParticleRows given
     # Arrays of tracks are appended together, after the tracks before them and before the next
@@ -920,16 +941,8 @@ cdef void encode_tracks(ParticleField& field, object tracks, list names, Extent*
     cdef TrackAppends appends
     kept = []
     for t, track in enumerate(tracks):
-        start, particles, scalars = track_parts(track, t, pulses)
-        if pulses == 4:
-            start_block, start_pulse = start
-        else:
-            start_block = start
-            start_pulse = 0
+        (start_block, start_pulse), particles, scalars = track_parts(track, t, pulses, blocks)
         first = <uint64_t>start_block * pulses + start_pulse
-        # Also a track without particles must start within the field.
-        if first >= <uint64_t>blocks * pulses:
-            raise RuntimeError("Snapshot index out of range")
         track_id = field.CreateTrack(start_block, start_pulse)
         for name in scalars:
             if name not in known:
@@ -939,8 +952,6 @@ cdef void encode_tracks(ParticleField& field, object tracks, list names, Extent*
         if converted is not None:
             arrays = bulk_columns(len(converted), columns, names, t)
             if arrays is not None:
-                if first + len(converted) > <uint64_t>blocks * pulses:
-                    raise RuntimeError("Snapshot index out of range")
                 bulk_rows(converted, arrays, given)
                 appends.add(track_id, given)
                 kept.append((converted, arrays, first, t))
@@ -948,13 +959,17 @@ cdef void encode_tracks(ParticleField& field, object tracks, list names, Extent*
         append_tracks(field, appends, extent, kept, pulses)
         i = 0
         for i, particle in enumerate(particles, 1):
+            # Particles that could not be counted beforehand are counted here.
+            if first + i > snapshots:
+                raise track_run_refusal(t, first, snapshots - first, blocks, pulses, True)
             try:
-                x, y, z, intensity = particle
+                px, py, pz, pi = particle
+                x, y, z, intensity = real_value(px), real_value(py), real_value(pz), real_value(pi)
             except (TypeError, ValueError) as error:
                 raise particle_refusal(particle, track_particle_name(t, i - 1, first + i - 1, pulses), error) from None
             if extent != NULL and not extent.widen(x, y, z):
                 raise non_finite_error(track_particle_name(t, i - 1, first + i - 1, pulses), x, y, z)
-            take_values(values, columns, i - 1)
+            take_values(values, columns, names, t, i - 1)
             field.AppendParticleToTrack(track_id, Particle(x, y, z, intensity), values)
         check_value_counts(i, columns, names, t)
     append_tracks(field, appends, extent, kept, pulses)

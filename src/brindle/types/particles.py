@@ -186,7 +186,9 @@ class Track:
     ----------
     start : int or tuple of 2 int
         Where the first particle is: its time step (time-resolved fields) or block
-        (double-pulse fields), or the pair (block, pulse) in four-pulse fields.
+        (double-pulse fields), or the pair (block, pulse) in four-pulse fields. For
+        writing, whole numbers within the field, so that the track's particles end at
+        its last snapshot or before.
     particles : numpy.ndarray or sequence
         One particle per snapshot from start on: read tracks hold an array of particle_t;
         for writing also an (N, 4) array of any real dtype or rows of 4 numbers x, y, z,

@@ -1,8 +1,9 @@
 """Checks of the custom dicts that brindle.io.particles.write_particles stores as particle fields."""
 
+import math
 import reprlib
 from collections.abc import Mapping
-from numbers import Real
+from numbers import Integral, Real
 
 import numpy as np
 
@@ -44,11 +45,26 @@ def particle_refusal(particle, name, error):
     return TypeError(f"{name} is {reprlib.repr(particle)}, not {ROW}: {error}")
 
 
+def _holds_complex(dtype):
+    """Whether values of dtype, or of a field of its records, are complex numbers."""
+    if dtype.names is not None:
+        return any(_holds_complex(dtype.fields[name][0]) for name in dtype.names)
+    return dtype.base.kind == "c"
+
+
+def check_real_array(values, what):
+    """Refuses an array of complex numbers, whose imaginary parts would be lost, naming what it is."""
+    if isinstance(values, np.ndarray) and _holds_complex(values.dtype):
+        raise TypeError(f"{what} given as an array of complex numbers ({values.dtype}): a particle-field set stores "
+                        "real numbers, and the imaginary parts would be lost")
+
+
 def check_particle_array(particles, owner):
     """Refuses particles given as an array whose rows are not x, y, z, intensity: a 2-D array
-    of 4 columns or a 1-D array of records of 4 fields (particle_t) is one."""
+    of 4 columns or a 1-D array of records of 4 fields (particle_t) is one, of real numbers."""
     if not isinstance(particles, np.ndarray):
         return
+    check_real_array(particles, f"the particles of {owner}")
     fields = particles.dtype.names
     if (particles.ndim == 2 and fields is None and particles.shape[1] == 4
             or particles.ndim == 1 and fields is not None and len(fields) == 4):
@@ -71,25 +87,66 @@ def _one_value_per_particle(values):
     return hasattr(values, "__len__") and not (isinstance(values, np.ndarray) and values.ndim != 1)
 
 
-def track_parts(track, index, pulses):
-    """(start, particles, scalars) of track number index of a field of pulses per block, each
-    checked for its form."""
+def _whole_number(value):
+    """value as an int when it is a whole real number (a 0-d array holding one included), else None."""
+    if isinstance(value, np.ndarray) and value.ndim == 0:
+        value = value[()]
+    if isinstance(value, Integral):
+        return int(value)
+    if isinstance(value, Real) and math.isfinite(value) and float(value).is_integer():
+        return int(value)
+    return None
+
+
+def _snapshot_name(snapshot, pulses):
+    return f"block {snapshot}" if pulses == 1 else f"block {snapshot // pulses} pulse {snapshot % pulses}"
+
+
+def _track_start(start, index, pulses, blocks):
+    """The (block, pulse) at which track number index starts: whole numbers within the field's
+    blocks and pulses."""
+    numbers = f"from 0 to {blocks - 1}" if blocks > 1 else "0 (the field has one block)"
+    if pulses == 4:
+        pair = None
+        if not isinstance(start, (str, bytes)) and hasattr(start, "__len__") and len(start) == 2:
+            pair = _whole_number(start[0]), _whole_number(start[1])
+        if pair is None or None in pair or not 0 <= pair[0] < blocks:
+            raise ValueError(f"track {index} starts at {reprlib.repr(start)}; in a four-pulse field a track starts "
+                             f"at a pair (block, pulse) of whole numbers: a block {numbers} and a pulse from 0 to "
+                             f"{pulses - 1}")
+        if not 0 <= pair[1] < pulses:
+            raise ValueError(f"track {index} starts at pulse {pair[1]} of block {pair[0]}; a block has "
+                             f"{pulses} pulses, 0 to {pulses - 1}")
+        return pair
+    block = _whole_number(start)
+    if block is None or not 0 <= block < blocks:
+        raise ValueError(f"track {index} starts at {reprlib.repr(start)}; in a field of {_plural(pulses, 'pulse')} "
+                         f"per block a track starts at a block number: a whole number {numbers}")
+    return block, 0
+
+
+def track_run_refusal(index, first, count, blocks, pulses, more=False):
+    """The refusal of track number index, starting at snapshot first, whose count particles
+    (more than count, with more) run past the field's last snapshot."""
+    held = ("more than " if more else "") + _plural(count, "particle")
+    return ValueError(f"track {index} from {_snapshot_name(first, pulses)} holds {held}: it runs past the field's "
+                      f"last snapshot, {_snapshot_name(blocks * pulses - 1, pulses)}")
+
+
+def track_parts(track, index, pulses, blocks):
+    """((block, pulse), particles, scalars) of track number index of a field of blocks of
+    pulses each, each checked for its form; a track whose particles can be counted is
+    checked to end within the field."""
     try:
         start, particles, scalars = track.start, track.particles, track.scalars
     except AttributeError:
         raise AttributeError(f"track {index} is a {type(track).__name__}: tracks are Track objects "
                              "(brindle.types.particles) or have the attributes start, particles and scalars") from None
-    if pulses == 4:
-        if isinstance(start, (str, bytes)) or not hasattr(start, "__len__") or len(start) != 2:
-            raise ValueError(f"track {index} starts at {reprlib.repr(start)}; in a four-pulse field a track starts "
-                             "at a pair (block, pulse)")
-        if isinstance(start[1], Real) and start[1] >= pulses:
-            raise ValueError(f"track {index} starts at pulse {start[1]} of block {start[0]}; a block has "
-                             f"{pulses} pulses")
-    elif isinstance(start, (tuple, list)) or isinstance(start, np.ndarray) and start.ndim > 0:
-        raise ValueError(f"track {index} starts at {reprlib.repr(start)}; in a field of {_plural(pulses, 'pulse')} "
-                         "per block a track starts at a block number")
+    block, pulse = _track_start(start, index, pulses, blocks)
     _check_snapshot(particles, f"track {index}")
+    first = block * pulses + pulse
+    if hasattr(particles, "__len__") and first + len(particles) > blocks * pulses:
+        raise track_run_refusal(index, first, len(particles), blocks, pulses)
     if not isinstance(scalars, Mapping):
         raise TypeError(f"the scalars of track {index} must be a dict of scalar name to values, "
                         f"got {type(scalars).__name__}")
@@ -97,7 +154,8 @@ def track_parts(track, index, pulses):
         if not _one_value_per_particle(values):
             raise ValueError(f"scalar {name!r} of track {index} is {reprlib.repr(values)}, not one value per "
                              "particle of the track")
-    return start, particles, scalars
+        check_real_array(values, f"scalar {name!r} of track {index}")
+    return (block, pulse), particles, scalars
 
 
 def _entry_pulses(entry, block):
@@ -142,6 +200,7 @@ def _check_values(name, values, owner):
     if not _one_value_per_particle(values):
         raise ValueError(f"scalar {name!r} has {reprlib.repr(values)} in 'scalars' for {owner}; it holds one value "
                          f"per particle of {owner}")
+    check_real_array(values, f"scalar {name!r} of {owner}")
 
 
 def _check_scalars(scalars, scalar_scales, blocks, pulses):
@@ -191,6 +250,16 @@ def _check_bounds(bounds):
                 raise TypeError(f"'bounds' must be {form} of numbers, got {type(value).__name__} {value!r}")
 
 
+def _check_attributes(attributes):
+    """Refuses the attributes that a set would not give back: texts holding a NUL, arrays of
+    complex numbers. The rest of what an attribute may be is checked where it is stored."""
+    for name, value in attributes.items() if isinstance(attributes, Mapping) else ():
+        if isinstance(value, str) and "\0" in value:
+            raise ValueError(f"attribute {name!r} is the text {reprlib.repr(value)}, which holds a NUL: the "
+                             "attribute file of a particle-field set gives a text back only up to its first NUL")
+        check_real_array(value, f"attribute {name!r}")
+
+
 def validate_custom_particle_field(field):
     """Raises ValueError or TypeError for a dict that cannot describe a particle field, or
     whose parts would not all be stored; returns the pulses per block. Particles given as
@@ -233,6 +302,8 @@ def validate_custom_particle_field(field):
             _check_scale(f"'scales'.{axis}", getattr(scales, axis))
     if "bounds" in field:
         _check_bounds(field["bounds"])
+    if "attributes" in field:
+        _check_attributes(field["attributes"])
     if "tracks" in field:
         return pulses
     particles = field["particles"]
