@@ -52,13 +52,13 @@ pugi::xml_parse_result Parse(pugi::xml_document& document, QByteArray bytes)
         bytes.replace(ArchiveRoot, "LoopData");
         bytes.replace("m_sRecLoopIdentifier", "Identifier");
         bytes.replace("m_RecLoopSetFiles", "SetFiles");
-        return document.load_buffer(bytes.constData(), std::size_t(bytes.size()), pugi::parse_default,
-                                    pugi::encoding_latin1);
+        return MvPugi::loadBuffer(document, bytes.constData(), std::size_t(bytes.size()), pugi::parse_default,
+                                  pugi::encoding_latin1);
     }
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
-    return document.load_buffer(bytes.constData(), std::size_t(bytes.size()), pugi::parse_default,
-                                pugi::encoding_utf8);
+    return MvPugi::loadBuffer(document, bytes.constData(), std::size_t(bytes.size()), pugi::parse_default,
+                              pugi::encoding_utf8);
 }
 
 } // namespace

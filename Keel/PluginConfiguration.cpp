@@ -37,7 +37,7 @@ std::vector<PluginConfiguration::Plugin> PluginConfiguration::parseXML(const QSt
     const pugi::xml_parse_result parsed = MvPugi::loadFromFile(document, path);
     if (!parsed)
         RTE_THROW(ParseError,
-                  QStringLiteral("XML error in file %1: %2").arg(path, QString::fromUtf8(parsed.description())), -1, -1);
+                  QStringLiteral("XML error in file %1: %2").arg(path, MvPugi::describe(parsed)), -1, -1);
 
     std::vector<Plugin> plugins;
     const pugi::xml_node root = document.document_element();

@@ -5,6 +5,8 @@
 
 #include <pugixml.hpp>
 
+#include <utility>
+
 class QIODevice;
 
 namespace Storage::Private {
@@ -49,7 +51,9 @@ public:
 
     void write(const void* data, size_t size) override;
 
-    const QString& text() const { return m_text; }
+    const QString& text() const& { return m_text; }
+    // Hands the text over without a copy, which for a large document would double its cost.
+    QString text() && { return std::move(m_text); }
 
 private:
     QString m_text;

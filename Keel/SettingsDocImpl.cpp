@@ -54,10 +54,10 @@ bool SettingsDocImpl::Parse(const QByteArray& utf8, const QString& source)
 {
     m_indexes.Reset();
     const pugi::xml_parse_result result =
-        m_document.load_buffer(utf8.constData(), size_t(utf8.size()), parseOptions, pugi::encoding_utf8);
+        MvPugi::loadBuffer(m_document, utf8.constData(), size_t(utf8.size()), parseOptions, pugi::encoding_utf8);
     if (!result) {
         qCWarning(m_log).noquote() << QStringLiteral("Invalid XML-content, parse error is:\n")
-                                          + QString::fromUtf8(result.description()) + QLatin1Char(' ') + source;
+                                          + MvPugi::describe(result) + QLatin1Char(' ') + source;
         CreateEmptyDocument();
         return false;
     }
@@ -111,6 +111,14 @@ bool SettingsDocImpl::SaveAs(const QString& path) const
 {
     if (path.isEmpty())
         return false;
+    // Refused before its folder is made: no load would take the file back.
+    if (MvPugi::nestsTooDeep(m_document)) {
+        qCWarning(m_log).noquote()
+            << QStringLiteral("File %1 is not written: elements are nested deeper than %2 levels.")
+                   .arg(path)
+                   .arg(MvPugi::maximumNesting);
+        return false;
+    }
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return false;
     return WriteToFile(path);
@@ -120,7 +128,7 @@ QString SettingsDocImpl::ToString() const
 {
     PugiXmlWriterToQString writer;
     m_document.save(writer, "\t", pugi::format_indent, pugi::encoding_auto);
-    return writer.text().trimmed();
+    return std::move(writer).text().trimmed();
 }
 
 } // namespace Storage::Private

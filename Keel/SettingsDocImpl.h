@@ -30,7 +30,7 @@ public:
     bool Read(QFile& file);
     // Writes beside the path and renames over it, so the old file survives any failure.
     bool WriteToFile(const QString& path) const;
-    // Creates the folder of the path first.
+    // Creates the folder of the path first; a document nested too deep is refused before that.
     bool SaveAs(const QString& path) const;
     QString ToString() const;
 

@@ -8,7 +8,9 @@
 
 namespace Storage {
 
-// A settings tree kept in one XML file (or in memory only), found by scope and context.
+// A settings tree kept in one XML file (or in memory only), found by scope and context. A file or
+// text whose elements nest deeper than MvPugi::maximumNesting loads as an empty document (Load
+// answers false), and a document nested deeper is never saved (the saves answer false).
 class SettingsDocument : public Private::SettingsDocumentBase
 {
 public:

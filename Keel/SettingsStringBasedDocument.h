@@ -4,7 +4,8 @@
 
 namespace Storage {
 
-// A settings tree kept as XML text instead of a file.
+// A settings tree kept as XML text instead of a file; a text that nests deeper than
+// MvPugi::maximumNesting gives an empty document.
 class SettingsStringBasedDocument : public Private::SettingsDocumentBase
 {
 public:

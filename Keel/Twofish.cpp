@@ -1,5 +1,6 @@
 #include "Keel/Twofish.h"
 
+#include "Keel/MvPugi.h"
 #include "Keel/OperatingSystem/FileSystem.h"
 #include "Keel/PugiXmlWriters.h"
 #include "Keel/TwofishCipher.h"
@@ -80,7 +81,7 @@ bool readXml(const QString& path, const std::uint8_t* key, std::size_t keyLength
     const auto payload = readPayload(path, key, keyLength);
     if (!payload || !payload->startsWith(xmlDeclaration))
         return false;
-    return bool(document.load_buffer(payload->constData(), std::size_t(payload->size())));
+    return bool(MvPugi::loadBuffer(document, payload->constData(), std::size_t(payload->size())));
 }
 
 } // namespace
@@ -105,6 +106,9 @@ bool TwofishDecrypt(const std::uint8_t* input, std::uint64_t length, std::uint8_
 
 bool TwofishEncryptFromXml(const QString& path, const std::string& key, const pugi::xml_document& document)
 {
+    // The reader would not take it back.
+    if (MvPugi::nestsTooDeep(document))
+        return false;
     Storage::Private::PugiXmlWriterToQByteArray writer;
     document.save(writer, "\t", pugi::format_default, pugi::encoding_auto);
     const QByteArray& text = writer.bytes();

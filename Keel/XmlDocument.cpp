@@ -45,7 +45,7 @@ XmlDocument XmlDocument::loadFromFile(const QString& path)
 XmlDocument XmlDocument::loadFromString(const QString& text)
 {
     XmlDocument document;
-    document.m_valid = bool(document.m_document.load_string(text.toUtf8().constData()));
+    document.m_valid = bool(MvPugi::loadString(document.m_document, text.toUtf8().constData()));
     return document;
 }
 
@@ -72,7 +72,7 @@ QString XmlDocument::toString() const
 {
     Storage::Private::PugiXmlWriterToQString writer;
     m_document.save(writer, "\t", pugi::format_indent, pugi::encoding_utf8);
-    return writer.text().trimmed();
+    return std::move(writer).text().trimmed();
 }
 
 std::optional<QString> XmlDocument::firstValue(const pugi::xml_document& document, const QString& xpath)
@@ -98,7 +98,7 @@ std::optional<QString> XmlDocument::getValueFrom(const QFileInfo& file, const QS
 std::optional<QString> XmlDocument::getValueFrom(const QString& content, const QString& xpath)
 {
     pugi::xml_document document;
-    if (!document.load_string(content.toUtf8().constData()))
+    if (!MvPugi::loadString(document, content.toUtf8().constData()))
         return std::nullopt;
     return firstValue(document, xpath);
 }

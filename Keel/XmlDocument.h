@@ -28,6 +28,7 @@ public:
 
     XmlNode createRootNode(const QString& name);
 
+    // Invalid when the text does not parse or nests deeper than MvPugi::maximumNesting.
     static XmlDocument loadFromFile(const QString& path);
     static XmlDocument loadFromString(const QString& text);
 

@@ -1,5 +1,7 @@
 // Writes settings documents holding every settings form of Qt's value types, as the settings
-// writer writes them, as seed files: settings_seeds <folder>.
+// writer writes them, and documents nested up to the readers' bound and past it, as seed files:
+// settings_seeds <folder>.
+#include "Keel/MvPugi.h"
 #include "Keel/SettingsQtForms.h"
 #include "Keel/SettingsStringBasedDocument.h"
 
@@ -10,6 +12,7 @@
 #include <QUrl>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -18,6 +21,14 @@ void Write(const QString& path, const QString& content)
     QFile file(path);
     if (file.open(QIODevice::WriteOnly))
         file.write(content.toUtf8());
+}
+
+// A text whose elements nest `levels` deep, the root counted, with a value in the deepest one.
+QString Nested(int levels)
+{
+    return QStringLiteral("<root>") + QStringLiteral("<a>").repeated(levels - 2)
+           + QStringLiteral("<Count class=\"int32\" value=\"1\"/>") + QStringLiteral("</a>").repeated(levels - 2)
+           + QStringLiteral("</root>");
 }
 
 } // namespace
@@ -84,5 +95,15 @@ int main(int argc, char** argv)
     doc.Set(QStringLiteral("V"), QVariant(1));
     doc.GetNode(QStringLiteral("V"))->Set(QStringLiteral("variant"), hostile);
     Write(folder + QStringLiteral("variant-huge-list.xml"), doc.GetContent());
+
+    // As deep as a document may be, written by the document; one level more, and far more.
+    Storage::SettingsStringBasedDocument nested;
+    std::shared_ptr<Storage::Settings> node = nested.CreateNode(QStringLiteral("a"));
+    for (int level = 3; level < MvPugi::maximumNesting; ++level)
+        node = node->CreateNode(QStringLiteral("a"));
+    node->Set(QStringLiteral("Count"), 1);
+    Write(folder + QStringLiteral("nested-at-bound.xml"), nested.GetContent());
+    Write(folder + QStringLiteral("nested-past-bound.xml"), Nested(MvPugi::maximumNesting + 1));
+    Write(folder + QStringLiteral("nested-deep.xml"), Nested(20000));
     return 0;
 }

@@ -1,6 +1,8 @@
 #include "Cohort/SubSetParameter.h"
 
 #include "Keel/Exception.h"
+#include "Keel/MvPugi.h"
+#include "Keel/tests/NestedXml.h"
 #include "Keel/tests/FileTestSupport.h"
 #include "Keel/tests/QStringPrinter.h"
 
@@ -313,7 +315,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"NoList", "<LoopData><Identifier>Cycle</Identifier></LoopData>"},
         BadFile{"OtherRoot", "<Loop><Identifier>Cycle</Identifier><SetFiles/></Loop>"},
         BadFile{"Unclosed", "<LoopData><Identifier>Cycle</Identifier><SetFiles><item>A</item>"},
-        BadFile{"ArchiveWithoutIdentifier", "<boost_serialization><m_RecLoopSetFiles/>"}),
+        BadFile{"ArchiveWithoutIdentifier", "<boost_serialization><m_RecLoopSetFiles/>"},
+        BadFile{"NestedPastTheBound", "<LoopData><Identifier>Cycle</Identifier><SetFiles><item>A</item></SetFiles>"
+                                          + NestedXml::Text(MvPugi::maximumNesting, "Extra") + "</LoopData>"}),
     [](const ::testing::TestParamInfo<BadFile>& info) { return std::string(info.param.label); });
 
 TEST_F(SubSetParameterFile, SaveIntoAMissingFolderFails)

@@ -1,11 +1,13 @@
 #include "Keel/Exception.h"
 #include "Keel/Library.h"
 #include "Keel/LibraryManager.h"
+#include "Keel/MvPugi.h"
 #include "Keel/PluginConfiguration.h"
 #include "Keel/PluginFactory.h"
 
 #include "ExceptionTestSupport.h"
 #include "FileTestSupport.h"
+#include "NestedXml.h"
 #include "QStringPrinter.h"
 
 #include <gtest/gtest.h>
@@ -256,6 +258,15 @@ TEST_F(PluginConfigurationTest, RefusesAMissingFileBrokenXmlAndANamelessEntry)
     const QString nameless = file("<plugin-config><plugin name='a'/><plugin path='x'/></plugin-config>");
     EXPECT_EQ(thrownMessage<RTE::ParseError>([&] { RTE::PluginConfiguration{nameless}; }),
               "Node with tag name 'plugin' has no attribute named 'name' in line -1, column -1");
+}
+
+TEST_F(PluginConfigurationTest, RefusesNestingPastTheBoundNamingIt)
+{
+    const QString deep = file("<plugin-config><plugin name='a'/>" + NestedXml::Text(MvPugi::maximumNesting, "g")
+                              + "</plugin-config>");
+    EXPECT_EQ(thrownMessage<RTE::ParseError>([&] { RTE::PluginConfiguration{deep}; }),
+              QStringLiteral("XML error in file %1: Elements are nested deeper than 256 levels. in line -1, column -1")
+                  .arg(deep));
 }
 
 TEST_F(PluginConfigurationTest, AnotherRootGivesNoEntries)

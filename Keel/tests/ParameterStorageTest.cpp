@@ -327,13 +327,17 @@ TEST(ParameterStorage, ReadingErrorsLeaveTheCallersPointer)
 
 TEST(ParameterStorage, DeepNestingIsRefusedBeforeTheStackRunsOut)
 {
-    QString xml;
-    const int depth = 5000;
-    for (int i = 0; i < depth; ++i)
-        xml += q(R"(<ChildList version="1" class="list"><item index="0" class="Category">)");
-    for (int i = 0; i < depth; ++i)
-        xml += q("</item></ChildList>");
-    const SettingsStringBasedDocument doc(q(R"(<root><T class="Category">%1</T></root>)").arg(xml));
+    // Built in memory: a document read from a text would refuse such nesting itself.
+    SettingsStringBasedDocument doc;
+    std::shared_ptr<Storage::Settings> entry = doc.CreateNode(key);
+    entry->SetClass(q("Category"));
+    for (int i = 0; i < 5000; ++i) {
+        const std::shared_ptr<Storage::Settings> list = entry->CreateNode(q("ChildList"));
+        list->SetVersion(1);
+        list->SetClass(q("list"));
+        entry = list->AppendCollectionNode(q("item"));
+        entry->SetClass(q("Category"));
+    }
     std::shared_ptr<C_Category> category;
     ExpectThrow<Storage::StorageError>([&] { Storage::DeserializeFrom(*doc.GetNode(key), category); },
                                        q("Parameter nodes are nested deeper than 256 levels."));

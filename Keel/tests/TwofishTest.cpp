@@ -1,8 +1,10 @@
+#include "Keel/MvPugi.h"
 #include "Keel/PugiXmlWriters.h"
 #include "Keel/Twofish.h"
 #include "Keel/TwofishCipher.h"
 
 #include "FileTestSupport.h"
+#include "NestedXml.h"
 
 #include <gtest/gtest.h>
 
@@ -225,6 +227,26 @@ TEST_F(TwofishFiles, XmlReadingRefusesBadKeysAndDocuments)
     EXPECT_FALSE(Cipher::TwofishDecryptToXml(path("broken.enc"), key16, read));
     writeContainer(path("plain.enc"), "<a>no declaration</a>..........", key16, 0);
     EXPECT_FALSE(Cipher::TwofishDecryptToXml(path("plain.enc"), key16, read));
+}
+
+// Documents nested past the bound of the XML readers are not written, and not read from a file
+// that another writer made.
+TEST_F(TwofishFiles, XmlNestedPastTheBoundIsNeitherWrittenNorRead)
+{
+    pugi::xml_document document;
+    ASSERT_TRUE(document.load_string(NestedXml::Text(MvPugi::maximumNesting + 1).constData()));
+    FileTest::write(path("deep.enc"), "old");
+    EXPECT_FALSE(Cipher::TwofishEncryptFromXml(path("deep.enc"), key16, document));
+    EXPECT_EQ(FileTest::read(path("deep.enc")), "old");
+
+    const QByteArray payload = "<?xml version=\"1.0\"?>" + NestedXml::Text(MvPugi::maximumNesting + 1);
+    writeContainer(path("deep.enc"), payload, key16, int(15 - payload.size() % 16));
+    pugi::xml_document read;
+    EXPECT_FALSE(Cipher::TwofishDecryptToXml(path("deep.enc"), key16, read));
+
+    ASSERT_TRUE(document.load_string(NestedXml::Text(MvPugi::maximumNesting).constData()));
+    ASSERT_TRUE(Cipher::TwofishEncryptFromXml(path("deep.enc"), key16, document));
+    EXPECT_TRUE(Cipher::TwofishDecryptToXml(path("deep.enc"), key16, read));
 }
 
 TEST_F(TwofishFiles, WritingRefusesBadKeysAndKeepsTheOldFile)

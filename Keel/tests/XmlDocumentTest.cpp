@@ -2,11 +2,16 @@
 #include "Keel/MvPugi.h"
 #include "Keel/XmlDocument.h"
 
+#include "NestedXml.h"
 #include "SettingsTestSupport.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <utility>
 
 namespace xml_document_test_file {
 
@@ -173,6 +178,77 @@ TEST(MvPugi, SaveToFileReportsFailuresAndKeepsTheOldFile)
     EXPECT_EQ(readBytes(path), old);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({q("s.xml")}));
     EXPECT_FALSE(MvPugi::saveToFile(small, dir.path() + q("/no/such/folder/x.xml")));
+}
+
+// Every reader of XML files and texts takes the same depth: the bound whole, one level more not at all.
+TEST(MvPugi, ReadersTakeTheSameNesting)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + q("/nested.xml");
+    const auto onFile = [&](const QByteArray& xml) {
+        writeBytes(path, xml);
+        return path;
+    };
+    const std::pair<const char*, std::function<bool(const QByteArray&)>> readers[] = {
+        {"loadFromFile",
+         [&](const QByteArray& xml) {
+             pugi::xml_document doc;
+             return bool(MvPugi::loadFromFile(doc, onFile(xml)));
+         }},
+        {"loadString",
+         [](const QByteArray& xml) {
+             pugi::xml_document doc;
+             return bool(MvPugi::loadString(doc, xml.constData()));
+         }},
+        {"XmlDocument::loadFromFile",
+         [&](const QByteArray& xml) { return XmlDocument::loadFromFile(onFile(xml)).isValid(); }},
+        {"XmlDocument::loadFromString",
+         [](const QByteArray& xml) { return XmlDocument::loadFromString(QString::fromUtf8(xml)).isValid(); }},
+        {"getValueFrom a file",
+         [&](const QByteArray& xml) {
+             return XmlDocument::getValueFrom(QFileInfo(onFile(xml)), q("/root")).has_value();
+         }},
+        {"getValueFrom a text",
+         [](const QByteArray& xml) {
+             return XmlDocument::getValueFrom(QString::fromUtf8(xml), q("/root")).has_value();
+         }},
+    };
+    for (const auto& [name, read] : readers) {
+        EXPECT_TRUE(read(NestedXml::Text(MvPugi::maximumNesting))) << name;
+        EXPECT_FALSE(read(NestedXml::Text(MvPugi::maximumNesting + 1))) << name;
+        EXPECT_FALSE(read(NestedXml::Text(200000))) << name;
+    }
+}
+
+TEST(MvPugi, ARefusedLoadLeavesAnEmptyDocumentAndSaysWhy)
+{
+    const QByteArray deep = NestedXml::Text(MvPugi::maximumNesting + 1);
+    pugi::xml_document doc;
+    const pugi::xml_parse_result result = MvPugi::loadBuffer(doc, deep.constData(), std::size_t(deep.size()));
+    EXPECT_FALSE(result);
+    EXPECT_FALSE(doc.first_child());
+    EXPECT_EQ(MvPugi::describe(result), q("Elements are nested deeper than 256 levels."));
+    EXPECT_EQ(MvPugi::describe(MvPugi::loadString(doc, "<a><b></a>")), q("Start-end tags mismatch"));
+}
+
+// What no reader would take back is not written; the old file stays, nothing beside it.
+TEST(MvPugi, SaveToFileRefusesDocumentsNestedTooDeep)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + q("/s.xml");
+    writeBytes(path, "old");
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_string(NestedXml::Text(MvPugi::maximumNesting + 1).constData()));
+    bool opened = true;
+    EXPECT_FALSE(MvPugi::saveToFile(doc, path, opened));
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(readBytes(path), QByteArray("old"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({q("s.xml")}));
+
+    ASSERT_TRUE(doc.load_string(NestedXml::Text(MvPugi::maximumNesting).constData()));
+    ASSERT_TRUE(MvPugi::saveToFile(doc, path));
+    pugi::xml_document reread;
+    EXPECT_TRUE(MvPugi::loadFromFile(reread, path));
 }
 
 } // namespace
