@@ -1,8 +1,9 @@
 // Recordings of one, two and four cameras written by the recording writer, then damaged as an
 // interrupted recording or a damaged folder leaves them: one camera's table of contents ends in a
-// cut entry, or its header counts other images than its entries. Each case compares the images that
-// the set offers before and after the repair with the recorded ones, byte for byte, and checks the
-// dialog, that a repair answering NotRepaired changed no file, and that a resolved set opens sound.
+// cut entry, its header counts other images than its entries, or its data file lacks frames. Each
+// case compares the images that the set offers before and after the repair with the recorded ones,
+// byte for byte, and checks the dialog, that a repair answering NotRepaired changed no file, and
+// that a resolved set opens sound.
 #include "RecordingTestSupport.h"
 #include "SideStreamTestSupport.h"
 #include "StreamSetTestSupport.h"
@@ -133,6 +134,10 @@ enum class Damage {
     CutEntryAppended,
     // The last entry cut to its first bytes.
     LastEntryCut,
+    // The data file cut within the frame of the image that many before its end.
+    DataFileCut,
+    // The entry of the image of the value moved past the data file.
+    EntryPastData,
 };
 
 struct Case
@@ -145,7 +150,7 @@ struct Case
 
 void PrintTo(const Case& c, std::ostream* os)
 {
-    *os << c.cameras << " camera(s), ";
+    *os << c.cameras << (c.cameras == 1 ? " camera, " : " cameras, ");
     switch (c.damage) {
     case Damage::HeaderCount:
         *os << "header count " << c.value;
@@ -155,6 +160,12 @@ void PrintTo(const Case& c, std::ostream* os)
         break;
     case Damage::LastEntryCut:
         *os << "the last entry cut to " << c.value << " bytes";
+        break;
+    case Damage::DataFileCut:
+        *os << "the data file cut in the frame of image " << Recorded - c.value;
+        break;
+    case Damage::EntryPastData:
+        *os << "the entry of image " << c.value << " past the data file";
         break;
     }
 }
@@ -168,6 +179,9 @@ std::vector<Case> Cases()
         for (const Damage damage : {Damage::CutEntryAppended, Damage::LastEntryCut})
             for (const std::uint32_t bytes : {1u, 12u, 19u})
                 cases.push_back({cameras, damage, bytes});
+        for (const std::uint32_t images : {1u, 2u})
+            cases.push_back({cameras, Damage::DataFileCut, images});
+        cases.push_back({cameras, Damage::EntryPastData, 2});
     }
     return cases;
 }
@@ -185,10 +199,19 @@ TEST_P(DamagedRecording, OffersTheRecordedImagesAndARepairKeepsEveryWholeOne)
     QByteArray& toc = damaged[tocName];
     ASSERT_EQ(toc.size(), 1024 + 20 * int(Recorded));
     const QByteArray lastEntry = toc.right(20);
-    // What the set offers before the repair, and what it holds whole.
+    const auto entryAt = [&](unsigned image) { return 1024 + 20 * int(image); };
+    // What the set offers before the repair, what it holds whole, what the dialog tells of the
+    // camera, and whether a repair can make the set sound.
     unsigned before = Recorded;
     unsigned whole = Recorded;
     QString finding;
+    bool repairable = true;
+    const auto lacking = [&](const char* rest) {
+        return QStringLiteral("Corrupt images: The data files of the camera stream '%1' lack frames of image %2%3")
+            .arg(camera)
+            .arg(whole)
+            .arg(QLatin1String(rest));
+    };
     switch (c.damage) {
     case Damage::HeaderCount:
         qToLittleEndian(c.value, toc.data() + 4);
@@ -205,6 +228,7 @@ TEST_P(DamagedRecording, OffersTheRecordedImagesAndARepairKeepsEveryWholeOne)
         if (c.damage == Damage::LastEntryCut) {
             toc.chop(20);
             before = whole = Recorded - 1;
+            repairable = c.cameras == 1;
         }
         toc += lastEntry.left(int(c.value));
         finding = QStringLiteral("Corrupt images: The table of contents of the camera stream '%1' ends in %2 bytes "
@@ -212,11 +236,25 @@ TEST_P(DamagedRecording, OffersTheRecordedImagesAndARepairKeepsEveryWholeOne)
                       .arg(camera)
                       .arg(c.value);
         break;
+    case Damage::DataFileCut: {
+        before = whole = Recorded - c.value;
+        const int at = entryAt(whole);
+        const auto end = qFromLittleEndian<std::uint64_t>(toc.constData() + at + 4) +
+                         qFromLittleEndian<std::uint64_t>(toc.constData() + at + 12);
+        damaged[camera + QStringLiteral("-1.ims")].truncate(qsizetype(end - 1));
+        finding = lacking(" and of every image after it.");
+        repairable = c.cameras == 1;
+        break;
     }
-    // Only where cameras hold different numbers of whole images is the repair refused.
-    const bool camerasDiffer = whole != Recorded && c.cameras > 1;
+    case Damage::EntryPastData:
+        before = whole = c.value;
+        qToLittleEndian(std::uint64_t(1) << 40, toc.data() + entryAt(c.value) + 4);
+        finding = lacking(" but hold later images. This can't be repaired.");
+        repairable = false;
+        break;
+    }
     QStringList problems{finding};
-    if (camerasDiffer)
+    if (whole != Recorded && c.cameras > 1)
         problems << QStringLiteral("Corrupt images: At least one image of the recording is missing. The number of "
                                    "available images is reduced to the minimum of %1 from %2 recorded images.")
                         .arg(whole)
@@ -225,7 +263,7 @@ TEST_P(DamagedRecording, OffersTheRecordedImagesAndARepairKeepsEveryWholeOne)
                         .arg(camera)
                         .arg(whole)
                         .arg(Recorded);
-    else
+    else if (repairable)
         problems << QStringLiteral("Corrupt images: Repairing keeps the %1 whole images of the recording.").arg(whole);
 
     Folder folder;
@@ -251,10 +289,9 @@ TEST_P(DamagedRecording, OffersTheRecordedImagesAndARepairKeepsEveryWholeOne)
         FakeRepairDialog refusing(false);
         EXPECT_EQ(RepairCorruptStreamSet(set, refusing), RepairCorruptStreamSetState::NotRepaired);
         EXPECT_EQ(refusing.problems, problems);
-        EXPECT_EQ(refusing.calls, camerasDiffer ? (QStringList{QStringLiteral("ShowProblems"),
-                                                                QStringLiteral("ReportNotRepairable %1").arg(path)})
-                                                : (QStringList{QStringLiteral("ShowProblems"),
-                                                                QStringLiteral("AskForRepair")}));
+        EXPECT_EQ(refusing.calls, repairable ? (QStringList{QStringLiteral("ShowProblems"), QStringLiteral("AskForRepair")})
+                                             : (QStringList{QStringLiteral("ShowProblems"),
+                                                            QStringLiteral("ReportNotRepairable %1").arg(path)}));
         EXPECT_EQ(FilesOf(path), opened);
         EXPECT_EQ(Offered(*set, c.cameras), RecordedImages(before, c.cameras));
     }
@@ -264,7 +301,7 @@ TEST_P(DamagedRecording, OffersTheRecordedImagesAndARepairKeepsEveryWholeOne)
     FakeRepairDialog agreeing(true);
     const RepairCorruptStreamSetState state = RepairCorruptStreamSet(set, agreeing);
     EXPECT_EQ(agreeing.problems, problems);
-    if (camerasDiffer) {
+    if (!repairable) {
         EXPECT_EQ(state, RepairCorruptStreamSetState::NotRepaired);
         EXPECT_EQ(FilesOf(path), opened);
         EXPECT_EQ(Offered(*StreamSet::Open(path), c.cameras), RecordedImages(whole, c.cameras));
