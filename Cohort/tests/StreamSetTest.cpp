@@ -579,6 +579,31 @@ TEST(RepairCorruptStreamSet, AStreamThatCannotBeRecountedFailsTheRepair)
     EXPECT_EQ(set->getSize(), 3u);
 }
 
+// A table of contents that lost entries since the set was opened is not rewritten to hold fewer
+// images than the repair found whole: the repair fails with the file named and leaves it as it is.
+TEST(RepairCorruptStreamSet, AStreamThatLostEntriesSinceItWasOpenedIsNotRecounted)
+{
+    Folder folder;
+    Builder builder(folder.Path(QStringLiteral("shrunk")));
+    builder.addFrameStream(2, 2, 3);
+    const QString index = builder.save();
+    const QString toc = builder.file(QStringLiteral("Camera1-0.ims"));
+    QByteArray bytes = ReadBytes(toc);
+    qToLittleEndian(std::uint32_t(10), bytes.data() + 4);
+    ImsFixtures::WriteFile(toc, bytes);
+    const QByteArray indexBefore = ReadBytes(index);
+    const std::shared_ptr<StreamSet> set = OpenSet(builder.path());
+    ASSERT_TRUE(set->IsCorrupt());
+    bytes.chop(20);
+    ImsFixtures::WriteFile(toc, bytes);
+
+    FakeRepairDialog dialog(true);
+    EXPECT_EQ(RepairCorruptStreamSet(set, dialog), RepairCorruptStreamSetState::RepairFailed);
+    EXPECT_EQ(dialog.calls.last(), QStringLiteral("ReportWriteError %1 %2").arg(builder.path(), toc));
+    EXPECT_EQ(ReadBytes(toc), bytes);
+    EXPECT_EQ(ReadBytes(index), indexBefore);
+}
+
 TEST(RepairCorruptStreamSet, DriverOutcomes)
 {
     Folder folder;
