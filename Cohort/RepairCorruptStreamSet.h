@@ -21,7 +21,7 @@ public:
     RepairCorruptStreamSetDialog& operator=(const RepairCorruptStreamSetDialog&) = default;
     virtual ~RepairCorruptStreamSetDialog() = default;
 
-    // Every problem found; a single message when the set cannot be repaired.
+    // Every problem found; only those of the images when the set cannot be repaired.
     virtual void ShowProblems(const QStringList& messages) = 0;
     // After ShowProblems for a set that can be repaired: true repairs.
     virtual bool AskForRepair() = 0;

@@ -461,6 +461,11 @@ bool StreamSet::HasVersionConflict() const
     return GetReader().HasVersionConflict();
 }
 
+bool StreamSet::RepairEndsSound() const
+{
+    return GetReader().RepairEndsSound();
+}
+
 const StreamSetReader::CorruptionStates& StreamSet::GetCorruptionStates() const
 {
     return GetReader().GetCorruptionStates();

@@ -88,6 +88,8 @@ public:
     // Brings "CorruptStreamSet" of the set-info file in line with the answer.
     bool IsCorrupt() const;
     bool HasVersionConflict() const;
+    // Whether Repair would leave the set sound; a repair that would not changes nothing.
+    bool RepairEndsSound() const;
     const StreamSetReader::CorruptionStates& GetCorruptionStates() const;
     const StreamSetReader::VersionConflictStates& GetVersionConflictStates() const;
 

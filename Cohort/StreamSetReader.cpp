@@ -274,7 +274,7 @@ void StreamSetReader::ConfigureImageFrameReader(const ReaderInfo& reader, bool& 
     if (reader.type != QLatin1String(FrameReaderCategory))
         return;
     std::uint32_t count = 0;
-    std::uint32_t recorded = 0;
+    FrameStream stream{reader.filePrefix, {}};
     try {
         const std::shared_ptr<I_RecordingFrameReader> frames =
             openReader<I_RecordingFrameReader>(reader, FrameReaderCategory, folder);
@@ -312,18 +312,22 @@ void StreamSetReader::ConfigureImageFrameReader(const ReaderInfo& reader, bool& 
             m_recordingFrameReaders.emplace_back(frames, reader.purpose);
         }
         count = frames->GetImageCount();
-        // An IMS stream whose header claims other images than its table of contents holds is
-        // inconsistent: it has recorded more images than can be read.
-        const auto* ims = dynamic_cast<const ImsFrameReader*>(frames.get());
-        recorded = ims ? ims->GetRecordedImageCount() : count;
+        // An IMS stream holds its whole images, whatever its header says; a stream of another
+        // kind holds what it offers.
+        if (const auto* ims = dynamic_cast<const ImsFrameReader*>(frames.get()))
+            stream.contents = ims->contents();
+        else
+            stream.contents.entryImages = stream.contents.wholeImages = count;
         if (!m_versionConflictStates.frameReaderConflict)
             m_versionConflictStates.frameReaderConflict = !frames->IsValidVersion();
     } catch (const RTE::Exception&) {
         count = 0;
-        recorded = 0;
+        stream.contents = ImsStreamContents();
     }
     m_corruptionStates.imageCountsOfFrameReaders.push_back(count);
-    m_corruptionStates.recordedImageCount = std::max(m_corruptionStates.recordedImageCount, recorded);
+    m_corruptionStates.recordedImageCount =
+        std::max(m_corruptionStates.recordedImageCount, stream.contents.wholeImages);
+    m_corruptionStates.frameStreams.push_back(std::move(stream));
     m_corruptionStates.availableImageCount = first ? count : std::min(m_corruptionStates.availableImageCount, count);
     first = false;
 }
@@ -393,10 +397,9 @@ void StreamSetReader::ConfigureAttributeReader(const ReaderInfo& reader, const Q
             openReader<I_AttributeReader>(reader, AttributeReaderCategory, folder);
         if (!attributes)
             return;
-        // The last image that a frame stream holds: images that a header claims beyond its table of
-        // contents never reached the side streams either.
-        const std::vector<std::uint32_t>& counts = m_corruptionStates.imageCountsOfFrameReaders;
-        const std::uint32_t held = counts.empty() ? 0 : *std::max_element(counts.begin(), counts.end());
+        // The last image that a frame stream holds whole, whatever its header says, so that a
+        // repair that makes the streams hold their whole images finds what this probe found.
+        const std::uint32_t held = m_corruptionStates.recordedImageCount;
         const unsigned int image = held == 0 ? 0 : held - 1;
         // Descriptors that share the stream share the outcome of its probe.
         const auto probed = m_attributeProbes.try_emplace(
@@ -554,7 +557,9 @@ bool StreamSetReader::IsCorrupt() const
     const CorruptionStates& s = m_corruptionStates;
     return s.configurationCorrupt || s.availableImageCount != s.recordedImageCount || s.globalAttributesCorrupt ||
            !s.corruptAttributeFrames.empty() || s.scalesCorrupt || s.tracesCorrupt || s.masksCorrupt ||
-           s.scalarFieldsCorrupt;
+           s.scalarFieldsCorrupt || std::any_of(s.frameStreams.begin(), s.frameStreams.end(), [](const FrameStream& f) {
+               return !f.contents.saysWhatItHolds();
+           });
 }
 
 bool StreamSetReader::HasVersionConflict() const
@@ -575,9 +580,21 @@ QString StreamSetReader::GetDetailsOfRepair() const
     return m_index.repairDetails();
 }
 
+bool StreamSetReader::RepairEndsSound() const
+{
+    const std::vector<FrameStream>& streams = m_corruptionStates.frameStreams;
+    const auto differ = [](const FrameStream& a, const FrameStream& b) {
+        return a.contents.wholeImages != b.contents.wholeImages;
+    };
+    const auto gap = [](const FrameStream& f) { return f.contents.wholeImageBeyond; };
+    return !m_corruptionStates.configurationCorrupt && !m_versionConflictStates.missingReaderPlugin &&
+           std::adjacent_find(streams.begin(), streams.end(), differ) == streams.end() &&
+           std::none_of(streams.begin(), streams.end(), gap);
+}
+
 bool StreamSetReader::Repair()
 {
-    if (m_corruptionStates.configurationCorrupt)
+    if (!RepairEndsSound())
         return false;
     const CorruptionStates& s = m_corruptionStates;
     QString details;
@@ -617,15 +634,15 @@ bool StreamSetReader::Repair()
             repaired.append(reader);
         }
     }
-    // Camera streams whose header counts other images than their table of contents holds are
-    // read with the images that both hold: their files are made to say so. They go first and the
-    // index next, so a failure of either leaves the set reading as it did, and deletes no file.
+    // Frame streams whose tables of contents say other than they hold are made to hold their whole
+    // images and nothing else. They go first and the index next, so a failure of either keeps
+    // every whole image, and deletes no file.
     std::set<std::shared_ptr<ImsFrameReader>> miscounted;
     for (const auto& [frames, purpose] : m_imageFrameReaders)
-        if (auto ims = std::dynamic_pointer_cast<ImsFrameReader>(frames); ims && !ims->CountsItsEntries())
+        if (auto ims = std::dynamic_pointer_cast<ImsFrameReader>(frames); ims && !ims->contents().saysWhatItHolds())
             miscounted.insert(ims);
     for (const std::shared_ptr<ImsFrameReader>& ims : miscounted)
-        ims->CountReadableImagesByEntries();
+        ims->CountWholeImagesByEntries();
     repaired.markAsRepaired(details);
     repaired.save(m_path);
     clearReaders();

@@ -5,6 +5,7 @@
 // each on its stream and records what it found broken or too new. It then assembles images as
 // buffers or single planes as data objects, and repairs a set whose side streams are broken.
 
+#include "Cohort/ReaderWriter/ImsStreamLayout.h"
 #include "Cohort/StreamSetIndex.h"
 
 #include "Keel/Size2T.h"
@@ -56,13 +57,25 @@ namespace Private {
 class StreamSetReader
 {
 public:
+    // A frame reader's stream: what its table of contents holds, the images that a reader of
+    // another kind counts as whole, or nothing for a stream that failed.
+    struct FrameStream
+    {
+        QString prefix;
+        ImsStreamContents contents;
+    };
+
     struct CorruptionStates
     {
         bool configurationCorrupt = false;
         bool noStreamFiles = false;
+        // The most whole images of a frame stream.
         std::uint32_t recordedImageCount = 0;
+        // The fewest images that a frame stream offers: the images of the set.
         std::uint32_t availableImageCount = 0;
         std::vector<std::uint32_t> imageCountsOfFrameReaders;
+        // In configuration order, as imageCountsOfFrameReaders.
+        std::vector<FrameStream> frameStreams;
         bool globalAttributesCorrupt = false;
         std::vector<std::uint32_t> corruptAttributeFrames;
         bool masksCorrupt = false;
@@ -124,11 +137,15 @@ public:
     // Consistency and repair.
     bool IsCorrupt() const;
     bool HasVersionConflict() const;
-    // Drops the broken side streams from the index and their files from the folder, makes every
-    // camera stream whose header miscounts its images count the images it is read with, marks the
-    // index repaired and opens again; true when something was dropped or recounted. The streams
-    // are recounted first, each file replaced whole, then the new index is saved, and only then is
-    // a file deleted: a failure leaves the set reading as it did and every file of it in place.
+    // Whether a repair would leave the set sound: every frame stream can be made to hold its whole
+    // images and nothing else, they all hold as many, and no reader plug-in is missing.
+    bool RepairEndsSound() const;
+    // Changes nothing and returns false unless the repair ends sound. Else drops the broken side
+    // streams from the index and their files from the folder, makes every frame stream whose
+    // table of contents says other than it holds hold its whole images and nothing else, marks the
+    // index repaired and opens again; true when something was dropped or recounted. The streams are
+    // recounted first, each file replaced whole, then the new index is saved, and only then is a
+    // file deleted: a failure keeps every whole image and every file of a dropped stream.
     bool Repair();
     bool HasBeenRepaired() const;
     QString GetDetailsOfRepair() const;

@@ -20,6 +20,18 @@ using SideStreamFixtures::AttrText;
 
 namespace {
 
+// Changes the bytes of a file of the set.
+void Patch(const Builder& set, const QString& name, const std::function<void(QByteArray&)>& change)
+{
+    QFile file(set.file(name));
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    QByteArray bytes = file.readAll();
+    file.close();
+    change(bytes);
+    ImsFixtures::WriteFile(set.file(name), bytes);
+}
+
 void Seed(const QString& corpus, const QString& name, const std::function<void(Builder&)>& build)
 {
     QTemporaryDir scratch;
@@ -121,14 +133,35 @@ int main(int argc, char** argv)
                                                                       {AttrText, "DevDataName0", "Pressure"}};
             set.addAttributes(-1, {device, device});
             set.save();
-            const QString toc = set.file(QStringLiteral("Camera1-0.ims"));
-            QFile file(toc);
-            if (!file.open(QIODevice::ReadOnly))
-                return;
-            QByteArray bytes = file.readAll();
-            file.close();
-            qToLittleEndian(field.value, bytes.data() + field.offset);
-            ImsFixtures::WriteFile(toc, bytes);
+            Patch(set, QStringLiteral("Camera1-0.ims"),
+                  [&field](QByteArray& bytes) { qToLittleEndian(field.value, bytes.data() + field.offset); });
+        });
+    // Two cameras of three images, the second one's table of contents or data file damaged as an
+    // interrupted recording or a damaged folder leaves them.
+    const QString toc = QStringLiteral("Camera2-0.ims");
+    const struct
+    {
+        const char* name;
+        QString file;
+        std::function<void(QByteArray&)> change;
+    } damaged[] = {
+        {"cut-entry-appended", toc, [](QByteArray& bytes) { bytes += bytes.right(20).left(12); }},
+        {"last-entry-cut", toc, [](QByteArray& bytes) { bytes.chop(13); }},
+        {"header-count-below-entries", toc,
+         [](QByteArray& bytes) { qToLittleEndian(std::uint32_t(1), bytes.data() + 4); }},
+        {"header-count-above-entries", toc,
+         [](QByteArray& bytes) { qToLittleEndian(std::uint32_t(5), bytes.data() + 4); }},
+        {"entry-past-data", toc,
+         [](QByteArray& bytes) { qToLittleEndian(std::uint64_t(1) << 40, bytes.data() + 1024 + 20 + 4); }},
+        {"data-file-cut", QStringLiteral("Camera2-1.ims"), [](QByteArray& bytes) { bytes.chop(1); }},
+    };
+    for (const auto& damage : damaged)
+        Seed(corpus, QString::fromLatin1(damage.name), [&damage](Builder& set) {
+            set.addFrameStream(2, 2, 3);
+            set.addFrameStream(2, 2, 3);
+            set.addAttributes(-1, {{{AttrText, "Run", "1"}}, {{AttrText, "Run", "2"}}, {{AttrText, "Run", "3"}}});
+            set.save();
+            Patch(set, damage.file, damage.change);
         });
     return 0;
 }

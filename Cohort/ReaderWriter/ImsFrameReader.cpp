@@ -37,6 +37,12 @@ void OpenReadOnly(QFile& file)
         RTE_THROW(RTE::VerificationFailed, QStringLiteral("Open file error for read-only mode for ") + file.fileName());
 }
 
+// Whether the stored bytes of the entry lie in a data file of the size.
+bool LiesIn(const FrameDescriptor& entry, std::uint64_t size)
+{
+    return entry.offset <= size && entry.size <= size - entry.offset;
+}
+
 // The zeros of a frame beyond the bytes that its stored block filled.
 void ZeroBeyond(void* destination, std::uint64_t filled, std::uint64_t frameBytes)
 {
@@ -83,10 +89,13 @@ void ImsFrameReader::Open(const QString& prefix)
     if (!m_header.compressorName.empty())
         InitializeCompressionPlugin();
     SetupFrameOffsetsAndSizes(file);
-    checkFramesHeld(std::uint64_t(file.size()));
+    const std::map<std::uint32_t, std::uint64_t> fileSizes = dataFileSizes();
+    checkFramesHeld(std::uint64_t(file.size()), fileSizes);
+    countWholeImages(fileSizes);
     initFrameDecoder(prefix);
+    m_contents.headerImageCount = m_header.imageCount;
     if (m_header.imageCount == 0)
-        m_header.imageCount = static_cast<std::uint32_t>(std::min<std::uint64_t>(m_imagesHeld, 0xFFFFFFFFu));
+        m_header.imageCount = m_contents.entryImages;
     m_validVersion = true;
 }
 
@@ -97,6 +106,7 @@ void ImsFrameReader::Close()
     m_header2 = ImageHeaderV2();
     m_toc.clear();
     m_imagesHeld = 0;
+    m_contents = Private::ImsStreamContents();
     m_codec.reset();
 }
 
@@ -113,24 +123,40 @@ void ImsFrameReader::InitializeCompressionPlugin()
 
 void ImsFrameReader::SetupFrameOffsetsAndSizes(QFile& file)
 {
-    // The entries are read as they stand; a cut last entry has zeros for its missing bytes.
+    // Only whole entries count, and an image only when all its entries are whole; a read that
+    // fails part-way leaves the images read before.
     const QByteArray bytes = file.readAll();
-    const std::uint64_t entries = (std::uint64_t(bytes.size()) + Private::ImsTocEntrySize - 1) / Private::ImsTocEntrySize;
-    const std::uint64_t perImage = m_header.framesPerImage;
-    std::uint64_t images = (entries + perImage - 1) / perImage;
-    // A read error drops the image in progress.
-    if (file.error() != QFileDevice::NoError && entries % perImage != 0)
-        --images;
-    const std::uint64_t kept = std::min(entries, images * perImage);
-    m_toc.resize(kept);
-    for (std::uint64_t i = 0; i < kept; ++i) {
-        char entry[Private::ImsTocEntrySize] = {};
-        const std::uint64_t at = i * Private::ImsTocEntrySize;
-        std::memcpy(entry, bytes.constData() + at,
-                    std::min<std::uint64_t>(Private::ImsTocEntrySize, std::uint64_t(bytes.size()) - at));
+    const std::uint64_t entries = std::uint64_t(bytes.size()) / Private::ImsTocEntrySize;
+    m_toc.resize(entries);
+    for (std::uint64_t i = 0; i < entries; ++i) {
+        char entry[Private::ImsTocEntrySize];
+        std::memcpy(entry, bytes.constData() + i * Private::ImsTocEntrySize, Private::ImsTocEntrySize);
         m_toc[i] = Private::DecodeTocEntry(entry);
     }
-    m_imagesHeld = images;
+    m_imagesHeld = entries / m_header.framesPerImage;
+    m_contents.entryImages = std::uint32_t(std::min<std::uint64_t>(m_imagesHeld, 0xFFFFFFFFu));
+    m_contents.bytesPastImages =
+        std::uint64_t(bytes.size()) - m_imagesHeld * m_header.framesPerImage * Private::ImsTocEntrySize;
+}
+
+void ImsFrameReader::countWholeImages(const std::map<std::uint32_t, std::uint64_t>& fileSizes)
+{
+    const std::uint64_t perImage = m_header.framesPerImage;
+    std::uint64_t whole = 0;
+    bool gap = false;
+    for (std::uint64_t image = 0; image < m_imagesHeld && !m_contents.wholeImageBeyond; ++image) {
+        const auto first = m_toc.begin() + std::ptrdiff_t(image * perImage);
+        const bool held = std::all_of(first, first + std::ptrdiff_t(perImage), [&](const FrameDescriptor& entry) {
+            return LiesIn(entry, fileSizes.at(entry.fileIndex));
+        });
+        if (!held)
+            gap = true;
+        else if (gap)
+            m_contents.wholeImageBeyond = true;
+        else
+            ++whole;
+    }
+    m_contents.wholeImages = std::uint32_t(std::min<std::uint64_t>(whole, 0xFFFFFFFFu));
 }
 
 std::map<std::uint32_t, std::uint64_t> ImsFrameReader::dataFileSizes() const
@@ -145,7 +171,8 @@ std::map<std::uint32_t, std::uint64_t> ImsFrameReader::dataFileSizes() const
     return sizes;
 }
 
-void ImsFrameReader::checkFramesHeld(std::uint64_t tocBytes) const
+void ImsFrameReader::checkFramesHeld(std::uint64_t tocBytes,
+                                     const std::map<std::uint32_t, std::uint64_t>& fileSizes) const
 {
     // A stream without entries holds no image, so nothing is ever made from its header.
     if (m_toc.empty())
@@ -159,7 +186,7 @@ void ImsFrameReader::checkFramesHeld(std::uint64_t tocBytes) const
                    .arg(m_toc.size()));
     // One image of frames as the buffers hold them (8-bit pixels widened) must fit in the files.
     std::uint64_t held = tocBytes;
-    for (const auto& file : dataFileSizes())
+    for (const auto& file : fileSizes)
         held = std::min(held + file.second, MaxBytes / 2);
     const std::uint64_t element = IsWordData() ? 2 : Private::ImsBytesPerPixel(m_header.bitsPerPixel, m_header2.dataType);
     RTE_VERIFY(m_header.width <= INT_MAX && m_header.height <= INT_MAX &&
@@ -218,23 +245,18 @@ unsigned int ImsFrameReader::GetFramesPerImageCount() const
 
 unsigned int ImsFrameReader::GetImageCount() const
 {
-    // A count written in the header never promises images that the table of contents lacks.
-    return unsigned(std::min<std::uint64_t>(m_header.imageCount, m_imagesHeld));
+    return m_contents.readableImages();
 }
 
-unsigned int ImsFrameReader::GetRecordedImageCount() const
+const Private::ImsStreamContents& ImsFrameReader::contents() const
 {
-    return unsigned(std::min<std::uint64_t>(std::max<std::uint64_t>(m_header.imageCount, m_imagesHeld), 0xFFFFFFFFu));
+    return m_contents;
 }
 
-bool ImsFrameReader::CountsItsEntries() const
+void ImsFrameReader::CountWholeImagesByEntries() const
 {
-    return !m_validVersion || m_header.imageCount == m_imagesHeld;
-}
-
-void ImsFrameReader::CountReadableImagesByEntries() const
-{
-    Private::CountImagesByEntries(ImageWriter::GetFilenameForTOC(m_prefix), GetImageCount(), m_header.framesPerImage);
+    Private::CountImagesByEntries(ImageWriter::GetFilenameForTOC(m_prefix), m_contents.wholeImages,
+                                  m_header.framesPerImage);
 }
 
 QList<QFileInfo> ImsFrameReader::GetExternalDataFiles() const
@@ -271,20 +293,16 @@ bool ImsFrameReader::IsDataConsistent() const
 {
     if (m_prefix.isEmpty() || !QFile::exists(ImageWriter::GetFilenameForTOC(m_prefix)))
         return false;
-    if (m_header.imageCount != m_imagesHeld)
+    if (!m_contents.saysWhatItHolds())
         return false;
-    // Every image holds framesPerImage entries: missing ones read as all zero.
     const std::map<std::uint32_t, std::uint64_t> fileSizes = dataFileSizes();
-    return std::all_of(m_toc.begin(), m_toc.end(), [&](const FrameDescriptor& entry) {
-        const std::uint64_t size = fileSizes.at(entry.fileIndex);
-        return entry.offset <= size && entry.size <= size - entry.offset;
-    });
+    return std::all_of(m_toc.begin(), m_toc.end(),
+                       [&](const FrameDescriptor& entry) { return LiesIn(entry, fileSizes.at(entry.fileIndex)); });
 }
 
 FrameDescriptor ImsFrameReader::descriptor(unsigned int imageIndex, unsigned int frameIndex) const
 {
-    const std::uint64_t at = std::uint64_t(imageIndex) * m_header.framesPerImage + frameIndex;
-    return at < m_toc.size() ? m_toc[at] : FrameDescriptor{};
+    return m_toc[std::uint64_t(imageIndex) * m_header.framesPerImage + frameIndex];
 }
 
 void ImsFrameReader::checkIndices(unsigned int imageIndex, unsigned int frameIndex) const

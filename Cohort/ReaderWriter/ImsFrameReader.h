@@ -50,17 +50,14 @@ public:
     unsigned int GetFrameHeight() const override;
     QSize frameSize() const override;
     unsigned int GetFramesPerImageCount() const override;
+    // The whole images, no more than the header counts.
     unsigned int GetImageCount() const override;
-    // The images that the stream claims: the larger of the header's count and the images of the
-    // table of contents. It exceeds GetImageCount when the two differ, which makes the stream
-    // inconsistent.
-    unsigned int GetRecordedImageCount() const;
-    // Whether the header counts the images that the table of contents holds (or lets it count them);
-    // true for a stream of a version that this reader does not know, which it leaves alone.
-    bool CountsItsEntries() const;
-    // Makes the stream's files say what it is read as: its header lets the table of contents count
-    // the images, and the table holds GetImageCount() of them. The reader itself stays as it was.
-    void CountReadableImagesByEntries() const;
+    // What the table of contents holds beside what its header says; all zero for a stream of a
+    // version that this reader does not know, which it leaves alone.
+    const Private::ImsStreamContents& contents() const;
+    // Makes the stream's files hold its whole images and nothing else: its header lets the table of
+    // contents count them, and the table holds their entries only. The reader itself stays as it was.
+    void CountWholeImagesByEntries() const;
     bool IsDataConsistent() const override;
     QList<QFileInfo> GetExternalDataFiles() const override;
     // 1 for a frame depth of 0 or 1.
@@ -87,7 +84,8 @@ private:
     void InitializeCompressionPlugin();
     void SetupFrameOffsetsAndSizes(QFile& file);
     // Refuses a header whose image of frames the stream's files could not have made.
-    void checkFramesHeld(std::uint64_t tocBytes) const;
+    void checkFramesHeld(std::uint64_t tocBytes, const std::map<std::uint32_t, std::uint64_t>& fileSizes) const;
+    void countWholeImages(const std::map<std::uint32_t, std::uint64_t>& fileSizes);
     // The sizes of the data files that the entries name; 0 for a missing one.
     std::map<std::uint32_t, std::uint64_t> dataFileSizes() const;
     void initFrameDecoder(const QString& prefix);
@@ -97,7 +95,7 @@ private:
                    std::uint64_t capacity);
     void Unpack8BitDataTo16BitData(unsigned char* destination, std::uint64_t capacity) const;
 
-    // Entries of an image that the table of contents does not hold read as all zero.
+    // Of an image and frame that checkIndices passed.
     FrameDescriptor descriptor(unsigned int imageIndex, unsigned int frameIndex) const;
     void checkIndices(unsigned int imageIndex, unsigned int frameIndex) const;
     std::uint64_t pixelCount() const;
@@ -112,9 +110,11 @@ private:
     ImageHeader m_header;
     ImageHeaderV2 m_header2;
     bool m_validVersion = false;
-    // The entries in file order; image i holds the entries i * framesPerImage onwards.
+    // The whole entries in file order; image i holds the entries i * framesPerImage onwards.
     std::vector<FrameDescriptor> m_toc;
+    // The images of whole entries.
     std::uint64_t m_imagesHeld = 0;
+    Private::ImsStreamContents m_contents;
     std::shared_ptr<RTE::I_Compression> m_codec;
     std::unique_ptr<DataObjects::FrameDecoder::I_FrameDecoder> m_decoder;
 };

@@ -144,6 +144,17 @@ FrameDescriptor DecodeTocEntry(const char (&bytes)[ImsTocEntrySize])
             qFromLittleEndian<quint64>(bytes + 12)};
 }
 
+std::uint32_t ImsStreamContents::readableImages() const
+{
+    return headerImageCount == 0 ? wholeImages : std::min(headerImageCount, wholeImages);
+}
+
+bool ImsStreamContents::saysWhatItHolds() const
+{
+    return (headerImageCount == 0 || headerImageCount == wholeImages) && entryImages == wholeImages &&
+           bytesPastImages == 0;
+}
+
 void CountImagesByEntries(const QString& toc, std::uint64_t images, std::uint32_t framesPerImage)
 {
     QFile file(toc);
@@ -152,13 +163,11 @@ void CountImagesByEntries(const QString& toc, std::uint64_t images, std::uint32_
     QByteArray bytes = file.readAll();
     const bool read = file.error() == QFileDevice::NoError;
     file.close();
-    if (!read || std::uint64_t(bytes.size()) < ImsHeaderSize)
+    const std::uint64_t kept = ImsHeaderSize + images * framesPerImage * ImsTocEntrySize;
+    if (!read || std::uint64_t(bytes.size()) < kept)
         RTE_THROW(RTE::FileWriteError, toc);
     qToLittleEndian<std::uint32_t>(0, bytes.data() + offsetof(ImsHeaderBytes, imageCount));
-    // A cut last entry counts, as the reader counts it.
-    const std::uint64_t entries = (std::uint64_t(bytes.size()) - ImsHeaderSize + ImsTocEntrySize - 1) / ImsTocEntrySize;
-    if (framesPerImage != 0 && images < (entries + framesPerImage - 1) / framesPerImage)
-        bytes.truncate(qsizetype(ImsHeaderSize + images * framesPerImage * ImsTocEntrySize));
+    bytes.truncate(qsizetype(kept));
     if (!RTE::FileSystem::SaveBytes(toc, bytes))
         RTE_THROW(RTE::FileWriteError, toc);
 }

@@ -96,10 +96,34 @@ struct ImsHeaderBytes
 void EncodeTocEntry(const FrameDescriptor& descriptor, char (&bytes)[ImsTocEntrySize]);
 FrameDescriptor DecodeTocEntry(const char (&bytes)[ImsTocEntrySize]);
 
-// Makes the table of contents at the path count as many images as it is read with: the header's
-// image count becomes 0, so that the entries count, and entries past `images` images of
-// `framesPerImage` entries go. The file is replaced whole, keeping its mode; RTE::FileWriteError
-// naming it when it cannot be.
+// What a table of contents holds beside what its header says. Only whole entries count, and an
+// image only when all its entries are whole.
+struct ImsStreamContents
+{
+    // As the header says; 0 lets the entries count.
+    std::uint32_t headerImageCount = 0;
+    // Images of whole entries.
+    std::uint32_t entryImages = 0;
+    // Images from the first on whose entries are whole and whose frames lie in the data files.
+    std::uint32_t wholeImages = 0;
+    // Bytes of the table past the entries of its entry images: a cut entry, and the entries of an
+    // image that holds fewer than its frames.
+    std::uint64_t bytesPastImages = 0;
+    // An image whose frames lie in the data files follows one whose frames do not: the table
+    // cannot be made to hold its whole images and nothing else.
+    bool wholeImageBeyond = false;
+
+    // The images offered: the whole ones, no more than the header counts.
+    std::uint32_t readableImages() const;
+    // The header counts the whole images (or lets the entries count), and the table holds their
+    // entries and nothing else.
+    bool saysWhatItHolds() const;
+};
+
+// Makes the table of contents at the path hold `images` images of `framesPerImage` entries and
+// nothing past them, its header's image count 0, so that the entries count. The file is replaced
+// whole, keeping its mode; RTE::FileWriteError naming it when it cannot be, or when it no longer
+// holds the entries of those images.
 void CountImagesByEntries(const QString& toc, std::uint64_t images, std::uint32_t framesPerImage);
 
 static_assert(offsetof(ImsHeaderBytes, compressorName) == 24);

@@ -147,19 +147,18 @@ TEST(ImsFrameReaderTest, ImageCountAndConsistency)
     Header counted = WordHeader(1, 1);
     counted.imageCount = 5;
     counted.framesPerImage = 2;
-    // Three entries make two images of two frames; the last one's missing entry is all zero.
+    // Three entries make one image of two frames; the third belongs to no whole image.
     WriteFile(prefix + QStringLiteral("-0.ims"), TocBytes(counted, {{1, 0, 2}, {1, 2, 2}, {1, 4, 2}}));
     WriteFile(prefix + QStringLiteral("-1.ims"), Words({1, 2, 3}));
     ImsFrameReader reader;
     reader.Open(prefix);
     // The header's count stays as written, but no more images are promised than the entries hold.
-    EXPECT_EQ(reader.GetImageCount(), 2u);
+    EXPECT_EQ(reader.GetImageCount(), 1u);
     EXPECT_FALSE(reader.IsDataConsistent());
     unsigned short w = 0;
-    reader.LoadFrame(1, 0, &w);
-    EXPECT_EQ(w, 3);
-    EXPECT_EQ(MessageOf([&] { reader.LoadFrame(2, 0, &w); }), QStringLiteral("Image index out of range."));
-    EXPECT_EQ(MessageOf([&] { reader.LoadFrame(1, 1, &w); }), QStringLiteral("Invalid argument: '!index'"));
+    reader.LoadFrame(0, 1, &w);
+    EXPECT_EQ(w, 2);
+    EXPECT_EQ(MessageOf([&] { reader.LoadFrame(1, 0, &w); }), QStringLiteral("Image index out of range."));
 
     reader.Close();
     counted.imageCount = 1;
@@ -174,6 +173,62 @@ TEST(ImsFrameReaderTest, ImageCountAndConsistency)
     reader.Open(prefix);
     EXPECT_EQ(reader.GetImageCount(), 2u);
     EXPECT_TRUE(reader.IsDataConsistent());
+}
+
+// Only whole entries count, an image only when all its entries are whole, and the images offered
+// end at the first whose frames do not lie in the data file (of four words here).
+TEST(ImsFrameReaderTest, WholeEntriesAndDataMakeTheImages)
+{
+    struct Case
+    {
+        const char* name;
+        std::uint32_t headerCount;
+        std::uint32_t framesPerImage;
+        std::vector<Entry> entries;
+        int cutBytes;
+        SetApi::Private::ImsStreamContents contents;
+        unsigned readable;
+        bool consistent = false;
+    };
+    const std::vector<Entry> three = {{1, 0, 2}, {1, 2, 2}, {1, 4, 2}};
+    const Case cases[] = {
+        {"three whole entries", 0, 1, three, 0, {0, 3, 3, 0, false}, 3, true},
+        {"a cut entry of 1 byte", 0, 1, three, 1, {0, 3, 3, 1, false}, 3},
+        {"a cut entry of 19 bytes", 0, 1, three, 19, {0, 3, 3, 19, false}, 3},
+        {"an image of one of its two entries", 0, 2, three, 0, {0, 1, 1, 20, false}, 1},
+        {"an image of one entry and a cut one", 0, 2, three, 12, {0, 1, 1, 32, false}, 1},
+        {"the last frame past the data", 0, 1, {{1, 0, 2}, {1, 2, 2}, {1, 7, 2}}, 0, {0, 3, 2, 0, false}, 2},
+        {"a frame past the data before one in it", 0, 1, {{1, 0, 2}, {1, 8, 2}, {1, 4, 2}}, 0, {0, 3, 1, 0, true}, 1},
+        {"a frame of a missing data file", 0, 1, {{1, 0, 2}, {2, 0, 2}, {1, 4, 2}}, 0, {0, 3, 1, 0, true}, 1},
+        {"the header counts fewer", 2, 1, three, 0, {2, 3, 3, 0, false}, 2},
+        {"the header counts more", 0xFFFFFFFFu, 1, three, 0, {0xFFFFFFFFu, 3, 3, 0, false}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Folder folder;
+        const QString prefix = folder.Path(QStringLiteral("S"));
+        Header header = WordHeader(1, 1);
+        header.imageCount = c.headerCount;
+        header.framesPerImage = c.framesPerImage;
+        const QByteArray cut = EntryBytes({1, 6, 2}).left(c.cutBytes);
+        WriteFile(prefix + QStringLiteral("-0.ims"), TocBytes(header, c.entries) + cut);
+        WriteFile(prefix + QStringLiteral("-1.ims"), Words({1, 2, 3, 4}));
+        ImsFrameReader reader;
+        reader.Open(prefix);
+        const SetApi::Private::ImsStreamContents& contents = reader.contents();
+        EXPECT_EQ(contents.headerImageCount, c.contents.headerImageCount);
+        EXPECT_EQ(contents.entryImages, c.contents.entryImages);
+        EXPECT_EQ(contents.wholeImages, c.contents.wholeImages);
+        EXPECT_EQ(contents.bytesPastImages, c.contents.bytesPastImages);
+        EXPECT_EQ(contents.wholeImageBeyond, c.contents.wholeImageBeyond);
+        EXPECT_EQ(reader.GetImageCount(), c.readable);
+        EXPECT_EQ(reader.IsDataConsistent(), c.consistent);
+        EXPECT_EQ(contents.saysWhatItHolds(), c.consistent);
+        unsigned short w[2] = {};
+        reader.LoadFrame(c.readable - 1, c.framesPerImage - 1, w);
+        EXPECT_EQ(MessageOf([&] { reader.LoadFrame(c.contents.entryImages, 0, w); }),
+                  QStringLiteral("Image index out of range."));
+    }
 }
 
 // A header makes nothing that the stream's files could not have made: no more frames per image

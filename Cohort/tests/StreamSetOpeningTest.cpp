@@ -104,7 +104,8 @@ TEST(StreamSetOpening, ChainsAreThoseOfTheTransformersAddedInIndexOrder)
 }
 
 // Two descriptors of one broken attribute stream and two of one frame stream that cannot be read:
-// each descriptor counts, as if each had its own reader.
+// each descriptor counts, as if each had its own reader. A repair cannot give the unread camera the
+// images of the others, so it changes nothing until that camera is gone from the index.
 TEST(StreamSetOpening, DescriptorsOfOneStreamFindWhatTheStreamHolds)
 {
     Folder folder;
@@ -125,8 +126,14 @@ TEST(StreamSetOpening, DescriptorsOfOneStreamFindWhatTheStreamHolds)
     const StreamSetReader::CorruptionStates& states = reader.GetCorruptionStates();
     EXPECT_EQ(states.imageCountsOfFrameReaders, (std::vector<std::uint32_t>{3, 3, 0, 0}));
     EXPECT_EQ(states.corruptAttributeFrames, (std::vector<std::uint32_t>{0, 1}));
-    EXPECT_TRUE(reader.Repair());
-    EXPECT_EQ(reader.GetDetailsOfRepair(), QStringLiteral("attributes of frame 0, attributes of frame 1, "));
+    EXPECT_FALSE(reader.Repair());
+    EXPECT_TRUE(QFile::exists(set.file(QStringLiteral("Broken.attr"))));
+
+    set.index().removeReaderAt(2);
+    set.index().removeReaderAt(2);
+    StreamSetReader twoCameras(set.save());
+    EXPECT_TRUE(twoCameras.Repair());
+    EXPECT_EQ(twoCameras.GetDetailsOfRepair(), QStringLiteral("attributes of frame 0, attributes of frame 1, "));
     EXPECT_FALSE(QFile::exists(set.file(QStringLiteral("Broken.attr"))));
 }
 

@@ -187,16 +187,19 @@ TEST(StreamSetReader, ImageCountsOfCamerasAndFailedStreams)
         Builder two(folder.Path(QStringLiteral("two")));
         two.addFrameStream(2, 2, 100);
         two.addFrameStream(2, 2, 98);
-        StreamSetReader reader(two.save());
+        const QString index = two.save();
+        const QByteArray saved = SideStreamTest::ReadBytes(index);
+        StreamSetReader reader(index);
         EXPECT_EQ(reader.GetCorruptionStates().recordedImageCount, 100u);
         EXPECT_EQ(reader.GetCorruptionStates().availableImageCount, 98u);
         EXPECT_EQ(reader.GetCorruptionStates().imageCountsOfFrameReaders, (std::vector<std::uint32_t>{100, 98}));
         EXPECT_EQ(reader.GetImageCount(), 98u);
         EXPECT_TRUE(reader.IsCorrupt());
-        // Nothing to drop: the index is marked repaired with empty details, the images stay 98.
+        // No repair gives the second camera the images it lacks: the repair changes nothing.
+        EXPECT_FALSE(reader.RepairEndsSound());
         EXPECT_FALSE(reader.Repair());
-        EXPECT_TRUE(reader.HasBeenRepaired());
-        EXPECT_EQ(reader.GetDetailsOfRepair(), QString());
+        EXPECT_FALSE(reader.HasBeenRepaired());
+        EXPECT_EQ(SideStreamTest::ReadBytes(index), saved);
         EXPECT_EQ(reader.GetImageCount(), 98u);
         EXPECT_EQ(StreamSetReader(two.file(QStringLiteral("ReaderConfiguration.xml"))).GetCorruptionStates().imageCountsOfFrameReaders,
                   (std::vector<std::uint32_t>{100, 98}));

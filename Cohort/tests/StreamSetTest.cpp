@@ -294,7 +294,9 @@ TEST(StreamSet, ParametersAreWrittenBackAtOnce)
     EXPECT_FALSE(set->WriteSetFile());
 }
 
-TEST(StreamSet, ImageCountMismatchIsRepairedWithoutDroppingAnything)
+// Cameras that recorded different numbers of images: no repair makes the set sound, so none changes
+// anything; the set reads the images that every camera holds.
+TEST(StreamSet, CamerasOfDifferentImageCountsAreLeftAsTheyAre)
 {
     Folder folder;
     Builder builder(folder.Path(QStringLiteral("short")));
@@ -306,9 +308,10 @@ TEST(StreamSet, ImageCountMismatchIsRepairedWithoutDroppingAnything)
     EXPECT_TRUE(set->IsCorrupt());
     EXPECT_TRUE(AdditionalSettings::readSetInfo(builder.path()).corrupt);
     EXPECT_FALSE(set->HasBeenRepaired());
+    const QByteArray saved = ReadBytes(index);
     set->Repair();
-    EXPECT_TRUE(ReadBytes(index).contains("<CorruptionRepaired Details=\"\"/>")) << ReadBytes(index).toStdString();
-    EXPECT_TRUE(set->HasBeenRepaired());
+    EXPECT_EQ(ReadBytes(index), saved);
+    EXPECT_FALSE(set->HasBeenRepaired());
     EXPECT_TRUE(set->IsCorrupt());
     EXPECT_EQ(set->getSize(), 98u);
     EXPECT_FALSE(AdditionalSettings::readSetInfo(builder.path()).repaired);
@@ -372,14 +375,19 @@ TEST(StreamSet, FailedCameraOfFourIsCorrupt)
         }
         FakeRepairDialog dialog(false);
         EXPECT_EQ(RepairCorruptStreamSet(set, dialog), RepairCorruptStreamSetState::NotRepaired);
-        EXPECT_EQ(dialog.problems, QStringList{QString::fromLatin1(c.problem)});
+        EXPECT_EQ(dialog.problems, (QStringList{QString::fromLatin1(c.problem),
+                                                QStringLiteral("Corrupt images: The camera stream 'Frame2' holds %1 of "
+                                                               "the %2 recorded images.")
+                                                    .arg(c.storedImages - 1)
+                                                    .arg(c.storedImages)}));
+        EXPECT_EQ(dialog.calls.last(), QStringLiteral("ReportNotRepairable %1").arg(path));
     }
 }
 
 // The image count of an IMS header that differs from the images of its table of contents makes the
-// stream inconsistent: the set is corrupt as when a camera stopped early and reads only the images
-// that both promise. A repair makes the stream's files say so, keeping the side streams of those
-// images, and the set opens as sound from then on.
+// stream inconsistent: the set is corrupt and reads no more images than both promise. A repair lets
+// the entries count, keeping every image they hold and the side streams of those images, and the
+// set opens as sound from then on.
 TEST(RepairCorruptStreamSet, AnImageCountThatTheEntriesDoNotHoldIsRepairedInTheHeader)
 {
     struct Case
@@ -392,11 +400,9 @@ TEST(RepairCorruptStreamSet, AnImageCountThatTheEntriesDoNotHoldIsRepairedInTheH
     };
     const Case cases[] = {
         {"the header says 10, the entries hold 3", 10, 3, 3,
-         "Corrupt images: At least one image of the recording is missing. The number of available images is "
-         "reduced to the minimum of 3 from 10 recorded images."},
+         "Corrupt images: The header of the camera stream 'Camera1' counts 10 images, its table of contents holds 3."},
         {"the header says 5, the entries hold 7", 5, 7, 5,
-         "Corrupt images: At least one image of the recording is missing. The number of available images is "
-         "reduced to the minimum of 5 from 7 recorded images."},
+         "Corrupt images: The header of the camera stream 'Camera1' counts 5 images, its table of contents holds 7."},
         {"the header says what the entries hold", 5, 5, 5, nullptr},
         {"the header says 0: the entries count", 0, 5, 5, nullptr},
     };
@@ -428,25 +434,28 @@ TEST(RepairCorruptStreamSet, AnImageCountThatTheEntriesDoNotHoldIsRepairedInTheH
             EXPECT_EQ(ReadBytes(tocPath), toc);
             continue;
         }
-        EXPECT_EQ(dialog.problems, QStringList{QString::fromLatin1(c.problem)});
+        EXPECT_EQ(dialog.problems,
+                  (QStringList{QString::fromLatin1(c.problem),
+                               QStringLiteral("Corrupt images: Repairing keeps the %1 whole images of the recording.")
+                                   .arg(c.entries)}));
         EXPECT_EQ(state, RepairCorruptStreamSetState::Resolved);
         EXPECT_FALSE(set->IsCorrupt());
-        EXPECT_EQ(set->getSize(), c.readable);
+        EXPECT_EQ(set->getSize(), c.entries);
         EXPECT_TRUE(QFile::exists(builder.file(QStringLiteral("MetaData1.attr"))));
 
-        // The header lets the entries count, and they hold the readable images, each as it was.
-        QByteArray expected = toc.left(1024 + 20 * int(c.readable));
+        // The header lets the entries count, and they stay as they were.
+        QByteArray expected = toc;
         qToLittleEndian(std::uint32_t(0), expected.data() + 4);
         EXPECT_EQ(ReadBytes(tocPath), expected);
         EXPECT_EQ(StoreTest::ModeOf(tocPath), 0640);
         EXPECT_EQ(StoreTest::PartsIn(builder.path()), QStringList());
         const std::shared_ptr<StreamSet> reopened = OpenSet(builder.path());
         EXPECT_FALSE(reopened->IsCorrupt());
-        EXPECT_EQ(reopened->getSize(), c.readable);
+        EXPECT_EQ(reopened->getSize(), c.entries);
         EXPECT_TRUE(reopened->HasBeenRepaired());
-        const DataObjects::GlobalAndFrameAttributes last = reopened->GetAttributes(c.readable - 1);
+        const DataObjects::GlobalAndFrameAttributes last = reopened->GetAttributes(c.entries - 1);
         EXPECT_EQ(last.getGlobalAttribute(QStringLiteral("Run"))->value.value<QString>(),
-                  QString::number(c.readable - 1));
+                  QString::number(c.entries - 1));
     }
 }
 
@@ -570,6 +579,31 @@ TEST(RepairCorruptStreamSet, AStreamThatCannotBeRecountedFailsTheRepair)
     EXPECT_EQ(set->getSize(), 3u);
 }
 
+// A table of contents that lost entries since the set was opened is not rewritten to hold fewer
+// images than the repair found whole: the repair fails with the file named and leaves it as it is.
+TEST(RepairCorruptStreamSet, AStreamThatLostEntriesSinceItWasOpenedIsNotRecounted)
+{
+    Folder folder;
+    Builder builder(folder.Path(QStringLiteral("shrunk")));
+    builder.addFrameStream(2, 2, 3);
+    const QString index = builder.save();
+    const QString toc = builder.file(QStringLiteral("Camera1-0.ims"));
+    QByteArray bytes = ReadBytes(toc);
+    qToLittleEndian(std::uint32_t(10), bytes.data() + 4);
+    ImsFixtures::WriteFile(toc, bytes);
+    const QByteArray indexBefore = ReadBytes(index);
+    const std::shared_ptr<StreamSet> set = OpenSet(builder.path());
+    ASSERT_TRUE(set->IsCorrupt());
+    bytes.chop(20);
+    ImsFixtures::WriteFile(toc, bytes);
+
+    FakeRepairDialog dialog(true);
+    EXPECT_EQ(RepairCorruptStreamSet(set, dialog), RepairCorruptStreamSetState::RepairFailed);
+    EXPECT_EQ(dialog.calls.last(), QStringLiteral("ReportWriteError %1 %2").arg(builder.path(), toc));
+    EXPECT_EQ(ReadBytes(toc), bytes);
+    EXPECT_EQ(ReadBytes(index), indexBefore);
+}
+
 TEST(RepairCorruptStreamSet, DriverOutcomes)
 {
     Folder folder;
@@ -625,30 +659,50 @@ TEST(RepairCorruptStreamSet, DriverOutcomes)
     EXPECT_EQ(RepairCorruptStreamSet(OpenSet(empty), silent), RepairCorruptStreamSetState::Resolved);
     EXPECT_TRUE(silent.calls.isEmpty());
 
-    // Missing images and broken attributes of two frames, refused by the user.
-    Builder broken(folder.Path(QStringLiteral("broken")));
-    broken.addFrameStream(2, 2, 100);
-    broken.addFrameStream(2, 2, 98);
-    broken.addFrameStream(2, 2, 98);
-    for (unsigned frame : {0u, 2u}) {
-        const QString prefix = QStringLiteral("Frame%1Attributes").arg(frame);
-        ImsFixtures::WriteFile(broken.file(prefix + QStringLiteral(".attr")), SideStreamFixtures::AttrFile({}));
-        broken.addReader(QStringLiteral("AttributeReaderV1"), AttributeReaderType, prefix, SetApi::createFrameLink(frame));
-    }
-    broken.save();
-    const std::shared_ptr<StreamSet> refused = OpenSet(broken.path());
+    // Broken attributes of two frames beside cameras of different image counts: no repair makes the
+    // set sound, so only what the images lack is shown, nothing is offered and the streams stay.
+    const auto brokenAttributes = [&](const QString& name, const std::vector<unsigned>& images) {
+        Builder broken(folder.Path(name));
+        for (const unsigned count : images)
+            broken.addFrameStream(2, 2, count);
+        for (unsigned frame : {0u, 2u}) {
+            const QString prefix = QStringLiteral("Frame%1Attributes").arg(frame);
+            ImsFixtures::WriteFile(broken.file(prefix + QStringLiteral(".attr")), SideStreamFixtures::AttrFile({}));
+            broken.addReader(QStringLiteral("AttributeReaderV1"), AttributeReaderType, prefix,
+                             SetApi::createFrameLink(frame));
+        }
+        broken.save();
+        return broken;
+    };
+    const Builder uneven = brokenAttributes(QStringLiteral("uneven"), {100, 98, 98});
+    const std::shared_ptr<StreamSet> unrepairable = OpenSet(uneven.path());
+    FakeRepairDialog notOffered;
+    EXPECT_EQ(RepairCorruptStreamSet(unrepairable, notOffered), RepairCorruptStreamSetState::NotRepaired);
+    EXPECT_EQ(notOffered.problems,
+              (QStringList{QStringLiteral("Corrupt images: At least one image of the recording is missing. The number "
+                                          "of available images is reduced to the minimum of 98 from 100 recorded images."),
+                           QStringLiteral("Corrupt images: The camera stream 'Camera2' holds 98 of the 100 recorded images."),
+                           QStringLiteral("Corrupt images: The camera stream 'Camera3' holds 98 of the 100 recorded images.")}));
+    EXPECT_EQ(notOffered.calls, (QStringList{QStringLiteral("ShowProblems"),
+                                             QStringLiteral("ReportNotRepairable %1").arg(uneven.path())}));
+    EXPECT_TRUE(unrepairable->HasRepairBeenCalledBefore());
+    unrepairable->Repair();
+    EXPECT_TRUE(QFile::exists(uneven.file(QStringLiteral("Frame0Attributes.attr"))));
+
+    // Broken attributes of two frames, refused by the user.
+    const Builder even = brokenAttributes(QStringLiteral("even"), {3, 3, 3});
+    const std::shared_ptr<StreamSet> refused = OpenSet(even.path());
     FakeRepairDialog no(false);
     EXPECT_EQ(RepairCorruptStreamSet(refused, no), RepairCorruptStreamSetState::NotRepaired);
     EXPECT_EQ(no.problems,
-              (QStringList{QStringLiteral("Corrupt images: At least one image of the recording is missing. The number "
-                                          "of available images is reduced to the minimum of 98 from 100 recorded images."),
-                           QStringLiteral("Corrupt attributes of frame 0: Repairing this set would remove all attributes "
+              (QStringList{QStringLiteral("Corrupt attributes of frame 0: Repairing this set would remove all attributes "
                                           "of this frame from the data."),
                            QStringLiteral("Corrupt attributes of frame 2: Repairing this set would remove all attributes "
                                           "of this frame from the data.")}));
+    EXPECT_EQ(no.calls, (QStringList{QStringLiteral("ShowProblems"), QStringLiteral("AskForRepair")}));
     EXPECT_TRUE(refused->HasRepairBeenCalledBefore());
     refused->Repair();
-    EXPECT_TRUE(QFile::exists(broken.file(QStringLiteral("Frame0Attributes.attr"))));
+    EXPECT_TRUE(QFile::exists(even.file(QStringLiteral("Frame0Attributes.attr"))));
 }
 
 // A folder that lost everything, its index included: the set writes its own settings files into it,
