@@ -2,10 +2,12 @@
 
 // The folder of a set, held from the set's opening on, so that later reads of the set's files by
 // their paths can tell whether they read the set that was opened: a swap that replaces the set
-// renames its folder away and never back, and while the folder is held no other folder takes its
-// identity, not even after it was removed. A read is of the set that was opened when the folder
-// held still lies at the set's path after it.
+// renames its folder away and never back, and no other folder takes the identity of a folder held,
+// not even after it was removed. A read is of the set that was opened when the folder held still
+// lies at the set's path after it. A folder is held by its file handle, which costs no descriptor,
+// where the file system gives one, else by a descriptor kept open.
 
+#include <QByteArray>
 #include <QString>
 
 #include <type_traits>
@@ -18,8 +20,8 @@ public:
     // Follows no set: every read stands.
     HeldFolder() = default;
     // Holds the folder at the path of the set (links followed), or none when no folder lies there.
-    // Throws RTE::Exception, naming the set and the reason, when the process or the system has no
-    // descriptor left.
+    // Throws RTE::Exception, naming the set and the reason, when it needs a descriptor and the
+    // process or the system has none left.
     explicit HeldFolder(const QString& set);
     HeldFolder(HeldFolder&& other) noexcept;
     HeldFolder& operator=(HeldFolder&& other) noexcept;
@@ -59,7 +61,17 @@ public:
 private:
     bool m_follows = false;
     QString m_set;
+    // The mount, kind and bytes of the folder's file handle; empty when it is held otherwise.
+    QByteArray m_identity;
     int m_handle = -1;
 };
+
+namespace Private {
+
+// Whether folders are held by their file handles where the file system gives them, or always by a
+// descriptor, so that tests can take either road; returns the previous choice.
+bool HoldByHandles(bool byHandles);
+
+} // namespace Private
 
 } // namespace RTE::FileSystem

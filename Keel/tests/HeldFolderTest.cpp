@@ -1,7 +1,8 @@
-// Folders held from a set's opening: the folder lies at its set until it is renamed away or removed,
-// whatever takes its place then; a set opened without a folder follows that none is there; a read
-// stands only while the folder lies at its set; and running out of descriptors is an error that
-// names the set.
+// Folders held from a set's opening, by their file handles and by descriptors: the folder lies at its
+// set until it is renamed away or removed, whatever takes its place then; a set opened without a
+// folder follows that none is there; a read stands only while the folder lies at its set; and with no
+// descriptor left a folder is still held by its handle, while holding it by a descriptor is an error
+// that names the set.
 #include "FileTestSupport.h"
 
 #include "Keel/Exception.h"
@@ -26,12 +27,27 @@ namespace {
 
 using RTE::FileSystem::HeldFolder;
 
+// By file handles (true) or by descriptors.
+class HeldFolders : public testing::TestWithParam<bool>
+{
+protected:
+    void SetUp() override { before = RTE::FileSystem::Private::HoldByHandles(GetParam()); }
+    void TearDown() override { RTE::FileSystem::Private::HoldByHandles(before); }
+
+    bool before = true;
+};
+
+std::string Road(const testing::TestParamInfo<bool>& info)
+{
+    return info.param ? "ByHandles" : "ByDescriptors";
+}
+
 QString Replaced(const QString& set)
 {
     return QStringLiteral("The set %1 was replaced since it was opened").arg(set);
 }
 
-TEST(HeldFolder, LiesAtItsSetUntilItIsRenamedAwayOrRemoved)
+TEST_P(HeldFolders, LieAtTheirSetUntilRenamedAwayOrRemoved)
 {
     using Change = std::function<void(QDir& dir)>;
     const struct
@@ -48,7 +64,9 @@ TEST(HeldFolder, LiesAtItsSetUntilItIsRenamedAwayOrRemoved)
              ASSERT_TRUE(dir.rename(QStringLiteral("away"), QStringLiteral("A")));
          },
          true},
-        {"renamed away", [](QDir& dir) { ASSERT_TRUE(dir.rename(QStringLiteral("A"), QStringLiteral("away"))); }, false},
+        {"renamed away",
+         [](QDir& dir) { ASSERT_TRUE(dir.rename(QStringLiteral("A"), QStringLiteral("away"))); },
+         false},
         {"renamed away, another folder in its place",
          [](QDir& dir) {
              ASSERT_TRUE(dir.rename(QStringLiteral("A"), QStringLiteral("away")));
@@ -82,7 +100,7 @@ TEST(HeldFolder, LiesAtItsSetUntilItIsRenamedAwayOrRemoved)
     }
 }
 
-TEST(HeldFolder, ASetOpenedWithoutAFolderFollowsThatNoneIsThere)
+TEST_P(HeldFolders, ASetOpenedWithoutAFolderFollowsThatNoneIsThere)
 {
     QTemporaryDir temporary;
     QDir dir(temporary.path());
@@ -98,7 +116,7 @@ TEST(HeldFolder, ASetOpenedWithoutAFolderFollowsThatNoneIsThere)
 
 // Its result and its failure stand while the folder lies at its set; once the read moved it away,
 // both give way to the error naming the set.
-TEST(HeldFolder, AReadStandsOnlyWhileTheFolderLiesAtItsSet)
+TEST_P(HeldFolders, AReadStandsOnlyWhileTheFolderLiesAtItsSet)
 {
     for (const bool replaces : {false, true})
         for (const bool fails : {false, true}) {
@@ -126,9 +144,10 @@ TEST(HeldFolder, AReadStandsOnlyWhileTheFolderLiesAtItsSet)
         }
 }
 
-// With no descriptor left, holding the folder throws, naming the set; the limit and the descriptors
-// are given back before the child ends.
-int HoldWithoutDescriptors(const QString& set)
+// With no descriptor left, a folder held by its handle is held and followed all the same, while
+// holding it by a descriptor throws, naming the set; the limit and the descriptors are given back
+// before the child ends.
+int HoldWithoutDescriptors(const QString& set, bool byHandles)
 {
     rlimit before{};
     if (::getrlimit(RLIMIT_NOFILE, &before) != 0)
@@ -139,28 +158,34 @@ int HoldWithoutDescriptors(const QString& set)
     std::vector<int> taken;
     for (int handle; (handle = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
         taken.push_back(handle);
-    bool named = false;
+    bool expected = false;
     try {
         const HeldFolder held(set);
+        QDir(set).rename(set, set + QStringLiteral(".away"));
+        expected = byHandles && !held.liesAtItsSet();
+        QDir(set).rename(set + QStringLiteral(".away"), set);
     } catch (const RTE::Exception& e) {
-        named = e.message().contains(set) && e.message().contains(QStringLiteral("Too many open files"));
+        expected = !byHandles && e.message().contains(set) &&
+                   e.message().contains(QStringLiteral("Too many open files"));
     }
     for (const int handle : taken)
         ::close(handle);
     if (::setrlimit(RLIMIT_NOFILE, &before) != 0)
         return 3;
     const HeldFolder held(set);
-    return named && held.liesAtItsSet() ? 0 : 1;
+    return expected && held.liesAtItsSet() ? 0 : 1;
 }
 
 // The limit is lowered in a child of its own, so that no other test runs short of descriptors.
-TEST(HeldFolder, NoDescriptorLeftIsAnErrorNamingTheSet)
+TEST_P(HeldFolders, WithNoDescriptorLeftOnlyAHandleHoldsAFolder)
 {
     QTemporaryDir temporary;
     ASSERT_TRUE(QDir(temporary.path()).mkdir(QStringLiteral("A")));
     const QString set = QDir(temporary.path()).filePath(QStringLiteral("A"));
-    EXPECT_EXIT(std::_Exit(HoldWithoutDescriptors(set)), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(std::_Exit(HoldWithoutDescriptors(set, GetParam())), ::testing::ExitedWithCode(0), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Roads, HeldFolders, testing::Bool(), Road);
 
 } // namespace
 
