@@ -84,7 +84,7 @@ StreamSetReader& StreamSet::GetReader() const
     std::lock_guard<std::mutex> lock(m_readerLock);
     if (!m_reader) {
         auto reader = std::make_unique<StreamSetReader>(getStreamSetConfigurationName(m_path));
-        // Still the folder opened afterwards, the set was so when the reader opened it.
+        // The folder opened still lying at the set's path, the reader opened the set that was opened.
         m_folder.require();
         m_reader = std::move(reader);
     }
