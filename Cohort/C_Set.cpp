@@ -14,6 +14,7 @@
 #include "Keel/Exception.h"
 #include "Keel/OperatingSystem/FileNameOps.h"
 #include "Keel/OperatingSystem/FileSystem.h"
+#include "Keel/OperatingSystem/PartFiles.h"
 #include "Keel/SettingsDocument.h"
 #include "Keel/TimeFormatter.h"
 #include "Stratum/BufferAndFrameAttributes.h"
@@ -94,6 +95,7 @@ C_Set::C_Set(const QString& path, const QString& title, I_Set::E_SetType type)
     // Past the check, a folder there is empty or the set's own: only a set's files are cleared.
     Private::RefuseSetPlace(m_path);
     RTE::FileSystem::CreateDirectory(m_path, "Set");
+    m_folder = RTE::FileSystem::HeldFolder(m_path);
     m_setFilePending = true;
     SetType(type);
     SetTitle(title);
@@ -107,7 +109,13 @@ C_Set::C_Set(const QString& path, const QString& title, I_Set::E_SetType type)
 
 C_Set::C_Set(const QString& path) : m_path(C_SetUtilities::PrepareSetName(path))
 {
-    C_SetUtilities::ReadSetGroupVariables(GetFullName(), m_parameters);
+    // The parameters and the folder held are of one set, the old one or the new one should a store
+    // replace it meanwhile.
+    m_folder = RTE::FileSystem::ReadSetWhole(m_path, [this] {
+        m_parameters = C_DataSetParameter();
+        C_SetUtilities::ReadSetGroupVariables(GetFullName(), m_parameters);
+        return RTE::FileSystem::HeldFolder(m_path);
+    });
     m_open = true;
 }
 
@@ -342,11 +350,12 @@ void C_Set::UpdateFilenameMap(E_UpdateMode mode) const
     QMutexLocker lock(&m_mutex);
     if (!m_mapStale && mode != Rescan)
         return;
+    // The listing of a set that replaced the one opened never becomes the map.
+    std::map<unsigned int, QString> files = m_folder.read([this] { return getFileList(false); });
     m_mapStale = false;
-    m_files.clear();
+    m_files = std::move(files);
     m_lowest = 0;
     m_highest = 0;
-    m_files = getFileList(false);
     if (!m_files.empty()) {
         m_lowest = m_files.begin()->first;
         m_highest = m_files.rbegin()->first;
@@ -386,11 +395,14 @@ bool C_Set::isEmpty() const
     QMutexLocker lock(&m_mutex);
     if (!m_mapStale)
         return m_files.empty();
+    bool empty = true;
     try {
-        return getFileList(true).empty();
+        empty = getFileList(true).empty();
     } catch (const std::exception&) {
-        return true;
+        // A listing that fails counts as empty; a set replaced meanwhile does not.
     }
+    m_folder.require();
+    return empty;
 }
 
 unsigned int C_Set::getSize() const

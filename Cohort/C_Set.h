@@ -4,6 +4,7 @@
 #include "Cohort/C_SetBase.h"
 #include "Cohort/CopyParameterValueSpec.h"
 
+#include "Keel/OperatingSystem/HeldFolder.h"
 #include "Stratum/Buffer2File.IM7/IM7Layout.h"
 #include "Tessera/BufferStructureInformation.h"
 #include "Tessera/GlobalAndFrameAttributes.h"
@@ -44,7 +45,9 @@ public:
 // The set of a folder P holding one buffer file per index, "B" + (index + 1) in at least five
 // digits + an optional "_title" + "." + suffix, with its parameters in the text file P + ".set".
 // The folder is listed once, on first use; stores, copies and removals keep the map of index to
-// file name current, and updateSize lists the folder again.
+// file name current, and updateSize lists the folder again. The folder is held from the opening
+// on: a listing or a read after a store replaced the set raises, naming the set, instead of
+// giving what the new set holds.
 class C_Set : public C_SetBase, public I_FileBasedSet
 {
 public:
@@ -214,6 +217,7 @@ private:
     mutable int m_traceKind = TracesUnknown;
     mutable std::vector<std::shared_ptr<DataObjects::I_Trace>> m_traces;
     bool m_tracesAveraged = true;
+    RTE::FileSystem::HeldFolder m_folder;
 };
 
 // A file-based set that reports the identifier it was opened with.

@@ -111,15 +111,17 @@ void C_Set::afterStore(unsigned int index, const QString& name)
 
 std::unique_ptr<BufferApi::I_Buffer> C_Set::LoadBuffer(unsigned int index) const
 {
-    const QString path = pathOfExactly(index);
-    BufferApi::FileParameters parameters;
-    if (GetSetType() == SET_TYPE_PLOT)
-        parameters["SetLegacyProfile"] = true;
-    std::unique_ptr<BufferApi::I_Buffer> buffer(BufferApi::ImportBuffer(path, parameters));
-    if (!buffer)
-        throwGap(index);
-    AssignCurrentSetAttributes(*buffer, m_path, index, GetTypeIdentifier());
-    return buffer;
+    return m_folder.read([&] {
+        const QString path = pathOfExactly(index);
+        BufferApi::FileParameters parameters;
+        if (GetSetType() == SET_TYPE_PLOT)
+            parameters["SetLegacyProfile"] = true;
+        std::unique_ptr<BufferApi::I_Buffer> buffer(BufferApi::ImportBuffer(path, parameters));
+        if (!buffer)
+            throwGap(index);
+        AssignCurrentSetAttributes(*buffer, m_path, index, GetTypeIdentifier());
+        return buffer;
+    });
 }
 
 void C_Set::StoreBuffer(const BufferApi::I_Buffer* buffer, unsigned int index)
@@ -179,43 +181,47 @@ void C_Set::StoreBufferWithParametersThrows(const BufferApi::I_Buffer* buffer, u
 
 std::unique_ptr<DataObjects::Variant> C_Set::load(unsigned int index) const
 {
-    const QString path = pathOfExactly(index);
-    LoadBufferLibFile reader(path, GetSetType() == SET_TYPE_PLOT, true);
-    std::unique_ptr<DataObjects::Variant> object;
-    if (reader.isValid()) {
-        LoadBufferLibFile::Options options = BufferApi::CreateAttributesFromPathValues(path, true);
-        DataObjects::AttributesContainer loadSet;
-        AssignCurrentSetAttributes(loadSet, m_path, index, GetTypeIdentifier());
-        for (const auto& [name, value] : loadSet)
-            options[name] = value->toString();
-        object = reader.load(options);
-    } else {
-        ThrowOnVersionConflict(reader);
-    }
-    if (!object)
-        throwGap(index);
-    return object;
+    return m_folder.read([&] {
+        const QString path = pathOfExactly(index);
+        LoadBufferLibFile reader(path, GetSetType() == SET_TYPE_PLOT, true);
+        std::unique_ptr<DataObjects::Variant> object;
+        if (reader.isValid()) {
+            LoadBufferLibFile::Options options = BufferApi::CreateAttributesFromPathValues(path, true);
+            DataObjects::AttributesContainer loadSet;
+            AssignCurrentSetAttributes(loadSet, m_path, index, GetTypeIdentifier());
+            for (const auto& [name, value] : loadSet)
+                options[name] = value->toString();
+            object = reader.load(options);
+        } else {
+            ThrowOnVersionConflict(reader);
+        }
+        if (!object)
+            throwGap(index);
+        return object;
+    });
 }
 
 std::unique_ptr<DataObjects::ImageVariant> C_Set::loadPlane(unsigned int index, unsigned int frame,
                                                             unsigned int plane) const
 {
-    const QString path = pathOfExactly(index);
-    LoadBufferLibFile reader(path, GetSetType() == SET_TYPE_PLOT, true);
-    std::unique_ptr<DataObjects::ImageVariant> image;
-    if (reader.isValid()) {
-        image = reader.loadPlane(frame, plane, false);
-        if (image && !supportsDifferentFrameSize()) {
-            const DataObjects::BufferStructureInformation structure = GetBufferStructureInformation(index);
-            if (image->GetWidth() != structure.sizeX || image->GetHeight() != structure.sizeY)
-                image = ResizeImageVariantToFrameSize(*image, {structure.sizeX, structure.sizeY});
+    return m_folder.read([&] {
+        const QString path = pathOfExactly(index);
+        LoadBufferLibFile reader(path, GetSetType() == SET_TYPE_PLOT, true);
+        std::unique_ptr<DataObjects::ImageVariant> image;
+        if (reader.isValid()) {
+            image = reader.loadPlane(frame, plane, false);
+            if (image && !supportsDifferentFrameSize()) {
+                const DataObjects::BufferStructureInformation structure = GetBufferStructureInformation(index);
+                if (image->GetWidth() != structure.sizeX || image->GetHeight() != structure.sizeY)
+                    image = ResizeImageVariantToFrameSize(*image, {structure.sizeX, structure.sizeY});
+            }
+        } else {
+            ThrowOnVersionConflict(reader);
         }
-    } else {
-        ThrowOnVersionConflict(reader);
-    }
-    if (!image)
-        throwGap(index);
-    return image;
+        if (!image)
+            throwGap(index);
+        return image;
+    });
 }
 
 void C_Set::store(const DataObjects::Variant& object, unsigned int index)
@@ -287,17 +293,20 @@ DataObjects::GlobalAndFrameAttributes C_Set::GetAttributes(unsigned int index) c
         if (!m_attributesOfFirst.frames.empty())
             return m_attributesOfFirst;
     }
-    unsigned int sizeX = 0;
-    unsigned int sizeY = 0;
-    unsigned int sizeZ = 0;
-    unsigned int frames = 0;
-    QVersionNumber version;
-    std::unique_ptr<BufferApi::I_Buffer> header(
-        BufferApi::GetImportInformation(RTE::FileSystem::FixPath(path), sizeX, sizeY, sizeZ, frames, true, version));
-    if (!header)
-        RTE_THROW(RTE::Exception, QStringLiteral("Buffer %1 not found in the set: %2").arg(found).arg(path));
-    BufferApi::CreateAttributesFromPathValues(header.get(), m_path, false);
-    DataObjects::GlobalAndFrameAttributes attributes = DataObjects::GetBufferAttributes(*header);
+    // What the first file held is kept only once it is known to be of the set opened.
+    DataObjects::GlobalAndFrameAttributes attributes = m_folder.read([&] {
+        unsigned int sizeX = 0;
+        unsigned int sizeY = 0;
+        unsigned int sizeZ = 0;
+        unsigned int frames = 0;
+        QVersionNumber version;
+        std::unique_ptr<BufferApi::I_Buffer> header(BufferApi::GetImportInformation(
+            RTE::FileSystem::FixPath(path), sizeX, sizeY, sizeZ, frames, true, version));
+        if (!header)
+            RTE_THROW(RTE::Exception, QStringLiteral("Buffer %1 not found in the set: %2").arg(found).arg(path));
+        BufferApi::CreateAttributesFromPathValues(header.get(), m_path, false);
+        return DataObjects::GetBufferAttributes(*header);
+    });
     AssignCurrentSetAttributes(attributes.global, m_path, found, GetTypeIdentifier());
     if (found == 0) {
         QMutexLocker lock(&m_mutex);
@@ -319,10 +328,12 @@ DataObjects::BufferStructureInformation C_Set::GetBufferStructureInformation(uns
         if (m_structureOfFirst.frameCount > 0)
             return m_structureOfFirst;
     }
-    const LoadBufferLibFile reader(RTE::FileSystem::FixPath(path), GetSetType() == SET_TYPE_PLOT, true);
-    if (!reader.isValid())
-        RTE_THROW(RTE::Exception, QStringLiteral("Buffer %1 not found in the set: %2").arg(index).arg(path));
-    const DataObjects::BufferStructureInformation structure = reader.bufferStructureInformation();
+    const DataObjects::BufferStructureInformation structure = m_folder.read([&] {
+        const LoadBufferLibFile reader(RTE::FileSystem::FixPath(path), GetSetType() == SET_TYPE_PLOT, true);
+        if (!reader.isValid())
+            RTE_THROW(RTE::Exception, QStringLiteral("Buffer %1 not found in the set: %2").arg(index).arg(path));
+        return reader.bufferStructureInformation();
+    });
     if (index == 0) {
         QMutexLocker lock(&m_mutex);
         m_structureOfFirst = structure;

@@ -12,6 +12,8 @@
 #include "Tessera/DataLinesWithReferenceFromBuffer.h"
 #include "Tessera/Trace.h"
 
+#include <utility>
+
 namespace SetApi {
 
 namespace {
@@ -35,56 +37,66 @@ bool C_Set::hasTraces() const
 {
     if (m_traceKind != TracesUnknown)
         return m_traceKind != NoTraces;
-    if (RTE::FileSystem::Exists(getAnalogDataPath()))
-        return true;
-    if (hasDevDataTraces()) {
+    // What the set's files say is kept only once they are known to be of the set opened.
+    const auto [analogData, deviceData] = m_folder.read([this] {
+        const bool file = RTE::FileSystem::Exists(getAnalogDataPath());
+        return std::pair(file, !file && hasDevDataTraces());
+    });
+    if (deviceData)
         m_traceKind = TracesFromDeviceData;
-        return true;
-    }
-    return false;
+    return analogData || deviceData;
 }
 
 std::vector<std::shared_ptr<DataObjects::I_Trace>> C_Set::loadTraces() const
 {
     if (!m_traces.empty() || m_traceKind == NoTraces)
         return m_traces;
-    std::unique_ptr<BufferApi::I_Buffer> buffer;
-    if (m_traceKind != TracesFromDeviceData && RTE::FileSystem::Exists(getAnalogDataPath())) {
-        buffer.reset(BufferApi::ImportBuffer(getAnalogDataPath(), {}));
-        if (buffer)
-            BufferApi::C_BufferAttributes(buffer.get()).Remove(Attr::headerMinimalVersion);
-    }
-    switch (m_traceKind) {
-    case TracesFromPlotLines:
-        m_traces = buffer ? loadTracesFromXYPlot(*buffer) : decltype(m_traces)();
-        break;
-    case TracesFromProfile:
-        m_traces = buffer ? loadTracesFromProfileBuffer(*buffer) : decltype(m_traces)();
-        break;
-    case TracesFromDeviceData:
-        m_traces = loadTracesFromDevData(m_tracesAveraged);
-        break;
-    default:
-        if (buffer) {
-            m_traces = loadTracesFromXYPlot(*buffer);
-            if (!m_traces.empty()) {
-                m_traceKind = TracesFromPlotLines;
-                break;
-            }
-            m_traces = loadTracesFromProfileBuffer(*buffer);
-            if (!m_traces.empty()) {
-                m_traceKind = TracesFromProfile;
-                break;
-            }
+    auto [kind, traces] = m_folder.read([this] {
+        int kind = m_traceKind;
+        std::vector<std::shared_ptr<DataObjects::I_Trace>> traces;
+        std::unique_ptr<BufferApi::I_Buffer> buffer;
+        if (kind != TracesFromDeviceData && RTE::FileSystem::Exists(getAnalogDataPath())) {
+            buffer.reset(BufferApi::ImportBuffer(getAnalogDataPath(), {}));
+            if (buffer)
+                BufferApi::C_BufferAttributes(buffer.get()).Remove(Attr::headerMinimalVersion);
         }
-        if (hasDevDataTraces()) {
-            m_traceKind = TracesFromDeviceData;
-            m_traces = loadTracesFromDevData(m_tracesAveraged);
-        } else {
-            m_traceKind = NoTraces;
+        switch (kind) {
+        case TracesFromPlotLines:
+            if (buffer)
+                traces = loadTracesFromXYPlot(*buffer);
+            break;
+        case TracesFromProfile:
+            if (buffer)
+                traces = loadTracesFromProfileBuffer(*buffer);
+            break;
+        case TracesFromDeviceData:
+            traces = loadTracesFromDevData(m_tracesAveraged);
+            break;
+        default:
+            if (buffer) {
+                traces = loadTracesFromXYPlot(*buffer);
+                if (!traces.empty()) {
+                    kind = TracesFromPlotLines;
+                    break;
+                }
+                traces = loadTracesFromProfileBuffer(*buffer);
+                if (!traces.empty()) {
+                    kind = TracesFromProfile;
+                    break;
+                }
+            }
+            if (hasDevDataTraces()) {
+                kind = TracesFromDeviceData;
+                traces = loadTracesFromDevData(m_tracesAveraged);
+            } else {
+                kind = NoTraces;
+            }
+            break;
         }
-        break;
-    }
+        return std::pair(kind, std::move(traces));
+    });
+    m_traceKind = kind;
+    m_traces = std::move(traces);
     return m_traces;
 }
 

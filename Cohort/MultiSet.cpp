@@ -12,6 +12,7 @@
 
 #include "Keel/Exception.h"
 #include "Keel/OperatingSystem/FileSystem.h"
+#include "Keel/OperatingSystem/PartFiles.h"
 #include "Keel/Parameter/C_Category.h"
 #include "Keel/Parameter/C_Node.h"
 #include "Keel/Parameter/C_Tree.h"
@@ -121,18 +122,27 @@ MultiSet::MultiSet(const QString& path, const QString& title, I_Set::E_SetType t
         RTE_THROW(RTE::FileWriteError, file);
     if (!QDir().mkpath(m_path) || !WriteParameterFile())
         RTE_THROW(RTE::FileWriteError, m_subSets.GetFileName());
+    m_folder = RTE::FileSystem::HeldFolder(m_path);
     m_open = true;
 }
 
 MultiSet::MultiSet(const QString& path) : m_path(Prepared(path)), m_subSets(path)
 {
-    m_parameters.Add("SetIdentifier", MultiSetIdentifier);
-    m_parameters.Add("SetSubSetStart", 0);
-    m_parameters.Add("SetSubSetInc", 1);
-    m_parameters.Add("SetDirection", QStringLiteral("Horizontal"));
-    RTE_VERIFY(C_SetUtilities::ReadSetGroupVariables(path + QStringLiteral(".set"), m_parameters),
-               QStringLiteral("Could not open set file '%1'").arg(path));
-    ReadParameterFile();
+    // The set file, the sub-set list and the folder held are of one multi-set, the old one or the
+    // new one should a store replace it meanwhile.
+    m_folder = RTE::FileSystem::ReadSetWhole(m_path, [&] {
+        m_parameters = C_DataSetParameter();
+        m_parameters.Add("SetIdentifier", MultiSetIdentifier);
+        m_parameters.Add("SetSubSetStart", 0);
+        m_parameters.Add("SetSubSetInc", 1);
+        m_parameters.Add("SetDirection", QStringLiteral("Horizontal"));
+        m_subSets = Private::SubSetParameter(path);
+        RTE::FileSystem::HeldFolder folder(m_path);
+        RTE_VERIFY(C_SetUtilities::ReadSetGroupVariables(path + QStringLiteral(".set"), m_parameters),
+                   QStringLiteral("Could not open set file '%1'").arg(path));
+        ReadParameterFile();
+        return folder;
+    });
     GetParameterTree();
     if (GetSubSetCount() > 0) {
         const std::shared_ptr<I_Set> first = GetSubSetAt(0);
@@ -177,7 +187,10 @@ bool MultiSet::IsOpen() const
 
 std::shared_ptr<I_Set> MultiSet::openSubSet(const QString& name) const
 {
-    return C_SetFactory::Instance().Open(m_path + QLatin1Char('/') + name, true);
+    std::shared_ptr<I_Set> set = C_SetFactory::Instance().Open(m_path + QLatin1Char('/') + name, true);
+    // A sub-set opened after a store replaced the multi-set would be the new one's.
+    m_folder.require();
+    return set;
 }
 
 std::vector<QString> MultiSet::getSubSetList() const
@@ -232,52 +245,67 @@ MultiSet::SubSetAndItemIndex MultiSet::getSubSetAndItemIndex(unsigned int index)
     return SubSetAndItemIndex{std::make_shared<C_NullSet>(m_path), 0};
 }
 
+// The reads of items go to the sub-sets, each of which tells when it was replaced; a read after a
+// store replaced the multi-set names the multi-set.
+
 std::unique_ptr<BufferApi::I_Buffer> MultiSet::LoadBuffer(unsigned int index) const
 {
-    const SubSetAndItemIndex item = getSubSetAndItemIndex(index);
-    RTE_VERIFY(item.set->IsOpen(), QStringLiteral("Invalid set."));
-    std::unique_ptr<BufferApi::I_Buffer> buffer = item.set->LoadBuffer(item.index);
-    RTE_VERIFY(buffer != nullptr, QStringLiteral("Load buffer failed."));
-    return buffer;
+    return m_folder.read([&] {
+        const SubSetAndItemIndex item = getSubSetAndItemIndex(index);
+        RTE_VERIFY(item.set->IsOpen(), QStringLiteral("Invalid set."));
+        std::unique_ptr<BufferApi::I_Buffer> buffer = item.set->LoadBuffer(item.index);
+        RTE_VERIFY(buffer != nullptr, QStringLiteral("Load buffer failed."));
+        return buffer;
+    });
 }
 
 std::unique_ptr<DataObjects::Variant> MultiSet::load(unsigned int index) const
 {
-    const SubSetAndItemIndex item = getSubSetAndItemIndex(index);
-    RTE_VERIFY(item.set->IsOpen(), QStringLiteral("Invalid set."));
-    return item.set->load(item.index);
+    return m_folder.read([&] {
+        const SubSetAndItemIndex item = getSubSetAndItemIndex(index);
+        RTE_VERIFY(item.set->IsOpen(), QStringLiteral("Invalid set."));
+        return item.set->load(item.index);
+    });
 }
 
 std::unique_ptr<DataObjects::ImageVariant> MultiSet::loadPlane(unsigned int index, unsigned int frame,
                                                                unsigned int plane) const
 {
-    const SubSetAndItemIndex item = getSubSetAndItemIndex(index);
-    RTE_VERIFY(item.set->IsOpen(), QStringLiteral("Invalid set."));
-    return item.set->loadPlane(item.index, frame, plane);
+    return m_folder.read([&] {
+        const SubSetAndItemIndex item = getSubSetAndItemIndex(index);
+        RTE_VERIFY(item.set->IsOpen(), QStringLiteral("Invalid set."));
+        return item.set->loadPlane(item.index, frame, plane);
+    });
 }
 
 DataObjects::BufferStructureInformation MultiSet::GetBufferStructureInformation(unsigned int index) const
 {
-    const SubSetAndItemIndex item = getSubSetAndItemIndex(index);
-    RTE_VERIFY(!item.set->isEmpty(), QStringLiteral("No buffer found in source set."));
-    return item.set->GetBufferStructureInformation(item.index);
+    return m_folder.read([&] {
+        const SubSetAndItemIndex item = getSubSetAndItemIndex(index);
+        RTE_VERIFY(!item.set->isEmpty(), QStringLiteral("No buffer found in source set."));
+        return item.set->GetBufferStructureInformation(item.index);
+    });
 }
 
 DataObjects::GlobalAndFrameAttributes MultiSet::GetAttributes(unsigned int index) const
 {
-    const SubSetAndItemIndex item = getSubSetAndItemIndex(index);
-    RTE_VERIFY(!item.set->isEmpty(), QStringLiteral("No buffer found in source set."));
-    return item.set->GetAttributes(item.index);
+    return m_folder.read([&] {
+        const SubSetAndItemIndex item = getSubSetAndItemIndex(index);
+        RTE_VERIFY(!item.set->isEmpty(), QStringLiteral("No buffer found in source set."));
+        return item.set->GetAttributes(item.index);
+    });
 }
 
 bool MultiSet::isEmpty() const
 {
-    for (const QString& name : getSubSetList()) {
-        const std::shared_ptr<I_Set> set = openSubSet(name);
-        if (set && set->IsOpen() && !set->isEmpty())
-            return false;
-    }
-    return true;
+    return m_folder.read([&] {
+        for (const QString& name : getSubSetList()) {
+            const std::shared_ptr<I_Set> set = openSubSet(name);
+            if (set && set->IsOpen() && !set->isEmpty())
+                return false;
+        }
+        return true;
+    });
 }
 
 unsigned int MultiSet::getSize() const
@@ -290,7 +318,7 @@ unsigned int MultiSet::getSize() const
         total = m_subSets.getTotalElementCount();
     }
     if (!total) {
-        determineTotalSubSetInfo();
+        m_folder.read([this] { determineTotalSubSetInfo(); });
         const std::lock_guard<std::mutex> lock(m_subSetMutex);
         total = m_subSets.getTotalElementCount();
     }
@@ -559,7 +587,9 @@ QString MultiSet::GetSubSetName(unsigned int index) const
 
 std::shared_ptr<I_Set> MultiSet::GetSubSetAt(unsigned int index) const
 {
-    return C_SetFactory::Instance().Open(GetSubSetName(index), true);
+    std::shared_ptr<I_Set> set = C_SetFactory::Instance().Open(GetSubSetName(index), true);
+    m_folder.require();
+    return set;
 }
 
 void MultiSet::AppendSubSet(const QString& name, const std::vector<ScanValueInfo>& scanValues)

@@ -6,6 +6,7 @@
 #include "Cohort/SubSetParameter.h"
 
 #include "Keel/IndexRange.h"
+#include "Keel/OperatingSystem/HeldFolder.h"
 #include "Keel/Parameter/LegacySignalBridge.h"
 #include "Keel/ProcessingRange.h"
 
@@ -24,7 +25,9 @@ namespace SetApi {
 
 // The multi-set on disk: the ".set" file P.set beside the folder P that holds one sub-set per
 // entry of its sub-set parameter file P/RecLoopData.xml. Its items are those of the sub-sets in
-// entry order; the total element count and the largest sub-set size are cached in that file.
+// entry order; the total element count and the largest sub-set size are cached in that file. The
+// folder is held from the opening on: a sub-set opened, or an item read, after a store replaced the
+// multi-set raises, naming it, instead of giving what the new multi-set holds.
 //
 // Locks: the sub-set lock guards the sub-set parameter record. It is never held while the set
 // factory is called: the names are copied under it and the sub-sets opened after it is released.
@@ -198,6 +201,7 @@ private:
     std::shared_ptr<RTE::Parameter::C_Tree> m_parameterTree;
     RTE::Parameter::LegacySignalBridge m_signalBridge;
     mutable std::atomic<bool> m_stop{false};
+    RTE::FileSystem::HeldFolder m_folder;
 };
 
 namespace Private {

@@ -168,7 +168,7 @@ std::unique_ptr<Object3DSet> Object3DSet::open(const QString& path)
 {
     RTE_VERIFY(!path.isEmpty(), QString());
     std::unique_ptr<Object3DSet> set(new Object3DSet(Mode::Stored, C_SetUtilities::PrepareSetName(path), {}));
-    set->initForReading();
+    set->openWhole([&set] { set->initForReading(); });
     return set;
 }
 
@@ -318,82 +318,84 @@ void Object3DSet::writeObject3DToFile(QFile& file, const DataObjects::Object3D& 
 
 std::unique_ptr<DataObjects::Object3D> Object3DSet::loadObject3DIntern(unsigned int index) const
 {
-    RTE_VERIFY(index < m_count, QStringLiteral("Invalid set index"));
-    const IndexEntry& entry = m_entries[index];
-    const QString name = getFileName(entry.file);
-    QFile file(name);
-    RTE_VERIFY(file.open(QIODevice::ReadOnly), QStringLiteral("Can't open file for reading: ") + name);
-    RTE_VERIFY(entry.offset <= std::uint64_t(file.size()) && file.seek(qint64(entry.offset)),
-               QStringLiteral("Can't access Object3D %1 in file %2").arg(index).arg(name));
-    RecordFileReader record(file);
+    return reading([&] {
+        RTE_VERIFY(index < m_count, QStringLiteral("Invalid set index"));
+        const IndexEntry& entry = m_entries[index];
+        const QString name = getFileName(entry.file);
+        QFile file(name);
+        RTE_VERIFY(file.open(QIODevice::ReadOnly), QStringLiteral("Can't open file for reading: ") + name);
+        RTE_VERIFY(entry.offset <= std::uint64_t(file.size()) && file.seek(qint64(entry.offset)),
+                   QStringLiteral("Can't access Object3D %1 in file %2").arg(index).arg(name));
+        RecordFileReader record(file);
 
-    const std::vector<float> vertexValues = record.floats(record.count(12) * 3);
-    DataObjects::Object3D::Vertices vertices;
-    vertices.reserve(vertexValues.size() / 3);
-    for (std::size_t v = 0; v < vertexValues.size(); v += 3)
-        vertices.emplace_back(vertexValues[v], vertexValues[v + 1], vertexValues[v + 2]);
-    const std::vector<float> normalValues = record.floats(record.count(12) * 3);
-    DataObjects::Object3D::Normals normals;
-    normals.reserve(normalValues.size() / 3);
-    for (std::size_t n = 0; n < normalValues.size(); n += 3)
-        normals.emplace_back(normalValues[n], normalValues[n + 1], normalValues[n + 2]);
-    DataObjects::Object3D::Indices indices = record.u32s();
-    DataObjects::Object3D::TextureUV uvs(record.count(8));
-    for (std::vector<float>& set : uvs)
-        set = record.floats(record.count(4));
-    auto object = std::make_unique<DataObjects::Object3D>(std::move(vertices), std::move(normals), std::move(indices),
-                                                          std::move(uvs));
+        const std::vector<float> vertexValues = record.floats(record.count(12) * 3);
+        DataObjects::Object3D::Vertices vertices;
+        vertices.reserve(vertexValues.size() / 3);
+        for (std::size_t v = 0; v < vertexValues.size(); v += 3)
+            vertices.emplace_back(vertexValues[v], vertexValues[v + 1], vertexValues[v + 2]);
+        const std::vector<float> normalValues = record.floats(record.count(12) * 3);
+        DataObjects::Object3D::Normals normals;
+        normals.reserve(normalValues.size() / 3);
+        for (std::size_t n = 0; n < normalValues.size(); n += 3)
+            normals.emplace_back(normalValues[n], normalValues[n + 1], normalValues[n + 2]);
+        DataObjects::Object3D::Indices indices = record.u32s();
+        DataObjects::Object3D::TextureUV uvs(record.count(8));
+        for (std::vector<float>& set : uvs)
+            set = record.floats(record.count(4));
+        auto object = std::make_unique<DataObjects::Object3D>(std::move(vertices), std::move(normals),
+                                                              std::move(indices), std::move(uvs));
 
-    DataObjects::Object3D::Textures textures(record.count(8));
-    for (Core3D::SurfaceTexture& texture : textures) {
-        const std::uint32_t width = record.u32();
-        const std::uint32_t height = record.u32();
-        // Counted before it is made bytes, where it cannot wrap around.
-        const std::uint64_t quads = std::uint64_t(width) * height;
-        record.requireRoom(quads, 4);
-        const QByteArray pixels = record.bytes(quads * 4);
-        texture = Core3D::SurfaceTexture(width, height);
-        if (texture.pixels)
-            std::memcpy(texture.pixels.get(), pixels.constData(), std::size_t(pixels.size()));
-    }
-    object->setTextures(textures);
-    // A material takes two counts and ten values at least.
-    DataObjects::Object3D::Materials materials(record.count(56));
-    for (std::shared_ptr<Core3D::MaterialData>& material : materials) {
-        material = std::make_shared<Core3D::MaterialData>();
-        material->name = record.text();
-        const std::vector<float> values = record.floats(10);
-        std::copy(values.begin(), values.begin() + 3, material->ambient.begin());
-        std::copy(values.begin() + 3, values.begin() + 6, material->diffuse.begin());
-        std::copy(values.begin() + 6, values.begin() + 9, material->specular.begin());
-        material->shininess = values[9];
-        material->textureFile = record.text();
-    }
-    object->setMaterials(materials);
-    object->setMaterialIndices(record.u32s());
-    std::vector<QString> names(record.count(8));
-    for (QString& meshName : names)
-        meshName = record.text();
-    object->setMeshNames(names);
-    object->setIndexCount(record.u32s());
-    object->setIndexOffset(record.u32s());
-    const QByteArray box = record.bytes(48);
-    Private::RecordReader corners(box.constData(), 48);
-    double values[6];
-    for (double& value : values)
-        value = corners.f64();
-    if (values[0] <= values[3] && values[1] <= values[4] && values[2] <= values[5])
-        object->setBoundingBox(Math::BoundingBoxT<double>(Math::Point3T<double>(values[0], values[1], values[2]),
-                                                          Math::Point3T<double>(values[3], values[4], values[5])));
-    else
-        object->setBoundingBox(Math::BoundingBoxT<double>());
-    file.close();
+        DataObjects::Object3D::Textures textures(record.count(8));
+        for (Core3D::SurfaceTexture& texture : textures) {
+            const std::uint32_t width = record.u32();
+            const std::uint32_t height = record.u32();
+            // Counted before it is made bytes, where it cannot wrap around.
+            const std::uint64_t quads = std::uint64_t(width) * height;
+            record.requireRoom(quads, 4);
+            const QByteArray pixels = record.bytes(quads * 4);
+            texture = Core3D::SurfaceTexture(width, height);
+            if (texture.pixels)
+                std::memcpy(texture.pixels.get(), pixels.constData(), std::size_t(pixels.size()));
+        }
+        object->setTextures(textures);
+        // A material takes two counts and ten values at least.
+        DataObjects::Object3D::Materials materials(record.count(56));
+        for (std::shared_ptr<Core3D::MaterialData>& material : materials) {
+            material = std::make_shared<Core3D::MaterialData>();
+            material->name = record.text();
+            const std::vector<float> values = record.floats(10);
+            std::copy(values.begin(), values.begin() + 3, material->ambient.begin());
+            std::copy(values.begin() + 3, values.begin() + 6, material->diffuse.begin());
+            std::copy(values.begin() + 6, values.begin() + 9, material->specular.begin());
+            material->shininess = values[9];
+            material->textureFile = record.text();
+        }
+        object->setMaterials(materials);
+        object->setMaterialIndices(record.u32s());
+        std::vector<QString> names(record.count(8));
+        for (QString& meshName : names)
+            meshName = record.text();
+        object->setMeshNames(names);
+        object->setIndexCount(record.u32s());
+        object->setIndexOffset(record.u32s());
+        const QByteArray box = record.bytes(48);
+        Private::RecordReader corners(box.constData(), 48);
+        double values[6];
+        for (double& value : values)
+            value = corners.f64();
+        if (values[0] <= values[3] && values[1] <= values[4] && values[2] <= values[5])
+            object->setBoundingBox(Math::BoundingBoxT<double>(Math::Point3T<double>(values[0], values[1], values[2]),
+                                                              Math::Point3T<double>(values[3], values[4], values[5])));
+        else
+            object->setBoundingBox(Math::BoundingBoxT<double>());
+        file.close();
 
-    readTransformation(index, *object, nullptr);
-    DataObjects::Attributes& attributes = object->getAttributes();
-    attributes.clear();
-    attributes.merge(GetAttributes(index).global, true);
-    return object;
+        readTransformation(index, *object, nullptr);
+        DataObjects::Attributes& attributes = object->getAttributes();
+        attributes.clear();
+        attributes.merge(GetAttributes(index).global, true);
+        return object;
+    });
 }
 
 void Object3DSet::readTransformation(std::uint64_t index, DataObjects::Object3D& object, double* scaling) const
@@ -593,7 +595,7 @@ void Object3DSet::loadTransformation(std::uint64_t index, Math::Euclidean& trans
     RTE_VERIFY(index < m_entries.size(), QStringLiteral("Invalid index"));
     DataObjects::Object3D object;
     scaling = object.getScaling();
-    readTransformation(index, object, &scaling);
+    reading([&] { readTransformation(index, object, &scaling); });
     transformation = object.getTransformation();
 }
 
@@ -645,8 +647,10 @@ DataObjects::GlobalAndFrameAttributes Object3DSet::GetAttributes(unsigned int in
         result.global = DataObjects::AttributesContainer(m_objects[index]->getAttributes());
         return result;
     }
-    DataObjects::DataObjectAttributeSink sink(result.global);
-    attributeReader().ReadAttributes(index, sink);
+    reading([&] {
+        DataObjects::DataObjectAttributeSink sink(result.global);
+        attributeReader().ReadAttributes(index, sink);
+    });
     AssignCurrentSetAttributes(result.global, GetPath(), index, GetTypeIdentifier());
     AssignSourceSetAttributes(result.global, SetFileDesc(GetSourceSet(), 0));
     return result;

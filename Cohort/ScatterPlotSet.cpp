@@ -85,7 +85,7 @@ std::unique_ptr<ScatterPlotSet> ScatterPlotSet::Open(const QString& path)
 {
     RTE_VERIFY(!path.isEmpty(), QString());
     std::unique_ptr<ScatterPlotSet> set(new ScatterPlotSet(Mode::Stored, C_SetUtilities::PrepareSetName(path), {}));
-    set->InitForReading();
+    set->openWhole([&set] { set->InitForReading(); });
     return set;
 }
 
@@ -190,56 +190,58 @@ DataObjects::ScatterPlot ScatterPlotSet::LoadScatterPlot(unsigned int index) con
         RTE_VERIFY(index < m_plots.size(), QStringLiteral("Invalid index"));
         return m_plots[index];
     }
-    RTE_VERIFY(index < m_header.count, QStringLiteral("Invalid set index"));
-    // The table is only there once the writer closed the file.
-    RTE_VERIFY(!m_dataFile.isOpen(), Private::cannotOpenForReading(m_dataFile));
-    if (!m_readFile.isOpen()) {
-        m_readFile.setFileName(m_dataFile.fileName());
-        RTE_VERIFY(m_readFile.open(QIODevice::ReadOnly | QIODevice::Unbuffered),
-                   Private::cannotOpenForReading(m_readFile));
-    }
-    if (!m_table.loaded())
-        m_table.read(m_readFile, m_header, 0);
-    Private::readSpan(m_readFile, m_table.offset(index), m_table.recordEnd(index), m_readBuffer);
-
-    Private::RecordReader record(m_readBuffer.constData(), std::size_t(m_readBuffer.size()));
-    const std::uint32_t count = m_constantSize ? m_header.perEntry : record.u32();
-    record.requireRoom(count, 4);
-    DataObjects::ScatterPlot::Points points;
-    points.reserve(count);
-    for (std::uint32_t n = 0; n < count; ++n) {
-        const std::uint32_t dimension = record.u32();
-        record.requireRoom(dimension, ValueBytes);
-        const char* at = record.take(std::size_t(dimension) * ValueBytes);
-        std::vector<DataObjects::ScatterPlotValue>& values = points.emplace_back().values;
-        values.reserve(dimension);
-        for (std::uint32_t d = 0; d < dimension; ++d, at += ValueBytes)
-            values.push_back({qFromLittleEndian<double>(at), at[8] != 0});
-    }
-
-    DataObjects::ScatterPlot::Scales scales;
-    DataObjects::ScatterPlot::Titles titles;
-    const unsigned int dimension = points.empty() ? 0 : points.front().GetDimension();
-    for (unsigned int k = 0; k < dimension; ++k) {
-        auto reader = m_scaleReaders.find(k);
-        if (reader == m_scaleReaders.end()) {
-            std::unique_ptr<C_ScaleReader> opened;
-            if (QFile::exists(scaleBase(k) + QStringLiteral(".scales"))) {
-                opened = std::make_unique<C_ScaleReader>();
-                opened->Open(scaleBase(k));
-            }
-            reader = m_scaleReaders.emplace(k, std::move(opened)).first;
+    return reading([&] {
+        RTE_VERIFY(index < m_header.count, QStringLiteral("Invalid set index"));
+        // The table is only there once the writer closed the file.
+        RTE_VERIFY(!m_dataFile.isOpen(), Private::cannotOpenForReading(m_dataFile));
+        if (!m_readFile.isOpen()) {
+            m_readFile.setFileName(m_dataFile.fileName());
+            RTE_VERIFY(m_readFile.open(QIODevice::ReadOnly | QIODevice::Unbuffered),
+                       Private::cannotOpenForReading(m_readFile));
         }
-        if (!reader->second)
-            continue;
-        Mv::LinearScale x, y, z, i;
-        reader->second->ReadScales(index, x, y, z, i);
-        scales.push_back(x);
-        titles.push_back(i.getDescription());
-    }
-    DataObjects::ScatterPlot plot(std::move(points), scales, titles);
-    readEntryAttributes(index, plot.Attributes());
-    return plot;
+        if (!m_table.loaded())
+            m_table.read(m_readFile, m_header, 0);
+        Private::readSpan(m_readFile, m_table.offset(index), m_table.recordEnd(index), m_readBuffer);
+
+        Private::RecordReader record(m_readBuffer.constData(), std::size_t(m_readBuffer.size()));
+        const std::uint32_t count = m_constantSize ? m_header.perEntry : record.u32();
+        record.requireRoom(count, 4);
+        DataObjects::ScatterPlot::Points points;
+        points.reserve(count);
+        for (std::uint32_t n = 0; n < count; ++n) {
+            const std::uint32_t dimension = record.u32();
+            record.requireRoom(dimension, ValueBytes);
+            const char* at = record.take(std::size_t(dimension) * ValueBytes);
+            std::vector<DataObjects::ScatterPlotValue>& values = points.emplace_back().values;
+            values.reserve(dimension);
+            for (std::uint32_t d = 0; d < dimension; ++d, at += ValueBytes)
+                values.push_back({qFromLittleEndian<double>(at), at[8] != 0});
+        }
+
+        DataObjects::ScatterPlot::Scales scales;
+        DataObjects::ScatterPlot::Titles titles;
+        const unsigned int dimension = points.empty() ? 0 : points.front().GetDimension();
+        for (unsigned int k = 0; k < dimension; ++k) {
+            auto reader = m_scaleReaders.find(k);
+            if (reader == m_scaleReaders.end()) {
+                std::unique_ptr<C_ScaleReader> opened;
+                if (QFile::exists(scaleBase(k) + QStringLiteral(".scales"))) {
+                    opened = std::make_unique<C_ScaleReader>();
+                    opened->Open(scaleBase(k));
+                }
+                reader = m_scaleReaders.emplace(k, std::move(opened)).first;
+            }
+            if (!reader->second)
+                continue;
+            Mv::LinearScale x, y, z, i;
+            reader->second->ReadScales(index, x, y, z, i);
+            scales.push_back(x);
+            titles.push_back(i.getDescription());
+        }
+        DataObjects::ScatterPlot plot(std::move(points), scales, titles);
+        readEntryAttributes(index, plot.Attributes());
+        return plot;
+    });
 }
 
 std::unique_ptr<DataObjects::Variant> ScatterPlotSet::load(unsigned int index) const
@@ -255,8 +257,10 @@ DataObjects::GlobalAndFrameAttributes ScatterPlotSet::GetAttributes(unsigned int
             result.global = DataObjects::AttributesContainer(m_plots[index].Attributes());
         return result;
     }
-    readEntryAttributes(index, result.global);
-    return result;
+    return reading([&] {
+        readEntryAttributes(index, result.global);
+        return result;
+    });
 }
 
 bool ScatterPlotSet::isEmpty() const

@@ -151,6 +151,17 @@ bool StoredSet::readSetFile()
     return C_SetUtilities::ReadSetGroupVariables(m_path + QStringLiteral(".set"), m_parameters);
 }
 
+void StoredSet::openWhole(const std::function<void()>& open)
+{
+    m_folder = RTE::FileSystem::ReadSetWhole(m_path, [&] {
+        m_parameters = C_DataSetParameter();
+        m_parameters.Add("SetIdentifier", m_identifier);
+        RTE::FileSystem::HeldFolder folder(m_path);
+        open();
+        return folder;
+    });
+}
+
 Private::C_AttributeReader& StoredSet::attributeReader() const
 {
     if (!m_attributeReader) {

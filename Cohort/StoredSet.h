@@ -3,6 +3,8 @@
 #include "Cohort/C_DataSetParameter.h"
 #include "Cohort/C_SetBase.h"
 
+#include "Keel/OperatingSystem/HeldFolder.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -13,6 +15,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace SetApi {
@@ -32,7 +35,9 @@ class SetReplacement;
 // A stored set created where a set is already is written beside it under a hidden name and takes
 // its place when it closes without a failure, keeping the old files that it does not write as a
 // set written in place would; after a failed write, also of an entry, the old set stays as it was,
-// the new one is removed and the set object is no longer open.
+// the new one is removed and the set object is no longer open. A stored set opened for reading
+// holds its folder: a read after a store replaced the set raises, naming it, instead of giving what
+// the new set holds.
 class StoredSet : public C_SetBase
 {
 public:
@@ -77,6 +82,16 @@ protected:
     void closeReplacement(std::exception_ptr& failure) noexcept;
     // Reads path + ".set"; false when it cannot be read.
     bool readSetFile();
+    // Opens the stored set for reading: `open` reads the ".set" file and the heads of the kind's
+    // files, and the folder is held with them, all of one set should a store replace it meanwhile.
+    // `open` may run twice.
+    void openWhole(const std::function<void()>& open);
+    // Runs a read of the set's files; see HeldFolder::read. Sets not opened for reading read as they are.
+    template <class Read>
+    decltype(auto) reading(Read&& read) const
+    {
+        return m_folder.read(std::forward<Read>(read));
+    }
     bool stored() const { return m_mode == Mode::Stored; }
     // Runs one step of closing the set's files; its failure is kept in failure unless an
     // earlier one is there, so that every later step still runs.
@@ -111,6 +126,7 @@ private:
     std::unique_ptr<Private::SetReplacement> m_replacement;
     bool m_replacementFailed = false;
     QString m_identifier;
+    RTE::FileSystem::HeldFolder m_folder;
     mutable std::unique_ptr<Private::C_AttributeReader> m_attributeReader;
     std::unique_ptr<AttributeWriter> m_attributeWriter;
 };

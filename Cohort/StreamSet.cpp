@@ -10,6 +10,7 @@
 
 #include "Keel/AttributeNames.h"
 #include "Keel/Exception.h"
+#include "Keel/OperatingSystem/PartFiles.h"
 #include "Keel/TimeFormatter.h"
 #include "Stratum/BufferAndFrameAttributes.h"
 #include "Stratum/I_Buffer.h"
@@ -60,7 +61,13 @@ std::unique_ptr<StreamSet> StreamSet::Open(const QString& path)
 
 StreamSet::StreamSet(const QString& path) : m_path(C_SetUtilities::PrepareSetName(path))
 {
-    C_SetUtilities::ReadSetGroupVariables(m_path + QStringLiteral(".set"), m_parameters);
+    // The parameters and the folder held are of one set, the old one or the new one should a store
+    // replace it meanwhile.
+    m_folder = RTE::FileSystem::ReadSetWhole(m_path, [this] {
+        m_parameters = C_DataSetParameter();
+        C_SetUtilities::ReadSetGroupVariables(m_path + QStringLiteral(".set"), m_parameters);
+        return RTE::FileSystem::HeldFolder(m_path);
+    });
 }
 
 StreamSet::~StreamSet()
@@ -75,8 +82,12 @@ StreamSet::~StreamSet()
 StreamSetReader& StreamSet::GetReader() const
 {
     std::lock_guard<std::mutex> lock(m_readerLock);
-    if (!m_reader)
-        m_reader = std::make_unique<StreamSetReader>(getStreamSetConfigurationName(m_path));
+    if (!m_reader) {
+        auto reader = std::make_unique<StreamSetReader>(getStreamSetConfigurationName(m_path));
+        // The folder opened still lying at the set's path, the reader opened the set that was opened.
+        m_folder.require();
+        m_reader = std::move(reader);
+    }
     return *m_reader;
 }
 

@@ -3,12 +3,15 @@
 // The data set of a camera recording kept as streams: a ".set" file beside the set folder with
 // the index, the image streams and the side streams. Read only: buffers, data objects and
 // attributes come from the stream set reader, created on first use; the set adds where an item
-// was loaded from. It keeps the ".set" parameters and writes the file again at every change, and
+// was loaded from. The set's folder is held from the opening on: a reader that would open another
+// set, one that replaced this one since, is refused, naming the set. It keeps the ".set" parameters and writes the file again at every change, and
 // it mirrors the reader's corruption and repair findings into the set-info file.
 
 #include "Cohort/C_DataSetParameter.h"
 #include "Cohort/C_SetBase.h"
 #include "Cohort/StreamSetReader.h"
+
+#include "Keel/OperatingSystem/HeldFolder.h"
 
 #include <QString>
 
@@ -111,6 +114,7 @@ private:
     bool m_repairAllowed = true;
     mutable std::mutex m_readerLock;
     mutable std::unique_ptr<StreamSetReader> m_reader;
+    RTE::FileSystem::HeldFolder m_folder;
 };
 
 // Shares ownership with the argument; refuses any other kind of set with RTE::VerificationFailed

@@ -172,6 +172,7 @@ void StreamSetReader::Open()
                      m_versionConflictStates) = start;
         }
         again = true;
+        m_folder = RTE::FileSystem::HeldFolder(folder);
         OpenReaders(folder);
         return true;
     });

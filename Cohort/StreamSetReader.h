@@ -8,6 +8,7 @@
 #include "Cohort/ReaderWriter/ImsStreamLayout.h"
 #include "Cohort/StreamSetIndex.h"
 
+#include "Keel/OperatingSystem/HeldFolder.h"
 #include "Keel/Size2T.h"
 #include "Tessera/BufferStructureInformation.h"
 #include "Tessera/FrameTransformerChain.h"
@@ -100,7 +101,9 @@ public:
     };
 
     // The path of the index file; an empty one is refused. Opens at once: a missing or broken
-    // index, stream or plug-in is recorded in the states, never thrown.
+    // index, stream or plug-in is recorded in the states, never thrown. The set's folder is held
+    // from then on: a read after a store replaced the set raises, naming it, instead of giving
+    // what the new set holds.
     explicit StreamSetReader(const QString& path);
     StreamSetReader(const StreamSetReader&) = delete;
     StreamSetReader& operator=(const StreamSetReader&) = delete;
@@ -240,6 +243,7 @@ private:
     std::uint32_t m_frameHeight = 0;
     std::uint32_t m_frameDepth = 0;
     std::uint32_t m_imageCount = 0;
+    RTE::FileSystem::HeldFolder m_folder;
     // The bytes of the files in the set folder and of the recordings' files outside it.
     std::uint64_t m_storedBytes = 0;
     bool m_wordData = false;

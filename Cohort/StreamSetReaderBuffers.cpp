@@ -124,12 +124,14 @@ std::unique_ptr<BufferApi::I_Buffer> StreamSetReader::LoadBuffer(unsigned int im
     std::lock_guard<std::mutex> lock(m_loadMutex);
     checkImage(image);
     checkImagesHeld(m_frameWidth, m_frameHeight, m_frameDepth);
-    std::unique_ptr<BufferApi::I_Buffer> buffer(BufferApi::CreateBuffer());
-    ReadFrames(*buffer, image);
-    ReadScales(*buffer, image);
-    ReadAttributes(*buffer, image);
-    ReadTraces(*buffer, image);
-    return buffer;
+    return m_folder.read([&] {
+        std::unique_ptr<BufferApi::I_Buffer> buffer(BufferApi::CreateBuffer());
+        ReadFrames(*buffer, image);
+        ReadScales(*buffer, image);
+        ReadAttributes(*buffer, image);
+        ReadTraces(*buffer, image);
+        return buffer;
+    });
 }
 
 std::vector<BufferApi::I_FrameImage*> StreamSetReader::CreateEmptyFrames(BufferApi::I_Buffer& buffer) const
@@ -399,22 +401,27 @@ DataObjects::GlobalAndFrameAttributes StreamSetReader::GetAttributes(unsigned in
     std::lock_guard<std::mutex> lock(m_loadMutex);
     RTE_VERIFY(image < m_imageCount, QStringLiteral("Invalid image index"));
     checkImagesHeld(1, 1, 1);
-    std::unique_ptr<BufferApi::I_Buffer> buffer(BufferApi::CreateBuffer());
-    for (std::uint32_t n = 0; n < m_framesPerImage; ++n)
-        RTE_VERIFY(buffer->CreateImageFrame(1, 1, 1, BufferApi::DT_WORD), QStringLiteral("Could not create image frame."));
-    ReadAttributes(*buffer, image);
-    ReadTraces(*buffer, image);
-    ReadScales(*buffer, image);
-    return DataObjects::GetBufferAttributes(*buffer);
+    return m_folder.read([&] {
+        std::unique_ptr<BufferApi::I_Buffer> buffer(BufferApi::CreateBuffer());
+        for (std::uint32_t n = 0; n < m_framesPerImage; ++n)
+            RTE_VERIFY(buffer->CreateImageFrame(1, 1, 1, BufferApi::DT_WORD),
+                       QStringLiteral("Could not create image frame."));
+        ReadAttributes(*buffer, image);
+        ReadTraces(*buffer, image);
+        ReadScales(*buffer, image);
+        return DataObjects::GetBufferAttributes(*buffer);
+    });
 }
 
 std::vector<std::shared_ptr<DataObjects::I_Trace>> StreamSetReader::loadTraces() const
 {
-    std::vector<std::shared_ptr<DataObjects::I_Trace>> traces;
-    for (const std::shared_ptr<I_TraceReader>& reader : m_traceReaders)
-        for (unsigned long long t = 0; t < reader->GetTraceCount(); ++t)
-            traces.push_back(reader->GetTrace(unsigned(t)));
-    return traces;
+    return m_folder.read([&] {
+        std::vector<std::shared_ptr<DataObjects::I_Trace>> traces;
+        for (const std::shared_ptr<I_TraceReader>& reader : m_traceReaders)
+            for (unsigned long long t = 0; t < reader->GetTraceCount(); ++t)
+                traces.push_back(reader->GetTrace(unsigned(t)));
+        return traces;
+    });
 }
 
 } // namespace SetApi::Private

@@ -84,44 +84,46 @@ std::unique_ptr<DataObjects::ImageDataVariant> StreamSetReader::loadImagePlane(u
 {
     std::lock_guard<std::mutex> lock(m_loadMutex);
     checkImage(image);
-    std::unique_ptr<DataObjects::ImageDataVariant> result;
-    const DataObjects::FrameTransformerChain& chain = transformerChainFor(frame);
-    for (const auto& [reader, purpose] : m_imageFrameReaders) {
-        checkRange(purpose, "FrameReader", reader->GetFramesPerImageCount());
-        if (!Serves(purpose, frame))
-            continue;
-        const unsigned int j = frame - purpose.startFrame();
-        if (m_wordData && chain.empty()) {
-            result = LoadedPlane<unsigned short>(*reader, image, plane, j);
-        } else if (m_wordData) {
-            DataObjects::FrameData data(reader->frameSize());
-            reader->LoadPlane(image, plane, j, data.data());
-            result = Transformed(std::move(data), chain);
-        } else if (m_floatData) {
-            result = LoadedPlane<float>(*reader, image, plane, j);
-        } else if (m_doubleData) {
-            result = LoadedPlane<double>(*reader, image, plane, j);
+    return m_folder.read([&] {
+        std::unique_ptr<DataObjects::ImageDataVariant> result;
+        const DataObjects::FrameTransformerChain& chain = transformerChainFor(frame);
+        for (const auto& [reader, purpose] : m_imageFrameReaders) {
+            checkRange(purpose, "FrameReader", reader->GetFramesPerImageCount());
+            if (!Serves(purpose, frame))
+                continue;
+            const unsigned int j = frame - purpose.startFrame();
+            if (m_wordData && chain.empty()) {
+                result = LoadedPlane<unsigned short>(*reader, image, plane, j);
+            } else if (m_wordData) {
+                DataObjects::FrameData data(reader->frameSize());
+                reader->LoadPlane(image, plane, j, data.data());
+                result = Transformed(std::move(data), chain);
+            } else if (m_floatData) {
+                result = LoadedPlane<float>(*reader, image, plane, j);
+            } else if (m_doubleData) {
+                result = LoadedPlane<double>(*reader, image, plane, j);
+            }
         }
-    }
-    for (const auto& [reader, purpose] : m_recordingFrameReaders) {
-        checkRange(purpose, "FrameReader", reader->GetFramesPerImageCount());
-        if (!Serves(purpose, frame))
-            continue;
-        RTE_VERIFY(plane == 0, QStringLiteral("Only one plane existing in recording frames."));
-        const unsigned int j = frame - purpose.startFrame();
-        if (chain.empty()) {
-            auto data = std::make_unique<DataObjects::ImageData<unsigned short>>(reader->GetFrameWidth(),
-                                                                                 reader->GetFrameHeight());
-            reader->LoadFrame(image, j, data->GetRawPointer());
-            result = std::move(data);
-        } else {
-            DataObjects::FrameData data(reader->frameSize());
-            reader->LoadFrame(image, j, data.data());
-            result = Transformed(std::move(data), chain);
+        for (const auto& [reader, purpose] : m_recordingFrameReaders) {
+            checkRange(purpose, "FrameReader", reader->GetFramesPerImageCount());
+            if (!Serves(purpose, frame))
+                continue;
+            RTE_VERIFY(plane == 0, QStringLiteral("Only one plane existing in recording frames."));
+            const unsigned int j = frame - purpose.startFrame();
+            if (chain.empty()) {
+                auto data = std::make_unique<DataObjects::ImageData<unsigned short>>(reader->GetFrameWidth(),
+                                                                                     reader->GetFrameHeight());
+                reader->LoadFrame(image, j, data->GetRawPointer());
+                result = std::move(data);
+            } else {
+                DataObjects::FrameData data(reader->frameSize());
+                reader->LoadFrame(image, j, data.data());
+                result = Transformed(std::move(data), chain);
+            }
         }
-    }
-    RTE_VERIFY(result, InvalidFrame(frame));
-    return result;
+        RTE_VERIFY(result, InvalidFrame(frame));
+        return result;
+    });
 }
 
 std::unique_ptr<DataObjects::MaskStrategy> StreamSetReader::loadMaskPlane(unsigned int image, unsigned int frame,
@@ -130,29 +132,33 @@ std::unique_ptr<DataObjects::MaskStrategy> StreamSetReader::loadMaskPlane(unsign
 {
     std::lock_guard<std::mutex> lock(m_loadMutex);
     checkImage(image);
-    std::unique_ptr<DataObjects::MaskStrategy> result;
-    for (const auto& [reader, purpose] : m_maskFrameReaders) {
-        checkRange(purpose, "MaskFrameReader", reader->GetFramesPerImageCount());
-        if (!Serves(purpose, frame))
-            continue;
-        DataObjects::Mask mask(reader->GetFrameWidth(), reader->GetFrameHeight());
-        reader->LoadPlane(image, plane, frame - purpose.startFrame(), mask.GetRawPointer());
-        result = Fitted(std::move(mask), size);
-    }
-    if (!result)
-        for (const auto& [reader, purpose] : m_maskReaders) {
-            checkRange(purpose, nullptr, 0);
+    return m_folder.read([&] {
+        std::unique_ptr<DataObjects::MaskStrategy> result;
+        for (const auto& [reader, purpose] : m_maskFrameReaders) {
+            checkRange(purpose, "MaskFrameReader", reader->GetFramesPerImageCount());
             if (!Serves(purpose, frame))
                 continue;
-            const QSize frameSize = reader->frameSize();
-            DataObjects::Mask mask(unsigned(std::max(frameSize.width(), 0)), unsigned(std::max(frameSize.height(), 0)));
-            reader->LoadMask(image, frame - purpose.startFrame(), reinterpret_cast<unsigned char*>(mask.GetRawPointer()));
+            DataObjects::Mask mask(reader->GetFrameWidth(), reader->GetFrameHeight());
+            reader->LoadPlane(image, plane, frame - purpose.startFrame(), mask.GetRawPointer());
             result = Fitted(std::move(mask), size);
         }
-    if (!result && frame < m_framesPerImage && plane < m_frameDepth)
-        result = std::make_unique<DataObjects::LazyMask>(size.width, size.height, true);
-    RTE_VERIFY(result, InvalidFrame(frame));
-    return result;
+        if (!result)
+            for (const auto& [reader, purpose] : m_maskReaders) {
+                checkRange(purpose, nullptr, 0);
+                if (!Serves(purpose, frame))
+                    continue;
+                const QSize frameSize = reader->frameSize();
+                DataObjects::Mask mask(unsigned(std::max(frameSize.width(), 0)),
+                                       unsigned(std::max(frameSize.height(), 0)));
+                reader->LoadMask(image, frame - purpose.startFrame(),
+                                 reinterpret_cast<unsigned char*>(mask.GetRawPointer()));
+                result = Fitted(std::move(mask), size);
+            }
+        if (!result && frame < m_framesPerImage && plane < m_frameDepth)
+            result = std::make_unique<DataObjects::LazyMask>(size.width, size.height, true);
+        RTE_VERIFY(result, InvalidFrame(frame));
+        return result;
+    });
 }
 
 std::unique_ptr<DataObjects::ScalarFields> StreamSetReader::loadScalarFieldsPlane(
@@ -162,37 +168,40 @@ std::unique_ptr<DataObjects::ScalarFields> StreamSetReader::loadScalarFieldsPlan
     checkImage(image);
     if (m_scalarFieldReaders.empty())
         return {};
-    std::unique_ptr<DataObjects::ScalarFields> fields;
-    bool served = false;
-    for (const auto& [reader, purpose] : m_scalarFieldReaders) {
-        checkRange(purpose, "ScalarFieldFrameReader", reader->GetFramesPerImageCount());
-        if (!Serves(purpose, frame))
-            continue;
-        served = true;
-        const QString name = reader->GetNameOfScalarField();
-        if (!fields)
-            fields = std::make_unique<DataObjects::ScalarFields>(size);
-        const BufferApi::E_DataType type = scalarFieldType(*reader);
-        if (!fields->Contains(name))
-            fields->Add(type, name, nullptr);
-        std::shared_ptr<DataObjects::ScalarFieldVariant> field = fields->Get(name);
-        // A field keeps the type of the first reader of its name.
-        RTE_VERIFY(field && int(field->GetDataType()) == int(type),
-                   QStringLiteral("Scalar field '%1' is stored with different pixel types.").arg(name));
-        field->SetScaleI(reader->GetIntensityScale());
-        const unsigned int w = reader->GetFrameWidth();
-        const unsigned int h = reader->GetFrameHeight();
-        RTE_VERIFY(w <= size.width && h <= size.height, QStringLiteral("Reader frame exceeds destination frame size."));
-        const unsigned int j = frame - purpose.startFrame();
-        if (reader->IsWordData())
-            padFrame(LoadField<unsigned short>(*reader, *field, image, plane, j), 2, size.width, size.height, w, h);
-        if (reader->IsFloatData())
-            padFrame(LoadField<float>(*reader, *field, image, plane, j), 4, size.width, size.height, w, h);
-        if (reader->IsDoubleData())
-            padFrame(LoadField<double>(*reader, *field, image, plane, j), 8, size.width, size.height, w, h);
-    }
-    RTE_VERIFY(served, InvalidFrame(frame));
-    return fields;
+    return m_folder.read([&] {
+        std::unique_ptr<DataObjects::ScalarFields> fields;
+        bool served = false;
+        for (const auto& [reader, purpose] : m_scalarFieldReaders) {
+            checkRange(purpose, "ScalarFieldFrameReader", reader->GetFramesPerImageCount());
+            if (!Serves(purpose, frame))
+                continue;
+            served = true;
+            const QString name = reader->GetNameOfScalarField();
+            if (!fields)
+                fields = std::make_unique<DataObjects::ScalarFields>(size);
+            const BufferApi::E_DataType type = scalarFieldType(*reader);
+            if (!fields->Contains(name))
+                fields->Add(type, name, nullptr);
+            std::shared_ptr<DataObjects::ScalarFieldVariant> field = fields->Get(name);
+            // A field keeps the type of the first reader of its name.
+            RTE_VERIFY(field && int(field->GetDataType()) == int(type),
+                       QStringLiteral("Scalar field '%1' is stored with different pixel types.").arg(name));
+            field->SetScaleI(reader->GetIntensityScale());
+            const unsigned int w = reader->GetFrameWidth();
+            const unsigned int h = reader->GetFrameHeight();
+            RTE_VERIFY(w <= size.width && h <= size.height,
+                       QStringLiteral("Reader frame exceeds destination frame size."));
+            const unsigned int j = frame - purpose.startFrame();
+            if (reader->IsWordData())
+                padFrame(LoadField<unsigned short>(*reader, *field, image, plane, j), 2, size.width, size.height, w, h);
+            if (reader->IsFloatData())
+                padFrame(LoadField<float>(*reader, *field, image, plane, j), 4, size.width, size.height, w, h);
+            if (reader->IsDoubleData())
+                padFrame(LoadField<double>(*reader, *field, image, plane, j), 8, size.width, size.height, w, h);
+        }
+        RTE_VERIFY(served, InvalidFrame(frame));
+        return fields;
+    });
 }
 
 DataObjects::BufferStructureInformation StreamSetReader::GetBufferStructureInformation(unsigned int image) const

@@ -125,7 +125,7 @@ std::unique_ptr<XYPlotSet> XYPlotSet::Open(const QString& path)
 {
     RTE_VERIFY(!path.isEmpty(), QString());
     std::unique_ptr<XYPlotSet> set(new XYPlotSet(Mode::Stored, C_SetUtilities::PrepareSetName(path), {}));
-    set->InitForReading();
+    set->openWhole([&set] { set->InitForReading(); });
     return set;
 }
 
@@ -282,70 +282,72 @@ DataObjects::XYPlotList XYPlotSet::LoadXYPlotList(unsigned int index) const
         RTE_VERIFY(index < m_lists.size(), QStringLiteral("Invalid index"));
         return m_lists[index];
     }
-    RTE_VERIFY(index < m_header.count, QStringLiteral("Invalid set index"));
-    QFile file;
-    openForReading(file);
-    // Every plot of the list is loaded, as GetAttributes reports every one of them.
-    const unsigned int count = storedListSize(index);
-    const QByteArray bytes = Private::readSpan(file, m_table.offset(index), m_table.recordEnd(index));
-    file.close();
-    Private::RecordReader record(bytes.constData(), std::size_t(bytes.size()));
-    record.requireRoom(count, 8);
-    std::vector<DataObjects::XYPlot> plots;
-    plots.reserve(count);
-    for (unsigned int i = 0; i < count; ++i)
-        plots.push_back(decodePlot(record, i));
+    return reading([&] {
+        RTE_VERIFY(index < m_header.count, QStringLiteral("Invalid set index"));
+        QFile file;
+        openForReading(file);
+        // Every plot of the list is loaded, as GetAttributes reports every one of them.
+        const unsigned int count = storedListSize(index);
+        const QByteArray bytes = Private::readSpan(file, m_table.offset(index), m_table.recordEnd(index));
+        file.close();
+        Private::RecordReader record(bytes.constData(), std::size_t(bytes.size()));
+        record.requireRoom(count, 8);
+        std::vector<DataObjects::XYPlot> plots;
+        plots.reserve(count);
+        for (unsigned int i = 0; i < count; ++i)
+            plots.push_back(decodePlot(record, i));
 
-    for (unsigned int i = 0; i < count; ++i) {
-        try {
-            DataObjects::AttributesContainer attributes = plots[i].getAttributes();
-            DataObjects::DataObjectAttributeSink sink(attributes);
-            plotAttributeReader(i)->ReadAttributes(index, sink);
-            ConvertAcqTimeAttribute(attributes);
-            plots[i].setAttributes(std::move(attributes));
-        } catch (const std::exception&) {
-            // A plot without a readable attribute stream keeps its attributes.
-        }
-    }
-    for (unsigned int i = 0; i < count; ++i) {
-        try {
-            auto found = m_scaleReaders.find(i);
-            if (found == m_scaleReaders.end()) {
-                auto reader = std::make_unique<C_ScaleReader>();
-                reader->Open(slotBase("scales", i));
-                found = m_scaleReaders.emplace(i, std::move(reader)).first;
+        for (unsigned int i = 0; i < count; ++i) {
+            try {
+                DataObjects::AttributesContainer attributes = plots[i].getAttributes();
+                DataObjects::DataObjectAttributeSink sink(attributes);
+                plotAttributeReader(i)->ReadAttributes(index, sink);
+                ConvertAcqTimeAttribute(attributes);
+                plots[i].setAttributes(std::move(attributes));
+            } catch (const std::exception&) {
+                // A plot without a readable attribute stream keeps its attributes.
             }
-            Mv::LinearScale x, y, z, intensity;
-            found->second->ReadScales(index, x, y, z, intensity);
-            plots[i].setScaleX(x);
-            plots[i].setScaleY(y);
-        } catch (const std::exception&) {
-            // A plot without scales for the list keeps the default scales.
         }
-    }
-    for (unsigned int i = 0; i < count; ++i) {
-        auto found = m_unitsReaders.find(i);
-        if (found == m_unitsReaders.end()) {
-            auto reader = std::make_unique<Private::PreferredUnitsReader>(slotBase("units", i));
-            if (Private::PreferredUnitsReader::exists(reader->fileName()))
-                reader->load();
-            else
-                reader.reset();
-            found = m_unitsReaders.emplace(i, std::move(reader)).first;
+        for (unsigned int i = 0; i < count; ++i) {
+            try {
+                auto found = m_scaleReaders.find(i);
+                if (found == m_scaleReaders.end()) {
+                    auto reader = std::make_unique<C_ScaleReader>();
+                    reader->Open(slotBase("scales", i));
+                    found = m_scaleReaders.emplace(i, std::move(reader)).first;
+                }
+                Mv::LinearScale x, y, z, intensity;
+                found->second->ReadScales(index, x, y, z, intensity);
+                plots[i].setScaleX(x);
+                plots[i].setScaleY(y);
+            } catch (const std::exception&) {
+                // A plot without scales for the list keeps the default scales.
+            }
         }
-        if (found->second)
-            plots[i].setUnits(found->second->preferredUnits(index));
-    }
+        for (unsigned int i = 0; i < count; ++i) {
+            auto found = m_unitsReaders.find(i);
+            if (found == m_unitsReaders.end()) {
+                auto reader = std::make_unique<Private::PreferredUnitsReader>(slotBase("units", i));
+                if (Private::PreferredUnitsReader::exists(reader->fileName()))
+                    reader->load();
+                else
+                    reader.reset();
+                found = m_unitsReaders.emplace(i, std::move(reader)).first;
+            }
+            if (found->second)
+                plots[i].setUnits(found->second->preferredUnits(index));
+        }
 
-    DataObjects::XYPlotList list(std::move(plots));
-    try {
-        DataObjects::AttributesContainer global;
-        readEntryAttributes(index, global);
-        list.setGlobalAttributes(std::move(global));
-    } catch (const std::exception&) {
-        // A list without readable global attributes has none.
-    }
-    return list;
+        DataObjects::XYPlotList list(std::move(plots));
+        try {
+            DataObjects::AttributesContainer global;
+            readEntryAttributes(index, global);
+            list.setGlobalAttributes(std::move(global));
+        } catch (const std::exception&) {
+            // A list without readable global attributes has none.
+        }
+        return list;
+    });
 }
 
 std::unique_ptr<DataObjects::Variant> XYPlotSet::load(unsigned int index) const
@@ -370,21 +372,23 @@ DataObjects::GlobalAndFrameAttributes XYPlotSet::GetAttributes(unsigned int inde
         return result;
     }
     std::lock_guard<std::mutex> lock(m_loadMutex);
-    readEntryAttributes(index, result.global);
-    QFile file;
-    openForReading(file);
-    file.close();
-    const unsigned int count = index < m_header.count ? storedListSize(index) : 0;
-    // Every plot has its record of at least eight bytes in the list's span.
-    if (count != 0 && std::uint64_t(count) * 8 > m_table.recordEnd(index) - m_table.offset(index))
-        Private::throwCorruptData();
-    for (unsigned int i = 0; i < count; ++i) {
-        DataObjects::AttributesContainer attributes;
-        DataObjects::DataObjectAttributeSink sink(attributes);
-        plotAttributeReader(i)->ReadAttributes(index, sink);
-        result.frames.push_back(std::move(attributes));
-    }
-    return result;
+    return reading([&] {
+        readEntryAttributes(index, result.global);
+        QFile file;
+        openForReading(file);
+        file.close();
+        const unsigned int count = index < m_header.count ? storedListSize(index) : 0;
+        // Every plot has its record of at least eight bytes in the list's span.
+        if (count != 0 && std::uint64_t(count) * 8 > m_table.recordEnd(index) - m_table.offset(index))
+            Private::throwCorruptData();
+        for (unsigned int i = 0; i < count; ++i) {
+            DataObjects::AttributesContainer attributes;
+            DataObjects::DataObjectAttributeSink sink(attributes);
+            plotAttributeReader(i)->ReadAttributes(index, sink);
+            result.frames.push_back(std::move(attributes));
+        }
+        return result;
+    });
 }
 
 bool XYPlotSet::isEmpty() const

@@ -1,16 +1,23 @@
 // Reads of sets while stores replace them: readers of a particle-field set in other processes and
 // threads, opening it directly or through the factory, load the old field or the new one whole and
 // never fail on a set that is always whole on disk; a field loaded on demand keeps reading the set it
-// opened after a store replaced it; and the stream-set reader opens the old recording or the new one.
+// opened after a store replaced it; the stream-set reader opens the old recording or the new one; and
+// an image or stream set opened before a copy replaced it gives the items of the set it opened or
+// says that it was replaced, never the items or the size of the set that took its place.
 #include "StreamSetFolderBuilder.h"
 
+#include "Cohort/C_Set.h"
 #include "Cohort/C_SetFactory.h"
 #include "Cohort/ParticleFieldSet.h"
 #include "Cohort/StreamSet.h"
 #include "Cohort/StreamSetReader.h"
 #include "Keel/DummyActivityControl.h"
+#include "Keel/Exception.h"
 #include "Keel/tests/QStringPrinter.h"
 #include "Keel/tests/StoreTestSupport.h"
+#include "Stratum/BufferAndFrameAttributes.h"
+#include "Stratum/I_Buffer.h"
+#include "Stratum/I_FrameImage.h"
 #include "Tessera/ParticleField.h"
 #include "Tessera/ParticleFieldMemoryManager.h"
 
@@ -22,7 +29,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -92,6 +101,12 @@ QByteArray ReadWhole(const QString& path, bool throughFactory)
     field->GetSnapshot(0, 0);
     std::this_thread::yield();
     return Digest(*field);
+}
+
+// The failure of a read of a set that a store replaced since it was opened.
+bool SaysReplaced(const RTE::Exception& e, const QString& set)
+{
+    return e.message() == QStringLiteral("The set %1 was replaced since it was opened").arg(set);
 }
 
 // Reads until the deadline; counts reads, reads of neither field and failures.
@@ -225,7 +240,8 @@ TEST_F(ReadsDuringSwaps, AFieldLoadedOnDemandReadsTheSetItOpenedAfterAStoreRepla
 }
 
 // A recording copied over by one of two others again and again: the stream-set reader, alone and
-// behind the stream set, opens one of them whole, never a corrupt set.
+// behind the stream set, opens one of them whole, never a corrupt set; a stream set replaced between
+// its opening and its reader's says so.
 TEST_F(ReadsDuringSwaps, StreamSetReadersOpenTheOldOrTheNewRecordingWhileCopiesReplaceIt)
 {
     const QString path = dir.filePath(QStringLiteral("run"));
@@ -254,7 +270,12 @@ TEST_F(ReadsDuringSwaps, StreamSetReadersOpenTheOldOrTheNewRecordingWhileCopiesR
             const SetApi::Private::StreamSetReader reader(path + QLatin1Char('/') + index);
             images = reader.IsCorrupt() ? 0 : reader.GetImageCount();
         } else {
-            images = SetApi::Private::StreamSet::Open(path)->getSize();
+            try {
+                images = SetApi::Private::StreamSet::Open(path)->getSize();
+            } catch (const RTE::Exception& e) {
+                EXPECT_TRUE(SaysReplaced(e, path)) << e.message().toStdString();
+                continue;
+            }
         }
         ++reads;
         wrong += images != 3 && images != 5;
@@ -264,6 +285,201 @@ TEST_F(ReadsDuringSwaps, StreamSetReadersOpenTheOldOrTheNewRecordingWhileCopiesR
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a copy failed";
     EXPECT_EQ(wrong, 0) << "of " << reads << " reads";
 }
+
+
+// ---- Image and stream sets opened before a copy replaced them.
+
+enum class Kind { Images, Streams };
+
+std::string KindName(const testing::TestParamInfo<Kind>& info)
+{
+    return info.param == Kind::Images ? "ImageSet" : "StreamSet";
+}
+
+// A set of `items` items of width x width pixels; the pixels and the attribute "Origin" of item i
+// hold base + i, so that items of sets of other bases and sizes differ.
+void MakeSet(Kind kind, const QString& path, unsigned items, unsigned width, unsigned base)
+{
+    if (kind == Kind::Images) {
+        const auto set = SetApi::C_Set::Create(path, QString(), SetApi::I_Set::SET_TYPE_IMAGE);
+        for (unsigned i = 0; i < items; ++i) {
+            std::unique_ptr<BufferApi::I_Buffer> buffer(BufferApi::CreateBuffer());
+            BufferApi::I_FrameImage* frame = buffer->CreateImageFrame(width, width, 1, BufferApi::DT_WORD);
+            for (unsigned y = 0; y < width; ++y)
+                for (unsigned x = 0; x < width; ++x)
+                    frame->SetPixel(x, y, 0, base + i);
+            BufferApi::C_BufferAttributes(buffer.get()).SetString("Origin", QString::number(base + i));
+            set->StoreBuffer(buffer.get(), i);
+        }
+        return;
+    }
+    StreamSetFolders::Builder builder(path);
+    builder.addFrameStream(width, width, items);
+    std::vector<std::vector<SideStreamFixtures::AttrItem>> blocks;
+    for (unsigned i = 0; i < items; ++i)
+        blocks.push_back({{SideStreamFixtures::AttrText, "Origin", QByteArray::number(base + i)}});
+    builder.addAttributes(-1, blocks);
+    builder.save();
+    // The factory opens it as a stream set.
+    ImsFixtures::WriteFile(path + QStringLiteral(".set"), "SetType = 4352;\nSetIdentifier = \"StreamSet\";\n");
+}
+
+// The attribute "Origin", the frame sizes and the pixels of the item, in hexadecimal digits.
+std::string Digest(BufferApi::I_Buffer& item)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    hash.addData(BufferApi::C_BufferAttributes(&item).GetString("Origin").toUtf8());
+    for (unsigned f = 0; f < item.GetNumberOfFrames(); ++f) {
+        const auto* frame = dynamic_cast<const BufferApi::I_FrameImage*>(item.GetFrame(f));
+        unsigned size[3] = {};
+        frame->GetSize(size[0], size[1], size[2]);
+        Add(hash, size, sizeof size);
+        for (unsigned z = 0; z < size[2]; ++z)
+            for (unsigned y = 0; y < size[1]; ++y)
+                for (unsigned x = 0; x < size[0]; ++x) {
+                    const double value = frame->GetPixel(x, y, z);
+                    Add(hash, &value, sizeof value);
+                }
+    }
+    return hash.result().toHex().toStdString();
+}
+
+std::vector<std::string> Digests(const SetApi::I_Set& set)
+{
+    std::vector<std::string> items;
+    for (unsigned i = 0; i < set.getSize(); ++i)
+        items.push_back(Digest(*set.LoadBuffer(i)));
+    return items;
+}
+
+class ReplacedSets : public testing::TestWithParam<Kind>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        SetApi::C_SetFactory::Instance().EnableCache(false);
+    }
+    void TearDown() override { SetApi::C_SetFactory::Instance().EnableCache(true); }
+
+    QTemporaryDir dir;
+};
+
+// Opened, read or not, then copied over by a larger set: the size and every item that the open set
+// gives are those of the set it opened, or it raises naming the set; opened anew, the path gives the
+// copy.
+TEST_P(ReplacedSets, AnOpenSetGivesTheSetItOpenedOrSaysItWasReplaced)
+{
+    SetApi::C_SetFactory& factory = SetApi::C_SetFactory::Instance();
+    const QString b = dir.filePath(QStringLiteral("B"));
+    MakeSet(GetParam(), b, 5, 6, 200);
+    const std::vector<std::string> itemsOfB = Digests(*factory.Open(b, false));
+    for (const bool readFirst : {true, false}) {
+        SCOPED_TRACE(readFirst ? "read before the copy" : "first read after the copy");
+        const QString a = dir.filePath(QLatin1String(readFirst ? "A" : "A2"));
+        MakeSet(GetParam(), a, 3, 4, 100);
+        const std::vector<std::string> itemsOfA = Digests(*factory.Open(a, false));
+        ASSERT_EQ(itemsOfA.size(), 3u);
+        const std::shared_ptr<SetApi::I_Set> opened = factory.Open(a, false);
+        if (readFirst) {
+            EXPECT_EQ(Digest(*opened->LoadBuffer(0)), itemsOfA[0]);
+        }
+        ASSERT_TRUE(factory.Copy(b, a, false, true));
+        int replaced = 0;
+        try {
+            EXPECT_EQ(opened->getSize(), 3u);
+        } catch (const RTE::Exception& e) {
+            EXPECT_TRUE(SaysReplaced(e, a)) << e.message().toStdString();
+            ++replaced;
+        }
+        for (unsigned i = 0; i < 3; ++i) {
+            try {
+                EXPECT_EQ(Digest(*opened->LoadBuffer(i)), itemsOfA[i]) << "item " << i;
+            } catch (const RTE::Exception& e) {
+                EXPECT_TRUE(SaysReplaced(e, a)) << e.message().toStdString();
+                ++replaced;
+            }
+        }
+        // The old set is gone from the disk once the copy returns: nothing of it is left to give.
+        EXPECT_EQ(replaced, readFirst ? 3 : 4);
+        EXPECT_EQ(Digests(*factory.Open(a, false)), itemsOfB);
+    }
+}
+
+// One process copies two sets of other sizes onto a set in turn while two threads open it and read
+// its size and every item again and again: each item read is of the set that its open gave, whole,
+// or the read says the set was replaced; no read fails otherwise.
+TEST_P(ReplacedSets, ReadersGetItemsOfTheSetTheyOpenedWhileCopiesReplaceIt)
+{
+    SetApi::C_SetFactory& factory = SetApi::C_SetFactory::Instance();
+    const QString a = dir.filePath(QStringLiteral("A"));
+    std::map<unsigned, std::vector<std::string>> bySize;
+    const struct
+    {
+        const char* name;
+        unsigned items;
+        unsigned width;
+        unsigned base;
+    } sets[] = {{"A", 3, 4, 100}, {"B", 5, 6, 200}, {"C", 4, 5, 300}};
+    for (const auto& set : sets) {
+        const QString path = dir.filePath(QLatin1String(set.name));
+        MakeSet(GetParam(), path, set.items, set.width, set.base);
+        bySize[set.items] = Digests(*factory.Open(path, false));
+    }
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(1500);
+    const pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        for (int round = 0; Clock::now() < deadline; ++round)
+            if (!factory.Copy(dir.filePath(QLatin1String(round % 2 == 0 ? "B" : "C")), a, false, true))
+                ::_exit(1);
+        ::_exit(0);
+    }
+    struct Tally
+    {
+        int items = 0;
+        int wrong = 0;
+        int replaced = 0;
+        int failed = 0;
+        QString failure;
+    };
+    std::vector<Tally> tallies(2);
+    std::vector<std::thread> readers;
+    for (Tally& tally : tallies)
+        readers.emplace_back([&] {
+            while (Clock::now() < deadline) {
+                try {
+                    const std::shared_ptr<SetApi::I_Set> opened = factory.Open(a, false);
+                    const auto found = bySize.find(opened->getSize());
+                    if (found == bySize.end()) {
+                        ++tally.wrong;
+                        continue;
+                    }
+                    for (unsigned i = 0; i < found->second.size(); ++i, ++tally.items)
+                        tally.wrong += Digest(*opened->LoadBuffer(i)) != found->second[i];
+                } catch (const RTE::Exception& e) {
+                    if (SaysReplaced(e, a)) {
+                        ++tally.replaced;
+                    } else {
+                        ++tally.failed;
+                        tally.failure = e.message();
+                    }
+                }
+            }
+        });
+    for (std::thread& reader : readers)
+        reader.join();
+    int status = 0;
+    ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a copy failed";
+    for (const Tally& tally : tallies) {
+        EXPECT_GT(tally.items, 0);
+        EXPECT_EQ(tally.wrong, 0) << "of " << tally.items << " items";
+        EXPECT_EQ(tally.failed, 0) << tally.failure.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ReplacedSets, testing::Values(Kind::Images, Kind::Streams), KindName);
 
 } // namespace
 
