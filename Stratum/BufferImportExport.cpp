@@ -19,6 +19,7 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <map>
 #include <memory>
 
 namespace BufferApi {
@@ -70,6 +71,30 @@ bool BoolParameter(const FileParameters& parameters, const char* key)
 {
     const auto found = parameters.find(key);
     return found != parameters.end() && std::holds_alternative<bool>(found->second) && std::get<bool>(found->second);
+}
+
+int IntParameter(const FileParameters& parameters, const char* key)
+{
+    const auto found = parameters.find(key);
+    return found != parameters.end() && std::holds_alternative<int>(found->second) ? std::get<int>(found->second) : 0;
+}
+
+// What a read of the file that the export writes at the mapped path sets the names to that
+// describe the file: the path, the pack type and, in IM7/VC7 files, the version of the header.
+std::map<std::string, QString> ReadMadeAttributes(const I_Buffer* buffer, const std::string& type,
+                                                  const FileParameters& parameters, const QString& mapped)
+{
+    std::map<std::string, QString> made{{Attr::loadFile, mapped}};
+    if (type != "IM7" && type != "VC7") {
+        made[Attr::headerPackType] = QString::number(PackTypeOfOldKind(OldHeaderKind(buffer, BoolParameter(parameters, "IMG"))));
+        return made;
+    }
+    const int requested = IntParameter(parameters, "PackType");
+    made[Attr::headerPackType] =
+        QString::number(EffectivePackType(requested, AnalyseBufferForIM7(buffer).bufferFormat));
+    const IM7::FormatVersion version = WrittenVersion(requested, BoolParameter(parameters, "PlaneTable"));
+    made[Attr::headerMinimalVersion] = QStringLiteral("%1.%2").arg(version.major).arg(version.minor);
+    return made;
 }
 
 void RefreshLoadAttributes(I_Buffer& buffer, const QString& path)
@@ -128,6 +153,7 @@ QString AttributeRefusedByExport(const I_Buffer* buffer, const QString& path, co
         const QString mapped = RTE::FileSystem::LinuxDriveMapping(path);
         if (mapped.size() >= 2)
             file.pathValues = CreateAttributesFromPathValues(mapped, true);
+        file.readMade = ReadMadeAttributes(buffer, type, parameters, mapped);
     }
     return AttributeRefusal(buffer, file);
 }

@@ -291,7 +291,7 @@ TEST(AttributeNameRoundTrip, NamesTheReadersTakeAsInstructionsAreRefusedOnTheirR
         {"another text of a Component name", {{"Components used", -1, false}}, {true, true, true}, "Components used"},
         {"an array of a Component name", {{"Component7", -1, true}}, {false, false, false}, nullptr},
         {"the RGB frame of the buffer", {{"Frame_RGB_MATRIX", -1, false}}, {true, true, true}, "Frame_RGB_MATRIX"},
-        {"the RGB frame as a frame's", {{"Frame_RGB_MATRIX", 0, false}}, {false, false, true}, "Frame_RGB_MATRIX"},
+        {"the RGB frame as a frame's", {{"Frame_RGB_MATRIX", 0, false}}, {true, true, true}, "Frame_RGB_MATRIX"},
         {"frame times", {{"FrameTimes", -1, false}}, {true, true, true}, "FrameTimes"},
         {"an older acquisition time", {{"AcqTime", 1, false}}, {true, true, true}, "AcqTime"},
         {"an acquisition time as a text", {{"Acq.Time", 1, false}}, {true, true, true}, "Acq.Time"},

@@ -529,10 +529,9 @@ void Writer::Write()
     header.PackType = std::int16_t(m_packType);
     header.ScalarPackType = std::int16_t(m_packType);
     header.Flags |= FlagVersionPresent;
-    if (m_planeTable || m_requested == 20) {
-        header.VersionMajor = 10;
-        header.VersionMinor = 2;
-    }
+    const FormatVersion version = WrittenVersion(m_requested, m_planeTable);
+    header.VersionMajor = std::int16_t(version.major);
+    header.VersionMinor = std::int16_t(version.minor);
     RTE::FileSystem::Write(m_file, &header, sizeof header, QStringLiteral("Can't write header."));
 
     if (m_planeTable)
@@ -1155,6 +1154,11 @@ BufferPackType_t EffectivePackType(int requested, int bufferFormat)
     }
 }
 
+FormatVersion WrittenVersion(int requestedPackType, bool planeTable)
+{
+    return planeTable || requestedPackType == 20 ? FormatVersion{10, 2} : FormatVersion{0, 0};
+}
+
 QString FramesLeftOut(const I_Buffer* buffer, const IM7Analysis& analysis, const QString& format)
 {
     const unsigned left = analysis.frameCount;
@@ -1182,10 +1186,11 @@ QString FramesLeftOut(const I_Buffer* buffer, const IM7Analysis& analysis, const
     };
     const QString every = QStringLiteral(", and a file holds the same typed scalars in every frame.");
     if (const auto extra = lacking(frame, first))
-        return head + QStringLiteral("components hold \"%1\", which frame 0 lacks").arg(QString::fromLatin1(*extra))
+        return head + QStringLiteral("components hold %1, which frame 0 lacks").arg(QuotedName(QString::fromLatin1(*extra)))
              + every;
     const auto missing = lacking(first, frame);
-    return head + QStringLiteral("components lack \"%1\" of frame 0").arg(QString::fromLatin1(missing.value_or("")))
+    return head
+         + QStringLiteral("components lack %1 of frame 0").arg(QuotedName(QString::fromLatin1(missing.value_or(""))))
          + every;
 }
 
@@ -1315,8 +1320,8 @@ QString TypedScalarNameRefusal(const I_Buffer* buffer, bool planeTable, bool old
     const I_Frame& first = *buffer->GetFrame(0);
     const std::vector<std::string> names = TypedScalarComponents(first);
     auto refused = [&](const std::string& name, unsigned f, const QString& why) {
-        return QStringLiteral("Can't export the component \"%1\" of frame %2 to %3: %4.")
-            .arg(QString::fromLatin1(name))
+        return QStringLiteral("Can't export the component %1 of frame %2 to %3: %4.")
+            .arg(IM7::QuotedName(QString::fromLatin1(name)))
             .arg(f)
             .arg(format, why);
     };
@@ -1327,6 +1332,8 @@ QString TypedScalarNameRefusal(const I_Buffer* buffer, bool planeTable, bool old
             if (!frame.IsComponentDeletable(int(c)))
                 continue;
             const std::string name = frame.GetComponentName(int(c));
+            if (name.find('\0') != std::string::npos)
+                return refused(name, f, QStringLiteral("a reader ends a name at its first NUL"));
             if (olderForm) {
                 // The data block holds the peak ratio of vectors of several choices, and nothing else.
                 if (vector && vector->GetNumberOfChoices() > 1 && name == PeakRatioName)
@@ -1353,9 +1360,9 @@ QString TypedScalarNameRefusal(const I_Buffer* buffer, bool planeTable, bool old
         }
         for (const std::string& name : names)
             if (frame.GetComponentIndex(name) < 0)
-                return QStringLiteral("Can't export the typed scalar \"%1\" to %2: frame %3 lacks it, and the file "
+                return QStringLiteral("Can't export the typed scalar %1 to %2: frame %3 lacks it, and the file "
                                       "holds a typed scalar in every frame.")
-                    .arg(QString::fromLatin1(name), format)
+                    .arg(IM7::QuotedName(QString::fromLatin1(name)), format)
                     .arg(f);
     }
     if (const std::vector<const I_AttributeVolume*> volumes = VolumeScalars(*buffer); olderForm && !volumes.empty())

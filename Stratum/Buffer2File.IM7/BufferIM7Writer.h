@@ -30,6 +30,10 @@ IM7Analysis AnalyseBufferForIM7(const I_Buffer* buffer);
 // The pack type stored for a requested one ("PackType") and a buffer format.
 BufferPackType_t EffectivePackType(int requested, int bufferFormat);
 
+// The version that the header of a written file names: 10.2 for the plane-table layout and pack
+// type 20, which readers before it cannot read, else 0.0.
+IM7::FormatVersion WrittenVersion(int requestedPackType, bool planeTable);
+
 // Why a file of the given format would leave frames of the buffer out: the first frame
 // beyond the analysis' leading run and what sets it apart from frame 0. Empty when none is.
 QString FramesLeftOut(const I_Buffer* buffer, const IM7Analysis& analysis, const QString& format);

@@ -199,6 +199,12 @@ def check_imported(case, contents):
             assert frame["components"][name.encode("latin-1")] == (ELEMENT_CODES[expected.dtype], [expected.tobytes()])
 
 
+def named_in(name, message):
+    """Whether the message names the attribute or component: as it is, as Python shows it, or with
+    its backslashes and control characters escaped as the library's refusals show them."""
+    return name in message or repr(name) in message or repr(name)[1:-1] in message
+
+
 def test_what_inscribe_accepts_comes_back_and_what_it_refuses_leaves_the_old_file(tmp_path):
     rng = random.Random(SEED)
     outcomes = {"accepted": 0, "refused": 0}
@@ -214,7 +220,7 @@ def test_what_inscribe_accepts_comes_back_and_what_it_refuses_leaves_the_old_fil
         except (TypeError, ValueError) as refusal:
             message = str(refusal)
             assert not case.surely_stored(), (case, message)
-            assert any(name in message or repr(name) in message for name in case.names()), (case, message)
+            assert any(named_in(name, message) for name in case.names()), (case, message)
             assert Path(path).read_bytes() == old, case
             outcomes["refused"] += 1
             continue
@@ -229,9 +235,11 @@ def test_what_inscribe_accepts_comes_back_and_what_it_refuses_leaves_the_old_fil
 
 CORPORA = Path(__file__).resolve().parents[2] / "fuzz" / "corpora"
 
-# Names that describe the file read, which every read sets anew (the pack type follows compress,
-# the version the layout written), and the version tag that inscribe sets.
-READ_DESCRIPTIONS = {"LoadFile", "_Header_PackType", "_Header_MinimalVersion", "_brindleVersion"}
+# Names that describe the file read, which a read sets anew for the file it reads (the pack type
+# follows compress, the version the layout written, the plane table is left out as inscribe writes
+# none), and the version tag that inscribe sets.
+READ_DESCRIPTIONS = {"LoadFile", "_Header_PackType", "_Header_MinimalVersion", "_Header_FrameTable",
+                     "_brindleVersion"}
 
 # Files whose content their own file type cannot hold, and what inscribe says of them.
 REFUSED_ROUND_TRIPS = {

@@ -194,7 +194,6 @@ def test_a_buffer_survives_a_file_with_its_scales_and_attributes(tmp_path):
     inscribe([np.arange(12, dtype=np.float32).reshape(3, 4)] * 2, first)
     buffer = glean(first)
     buffer.attributes["Comment"] = "second write"
-    buffer.attributes["_brindleVersion"] = "0.0.old"
     buffer.frames[1].attributes["Exposure"] = "12 ms"
     buffer.frames[1].scales.x = Scale(0.5, -3.0, "mm", "X")
     buffer.frames[1].components["PIXEL"].planes[0][1, 1] = -8

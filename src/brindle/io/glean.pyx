@@ -37,6 +37,11 @@ from brindle.types.scale import Scale
 # The interpreter's exit waits for the library calls that other threads are making.
 atexit.register(lambda: drainLibraryCalls())
 
+# Buffer attributes that describe the file read (its path, pack type, version and layout, and the
+# package version that wrote it), which a write of a file sets anew for that file.
+READ_DESCRIPTIONS = ("LoadFile", "_Header_PackType", "_Header_MinimalVersion", "_Header_FrameTable",
+                     "_brindleVersion")
+
 
 # Bound functions carry their signatures, which help() and inspect show.
 @cython.binding(True)
@@ -122,6 +127,9 @@ def glean(path):
     result = take_buffer(buffer.get()[0])
     with nogil:
         buffer.reset()
+    # What the read gave them, so that inscribe tells them from a caller's values.
+    result._read_descriptions = {name: result.attributes[name] for name in READ_DESCRIPTIONS
+                                 if name in result.attributes}
     return result
 
 

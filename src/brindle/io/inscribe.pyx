@@ -35,11 +35,13 @@ from brindle.io.stratum cimport (AttributeRefusedByExport, CreateBuffer, CreateI
                                  keep_python_object)
 
 from brindle.types.buffer import Buffer
-from brindle.validate.validate_buffer import intensity_scale_refusal, validate_buffer, written_frame_scales
+from brindle.validate.validate_buffer import (intensity_scale_refusal, validate_buffer, version_refusal,
+                                              written_attributes, written_frame_scales)
 from brindle.validate.validate_array import validate_array, validate_array_list
 from brindle.types.frame import vec2c, vec3c
 from brindle import __version__
 import atexit
+from os.path import splitext
 import numpy as np
 from brindle.types.dtype import plane_dtype
 
@@ -114,8 +116,13 @@ def inscribe(input, path, *, compress=True):
     """
     cdef LibraryCall call
     call.enter()
-    cdef QString library_path = to_qstring(file_path_text(path))
+    text = file_path_text(path)
+    cdef QString library_path = to_qstring(text)
     cdef unique_ptr[I_Buffer] buffer = move(encode_input(input, True))
+    if isinstance(input, Buffer):
+        refusal = version_refusal(written_attributes(input), __version__, splitext(text)[1][1:].upper())
+        if refusal:
+            raise ValueError(refusal)
     cdef QString refused
     with nogil:
         refused = FramesLeftOutOfExport(buffer.get(), library_path)
@@ -245,7 +252,7 @@ cdef unique_ptr[I_Buffer] encode_buffer(object buffer) except *:
     validate_buffer(buffer)
     cdef unique_ptr[I_Buffer] result = move(make_unique_nonempty_buffer())
     encode_frames(result.get()[0], buffer.frames)
-    encode_buffer_attributes(result.get()[0], buffer.attributes)
+    encode_buffer_attributes(result.get()[0], written_attributes(buffer))
     return move(result)
 
 

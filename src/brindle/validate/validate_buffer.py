@@ -129,3 +129,22 @@ def intensity_scale_refusal(buffer):
                     f"the frame's intensity scale frame.scales.i, {frame.scales.i}; a file holds the intensity "
                     f"scale once, as frame.scales.i: give the component the same scale")
     return None
+
+
+def written_attributes(buffer):
+    """The buffer attributes that a file holds for a validated Buffer: all but those that describe
+    the file that glean read it from ("LoadFile", "_Header_PackType" ...) while they hold what
+    glean gave, which a read of the new file sets anew for that file."""
+    read = getattr(buffer, "_read_descriptions", {})
+    return {name: value for name, value in buffer.attributes.items()
+            if not (name in read and isinstance(value, str) and value == read[name])}
+
+
+def version_refusal(attributes, version, file_type):
+    """Why a file cannot hold the "_brindleVersion" of the attributes that inscribe writes, or
+    None: inscribe sets it to the version of the package that writes the file."""
+    if "_brindleVersion" not in attributes or (isinstance(attributes["_brindleVersion"], str)
+                                               and attributes["_brindleVersion"] == version):
+        return None
+    return (f'Can\'t export the buffer attribute "_brindleVersion" to {file_type}: inscribe sets it to the version '
+            f'of the package that writes the file, {version}; delete it to write the rest.')
