@@ -126,7 +126,7 @@ I_Buffer* ImportBuffer(const QString& path, FileParameters parameters)
     return buffer.release();
 }
 
-QString FramesLeftOutOfExport(const I_Buffer* buffer, const QString& path)
+QString FramesLeftOutOfExport(const I_Buffer* buffer, const QString& path, const FileParameters& parameters)
 {
     const std::string type = FileTypeOf(path);
     if (!buffer || buffer->GetNumberOfFrames() == 0 || !IsBufferFileType(type))
@@ -134,7 +134,10 @@ QString FramesLeftOutOfExport(const I_Buffer* buffer, const QString& path)
     const QString format = QString::fromLatin1(type);
     if (const QString refusal = FramesLeftOut(buffer, AnalyseBufferForIM7(buffer), format); !refusal.isEmpty())
         return refusal;
-    return type == "IM7" || type == "VC7" ? QString() : OlderFormElementRefusal(buffer, format);
+    const bool olderForm = type != "IM7" && type != "VC7";
+    if (const QString refusal = olderForm ? OlderFormElementRefusal(buffer, format) : QString(); !refusal.isEmpty())
+        return refusal;
+    return VectorStateRefusal(buffer, !olderForm && BoolParameter(parameters, "PlaneTable"), format);
 }
 
 QString AttributeRefusedByExport(const I_Buffer* buffer, const QString& path, const FileParameters& parameters,
@@ -177,7 +180,7 @@ void ExportBuffer(const I_Buffer* buffer, const QString& path, FileParameters pa
 {
     const std::string type = FileTypeOf(path);
     std::unique_ptr<I_Buffer2File> plugin = FindPlugin(type, true);
-    if (const QString refusal = FramesLeftOutOfExport(buffer, path); !refusal.isEmpty())
+    if (const QString refusal = FramesLeftOutOfExport(buffer, path, parameters); !refusal.isEmpty())
         RTE_THROW(RTE::Exception, refusal);
     if (const QString refusal = AttributeRefusedByExport(buffer, path, parameters); !refusal.isEmpty())
         RTE_THROW(RTE::Exception, refusal);

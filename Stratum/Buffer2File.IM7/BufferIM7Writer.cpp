@@ -975,6 +975,23 @@ bool WriteImagePlanesAsTheyAre(const I_Buffer& buffer, FILE* file, unsigned fram
     return true;
 }
 
+// Calls visit(i, enabled, choice) for the vectors of plane z in element order while it gives true.
+template <class Visit>
+void ForEachVectorState(const I_FrameVector& vector, unsigned z, const Visit& visit)
+{
+    const unsigned sizeX = vector.GetSizeX();
+    const std::size_t planeElements = std::size_t(sizeX) * vector.GetSizeY();
+    const auto* enabled = PlaneElements<unsigned char>(vector, I_FrameVector::COMPONENT_ENABLED, z);
+    const auto* choice = PlaneElements<int>(vector, I_FrameVector::COMPONENT_ACTIVE_CHOICE, z);
+    for (std::size_t i = 0; i < planeElements; ++i) {
+        const int x = int(i % sizeX);
+        const int y = int(i / sizeX);
+        if (!visit(i, enabled ? enabled[i] != 0 : vector.IsEnabled(x, y, int(z)),
+                   choice ? choice[i] : vector.GetActiveChoice(x, y, int(z))))
+            return;
+    }
+}
+
 // The slots of one vector frame in the single data block, each a float volume of the
 // frame's size: per stored choice U, V (and W), with several choices first the active
 // choice + 1 (0 when disabled) and last the peak ratio. Float planes are copied whole;
@@ -1033,14 +1050,11 @@ void GatherVectorSlots(const I_FrameVector& vector, float* values, unsigned perV
                     peak[i] = float(vector.GetValue(peakIndex, unsigned(i % sizeX), unsigned(i / sizeX), z));
         }
         float* active = place(0, z);
-        const auto* enabled = PlaneElements<unsigned char>(vector, I_FrameVector::COMPONENT_ENABLED, z);
-        const auto* choice = PlaneElements<int>(vector, I_FrameVector::COMPONENT_ACTIVE_CHOICE, z);
-        for (std::size_t i = 0; i < planeElements; ++i) {
-            const int x = int(i % sizeX);
-            const int y = int(i / sizeX);
-            const bool on = enabled ? enabled[i] != 0 : vector.IsEnabled(x, y, int(z));
-            active[i] = on ? float((choice ? choice[i] : vector.GetActiveChoice(x, y, int(z))) + 1) : 0.0f;
-        }
+        // VectorStateRefusal has refused the states that no value gives back.
+        ForEachVectorState(vector, z, [&](std::size_t i, bool on, int choice) {
+            active[i] = ActiveChoiceSlot(on, choice).value_or(0.0f);
+            return true;
+        });
     }
 }
 
@@ -1194,6 +1208,43 @@ QString FramesLeftOut(const I_Buffer* buffer, const IM7Analysis& analysis, const
          + every;
 }
 
+QString VectorStateRefusal(const I_Buffer* buffer, bool planeTable, const QString& format)
+{
+    const IM7Analysis analysis = AnalyseBufferForIM7(buffer);
+    if (planeTable)
+        return {};
+    for (unsigned f = 0; f < analysis.frameCount; ++f) {
+        const auto* vector = dynamic_cast<const I_FrameVector*>(buffer->GetFrame(f));
+        if (!vector || vector->GetNumberOfChoices() <= 1)
+            return {};
+        for (unsigned z = 0; z < vector->GetSizeZ(); ++z) {
+            QString refusal;
+            ForEachVectorState(*vector, z, [&](std::size_t i, bool on, int choice) {
+                if (ActiveChoiceSlot(on, choice))
+                    return true;
+                const QString held = on ? QStringLiteral("enabled with the active choice %1, and the single data "
+                                                         "block holds the choices -1 to 999999 of an enabled vector: "
+                                                         "give it one of these")
+                                        : QStringLiteral("disabled with the active choice %1, and the single data "
+                                                         "block holds no choice of a disabled vector, which reads "
+                                                         "back with the choice 0: give it that");
+                refusal = QStringLiteral("Can't export frame %1 to %2: its vector at column %3, row %4, plane %5 is %6, "
+                                         "or write the plane-table layout (the export's \"PlaneTable\").")
+                              .arg(f)
+                              .arg(format)
+                              .arg(i % vector->GetSizeX())
+                              .arg(i / vector->GetSizeX())
+                              .arg(z)
+                              .arg(held.arg(choice));
+                return false;
+            });
+            if (!refusal.isEmpty())
+                return refusal;
+        }
+    }
+    return {};
+}
+
 QString OlderFormElementRefusal(const I_Buffer* buffer, const QString& format)
 {
     // The older header names floating-point pixels by one kind, which readers take as float: the
@@ -1213,6 +1264,8 @@ void ValidateBufferForIM7(const I_Buffer* buffer, bool planeTable, bool olderFor
     if (const QString refusal = FramesLeftOut(buffer, analysis, format); !refusal.isEmpty())
         RTE_THROW(RTE::Exception, refusal);
     if (const QString refusal = olderForm ? OlderFormElementRefusal(buffer, format) : QString(); !refusal.isEmpty())
+        RTE_THROW(RTE::Exception, refusal);
+    if (const QString refusal = VectorStateRefusal(buffer, planeTable, format); !refusal.isEmpty())
         RTE_THROW(RTE::Exception, refusal);
     for (const auto& [name, attribute] : buffer->GetAttributes())
         if (!SkippedBufferAttribute(*attribute))
@@ -1287,11 +1340,17 @@ QString AttributeRefusal(const I_Buffer* buffer, const IM7::AttributeTagFile& fi
             kind = IM7::AttributeTagKind::Text;
         } else if (kind == IM7::AttributeTagKind::None && olderForm
                    && WrittenTagKind(attribute, false) == IM7::AttributeTagKind::Array) {
-            // An array that only the newer files hold.
+            // An array that only the newer files hold; the acquisition times are one that a read makes.
+            const std::string& acqTime = Attr::acqTime;
             return IM7::AttributeLeftOutRefusal(
                 name, frame, file.format,
                 QStringLiteral("the older buffer files hold arrays of one row of float, int or unsigned short "
-                               "values only"));
+                               "values only")
+                    + (frame >= 0 && name == acqTime
+                           ? QStringLiteral("; a read of IM7 and VC7 files makes this array of the acquisition "
+                                            "time of each of the first 32 frames, which the older files do not "
+                                            "hold: delete it from the frames to write the rest")
+                           : QString()));
         }
         return IM7::AttributeTagRefusal(name, frame, kind, text ? text->Get() : QString(), file);
     };

@@ -242,8 +242,19 @@ READ_DESCRIPTIONS = {"LoadFile", "_Header_PackType", "_Header_MinimalVersion", "
                      "_brindleVersion"}
 
 # Files whose content their own file type cannot hold, and what inscribe says of them.
+def disabled_with_a_choice(format, column, choice):
+    return (f"Can't export frame 0 to {format}: its vector at column {column}, row 0, plane 0 is disabled with the "
+            f"active choice {choice}, and the single data block holds no choice of a disabled vector, which reads "
+            "back with the choice 0: give it that, or write the plane-table layout (the export's \"PlaneTable\").")
+
+
 REFUSED_ROUND_TRIPS = {
-    "rgb.im7": "frame 0 has no component PIXEL",
+    "rgb.im7": "frame 0 has no component PIXEL: glean left it out, as its elements (RGB colours) have no array form, "
+               "and the Python layer does not carry such a frame (an RGB frame): read and write the file with the C++ "
+               "library (ImportBuffer, ExportBuffer), or take the frame out of buffer.frames to write the others",
+    # Plane tables hold the choices of disabled vectors, which the single data block that inscribe writes does not.
+    "plane-vectors-four.vc7": disabled_with_a_choice("VC7", 2, 2),
+    "plane-vectors4.im7": disabled_with_a_choice("IM7", 1, 3),
     "frame-sizes.im7": "Can't export frame 1 to IM7: its size 1 x 4 x 2 differs from frame 0's 3 x 2 x 1.",
     "components.img": "Can't export the component \"#0#\" of frame 0 to IMG: the older buffer files hold no typed "
                       "scalars.",
@@ -270,8 +281,8 @@ def same_value(read, first):
 
 
 def differences(first, second):
-    """What of the first read the second gives otherwise: attributes, frames, scales and typed
-    scalars. What the second read adds (a reader's own attributes, the MASK of inscribe) is no
+    """What of the first read the second gives otherwise: attributes, frames, scales, typed
+    scalars and the states of vectors. What the second read adds (a reader's own attributes, the MASK of inscribe) is no
     difference."""
     found = []
 
@@ -295,6 +306,10 @@ def differences(first, second):
                 found.append(f"frame {f} typed scalar {name} differs")
         if (a.scales.x, a.scales.y, a.scales.z, a.scales.i) != (b.scales.x, b.scales.y, b.scales.z, b.scales.i):
             found.append(f"frame {f} scales differ")
+        for name in ("ENABLED", "ACTIVE_CHOICE"):
+            if a.type_id == "VectorFrame" and name in a.components and not all(
+                    same_array(q, p) for p, q in zip(a.components[name].planes, b.components[name].planes)):
+                found.append(f"frame {f} {name} differs")
     return found
 
 

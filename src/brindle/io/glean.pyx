@@ -39,8 +39,8 @@ atexit.register(lambda: drainLibraryCalls())
 
 # Buffer attributes that describe the file read (its path, pack type, version and layout, and the
 # package version that wrote it), which a write of a file sets anew for that file.
-READ_DESCRIPTIONS = ("LoadFile", "_Header_PackType", "_Header_MinimalVersion", "_Header_FrameTable",
-                     "_brindleVersion")
+_READ_DESCRIPTIONS = ("LoadFile", "_Header_PackType", "_Header_MinimalVersion", "_Header_FrameTable",
+                      "_brindleVersion")
 
 
 # Bound functions carry their signatures, which help() and inspect show.
@@ -128,7 +128,7 @@ def glean(path):
     with nogil:
         buffer.reset()
     # What the read gave them, so that inscribe tells them from a caller's values.
-    result._read_descriptions = {name: result.attributes[name] for name in READ_DESCRIPTIONS
+    result._read_descriptions = {name: result.attributes[name] for name in _READ_DESCRIPTIONS
                                  if name in result.attributes}
     return result
 
@@ -193,6 +193,8 @@ cdef list decode_frames_collected_later(const I_Buffer& buffer, dict taken):
                                       vector.GetNumberOfChoices()))
         else:
             image = ImageFrame(components, scales, attributes)
+            if components._left_out:
+                image.components._left_out = components._left_out
             # The file holds one intensity scale, read as both scales.i and the scale of PIXEL:
             # of the two, the one that a caller changes is the one that inscribe writes.
             intensity = scales.i
