@@ -86,7 +86,8 @@ std::map<std::string, QString> ReadMadeAttributes(const I_Buffer* buffer, const 
 {
     std::map<std::string, QString> made{{Attr::loadFile, mapped}};
     if (type != "IM7" && type != "VC7") {
-        made[Attr::headerPackType] = QString::number(PackTypeOfOldKind(OldHeaderKind(buffer, BoolParameter(parameters, "IMG"))));
+        const int kind = OldHeaderKind(buffer, BoolParameter(parameters, "IMG"));
+        made[Attr::headerPackType] = QString::number(PackTypeOfOldKind(kind));
         return made;
     }
     const int requested = IntParameter(parameters, "PackType");

@@ -1200,7 +1200,8 @@ QString FramesLeftOut(const I_Buffer* buffer, const IM7Analysis& analysis, const
     };
     const QString every = QStringLiteral(", and a file holds the same typed scalars in every frame.");
     if (const auto extra = lacking(frame, first))
-        return head + QStringLiteral("components hold %1, which frame 0 lacks").arg(QuotedName(QString::fromLatin1(*extra)))
+        return head
+             + QStringLiteral("components hold %1, which frame 0 lacks").arg(QuotedName(QString::fromLatin1(*extra)))
              + every;
     const auto missing = lacking(first, frame);
     return head
@@ -1228,8 +1229,8 @@ QString VectorStateRefusal(const I_Buffer* buffer, bool planeTable, const QStrin
                                         : QStringLiteral("disabled with the active choice %1, and the single data "
                                                          "block holds no choice of a disabled vector, which reads "
                                                          "back with the choice 0: give it that");
-                refusal = QStringLiteral("Can't export frame %1 to %2: its vector at column %3, row %4, plane %5 is %6, "
-                                         "or write the plane-table layout (the export's \"PlaneTable\").")
+                refusal = QStringLiteral("Can't export frame %1 to %2: its vector at column %3, row %4, plane %5 is "
+                                         "%6, or write the plane-table layout (the export's \"PlaneTable\").")
                               .arg(f)
                               .arg(format)
                               .arg(i % vector->GetSizeX())

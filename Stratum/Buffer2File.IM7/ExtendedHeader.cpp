@@ -378,8 +378,8 @@ bool Reserves(const ReservedAttributeName& row, const std::string& name, int fra
 {
     using R = ReservedAttributeName;
     using W = R::When;
-    const bool readByTheSetLibrary =
-        row.ofEveryReader && file.reader == TagListReader::Buffers && (row.readers & (1u << unsigned(TagListReader::Objects)));
+    const bool readByTheSetLibrary = row.ofEveryReader && file.reader == TagListReader::Buffers
+                                     && (row.readers & (1u << unsigned(TagListReader::Objects)));
     if (!(row.readers & (1u << unsigned(file.reader)) || readByTheSetLibrary)
         || !(row.scope & (frame < 0 ? R::OfBuffer : R::OfFrame))
         || !(row.kinds & (kind == AttributeTagKind::Text ? R::Texts : R::Arrays)))
