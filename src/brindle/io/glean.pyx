@@ -68,8 +68,11 @@ def glean(path):
         the file holds them); a vector frame also its grid and choices. An array of a
         plane of more than 4 KiB lies on the memory that the file was read into (its base
         object frees it when the last view of the array goes); smaller planes are copied.
-        A component of a data type without an array form is left out with a
-        RuntimeWarning.
+        The Python layer does not carry RGB frames, global typed scalars or attributes
+        of planes of colours, bools or no elements: a component of a data type without
+        an array form (RGB pixels) is left out with a RuntimeWarning (the frame's
+        components then name it in the KeyError for it), and such an attribute is None
+        with a RuntimeWarning; inscribe refuses both, saying so.
 
     Raises
     ------
