@@ -1547,4 +1547,27 @@ TEST(BufferFiles, NamesThatAReadSetsAnewPassWithTheValuesTheReadGives)
     }
 }
 
+// Every read of an IM7 file gives its first frames the acquisition time as the array "Acq.Time",
+// which the older files cannot hold: a conversion says so and what to do, and does it then.
+TEST(BufferFiles, AConversionToTheOlderFilesNamesTheTimesThatTheReadMade)
+{
+    Folder folder;
+    ExportBuffer(ImageBuffer(2).get(), folder.Path("a.im7"), {});
+    const auto read = Import(folder.Path("a.im7"));
+    for (const char* older : {"a.img", "a.dez"}) {
+        EXPECT_EQ(MessageOf([&] { ExportBuffer(read.get(), folder.Path(QString::fromLatin1(older)), {}); }),
+                  QStringLiteral("Can't export the attribute \"Acq.Time\" of frame 0 to %1: the older buffer files "
+                                 "hold arrays of one row of float, int or unsigned short values only; a read of IM7 "
+                                 "and VC7 files makes this array of the acquisition time of each of the first 32 "
+                                 "frames, which the older files do not hold: delete it from the frames to write the "
+                                 "rest.")
+                      .arg(QString::fromLatin1(older + 2).toUpper()));
+        EXPECT_FALSE(QFile::exists(folder.Path(QString::fromLatin1(older))));
+    }
+    for (unsigned f = 0; f < read->GetNumberOfFrames(); ++f)
+        read->GetFrame(f)->RemoveAttribute(Attr::acqTime);
+    ExportBuffer(read.get(), folder.Path("a.dez"), {});
+    EXPECT_EQ(Import(folder.Path("a.dez"))->GetNumberOfFrames(), 2u);
+}
+
 } // namespace im7_writer_test_file
