@@ -29,7 +29,7 @@ OLDER = {"img", "dez", "vec"}
 
 # Name bases: plain names, names that readers treat by rules of their own, and forms that no tag holds.
 # The names that describe the file a buffer was read from ("LoadFile", "_Header_PackType" ...)
-# are left out: every read sets them anew.
+# are left out: a read sets them anew, and the table of the last roads below checks them.
 PLAIN_BASES = ["Gain", "Camera", "a.b", "Länge", "温度", "x y", "tab\tname", "Exposure"]
 RULED_BASES = [
     "Geometry", "DevDataX", "ProfileNameA", "Component", "ComponentName", "Components used", "ComponentScale",
