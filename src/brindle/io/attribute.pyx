@@ -14,12 +14,13 @@ from brindle.io.plane cimport decode_plane, encode_plane, owning_encode_plane
 from brindle.io.contact cimport bug_report_contact
 from brindle.io.qt cimport QString, from_qstring
 from brindle.io.shared_text cimport shared_text
-from brindle.io.stratum cimport (AT_PLANE, AT_STRING, AT_VOLUME, AttributeMap, C_AttributeBaseParam, C_AttributeFactory,
+from brindle.io.stratum cimport (AT_PLANE, AT_STRING, AttributeMap, C_AttributeBaseParam, C_AttributeFactory,
                                  DT_BYTE, DT_DOUBLE, DT_FLOAT, DT_INT32, DT_UINT32, DT_WORD, E_AttributeType,
                                  E_DataType, I_Attribute, I_AttributeBase, I_AttributePlane, I_AttributeScale,
                                  I_Buffer, I_Frame, I_PlaneBase, cross_cast, TextAttribute, FloatAttribute,
                                  DoubleAttribute, IntAttribute, WordAttribute, UnsignedAttribute, PlaneAttribute,
                                  ScaleAttribute)
+from brindle.io.stratum cimport AT_VOLUME
 from brindle.io.tessera cimport (AV_DOUBLE_LIST, AV_FLOAT_LIST, AV_INT32_LIST, AV_STRING, AV_UINT16_LIST, Attribute,
                                  Attributes, DoubleList, FloatList, IntList, WordList)
 

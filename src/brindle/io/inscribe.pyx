@@ -74,16 +74,15 @@ def inscribe(input, path, *, compress=True):
         (brindle.types.frame). A 3-D array is a frame of planes, so an RGB image of shape
         (rows, columns, 3) would be rows planes of (columns, 3) pixels; the Python layer
         writes no RGB frames. A numpy.ma.MaskedArray writes its mask as "MASK" (0 where
-        masked). A list of such
-        arrays, all of one shape and element type, writes one frame per array. A Buffer
-        writes its frames with their components, scales and attributes, and its
-        attributes; attribute values are texts or 2-D arrays of float32, int32, uint16 or
-        float64.
+        masked). A list of such arrays, all of one shape and element type, writes one
+        frame per array. A Buffer writes its frames with their components, scales and
+        attributes, and its attributes; attribute values are texts or 2-D arrays of
+        float32, int32, uint16 or float64.
     path : str, bytes or os.PathLike
         The file to write.
     compress : bool, optional
         Keyword only. Pack the planes with zlib (default True); False writes them as they
-        are. Anything but a bool (numpy's included) raises TypeError.
+        are. It is a bool (numpy's too); anything else raises TypeError.
 
     Returns
     -------
@@ -103,8 +102,8 @@ def inscribe(input, path, *, compress=True):
         among them), or an empty, 1-D or other-dtype array attribute (the message names
         it); a vector state or a typed scalar that the file would not give back; a frame
         without "PIXEL" (an RGB frame that glean read: the message says so); a frame whose
-        "PIXEL" scale and scales.i were
-        both changed and differ; a path that is not UTF-8 text.
+        "PIXEL" scale and scales.i were both changed and differ; a path that is not UTF-8
+        text.
     RuntimeError
         The library refuses or fails: no file type for the extension ("Can't write files
         of type 'TXT'"), or a write that fails.

@@ -24,7 +24,8 @@ def element_type_refusal(dtype, held):
     """Why the element type is none of held ((name, numpy.dtype) pairs): its byte order, or
     which they are."""
     names = [name for name, _ in held]
-    return byte_order_refusal(dtype, held) or f"element type {dtype} is none of {', '.join(names[:-1])} or {names[-1]}"
+    listed = f"{', '.join(names[:-1])} or {names[-1]}"
+    return byte_order_refusal(dtype, held) or f"element type {dtype} is none of {listed}"
 
 
 def validate_array(array):
