@@ -19,6 +19,7 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <map>
 #include <memory>
 
 namespace BufferApi {
@@ -72,6 +73,31 @@ bool BoolParameter(const FileParameters& parameters, const char* key)
     return found != parameters.end() && std::holds_alternative<bool>(found->second) && std::get<bool>(found->second);
 }
 
+int IntParameter(const FileParameters& parameters, const char* key)
+{
+    const auto found = parameters.find(key);
+    return found != parameters.end() && std::holds_alternative<int>(found->second) ? std::get<int>(found->second) : 0;
+}
+
+// What a read of the file that the export writes at the mapped path sets the names to that
+// describe the file: the path, the pack type and, in IM7/VC7 files, the version of the header.
+std::map<std::string, QString> ReadMadeAttributes(const I_Buffer* buffer, const std::string& type,
+                                                  const FileParameters& parameters, const QString& mapped)
+{
+    std::map<std::string, QString> made{{Attr::loadFile, mapped}};
+    if (type != "IM7" && type != "VC7") {
+        const int kind = OldHeaderKind(buffer, BoolParameter(parameters, "IMG"));
+        made[Attr::headerPackType] = QString::number(PackTypeOfOldKind(kind));
+        return made;
+    }
+    const int requested = IntParameter(parameters, "PackType");
+    made[Attr::headerPackType] =
+        QString::number(EffectivePackType(requested, AnalyseBufferForIM7(buffer).bufferFormat));
+    const IM7::FormatVersion version = WrittenVersion(requested, BoolParameter(parameters, "PlaneTable"));
+    made[Attr::headerMinimalVersion] = QStringLiteral("%1.%2").arg(version.major).arg(version.minor);
+    return made;
+}
+
 void RefreshLoadAttributes(I_Buffer& buffer, const QString& path)
 {
     C_BufferAttributes attributes(&buffer);
@@ -101,7 +127,7 @@ I_Buffer* ImportBuffer(const QString& path, FileParameters parameters)
     return buffer.release();
 }
 
-QString FramesLeftOutOfExport(const I_Buffer* buffer, const QString& path)
+QString FramesLeftOutOfExport(const I_Buffer* buffer, const QString& path, const FileParameters& parameters)
 {
     const std::string type = FileTypeOf(path);
     if (!buffer || buffer->GetNumberOfFrames() == 0 || !IsBufferFileType(type))
@@ -109,7 +135,10 @@ QString FramesLeftOutOfExport(const I_Buffer* buffer, const QString& path)
     const QString format = QString::fromLatin1(type);
     if (const QString refusal = FramesLeftOut(buffer, AnalyseBufferForIM7(buffer), format); !refusal.isEmpty())
         return refusal;
-    return type == "IM7" || type == "VC7" ? QString() : OlderFormElementRefusal(buffer, format);
+    const bool olderForm = type != "IM7" && type != "VC7";
+    if (const QString refusal = olderForm ? OlderFormElementRefusal(buffer, format) : QString(); !refusal.isEmpty())
+        return refusal;
+    return VectorStateRefusal(buffer, !olderForm && BoolParameter(parameters, "PlaneTable"), format);
 }
 
 QString AttributeRefusedByExport(const I_Buffer* buffer, const QString& path, const FileParameters& parameters,
@@ -128,6 +157,7 @@ QString AttributeRefusedByExport(const I_Buffer* buffer, const QString& path, co
         const QString mapped = RTE::FileSystem::LinuxDriveMapping(path);
         if (mapped.size() >= 2)
             file.pathValues = CreateAttributesFromPathValues(mapped, true);
+        file.readMade = ReadMadeAttributes(buffer, type, parameters, mapped);
     }
     return AttributeRefusal(buffer, file);
 }
@@ -151,7 +181,7 @@ void ExportBuffer(const I_Buffer* buffer, const QString& path, FileParameters pa
 {
     const std::string type = FileTypeOf(path);
     std::unique_ptr<I_Buffer2File> plugin = FindPlugin(type, true);
-    if (const QString refusal = FramesLeftOutOfExport(buffer, path); !refusal.isEmpty())
+    if (const QString refusal = FramesLeftOutOfExport(buffer, path, parameters); !refusal.isEmpty())
         RTE_THROW(RTE::Exception, refusal);
     if (const QString refusal = AttributeRefusedByExport(buffer, path, parameters); !refusal.isEmpty())
         RTE_THROW(RTE::Exception, refusal);

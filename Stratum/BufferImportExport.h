@@ -15,9 +15,10 @@ I_Buffer* ImportBuffer(const QString& path, FileParameters parameters);
 // A buffer of which the file would hold only some frames is refused before anything is written.
 void ExportBuffer(const I_Buffer* buffer, const QString& path, FileParameters parameters);
 // Why exporting the buffer to the path would leave some of its frames out of the file (the
-// export writes the frames of a file with one size, kind and element type), or why an older
-// buffer file cannot hold its element type; empty when neither is so.
-QString FramesLeftOutOfExport(const I_Buffer* buffer, const QString& path);
+// export writes the frames of a file with one size, kind and element type), why an older
+// buffer file cannot hold its element type, or why the file would not give back the state of a
+// vector (VectorStateRefusal); empty when none is so.
+QString FramesLeftOutOfExport(const I_Buffer* buffer, const QString& path, const FileParameters& parameters = {});
 // Why the file would not give back an attribute of the buffer as itself: a file stores frame
 // attributes as their name followed by the frame's number, and reads a name that ends in the
 // number of one of its frames as that frame's attribute; the readers take some names as

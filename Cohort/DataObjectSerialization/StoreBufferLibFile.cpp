@@ -250,10 +250,47 @@ QString ObjectAttributeRefusal(const DataObjects::Variant& object, bool planeWis
     return {};
 }
 
-// Why the file would not give back a scalar field of the object: vectors of one choice stored in
-// one block hold their enabled flags as the field "isValid", in the place of one of that name.
+// The scalar fields of each plane of each frame of the object, by frame.
+std::vector<std::vector<const DataObjects::ScalarFields*>> ScalarFieldsOf(const DataObjects::Variant& object)
+{
+    std::vector<std::vector<const DataObjects::ScalarFields*>> fields;
+    if (const auto* images = dynamic_cast<const DataObjects::ImageBufferVariant*>(&object)) {
+        for (unsigned int i = 0; i < images->getFrameCount(); ++i) {
+            const DataObjects::ImageVolumeVariant& volume = images->getFrame(i);
+            fields.emplace_back();
+            for (unsigned int j = 0; j < volume.GetDepth(); ++j)
+                fields.back().push_back(&volume.getPlane(j).GetScalarFields());
+        }
+    } else if (const auto* colours = dynamic_cast<const DataObjects::RGBImageBuffer*>(&object)) {
+        for (unsigned int i = 0; i < colours->getFrameCount(); ++i)
+            fields.push_back({&colours->getFrame(i).GetScalarFields()});
+    } else if (const auto* vectors = dynamic_cast<const DataObjects::VectorBuffer*>(&object)) {
+        for (unsigned int i = 0; i < vectors->getFrameCount(); ++i) {
+            fields.emplace_back();
+            for (unsigned int z = 0; z < vectors->getFrame(i).GetDepth(); ++z)
+                fields.back().push_back(&vectors->GetVectorField(i, z).GetScalarFields());
+        }
+    }
+    return fields;
+}
+
+// Why the file would not give back a scalar field of the object: the readers end its name at a
+// NUL; vectors of one choice stored in one block hold their enabled flags as the field
+// "isValid", in the place of one of that name.
 QString ObjectScalarFieldRefusal(const DataObjects::Variant& object, bool planeWise)
 {
+    const std::vector<std::vector<const DataObjects::ScalarFields*>> fields = ScalarFieldsOf(object);
+    const QString format = dynamic_cast<const DataObjects::VectorBuffer*>(&object) ? QStringLiteral("VC7")
+                                                                                    : QStringLiteral("IM7");
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        for (const DataObjects::ScalarFields* plane : fields[i])
+            for (const QString& name : plane->GetNames())
+                if (name.contains(QChar(0)))
+                    return QStringLiteral("Can't export the typed scalar %1 of frame %2 to %3: a reader ends a name "
+                                          "at its first NUL.")
+                        .arg(QuotedName(name))
+                        .arg(i)
+                        .arg(format);
     const auto* vectors = dynamic_cast<const DataObjects::VectorBuffer*>(&object);
     if (!vectors || planeWise || vectors->getFrameCount() == 0 || vectors->getFrame(0).GetChoicesCount() != 1)
         return {};

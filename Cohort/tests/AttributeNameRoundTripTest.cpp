@@ -23,6 +23,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -291,7 +292,11 @@ TEST(AttributeNameRoundTrip, NamesTheReadersTakeAsInstructionsAreRefusedOnTheirR
         {"another text of a Component name", {{"Components used", -1, false}}, {true, true, true}, "Components used"},
         {"an array of a Component name", {{"Component7", -1, true}}, {false, false, false}, nullptr},
         {"the RGB frame of the buffer", {{"Frame_RGB_MATRIX", -1, false}}, {true, true, true}, "Frame_RGB_MATRIX"},
-        {"the RGB frame as a frame's", {{"Frame_RGB_MATRIX", 0, false}}, {false, false, true}, "Frame_RGB_MATRIX"},
+        {"the RGB frame as a frame's", {{"Frame_RGB_MATRIX", 0, false}}, {true, true, true}, "Frame_RGB_MATRIX"},
+        {"the RGB frame numbered past the frames",
+         {{"Frame_RGB_MATRIX12", -1, false}},
+         {true, true, true},
+         "Frame_RGB_MATRIX12"},
         {"frame times", {{"FrameTimes", -1, false}}, {true, true, true}, "FrameTimes"},
         {"an older acquisition time", {{"AcqTime", 1, false}}, {true, true, true}, "AcqTime"},
         {"an acquisition time as a text", {{"Acq.Time", 1, false}}, {true, true, true}, "Acq.Time"},
@@ -425,6 +430,65 @@ TEST(ReservedAttributeNames, NoReaderOfTheRowGivesThemBackAsWritten)
             EXPECT_FALSE(BackFromLoad(c, im7)) << "set-library load";
         }
     }
+}
+
+// A refusal that says where a name would read back names a place that the read really gives it
+// at: the attribute, written as the tag the refusal says, reads back there with its value. Names
+// that reach a place of which a read gives nothing back are refused saying so, not naming it.
+TEST(AttributeNameRoundTrip, ARefusalNamesOnlyAPlaceThatTheReadGivesBack)
+{
+    const char* const bases[] = {"Gain", "Component", "ComponentName", "FrameScaleX", "Title", "AcqTime",
+                                 "Acq.Time", "COMPONENT_INDEX", "Frame_RGB_MATRIX", "DisplayReplaceByZero",
+                                 "FrameTimes", "Geometry", "LoadSet", "_Title"};
+    const char* const suffixes[] = {"", "0", "1", "2", "11", "12"};
+    const QRegularExpression back(
+        QStringLiteral("reads back as (?:the buffer attribute \"([^\"]*)\"|the attribute \"([^\"]*)\" of frame "
+                       "(\\d+))\\.$"));
+    QTemporaryDir dir;
+    int n = 0;
+    int named = 0;
+    int withoutPlace = 0;
+    for (const unsigned frames : {1u, 3u, 12u})
+        for (const char* base : bases)
+            for (const char* suffix : suffixes)
+                for (const int frame : {-1, 0, 1})
+                    for (const bool array : {false, true}) {
+                        if (frame >= int(frames))
+                            continue;
+                        const std::string name = std::string(base) + suffix;
+                        SCOPED_TRACE(name + (frame < 0 ? " of the buffer" : " of frame " + std::to_string(frame))
+                                     + (array ? ", an array, " : ", a text, ") + std::to_string(frames) + " frames");
+                        const Named attribute{name.c_str(), frame, array};
+                        const QString path = dir.filePath(QStringLiteral("place%1.im7").arg(++n));
+                        const auto buffer = LibraryBuffer(Road::Images, frames, {attribute});
+                        const QString refusal = BufferApi::AttributeRefusedByExport(buffer.get(), path);
+                        if (refusal.contains(QStringLiteral("which names")))
+                            ++withoutPlace;
+                        const QRegularExpressionMatch match = back.match(refusal);
+                        if (!match.hasMatch())
+                            continue;
+                        ++named;
+                        const std::string stored = frame < 0 ? name : name + std::to_string(frame);
+                        im7test::HeaderFields header;
+                        header.frames = frames;
+                        const im7test::Bytes raw = im7test::Words(std::vector<std::uint16_t>(4 * frames, 0));
+                        const im7test::Bytes tag =
+                            array ? im7test::Tag(8, im7test::ArrayName(stored).F32(2.5f))
+                                  : im7test::StringTag(stored, "v");
+                        BufferLibTest::WriteFile(dir, QStringLiteral("place%1.im7").arg(n),
+                                                 BufferLibTest::PlainFile(header, raw, tag));
+                        const std::unique_ptr<BufferApi::I_Buffer> read(BufferApi::ImportBuffer(path, {}));
+                        const bool ofBuffer = match.capturedLength(1) > 0;
+                        const std::string place = (ofBuffer ? match.captured(1) : match.captured(2)).toStdString();
+                        const BufferApi::I_AttributeBase* found =
+                            ofBuffer ? read->GetAttribute(place)
+                                     : read->GetFrame(match.captured(3).toUInt())->GetAttribute(place);
+                        EXPECT_EQ(Shown(found), array ? QStringLiteral("2.5") : QStringLiteral("v"))
+                            << refusal.toStdString();
+                    }
+    // Both kinds of refusal were met.
+    EXPECT_GT(named, 0);
+    EXPECT_GT(withoutPlace, 0);
 }
 
 } // namespace attribute_name_round_trip_test_file

@@ -649,6 +649,30 @@ TEST(StoreBufferLibFile, AFieldOfTheNameOfTheEnabledFlagsIsRefusedWhereTheFlagsT
     }
 }
 
+// The readers end a typed scalar's name at its first NUL: such a field is refused, naming it, before
+// anything is written, in every layout.
+TEST(StoreBufferLibFile, AFieldWhoseNameHoldsNulIsRefused)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("nul.vc7"));
+    ASSERT_TRUE(Store(*VectorSample(4, false, 1, 2), path, 0, false));
+    const QByteArray before = ReadAll(path);
+    for (const bool planeWise : {false, true}) {
+        SCOPED_TRACE(planeWise ? "plane-wise" : "whole");
+        auto named = VectorSample(4, false, 1, 2);
+        named->GetVectorField(1, 0).GetScalarFields().Add(QStringLiteral("TS:a") + QChar(0) + QStringLiteral("b"),
+                                                          DataObjects::ScalarField<float>(3, 2, Mv::LinearScale()));
+        try {
+            Store(*named, path, 0, planeWise);
+            ADD_FAILURE() << "stored";
+        } catch (const RTE::VerificationFailed& refusal) {
+            EXPECT_EQ(refusal.message(), QStringLiteral("Can't export the typed scalar \"TS:a\\x00b\" of frame 1 to "
+                                                        "VC7: a reader ends a name at its first NUL."));
+        }
+        EXPECT_EQ(ReadAll(path), before);
+    }
+}
+
 TEST(StoreBufferLibFile, VectorHeadersAndPlaneHeads)
 {
     QTemporaryDir dir;

@@ -108,6 +108,23 @@ QString OlderHeaderDate(const QString& date)
     return LoadText(header, AtDate, 9);
 }
 
+std::int16_t OldHeaderKind(const I_Buffer* buffer, bool img)
+{
+    const FormatInfo& format = *FindFormat(AnalyseBufferForIM7(buffer).bufferFormat);
+    if (format.vector || format.dataType == DT_FLOAT || format.dataType == DT_DOUBLE)
+        return 20;
+    if (format.dataType == DT_BYTE)
+        return 23;
+    if (format.dataType == DT_RGB)
+        return 18;
+    return img ? 18 : 19;
+}
+
+int PackTypeOfOldKind(int kind)
+{
+    return kind == 19 ? 1 : 0;
+}
+
 OldHeader WriteOldHeader(const I_Buffer* buffer, bool img)
 {
     const IM7Analysis analysis = AnalyseBufferForIM7(buffer);
@@ -115,14 +132,7 @@ OldHeader WriteOldHeader(const I_Buffer* buffer, bool img)
     const I_Frame& first = *buffer->GetFrame(0);
     const FormatInfo& format = *FindFormat(analysis.bufferFormat);
     OldHeader header{};
-    std::int16_t kind = img ? 18 : 19;
-    if (format.vector || format.dataType == DT_FLOAT || format.dataType == DT_DOUBLE)
-        kind = 20;
-    else if (format.dataType == DT_BYTE)
-        kind = 23;
-    else if (format.dataType == DT_RGB)
-        kind = 18;
-    Store(header, AtKind, kind);
+    Store(header, AtKind, OldHeaderKind(buffer, img));
     header[AtVersion] = '7';
     // Only the planes that the data block holds are counted: the image planes or the vector perPoint.
     const std::uint32_t planes = format.vector ? format.planesPerVector : 1;
@@ -212,7 +222,7 @@ void ReadOldBuffer(I_Buffer* buffer, FILE* file, bool vectorFile, bool convertBy
         RTE_THROW(RTE::Exception, QStringLiteral("Frame size invalid."));
     const unsigned extra = info->vector ? unsigned(std::max(components, 0)) : unsigned(std::max(components - 1, 0));
     const unsigned grid = unsigned(std::max<int>(Load<std::int16_t>(header, AtGrid), 1));
-    const BufferPackType_t packType = kind == 19 ? 1 : 0;
+    const BufferPackType_t packType = PackTypeOfOldKind(kind);
     const std::size_t perPoint = info->planesPerVector + extra;
     // The frames with all their components hold what the data block unpacks to: the block
     // must be able to carry it, and the frames' objects the file, before any frame is made.
@@ -323,7 +333,7 @@ void C_OldNoRixFormats::Export(const I_Buffer* buffer, FILE* file, FileParameter
     const OldHeader header = WriteOldHeader(buffer, img && *img);
     RTE::FileSystem::Write(file, header.data(), header.size(), QStringLiteral("IMG/DEZ/VEC can't write header"));
     const IM7Analysis analysis = AnalyseBufferForIM7(buffer);
-    WriteSingleDataBlock(buffer, file, analysis.frameCount, Load<std::int16_t>(header, AtKind) == 19 ? 1 : 0,
+    WriteSingleDataBlock(buffer, file, analysis.frameCount, PackTypeOfOldKind(Load<std::int16_t>(header, AtKind)),
                          analysis.elementBytes);
     WriteExtendedHeader(buffer, file, true);
     RTE::FileSystem::Flush(file, QStringLiteral("IMG/DEZ/VEC can't write data"));

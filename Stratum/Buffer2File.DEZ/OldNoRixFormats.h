@@ -11,6 +11,11 @@ namespace BufferApi {
 // The 256-byte header of the older IMG, DEZ and VEC files.
 using OldHeader = std::array<std::uint8_t, 256>;
 
+// The kind of data that the older header names for a buffer (the IMG form of word images
+// unpacked, else packed), and the pack type of the data block of a kind.
+std::int16_t OldHeaderKind(const I_Buffer* buffer, bool img);
+int PackTypeOfOldKind(int kind);
+
 // Builds the older header for a buffer; refuses what IM7 refuses.
 OldHeader WriteOldHeader(const I_Buffer* buffer, bool img);
 

@@ -529,10 +529,9 @@ void Writer::Write()
     header.PackType = std::int16_t(m_packType);
     header.ScalarPackType = std::int16_t(m_packType);
     header.Flags |= FlagVersionPresent;
-    if (m_planeTable || m_requested == 20) {
-        header.VersionMajor = 10;
-        header.VersionMinor = 2;
-    }
+    const FormatVersion version = WrittenVersion(m_requested, m_planeTable);
+    header.VersionMajor = std::int16_t(version.major);
+    header.VersionMinor = std::int16_t(version.minor);
     RTE::FileSystem::Write(m_file, &header, sizeof header, QStringLiteral("Can't write header."));
 
     if (m_planeTable)
@@ -976,6 +975,23 @@ bool WriteImagePlanesAsTheyAre(const I_Buffer& buffer, FILE* file, unsigned fram
     return true;
 }
 
+// Calls visit(i, enabled, choice) for the vectors of plane z in element order while it gives true.
+template <class Visit>
+void ForEachVectorState(const I_FrameVector& vector, unsigned z, const Visit& visit)
+{
+    const unsigned sizeX = vector.GetSizeX();
+    const std::size_t planeElements = std::size_t(sizeX) * vector.GetSizeY();
+    const auto* enabled = PlaneElements<unsigned char>(vector, I_FrameVector::COMPONENT_ENABLED, z);
+    const auto* choice = PlaneElements<int>(vector, I_FrameVector::COMPONENT_ACTIVE_CHOICE, z);
+    for (std::size_t i = 0; i < planeElements; ++i) {
+        const int x = int(i % sizeX);
+        const int y = int(i / sizeX);
+        if (!visit(i, enabled ? enabled[i] != 0 : vector.IsEnabled(x, y, int(z)),
+                   choice ? choice[i] : vector.GetActiveChoice(x, y, int(z))))
+            return;
+    }
+}
+
 // The slots of one vector frame in the single data block, each a float volume of the
 // frame's size: per stored choice U, V (and W), with several choices first the active
 // choice + 1 (0 when disabled) and last the peak ratio. Float planes are copied whole;
@@ -1034,14 +1050,11 @@ void GatherVectorSlots(const I_FrameVector& vector, float* values, unsigned perV
                     peak[i] = float(vector.GetValue(peakIndex, unsigned(i % sizeX), unsigned(i / sizeX), z));
         }
         float* active = place(0, z);
-        const auto* enabled = PlaneElements<unsigned char>(vector, I_FrameVector::COMPONENT_ENABLED, z);
-        const auto* choice = PlaneElements<int>(vector, I_FrameVector::COMPONENT_ACTIVE_CHOICE, z);
-        for (std::size_t i = 0; i < planeElements; ++i) {
-            const int x = int(i % sizeX);
-            const int y = int(i / sizeX);
-            const bool on = enabled ? enabled[i] != 0 : vector.IsEnabled(x, y, int(z));
-            active[i] = on ? float((choice ? choice[i] : vector.GetActiveChoice(x, y, int(z))) + 1) : 0.0f;
-        }
+        // VectorStateRefusal has refused the states that no value gives back.
+        ForEachVectorState(vector, z, [&](std::size_t i, bool on, int choice) {
+            active[i] = ActiveChoiceSlot(on, choice).value_or(0.0f);
+            return true;
+        });
     }
 }
 
@@ -1155,6 +1168,11 @@ BufferPackType_t EffectivePackType(int requested, int bufferFormat)
     }
 }
 
+FormatVersion WrittenVersion(int requestedPackType, bool planeTable)
+{
+    return planeTable || requestedPackType == 20 ? FormatVersion{10, 2} : FormatVersion{0, 0};
+}
+
 QString FramesLeftOut(const I_Buffer* buffer, const IM7Analysis& analysis, const QString& format)
 {
     const unsigned left = analysis.frameCount;
@@ -1182,11 +1200,50 @@ QString FramesLeftOut(const I_Buffer* buffer, const IM7Analysis& analysis, const
     };
     const QString every = QStringLiteral(", and a file holds the same typed scalars in every frame.");
     if (const auto extra = lacking(frame, first))
-        return head + QStringLiteral("components hold \"%1\", which frame 0 lacks").arg(QString::fromLatin1(*extra))
+        return head
+             + QStringLiteral("components hold %1, which frame 0 lacks").arg(QuotedName(QString::fromLatin1(*extra)))
              + every;
     const auto missing = lacking(first, frame);
-    return head + QStringLiteral("components lack \"%1\" of frame 0").arg(QString::fromLatin1(missing.value_or("")))
+    return head
+         + QStringLiteral("components lack %1 of frame 0").arg(QuotedName(QString::fromLatin1(missing.value_or(""))))
          + every;
+}
+
+QString VectorStateRefusal(const I_Buffer* buffer, bool planeTable, const QString& format)
+{
+    const IM7Analysis analysis = AnalyseBufferForIM7(buffer);
+    if (planeTable)
+        return {};
+    for (unsigned f = 0; f < analysis.frameCount; ++f) {
+        const auto* vector = dynamic_cast<const I_FrameVector*>(buffer->GetFrame(f));
+        if (!vector || vector->GetNumberOfChoices() <= 1)
+            return {};
+        for (unsigned z = 0; z < vector->GetSizeZ(); ++z) {
+            QString refusal;
+            ForEachVectorState(*vector, z, [&](std::size_t i, bool on, int choice) {
+                if (ActiveChoiceSlot(on, choice))
+                    return true;
+                const QString held = on ? QStringLiteral("enabled with the active choice %1, and the single data "
+                                                         "block holds the choices -1 to 999999 of an enabled vector: "
+                                                         "give it one of these")
+                                        : QStringLiteral("disabled with the active choice %1, and the single data "
+                                                         "block holds no choice of a disabled vector, which reads "
+                                                         "back with the choice 0: give it that");
+                refusal = QStringLiteral("Can't export frame %1 to %2: its vector at column %3, row %4, plane %5 is "
+                                         "%6, or write the plane-table layout (the export's \"PlaneTable\").")
+                              .arg(f)
+                              .arg(format)
+                              .arg(i % vector->GetSizeX())
+                              .arg(i / vector->GetSizeX())
+                              .arg(z)
+                              .arg(held.arg(choice));
+                return false;
+            });
+            if (!refusal.isEmpty())
+                return refusal;
+        }
+    }
+    return {};
 }
 
 QString OlderFormElementRefusal(const I_Buffer* buffer, const QString& format)
@@ -1208,6 +1265,8 @@ void ValidateBufferForIM7(const I_Buffer* buffer, bool planeTable, bool olderFor
     if (const QString refusal = FramesLeftOut(buffer, analysis, format); !refusal.isEmpty())
         RTE_THROW(RTE::Exception, refusal);
     if (const QString refusal = olderForm ? OlderFormElementRefusal(buffer, format) : QString(); !refusal.isEmpty())
+        RTE_THROW(RTE::Exception, refusal);
+    if (const QString refusal = VectorStateRefusal(buffer, planeTable, format); !refusal.isEmpty())
         RTE_THROW(RTE::Exception, refusal);
     for (const auto& [name, attribute] : buffer->GetAttributes())
         if (!SkippedBufferAttribute(*attribute))
@@ -1282,11 +1341,17 @@ QString AttributeRefusal(const I_Buffer* buffer, const IM7::AttributeTagFile& fi
             kind = IM7::AttributeTagKind::Text;
         } else if (kind == IM7::AttributeTagKind::None && olderForm
                    && WrittenTagKind(attribute, false) == IM7::AttributeTagKind::Array) {
-            // An array that only the newer files hold.
+            // An array that only the newer files hold; the acquisition times are one that a read makes.
+            const std::string& acqTime = Attr::acqTime;
             return IM7::AttributeLeftOutRefusal(
                 name, frame, file.format,
                 QStringLiteral("the older buffer files hold arrays of one row of float, int or unsigned short "
-                               "values only"));
+                               "values only")
+                    + (frame >= 0 && name == acqTime
+                           ? QStringLiteral("; a read of IM7 and VC7 files makes this array of the acquisition "
+                                            "time of each of the first 32 frames, which the older files do not "
+                                            "hold: delete it from the frames to write the rest")
+                           : QString()));
         }
         return IM7::AttributeTagRefusal(name, frame, kind, text ? text->Get() : QString(), file);
     };
@@ -1315,8 +1380,8 @@ QString TypedScalarNameRefusal(const I_Buffer* buffer, bool planeTable, bool old
     const I_Frame& first = *buffer->GetFrame(0);
     const std::vector<std::string> names = TypedScalarComponents(first);
     auto refused = [&](const std::string& name, unsigned f, const QString& why) {
-        return QStringLiteral("Can't export the component \"%1\" of frame %2 to %3: %4.")
-            .arg(QString::fromLatin1(name))
+        return QStringLiteral("Can't export the component %1 of frame %2 to %3: %4.")
+            .arg(IM7::QuotedName(QString::fromLatin1(name)))
             .arg(f)
             .arg(format, why);
     };
@@ -1327,6 +1392,8 @@ QString TypedScalarNameRefusal(const I_Buffer* buffer, bool planeTable, bool old
             if (!frame.IsComponentDeletable(int(c)))
                 continue;
             const std::string name = frame.GetComponentName(int(c));
+            if (name.find('\0') != std::string::npos)
+                return refused(name, f, QStringLiteral("a reader ends a name at its first NUL"));
             if (olderForm) {
                 // The data block holds the peak ratio of vectors of several choices, and nothing else.
                 if (vector && vector->GetNumberOfChoices() > 1 && name == PeakRatioName)
@@ -1353,9 +1420,9 @@ QString TypedScalarNameRefusal(const I_Buffer* buffer, bool planeTable, bool old
         }
         for (const std::string& name : names)
             if (frame.GetComponentIndex(name) < 0)
-                return QStringLiteral("Can't export the typed scalar \"%1\" to %2: frame %3 lacks it, and the file "
+                return QStringLiteral("Can't export the typed scalar %1 to %2: frame %3 lacks it, and the file "
                                       "holds a typed scalar in every frame.")
-                    .arg(QString::fromLatin1(name), format)
+                    .arg(IM7::QuotedName(QString::fromLatin1(name)), format)
                     .arg(f);
     }
     if (const std::vector<const I_AttributeVolume*> volumes = VolumeScalars(*buffer); olderForm && !volumes.empty())

@@ -30,9 +30,19 @@ IM7Analysis AnalyseBufferForIM7(const I_Buffer* buffer);
 // The pack type stored for a requested one ("PackType") and a buffer format.
 BufferPackType_t EffectivePackType(int requested, int bufferFormat);
 
+// The version that the header of a written file names: 10.2 for the plane-table layout and pack
+// type 20, which readers before it cannot read, else 0.0.
+IM7::FormatVersion WrittenVersion(int requestedPackType, bool planeTable);
+
 // Why a file of the given format would leave frames of the buffer out: the first frame
 // beyond the analysis' leading run and what sets it apart from frame 0. Empty when none is.
 QString FramesLeftOut(const I_Buffer* buffer, const IM7Analysis& analysis, const QString& format);
+
+// Why the single data block would not give back the state of a vector of the buffer: it holds
+// enabled and active choice of vectors of several choices in one value (ActiveChoiceSlot), so
+// that a disabled vector has the choice 0 and an enabled one a choice in -1 ... 999999. Empty
+// when it gives back all, and for the plane-table layout, which stores both planes.
+QString VectorStateRefusal(const I_Buffer* buffer, bool planeTable, const QString& format);
 
 // Why the older buffer files cannot hold the buffer's element type (double pixels); empty when they can.
 QString OlderFormElementRefusal(const I_Buffer* buffer, const QString& format);

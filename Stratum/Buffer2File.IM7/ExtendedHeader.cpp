@@ -257,12 +257,33 @@ void TagReader::ApplyString(const std::string& name, const QString& value)
 
 QString AttributeInMessage(const std::string& name, int frame)
 {
-    const QString quoted = QLatin1Char('"') + QString::fromUtf8(name) + QLatin1Char('"');
+    const QString quoted = QuotedName(QString::fromUtf8(name));
     return frame < 0 ? QStringLiteral("the buffer attribute ") + quoted
                      : QStringLiteral("the attribute %1 of frame %2").arg(quoted).arg(frame);
 }
 
 } // namespace
+
+QString QuotedName(const QString& name)
+{
+    QString quoted(QLatin1Char('"'));
+    for (const QChar c : name) {
+        const char16_t code = c.unicode();
+        if (code == '\\')
+            quoted += QStringLiteral("\\\\");
+        else if (code == '\t')
+            quoted += QStringLiteral("\\t");
+        else if (code == '\n')
+            quoted += QStringLiteral("\\n");
+        else if (code == '\r')
+            quoted += QStringLiteral("\\r");
+        else if (code < 0x20 || (code >= 0x7f && code < 0xa0))
+            quoted += QStringLiteral("\\x%1").arg(unsigned(code), 2, 16, QLatin1Char('0'));
+        else
+            quoted += c;
+    }
+    return quoted + QLatin1Char('"');
+}
 
 AttributeTagPlace PlaceOfAttributeTag(const std::string& storedName, bool arrayTag, unsigned frameCount)
 {
@@ -311,7 +332,8 @@ const std::vector<ReservedAttributeName>& ReservedAttributeNames()
          "the set library's reader keeps of the texts whose names begin with \"Component\" only "
          "\"ComponentName\" and \"ComponentScale\" followed by a number"},
         {"Frame_RGB_MATRIX", false, false, R::OfBuffer, R::Texts, buffers | older, W::Always, rgb},
-        {"Frame_RGB_MATRIX", false, true, both, R::Texts, objects, W::Always, rgb},
+        {"Frame_RGB_MATRIX", false, true, both, R::Texts, objects, W::Always,
+         "the set library's reader takes it as the number of an RGB frame", true},
         {"SourceFileExp", false, false, R::OfBuffer, any, buffers | objects, W::CallersProvenance, provenance},
         {"SourceSet", false, false, R::OfBuffer, any, buffers | objects, W::CallersProvenance, provenance},
         {"SourceSetIndex", false, false, R::OfBuffer, any, buffers | objects, W::CallersProvenance, provenance},
@@ -339,6 +361,12 @@ const std::vector<ReservedAttributeName>& ReservedAttributeNames()
          replaceByZero},
         {"Overlay", false, false, both, R::Texts, older, W::WithComma,
          "a read of the older files turns its commas into blanks"},
+        {"LoadFile", false, false, R::OfBuffer, any, buffers | older | objects, W::CallersReadMade,
+         "a read sets it to the path of the file read"},
+        {"_Header_PackType", false, false, R::OfBuffer, any, buffers | older | objects, W::CallersReadMade,
+         "a read sets it to the pack type of the file"},
+        {"_Header_MinimalVersion", false, false, R::OfBuffer, any, buffers | objects, W::CallersReadMade,
+         "a read sets it to the version that the header of the file names"},
     };
     return names;
 }
@@ -350,7 +378,10 @@ bool Reserves(const ReservedAttributeName& row, const std::string& name, int fra
 {
     using R = ReservedAttributeName;
     using W = R::When;
-    if (!(row.readers & (1u << unsigned(file.reader))) || !(row.scope & (frame < 0 ? R::OfBuffer : R::OfFrame))
+    const bool readByTheSetLibrary = row.ofEveryReader && file.reader == TagListReader::Buffers
+                                     && (row.readers & (1u << unsigned(TagListReader::Objects)));
+    if (!(row.readers & (1u << unsigned(file.reader)) || readByTheSetLibrary)
+        || !(row.scope & (frame < 0 ? R::OfBuffer : R::OfFrame))
         || !(row.kinds & (kind == AttributeTagKind::Text ? R::Texts : R::Arrays)))
         return false;
     std::string compared = name;
@@ -392,6 +423,12 @@ bool Reserves(const ReservedAttributeName& row, const std::string& name, int fra
     }
     case W::UnlessReplaceByZeroKept:
         return !(frame < 0 ? file.replaceByZeroKept : file.frameReplaceByZeroKept);
+    case W::CallersReadMade: {
+        if (!file.callersProvenance)
+            return false;
+        const auto made = file.readMade.find(name);
+        return made != file.readMade.end() && (!isText || made->second != text);
+    }
     }
     return false;
 }
@@ -402,6 +439,37 @@ QString AttributeLeftOutRefusal(const std::string& name, int frame, const QStrin
 {
     return QStringLiteral("Can't export %1 to %2: %3.").arg(AttributeInMessage(name, frame), format, why);
 }
+
+namespace {
+
+// Why the readers would not give back an attribute at the place that its stored name reaches: a
+// row of the reserved names, or the system attribute that the writers stamp over it; empty when
+// they would.
+QString ReservedWhy(const std::string& name, int frame, AttributeTagKind kind, const QString& text,
+                    const AttributeTagFile& file)
+{
+    for (const ReservedAttributeName& row : ReservedAttributeNames()) {
+        if (!Reserves(row, name, frame, kind, text, file))
+            continue;
+        if (row.when == ReservedAttributeName::When::CallersReadMade)
+            return QStringLiteral("%1, %2").arg(QString::fromLatin1(row.why), QuotedName(file.readMade.at(name)));
+        return QString::fromLatin1(row.why);
+    }
+    // The writers of these files stamp the system attributes last, over a tag of the same name.
+    const std::string stored = frame < 0 ? name : name + std::to_string(frame);
+    if (file.reader != TagListReader::OlderBuffers)
+        for (const auto& [systemName, value] : SetApi::SystemAttributes::Get())
+            if (systemName.toLatin1().toStdString() == stored && (kind == AttributeTagKind::Array || value != text))
+                return QStringLiteral("the writer stamps the system attribute \"%1\" over it").arg(systemName);
+    return {};
+}
+
+QString FramesText(unsigned count)
+{
+    return count == 1 ? QStringLiteral("1 frame") : QStringLiteral("%1 frames").arg(count);
+}
+
+} // namespace
 
 QString AttributeTagRefusal(const std::string& name, int frame, AttributeTagKind kind, const QString& text,
                             const AttributeTagFile& file)
@@ -429,21 +497,18 @@ QString AttributeTagRefusal(const std::string& name, int frame, AttributeTagKind
             back = QStringLiteral("the name under which the file holds the %1 scale of frame %2")
                        .arg(QLatin1String(axes[*axis]))
                        .arg(place.frame);
+        } else if (const QString there = ReservedWhy(place.name, place.frame, kind, text, file); !there.isEmpty()) {
+            // The place it reaches gives nothing back either: say why rather than name it as read.
+            back = QStringLiteral("which names %1 in a file of %2, and as that %3")
+                       .arg(AttributeInMessage(place.name, place.frame), FramesText(file.frameCount), there);
         } else {
-            back = QStringLiteral("which a file of %1 frames reads back as %2")
-                       .arg(file.frameCount)
-                       .arg(AttributeInMessage(place.name, place.frame));
+            back = QStringLiteral("which a file of %1 reads back as %2")
+                       .arg(FramesText(file.frameCount), AttributeInMessage(place.name, place.frame));
         }
-        return refused(QStringLiteral("it is stored as \"%1\", %2").arg(QString::fromUtf8(stored), back));
+        return refused(QStringLiteral("it is stored as %1, %2").arg(QuotedName(QString::fromUtf8(stored)), back));
     }
-    for (const ReservedAttributeName& row : ReservedAttributeNames())
-        if (Reserves(row, name, frame, kind, text, file))
-            return refused(QString::fromLatin1(row.why));
-    // The writers of these files stamp the system attributes last, over a tag of the same name.
-    if (file.reader != TagListReader::OlderBuffers)
-        for (const auto& [systemName, value] : SetApi::SystemAttributes::Get())
-            if (systemName.toLatin1().toStdString() == stored && (arrayTag || value != text))
-                return refused(QStringLiteral("the writer stamps the system attribute \"%1\" over it").arg(systemName));
+    if (const QString why = ReservedWhy(name, frame, kind, text, file); !why.isEmpty())
+        return refused(why);
     return {};
 }
 

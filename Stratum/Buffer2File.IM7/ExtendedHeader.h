@@ -95,6 +95,9 @@ struct AttributeTagFile
     // read removes them, or takes the path values from the path that it reads, given here.
     bool callersProvenance = false;
     std::map<std::string, QString> pathValues;
+    // There too, the names that a read of the file sets anew to describe it (the path read, the
+    // pack type, the version), and the values it sets: a caller's other value would be lost.
+    std::map<std::string, QString> readMade;
 };
 
 // A name that the readers take as an instruction or make into another attribute, so that an
@@ -125,6 +128,7 @@ struct ReservedAttributeName
         CallersProvenance,          // a caller's provenance
         CallersPathValue,           // a caller's path value that the file's path does not give
         UnlessReplaceByZeroKept,    // where the read does not keep it
+        CallersReadMade,            // a caller's value other than the one that the read sets
     };
     const char* name;
     bool prefix;   // every name that begins with it
@@ -134,6 +138,9 @@ struct ReservedAttributeName
     unsigned readers; // bits 1 << TagListReader
     When when;
     const char* why;
+    // Also refused on the buffer export to IM7/VC7, whose files the set library's reader reads
+    // as well, for a row of that reader.
+    bool ofEveryReader = false;
 };
 const std::vector<ReservedAttributeName>& ReservedAttributeNames();
 
@@ -142,6 +149,10 @@ const std::vector<ReservedAttributeName>& ReservedAttributeNames();
 // from the file; empty when it would, and for no tag. text is the value of a text.
 QString AttributeTagRefusal(const std::string& name, int frame, AttributeTagKind kind, const QString& text,
                             const AttributeTagFile& file);
+
+// A name as the refusals show it: in double quotes, with backslashes and control characters
+// escaped as in C ("\\", "\t", "\n", "\r", "\x00"), so that a NUL or a line break shows.
+QString QuotedName(const QString& name);
 
 // The refusal of an attribute, worded as those of AttributeTagRefusal, saying why: the writers give
 // it for an attribute that they leave out of the file.

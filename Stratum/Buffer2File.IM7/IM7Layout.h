@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -356,6 +357,12 @@ namespace IM7 {
 
 // Components of a vector frame that the plane-table layout stores, in component order.
 std::vector<int> StoredPlaneComponents(const I_Frame& frame);
+
+// The single data block holds the state of a vector of several choices in one float: the readers
+// take a value from 0.5 on as enabled with the choice of its whole part less one (clamped to
+// 1e6), and any other as disabled with the choice 0. The value that gives back the state, or
+// none: an enabled vector's choice lies in -1 ... 999999, a disabled one's is 0.
+std::optional<float> ActiveChoiceSlot(bool enabled, int choice);
 
 // "Rows", "Columns" and the unpacked tail of a block as the writer frames it; byte data
 // keeps the bytes that the rows of 16-bit words leave over as a tail.

@@ -22,6 +22,17 @@ std::vector<int> StoredPlaneComponents(const I_Frame& frame)
     return stored;
 }
 
+std::optional<float> ActiveChoiceSlot(bool enabled, int choice)
+{
+    if (!enabled)
+        return choice == 0 ? std::optional<float>(0.0f) : std::nullopt;
+    if (choice == -1)
+        return 0.5f;
+    if (choice < -1 || choice > 999999)
+        return std::nullopt;
+    return float(choice + 1);
+}
+
 BlockSplit SplitBlock(std::size_t bytes, unsigned columns, bool byteData)
 {
     BlockSplit split;

@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 
 #include "Stratum/Buffer2File.IM7/BufferIM7Writer.h"
+#include "Keel/AttributeNames.h"
 #include "Keel/OperatingSystem/FileSystem.h"
 #include "Keel/SystemAttributes.h"
 #include "Stratum/BufferAndFrameAttributes.h"
@@ -1428,6 +1429,145 @@ TEST(BufferFiles, ImportRefreshesLoadAndPathValueAttributes)
         EXPECT_EQ(attributes.GetString("ExpPathValue_T"), QStringLiteral("300"));
         EXPECT_EQ(attributes.GetString("LoadFile"), path);
     }
+}
+
+// A vector of four choices keeps its enabled flag and active choice in one value of the single
+// data block: the states that a value gives back come back from the IM7/VC7 and the older
+// reader, the others are refused naming the vector before anything is written; the plane
+// table stores both planes and takes every state.
+TEST(IM7Writer, VectorStatesComeBackOrAreRefusedNamingTheVector)
+{
+    struct State
+    {
+        bool enabled;
+        int choice;
+        bool inOneBlock;
+    };
+    const State states[] = {{false, 0, true},     {false, 3, false},     {false, -1, false},
+                            {true, -1, true},     {true, 0, true},       {true, 3, true},
+                            {true, 7, true},      {true, 999999, true},  {true, 1000000, false},
+                            {true, -2, false}};
+    struct Road
+    {
+        const char* file;
+        FileParameters parameters;
+        bool planeTable;
+    };
+    const Road roads[] = {{"v.vc7", {{"PackType", 0}}, false},
+                          {"v.vc7", {{"PackType", 2}}, false},
+                          {"v.vec", {}, false},
+                          {"v.vc7", {{"PlaneTable", true}}, true}};
+    Folder folder;
+    for (const Road& road : roads)
+        for (const State& state : states) {
+            SCOPED_TRACE(std::string(road.file) + (road.planeTable ? " plane table" : "") + ": "
+                         + (state.enabled ? "enabled " : "disabled ") + std::to_string(state.choice));
+            const QString path = folder.Path(QString::fromLatin1(road.file));
+            std::unique_ptr<I_Buffer> buffer(CreateBuffer());
+            I_FrameVector2C* frame = buffer->CreateVectorFrame2C(2, 1, 1, 4, DT_FLOAT, 1, 1, 1);
+            ExportBuffer(buffer.get(), path, {});
+            frame->SetVector(0, 0, 0, 1.0, 2.0, 0);
+            frame->SetEnabled(0, 0, 0, state.enabled);
+            frame->SetActiveChoice(0, 0, 0, state.choice);
+            frame->SetEnabled(1, 0, 0, true);
+            frame->SetActiveChoice(1, 0, 0, 1);
+            const std::vector<std::uint8_t> old = FileBytes(path);
+            if (!state.inOneBlock && !road.planeTable) {
+                const QString refusal = FramesLeftOutOfExport(buffer.get(), path, road.parameters);
+                EXPECT_TRUE(refusal.startsWith(QStringLiteral("Can't export frame 0 to %1: its vector at column 0, "
+                                                              "row 0, plane 0 is %2 with the active choice %3")
+                                                   .arg(QString::fromLatin1(road.file + 2).toUpper())
+                                                   .arg(state.enabled ? "enabled" : "disabled")
+                                                   .arg(state.choice)))
+                    << refusal.toStdString();
+                EXPECT_EQ(MessageOf([&] { ExportBuffer(buffer.get(), path, road.parameters); }), refusal);
+                EXPECT_EQ(FileBytes(path), old);
+                continue;
+            }
+            ExportBuffer(buffer.get(), path, road.parameters);
+            const auto back = Import(path);
+            const auto& read = dynamic_cast<const I_FrameVector&>(*back->GetFrame(0));
+            EXPECT_EQ(read.IsEnabled(0, 0, 0), state.enabled);
+            EXPECT_EQ(read.GetActiveChoice(0, 0, 0), state.choice);
+            EXPECT_TRUE(read.IsEnabled(1, 0, 0));
+            EXPECT_EQ(read.GetActiveChoice(1, 0, 0), 1);
+        }
+}
+
+// What a read of the file written sets the names to that describe the file: a buffer that came
+// from no read (as inscribe's) passes those values, which come back, and any other is refused;
+// the roads of the library pass the names as a read gives them to every buffer.
+TEST(BufferFiles, NamesThatAReadSetsAnewPassWithTheValuesTheReadGives)
+{
+    struct Case
+    {
+        const char* file;
+        FileParameters parameters;
+        const char* packType;
+        const char* version; // none for the older files, whose read gives the tag back
+    };
+    const Case cases[] = {{"a.im7", {{"PackType", 0}}, "0", "0.0"},
+                          {"a.im7", {{"PackType", 2}}, "2", "0.0"},
+                          {"a.im7", {{"PackType", 20}}, "20", "10.2"},
+                          {"a.im7", {{"PackType", 2}, {"PlaneTable", true}}, "2", "10.2"},
+                          {"a.dez", {}, "1", nullptr},
+                          {"a.img", {{"IMG", true}}, "0", nullptr}};
+    Folder folder;
+    for (const Case& c : cases) {
+        const QString path = folder.Path(QString::fromLatin1(c.file));
+        SCOPED_TRACE(c.file + std::string(" pack type ") + c.packType);
+        const auto buffer = ImageBuffer(1);
+        C_BufferAttributes attributes(buffer.get());
+        attributes.SetString(Attr::loadFile, RTE::FileSystem::LinuxDriveMapping(path));
+        attributes.SetString(Attr::headerPackType, QString::fromLatin1(c.packType));
+        if (c.version)
+            attributes.SetString(Attr::headerMinimalVersion, QString::fromLatin1(c.version));
+        EXPECT_EQ(AttributeRefusedByExport(buffer.get(), path, c.parameters, true), QString());
+        ExportBuffer(buffer.get(), path, c.parameters);
+        const auto back = Import(path);
+        C_BufferAttributes read(back.get());
+        EXPECT_EQ(read.GetString(Attr::loadFile), RTE::FileSystem::LinuxDriveMapping(path));
+        EXPECT_EQ(read.GetString(Attr::headerPackType), QString::fromLatin1(c.packType));
+        if (c.version) {
+            EXPECT_EQ(read.GetString(Attr::headerMinimalVersion), QString::fromLatin1(c.version));
+        }
+        for (const Attr::Name* name : {&Attr::loadFile, &Attr::headerPackType, &Attr::headerMinimalVersion}) {
+            const std::string& stored = *name;
+            if (!c.version && name == &Attr::headerMinimalVersion)
+                continue;
+            const auto caller = ImageBuffer(1);
+            C_BufferAttributes(caller.get()).SetString(stored, QStringLiteral("my note"));
+            const QString refusal = AttributeRefusedByExport(caller.get(), path, c.parameters, true);
+            EXPECT_TRUE(refusal.startsWith(QStringLiteral("Can't export the buffer attribute \"%1\" to %2: a read ")
+                                               .arg(QString::fromStdString(stored))
+                                               .arg(QString::fromLatin1(c.file + 2).toUpper())))
+                << refusal.toStdString();
+            EXPECT_EQ(AttributeRefusedByExport(caller.get(), path, c.parameters), QString()) << stored;
+        }
+    }
+}
+
+// Every read of an IM7 file gives its first frames the acquisition time as the array "Acq.Time",
+// which the older files cannot hold: a conversion says so and what to do, and does it then.
+TEST(BufferFiles, AConversionToTheOlderFilesNamesTheTimesThatTheReadMade)
+{
+    Folder folder;
+    ExportBuffer(ImageBuffer(2).get(), folder.Path("a.im7"), {});
+    const auto read = Import(folder.Path("a.im7"));
+    for (const char* older : {"a.img", "a.dez"}) {
+        EXPECT_EQ(MessageOf([&] { ExportBuffer(read.get(), folder.Path(QString::fromLatin1(older)), {}); }),
+                  QStringLiteral("Can't export the attribute \"Acq.Time\" of frame 0 to %1: the older buffer files "
+                                 "hold arrays of one row of float, int or unsigned short values only; a read of IM7 "
+                                 "and VC7 files makes this array of the acquisition time of each of the first 32 "
+                                 "frames, which the older files do not hold: delete it from the frames to write the "
+                                 "rest.")
+                      .arg(QString::fromLatin1(older + 2).toUpper()));
+        EXPECT_FALSE(QFile::exists(folder.Path(QString::fromLatin1(older))));
+    }
+    for (unsigned f = 0; f < read->GetNumberOfFrames(); ++f)
+        read->GetFrame(f)->RemoveAttribute(Attr::acqTime);
+    ExportBuffer(read.get(), folder.Path("a.dez"), {});
+    EXPECT_EQ(Import(folder.Path("a.dez"))->GetNumberOfFrames(), 2u);
 }
 
 } // namespace im7_writer_test_file

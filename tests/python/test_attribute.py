@@ -79,7 +79,8 @@ def test_names_that_are_not_utf8_are_read_as_latin1(on_frame):
 
 # (attribute, warning, decoded value): the entry stays, as None, and the other attributes are read.
 UNREADABLE = [
-    pytest.param(("v", "volume", None), "attribute v is of unknown type 9" + REPORT, id="volume"),
+    pytest.param(("v", "volume", None), "attribute v is a global typed scalar (values bound to no frame), which the "
+                 "Python layer does not carry; its value is None", id="volume"),
     pytest.param(("p", "no plane", None), "unable to read attribute p" + REPORT, id="plane attribute without plane"),
     pytest.param(("p", "plane", (2, 2, 2, None)), "attribute p holds a plane of data type 2, which has no array "
                  "form; its value is None", id="RGB plane"),
@@ -103,7 +104,7 @@ def test_warning_raised_as_error_fails_the_decode():
     buffer = ProbeBuffer([("v", "volume", None)])
     with warnings.catch_warnings():
         warnings.simplefilter("error")
-        with pytest.raises(RuntimeWarning, match="unknown type 9"):
+        with pytest.raises(RuntimeWarning, match="global typed scalar"):
             buffer.decode()
 
 
@@ -137,7 +138,15 @@ def test_other_values_are_refused_naming_the_attribute_and_what_is_stored(on_fra
     buffer = probe(on_frame, [("s", "string", "old")])
     with pytest.raises(TypeError) as raised:
         buffer.encode({"s": "x", "n": value}, on_frame)
-    assert str(raised.value) == f"attribute 'n' of type {type(value).__name__} can't be stored: attributes are {STORED}"
+    if value is None:
+        # What glean gives for what the Python layer does not carry, and what to do about it.
+        assert str(raised.value) == ("attribute 'n' is None, which can't be stored: glean gives None for an attribute "
+                                     "that the Python layer does not carry (a global typed scalar, a plane of colours, "
+                                     "bools or no elements); delete it to write the rest, or write the file with the "
+                                     "C++ library")
+    else:
+        assert str(raised.value) == (f"attribute 'n' of type {type(value).__name__} can't be stored: attributes are "
+                                     f"{STORED}")
     assert buffer.decode(on_frame) == {"s": "old"}
 
 
@@ -155,7 +164,11 @@ def test_arrays_of_other_shapes_and_types_are_refused(on_frame, array):
     buffer = probe(on_frame, [("s", "string", "old")])
     with pytest.raises(ValueError) as raised:
         buffer.encode({"s": "x", "p": array}, on_frame)
-    assert str(raised.value) == ARRAY_REFUSAL.format(array.shape, array.dtype)
+    message = ARRAY_REFUSAL.format(array.shape, array.dtype)
+    if array.dtype.byteorder == ">":
+        message += (" (element type >f4 is float32 in big-endian byte order, and files are written from elements in "
+                    "the machine's byte order: convert the array with astype(array.dtype.newbyteorder('=')))")
+    assert str(raised.value) == message
     assert buffer.decode(on_frame) == {"s": "old"}
 
 

@@ -16,8 +16,10 @@ import pytest
 import brindle_probe
 from brindle.io.glean import glean
 from brindle.io.inscribe import inscribe
+from brindle import __version__
+from brindle.types.buffer import Buffer
 from brindle.types.component import Component
-from brindle.types.frame import vec2c
+from brindle.types.frame import ImageFrame, VectorFrame, vec2c
 
 SEED = int(os.environ.get("BRINDLE_ATTRIBUTE_SEED", "87"))
 CASES = 600
@@ -27,7 +29,7 @@ OLDER = {"img", "dez", "vec"}
 
 # Name bases: plain names, names that readers treat by rules of their own, and forms that no tag holds.
 # The names that describe the file a buffer was read from ("LoadFile", "_Header_PackType" ...)
-# are left out: every read sets them anew.
+# are left out: a read sets them anew, and the table of the last roads below checks them.
 PLAIN_BASES = ["Gain", "Camera", "a.b", "Länge", "温度", "x y", "tab\tname", "Exposure"]
 RULED_BASES = [
     "Geometry", "DevDataX", "ProfileNameA", "Component", "ComponentName", "Components used", "ComponentScale",
@@ -199,6 +201,12 @@ def check_imported(case, contents):
             assert frame["components"][name.encode("latin-1")] == (ELEMENT_CODES[expected.dtype], [expected.tobytes()])
 
 
+def named_in(name, message):
+    """Whether the message names the attribute or component: as it is, as Python shows it, or with
+    its backslashes and control characters escaped as the library's refusals show them."""
+    return name in message or repr(name) in message or repr(name)[1:-1] in message
+
+
 def test_what_inscribe_accepts_comes_back_and_what_it_refuses_leaves_the_old_file(tmp_path):
     rng = random.Random(SEED)
     outcomes = {"accepted": 0, "refused": 0}
@@ -214,7 +222,7 @@ def test_what_inscribe_accepts_comes_back_and_what_it_refuses_leaves_the_old_fil
         except (TypeError, ValueError) as refusal:
             message = str(refusal)
             assert not case.surely_stored(), (case, message)
-            assert any(name in message or repr(name) in message for name in case.names()), (case, message)
+            assert any(named_in(name, message) for name in case.names()), (case, message)
             assert Path(path).read_bytes() == old, case
             outcomes["refused"] += 1
             continue
@@ -229,13 +237,26 @@ def test_what_inscribe_accepts_comes_back_and_what_it_refuses_leaves_the_old_fil
 
 CORPORA = Path(__file__).resolve().parents[2] / "fuzz" / "corpora"
 
-# Names that describe the file read, which every read sets anew (the pack type follows compress,
-# the version the layout written), and the version tag that inscribe sets.
-READ_DESCRIPTIONS = {"LoadFile", "_Header_PackType", "_Header_MinimalVersion", "_brindleVersion"}
+# Names that describe the file read, which a read sets anew for the file it reads (the pack type
+# follows compress, the version the layout written, the plane table is left out as inscribe writes
+# none), and the version tag that inscribe sets.
+READ_DESCRIPTIONS = {"LoadFile", "_Header_PackType", "_Header_MinimalVersion", "_Header_FrameTable",
+                     "_brindleVersion"}
 
 # Files whose content their own file type cannot hold, and what inscribe says of them.
+def disabled_with_a_choice(format, column, choice):
+    return (f"Can't export frame 0 to {format}: its vector at column {column}, row 0, plane 0 is disabled with the "
+            f"active choice {choice}, and the single data block holds no choice of a disabled vector, which reads "
+            "back with the choice 0: give it that, or write the plane-table layout (the export's \"PlaneTable\").")
+
+
 REFUSED_ROUND_TRIPS = {
-    "rgb.im7": "frame 0 has no component PIXEL",
+    "rgb.im7": "frame 0 has no component PIXEL: glean left it out, as its elements (RGB colours) have no array form, "
+               "and the Python layer does not carry such a frame (an RGB frame): read and write the file with the C++ "
+               "library (ImportBuffer, ExportBuffer), or take the frame out of buffer.frames to write the others",
+    # Plane tables hold the choices of disabled vectors, which the single data block that inscribe writes does not.
+    "plane-vectors-four.vc7": disabled_with_a_choice("VC7", 2, 2),
+    "plane-vectors4.im7": disabled_with_a_choice("IM7", 1, 3),
     "frame-sizes.im7": "Can't export frame 1 to IM7: its size 1 x 4 x 2 differs from frame 0's 3 x 2 x 1.",
     "components.img": "Can't export the component \"#0#\" of frame 0 to IMG: the older buffer files hold no typed "
                       "scalars.",
@@ -262,8 +283,8 @@ def same_value(read, first):
 
 
 def differences(first, second):
-    """What of the first read the second gives otherwise: attributes, frames, scales and typed
-    scalars. What the second read adds (a reader's own attributes, the MASK of inscribe) is no
+    """What of the first read the second gives otherwise: attributes, frames, scales, typed
+    scalars and the states of vectors. What the second read adds (a reader's own attributes, the MASK of inscribe) is no
     difference."""
     found = []
 
@@ -287,6 +308,10 @@ def differences(first, second):
                 found.append(f"frame {f} typed scalar {name} differs")
         if (a.scales.x, a.scales.y, a.scales.z, a.scales.i) != (b.scales.x, b.scales.y, b.scales.z, b.scales.i):
             found.append(f"frame {f} scales differ")
+        for name in ("ENABLED", "ACTIVE_CHOICE"):
+            if a.type_id == "VectorFrame" and name in a.components and not all(
+                    same_array(q, p) for p, q in zip(a.components[name].planes, b.components[name].planes)):
+                found.append(f"frame {f} {name} differs")
     return found
 
 
@@ -310,3 +335,143 @@ def test_a_file_comes_back_from_glean_inscribe_and_glean_as_the_first_glean_gave
         assert source.name not in REFUSED_ROUND_TRIPS
         second = glean(str(path))
     assert differences(first, second) == []
+
+
+# The roads that the generator above leaves out: states of vectors, the names that a read sets
+# anew, typed-scalar names, conversions to the older files and what the Python layer does not
+# carry. Each case is written over an old file: accepted, it comes back whole from glean and from
+# the library's import; refused, it leaves the old file byte for byte and the message names it.
+
+def four_choice_buffer(enabled, choice):
+    """A buffer of one frame of two 2-component vectors of four choices in one row."""
+    components = {f"{axis}{c}": Component([np.full((1, 2), c + 0.5, np.float32)]) for c in range(4) for axis in "UV"}
+    components["ACTIVE_CHOICE"] = Component([np.array([choice], np.int32)])
+    components["ENABLED"] = Component([np.array([enabled], np.uint8)])
+    components["MASK"] = Component([np.ones((1, 2), np.uint8)])
+    return Buffer([VectorFrame(components, choices=4)], {})
+
+
+def read_buffer(path, **change):
+    """The buffer that glean reads of the file at path, with buffer attributes changed."""
+    buffer = glean(path)
+    buffer.attributes.update(change)
+    return buffer
+
+
+def corpus_buffer(name, path):
+    """The buffer that glean reads of a corpus file, copied to path."""
+    shutil.copyfile(CORPORA / name, path)
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")
+        return glean(str(path))
+
+
+def without_acquisition_times(buffer):
+    for frame in buffer.frames:
+        del frame.attributes["Acq.Time"]
+    return buffer
+
+
+def vector_states(buffer):
+    return [(frame.components["ENABLED"][0].tolist(), frame.components["ACTIVE_CHOICE"][0].tolist())
+            for frame in buffer.frames]
+
+
+OLD_VECTORS = np.zeros((1, 2), vec2c)
+
+# (id, suffix of the file, the input given the folder, and either the check of what glean gives
+# back or the refusal: error type and what the message holds).
+LAST_ROADS = [
+    ("disabled vector with a choice", "vc7", lambda d: four_choice_buffer([0, 1], [3, 2]), None,
+     (ValueError, ["frame 0", "column 0, row 0, plane 0", "disabled with the active choice 3"])),
+    ("enabled vector beyond the choices", "vc7", lambda d: four_choice_buffer([1, 1], [-2, 0]), None,
+     (ValueError, ["frame 0", "column 0, row 0, plane 0", "enabled with the active choice -2"])),
+    ("enabled vectors without and beyond the four choices", "vc7", lambda d: four_choice_buffer([1, 0], [-1, 0]),
+     lambda read: vector_states(read) == [([[1, 0]], [[-1, 0]])], None),
+    ("the same in the older vector file", "vec", lambda d: four_choice_buffer([1, 1], [-1, 999999]),
+     lambda read: vector_states(read) == [([[1, 1]], [[-1, 999999]])], None),
+    ("an enabled vector without a choice from a file", "vc7", lambda d: corpus_buffer("im7/vector1.vc7", d / "v.vc7"),
+     lambda read: vector_states(read) == [([[0, 1], [1, 1]], [[0, -1], [0, 0]])], None),
+    ("a caller's LoadFile", "im7", lambda d: read_buffer(d / "old.im7", LoadFile="my note"), None,
+     (ValueError, ['"LoadFile"', "path of the file read"])),
+    ("a caller's pack type", "im7", lambda d: read_buffer(d / "old.im7", _Header_PackType="7"), None,
+     (ValueError, ['"_Header_PackType"', "pack type", '"2"'])),
+    ("a caller's version", "im7", lambda d: read_buffer(d / "old.im7", _Header_MinimalVersion="99"), None,
+     (ValueError, ['"_Header_MinimalVersion"', '"0.0"'])),
+    ("a caller's package version", "im7", lambda d: read_buffer(d / "old.im7", _brindleVersion="mine"), None,
+     (ValueError, ['"_brindleVersion"', __version__])),
+    ("a caller's pack type of the older file", "dez", lambda d: read_buffer(d / "old.dez", _Header_PackType="0"), None,
+     (ValueError, ['"_Header_PackType"', '"1"'])),
+    ("the values that the read gives", "im7",
+     lambda d: read_buffer(d / "old.im7", LoadFile=str(d / "new.im7"), _Header_PackType="2",
+                           _Header_MinimalVersion="0.0", _brindleVersion=__version__),
+     lambda read: all(read.attributes[name] == value for name, value in [
+         ("_Header_PackType", "2"), ("_Header_MinimalVersion", "0.0"), ("_brindleVersion", __version__)]), None),
+    ("a version that the older file gives back", "img",
+     lambda d: without_acquisition_times(read_buffer(d / "old.im7", _Header_MinimalVersion="99")),
+     lambda read: read.attributes["_Header_MinimalVersion"] == "99", None),
+    ("a typed-scalar name with NUL", "im7",
+     lambda d: Buffer([ImageFrame({"PIXEL": Component([np.zeros((1, 2), np.uint16)]),
+                                   "TS:a\0b": Component([np.zeros((1, 2), np.float32)])})], {}), None,
+     (ValueError, ['"TS:a\\x00b"', "NUL"])),
+    ("an RGB matrix numbered past the frames", "im7", lambda d: read_buffer(d / "old.im7", Frame_RGB_MATRIX12="1"),
+     None, (ValueError, ['"Frame_RGB_MATRIX12"', "set library"])),
+    *((f"acquisition times to {suffix}", suffix,
+       lambda d: corpus_buffer("buffer_lib/u16-3x5x1x2-pack0.im7", d / "t.im7"), None,
+       (ValueError, ['"Acq.Time" of frame 0', "a read of IM7 and VC7 files makes", "delete it"]))
+      for suffix in ("img", "dez")),
+    ("acquisition times to vec", "vec", lambda d: corpus_buffer("im7/vector2.vc7", d / "t.vc7"), None,
+     (ValueError, ['"Acq.Time" of frame 0', "delete it"])),
+    ("the rest without them", "dez",
+     lambda d: without_acquisition_times(corpus_buffer("buffer_lib/u16-3x5x1x2-pack0.im7", d / "t.im7")),
+     lambda read: len(read) == 2 and "Acq.Time" not in read.frames[1].attributes, None),
+    ("a global typed scalar", "im7", lambda d: glean_global_typed_scalar(d), None,
+     (TypeError, ["'TS:volume' is None", "does not carry", "delete it"])),
+    ("an RGB frame", "im7", lambda d: corpus_buffer("buffer_lib/rgb.im7", d / "rgb.im7"), None,
+     (ValueError, ["frame 0 has no component PIXEL", "RGB", "C++ library"])),
+    ("a typed scalar of another element type", "im7",
+     lambda d: Buffer([ImageFrame({"PIXEL": Component([np.zeros((1, 2), np.uint16)]),
+                                   "TS:x": Component([np.zeros((1, 2), np.int8)])})], {}), None,
+     (TypeError, ["TS:x", "int8 is none of uint8, float64, float32, int32, uint32 or uint16"])),
+    ("a frame text whose stored name no read gives back", "im7",
+     lambda d: Buffer([ImageFrame({"PIXEL": Component([np.zeros((1, 2), np.uint16)])},
+                                  attributes={"Component13": "x"})], {}), None,
+     (ValueError, ['"Component130"', "a file of 1 frame,", "instruction"])),
+    ("a name with a control character", "im7", lambda d: read_buffer(d / "old.im7", **{"Ga\x01in0": "x"}), None,
+     (ValueError, ['"Ga\\x01in0"', "1 frame reads back"])),
+]
+
+
+def glean_global_typed_scalar(folder):
+    brindle_probe.global_typed_scalar_file(folder / "volume.im7", "TS:volume")
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")
+        return glean(str(folder / "volume.im7"))
+
+
+@pytest.mark.parametrize("suffix, make, back, refusal", [case[1:] for case in LAST_ROADS],
+                         ids=[case[0] for case in LAST_ROADS])
+def test_the_last_roads_give_back_what_they_take_or_refuse_it_naming_it(tmp_path, suffix, make, back, refusal):
+    for old in ("old.im7", "old.dez"):
+        inscribe(np.zeros((1, 2), np.uint16), str(tmp_path / old))
+    path = tmp_path / f"new.{suffix}"
+    inscribe(OLD_VECTORS if suffix in ("vc7", "vec") else np.zeros((1, 2), np.uint16), str(path))
+    old_bytes = path.read_bytes()
+    given = make(tmp_path)
+    if refusal:
+        error, named = refusal
+        with pytest.raises(error) as raised:
+            inscribe(given, str(path))
+        assert all(part in str(raised.value) for part in named), str(raised.value)
+        assert path.read_bytes() == old_bytes
+        return
+    inscribe(given, str(path))
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        read = glean(str(path))
+    assert back(read)
+    # The library's import gives what glean gives.
+    imported = brindle_probe.imported_contents(str(path))
+    for name, value in read.attributes.items():
+        if isinstance(value, str):
+            assert imported["attributes"][name.encode("utf-8")] == ("text", value), name

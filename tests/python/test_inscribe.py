@@ -50,8 +50,8 @@ def test_an_array_is_written_as_one_image_frame_with_the_version_tag(tmp_path):
     assert buffer.attributes["_brindleVersion"] == brindle.__version__
 
 
-@pytest.mark.parametrize("options, expected", [({}, 2), ({"compress": True}, 2), ({"compress": 1}, 2),
-                                               ({"compress": False}, 0), ({"compress": []}, 0)])
+@pytest.mark.parametrize("options, expected", [({}, 2), ({"compress": True}, 2), ({"compress": np.True_}, 2),
+                                               ({"compress": False}, 0), ({"compress": np.False_}, 0)])
 def test_compress_chooses_the_pack_type(tmp_path, options, expected):
     path = str(tmp_path / "a.im7")
     array = np.arange(12, dtype=np.uint16).reshape(3, 4)
@@ -194,7 +194,6 @@ def test_a_buffer_survives_a_file_with_its_scales_and_attributes(tmp_path):
     inscribe([np.arange(12, dtype=np.float32).reshape(3, 4)] * 2, first)
     buffer = glean(first)
     buffer.attributes["Comment"] = "second write"
-    buffer.attributes["_brindleVersion"] = "0.0.old"
     buffer.frames[1].attributes["Exposure"] = "12 ms"
     buffer.frames[1].scales.x = Scale(0.5, -3.0, "mm", "X")
     buffer.frames[1].components["PIXEL"].planes[0][1, 1] = -8
@@ -270,7 +269,14 @@ def refusal_cases(tmp_path):
         # Validators speak for themselves.
         (lambda: inscribe(np.zeros(4), path), ValueError, "expected a 2-D or 3-D array, got 1 dimensions"),
         (lambda: inscribe([], path), ValueError, "expected at least one array"),
-        (lambda: inscribe(np.zeros((2, 2), np.int8), path), TypeError, "arrays of element type int8 can't be written"),
+        (lambda: inscribe(np.zeros((2, 2), np.int8), path), TypeError, "arrays of element type int8 can't be written: "
+         "element type int8 is none of uint8, float64, float32, int32, uint32, uint16, vec2c or vec3c"),
+        (lambda: inscribe(np.zeros((2, 2), ">u2"), path), TypeError, "arrays of element type >u2 can't be written: "
+         "element type >u2 is uint16 in big-endian byte order, and files are written from elements in the machine's "
+         "byte order: convert the array with astype(array.dtype.newbyteorder('='))"),
+        # Anything but a bool would be taken as true or false without a word.
+        *((lambda value=value: inscribe(a, path, compress=value), TypeError,
+           f"compress takes a bool (True or False), got {type(value).__name__}") for value in ("no", 1, [], None)),
         (lambda: inscribe(Buffer([ImageFrame({"MASK": Component([a])})], {}), path), ValueError, "frame 0 has no component PIXEL"),
         # The older files hold floating-point pixels as float only.
         *((lambda suffix=suffix: inscribe(np.zeros((2, 2)), str(tmp_path / f"a.{suffix}")), ValueError,

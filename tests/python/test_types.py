@@ -49,6 +49,18 @@ def test_frames_take_their_size_from_the_principal_component():
     assert not vector_frame().is_3c
 
 
+def test_a_missing_component_names_the_components_there_are():
+    frame = image_frame(depth=1, shape=(2, 3))
+    frame.components["MASK"] = Component(planes())
+    with pytest.raises(KeyError) as raised:
+        frame.components["PIXELS"]
+    assert raised.value.args == ("no component 'PIXELS'; the components are 'PIXEL', 'MASK'",)
+    with pytest.raises(KeyError) as raised:
+        ImageFrame({}).shape
+    assert raised.value.args == ("no component 'PIXEL'; the components are none",)
+    assert frame.components.get("PIXELS") is None and "PIXELS" not in frame.components
+
+
 def test_frames_keep_what_the_reader_gives_them_by_position():
     components, scales, attributes = Components(PIXEL=Component(planes())), FrameScales(i=Scale(2.0)), {"a": "b"}
     frame = ImageFrame(components, scales, attributes)

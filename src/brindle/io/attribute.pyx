@@ -20,10 +20,12 @@ from brindle.io.stratum cimport (AT_PLANE, AT_STRING, AttributeMap, C_AttributeB
                                  I_Buffer, I_Frame, I_PlaneBase, cross_cast, TextAttribute, FloatAttribute,
                                  DoubleAttribute, IntAttribute, WordAttribute, UnsignedAttribute, PlaneAttribute,
                                  ScaleAttribute)
+from brindle.io.stratum cimport AT_VOLUME
 from brindle.io.tessera cimport (AV_DOUBLE_LIST, AV_FLOAT_LIST, AV_INT32_LIST, AV_STRING, AV_UINT16_LIST, Attribute,
                                  Attributes, DoubleList, FloatList, IntList, WordList)
 
 from brindle.types.scale import Scale
+from brindle.validate.validate_array import byte_order_refusal
 import numpy as np
 import warnings
 
@@ -40,6 +42,7 @@ cdef str CONTACT = bug_report_contact()
 # The element types of the arrays that files hold as attributes.
 cdef tuple ARRAY_DTYPES = (np.dtype(np.float32), np.dtype(np.int32), np.dtype(np.uint16), np.dtype(np.float64))
 cdef str ARRAY_TYPE_NAMES = "float32, int32, uint16 or float64"
+cdef tuple ARRAY_ELEMENT_TYPES = tuple((str(dtype), dtype) for dtype in ARRAY_DTYPES)
 
 
 cdef str decode_name(const string& name):
@@ -105,6 +108,10 @@ cdef tuple decode_attribute(I_AttributeBase* attribute):
     cdef I_AttributeScale* scale = cross_cast[ScaleAttribute](attribute)
     if scale != NULL:
         return name, decode_scale(scale.GetScale())
+    if attribute.GetType() == AT_VOLUME:
+        warnings.warn(f"attribute {name} is a global typed scalar (values bound to no frame), which the Python layer "
+                      "does not carry; its value is None", RuntimeWarning)
+        return name, None
     warnings.warn("attribute " + name + " is of unknown type " + str(<int>attribute.GetType())
                   + ", please report a bug to " + CONTACT, RuntimeWarning)
     return name, None
@@ -156,14 +163,20 @@ cdef void encode_attributes(object mapping, AttributeMap& encoded) except *:
             cross_cast[TextAttribute](attribute).Set(QString.fromStdString(value.encode("utf-8")))
         elif isinstance(value, np.ndarray):
             if value.ndim != 2 or value.size == 0 or value.dtype not in ARRAY_DTYPES:
+                byte_order = byte_order_refusal(value.dtype, ARRAY_ELEMENT_TYPES)
                 raise ValueError(f"attribute {key!r} is an array of shape {value.shape} and element type "
                                  f"{value.dtype}: array attributes are two-dimensional, hold at least one "
-                                 f"element and are of {ARRAY_TYPE_NAMES}")
+                                 f"element and are of {ARRAY_TYPE_NAMES}"
+                                 + (f" ({byte_order})" if byte_order else ""))
             attribute = store(encoded, name, create_attribute(AT_PLANE, name))
             plane = owning_encode_plane(value)
             if cross_cast[PlaneAttribute](attribute).SetPlane(plane) == NULL:
                 del plane
                 raise RuntimeError(f"attribute {key} can't hold the plane of its array")
+        elif value is None:
+            raise TypeError(f"attribute {key!r} is None, which can't be stored: glean gives None for an attribute "
+                            "that the Python layer does not carry (a global typed scalar, a plane of colours, bools "
+                            "or no elements); delete it to write the rest, or write the file with the C++ library")
         else:
             raise TypeError(f"attribute {key!r} of type {type(value).__name__} can't be stored: attributes are "
                             f"texts (str) or two-dimensional numpy arrays of {ARRAY_TYPE_NAMES}")

@@ -9,7 +9,7 @@ from libcpp.string cimport string
 from brindle.io.block_copy cimport copy_block
 from brindle.io.scale cimport decode_scale, encode_scale
 from brindle.io.shared_text cimport shared_text
-from brindle.io.stratum cimport E_DataType, FreePlaneMemory, I_Frame, I_PlaneBase
+from brindle.io.stratum cimport DT_RGB, E_DataType, FreePlaneMemory, I_Frame, I_PlaneBase
 from brindle.io.type_mapper cimport np_to_norix_type
 
 import warnings
@@ -33,7 +33,9 @@ cdef object take_components(I_Frame& frame, dict taken):
 
 
 cdef object components_of(const I_Frame& frame, dict taken):
+    """The components; those left out are named in its _left_out, with what their elements are."""
     components = Components()
+    left_out = {}
     cdef int index
     cdef unsigned z
     for index in range(<int>frame.GetNumberOfComponents()):
@@ -41,14 +43,19 @@ cdef object components_of(const I_Frame& frame, dict taken):
         data_type = frame.GetComponentDataType(index)
         dtype = plane_dtype(data_type)
         if dtype is None:
-            warnings.warn(f"component {name} of data type {data_type} has no array form and is left out",
+            elements = "RGB colours" if data_type == DT_RGB else f"data type {data_type}"
+            warnings.warn(f"component {name} of data type {data_type} has no array form and is left out"
+                          + (": the Python layer does not carry RGB frames" if data_type == DT_RGB else ""),
                           RuntimeWarning)
+            left_out[name] = elements
             continue
         if taken is None:
             planes = [decode_plane_copy(frame.GetPlane(index, z), dtype) for z in range(frame.GetSizeZ())]
         else:
             planes = [take_plane(frame.GetPlane(index, z), dtype, taken) for z in range(frame.GetSizeZ())]
         components[name] = Component(planes, decode_scale(frame.GetComponentScale(index)))
+    if left_out:
+        components._left_out = left_out
     return components
 
 

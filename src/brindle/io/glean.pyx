@@ -37,6 +37,11 @@ from brindle.types.scale import Scale
 # The interpreter's exit waits for the library calls that other threads are making.
 atexit.register(lambda: drainLibraryCalls())
 
+# Buffer attributes that describe the file read (its path, pack type, version and layout, and the
+# package version that wrote it), which a write of a file sets anew for that file.
+_READ_DESCRIPTIONS = ("LoadFile", "_Header_PackType", "_Header_MinimalVersion", "_Header_FrameTable",
+                      "_brindleVersion")
+
 
 # Bound functions carry their signatures, which help() and inspect show.
 @cython.binding(True)
@@ -63,8 +68,11 @@ def glean(path):
         the file holds them); a vector frame also its grid and choices. An array of a
         plane of more than 4 KiB lies on the memory that the file was read into (its base
         object frees it when the last view of the array goes); smaller planes are copied.
-        A component of a data type without an array form is left out with a
-        RuntimeWarning.
+        The Python layer does not carry RGB frames, global typed scalars or attributes
+        of planes of colours, bools or no elements: a component of a data type without
+        an array form (RGB pixels) is left out with a RuntimeWarning (the frame's
+        components then name it in the KeyError for it), and such an attribute is None
+        with a RuntimeWarning; inscribe refuses both, saying so.
 
     Raises
     ------
@@ -122,6 +130,9 @@ def glean(path):
     result = take_buffer(buffer.get()[0])
     with nogil:
         buffer.reset()
+    # What the read gave them, so that inscribe tells them from a caller's values.
+    result._read_descriptions = {name: result.attributes[name] for name in _READ_DESCRIPTIONS
+                                 if name in result.attributes}
     return result
 
 
@@ -185,6 +196,8 @@ cdef list decode_frames_collected_later(const I_Buffer& buffer, dict taken):
                                       vector.GetNumberOfChoices()))
         else:
             image = ImageFrame(components, scales, attributes)
+            if components._left_out:
+                image.components._left_out = components._left_out
             # The file holds one intensity scale, read as both scales.i and the scale of PIXEL:
             # of the two, the one that a caller changes is the one that inscribe writes.
             intensity = scales.i

@@ -35,11 +35,13 @@ from brindle.io.stratum cimport (AttributeRefusedByExport, CreateBuffer, CreateI
                                  keep_python_object)
 
 from brindle.types.buffer import Buffer
-from brindle.validate.validate_buffer import intensity_scale_refusal, validate_buffer, written_frame_scales
+from brindle.validate.validate_buffer import (intensity_scale_refusal, validate_buffer, version_refusal,
+                                              written_attributes, written_frame_scales)
 from brindle.validate.validate_array import validate_array, validate_array_list
 from brindle.types.frame import vec2c, vec3c
 from brindle import __version__
 import atexit
+from os.path import splitext
 import numpy as np
 from brindle.types.dtype import plane_dtype
 
@@ -58,24 +60,29 @@ def inscribe(input, path, *, compress=True):
     a write that fails leaves a file that was there as it was. Every image frame gets,
     beside its "PIXEL" component, a "MASK" component (uint8, 1 for a valid pixel), vector
     frames "MASK" and "ENABLED"; the buffer attribute "_brindleVersion" is the package
-    version. Other Python threads run while the file is packed and written.
+    version. The attributes that glean gave to describe the file it read ("LoadFile",
+    "_Header_PackType", "_Header_MinimalVersion", "_Header_FrameTable",
+    "_brindleVersion") are left for the new file's read to set, while they hold what
+    glean gave. Other Python threads run while the file is packed and written.
 
     Parameters
     ----------
     input : numpy.ndarray, list of numpy.ndarray or Buffer
         A 2-D (rows, columns) or 3-D (planes, rows, columns) array is one frame: an image
         frame for an element type that a plane holds (uint8, uint16, int32, uint32,
-        float32, float64), a vector frame for vec2c or vec3c (brindle.types.frame); a
-        numpy.ma.MaskedArray writes its mask as "MASK" (0 where masked). A list of such
-        arrays, all of one shape and element type, writes one frame per array. A Buffer
-        writes its frames with their components, scales and attributes, and its
-        attributes; attribute values are texts or 2-D arrays of float32, int32, uint16 or
-        float64.
+        float32, float64; in the machine's byte order), a vector frame for vec2c or vec3c
+        (brindle.types.frame). A 3-D array is a frame of planes, so an RGB image of shape
+        (rows, columns, 3) would be rows planes of (columns, 3) pixels; the Python layer
+        writes no RGB frames. A numpy.ma.MaskedArray writes its mask as "MASK" (0 where
+        masked). A list of such arrays, all of one shape and element type, writes one
+        frame per array. A Buffer writes its frames with their components, scales and
+        attributes, and its attributes; attribute values are texts or 2-D arrays of
+        float32, int32, uint16 or float64.
     path : str, bytes or os.PathLike
         The file to write.
     compress : bool, optional
         Keyword only. Pack the planes with zlib (default True); False writes them as they
-        are.
+        are. It is a bool (numpy's too); anything else raises TypeError.
 
     Returns
     -------
@@ -86,13 +93,17 @@ def inscribe(input, path, *, compress=True):
     TypeError
         input is of another kind (a tuple included) or of an element type that no plane
         holds; an attribute value is neither a text nor an array (the message names the
-        attribute); path is no str, bytes or os.PathLike.
+        attribute; None, which glean gives for what the Python layer does not carry,
+        says so); compress is no bool; path is no str, bytes or os.PathLike.
     ValueError
         Before anything is written: an array without elements or of another number of
         dimensions; arrays or frames that one file cannot hold together; an attribute that
-        the file would not give back as given, or an empty, 1-D or other-dtype array
-        attribute (the message names it); a frame whose "PIXEL" scale and scales.i were
-        both changed and differ; a path that is not UTF-8 text.
+        the file would not give back as given (a caller's "LoadFile" or "_brindleVersion"
+        among them), or an empty, 1-D or other-dtype array attribute (the message names
+        it); a vector state or a typed scalar that the file would not give back; a frame
+        without "PIXEL" (an RGB frame that glean read: the message says so); a frame whose
+        "PIXEL" scale and scales.i were both changed and differ; a path that is not UTF-8
+        text.
     RuntimeError
         The library refuses or fails: no file type for the extension ("Can't write files
         of type 'TXT'"), or a write that fails.
@@ -112,10 +123,17 @@ def inscribe(input, path, *, compress=True):
     >>> glean("vectors.vc7").frames[0].type_id
     'VectorFrame'
     """
+    if not isinstance(compress, (bool, np.bool_)):
+        raise TypeError(f"compress takes a bool (True or False), got {type(compress).__name__}")
     cdef LibraryCall call
     call.enter()
-    cdef QString library_path = to_qstring(file_path_text(path))
+    text = file_path_text(path)
+    cdef QString library_path = to_qstring(text)
     cdef unique_ptr[I_Buffer] buffer = move(encode_input(input, True))
+    if isinstance(input, Buffer):
+        refusal = version_refusal(written_attributes(input), __version__, splitext(text)[1][1:].upper())
+        if refusal:
+            raise ValueError(refusal)
     cdef QString refused
     with nogil:
         refused = FramesLeftOutOfExport(buffer.get(), library_path)
@@ -245,7 +263,7 @@ cdef unique_ptr[I_Buffer] encode_buffer(object buffer) except *:
     validate_buffer(buffer)
     cdef unique_ptr[I_Buffer] result = move(make_unique_nonempty_buffer())
     encode_frames(result.get()[0], buffer.frames)
-    encode_buffer_attributes(result.get()[0], buffer.attributes)
+    encode_buffer_attributes(result.get()[0], written_attributes(buffer))
     return move(result)
 
 

@@ -54,4 +54,20 @@ class Components(dict):
     >>> components = Components(PIXEL=Component([np.zeros((2, 3), np.uint16)]))
     >>> list(components)
     ['PIXEL']
+    >>> components["PIXELS"]
+    Traceback (most recent call last):
+        ...
+    KeyError: "no component 'PIXELS'; the components are 'PIXEL'"
     """
+
+    # The components that glean left out of the frame, as they have no array form: name -> what
+    # their elements are.
+    _left_out = {}
+
+    def __missing__(self, name):
+        there = ", ".join(repr(present) for present in self) or "none"
+        message = f"no component {name!r}; the components are {there}"
+        if name in self._left_out:
+            message += (f" (glean left {name!r} out, as its elements ({self._left_out[name]}) have no array form: the "
+                        "Python layer does not carry such a frame, an RGB frame)")
+        raise KeyError(message)

@@ -2,8 +2,30 @@
 
 import numpy as np
 
-from brindle.types.dtype import plane_type_code
+from brindle.types.dtype import PLANE_TYPES, plane_type_code
 from brindle.types.frame import vec2c, vec3c
+
+# The element types of planes, by the names that the refusals give them.
+PLANE_ELEMENT_TYPES = tuple((str(dtype), dtype) for dtype, _ in PLANE_TYPES)
+
+
+def byte_order_refusal(dtype, held):
+    """Why the element type is none of held ((name, numpy.dtype) pairs) where it is one of them
+    in the other byte order: that the byte order is the cause, and how to convert; else None."""
+    if dtype.byteorder in "=|" or not any(dtype.newbyteorder("=") == other for _, other in held):
+        return None
+    order = "big" if dtype.byteorder == ">" else "little"
+    return (f"element type {dtype} is {dtype.newbyteorder('=')} in {order}-endian byte order, and files are "
+            "written from elements in the machine's byte order: convert the array with "
+            "astype(array.dtype.newbyteorder('='))")
+
+
+def element_type_refusal(dtype, held):
+    """Why the element type is none of held ((name, numpy.dtype) pairs): its byte order, or
+    which they are."""
+    names = [name for name, _ in held]
+    listed = f"{', '.join(names[:-1])} or {names[-1]}"
+    return byte_order_refusal(dtype, held) or f"element type {dtype} is none of {listed}"
 
 
 def validate_array(array):
@@ -16,7 +38,8 @@ def validate_array(array):
     if 0 in array.shape:
         raise ValueError(f"array of shape {array.shape} has no elements")
     if array.dtype != vec2c and array.dtype != vec3c and plane_type_code(array.dtype) is None:
-        raise TypeError(f"arrays of element type {array.dtype} can't be written")
+        why = element_type_refusal(array.dtype, PLANE_ELEMENT_TYPES + (("vec2c", vec2c), ("vec3c", vec3c)))
+        raise TypeError(f"arrays of element type {array.dtype} can't be written: {why}")
     return array
 
 

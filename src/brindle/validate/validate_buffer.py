@@ -9,6 +9,7 @@ from brindle.types.component import Component
 from brindle.types.dtype import plane_type_code
 from brindle.types.frame import ImageFrame, VectorFrame
 from brindle.types.scale import FrameScales, Scale
+from brindle.validate.validate_array import PLANE_ELEMENT_TYPES, element_type_refusal
 
 
 def validate_buffer(buffer):
@@ -24,6 +25,15 @@ def validate_buffer(buffer):
     for index, frame in enumerate(buffer.frames):
         _validate_frame(index, frame)
     return buffer
+
+
+def _left_out_by_glean(components, name):
+    """What to do about a component that glean left out of a frame, or an empty text."""
+    if name not in getattr(components, "_left_out", {}):
+        return ""
+    return (f": glean left it out, as its elements ({components._left_out[name]}) have no array form, and the "
+            "Python layer does not carry such a frame (an RGB frame): read and write the file with the C++ library "
+            "(ImportBuffer, ExportBuffer), or take the frame out of buffer.frames to write the others")
 
 
 def _validate_attributes(what, attributes):
@@ -63,7 +73,7 @@ def _validate_frame(index, frame):
         _validate_scale(f"frame {index}: component {name}", component.scale)
     for name in required:
         if name not in frame.components:
-            raise ValueError(f"frame {index} has no component {name}")
+            raise ValueError(f"frame {index} has no component {name}{_left_out_by_glean(frame.components, name)}")
     depth = len(frame)
     if depth == 0:
         raise ValueError(f"frame {index} has no planes")
@@ -80,7 +90,8 @@ def _validate_frame(index, frame):
             if not isinstance(plane, np.ndarray) or plane.shape != shape:
                 raise ValueError(f"frame {index}: component {name} has a plane that is no array of shape {shape}")
             if plane_type_code(plane.dtype) is None:
-                raise TypeError(f"frame {index}: component {name} has planes of element type {plane.dtype}")
+                raise TypeError(f"frame {index}: component {name} has planes of element type {plane.dtype}: "
+                                f"{element_type_refusal(plane.dtype, PLANE_ELEMENT_TYPES)}")
     if isinstance(frame, VectorFrame):
         if not isinstance(frame.choices, int) or frame.choices < 1:
             raise ValueError(f"frame {index} has {frame.choices!r} choices")
@@ -129,3 +140,22 @@ def intensity_scale_refusal(buffer):
                     f"the frame's intensity scale frame.scales.i, {frame.scales.i}; a file holds the intensity "
                     f"scale once, as frame.scales.i: give the component the same scale")
     return None
+
+
+def written_attributes(buffer):
+    """The buffer attributes that a file holds for a validated Buffer: all but those that describe
+    the file that glean read it from ("LoadFile", "_Header_PackType" ...) while they hold what
+    glean gave, which a read of the new file sets anew for that file."""
+    read = getattr(buffer, "_read_descriptions", {})
+    return {name: value for name, value in buffer.attributes.items()
+            if not (name in read and isinstance(value, str) and value == read[name])}
+
+
+def version_refusal(attributes, version, file_type):
+    """Why a file cannot hold the "_brindleVersion" of the attributes that inscribe writes, or
+    None: inscribe sets it to the version of the package that writes the file."""
+    if "_brindleVersion" not in attributes or (isinstance(attributes["_brindleVersion"], str)
+                                               and attributes["_brindleVersion"] == version):
+        return None
+    return (f'Can\'t export the buffer attribute "_brindleVersion" to {file_type}: inscribe sets it to the version '
+            f'of the package that writes the file, {version}; delete it to write the rest.')

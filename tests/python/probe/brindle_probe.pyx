@@ -51,6 +51,12 @@ cdef extern from "foreign_plane.h" namespace "brindle::probe":
 
 
 
+cdef extern from "global_scalar.h" namespace "brindle::probe":
+    void write_global_typed_scalar "brindle::probe::writeGlobalTypedScalar" (const string& path,
+                                                                             const string& name) \
+        except +raise_library_error
+
+
 cdef extern from "lock_probe.h" namespace "brindle::probe":
     void register_lock_probe "brindle::probe::registerLockProbe" () except +raise_library_error
     int lock_held_in_last_call "brindle::probe::lockHeldInLastCall.load" ()
@@ -69,6 +75,12 @@ def library_failure(kind, message):
     """Lets a library call end with an exception of the kind named ("pending": with a
     Python KeyError set before the throw; anything unknown: an int)."""
     throw_exception(kind.encode(), message.encode())
+
+
+def global_typed_scalar_file(path, name):
+    """Writes an IM7 file of one 3 x 2 frame whose buffer holds the global typed scalar of the name
+    (float values 0, 0.5 ... 2.5), through the library's export."""
+    write_global_typed_scalar(str(path).encode("utf-8"), name.encode("latin-1"))
 
 
 def use_lock_probe():
