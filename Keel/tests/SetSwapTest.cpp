@@ -18,6 +18,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -192,46 +193,56 @@ TEST(SetSwap, AFailedSwapCutOffWhileItPutsBackIsPutBack)
     }
 }
 
-// An old set that a swap put under a discarded name stays there while its swap is not finished:
-// neither a swap nor a store of the set removes it when the journal of the swap that put it there is
-// refused, a log line names it, and no other swap of the set starts over that journal.
+// An old set that a swap put under a discarded name stays there while its swap is not finished: when
+// a rename of its journal cannot be done (here the folder that it renames into is gone), a reader
+// goes on with the set as the swap left it, and neither a swap nor a store of the set starts over the
+// journal or removes the old set; they fail at once, naming the lock file and saying what to do. The
+// cause is logged once, naming the old set, however often the set is met.
 TEST(SetSwap, AnOldSetAsideStaysWhileItsSwapIsUnfinished)
 {
     QTemporaryDir dir;
     const QString target = dir.filePath(QStringLiteral("T"));
-    const QString outside = dir.filePath(QStringLiteral("notes"));
     const QString set = QStringLiteral(".set");
     WriteSet(target, "old");
-    QDir().mkpath(outside);
     const QString discarded = FS::DiscardedPath(target);
+    const QString lock = FS::PartPath(target, FS::PartKind::Lock, 0);
     ASSERT_TRUE(StoreTest::CutOffAt(2, [&] {
         FS::SetSwap swap({target});
         QString failed;
-        swap.run({{target, discarded}, {target + set, discarded + set}, {outside, dir.filePath(QStringLiteral("moved"))}},
+        swap.run({{target, discarded},
+                  {target + set, discarded + set},
+                  {discarded + QStringLiteral("/data.bin"), target + QStringLiteral("/gone/data.bin")}},
                  discarded, &PlainRename, failed);
     })) << "the swap was not cut off";
-    const QByteArray journal = FileTest::read(FS::PartPath(target, FS::PartKind::Lock, 0));
+    const QByteArray journal = FileTest::read(lock);
     ASSERT_FALSE(journal.isEmpty());
     const StoreTest::SwapLog log;
-    {
-        FS::SetSwap swap({target});
-        WriteSet(target, "newer");
-        QString failed;
-        try {
-            swap.run({{target, FS::DiscardedPath(target)}}, QString(), &PlainRename, failed);
-            ADD_FAILURE() << "a swap started over the journal of an unfinished one";
-        } catch (const RTE::Exception& e) {
-            EXPECT_TRUE(e.message().contains(target)) << e.message().toStdString();
-        }
+    for (int reads = 0; reads < 2; ++reads) {
+        const FS::SwapLock reader(target, FS::LockMode::Shared);
+        EXPECT_TRUE(reader.held());
     }
-    { const FS::PartFolder part(target); }
+    WriteSet(target, "newer");
+    const auto refusedNamingTheLock = [&](const std::function<void()>& change) {
+        try {
+            change();
+            ADD_FAILURE() << "a change started over the journal of an unfinished swap";
+        } catch (const RTE::Exception& e) {
+            EXPECT_TRUE(e.message().contains(target) && e.message().contains(lock) && e.message().contains("remove"))
+                << e.message().toStdString();
+        }
+    };
+    refusedNamingTheLock([&] {
+        FS::SetSwap swap({target});
+        QString failed;
+        swap.run({{target, FS::DiscardedPath(target)}}, QString(), &PlainRename, failed);
+    });
+    refusedNamingTheLock([&] { const FS::PartFolder part(target); });
     EXPECT_EQ(FileTest::read(discarded + QStringLiteral("/data.bin")), "old");
     EXPECT_EQ(FileTest::read(discarded + set), "old set");
     EXPECT_EQ(FileTest::read(target + QStringLiteral("/data.bin")), "newer");
-    EXPECT_EQ(FileTest::read(FS::PartPath(target, FS::PartKind::Lock, 0)), journal);
-    const QStringList lines = log.lines();
-    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString& line) { return line.contains(discarded); }))
-        << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(FileTest::read(lock), journal);
+    ASSERT_EQ(log.lines().size(), 1) << log.lines().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(log.lines().front().contains(discarded)) << log.lines().front().toStdString();
 }
 
 // A failed swap whose putting back fails as well keeps the journal of the putting back, which the
