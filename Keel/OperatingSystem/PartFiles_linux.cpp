@@ -824,7 +824,8 @@ int SwapLock::take()
                 return -1;
             }
             if (::unlinkat(m_folder, name.constData(), S_ISDIR(status.st_mode) ? AT_REMOVEDIR : 0) == 0) {
-                WarnOnce(key, QStringLiteral("%1, where the swap lock of %2 belongs, was %3, no lock file: it was removed")
+                WarnOnce(key, QStringLiteral("%1, where the swap lock of %2 belongs, was %3, no lock file: it was "
+                                             "removed")
                                   .arg(m_path, m_target, KindOf(status)));
                 continue;
             }
@@ -843,8 +844,8 @@ int SwapLock::take()
             const QString seconds = QString::number(SwapLockPatience.count());
             const QString key = m_path + QStringLiteral(" held ") + Identity(status);
             if (m_mode == LockMode::Shared) {
-                WarnOnce(key, QStringLiteral("The swap lock %1 of %2, a file of the user %3, is held by another process "
-                                             "for more than %4 s: the set is read without it")
+                WarnOnce(key, QStringLiteral("The swap lock %1 of %2, a file of the user %3, is held by another "
+                                             "process for more than %4 s: the set is read without it")
                                   .arg(m_path, m_target, user, seconds));
             } else {
                 m_refusal = QStringLiteral("The set %1 can't be changed now: its swap lock %2, a file of the user %3, "
@@ -902,14 +903,15 @@ void SwapLock::acquire(bool finishCutOffSwaps)
                 unfinished = own != nullptr ? own->m_refusal : QString();
                 continue;
             }
-            if (finishCutOffSwaps)
-                m_refusal = !unfinished.isEmpty() && attempted == content.journal->id
-                                ? unfinished
-                                : UnfinishedRefusal(m_target, m_path, QStringLiteral("see the log"), content.journal->aside);
-            else
+            if (!finishCutOffSwaps)
                 m_journal = std::make_unique<SwapJournal>(std::move(*content.journal));
+            else if (!unfinished.isEmpty() && attempted == content.journal->id)
+                m_refusal = unfinished;
+            else
+                m_refusal = UnfinishedRefusal(m_target, m_path, QStringLiteral("see the log"), content.journal->aside);
         } else if (!content.cause.isEmpty()) {
-            const QString logged = m_path + QStringLiteral(" aside ") + content.cause + QLatin1Char(' ') + Identity(status);
+            const QString logged =
+                m_path + QStringLiteral(" aside ") + content.cause + QLatin1Char(' ') + Identity(status);
             const QString what = QStringLiteral("The swap lock %1 of %2 holds no journal that is followed (%3)")
                                      .arg(m_path, m_target, content.cause);
             if (m_mode == LockMode::Shared) {
@@ -923,9 +925,9 @@ void SwapLock::acquire(bool finishCutOffSwaps)
                 Close(handle);
                 continue;
             } else {
-                m_refusal = QStringLiteral("The set %1 can't be changed: its swap lock %2, a file of the user %3, holds "
-                                           "no journal that is followed (%4), and this process may not remove it. "
-                                           "Remove %2.")
+                m_refusal = QStringLiteral("The set %1 can't be changed: its swap lock %2, a file of the user %3, "
+                                           "holds no journal that is followed (%4), and this process may not remove "
+                                           "it. Remove %2.")
                                 .arg(m_target, m_path, UserName(status.st_uid), content.cause);
                 WarnOnce(logged, m_refusal);
                 Close(handle);
@@ -1036,7 +1038,8 @@ void SetSwap::finishSwaps()
         std::size_t end = first;
         while (end < holders.size() && holders[end]->m_journal->id == holders[first]->m_journal->id)
             ++end;
-        const std::vector<SwapLock*> copies(holders.begin() + std::ptrdiff_t(first), holders.begin() + std::ptrdiff_t(end));
+        const std::vector<SwapLock*> copies(holders.begin() + std::ptrdiff_t(first),
+                                            holders.begin() + std::ptrdiff_t(end));
         first = end;
         const SwapJournal journal = *copies.front()->m_journal;
         const QString sets = journal.sets.join(QStringLiteral(", "));
@@ -1084,11 +1087,12 @@ void SetSwap::finishSwaps()
         if (!failure.isEmpty()) {
             for (SwapLock* copy : copies)
                 copy->m_refusal = UnfinishedRefusal(copy->m_target, copy->m_path, failure, journal.aside);
+            const QString kept = journal.aside.isEmpty()
+                                     ? QString()
+                                     : QStringLiteral(", and the old set that it put aside at %1").arg(journal.aside);
             const QString line =
                 QStringLiteral("Can't finish %1: %2; its journal stays in the swap locks of those sets%3")
-                    .arg(cutOff, failure,
-                         journal.aside.isEmpty() ? QString()
-                                                 : QStringLiteral(", and the old set that it put aside at %1").arg(journal.aside));
+                    .arg(cutOff, failure, kept);
             if (FirstTime(copies.front()->m_path + QStringLiteral(" unfinished ") + line))
                 qCCritical(SetSwapLog).noquote() << line;
             continue;

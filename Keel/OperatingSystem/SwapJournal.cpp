@@ -136,7 +136,8 @@ SwapJournalReading ReadSwapJournal(const QByteArray& bytes, const QString& set)
     };
     const std::optional<Header> header = ReadHeader(bytes);
     // What lies beyond the journal's length is what is left of a longer one that it was written over.
-    if (!header || header->length <= 0 || header->length > bytes.size() || bytes.at(qsizetype(header->length) - 1) != '\n')
+    if (!header || header->length <= 0 || header->length > bytes.size()
+        || bytes.at(qsizetype(header->length) - 1) != '\n')
         return refuse("damaged");
     SwapJournal journal;
     journal.generation = header->generation;

@@ -96,7 +96,8 @@ std::optional<std::uint64_t> SwapJournalIdOf(const QString& set)
     const QByteArray name = QFile::encodeName(lock.fileName());
     struct stat status {};
     // Nothing but a regular file is opened: a device may answer its opening.
-    if (folder < 0 || ::fstatat(folder, name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode))
+    if (folder < 0 || ::fstatat(folder, name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0
+        || !S_ISREG(status.st_mode))
         return std::nullopt;
     const Descriptor file(::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (file < 0 || ::fstat(file, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid())
