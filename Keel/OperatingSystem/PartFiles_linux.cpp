@@ -816,7 +816,10 @@ int SwapLock::take()
         case LockEntry::Unavailable:
             return -1;
         case LockEntry::Other: {
-            const QString key = m_path + QStringLiteral(" other ") + Identity(status);
+            // What a reader meets and what a store does about it are a line each.
+            const QString key = m_path + (m_mode == LockMode::Shared ? QStringLiteral(" other, read ")
+                                                                     : QStringLiteral(" other, stored "))
+                                + Identity(status);
             if (m_mode == LockMode::Shared) {
                 WarnOnce(key, QStringLiteral("%1, where the swap lock of %2 belongs, is %3, no lock file: the set is "
                                              "read without the lock")
@@ -842,7 +845,10 @@ int SwapLock::take()
         if (wait == Wait::TimedOut) {
             const QString user = UserName(status.st_uid);
             const QString seconds = QString::number(SwapLockPatience.count());
-            const QString key = m_path + QStringLiteral(" held ") + Identity(status);
+            const QString key = m_path
+                                + (m_mode == LockMode::Shared ? QStringLiteral(" held, read ")
+                                                              : QStringLiteral(" held, stored "))
+                                + Identity(status);
             if (m_mode == LockMode::Shared) {
                 WarnOnce(key, QStringLiteral("The swap lock %1 of %2, a file of the user %3, is held by another "
                                              "process for more than %4 s: the set is read without it")
@@ -910,8 +916,10 @@ void SwapLock::acquire(bool finishCutOffSwaps)
             else
                 m_refusal = UnfinishedRefusal(m_target, m_path, QStringLiteral("see the log"), content.journal->aside);
         } else if (!content.cause.isEmpty()) {
-            const QString logged =
-                m_path + QStringLiteral(" aside ") + content.cause + QLatin1Char(' ') + Identity(status);
+            const QString logged = m_path
+                                   + (m_mode == LockMode::Shared ? QStringLiteral(" aside, read ")
+                                                                 : QStringLiteral(" aside, stored "))
+                                   + content.cause + QLatin1Char(' ') + Identity(status);
             const QString what = QStringLiteral("The swap lock %1 of %2 holds no journal that is followed (%3)")
                                      .arg(m_path, m_target, content.cause);
             if (m_mode == LockMode::Shared) {

@@ -36,28 +36,26 @@ private:
 };
 
 // The folder that holds the last of the names below `folder`, each folder on the way opened without
-// following a link: -1 with errno set when one is missing, a link or no folder.
-int FolderOf(int folder, const QStringList& names)
+// following a link: -1 when one is missing (errno ENOENT), or else with the reason in `why`.
+int FolderOf(int folder, const QStringList& names, QString& why)
 {
     int current = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    if (current < 0)
+        why = qt_error_string(errno);
     for (qsizetype i = 0; current >= 0 && i + 1 < names.size(); ++i) {
-        const int next = ::openat(current, QFile::encodeName(names[i]).constData(),
-                                  O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const QByteArray name = QFile::encodeName(names[i]);
+        const int next = ::openat(current, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         const int error = errno;
+        struct stat status {};
+        if (next < 0 && error != ENOENT)
+            why = ::fstatat(current, name.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(status.st_mode)
+                      ? QStringLiteral("%1 is a link").arg(names[i])
+                      : QStringLiteral("%1: %2").arg(names[i], qt_error_string(error));
         ::close(current);
         errno = error;
         current = next;
     }
     return current;
-}
-
-QString WayFailure(int error)
-{
-    if (error == ELOOP)
-        return QStringLiteral("a link lies on the way");
-    if (error == ENOTDIR)
-        return QStringLiteral("a file lies on the way");
-    return qt_error_string(error);
 }
 
 } // namespace
@@ -113,13 +111,9 @@ std::optional<std::uint64_t> SwapJournalIdOf(const QString& set)
 SwapRename RenameSwapEntry(int fromFolder, const QStringList& from, int toFolder, const QStringList& to,
                            QString& reason)
 {
-    const Descriptor source(FolderOf(fromFolder, from));
-    if (source < 0) {
-        if (errno == ENOENT)
-            return SwapRename::Passed;
-        reason = WayFailure(errno);
-        return SwapRename::Failed;
-    }
+    const Descriptor source(FolderOf(fromFolder, from, reason));
+    if (source < 0)
+        return reason.isEmpty() ? SwapRename::Passed : SwapRename::Failed;
     const QByteArray sourceName = QFile::encodeName(from.back());
     const QByteArray targetName = QFile::encodeName(to.back());
     struct stat status {};
@@ -129,9 +123,10 @@ SwapRename RenameSwapEntry(int fromFolder, const QStringList& from, int toFolder
         reason = qt_error_string(errno);
         return SwapRename::Failed;
     }
-    const Descriptor target(FolderOf(toFolder, to));
+    const Descriptor target(FolderOf(toFolder, to, reason));
     if (target < 0) {
-        reason = WayFailure(errno);
+        if (reason.isEmpty())
+            reason = qt_error_string(errno);
         return SwapRename::Failed;
     }
     if (::fstatat(target, targetName.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0)
