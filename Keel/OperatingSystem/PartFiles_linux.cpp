@@ -1080,11 +1080,12 @@ void SetSwap::finishSwaps()
                 const SetSwap::Step& step = journal.steps[k];
                 const std::optional<SwapEntry> from = entries.find(step.from);
                 const std::optional<SwapEntry> to = entries.find(step.to);
-                QString why = QStringLiteral("it is no entry of the sets");
-                if (!from || !to
-                    || RenameSwapEntry(lockOf(journal.sets[from->set])->m_folder, from->names,
-                                    lockOf(journal.sets[to->set])->m_folder, to->names, why)
-                    == SwapRename::Failed)
+                QString why;
+                if (!from || !to)
+                    failure = QStringLiteral("%1 or %2 is no entry of its sets").arg(step.from, step.to);
+                else if (RenameSwapEntry(lockOf(journal.sets[from->set])->m_folder, from->names,
+                                         lockOf(journal.sets[to->set])->m_folder, to->names, why)
+                         == SwapRename::Failed)
                     failure = QStringLiteral("%1 could not be renamed to %2: %3").arg(step.from, step.to, why);
             }
         }

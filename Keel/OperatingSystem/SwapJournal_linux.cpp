@@ -49,7 +49,7 @@ int FolderOf(int folder, const QStringList& names, QString& why)
         struct stat status {};
         if (next < 0 && error != ENOENT)
             why = ::fstatat(current, name.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(status.st_mode)
-                      ? QStringLiteral("%1 is a link").arg(names[i])
+                      ? QStringLiteral("the folder %1 on the way is a link").arg(names[i])
                       : QStringLiteral("%1: %2").arg(names[i], qt_error_string(error));
         ::close(current);
         errno = error;

@@ -366,6 +366,77 @@ TEST(SetSwap, AJournalIsFollowedOnlyWithinItsSetsAndFromItsUser)
     EXPECT_FALSE(QFileInfo::exists(discarded));
 }
 
+// A rename of a cut-off swap whose source is gone (here with the folder it lay in) is passed over as
+// done: the swap is finished with the renames that are left, and the lock file is free again.
+TEST(SetSwap, RenamesWhoseSourceIsGoneArePassed)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("T"));
+    const QString part = FS::PartPath(target, FS::PartKind::Set, 0);
+    const QString set = QStringLiteral(".set");
+    WriteSet(target, "old");
+    WriteSet(part, "new");
+    const QString discarded = FS::DiscardedPath(target);
+    ASSERT_TRUE(StoreTest::CutOffAt(0, [&] {
+        FS::SetSwap swap({target});
+        QString failed;
+        swap.run({{target, discarded},
+                  {target + set, discarded + set},
+                  {part + QStringLiteral("/sub/gone"), target + QStringLiteral("/gone")},
+                  {part, target},
+                  {part + set, target + set}},
+                 discarded, &PlainRename, failed);
+    })) << "the swap was not cut off";
+    const StoreTest::SwapLog log;
+    { const FS::SwapLock reader(target, FS::LockMode::Shared); }
+    ASSERT_EQ(log.lines().size(), 1);
+    EXPECT_TRUE(log.lines().front().startsWith(QStringLiteral("Finishing"))) << log.lines().front().toStdString();
+    EXPECT_EQ(FileTest::digest(dir.path()),
+              StoreTest::Sorted({QStringLiteral("T/"), QStringLiteral("T/data.bin ") + Sha1("new"),
+                                 QStringLiteral("T.set ") + Sha1("new set")}));
+}
+
+// A swap of two sets clears the copies of its journal one after the other once it is done: a kill
+// between them leaves a copy in one lock file only. That journal is of a swap that was finished (or,
+// cut off before its first rename, never began), so it is not followed: a reader leaves the sets as
+// they are, and the next swap of the set empties the lock file and goes on.
+TEST(SetSwap, AJournalThatAnotherOfItsSetsNoLongerHoldsIsNotFollowed)
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("S"));
+    const QString target = dir.filePath(QStringLiteral("T"));
+    const QString set = QStringLiteral(".set");
+    WriteSet(source, "new");
+    journalOf = FS::PartPath(source, FS::PartKind::Lock, 0);
+    journalCopy = dir.filePath(QStringLiteral("journal"));
+    ASSERT_FALSE(StoreTest::CutOffAt(StoreTest::NoSwapStep, [&] {
+        FS::SetSwapStepHook(&CopyJournalAtStep);
+        FS::SetSwap swap({source, target});
+        QString failed;
+        swap.run({{source, target}, {source + set, target + set}}, QString(), &PlainRename, failed);
+    })) << "the swap was cut off";
+    const QByteArray journal = FileTest::read(journalCopy);
+    QDir().remove(journalCopy);
+    ASSERT_FALSE(journal.isEmpty());
+    FileTest::write(journalOf, journal);
+    const QStringList done = FileTest::digest(dir.path());
+    const StoreTest::SwapLog log;
+    { const FS::SwapLock reader(target, FS::LockMode::Shared); }
+    { const FS::SwapLock reader(source, FS::LockMode::Shared); }
+    EXPECT_EQ(FileTest::digest(dir.path()), done);
+    EXPECT_EQ(log.lines().size(), 1) << log.lines().join(QLatin1Char('\n')).toStdString();
+    WriteSet(source, "newer");
+    {
+        FS::SetSwap swap({source});
+        QString failed;
+        const QString moved = dir.filePath(QStringLiteral("U"));
+        EXPECT_TRUE(swap.run({{source, moved}, {source + set, moved + set}}, QString(), &PlainRename, failed));
+    }
+    EXPECT_EQ(FileTest::read(dir.filePath(QStringLiteral("U/data.bin"))), "newer");
+    EXPECT_EQ(FileTest::read(target + QStringLiteral("/data.bin")), "new");
+    EXPECT_EQ(StoreTest::PartsIn(dir.path()), QStringList());
+}
+
 } // namespace
 
 } // namespace set_swap_test_file
