@@ -37,7 +37,7 @@ struct SwapJournal
 
 // A lock file larger than this holds no journal of this code.
 constexpr qint64 LargestSwapJournal = qint64(64) << 20;
-// More sets than one swap of this code locks.
+// A journal that names more sets than this names more than a swap of this code locks.
 constexpr qsizetype MostSwapJournalSets = 16;
 
 QByteArray SwapJournalBytes(const SwapJournal& journal);
