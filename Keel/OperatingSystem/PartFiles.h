@@ -167,11 +167,11 @@ struct SwapJournal;
 // be made (a folder that may not be written), nothing is held and the renames meet the failure
 // themselves. A thread that holds the lock of a set already takes it again at no cost.
 //
-// A lock file lies in a folder that may come from anyone, and what it holds is outside input. What
-// holds no journal that is followed (see SwapJournal.h) is ignored by a reader, with a log line, and
-// set aside by an exclusive holder: it empties such a file of its own user, and removes one of another
-// user, or a link, a pipe, an empty folder or anything else that is no regular file in the lock's
-// place, where it may. A lock file that only the process's own user may open is waited for as long as
+// A lock file lies in a folder that may come from anyone, and what it holds is outside input. A lock
+// file that holds anything but a journal that is followed (see SwapJournal.h), and anything else in
+// its place (a link, a pipe, a folder), is ignored by a reader, with a log line, and set aside by an
+// exclusive holder: it empties such a file of its own user and removes the rest where it may (a
+// folder only when it is empty). A lock file that only the process's own user may open is waited for as long as
 // its holder keeps it, any other one for SwapLockPatience at most, once in a process while it stays.
 // Without a lock, held() is false; refuseChange() says why an exclusive holder may not go on.
 class SwapLock
