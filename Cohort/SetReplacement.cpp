@@ -173,8 +173,10 @@ ReplacedSet ReplaceSet(const QString& from, const QString& to, const QStringList
             for (const QString& entry : QDir(kept.filePath()).entryList(AllEntries))
                 carry(name + QLatin1Char('/') + entry);
     };
+    // What a link in the old folder's place points at is not the set's: nothing is carried out of it.
+    const bool ownFolder = replaced.folder && !QFileInfo(to).isSymLink();
     for (const QString& name : carried) {
-        if (replaced.folder && EntryPresent(to + QLatin1Char('/') + name))
+        if (ownFolder && EntryPresent(to + QLatin1Char('/') + name))
             carry(name);
     }
     steps.push_back({from + SetSuffix, to + SetSuffix});

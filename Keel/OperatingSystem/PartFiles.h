@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -152,6 +153,12 @@ void ForgetSetPart(const QString& part);
 // exclusive by the one swap that renames its entries.
 enum class LockMode { Shared, Exclusive };
 
+// How long a swap lock is waited for when a process of another user may hold it: a swap holds it for
+// milliseconds.
+constexpr std::chrono::seconds SwapLockPatience{5};
+
+struct SwapJournal;
+
 // Holds the renames that put a set in the place of another one to one store at a time, across
 // processes, and keeps readers that hold it shared out of the middle of a swap: a lock file beside
 // the set, under the part name of its kind, which the last holder removes when it lets go and
@@ -159,6 +166,14 @@ enum class LockMode { Shared, Exclusive };
 // swap that was cut off is finished first (see SetSwap), whoever takes it. Where no lock file can
 // be made (a folder that may not be written), nothing is held and the renames meet the failure
 // themselves. A thread that holds the lock of a set already takes it again at no cost.
+//
+// A lock file lies in a folder that may come from anyone, and what it holds is outside input. A lock
+// file that holds anything but a journal that is followed (see SwapJournal.h), and anything else in
+// its place (a link, a pipe, a folder), is ignored by a reader, with a log line, and set aside by an
+// exclusive holder: it empties such a file of its own user and removes the rest where it may (a
+// folder only when it is empty). A lock file that only the process's own user may open is waited for as long as
+// its holder keeps it, any other one for SwapLockPatience at most, once in a process while it stays.
+// Without a lock, held() is false; refuseChange() says why an exclusive holder may not go on.
 class SwapLock
 {
 public:
@@ -168,6 +183,11 @@ public:
     SwapLock& operator=(const SwapLock&) = delete;
 
     bool held() const { return m_handle >= 0 || m_again; }
+    // Throws RTE::Exception naming the set and the lock file, and saying what the user does, when the
+    // set's entries may not be swapped under this lock: the file holds the journal of a swap that
+    // could not be finished, another process held it longer than SwapLockPatience, or what lies in
+    // its place could not be set aside.
+    void refuseChange() const;
     // Lets go before the end of the object: the last holder removes the lock file, then the lock goes.
     void release();
 
@@ -179,13 +199,21 @@ private:
     // Takes the lock without finishing a swap that its file records.
     SwapLock(const QString& target, LockMode mode, Raw);
     void acquire(bool finishCutOffSwaps);
+    // The descriptor of the lock file, locked, or -1 where no lock is held.
+    int take();
 
     QString m_target;
     QString m_path;
     LockMode m_mode;
+    // The folder that holds the set and its lock file.
+    int m_folder = -1;
     int m_handle = -1;
     // Taken again by a thread that holds it.
     bool m_again = false;
+    // The journal that the file holds, read when a swap took it to finish it.
+    std::unique_ptr<SwapJournal> m_journal;
+    // Why the set's entries may not be swapped under this lock.
+    QString m_refusal;
 };
 
 // The renames that swap the entries of sets (a set's folder and its ".set" file, the parts beside it
@@ -193,11 +221,15 @@ private:
 // swap locks of every set it touches, exclusively and in one order, and writes the renames into each
 // lock file before the first one, as a journal. Whoever takes one of these locks next finds the
 // journal of a swap that was cut off and finishes it (every rename whose source is still there and
-// whose target is not), before anything else, with a log line; a swap also removes the old sets that
-// cut-off removals left under discarded names, unless a lock file of the set still holds a journal:
-// while a swap is not finished, what it moved stays where it lies. A swap whose rename fails puts back
-// what it renamed, under a journal of its own, which stays for the next holder when a rename of the
-// putting back fails.
+// whose target is not), before anything else, with a log line. A journal is followed only where every
+// set that it names holds it (the same swap) in its lock file; one that some of them do not hold is of
+// a swap that was finished, that never began, or of no swap at all, and is set aside. The renames of
+// a journal go relative to the folder of each set, through no link; one that fails leaves the journal
+// in place and the set as the swap left it, readable, and every swap of the set refuses to start over
+// it. A swap also removes the old sets that cut-off removals left under discarded names, unless a
+// lock file of the set still holds a journal: while a swap is not finished, what it moved stays where
+// it lies. A swap whose rename fails puts back what it renamed, under a journal of its own, which
+// stays for the next holder when a rename of the putting back fails.
 class SetSwap
 {
 public:
@@ -217,14 +249,18 @@ public:
     // Runs the renames in order; `aside`, when not empty, names the old set that the renames put
     // aside, which is removed should the swap be finished by another. On a failure every rename done
     // is undone and the source of the failed one is given back in `failed`; `failed` is empty when
-    // the journal could not be written, and nothing was renamed. Throws RTE::Exception naming the set,
-    // before anything is written, when the lock file of one of the sets holds a swap not yet finished.
+    // the journal could not be written, and nothing was renamed. Throws RTE::Exception, before
+    // anything is written, as SwapLock::refuseChange of the lock of one of the sets does.
     bool run(const std::vector<Step>& steps, const QString& aside, const Rename& rename, QString& failed);
     // Lets go of every lock.
     void release();
 
 private:
+    friend class SwapLock;
     void acquire(QStringList sets);
+    // Finishes the swaps whose journals the locks hold, or sets aside those that not every set holds.
+    void finishSwaps();
+    SwapLock* lockOf(const QString& set) const;
 
     std::vector<std::unique_ptr<SwapLock>> m_locks;
 };
@@ -271,12 +307,36 @@ public:
     static bool underWay(const QString& set);
 };
 
+// The reads of a set that run without its swap lock, where none could be held: a read stands when
+// the set's entries are the same before and after it, and the set was whole or lay so in the read
+// before too (a set is never whole in the middle of a swap, nor still in it for long). Reads that do
+// not stand are tried again after a pause; throws RTE::Exception naming the set when none stood
+// within SwapLockPatience.
+class UnlockedReads
+{
+public:
+    explicit UnlockedReads(const QString& set);
+
+    // The state of the set before a read.
+    SetState start();
+    // Whether the read since start() stands.
+    bool stands();
+
+private:
+    QString m_set;
+    std::chrono::steady_clock::time_point m_end;
+    std::chrono::microseconds m_pause{500};
+    SetState m_before;
+    std::optional<SetState> m_last;
+};
+
 // Reads the set whole, old or new should a swap replace it meanwhile: `read` runs first without a
 // lock when no swap is under way (its lock file is not there), and stands when the set is the same
 // set afterwards and was whole, or no swap began meanwhile (a set is never whole in the middle of a
 // swap). Otherwise, or when it threw and the set changed, it runs again under the set's swap lock,
-// held shared, which finishes a swap that was cut off first. `read` must be free to run twice. The
-// state of the set that a read sees goes to `seen`, when given, before the read runs.
+// held shared, which finishes a swap that was cut off first; where no lock can be held, it runs
+// until it stands as UnlockedReads says. `read` must be free to run more than once. The state of the
+// set that a read sees goes to `seen`, when given, before the read runs.
 template <class Read>
 auto ReadSetWhole(const QString& set, Read&& read, SetState* seen = nullptr)
 {
@@ -302,6 +362,22 @@ auto ReadSetWhole(const QString& set, Read&& read, SetState* seen = nullptr)
         }
     }
     const SwapLock shared(set, LockMode::Shared);
+    if (!shared.held()) {
+        UnlockedReads reads(set);
+        for (;;) {
+            const SetState before = reads.start();
+            if (seen != nullptr)
+                *seen = before;
+            try {
+                auto result = read();
+                if (reads.stands())
+                    return result;
+            } catch (...) {
+                if (reads.stands())
+                    throw;
+            }
+        }
+    }
     if (seen != nullptr)
         *seen = StateOfSet(set);
     return read();

@@ -3,6 +3,7 @@
 #include "Keel/OperatingSystem/PartFiles.h"
 
 #include "Keel/Exception.h"
+#include "Keel/OperatingSystem/SwapJournal.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,9 +18,13 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <mutex>
+#include <pwd.h>
+#include <set>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
+#include <thread>
 #include <tuple>
 #include <unistd.h>
 
@@ -193,11 +198,11 @@ bool HoldsJournal(const QString& lock)
 }
 
 // Removes the old sets that swaps put under discarded names and that nobody removes any more; called
-// under the set's swap lock.
+// under the set's swap lock. The log line of a swap that could not be finished names what stays.
 void RemoveDiscarded(const QString& target)
 {
-    const QString lock = PartPath(target, PartKind::Lock, 0);
-    const bool unfinished = HoldsJournal(lock);
+    if (HoldsJournal(PartPath(target, PartKind::Lock, 0)))
+        return;
     int free = 0;
     for (std::uint64_t number = 0; number < MostParts && free < DiscardedGap; ++number) {
         const QString path = PartPath(target, PartKind::Discarded, number);
@@ -206,11 +211,7 @@ void RemoveDiscarded(const QString& target)
             continue;
         }
         free = 0;
-        if (unfinished)
-            qCWarning(SetSwapLog).noquote()
-                << QStringLiteral("%1 is kept: the swap lock %2 of %3 holds a swap that was not finished")
-                       .arg(path, lock, target);
-        else if (Present(Native(path)))
+        if (Present(Native(path)))
             RemoveLeftover(path, true);
         else
             RemoveSetFile(path);
@@ -279,6 +280,7 @@ int AcquirePart(const QString& target, PartKind kind, QString& path, int& failur
     std::optional<SwapLock> swap;
     if (folder) {
         swap.emplace(target);
+        swap->refuseChange();
         RemoveDiscarded(target);
     }
     for (std::uint64_t number = 0; number < MostParts; ++number) {
@@ -594,147 +596,195 @@ QString SetKey(const QString& set)
     return QDir::cleanPath(QFileInfo(set).absoluteFilePath());
 }
 
-// The journal of a swap in its lock files: a header line "brindle-swap", the generation (1 for the
-// renames of the swap, 2 for those that undo a failed one), the number of renames done, the
-// swap's number and the journal's length in bytes, then a line per set ("S"), the old set put aside ("A") and rename ("M"), each path
-// as its bytes in percent encoding.
-struct Journal
-{
-    std::uint64_t id = 0;
-    int generation = 1;
-    std::uint64_t done = 0;
-    QStringList sets;
-    QString aside;
-    std::vector<SetSwap::Step> steps;
-};
-
-constexpr char JournalTag[] = "brindle-swap ";
-constexpr qsizetype TagLength = sizeof(JournalTag) - 1;
-constexpr qsizetype DoneDigits = 10;
-// Of fixed width, so that the header's size is known before the length is: a journal written over a
-// longer one and cut off before the file is cut to its size ends where its header says.
-constexpr qsizetype LengthDigits = 10;
-// Where the number of renames done lies, so that it is written in place after each rename.
-constexpr qsizetype DoneOffset = TagLength + 2;
-// A journal larger than this is no journal of this code.
-constexpr qint64 LargestJournal = qint64(64) << 20;
-
-QByteArray Encoded(const QString& path)
-{
-    return QFile::encodeName(path).toPercentEncoding("/");
-}
-
-QString Decoded(const QByteArray& text)
-{
-    return QFile::decodeName(QByteArray::fromPercentEncoding(text));
-}
-
-QByteArray DoneText(std::uint64_t done)
-{
-    return QByteArray::number(qulonglong(done)).rightJustified(DoneDigits, '0');
-}
-
-QByteArray JournalBytes(const Journal& journal)
-{
-    QByteArray body;
-    for (const QString& set : journal.sets)
-        body += "S " + Encoded(set) + '\n';
-    if (!journal.aside.isEmpty())
-        body += "A " + Encoded(journal.aside) + '\n';
-    for (const SetSwap::Step& step : journal.steps)
-        body += "M " + Encoded(step.from) + ' ' + Encoded(step.to) + '\n';
-    const QByteArray header = JournalTag + QByteArray::number(journal.generation) + ' ' + DoneText(journal.done) + ' '
-                              + QByteArray::number(qulonglong(journal.id), 16).rightJustified(16, '0') + ' ';
-    const qsizetype length = header.size() + LengthDigits + 1 + body.size();
-    return header + QByteArray::number(qlonglong(length)).rightJustified(LengthDigits, '0') + '\n' + body;
-}
-
 bool WriteAt(int handle, const QByteArray& bytes, off_t offset)
 {
     return ::pwrite(handle, bytes.constData(), std::size_t(bytes.size()), offset) == bytes.size();
 }
 
-// Whether the path is one of the set's entries, a part beside it, or lies in one of them: the only
-// entries that a journal may rename.
-bool WithinSet(const QString& path, const QString& set)
+// The user's name and number, or the number alone.
+QString UserName(uid_t user)
 {
-    const QString folder = QFileInfo(set).absolutePath();
-    const QString prefix = folder == QStringLiteral("/") ? folder : folder + QLatin1Char('/');
-    if (!path.startsWith(prefix))
-        return false;
-    const QString first = path.mid(prefix.size()).section(QLatin1Char('/'), 0, 0);
-    const QString name = QFileInfo(set).fileName();
-    return first == name || first.startsWith(name + QLatin1Char('.')) || IsPartName(first);
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    std::vector<char> buffer(16384);
+    if (::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr)
+        return QStringLiteral("%1 (%2)").arg(QString::fromLocal8Bit(found->pw_name)).arg(user);
+    return QString::number(user);
 }
 
-bool CleanAbsolute(const QString& path)
+// The entry as it lies, for log lines that are written once for the same entry and cause.
+QString Identity(const struct stat& status)
 {
-    return !path.isEmpty() && QDir::isAbsolutePath(path) && QDir::cleanPath(path) == path;
+    return QStringLiteral("%1:%2:%3.%4:%5")
+        .arg(status.st_dev)
+        .arg(status.st_ino)
+        .arg(status.st_ctim.tv_sec)
+        .arg(status.st_ctim.tv_nsec)
+        .arg(status.st_size);
 }
 
-// The journal in the lock file, when it holds one that the process wrote and that renames nothing
-// outside the sets it names, of which `set` is one.
-std::optional<Journal> ReadJournal(int handle, const QString& set)
+// Whether the line was not yet logged in the process under the key: the lock file, the entry as it
+// lies and the cause. A process that opens a set again and again logs what it meets there once.
+bool FirstTime(const QString& key)
 {
-    struct stat status {};
-    if (::fstat(handle, &status) != 0 || status.st_size == 0)
-        return std::nullopt;
-    const auto refuse = [&](const char* why) -> std::optional<Journal> {
-        qCWarning(SetSwapLog).noquote()
-            << QStringLiteral("The swap lock of %1 holds no journal of a swap that can be finished (%2)")
-                   .arg(set, QLatin1String(why));
-        return std::nullopt;
-    };
-    if (status.st_uid != ::geteuid())
-        return refuse("another user's file");
-    if (status.st_size > LargestJournal)
-        return refuse("too large");
-    QByteArray bytes(qsizetype(status.st_size), Qt::Uninitialized);
-    if (::pread(handle, bytes.data(), std::size_t(bytes.size()), 0) != bytes.size())
-        return refuse("unreadable");
-    const QList<QByteArray> header = bytes.left(bytes.indexOf('\n')).mid(TagLength).split(' ');
-    Journal journal;
-    qlonglong length = 0;
-    bool numbers = header.size() == 4;
-    if (numbers) {
-        bool done = false;
-        bool id = false;
-        bool counted = false;
-        journal.generation = header[0].toInt();
-        journal.done = header[1].toULongLong(&done);
-        journal.id = header[2].toULongLong(&id, 16);
-        length = header[3].toLongLong(&counted);
-        numbers = done && id && counted && (journal.generation == 1 || journal.generation == 2);
+    static std::mutex mutex;
+    static std::set<QString> logged;
+    const std::lock_guard lock(mutex);
+    // A long-running process forgets what it logged rather than grow.
+    if (logged.size() > 1024)
+        logged.clear();
+    return logged.insert(key).second;
+}
+
+void WarnOnce(const QString& key, const QString& line)
+{
+    if (FirstTime(key))
+        qCWarning(SetSwapLog).noquote() << line;
+}
+
+// Whether only the process's own user may open the lock file: then no other user's process can hold it.
+bool OnlyOwnUserOpens(const struct stat& status)
+{
+    return status.st_uid == ::geteuid() && (status.st_mode & 077) == 0 && status.st_nlink == 1;
+}
+
+// The lock files (device and node) that kept the process waiting for all of SwapLockPatience: while
+// one stays, it is tried once, not waited for again.
+struct Waited
+{
+    std::mutex mutex;
+    std::set<std::pair<dev_t, ino_t>> files;
+};
+
+Waited& WaitedFiles()
+{
+    static Waited waited;
+    return waited;
+}
+
+enum class Wait { Held, TimedOut, Unavailable };
+
+Wait WaitForLock(int handle, LockMode mode, const struct stat& status)
+{
+    const int operation = mode == LockMode::Shared ? LOCK_SH : LOCK_EX;
+    if (OnlyOwnUserOpens(status)) {
+        int locked;
+        do
+            locked = ::flock(handle, operation);
+        while (locked != 0 && errno == EINTR);
+        // A file system without locks holds nothing: the file stays for the next store, which finds it again.
+        return locked == 0 ? Wait::Held : Wait::Unavailable;
     }
-    // What lies beyond the journal's length is what is left of a longer one that it was written over.
-    if (!bytes.startsWith(JournalTag) || !numbers || length <= 0 || length > bytes.size()
-        || bytes.at(qsizetype(length) - 1) != '\n')
-        return refuse("damaged");
-    bytes.truncate(qsizetype(length));
-    const QList<QByteArray> lines = bytes.split('\n');
-    for (qsizetype i = 1; i + 1 < lines.size(); ++i) {
-        const QList<QByteArray> fields = lines[i].split(' ');
-        if (fields.size() == 2 && fields[0] == "S")
-            journal.sets << Decoded(fields[1]);
-        else if (fields.size() == 2 && fields[0] == "A")
-            journal.aside = Decoded(fields[1]);
-        else if (fields.size() == 3 && fields[0] == "M")
-            journal.steps.push_back({Decoded(fields[1]), Decoded(fields[2])});
-        else
-            return refuse("damaged");
+    Waited& waited = WaitedFiles();
+    const std::pair<dev_t, ino_t> file{status.st_dev, status.st_ino};
+    bool spent;
+    {
+        const std::lock_guard lock(waited.mutex);
+        spent = waited.files.count(file) != 0;
     }
-    if (!journal.sets.contains(SetKey(set)) || journal.done > journal.steps.size())
-        return refuse("of other sets");
-    const auto confined = [&](const QString& path) {
-        return CleanAbsolute(path) && std::any_of(journal.sets.begin(), journal.sets.end(), [&](const QString& owner) {
-                   return CleanAbsolute(owner) && WithinSet(path, owner);
-               });
-    };
-    if ((!journal.aside.isEmpty() && !confined(journal.aside))
-        || !std::all_of(journal.steps.begin(), journal.steps.end(),
-                        [&](const SetSwap::Step& step) { return confined(step.from) && confined(step.to); }))
-        return refuse("renames outside its sets");
-    return journal;
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point end = Clock::now() + (spent ? Clock::duration::zero() : Clock::duration(SwapLockPatience));
+    std::chrono::microseconds pause(100);
+    for (;;) {
+        if (::flock(handle, operation | LOCK_NB) == 0) {
+            if (spent) {
+                const std::lock_guard lock(waited.mutex);
+                waited.files.erase(file);
+            }
+            return Wait::Held;
+        }
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return Wait::Unavailable;
+        const Clock::time_point now = Clock::now();
+        if (now >= end) {
+            const std::lock_guard lock(waited.mutex);
+            if (waited.files.size() > 1024)
+                waited.files.clear();
+            waited.files.insert(file);
+            return Wait::TimedOut;
+        }
+        std::this_thread::sleep_for(std::min<Clock::duration>(pause, end - now));
+        pause = std::min(pause * 2, std::chrono::microseconds(10000));
+    }
+}
+
+// What lies where the lock file of a set belongs.
+enum class LockEntry { File, Other, Gone, Unavailable };
+
+// Opens the lock file in the folder, made there when there is none: a regular file, neither followed
+// where it is a link nor opened where it is anything else (a device may answer its opening).
+LockEntry OpenLockFile(int folder, const QByteArray& name, int& handle, struct stat& status)
+{
+    handle = ::openat(folder, name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (handle < 0 && errno == EEXIST) {
+        if (::fstatat(folder, name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+            return errno == ENOENT ? LockEntry::Gone : LockEntry::Unavailable;
+        if (!S_ISREG(status.st_mode))
+            return LockEntry::Other;
+        handle = ::openat(folder, name.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (handle < 0)
+            return errno == ENOENT || errno == ELOOP ? LockEntry::Gone : LockEntry::Unavailable;
+    }
+    if (handle < 0)
+        return LockEntry::Unavailable;
+    if (::fstat(handle, &status) != 0 || !S_ISREG(status.st_mode)) {
+        Close(handle);
+        return LockEntry::Gone;
+    }
+    return LockEntry::File;
+}
+
+// Whether the open lock file is still the entry of that name in the folder.
+bool StillIn(int handle, int folder, const QByteArray& name)
+{
+    struct stat own {};
+    struct stat there {};
+    return ::fstat(handle, &own) == 0 && own.st_nlink > 0
+           && ::fstatat(folder, name.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0 && own.st_dev == there.st_dev
+           && own.st_ino == there.st_ino;
+}
+
+QString KindOf(const struct stat& status)
+{
+    if (S_ISLNK(status.st_mode))
+        return QStringLiteral("a link");
+    if (S_ISDIR(status.st_mode))
+        return QStringLiteral("a folder");
+    if (S_ISFIFO(status.st_mode))
+        return QStringLiteral("a pipe");
+    if (S_ISSOCK(status.st_mode))
+        return QStringLiteral("a socket");
+    return QStringLiteral("a device");
+}
+
+// What the lock file of the set holds, once it is locked: nothing, a journal to follow, or what is
+// set aside, with the cause. A journal is one to follow only where the lock files of every set that
+// it names hold it as well.
+struct LockContent
+{
+    std::optional<SwapJournal> journal;
+    QString cause;
+};
+
+LockContent Inspect(int handle, const QString& key)
+{
+    SwapJournalReading reading = ReadSwapJournal(handle, key);
+    if (!reading.journal)
+        return {std::nullopt, reading.refusal};
+    for (const QString& set : std::as_const(reading.journal->sets))
+        if (set != key && SwapJournalIdOf(set) != reading.journal->id)
+            return {std::nullopt, QStringLiteral("it names %1, whose swap lock does not hold it").arg(set)};
+    return {std::move(reading.journal), QString()};
+}
+
+// What a store that meets a journal that could not be finished is told.
+QString UnfinishedRefusal(const QString& set, const QString& lock, const QString& why, const QString& aside)
+{
+    const QString old = aside.isEmpty() ? QString() : QStringLiteral(" (its old set lies aside at %1)").arg(aside);
+    return QStringLiteral("The set %1 can't be changed: its swap lock %2 holds the journal of a swap that was cut off "
+                          "and could not be finished (%3), so the set's entries stay as that swap left them%4. Once "
+                          "the cause is mended, the next open of the set finishes the swap; to give it up, remove %2.")
+        .arg(set, lock, why, old);
 }
 
 } // namespace
@@ -754,6 +804,76 @@ SwapLock::SwapLock(const QString& target, LockMode mode, Raw) : m_target(target)
     acquire(false);
 }
 
+int SwapLock::take()
+{
+    const QByteArray name = Native(QFileInfo(m_path).fileName());
+    for (;;) {
+        int handle = -1;
+        struct stat status {};
+        switch (OpenLockFile(m_folder, name, handle, status)) {
+        case LockEntry::Gone:
+            continue;
+        case LockEntry::Unavailable:
+            return -1;
+        case LockEntry::Other: {
+            // What a reader meets and what a store does about it are a line each.
+            const QString key = m_path + (m_mode == LockMode::Shared ? QStringLiteral(" other, read ")
+                                                                     : QStringLiteral(" other, stored "))
+                                + Identity(status);
+            if (m_mode == LockMode::Shared) {
+                WarnOnce(key, QStringLiteral("%1, where the swap lock of %2 belongs, is %3, no lock file: the set is "
+                                             "read without the lock")
+                                  .arg(m_path, m_target, KindOf(status)));
+                return -1;
+            }
+            if (::unlinkat(m_folder, name.constData(), S_ISDIR(status.st_mode) ? AT_REMOVEDIR : 0) == 0) {
+                WarnOnce(key, QStringLiteral("%1, where the swap lock of %2 belongs, was %3, no lock file: it was "
+                                             "removed")
+                                  .arg(m_path, m_target, KindOf(status)));
+                continue;
+            }
+            m_refusal = QStringLiteral("The set %1 can't be changed: %2, where its swap lock belongs, is %3, no lock "
+                                       "file, and this process may not remove it. Remove %2.")
+                            .arg(m_target, m_path, KindOf(status));
+            WarnOnce(key, m_refusal);
+            return -1;
+        }
+        case LockEntry::File:
+            break;
+        }
+        const Wait wait = WaitForLock(handle, m_mode, status);
+        if (wait == Wait::TimedOut) {
+            const QString user = UserName(status.st_uid);
+            const QString seconds = QString::number(SwapLockPatience.count());
+            const QString key = m_path
+                                + (m_mode == LockMode::Shared ? QStringLiteral(" held, read ")
+                                                              : QStringLiteral(" held, stored "))
+                                + Identity(status);
+            if (m_mode == LockMode::Shared) {
+                WarnOnce(key, QStringLiteral("The swap lock %1 of %2, a file of the user %3, is held by another "
+                                             "process for more than %4 s: the set is read without it")
+                                  .arg(m_path, m_target, user, seconds));
+            } else {
+                m_refusal = QStringLiteral("The set %1 can't be changed now: its swap lock %2, a file of the user %3, "
+                                           "is held by another process for more than %4 s. Should no program of that "
+                                           "user be changing the set, remove %2.")
+                                .arg(m_target, m_path, user, seconds);
+                WarnOnce(key, m_refusal);
+            }
+        }
+        if (wait != Wait::Held) {
+            Close(handle);
+            return -1;
+        }
+        // The holder before removed the file it held: this one is no longer the lock of the set.
+        if (!StillIn(handle, m_folder, name)) {
+            Close(handle);
+            continue;
+        }
+        return handle;
+    }
+}
+
 void SwapLock::acquire(bool finishCutOffSwaps)
 {
     m_path = PartPath(m_target, PartKind::Lock, 0);
@@ -761,34 +881,65 @@ void SwapLock::acquire(bool finishCutOffSwaps)
         m_again = true;
         return;
     }
-    const QByteArray native = Native(m_path);
-    bool finishing = finishCutOffSwaps;
+    m_folder = ::open(Native(QFileInfo(m_path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (m_folder < 0)
+        return;
+    const QString key = SetKey(m_target);
+    const QByteArray name = Native(QFileInfo(m_path).fileName());
+    // The swaps that this lock tried to finish, and why the last one was not finished.
+    std::optional<std::uint64_t> attempted;
+    int attempts = 0;
+    QString unfinished;
     for (;;) {
-        int handle = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        int handle = take();
         if (handle < 0)
             return;
-        int locked;
-        do
-            locked = ::flock(handle, m_mode == LockMode::Shared ? LOCK_SH : LOCK_EX);
-        while (locked != 0 && errno == EINTR);
-        if (locked != 0) {
-            // A file system without locks: the file stays for the next store, which finds it again.
-            Close(handle);
-            return;
-        }
-        // The holder before removed the file it held: this one is no longer the lock of the set.
-        if (!StillAt(handle, native)) {
-            Close(handle);
-            continue;
-        }
-        // A swap that its holder left half-way is finished under the locks of all its sets, once;
-        // should that fail, the lock is taken as it is.
-        if (finishing) {
-            if (const std::optional<Journal> journal = ReadJournal(handle, m_target)) {
+        struct stat status {};
+        ::fstat(handle, &status);
+        LockContent content = Inspect(handle, key);
+        if (content.journal) {
+            // A swap that its holder left half-way is finished under the locks of all its sets; should
+            // that fail, the lock is taken as it is.
+            if (finishCutOffSwaps && attempted != content.journal->id && attempts < 3) {
                 Close(handle);
-                finishing = false;
-                const SetSwap finished(journal->sets + QStringList{SetKey(m_target)});
+                attempted = content.journal->id;
+                ++attempts;
+                const SetSwap finished(QStringList{key});
+                const SwapLock* own = finished.lockOf(key);
+                unfinished = own != nullptr ? own->m_refusal : QString();
                 continue;
+            }
+            if (!finishCutOffSwaps)
+                m_journal = std::make_unique<SwapJournal>(std::move(*content.journal));
+            else if (!unfinished.isEmpty() && attempted == content.journal->id)
+                m_refusal = unfinished;
+            else
+                m_refusal = UnfinishedRefusal(m_target, m_path, QStringLiteral("see the log"), content.journal->aside);
+        } else if (!content.cause.isEmpty()) {
+            const QString logged = m_path
+                                   + (m_mode == LockMode::Shared ? QStringLiteral(" aside, read ")
+                                                                 : QStringLiteral(" aside, stored "))
+                                   + content.cause + QLatin1Char(' ') + Identity(status);
+            const QString what = QStringLiteral("The swap lock %1 of %2 holds no journal that is followed (%3)")
+                                     .arg(m_path, m_target, content.cause);
+            if (m_mode == LockMode::Shared) {
+                WarnOnce(logged, what + QStringLiteral(": it is ignored"));
+            } else if (status.st_uid == ::geteuid()) {
+                // An exclusive holder sets it aside: what it held is no swap to finish.
+                ::ftruncate(handle, 0);
+                WarnOnce(logged, what + QStringLiteral(": it was emptied"));
+            } else if (::unlinkat(m_folder, name.constData(), 0) == 0) {
+                WarnOnce(logged, what + QStringLiteral(": it was removed"));
+                Close(handle);
+                continue;
+            } else {
+                m_refusal = QStringLiteral("The set %1 can't be changed: its swap lock %2, a file of the user %3, "
+                                           "holds no journal that is followed (%4), and this process may not remove "
+                                           "it. Remove %2.")
+                                .arg(m_target, m_path, UserName(status.st_uid), content.cause);
+                WarnOnce(logged, m_refusal);
+                Close(handle);
+                return;
             }
         }
         m_handle = handle;
@@ -802,21 +953,29 @@ SwapLock::~SwapLock()
     release();
 }
 
+void SwapLock::refuseChange() const
+{
+    if (!m_refusal.isEmpty())
+        RTE_THROW(Exception, m_refusal);
+}
+
 void SwapLock::release()
 {
     if (m_again) {
         m_again = false;
         return;
     }
-    if (m_handle < 0)
-        return;
-    heldLocks.erase(std::find(heldLocks.begin(), heldLocks.end(), m_path));
-    // The last holder removes the file, unless it holds the journal of a swap still to be finished.
-    struct stat status {};
-    if ((m_mode == LockMode::Exclusive || TryLock(m_handle) == Lock::Held) && ::fstat(m_handle, &status) == 0
-        && status.st_size == 0 && StillAt(status, Native(m_path)))
-        ::unlink(Native(m_path).constData());
-    Close(m_handle);
+    if (m_handle >= 0) {
+        heldLocks.erase(std::find(heldLocks.begin(), heldLocks.end(), m_path));
+        // The last holder removes the file, unless it holds the journal of a swap still to be finished.
+        const QByteArray name = Native(QFileInfo(m_path).fileName());
+        struct stat status {};
+        if ((m_mode == LockMode::Exclusive || TryLock(m_handle) == Lock::Held) && ::fstat(m_handle, &status) == 0
+            && status.st_size == 0 && StillIn(m_handle, m_folder, name))
+            ::unlinkat(m_folder, name.constData(), 0);
+        Close(m_handle);
+    }
+    Close(m_folder);
 }
 
 SetSwap::SetSwap(const QStringList& sets)
@@ -835,6 +994,14 @@ void SetSwap::release()
         m_locks.pop_back();
 }
 
+SwapLock* SetSwap::lockOf(const QString& set) const
+{
+    for (const std::unique_ptr<SwapLock>& lock : m_locks)
+        if (lock->m_target == set)
+            return lock.get();
+    return nullptr;
+}
+
 void SetSwap::acquire(QStringList sets)
 {
     for (;;) {
@@ -846,57 +1013,17 @@ void SetSwap::acquire(QStringList sets)
         release();
         for (const QString& set : std::as_const(sets))
             m_locks.push_back(std::unique_ptr<SwapLock>(new SwapLock(set, LockMode::Exclusive, SwapLock::Raw{})));
-        std::vector<std::pair<Journal, std::size_t>> journals;
         bool wider = false;
-        for (std::size_t i = 0; i < m_locks.size(); ++i) {
-            if (m_locks[i]->m_handle < 0)
-                continue;
-            if (std::optional<Journal> journal = ReadJournal(m_locks[i]->m_handle, m_locks[i]->m_target)) {
-                for (const QString& set : std::as_const(journal->sets))
+        for (const std::unique_ptr<SwapLock>& lock : m_locks)
+            if (lock->m_journal)
+                for (const QString& set : std::as_const(lock->m_journal->sets))
                     if (!sets.contains(set)) {
                         sets << set;
                         wider = true;
                     }
-                journals.emplace_back(std::move(*journal), i);
-            }
-        }
         if (wider)
             continue;
-        // Of the copies of one swap's journal, the latest generation that went furthest counts.
-        std::sort(journals.begin(), journals.end(), [](const auto& a, const auto& b) {
-            return std::tie(a.first.id, b.first.generation, b.first.done)
-                   < std::tie(b.first.id, a.first.generation, a.first.done);
-        });
-        for (std::size_t first = 0; first < journals.size();) {
-            const Journal& journal = journals[first].first;
-            std::size_t end = first;
-            while (end < journals.size() && journals[end].first.id == journal.id)
-                ++end;
-            qCWarning(SetSwapLog).noquote()
-                << QStringLiteral("Finishing a swap of %1 that was cut off after %2 of its %3 renames")
-                       .arg(journal.sets.join(QStringLiteral(", ")))
-                       .arg(journal.done)
-                       .arg(journal.steps.size());
-            bool finished = true;
-            for (std::size_t k = std::size_t(journal.done); k < journal.steps.size() && finished; ++k) {
-                const QByteArray from = Native(journal.steps[k].from);
-                const QByteArray to = Native(journal.steps[k].to);
-                if (Present(from) && !Present(to) && ::rename(from.constData(), to.constData()) != 0) {
-                    qCCritical(SetSwapLog).noquote() << QStringLiteral("%1 could not be renamed to %2: %3")
-                                                            .arg(journal.steps[k].from, journal.steps[k].to,
-                                                                 qt_error_string(errno));
-                    finished = false;
-                }
-            }
-            if (finished) {
-                for (std::size_t copy = first; copy < end; ++copy)
-                    ::ftruncate(m_locks[journals[copy].second]->m_handle, 0);
-                if (!journal.aside.isEmpty() && !DiscardedSet(journal.aside).remove())
-                    qCWarning(SetSwapLog).noquote()
-                        << QStringLiteral("The replaced set %1 could not be removed").arg(journal.aside);
-            }
-            first = end;
-        }
+        finishSwaps();
         // What removals of old sets that were cut off left goes with the next swap of the set.
         for (const QString& set : std::as_const(sets))
             RemoveDiscarded(set);
@@ -904,13 +1031,102 @@ void SetSwap::acquire(QStringList sets)
     }
 }
 
+void SetSwap::finishSwaps()
+{
+    std::vector<SwapLock*> holders;
+    for (const std::unique_ptr<SwapLock>& lock : m_locks)
+        if (lock->m_journal)
+            holders.push_back(lock.get());
+    // Of the copies of one swap's journal, the latest generation that went furthest counts.
+    std::sort(holders.begin(), holders.end(), [](const SwapLock* a, const SwapLock* b) {
+        return std::tie(a->m_journal->id, b->m_journal->generation, b->m_journal->done)
+               < std::tie(b->m_journal->id, a->m_journal->generation, a->m_journal->done);
+    });
+    for (std::size_t first = 0; first < holders.size();) {
+        std::size_t end = first;
+        while (end < holders.size() && holders[end]->m_journal->id == holders[first]->m_journal->id)
+            ++end;
+        const std::vector<SwapLock*> copies(holders.begin() + std::ptrdiff_t(first),
+                                            holders.begin() + std::ptrdiff_t(end));
+        first = end;
+        const SwapJournal journal = *copies.front()->m_journal;
+        const QString sets = journal.sets.join(QStringLiteral(", "));
+        // Every set that a copy names holds one, or the swap was finished, never began, or is none.
+        bool held = true;
+        bool whole = true;
+        for (const SwapLock* copy : copies)
+            for (const QString& set : std::as_const(copy->m_journal->sets)) {
+                const SwapLock* lock = lockOf(set);
+                held = held && lock != nullptr && lock->m_handle >= 0;
+                whole = whole && lock != nullptr && lock->m_journal && lock->m_journal->id == journal.id;
+            }
+        if (held && !whole) {
+            for (SwapLock* copy : copies) {
+                WarnOnce(copy->m_path + QStringLiteral(" apart %1").arg(journal.id),
+                         QStringLiteral("The swap lock %1 of %2 holds the journal of a swap of %3 that not every one "
+                                        "of those sets holds: it is not followed, and was emptied")
+                             .arg(copy->m_path, copy->m_target, sets));
+                ::ftruncate(copy->m_handle, 0);
+                copy->m_journal.reset();
+            }
+            continue;
+        }
+        QString failure;
+        if (!held) {
+            failure = QStringLiteral("not every swap lock of %1 could be taken").arg(sets);
+        } else {
+            const SwapEntries entries(journal.sets);
+            for (std::size_t k = std::size_t(journal.done); k < journal.steps.size() && failure.isEmpty(); ++k) {
+                const SetSwap::Step& step = journal.steps[k];
+                const std::optional<SwapEntry> from = entries.find(step.from);
+                const std::optional<SwapEntry> to = entries.find(step.to);
+                QString why;
+                if (!from || !to)
+                    failure = QStringLiteral("%1 or %2 is no entry of its sets").arg(step.from, step.to);
+                else if (RenameSwapEntry(lockOf(journal.sets[from->set])->m_folder, from->names,
+                                         lockOf(journal.sets[to->set])->m_folder, to->names, why)
+                         == SwapRename::Failed)
+                    failure = QStringLiteral("%1 could not be renamed to %2: %3").arg(step.from, step.to, why);
+            }
+        }
+        const QString cutOff = QStringLiteral("a swap of %1 that was cut off after %2 of its %3 renames")
+                                   .arg(sets)
+                                   .arg(journal.done)
+                                   .arg(journal.steps.size());
+        if (!failure.isEmpty()) {
+            for (SwapLock* copy : copies)
+                copy->m_refusal = UnfinishedRefusal(copy->m_target, copy->m_path, failure, journal.aside);
+            const QString kept = journal.aside.isEmpty()
+                                     ? QString()
+                                     : QStringLiteral(", and the old set that it put aside at %1").arg(journal.aside);
+            const QString line =
+                QStringLiteral("Can't finish %1: %2; its journal stays in the swap locks of those sets%3")
+                    .arg(cutOff, failure, kept);
+            if (FirstTime(copies.front()->m_path + QStringLiteral(" unfinished ") + line))
+                qCCritical(SetSwapLog).noquote() << line;
+            continue;
+        }
+        qCWarning(SetSwapLog).noquote() << QStringLiteral("Finishing %1").arg(cutOff);
+        for (SwapLock* copy : copies) {
+            ::ftruncate(copy->m_handle, 0);
+            copy->m_journal.reset();
+        }
+        if (!journal.aside.isEmpty() && !DiscardedSet(journal.aside).remove())
+            qCWarning(SetSwapLog).noquote()
+                << QStringLiteral("The replaced set %1 could not be removed").arg(journal.aside);
+    }
+}
+
 bool SetSwap::run(const std::vector<Step>& steps, const QString& aside, const Rename& rename, QString& failed)
 {
+    // The journal of a swap that was not finished is what finishes it: no other swap writes over it.
+    for (const std::unique_ptr<SwapLock>& lock : m_locks)
+        lock->refuseChange();
     std::vector<int> journals;
     for (const std::unique_ptr<SwapLock>& lock : m_locks)
         if (lock->m_handle >= 0)
             journals.push_back(lock->m_handle);
-    Journal journal;
+    SwapJournal journal;
     journal.id = QRandomGenerator::system()->generate64();
     journal.aside = aside.isEmpty() ? aside : SetKey(aside);
     for (const Step& step : steps)
@@ -918,7 +1134,7 @@ bool SetSwap::run(const std::vector<Step>& steps, const QString& aside, const Re
     for (const std::unique_ptr<SwapLock>& lock : m_locks)
         journal.sets << SetKey(lock->m_target);
     const auto write = [&] {
-        const QByteArray bytes = JournalBytes(journal);
+        const QByteArray bytes = SwapJournalBytes(journal);
         return std::all_of(journals.begin(), journals.end(), [&](int handle) {
             return WriteAt(handle, bytes, 0) && ::ftruncate(handle, off_t(bytes.size())) == 0;
         });
@@ -930,14 +1146,8 @@ bool SetSwap::run(const std::vector<Step>& steps, const QString& aside, const Re
     const auto count = [&](std::uint64_t done) {
         journal.done = done;
         for (const int handle : journals)
-            WriteAt(handle, DoneText(done), DoneOffset);
+            WriteAt(handle, SwapJournalDoneText(done), SwapJournalDoneOffset);
     };
-    // The journal of a swap that was not finished is what finishes it: no other swap writes over it.
-    for (const std::unique_ptr<SwapLock>& lock : m_locks)
-        if (lock->m_handle >= 0 && HoldsJournal(lock->m_path))
-            RTE_THROW(Exception, QStringLiteral("Can't swap the set %1: its swap lock %2 holds a swap that was not "
-                                                "finished, whose entries stay as they lie until it is")
-                                     .arg(lock->m_target, lock->m_path));
     // A swap that could not be recorded could not be finished after a kill: it does not start.
     if (!write()) {
         clear();
@@ -977,6 +1187,34 @@ bool SetSwap::run(const std::vector<Step>& steps, const QString& aside, const Re
     }
     clear();
     return true;
+}
+
+UnlockedReads::UnlockedReads(const QString& set)
+    : m_set(set), m_end(std::chrono::steady_clock::now() + SwapLockPatience)
+{
+}
+
+SetState UnlockedReads::start()
+{
+    m_before = StateOfSet(m_set);
+    return m_before;
+}
+
+bool UnlockedReads::stands()
+{
+    const SetState after = StateOfSet(m_set);
+    if (after == m_before && (m_before.whole() || m_last == m_before))
+        return true;
+    m_last = after;
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= m_end)
+        RTE_THROW(Exception, QStringLiteral("The set %1 was not read: without its swap lock, no read of it stood, as "
+                                            "its entries changed or lay as in the middle of a swap for %2 s")
+                                 .arg(m_set)
+                                 .arg(SwapLockPatience.count()));
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(m_pause, m_end - now));
+    m_pause = std::min(m_pause * 2, std::chrono::microseconds(50000));
+    return false;
 }
 
 } // namespace RTE::FileSystem

@@ -18,6 +18,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -192,46 +193,56 @@ TEST(SetSwap, AFailedSwapCutOffWhileItPutsBackIsPutBack)
     }
 }
 
-// An old set that a swap put under a discarded name stays there while its swap is not finished:
-// neither a swap nor a store of the set removes it when the journal of the swap that put it there is
-// refused, a log line names it, and no other swap of the set starts over that journal.
+// An old set that a swap put under a discarded name stays there while its swap is not finished: when
+// a rename of its journal cannot be done (here the folder that it renames into is gone), a reader
+// goes on with the set as the swap left it, and neither a swap nor a store of the set starts over the
+// journal or removes the old set; they fail at once, naming the lock file and saying what to do. The
+// cause is logged once, naming the old set, however often the set is met.
 TEST(SetSwap, AnOldSetAsideStaysWhileItsSwapIsUnfinished)
 {
     QTemporaryDir dir;
     const QString target = dir.filePath(QStringLiteral("T"));
-    const QString outside = dir.filePath(QStringLiteral("notes"));
     const QString set = QStringLiteral(".set");
     WriteSet(target, "old");
-    QDir().mkpath(outside);
     const QString discarded = FS::DiscardedPath(target);
+    const QString lock = FS::PartPath(target, FS::PartKind::Lock, 0);
     ASSERT_TRUE(StoreTest::CutOffAt(2, [&] {
         FS::SetSwap swap({target});
         QString failed;
-        swap.run({{target, discarded}, {target + set, discarded + set}, {outside, dir.filePath(QStringLiteral("moved"))}},
+        swap.run({{target, discarded},
+                  {target + set, discarded + set},
+                  {discarded + QStringLiteral("/data.bin"), target + QStringLiteral("/gone/data.bin")}},
                  discarded, &PlainRename, failed);
     })) << "the swap was not cut off";
-    const QByteArray journal = FileTest::read(FS::PartPath(target, FS::PartKind::Lock, 0));
+    const QByteArray journal = FileTest::read(lock);
     ASSERT_FALSE(journal.isEmpty());
     const StoreTest::SwapLog log;
-    {
-        FS::SetSwap swap({target});
-        WriteSet(target, "newer");
-        QString failed;
-        try {
-            swap.run({{target, FS::DiscardedPath(target)}}, QString(), &PlainRename, failed);
-            ADD_FAILURE() << "a swap started over the journal of an unfinished one";
-        } catch (const RTE::Exception& e) {
-            EXPECT_TRUE(e.message().contains(target)) << e.message().toStdString();
-        }
+    for (int reads = 0; reads < 2; ++reads) {
+        const FS::SwapLock reader(target, FS::LockMode::Shared);
+        EXPECT_TRUE(reader.held());
     }
-    { const FS::PartFolder part(target); }
+    WriteSet(target, "newer");
+    const auto refusedNamingTheLock = [&](const std::function<void()>& change) {
+        try {
+            change();
+            ADD_FAILURE() << "a change started over the journal of an unfinished swap";
+        } catch (const RTE::Exception& e) {
+            EXPECT_TRUE(e.message().contains(target) && e.message().contains(lock) && e.message().contains("remove"))
+                << e.message().toStdString();
+        }
+    };
+    refusedNamingTheLock([&] {
+        FS::SetSwap swap({target});
+        QString failed;
+        swap.run({{target, FS::DiscardedPath(target)}}, QString(), &PlainRename, failed);
+    });
+    refusedNamingTheLock([&] { const FS::PartFolder part(target); });
     EXPECT_EQ(FileTest::read(discarded + QStringLiteral("/data.bin")), "old");
     EXPECT_EQ(FileTest::read(discarded + set), "old set");
     EXPECT_EQ(FileTest::read(target + QStringLiteral("/data.bin")), "newer");
-    EXPECT_EQ(FileTest::read(FS::PartPath(target, FS::PartKind::Lock, 0)), journal);
-    const QStringList lines = log.lines();
-    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString& line) { return line.contains(discarded); }))
-        << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(FileTest::read(lock), journal);
+    ASSERT_EQ(log.lines().size(), 1) << log.lines().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(log.lines().front().contains(discarded)) << log.lines().front().toStdString();
 }
 
 // A failed swap whose putting back fails as well keeps the journal of the putting back, which the
@@ -353,6 +364,77 @@ TEST(SetSwap, AJournalIsFollowedOnlyWithinItsSetsAndFromItsUser)
     { const FS::SwapLock reader(target, FS::LockMode::Shared); }
     EXPECT_FALSE(QFileInfo::exists(target));
     EXPECT_FALSE(QFileInfo::exists(discarded));
+}
+
+// A rename of a cut-off swap whose source is gone (here with the folder it lay in) is passed over as
+// done: the swap is finished with the renames that are left, and the lock file is free again.
+TEST(SetSwap, RenamesWhoseSourceIsGoneArePassed)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("T"));
+    const QString part = FS::PartPath(target, FS::PartKind::Set, 0);
+    const QString set = QStringLiteral(".set");
+    WriteSet(target, "old");
+    WriteSet(part, "new");
+    const QString discarded = FS::DiscardedPath(target);
+    ASSERT_TRUE(StoreTest::CutOffAt(0, [&] {
+        FS::SetSwap swap({target});
+        QString failed;
+        swap.run({{target, discarded},
+                  {target + set, discarded + set},
+                  {part + QStringLiteral("/sub/gone"), target + QStringLiteral("/gone")},
+                  {part, target},
+                  {part + set, target + set}},
+                 discarded, &PlainRename, failed);
+    })) << "the swap was not cut off";
+    const StoreTest::SwapLog log;
+    { const FS::SwapLock reader(target, FS::LockMode::Shared); }
+    ASSERT_EQ(log.lines().size(), 1);
+    EXPECT_TRUE(log.lines().front().startsWith(QStringLiteral("Finishing"))) << log.lines().front().toStdString();
+    EXPECT_EQ(FileTest::digest(dir.path()),
+              StoreTest::Sorted({QStringLiteral("T/"), QStringLiteral("T/data.bin ") + Sha1("new"),
+                                 QStringLiteral("T.set ") + Sha1("new set")}));
+}
+
+// A swap of two sets clears the copies of its journal one after the other once it is done: a kill
+// between them leaves a copy in one lock file only. That journal is of a swap that was finished (or,
+// cut off before its first rename, never began), so it is not followed: a reader leaves the sets as
+// they are, and the next swap of the set empties the lock file and goes on.
+TEST(SetSwap, AJournalThatAnotherOfItsSetsNoLongerHoldsIsNotFollowed)
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("S"));
+    const QString target = dir.filePath(QStringLiteral("T"));
+    const QString set = QStringLiteral(".set");
+    WriteSet(source, "new");
+    journalOf = FS::PartPath(source, FS::PartKind::Lock, 0);
+    journalCopy = dir.filePath(QStringLiteral("journal"));
+    ASSERT_FALSE(StoreTest::CutOffAt(StoreTest::NoSwapStep, [&] {
+        FS::SetSwapStepHook(&CopyJournalAtStep);
+        FS::SetSwap swap({source, target});
+        QString failed;
+        swap.run({{source, target}, {source + set, target + set}}, QString(), &PlainRename, failed);
+    })) << "the swap was cut off";
+    const QByteArray journal = FileTest::read(journalCopy);
+    QDir().remove(journalCopy);
+    ASSERT_FALSE(journal.isEmpty());
+    FileTest::write(journalOf, journal);
+    const QStringList done = FileTest::digest(dir.path());
+    const StoreTest::SwapLog log;
+    { const FS::SwapLock reader(target, FS::LockMode::Shared); }
+    { const FS::SwapLock reader(source, FS::LockMode::Shared); }
+    EXPECT_EQ(FileTest::digest(dir.path()), done);
+    EXPECT_EQ(log.lines().size(), 1) << log.lines().join(QLatin1Char('\n')).toStdString();
+    WriteSet(source, "newer");
+    {
+        FS::SetSwap swap({source});
+        QString failed;
+        const QString moved = dir.filePath(QStringLiteral("U"));
+        EXPECT_TRUE(swap.run({{source, moved}, {source + set, moved + set}}, QString(), &PlainRename, failed));
+    }
+    EXPECT_EQ(FileTest::read(dir.filePath(QStringLiteral("U/data.bin"))), "newer");
+    EXPECT_EQ(FileTest::read(target + QStringLiteral("/data.bin")), "new");
+    EXPECT_EQ(StoreTest::PartsIn(dir.path()), QStringList());
 }
 
 } // namespace

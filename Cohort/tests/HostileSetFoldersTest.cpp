@@ -1,0 +1,433 @@
+// A set in a folder that came from anyone: beside it a lock file whose journal renames what is not the
+// set's, links on the way, lock files that hold no journal at all, a lock that another user's process
+// holds. Whatever lies there, a read and an open give the set, nothing outside the set's own entries
+// changes (an lstat digest of everything else in the folder, before and after), a store goes on or
+// fails at once naming the lock file and what to do, each cause is logged once, and nothing waits
+// for more than a few seconds.
+#include "ParticleSetStoreSupport.h"
+
+#include "Cohort/C_SetFactory.h"
+#include "Cohort/ParticleFieldSet.h"
+#include "Keel/Exception.h"
+#include "Keel/OperatingSystem/PartFiles.h"
+#include "Keel/OperatingSystem/SwapJournal.h"
+#include "Keel/tests/FileTestSupport.h"
+#include "Keel/tests/QStringPrinter.h"
+#include "Keel/tests/StoreTestSupport.h"
+
+#include <QCryptographicHash>
+#include <QDirIterator>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <functional>
+#include <grp.h>
+#include <memory>
+#include <string>
+#include <sys/file.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace hostile_set_folders_test_file {
+
+namespace {
+
+namespace FS = RTE::FileSystem;
+using ParticleSetStore::Field;
+using ParticleSetStore::ParticlesIn;
+using SetApi::C_ParticleFieldSet;
+
+constexpr uid_t Nobody = 65534;
+
+// Everything below the folder but the entries of the set (its folder, its ".set" file and the hidden
+// parts beside it), each as lstat finds it: kind, mode, owner, size, times of change, and the bytes
+// of a file or the target of a link.
+QStringList Digest(const QString& folder, const QString& set)
+{
+    const QString name = QFileInfo(set).fileName();
+    QStringList entries;
+    QDirIterator walk(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                      QDirIterator::Subdirectories);
+    while (walk.hasNext()) {
+        const QString path = walk.next();
+        const QString relative = QDir(folder).relativeFilePath(path);
+        const QString first = relative.section(QLatin1Char('/'), 0, 0);
+        if (first == name || first == name + QStringLiteral(".set") || FS::IsPartName(first))
+            continue;
+        struct stat status {};
+        ::lstat(QFile::encodeName(path).constData(), &status);
+        QString entry = QStringLiteral("%1 %2 %3:%4 %5 %6.%7 %8.%9")
+                            .arg(relative)
+                            .arg(status.st_mode, 0, 8)
+                            .arg(status.st_uid)
+                            .arg(status.st_gid)
+                            .arg(status.st_size)
+                            .arg(status.st_mtim.tv_sec)
+                            .arg(status.st_mtim.tv_nsec)
+                            .arg(status.st_ctim.tv_sec)
+                            .arg(status.st_ctim.tv_nsec);
+        if (S_ISLNK(status.st_mode))
+            entry += QStringLiteral(" -> ") + walk.fileInfo().symLinkTarget();
+        else if (S_ISREG(status.st_mode))
+            entry += QLatin1Char(' ')
+                     + QString::fromLatin1(
+                         QCryptographicHash::hash(FileTest::read(path), QCryptographicHash::Sha1).toHex());
+        entries << entry;
+    }
+    entries.sort();
+    return entries;
+}
+
+// Runs the work in a child process as the user 65534 and gives back its exit code; -1 when the child
+// could not become that user or reach the folder.
+int AsNobody(const QString& folder, const std::function<int()>& work)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(Nobody) != 0 || ::setuid(Nobody) != 0
+            || ::access(QFile::encodeName(folder).constData(), R_OK | W_OK | X_OK) != 0)
+            ::_exit(255);
+        int code = 254;
+        try {
+            code = work();
+        } catch (...) {
+        }
+        ::_exit(code);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) == 255)
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+void Own(const QString& path, uid_t user)
+{
+    ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), user, user), 0) << path.toStdString();
+}
+
+void OwnTree(const QString& folder, uid_t user)
+{
+    Own(folder, user);
+    QDirIterator walk(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                      QDirIterator::Subdirectories);
+    while (walk.hasNext())
+        Own(walk.next(), user);
+}
+
+void Link(const QString& target, const QString& link)
+{
+    ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()), 0)
+        << link.toStdString();
+}
+
+// The message of the RTE::Exception that the work throws; empty when it throws none.
+QString Refusal(const std::function<void()>& work)
+{
+    try {
+        work();
+    } catch (const RTE::Exception& e) {
+        return e.message();
+    }
+    return QString();
+}
+
+// A folder D of the set S (3 particles) with what lies beside it that is not the set's: the user's
+// folder "home/docs", the victim folder "victims/v" and the file "S.notes".
+class HostileSetFolders : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(root.isValid());
+        // Reachable by another user, as a shared folder is.
+        ASSERT_EQ(::chmod(QFile::encodeName(root.path()).constData(), 0755), 0);
+        SetApi::C_SetFactory::Instance().EnableCache(false);
+    }
+    void TearDown() override { SetApi::C_SetFactory::Instance().EnableCache(true); }
+
+    // A folder of its own for a case.
+    void makeFolder()
+    {
+        folder = root.filePath(QString::number(++m_cases));
+        set = folder + QStringLiteral("/S");
+        lock = FS::PartPath(set, FS::PartKind::Lock, 0);
+        C_ParticleFieldSet::Store(set, *Field(3), 0);
+        QDir().mkpath(folder + QStringLiteral("/home/docs/sub"));
+        FileTest::write(folder + QStringLiteral("/home/docs/letter.txt"), "dear");
+        FileTest::write(folder + QStringLiteral("/home/docs/sub/notes.txt"), "notes");
+        QDir().mkpath(folder + QStringLiteral("/victims/v"));
+        FileTest::write(folder + QStringLiteral("/victims/v/secret.txt"), "secret");
+        FileTest::write(folder + QStringLiteral("/S.notes"), "my notes");
+    }
+
+    QString in(const char* name) const { return folder + QLatin1Char('/') + QLatin1String(name); }
+
+    // The lock file holds a journal of swap 7 of the sets, old set and renames given, "D" in each path
+    // standing for the folder.
+    void writeJournal(const QStringList& sets, const QString& aside, const std::vector<FS::SetSwap::Step>& steps,
+                      const QString& at = QString())
+    {
+        const auto placed = [&](QString path) { return path.replace(QStringLiteral("D/"), folder + QLatin1Char('/')); };
+        FS::SwapJournal journal;
+        journal.id = 7;
+        for (const QString& named : sets)
+            journal.sets << placed(named);
+        journal.aside = aside.isEmpty() ? aside : placed(aside);
+        for (const FS::SetSwap::Step& step : steps)
+            journal.steps.push_back({placed(step.from), placed(step.to)});
+        FileTest::write(at.isEmpty() ? lock : at, FS::SwapJournalBytes(journal));
+    }
+
+    QString discarded(std::uint64_t number = 0) const { return FS::PartPath(set, FS::PartKind::Discarded, number); }
+
+    QTemporaryDir root;
+    QString folder;
+    QString set;
+    QString lock;
+
+private:
+    int m_cases = 0;
+};
+
+// Journals that would reach beyond the set: a set that is the user's folder (also as the old set that
+// goes), a rename of a folder that the journal calls a set, through a link in the set's place or in
+// it, of a name beside the set that begins like it, and of a path cut at a NUL. None is followed: the
+// read gives the set, the store goes on, and the folder keeps everything that is not the set's, as
+// root, and as the user 65534 with a lock file of its own where the row says so.
+TEST_F(HostileSetFolders, AJournalRenamesNothingButTheSetsOwnEntries)
+{
+    struct Row
+    {
+        const char* name;
+        std::function<void()> arrange;
+        int particles;
+        // Whether the store goes on; else it fails, naming the lock file and what to do.
+        bool stored;
+        bool asNobody;
+    };
+    const std::vector<Row> rows = {
+        {"another set that is the user's folder, as the old set",
+         [&] { writeJournal({"D/S", "D/home/docs"}, "D/home/docs", {}); }, 3, true, true},
+        {"a folder that the journal calls a set, moved beside the set",
+         [&] { writeJournal({"D/S", "D/victims/v"}, QString(), {{"D/victims/v", "D/S.stolen"}}); }, 3, true, true},
+        {"a link in the set's place",
+         [&] {
+             QDir(set).removeRecursively();
+             Link(QStringLiteral("victims/v"), set);
+             writeJournal({"D/S"}, QString(), {{"D/S/secret.txt", "D/S.stolen"}});
+         },
+         -1, true, false},
+        {"a link in the set's place, renamed into its old set",
+         [&] {
+             QDir(set).removeRecursively();
+             Link(QStringLiteral("victims/v"), set);
+             writeJournal({"D/S"}, QString(), {{"D/S/secret.txt", discarded() + QStringLiteral("/secret.txt")}});
+         },
+         -1, false, false},
+        {"a link in the set's folder",
+         [&] {
+             Link(QStringLiteral("../victims/v"), set + QStringLiteral("/link"));
+             writeJournal({"D/S"}, discarded(),
+                          {{"D/S/link/secret.txt", discarded() + QStringLiteral("/secret.txt")}});
+         },
+         3, false, false},
+        {"a link beside the set",
+         [&] {
+             Link(QStringLiteral("victims/v"), in("S.link"));
+             writeJournal({"D/S"}, QString(), {{"D/S.link/secret.txt", "D/S.stolen"}});
+         },
+         3, true, false},
+        {"a name beside the set that begins like it",
+         [&] { writeJournal({"D/S"}, QString(), {{"D/S.notes", "D/S.gone"}}); }, 3, true, false},
+        {"a path cut at a NUL",
+         [&] {
+             const QString cut = QStringLiteral("D/victims/v") + QChar(0);
+             writeJournal({"D/S", cut}, QString(), {{cut, "D/S.stolen"}});
+         },
+         3, true, false},
+    };
+    for (const Row& row : rows) {
+        for (const bool nobody : {false, true}) {
+            if (nobody && (!row.asNobody || ::geteuid() != 0))
+                continue;
+            SCOPED_TRACE(std::string(row.name) + (nobody ? ", as the user 65534" : ", as the process's user"));
+            makeFolder();
+            row.arrange();
+            if (nobody)
+                OwnTree(folder, Nobody);
+            const QStringList before = Digest(folder, set);
+            if (nobody) {
+                const int particles = AsNobody(folder, [&] { return ParticlesIn(set); });
+                if (particles < 0)
+                    GTEST_SKIP() << "the temporary folder is not reachable by another user";
+                EXPECT_EQ(particles, row.particles);
+            } else {
+                EXPECT_EQ(ParticlesIn(set), row.particles);
+                if (row.particles > 0) {
+                    EXPECT_TRUE(SetApi::C_SetFactory::Instance().Open(set, false)->IsOpen());
+                }
+            }
+            EXPECT_EQ(Digest(folder, set), before);
+            if (nobody)
+                continue;
+            const QString refusal = Refusal([&] { C_ParticleFieldSet::Store(set, *Field(5), 0); });
+            if (row.stored) {
+                EXPECT_EQ(refusal, QString());
+                EXPECT_EQ(ParticlesIn(set), 5);
+                EXPECT_EQ(StoreTest::PartsIn(folder), QStringList());
+            } else {
+                EXPECT_TRUE(refusal.contains(lock) && refusal.contains(QStringLiteral("remove")))
+                    << refusal.toStdString();
+            }
+            EXPECT_EQ(Digest(folder, set), before);
+        }
+    }
+}
+
+// What a lock file holds that is no journal to follow (bytes of no journal, a journal cut short,
+// another user's file, a file too large, a link, a pipe, a folder), or a journal of this code whose
+// rename cannot be done: the set reads as it lies, with one log line however often it is read, and
+// a store goes on, setting the file aside, or fails at once naming the file and saying what to do.
+TEST_F(HostileSetFolders, WhatALockFileHoldsNeitherBlocksTheSetNorIsObeyed)
+{
+    struct Row
+    {
+        const char* name;
+        std::function<void()> arrange;
+        bool stored;
+        bool asRoot = false;
+    };
+    const std::vector<Row> rows = {
+        {"bytes of no journal", [&] { FileTest::write(lock, "14 bytes here!"); }, true},
+        {"a journal cut short",
+         [&] {
+             writeJournal({"D/S"}, discarded(), {{"D/S", discarded()}});
+             FileTest::write(lock, FileTest::read(lock).chopped(3));
+         },
+         true},
+        {"another user's file",
+         [&] {
+             writeJournal({"D/S"}, discarded(), {{"D/S", discarded()}});
+             Own(lock, Nobody);
+         },
+         true, true},
+        {"a file too large",
+         [&] {
+             FileTest::write(lock, "brindle-swap 1 ");
+             ASSERT_EQ(::truncate(QFile::encodeName(lock).constData(), FS::LargestSwapJournal + 1), 0);
+         },
+         true},
+        {"a link to the user's file", [&] { Link(QStringLiteral("victims/v/secret.txt"), lock); }, true},
+        {"a link to nothing", [&] { Link(QStringLiteral("nothing"), lock); }, true},
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(lock).constData(), 0600), 0); }, true},
+        {"an empty folder", [&] { QDir().mkpath(lock); }, true},
+        {"a folder that holds a file",
+         [&] {
+             QDir().mkpath(lock);
+             FileTest::write(lock + QStringLiteral("/file"), "file");
+         },
+         false},
+        {"a journal whose rename cannot be done",
+         [&] {
+             FileTest::write(set + QStringLiteral("/extra"), "extra");
+             writeJournal({"D/S"}, discarded(), {{"D/S/extra", discarded() + QStringLiteral("/gone/extra")}});
+         },
+         false},
+    };
+    for (const Row& row : rows) {
+        if (row.asRoot && ::geteuid() != 0)
+            continue;
+        SCOPED_TRACE(row.name);
+        makeFolder();
+        row.arrange();
+        const QStringList before = Digest(folder, set);
+        {
+            const StoreTest::SwapLog log;
+            EXPECT_EQ(ParticlesIn(set), 3);
+            EXPECT_TRUE(SetApi::C_SetFactory::Instance().Open(set, false)->IsOpen());
+            EXPECT_EQ(ParticlesIn(set), 3);
+            EXPECT_EQ(log.lines().size(), 1) << log.lines().join(QLatin1Char('\n')).toStdString();
+        }
+        const QString refusal = Refusal([&] { C_ParticleFieldSet::Store(set, *Field(5), 0); });
+        if (row.stored) {
+            EXPECT_EQ(refusal, QString());
+            EXPECT_EQ(ParticlesIn(set), 5);
+            EXPECT_EQ(StoreTest::PartsIn(folder), QStringList());
+        } else {
+            EXPECT_TRUE(refusal.contains(lock) && refusal.contains(QStringLiteral("emove")))
+                << refusal.toStdString();
+            EXPECT_EQ(ParticlesIn(set), 3);
+        }
+        EXPECT_EQ(Digest(folder, set), before);
+    }
+}
+
+// A process of another user holds the lock of a set in a shared folder and never lets go: a read
+// gives the set within a few seconds, a store fails as soon, naming the lock file and its user, and
+// once the holder is gone the next store goes on.
+TEST_F(HostileSetFolders, ALockThatAnotherUsersProcessHoldsKeepsNoReadOrStoreWaiting)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only the superuser has a child of another user";
+    makeFolder();
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 01777), 0);
+    const QStringList before = Digest(folder, set);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        char held = 'n';
+        if (::setgroups(0, nullptr) == 0 && ::setgid(Nobody) == 0 && ::setuid(Nobody) == 0) {
+            const int handle = ::open(QFile::encodeName(lock).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+            if (handle >= 0 && ::flock(handle, LOCK_EX) == 0)
+                held = 'y';
+        }
+        if (::write(ready[1], &held, 1) != 1)
+            ::_exit(1);
+        ::pause();
+        ::_exit(0);
+    }
+    // The holder goes with the test, however the test ends.
+    const std::unique_ptr<pid_t, std::function<void(pid_t*)>> end(&holder, [](pid_t* child) {
+        if (*child > 0) {
+            ::kill(*child, SIGKILL);
+            ::waitpid(*child, nullptr, 0);
+        }
+    });
+    char held = 0;
+    ASSERT_EQ(::read(ready[0], &held, 1), 1);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    if (held != 'y')
+        GTEST_SKIP() << "the temporary folder is not reachable by another user";
+    const auto bound = FS::SwapLockPatience + std::chrono::seconds(3);
+    const StoreTest::SwapLog log;
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(ParticlesIn(set), 3);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, bound);
+    start = std::chrono::steady_clock::now();
+    const QString refusal = Refusal([&] { C_ParticleFieldSet::Store(set, *Field(5), 0); });
+    EXPECT_LT(std::chrono::steady_clock::now() - start, bound);
+    EXPECT_TRUE(refusal.contains(lock) && refusal.contains(QStringLiteral("65534"))) << refusal.toStdString();
+    EXPECT_EQ(log.lines().size(), 2) << log.lines().join(QLatin1Char('\n')).toStdString();
+    ::kill(holder, SIGKILL);
+    ASSERT_EQ(::waitpid(holder, nullptr, 0), holder);
+    holder = 0;
+    EXPECT_EQ(Digest(folder, set), before);
+    C_ParticleFieldSet::Store(set, *Field(5), 0);
+    EXPECT_EQ(ParticlesIn(set), 5);
+    EXPECT_EQ(StoreTest::PartsIn(folder), QStringList());
+}
+
+} // namespace
+
+} // namespace hostile_set_folders_test_file

@@ -1,0 +1,141 @@
+// Journals on Linux: lock files read through their descriptors, entries renamed with renameat below
+// folders opened with O_NOFOLLOW, one name at a time.
+#include "Keel/OperatingSystem/SwapJournal.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace RTE::FileSystem {
+
+namespace {
+
+// Room for the header line of a journal.
+constexpr qsizetype HeaderRoom = 128;
+
+class Descriptor
+{
+public:
+    explicit Descriptor(int handle) : m_handle(handle) {}
+    ~Descriptor()
+    {
+        if (m_handle >= 0)
+            ::close(m_handle);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+
+    operator int() const { return m_handle; }
+
+private:
+    int m_handle;
+};
+
+// The folder that holds the last of the names below `folder`, each folder on the way opened without
+// following a link: -1 when one is missing (errno ENOENT), or else with the reason in `why`.
+int FolderOf(int folder, const QStringList& names, QString& why)
+{
+    int current = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    if (current < 0)
+        why = qt_error_string(errno);
+    for (qsizetype i = 0; current >= 0 && i + 1 < names.size(); ++i) {
+        const QByteArray name = QFile::encodeName(names[i]);
+        const int next = ::openat(current, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int error = errno;
+        struct stat status {};
+        if (next < 0 && error != ENOENT)
+            why = ::fstatat(current, name.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(status.st_mode)
+                      ? QStringLiteral("the folder %1 on the way is a link").arg(names[i])
+                      : QStringLiteral("%1: %2").arg(names[i], qt_error_string(error));
+        ::close(current);
+        errno = error;
+        current = next;
+    }
+    return current;
+}
+
+} // namespace
+
+SwapJournalReading ReadSwapJournal(int handle, const QString& set)
+{
+    SwapJournalReading reading;
+    struct stat status {};
+    if (::fstat(handle, &status) != 0 || !S_ISREG(status.st_mode)) {
+        reading.refusal = QStringLiteral("unreadable");
+        return reading;
+    }
+    if (status.st_size == 0)
+        return reading;
+    if (status.st_uid != ::geteuid()) {
+        reading.refusal = QStringLiteral("another user's file");
+        return reading;
+    }
+    if (status.st_size > LargestSwapJournal) {
+        reading.refusal = QStringLiteral("too large");
+        return reading;
+    }
+    QByteArray bytes(qsizetype(status.st_size), Qt::Uninitialized);
+    if (::pread(handle, bytes.data(), std::size_t(bytes.size()), 0) != bytes.size()) {
+        reading.refusal = QStringLiteral("unreadable");
+        return reading;
+    }
+    return ReadSwapJournal(bytes, set);
+}
+
+std::optional<std::uint64_t> SwapJournalIdOf(const QString& set)
+{
+    const QFileInfo lock(PartPath(set, PartKind::Lock, 0));
+    const Descriptor folder(::open(QFile::encodeName(lock.absolutePath()).constData(),
+                                   O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const QByteArray name = QFile::encodeName(lock.fileName());
+    struct stat status {};
+    // Nothing but a regular file is opened: a device may answer its opening.
+    if (folder < 0 || ::fstatat(folder, name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0
+        || !S_ISREG(status.st_mode))
+        return std::nullopt;
+    const Descriptor file(::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (file < 0 || ::fstat(file, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid())
+        return std::nullopt;
+    QByteArray header(HeaderRoom, Qt::Uninitialized);
+    const ssize_t read = ::pread(file, header.data(), std::size_t(header.size()), 0);
+    if (read <= 0)
+        return std::nullopt;
+    header.truncate(qsizetype(read));
+    return SwapJournalId(header);
+}
+
+SwapRename RenameSwapEntry(int fromFolder, const QStringList& from, int toFolder, const QStringList& to,
+                           QString& reason)
+{
+    const Descriptor source(FolderOf(fromFolder, from, reason));
+    if (source < 0)
+        return reason.isEmpty() ? SwapRename::Passed : SwapRename::Failed;
+    const QByteArray sourceName = QFile::encodeName(from.back());
+    const QByteArray targetName = QFile::encodeName(to.back());
+    struct stat status {};
+    if (::fstatat(source, sourceName.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT)
+            return SwapRename::Passed;
+        reason = qt_error_string(errno);
+        return SwapRename::Failed;
+    }
+    const Descriptor target(FolderOf(toFolder, to, reason));
+    if (target < 0) {
+        if (reason.isEmpty())
+            reason = qt_error_string(errno);
+        return SwapRename::Failed;
+    }
+    if (::fstatat(target, targetName.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0)
+        return SwapRename::Passed;
+    if (::renameat(source, sourceName.constData(), target, targetName.constData()) != 0) {
+        reason = qt_error_string(errno);
+        return SwapRename::Failed;
+    }
+    return SwapRename::Done;
+}
+
+} // namespace RTE::FileSystem

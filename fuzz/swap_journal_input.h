@@ -1,0 +1,63 @@
+#pragma once
+
+// The input of the swap-journal fuzz target: a flag byte that puts links, a pipe or a folder in
+// places beside and in the set, then entries of a kind byte (the lock file of the set S, the lock
+// file of the set T beside it, the file "extra" in S's folder) and the content after its 32-bit
+// little-endian length, the last one cut where the input ends. In a lock file's content "$D" stands
+// for the folder that holds the sets, as a journal writes it, and "LLLLLLLLLL" for the length of the
+// whole content once that is put in, as the header of a journal writes it.
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+#include <cstdint>
+
+namespace SwapJournalInput {
+
+enum Flags : std::uint8_t {
+    // S is a link to the victim folder "v".
+    SetIsLink = 1,
+    // S holds the link "link" to "v".
+    LinkInSet = 2,
+    // The link "S.link" to "v" lies beside S.
+    LinkBesideSet = 4,
+    // The name under which a swap puts S aside, and the name of S's first part, are links to "v".
+    AsideIsLink = 8,
+    PartIsLink = 16,
+    // S's lock file is a pipe, a link to "v/secret.txt" or a folder holding a file.
+    LockIsPipe = 32,
+    LockIsLink = 64,
+    LockIsFolder = 128,
+};
+
+enum Kind : std::uint8_t {
+    SetLock = 0,
+    OtherLock = 1,
+    SetFile = 2,
+};
+
+constexpr char FolderMark[] = "$D";
+constexpr char LengthMark[] = "LLLLLLLLLL";
+
+inline QByteArray Entry(Kind kind, const QByteArray& content)
+{
+    QByteArray entry(1, char(kind));
+    const auto size = static_cast<std::uint32_t>(content.size());
+    for (int shift = 0; shift < 32; shift += 8)
+        entry.append(char((size >> shift) & 0xFF));
+    return entry + content;
+}
+
+// The content of a lock file with the folder and the length put in.
+inline QByteArray Placed(QByteArray content, const QString& folder)
+{
+    content.replace(FolderMark, QFile::encodeName(folder).toPercentEncoding("/"));
+    const qsizetype length = content.indexOf(LengthMark);
+    if (length >= 0)
+        content.replace(length, sizeof(LengthMark) - 1,
+                        QByteArray::number(content.size()).rightJustified(sizeof(LengthMark) - 1, '0'));
+    return content;
+}
+
+} // namespace SwapJournalInput
