@@ -423,6 +423,12 @@ void RefuseTextsCutAtNul(const DataObjects::Attributes& attributes, const QStrin
                           .arg(QString::fromStdString(attribute.name), owner));
 }
 
+// A set without a title of its own is named by its folder.
+QString TitleOrFolderName(const QString& title, const QString& path)
+{
+    return title.isEmpty() ? QFileInfo(path).fileName() : title;
+}
+
 QString OfBlock(unsigned int block)
 {
     return QStringLiteral(" of block %1").arg(block);
@@ -1699,13 +1705,34 @@ void C_ParticleFieldSet::ReadAttributes(DataObjects::Attributes& attributes, uns
     reader.Open(m_path + QStringLiteral("/attributes"));
     DataObjects::DataObjectAttributeSink sink(attributes);
     reader.ReadAttributes(0, sink);
+    ConvertReadGlobalAttributes(attributes, GetPath(), GetTitle(), index);
+}
+
+void C_ParticleFieldSet::ConvertReadGlobalAttributes(DataObjects::Attributes& attributes, const QString& path,
+                                                     const QString& title, unsigned int index)
+{
     ConvertAcqTimeAttribute(attributes);
     for (const auto& [name, value] :
-         BufferApi::CreateAttributesFromPathValues(GetPath() + QLatin1Char('_') + GetTitle(), false)) {
+         BufferApi::CreateAttributesFromPathValues(path + QLatin1Char('_') + title, false)) {
         attributes.remove(name);
         attributes.setAttributeValue(name, value);
     }
-    AssignCurrentSetAttributes(attributes, GetPath(), index, GetTypeIdentifier());
+    AssignCurrentSetAttributes(attributes, path, index, TypeIdentifier);
+}
+
+DataObjects::AttributesContainer C_ParticleFieldSet::GlobalAttributesReadBack(const QString& path,
+                                                                              const DataObjects::Attributes& attributes,
+                                                                              const DataObjects::Attributes& added)
+{
+    DataObjects::AttributesContainer given(attributes);
+    Private::mergeAttributes(given, added, true);
+    // The attribute file keeps what the store hands its writer.
+    DataObjects::AttributesContainer kept;
+    DataObjects::DataObjectAttributeSink sink(kept);
+    Private::storeAttributesContainerIntoAttributeSink(given, sink);
+    const QString target = C_SetUtilities::PrepareSetName(path);
+    ConvertReadGlobalAttributes(kept, target, TitleOrFolderName(QString(), target), 0);
+    return kept;
 }
 
 void C_ParticleFieldSet::ReadBlockAttributes(DataObjects::ParticleField& field) const
@@ -1781,7 +1808,7 @@ QString C_ParticleFieldSet::GetTitle() const
 {
     QString title;
     m_keys.GetValue("SetTitle", title);
-    return title.isEmpty() ? QFileInfo(GetPath()).fileName() : title;
+    return TitleOrFolderName(title, GetPath());
 }
 
 bool C_ParticleFieldSet::IsOpen() const

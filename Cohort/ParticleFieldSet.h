@@ -78,6 +78,12 @@ public:
     // Adds attributes to a set on disk, replacing those of the same names; the attribute file
     // is written beside the old one and takes its place when complete.
     static void AppendGlobalAttributes(const QString& path, const DataObjects::Attributes& attributes);
+    // The global attributes that a read gives of the set that Store writes at path with these and
+    // the added ones: what the attribute file keeps of them, as the read converts them, and what the
+    // read sets anew (where the field was loaded from, the values of the set's path).
+    static DataObjects::AttributesContainer GlobalAttributesReadBack(const QString& path,
+                                                                     const DataObjects::Attributes& attributes,
+                                                                     const DataObjects::Attributes& added);
     static void AppendBlockAttributes(const QString& path, unsigned int block,
                                       const DataObjects::Attributes& attributes);
     // Writes the set at the source path, of either form, as a new set of the current form at the
@@ -296,6 +302,10 @@ private:
     void WriteAttributes(const DataObjects::Attributes& attributes) const;
     void WriteBlockAttributes(const DataObjects::ParticleField& field) const;
     void ReadAttributes(DataObjects::Attributes& attributes, unsigned int index) const;
+    // What a read of the global attributes of element index of the set at path, of the title,
+    // makes of those that its attribute file holds.
+    static void ConvertReadGlobalAttributes(DataObjects::Attributes& attributes, const QString& path,
+                                            const QString& title, unsigned int index);
     void ReadBlockAttributes(DataObjects::ParticleField& field) const;
 
     // Where the files are: the set path, or while a replacing set is written, the name beside it.

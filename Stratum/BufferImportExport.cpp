@@ -13,6 +13,7 @@
 #include "Stratum/Buffer2File.IM7/IM7Layout.h"
 #include "Stratum/BufferAndFrameAttributes.h"
 #include "Stratum/I_Buffer.h"
+#include "Stratum/I_FrameVector.h"
 #include "Stratum/PathValueAttributes.h"
 
 #include <QFile>
@@ -80,7 +81,8 @@ int IntParameter(const FileParameters& parameters, const char* key)
 }
 
 // What a read of the file that the export writes at the mapped path sets the names to that
-// describe the file: the path, the pack type and, in IM7/VC7 files, the version of the header.
+// describe the file: the path, the pack type and, in IM7/VC7 files, the version of the header
+// and the mark of the plane-table layout.
 std::map<std::string, QString> ReadMadeAttributes(const I_Buffer* buffer, const std::string& type,
                                                   const FileParameters& parameters, const QString& mapped)
 {
@@ -93,8 +95,11 @@ std::map<std::string, QString> ReadMadeAttributes(const I_Buffer* buffer, const 
     const int requested = IntParameter(parameters, "PackType");
     made[Attr::headerPackType] =
         QString::number(EffectivePackType(requested, AnalyseBufferForIM7(buffer).bufferFormat));
-    const IM7::FormatVersion version = WrittenVersion(requested, BoolParameter(parameters, "PlaneTable"));
+    const bool planeTable = BoolParameter(parameters, "PlaneTable");
+    const IM7::FormatVersion version = WrittenVersion(requested, planeTable);
     made[Attr::headerMinimalVersion] = QStringLiteral("%1.%2").arg(version.major).arg(version.minor);
+    if (planeTable)
+        made[Attr::headerFrameTable] = QStringLiteral("1");
     return made;
 }
 
@@ -139,6 +144,17 @@ QString FramesLeftOutOfExport(const I_Buffer* buffer, const QString& path, const
     if (const QString refusal = olderForm ? OlderFormElementRefusal(buffer, format) : QString(); !refusal.isEmpty())
         return refusal;
     return VectorStateRefusal(buffer, !olderForm && BoolParameter(parameters, "PlaneTable"), format);
+}
+
+void PickPlaneTableForVectorStates(const I_Buffer* buffer, const QString& path, FileParameters& parameters)
+{
+    const std::string type = FileTypeOf(path);
+    if (!buffer || buffer->GetNumberOfFrames() == 0 || (type != "IM7" && type != "VC7"))
+        return;
+    const auto* vector = dynamic_cast<const I_FrameVector*>(buffer->GetFrame(0));
+    if (vector && vector->GetNumberOfChoices() == 4
+        && !VectorStateRefusal(buffer, false, QString::fromLatin1(type)).isEmpty())
+        parameters["PlaneTable"] = true;
 }
 
 QString AttributeRefusedByExport(const I_Buffer* buffer, const QString& path, const FileParameters& parameters,

@@ -19,6 +19,11 @@ void ExportBuffer(const I_Buffer* buffer, const QString& path, FileParameters pa
 // buffer file cannot hold its element type, or why the file would not give back the state of a
 // vector (VectorStateRefusal); empty when none is so.
 QString FramesLeftOutOfExport(const I_Buffer* buffer, const QString& path, const FileParameters& parameters = {});
+// For an export whose caller picks no layout: sets "PlaneTable" where the file is IM7 or VC7, the
+// single data block would not give back the state of a vector of the buffer (VectorStateRefusal)
+// and the plane table, which holds both planes of the states, is read back (frames of four
+// choices); leaves the parameters as they are otherwise.
+void PickPlaneTableForVectorStates(const I_Buffer* buffer, const QString& path, FileParameters& parameters);
 // Why the file would not give back an attribute of the buffer as itself: a file stores frame
 // attributes as their name followed by the frame's number, and reads a name that ends in the
 // number of one of its frames as that frame's attribute; the readers take some names as

@@ -8,6 +8,7 @@
 
 #include "Cohort/DataObjectSerialization/LoadBufferLibFile.h"
 #include "Cohort/DataObjectSerialization/StoreBufferLibFile.h"
+#include "Keel/AttributeNames.h"
 #include "Keel/Exception.h"
 #include "Stratum/Buffer2File.IM7/ExtendedHeader.h"
 #include "Stratum/BufferImportExport.h"
@@ -339,6 +340,7 @@ struct ReservedCase
     bool text;
     int frame; // -1: the buffer's
     im7test::Bytes scene;
+    bool planeTable = false; // the IM7 file in the plane-table layout
 };
 
 ReservedCase CaseOf(const ReservedName& row)
@@ -363,6 +365,8 @@ ReservedCase CaseOf(const ReservedName& row)
     default:
         break;
     }
+    // A read makes the mark of the plane table for a file in that layout.
+    c.planeTable = row.name == static_cast<const std::string&>(Attr::headerFrameTable);
     return c;
 }
 
@@ -414,8 +418,11 @@ TEST(ReservedAttributeNames, NoReaderOfTheRowGivesThemBackAsWritten)
         const im7test::Bytes raw = im7test::Words(std::vector<std::uint16_t>(12, 0));
         im7test::HeaderFields header;
         header.frames = 3;
-        const QString im7 = BufferLibTest::WriteFile(dir, QStringLiteral("f%1.im7").arg(++n),
-                                                     BufferLibTest::PlainFile(header, raw, CaseTags(c)));
+        const std::vector<im7test::Bytes> planes(3, im7test::Words(std::vector<std::uint16_t>(4, 0)));
+        const QString im7 = BufferLibTest::WriteFile(
+            dir, QStringLiteral("f%1.im7").arg(++n),
+            c.planeTable ? BufferLibTest::PlainPlaneTableFile(header, planes, CaseTags(c))
+                         : BufferLibTest::PlainFile(header, raw, CaseTags(c)));
         im7test::OldHeaderFields older;
         older.frames = 3;
         const QString img = BufferLibTest::WriteFile(dir, QStringLiteral("f%1.img").arg(n),

@@ -52,6 +52,21 @@ inline Bytes PlainFile(const HeaderFields& header, const Bytes& data, const Byte
     return file.Finish();
 }
 
+// The same in the plane-table layout: the planes given (unpacked, one per frame and z) and the
+// plane table behind them.
+inline Bytes PlainPlaneTableFile(HeaderFields header, const std::vector<Bytes>& planes,
+                                 const Bytes& extraTags = Bytes())
+{
+    header.kind = 1;
+    FileAssembler file(Header(header));
+    Bytes table;
+    for (const Bytes& plane : planes)
+        table.U64(file.Append(plane));
+    file.AppendSection(1, table);
+    file.AppendSection(0, DefaultExtendedHeader(int(header.frames), extraTags));
+    return file.Finish();
+}
+
 // Two frames of 3 x 1 unsigned short pixels, unpacked, with a mask section in the slot.
 inline Bytes MaskFile(int slot, const Bytes& section)
 {

@@ -574,6 +574,41 @@ TEST_F(ParticleFieldSetTest, OnDemandReadErrorsReachTheCaller)
     EXPECT_EQ(field->GetSnapshot(1, 1).GetParticleCount(), 3u);
 }
 
+// What GlobalAttributesReadBack says of a store is what the read of the stored set gives: the
+// names that the set leaves out are gone, the converted ones converted, and those that the read
+// sets anew hold its values (where the field was loaded from, what the set's path names).
+TEST_F(ParticleFieldSetTest, TheReadBackOfAStoreIsWhatItsReadGives)
+{
+    const QString path = in(QStringLiteral("Run_speed=5"));
+    ParticleField field(1, 1, 0);
+    for (const char* name : {"SourceSet", "LoadSet", "LoadSetIndex", "ExpPathValue_speed", "ExpPathValue_other",
+                             "AcqTime", "_brindleVersion", "Kept"})
+        field.Attributes().setAttributeValue(name, QStringLiteral("0.5"));
+    DataObjects::AttributesContainer added;
+    added.setAttributeValue("_brindleVersion", QStringLiteral("1.0"));
+    const DataObjects::AttributesContainer back =
+        C_ParticleFieldSet::GlobalAttributesReadBack(path, field.GetAttributes(), added);
+    C_ParticleFieldSet::Store(path, field, 0, added);
+    std::unique_ptr<C_ParticleFieldSet> set;
+    const std::shared_ptr<const ParticleField> read = load(path, set);
+    const auto shown = [](const DataObjects::Attributes& attributes) {
+        std::map<std::string, std::pair<int, QString>> values;
+        for (const DataObjects::Attribute& attribute : attributes.toStdVector())
+            values[attribute.name] = {int(attribute.value.GetType()), attribute.value.toString()};
+        return values;
+    };
+    EXPECT_EQ(shown(back), shown(read->GetAttributes()));
+    EXPECT_FALSE(back.contains("SourceSet"));
+    EXPECT_FALSE(back.contains("AcqTime"));
+    EXPECT_EQ(back.attributeValue("Acq.Time").value<std::vector<double>>(), std::vector<double>{0.5});
+    EXPECT_EQ(text(back, "LoadSet"), path);
+    EXPECT_EQ(text(back, "LoadSetIndex"), QStringLiteral("1"));
+    EXPECT_EQ(text(back, "ExpPathValue_speed"), QStringLiteral("5"));
+    EXPECT_EQ(text(back, "ExpPathValue_other"), QStringLiteral("0.5"));
+    EXPECT_EQ(text(back, "_brindleVersion"), QStringLiteral("1.0"));
+    EXPECT_EQ(text(back, "Kept"), QStringLiteral("0.5"));
+}
+
 TEST_F(ParticleFieldSetTest, AttributesAreAppendedInPlace)
 {
     const QString path = in(QStringLiteral("Attributes"));

@@ -454,6 +454,28 @@ bool AnyFrameHasMask(const I_Buffer& buffer)
     return false;
 }
 
+// Whether the scale records, which hold Latin-1 texts, give the text back.
+bool SurvivesLatin1(const QString& text)
+{
+    return QString::fromLatin1(text.toLatin1()) == text;
+}
+
+// The plane-table layout's refusal of the first typed scalar of frame 0 that some frame holds in
+// an element type that its per-plane records do not hold; empty when there is none.
+QString PlaneScalarTypeRefusal(const I_Buffer& buffer, unsigned frameCount)
+{
+    for (const std::string& name : TypedScalarComponents(*buffer.GetFrame(0)))
+        for (unsigned f = 0; f < frameCount; ++f) {
+            const I_Frame& frame = *buffer.GetFrame(f);
+            const int c = frame.GetComponentIndex(name);
+            // TypedScalarNameRefusal refuses a frame that lacks it.
+            if (c >= 0 && !IsPlaneScalarType(frame.GetComponentDataType(c)))
+                return QStringLiteral("Can't store typed scalar with name ") + QString::fromLatin1(StoredName(name))
+                     + QStringLiteral(" because of unsupported data type.");
+        }
+    return {};
+}
+
 class Writer
 {
 public:
@@ -916,7 +938,6 @@ void Writer::WriteComponentScales()
 
 void Writer::WriteComponentTexts()
 {
-    auto survivesLatin1 = [](const QString& text) { return QString::fromLatin1(text.toLatin1()) == text; };
     std::vector<std::string> chosen;
     const I_Frame& first = Frame(0);
     for (const std::string& name : TypedScalarComponents(first)) {
@@ -927,7 +948,7 @@ void Writer::WriteComponentTexts()
             if (c < 0)
                 continue;
             const Mv::LinearScale& scale = Frame(f).GetComponentScale(c);
-            if (!survivesLatin1(scale.getUnit()) || !survivesLatin1(scale.getDescription())) {
+            if (!SurvivesLatin1(scale.getUnit()) || !SurvivesLatin1(scale.getDescription())) {
                 chosen.push_back(name);
                 break;
             }
@@ -1229,14 +1250,18 @@ QString VectorStateRefusal(const I_Buffer* buffer, bool planeTable, const QStrin
                                         : QStringLiteral("disabled with the active choice %1, and the single data "
                                                          "block holds no choice of a disabled vector, which reads "
                                                          "back with the choice 0: give it that");
+                // The older vector files have no plane table.
+                const bool older = format != QLatin1String("IM7") && format != QLatin1String("VC7");
+                const QString layout = older ? QStringLiteral("write it to a VC7 file in the plane-table layout")
+                                             : QStringLiteral("write the plane-table layout");
                 refusal = QStringLiteral("Can't export frame %1 to %2: its vector at column %3, row %4, plane %5 is "
-                                         "%6, or write the plane-table layout (the export's \"PlaneTable\").")
+                                         "%6, or %7 (the export's \"PlaneTable\").")
                               .arg(f)
                               .arg(format)
                               .arg(i % vector->GetSizeX())
                               .arg(i / vector->GetSizeX())
                               .arg(z)
-                              .arg(held.arg(choice));
+                              .arg(held.arg(choice), layout);
                 return false;
             });
             if (!refusal.isEmpty())
@@ -1281,21 +1306,11 @@ void ValidateBufferForIM7(const I_Buffer* buffer, bool planeTable, bool olderFor
     if (const QString refusal = TypedScalarNameRefusal(buffer, planeTable, olderForm, format); !refusal.isEmpty())
         RTE_THROW(RTE::Exception, refusal);
     const I_Frame& first = *buffer->GetFrame(0);
-    for (const std::string& name : TypedScalarComponents(first)) {
-        const std::string stored = StoredName(name);
-        RTE_VERIFY(!stored.empty(), QStringLiteral("Can't store a scalarfield without name."));
-        if (!planeTable)
-            continue;
-        // TypedScalarNameRefusal has refused a frame that lacks it.
-        for (unsigned f = 0; f < analysis.frameCount; ++f) {
-            const I_Frame& frame = *buffer->GetFrame(f);
-            const int c = frame.GetComponentIndex(name);
-            if (!IsPlaneScalarType(frame.GetComponentDataType(c)))
-                RTE_THROW(RTE::Exception, QStringLiteral("Can't store typed scalar with name ")
-                                              + QString::fromLatin1(stored)
-                                              + QStringLiteral(" because of unsupported data type."));
-        }
-    }
+    for (const std::string& name : TypedScalarComponents(first))
+        RTE_VERIFY(!StoredName(name).empty(), QStringLiteral("Can't store a scalarfield without name."));
+    if (const QString refusal = planeTable ? PlaneScalarTypeRefusal(*buffer, analysis.frameCount) : QString();
+        !refusal.isEmpty())
+        RTE_THROW(RTE::Exception, refusal);
     for (const I_AttributeVolume* volume : VolumeScalars(*buffer))
         RTE_VERIFY(!StoredName(volume->GetName()).empty(), QStringLiteral("Can't store a scalarfield without name."));
     if (const auto* vector = dynamic_cast<const I_FrameVector*>(&first); vector && planeTable) {
@@ -1444,9 +1459,21 @@ QString TypedScalarScaleRefusal(const I_Buffer* buffer, bool planeTable)
             const int c = frame.GetComponentIndex(name);
             if (c < 0)
                 continue;
-            if (QString refusal = ScaleRecordRefusal(frame.GetComponentScale(c), QString::fromLatin1(name));
-                !refusal.isEmpty())
+            const Mv::LinearScale& scale = frame.GetComponentScale(c);
+            if (QString refusal = ScaleRecordRefusal(scale, QString::fromLatin1(name)); !refusal.isEmpty())
                 return refusal;
+            // The single data block holds texts beyond Latin-1 in a section of their own.
+            if (!planeTable)
+                continue;
+            for (const auto& [what, text] : {std::pair(QStringLiteral("unit"), scale.getUnit()),
+                                             std::pair(QStringLiteral("description"), scale.getDescription())})
+                if (!SurvivesLatin1(text))
+                    return QStringLiteral("Can't store typed scalar %1 in the plane-table layout: its records hold "
+                                          "the unit and the description of its scale as Latin-1 texts, and frame %2 "
+                                          "gives it the %3 %4.")
+                        .arg(QString::fromLatin1(name))
+                        .arg(f)
+                        .arg(what, QuotedName(text));
         }
     }
     for (const I_AttributeVolume* constVolume : VolumeScalars(*buffer)) {
@@ -1474,7 +1501,10 @@ QString TypedScalarValueRefusal(const I_Buffer* buffer, bool planeTable, const Q
                  QString::number(*value, 'g', 17), frame < 0 ? QString() : QStringLiteral(" of frame %1").arg(frame));
     };
     // The plane-table layout refuses frame-bound typed scalars of these types whatever their values.
-    if (!planeTable) {
+    if (planeTable) {
+        if (QString refusal = PlaneScalarTypeRefusal(*buffer, analysis.frameCount); !refusal.isEmpty())
+            return refusal;
+    } else {
         const I_Frame& first = *buffer->GetFrame(0);
         const bool flagsAsIsValid = FlagsTravelAsIsValid(analysis.bufferFormat, planeTable);
         for (const std::string& name : TypedScalarComponents(first)) {

@@ -70,12 +70,14 @@ QString AttributeRefusal(const I_Buffer* buffer, const IM7::AttributeTagFile& fi
 QString TypedScalarNameRefusal(const I_Buffer* buffer, bool planeTable, bool olderForm, const QString& format);
 
 // Why the file cannot hold the scale of one of the buffer's typed scalars (its record has a
-// fixed size); empty when it holds them all. Frame scales are not asked: tags keep them in full.
+// fixed size; in the plane-table layout it holds the unit and description as Latin-1 texts only);
+// empty when it holds them all. Frame scales are not asked: tags keep them in full.
 QString TypedScalarScaleRefusal(const I_Buffer* buffer, bool planeTable);
 
 // Why the file cannot hold the values of one of the buffer's typed scalars: it holds those of
-// unsigned int and other element types as unsigned short, so each must lie in 0 ... 65535;
-// empty when they all do. The format names the file in the message.
+// unsigned int and other element types as unsigned short, so each must lie in 0 ... 65535, and
+// the plane-table layout holds no such types; empty when it holds them all. The format names the
+// file in the message.
 QString TypedScalarValueRefusal(const I_Buffer* buffer, bool planeTable, const QString& format);
 
 // Writes the whole file at the stream's position. The buffer is not changed.

@@ -367,6 +367,8 @@ const std::vector<ReservedAttributeName>& ReservedAttributeNames()
          "a read sets it to the pack type of the file"},
         {"_Header_MinimalVersion", false, false, R::OfBuffer, any, buffers | objects, W::CallersReadMade,
          "a read sets it to the version that the header of the file names"},
+        {"_Header_FrameTable", false, false, R::OfBuffer, any, buffers, W::CallersReadMade,
+         "a read sets it to the mark of a file in the plane-table layout"},
     };
     return names;
 }

@@ -1085,6 +1085,57 @@ TEST(IM7Writer, ComponentScalesFollowTheReadBackOrder)
         }
 }
 
+// The plane-table layout holds typed scalars in per-plane records, whose scales hold Latin-1 texts
+// and whose values the element types of planes: the rest is refused before anything is written,
+// also by the export's check, while the single data block holds it.
+TEST(IM7Writer, ThePlaneTableRefusesTypedScalarsThatItsRecordsDoNotHold)
+{
+    const FileParameters planes{{"PackType", 2}, {"PlaneTable", true}};
+    struct Case
+    {
+        const char* unit;
+        const char* description;
+        E_DataType type;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"\u00b5s", "d\u00e9j\u00e0", DT_FLOAT, ""},
+        {"\u00b5s \u2192", "", DT_FLOAT,
+         "Can't store typed scalar TS:b in the plane-table layout: its records hold the unit and the description of "
+         "its scale as Latin-1 texts, and frame 1 gives it the unit \"\u00b5s \u2192\"."},
+        {"s", "\u6e29\u5ea6", DT_WORD,
+         "Can't store typed scalar TS:b in the plane-table layout: its records hold the unit and the description of "
+         "its scale as Latin-1 texts, and frame 1 gives it the description \"\u6e29\u5ea6\"."},
+        {"s", "", DT_UINT32, "Can't store typed scalar with name b because of unsupported data type."},
+    };
+    Folder folder;
+    const QString path = folder.Path("s.im7");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.unit);
+        const auto buffer = ImageBuffer(2);
+        for (unsigned f = 0; f < 2; ++f) {
+            I_Frame* frame = buffer->GetFrame(f);
+            const int b = int(frame->AddComponent("TS:b", c.type));
+            frame->SetComponentScale(b, Mv::LinearScale(1.0, 0.0, f == 1 ? QString::fromUtf8(c.unit) : QString(),
+                                                        f == 1 ? QString::fromUtf8(c.description) : QString()));
+        }
+        EXPECT_EQ(TypedScalarRefusedByExport(buffer.get(), path, {}), QString());
+        const QString refusal = QString::fromUtf8(c.refusal);
+        EXPECT_EQ(TypedScalarRefusedByExport(buffer.get(), path, planes), refusal);
+        if (!refusal.isEmpty()) {
+            EXPECT_EQ(MessageOf([&] { ExportBuffer(buffer.get(), path, planes); }), refusal);
+            EXPECT_TRUE(folder.Entries().isEmpty());
+            continue;
+        }
+        ExportBuffer(buffer.get(), path, planes);
+        const auto back = Import(path);
+        const I_Frame& read = *back->GetFrame(1);
+        EXPECT_EQ(read.GetComponentScale(read.GetComponentIndex("TS:b")),
+                  buffer->GetFrame(1)->GetComponentScale(buffer->GetFrame(1)->GetComponentIndex("TS:b")));
+        QFile::remove(path);
+    }
+}
+
 TEST(IM7Writer, VectorRunEndsAtTheOtherKind)
 {
     std::unique_ptr<I_Buffer> buffer(CreateBuffer());
@@ -1480,10 +1531,23 @@ TEST(IM7Writer, VectorStatesComeBackOrAreRefusedNamingTheVector)
                                                    .arg(state.enabled ? "enabled" : "disabled")
                                                    .arg(state.choice)))
                     << refusal.toStdString();
+                // The message names the layout that holds the state, where the file type has one.
+                EXPECT_TRUE(refusal.endsWith(road.file == std::string("v.vec")
+                                                 ? QStringLiteral(", or write it to a VC7 file in the plane-table "
+                                                                  "layout (the export's \"PlaneTable\").")
+                                                 : QStringLiteral(", or write the plane-table layout (the export's "
+                                                                  "\"PlaneTable\").")))
+                    << refusal.toStdString();
                 EXPECT_EQ(MessageOf([&] { ExportBuffer(buffer.get(), path, road.parameters); }), refusal);
                 EXPECT_EQ(FileBytes(path), old);
-                continue;
             }
+            // A caller that picks no layout gets the plane table for these states alone.
+            FileParameters picked = road.parameters;
+            PickPlaneTableForVectorStates(buffer.get(), path, picked);
+            const bool pickedTable = picked.count("PlaneTable") && std::get<bool>(picked.at("PlaneTable"));
+            EXPECT_EQ(pickedTable, road.planeTable || (!state.inOneBlock && road.file != std::string("v.vec")));
+            if (!state.inOneBlock && !road.planeTable)
+                continue;
             ExportBuffer(buffer.get(), path, road.parameters);
             const auto back = Import(path);
             const auto& read = dynamic_cast<const I_FrameVector&>(*back->GetFrame(0));
@@ -1505,13 +1569,14 @@ TEST(BufferFiles, NamesThatAReadSetsAnewPassWithTheValuesTheReadGives)
         FileParameters parameters;
         const char* packType;
         const char* version; // none for the older files, whose read gives the tag back
+        const char* frameTable; // the mark of a plane table, none where a read gives the tag back
     };
-    const Case cases[] = {{"a.im7", {{"PackType", 0}}, "0", "0.0"},
-                          {"a.im7", {{"PackType", 2}}, "2", "0.0"},
-                          {"a.im7", {{"PackType", 20}}, "20", "10.2"},
-                          {"a.im7", {{"PackType", 2}, {"PlaneTable", true}}, "2", "10.2"},
-                          {"a.dez", {}, "1", nullptr},
-                          {"a.img", {{"IMG", true}}, "0", nullptr}};
+    const Case cases[] = {{"a.im7", {{"PackType", 0}}, "0", "0.0", nullptr},
+                          {"a.im7", {{"PackType", 2}}, "2", "0.0", nullptr},
+                          {"a.im7", {{"PackType", 20}}, "20", "10.2", nullptr},
+                          {"a.im7", {{"PackType", 2}, {"PlaneTable", true}}, "2", "10.2", "1"},
+                          {"a.dez", {}, "1", nullptr, nullptr},
+                          {"a.img", {{"IMG", true}}, "0", nullptr, nullptr}};
     Folder folder;
     for (const Case& c : cases) {
         const QString path = folder.Path(QString::fromLatin1(c.file));
@@ -1522,6 +1587,8 @@ TEST(BufferFiles, NamesThatAReadSetsAnewPassWithTheValuesTheReadGives)
         attributes.SetString(Attr::headerPackType, QString::fromLatin1(c.packType));
         if (c.version)
             attributes.SetString(Attr::headerMinimalVersion, QString::fromLatin1(c.version));
+        if (c.frameTable)
+            attributes.SetString(Attr::headerFrameTable, QString::fromLatin1(c.frameTable));
         EXPECT_EQ(AttributeRefusedByExport(buffer.get(), path, c.parameters, true), QString());
         ExportBuffer(buffer.get(), path, c.parameters);
         const auto back = Import(path);
@@ -1531,13 +1598,20 @@ TEST(BufferFiles, NamesThatAReadSetsAnewPassWithTheValuesTheReadGives)
         if (c.version) {
             EXPECT_EQ(read.GetString(Attr::headerMinimalVersion), QString::fromLatin1(c.version));
         }
-        for (const Attr::Name* name : {&Attr::loadFile, &Attr::headerPackType, &Attr::headerMinimalVersion}) {
+        if (c.frameTable) {
+            EXPECT_EQ(read.GetString(Attr::headerFrameTable), QString::fromLatin1(c.frameTable));
+        }
+        for (const Attr::Name* name :
+             {&Attr::loadFile, &Attr::headerPackType, &Attr::headerMinimalVersion, &Attr::headerFrameTable}) {
             const std::string& stored = *name;
-            if (!c.version && name == &Attr::headerMinimalVersion)
-                continue;
             const auto caller = ImageBuffer(1);
             C_BufferAttributes(caller.get()).SetString(stored, QStringLiteral("my note"));
             const QString refusal = AttributeRefusedByExport(caller.get(), path, c.parameters, true);
+            if ((!c.version && name == &Attr::headerMinimalVersion)
+                || (!c.frameTable && name == &Attr::headerFrameTable)) {
+                EXPECT_EQ(refusal, QString()) << stored;
+                continue;
+            }
             EXPECT_TRUE(refusal.startsWith(QStringLiteral("Can't export the buffer attribute \"%1\" to %2: a read ")
                                                .arg(QString::fromStdString(stored))
                                                .arg(QString::fromLatin1(c.file + 2).toUpper())))

@@ -20,6 +20,7 @@ from brindle import __version__
 from brindle.types.buffer import Buffer
 from brindle.types.component import Component
 from brindle.types.frame import ImageFrame, VectorFrame, vec2c
+from brindle.types.scale import Scale
 
 SEED = int(os.environ.get("BRINDLE_ATTRIBUTE_SEED", "87"))
 CASES = 600
@@ -238,25 +239,16 @@ def test_what_inscribe_accepts_comes_back_and_what_it_refuses_leaves_the_old_fil
 CORPORA = Path(__file__).resolve().parents[2] / "fuzz" / "corpora"
 
 # Names that describe the file read, which a read sets anew for the file it reads (the pack type
-# follows compress, the version the layout written, the plane table is left out as inscribe writes
-# none), and the version tag that inscribe sets.
+# follows compress, the version and the mark of the plane table the layout written), and the
+# version tag that inscribe sets.
 READ_DESCRIPTIONS = {"LoadFile", "_Header_PackType", "_Header_MinimalVersion", "_Header_FrameTable",
                      "_brindleVersion"}
 
 # Files whose content their own file type cannot hold, and what inscribe says of them.
-def disabled_with_a_choice(format, column, choice):
-    return (f"Can't export frame 0 to {format}: its vector at column {column}, row 0, plane 0 is disabled with the "
-            f"active choice {choice}, and the single data block holds no choice of a disabled vector, which reads "
-            "back with the choice 0: give it that, or write the plane-table layout (the export's \"PlaneTable\").")
-
-
 REFUSED_ROUND_TRIPS = {
     "rgb.im7": "frame 0 has no component PIXEL: glean left it out, as its elements (RGB colours) have no array form, "
                "and the Python layer does not carry such a frame (an RGB frame): read and write the file with the C++ "
                "library (ImportBuffer, ExportBuffer), or take the frame out of buffer.frames to write the others",
-    # Plane tables hold the choices of disabled vectors, which the single data block that inscribe writes does not.
-    "plane-vectors-four.vc7": disabled_with_a_choice("VC7", 2, 2),
-    "plane-vectors4.im7": disabled_with_a_choice("IM7", 1, 3),
     "frame-sizes.im7": "Can't export frame 1 to IM7: its size 1 x 4 x 2 differs from frame 0's 3 x 2 x 1.",
     "components.img": "Can't export the component \"#0#\" of frame 0 to IMG: the older buffer files hold no typed "
                       "scalars.",
@@ -265,6 +257,10 @@ REFUSED_ROUND_TRIPS = {
     "reserved-names.img": "Can't export the buffer attribute \"Doubles\" to IMG: the older buffer files hold arrays "
                           "of one row of float, int or unsigned short values only.",
 }
+
+
+# Files with disabled vectors of a choice other than 0, which inscribe writes in the plane table.
+PLANE_TABLE_ROUND_TRIPS = {"plane-vectors-four.vc7", "plane-vectors4.im7"}
 
 
 def corpus_files():
@@ -283,9 +279,9 @@ def same_value(read, first):
 
 
 def differences(first, second):
-    """What of the first read the second gives otherwise: attributes, frames, scales, typed
-    scalars and the states of vectors. What the second read adds (a reader's own attributes, the MASK of inscribe) is no
-    difference."""
+    """What of the first read the second gives otherwise: attributes, frames, scales and the
+    components with their planes and scales (the states of vectors among them). What the second
+    read adds (a reader's own attributes, the MASK of inscribe) is no difference."""
     found = []
 
     def attributes(where, a, b):
@@ -299,19 +295,13 @@ def differences(first, second):
     for f, (a, b) in enumerate(zip(first.frames, second.frames)):
         attributes(f"frame {f} ", a.attributes, b.attributes)
         for name, component in a.components.items():
-            if not name.startswith("TS:"):
-                continue
             if name not in b.components:
-                found.append(f"frame {f} typed scalar {name} lost")
+                found.append(f"frame {f} component {name} lost")
             elif component.scale != b.components[name].scale or not all(
                     same_array(q, p) for p, q in zip(component.planes, b.components[name].planes)):
-                found.append(f"frame {f} typed scalar {name} differs")
+                found.append(f"frame {f} component {name} differs")
         if (a.scales.x, a.scales.y, a.scales.z, a.scales.i) != (b.scales.x, b.scales.y, b.scales.z, b.scales.i):
             found.append(f"frame {f} scales differ")
-        for name in ("ENABLED", "ACTIVE_CHOICE"):
-            if a.type_id == "VectorFrame" and name in a.components and not all(
-                    same_array(q, p) for p, q in zip(a.components[name].planes, b.components[name].planes)):
-                found.append(f"frame {f} {name} differs")
     return found
 
 
@@ -335,6 +325,8 @@ def test_a_file_comes_back_from_glean_inscribe_and_glean_as_the_first_glean_gave
         assert source.name not in REFUSED_ROUND_TRIPS
         second = glean(str(path))
     assert differences(first, second) == []
+    # Only the states that the single data block does not hold take the plane table.
+    assert (second.attributes.get("_Header_FrameTable") == "1") == (source.name in PLANE_TABLE_ROUND_TRIPS)
 
 
 # The roads that the generator above leaves out: states of vectors, the names that a read sets
@@ -342,13 +334,27 @@ def test_a_file_comes_back_from_glean_inscribe_and_glean_as_the_first_glean_gave
 # carry. Each case is written over an old file: accepted, it comes back whole from glean and from
 # the library's import; refused, it leaves the old file byte for byte and the message names it.
 
-def four_choice_buffer(enabled, choice):
-    """A buffer of one frame of two 2-component vectors of four choices in one row."""
+def four_choice_buffer(enabled, choice, attributes=None, **typed_scalars):
+    """A buffer of one frame of two 2-component vectors of four choices in one row, with the
+    buffer attributes and the typed scalars given (name -> Component)."""
     components = {f"{axis}{c}": Component([np.full((1, 2), c + 0.5, np.float32)]) for c in range(4) for axis in "UV"}
     components["ACTIVE_CHOICE"] = Component([np.array([choice], np.int32)])
     components["ENABLED"] = Component([np.array([enabled], np.uint8)])
     components["MASK"] = Component([np.ones((1, 2), np.uint8)])
-    return Buffer([VectorFrame(components, choices=4)], {})
+    components.update({f"TS:{name}": component for name, component in typed_scalars.items()})
+    return Buffer([VectorFrame(components, choices=4)], dict(attributes or {}))
+
+
+# The states of a disabled vector with a choice other than 0 and of an enabled one beyond the
+# choices, which only the plane table holds.
+DISABLED_WITH_A_CHOICE = ([0, 1], [3, 2])
+BEYOND_THE_CHOICES = ([1, 1], [-2, 0])
+
+
+def in_plane_table(read, enabled, choice):
+    """Whether glean gives the states back from a file in the plane-table layout."""
+    return (vector_states(read) == [([enabled], [choice])] and read.attributes["_Header_FrameTable"] == "1"
+            and read.attributes["_Header_MinimalVersion"] == "10.2")
 
 
 def read_buffer(path, **change):
@@ -382,12 +388,36 @@ OLD_VECTORS = np.zeros((1, 2), vec2c)
 # (id, suffix of the file, the input given the folder, and either the check of what glean gives
 # back or the refusal: error type and what the message holds).
 LAST_ROADS = [
-    ("disabled vector with a choice", "vc7", lambda d: four_choice_buffer([0, 1], [3, 2]), None,
-     (ValueError, ["frame 0", "column 0, row 0, plane 0", "disabled with the active choice 3"])),
-    ("enabled vector beyond the choices", "vc7", lambda d: four_choice_buffer([1, 1], [-2, 0]), None,
-     (ValueError, ["frame 0", "column 0, row 0, plane 0", "enabled with the active choice -2"])),
-    ("enabled vectors without and beyond the four choices", "vc7", lambda d: four_choice_buffer([1, 0], [-1, 0]),
-     lambda read: vector_states(read) == [([[1, 0]], [[-1, 0]])], None),
+    *((f"{what} in the plane table", "vc7", lambda d, states=states: four_choice_buffer(*states),
+       lambda read, states=states: in_plane_table(read, *states), None)
+      for what, states in [("disabled vector with a choice", DISABLED_WITH_A_CHOICE),
+                           ("enabled vector beyond the choices", BEYOND_THE_CHOICES)]),
+    ("disabled vector with a choice in the older vector file", "vec",
+     lambda d: four_choice_buffer(*DISABLED_WITH_A_CHOICE), None,
+     (ValueError, ["frame 0", "column 0, row 0, plane 0", "disabled with the active choice 3",
+                   "write it to a VC7 file in the plane-table layout"])),
+    ("a caller's version beside the plane table", "vc7",
+     lambda d: four_choice_buffer(*DISABLED_WITH_A_CHOICE, {"_Header_MinimalVersion": "0.0"}), None,
+     (ValueError, ['"_Header_MinimalVersion"', '"10.2"'])),
+    ("a caller's mark of the plane table", "vc7",
+     lambda d: four_choice_buffer(*DISABLED_WITH_A_CHOICE, {"_Header_FrameTable": "0"}), None,
+     (ValueError, ['"_Header_FrameTable"', "plane-table layout", '"1"'])),
+    ("the values that the read of the plane table gives", "vc7",
+     lambda d: four_choice_buffer(*DISABLED_WITH_A_CHOICE,
+                                  {"_Header_FrameTable": "1", "_Header_MinimalVersion": "10.2"}),
+     lambda read: in_plane_table(read, *DISABLED_WITH_A_CHOICE), None),
+    ("a typed scalar of bytes beside the plane table", "vc7",
+     lambda d: four_choice_buffer(*DISABLED_WITH_A_CHOICE, u=Component([np.ones((1, 2), np.uint8)])), None,
+     (ValueError, ["typed scalar with name u", "unsupported data type"])),
+    ("a typed-scalar unit beyond Latin-1 beside the plane table", "vc7",
+     lambda d: four_choice_buffer(*DISABLED_WITH_A_CHOICE,
+                                  f=Component([np.ones((1, 2), np.float32)], Scale(2, 0, "µm →"))), None,
+     (ValueError, ["TS:f", "plane-table layout", "Latin-1", '"µm →"'])),
+    # The states that the single data block holds stay there, where a caller's mark comes back.
+    ("enabled vectors without and beyond the four choices in the single data block", "vc7",
+     lambda d: four_choice_buffer([1, 0], [-1, 0], {"_Header_FrameTable": "0"}),
+     lambda read: vector_states(read) == [([[1, 0]], [[-1, 0]])] and read.attributes["_Header_FrameTable"] == "0",
+     None),
     ("the same in the older vector file", "vec", lambda d: four_choice_buffer([1, 1], [-1, 999999]),
      lambda read: vector_states(read) == [([[1, 1]], [[-1, 999999]])], None),
     ("an enabled vector without a choice from a file", "vc7", lambda d: corpus_buffer("im7/vector1.vc7", d / "v.vc7"),

@@ -6,6 +6,7 @@ from concurrent.futures import ThreadPoolExecutor
 import numpy as np
 import pytest
 
+from brindle import __version__
 from brindle.io.particles import read_particles, write_particles
 from brindle.types.particles import Track, particle_t
 from brindle.types.scale import Scale
@@ -134,6 +135,25 @@ REFUSED = [
     pytest.param({"times": [0.0], "particles": rows(1), "attributes": {"Lens": "50mm", "Note": "a\0b"}}, ValueError,
                  "attribute 'Note' is the text 'a\\x00b', which holds a NUL: the attribute file of a particle-field "
                  "set gives a text back only up to its first NUL", id="NUL in a text attribute"),
+    # Attribute names that the attribute file does not hold.
+    pytest.param({"times": [0.0], "particles": rows(1), "attributes": {"Lens": "50mm", "": "x"}}, ValueError,
+                 "attribute '' has an empty name, which the attribute file of a particle-field set does not hold",
+                 id="empty attribute name"),
+    pytest.param({"times": [0.0], "particles": rows(1), "attributes": {"Lens": "50mm", 7: "x"}}, TypeError,
+                 "attribute names are str, got int 7", id="attribute name of another type"),
+    # Names that a read sets anew or converts, with values other than it gives, and names that it
+    # never gives: the provenance of a loaded field and the older acquisition time.
+    *(pytest.param({"times": [0.0], "particles": rows(1), "attributes": {"Lens": "50mm", name: value}}, ValueError,
+                   f"attribute {name!r} would not come back as {value!r}: a read of the set gives {back} for it; "
+                   "give it that or delete it to store the rest", id=f"a caller's {name}")
+      for name, value, back in [("LoadSetIndex", "9", "'1'"), ("LoadSetType", "x", "'ParticleField'"),
+                                ("_brindleVersion", "mine", repr(__version__)),
+                                ("Acq.Time", "0.25", "array([[0.25]])")]),
+    *(pytest.param({"times": [0.0], "particles": rows(1), "attributes": {"Lens": "50mm", name: "0.5"}}, ValueError,
+                   f"attribute {name!r} would not come back: a read of a particle-field set gives none of that name, "
+                   "as the set keeps no such attribute or the read makes another of it; delete it to store the rest",
+                   id=f"a caller's {name}")
+      for name in ("SourceSet", "AcqTime")),
     # Complex numbers, whose imaginary parts a conversion to float would drop.
     pytest.param({"times": [0.0], "particles": rows(1), "attributes": {"Cal": np.ones((1, 2), np.complex64)}},
                  TypeError, "attribute 'Cal' " + COMPLEX.format("complex64"), id="complex attribute"),
@@ -237,6 +257,32 @@ def test_texts_without_a_nul_come_back_whole(path_of):
     write_particles({"times": [0.0], "particles": rows(1), "attributes": texts}, path)
     attributes = read_particles(path).attributes
     assert {name: attributes.get(name) for name in texts} == texts
+
+
+def test_names_that_a_read_sets_anew_come_back_with_the_values_it_gives_and_are_refused_otherwise(tmp_path):
+    folder = tmp_path / "sets"
+    folder.mkdir()
+    path = str(folder / "Run_speed=5")
+    write_particles({"times": [0.0], "particles": rows(1)}, path)
+    before = tree(folder)
+    for name, value, back in [("LoadSet", "mine", repr(path)), ("ExpPathValue_speed", "7", "'5'")]:
+        with pytest.raises(ValueError) as caught:
+            write_particles({"times": [0.0], "particles": rows(1), "attributes": {name: value}}, path)
+        assert str(caught.value) == (f"attribute {name!r} would not come back as {value!r}: a read of the set gives "
+                                     f"{back} for it; give it that or delete it to store the rest")
+        assert tree(folder) == before
+    given = {"LoadSet": path, "LoadSetIndex": "1", "LoadSetType": "ParticleField", "_brindleVersion": __version__,
+             "ExpPathValue_speed": "5", "ExpPathValue_other": "3", "AcqTime": "", "Acq.Time": np.array([[0.25]])}
+    write_particles({"times": [0.0], "particles": rows(1), "attributes": given}, path)
+    field = read_particles(path)
+    assert {name: field.attributes[name] for name in given if name != "Acq.Time"} == {
+        name: value for name, value in given.items() if name != "Acq.Time"}
+    np.testing.assert_array_equal(field.attributes["Acq.Time"], given["Acq.Time"])
+    # A field that a read gave is stored again as it is, and the read of the copy sets those names anew.
+    copy = str(folder / "copy")
+    write_particles(field, copy)
+    again = read_particles(copy).attributes
+    assert (again["LoadSet"], again["ExpPathValue_speed"], again["ExpPathValue_other"]) == (copy, "5", "3")
 
 
 @pytest.mark.parametrize("times", [

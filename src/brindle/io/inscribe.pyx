@@ -31,8 +31,8 @@ from brindle.io.qt cimport QString, from_qstring, to_qstring
 from brindle.io.stratum cimport (AttributeRefusedByExport, CreateBuffer, CreateImageFrame, CreateImageFrameOnMemory,
                                  CreateVectorFrame2C, CreateVectorFrame3C, E_DataType, ExportBuffer, FileParameters,
                                  FramesLeftOutOfExport, I_Buffer, I_Frame, TypedScalarRefusedByExport,
-                                 I_FrameVector, PluginParameterValue, VectorFrameView, frame_cast,
-                                 keep_python_object)
+                                 I_FrameVector, PickPlaneTableForVectorStates, PluginParameterValue,
+                                 VectorFrameView, frame_cast, keep_python_object)
 
 from brindle.types.buffer import Buffer
 from brindle.validate.validate_buffer import (intensity_scale_refusal, validate_buffer, version_refusal,
@@ -63,7 +63,13 @@ def inscribe(input, path, *, compress=True):
     version. The attributes that glean gave to describe the file it read ("LoadFile",
     "_Header_PackType", "_Header_MinimalVersion", "_Header_FrameTable",
     "_brindleVersion") are left for the new file's read to set, while they hold what
-    glean gave. Other Python threads run while the file is packed and written.
+    glean gave. A VC7 or IM7 file of vectors of four choices whose states one value per
+    vector cannot hold (a disabled vector with an active choice other than 0, an enabled
+    one with a choice outside -1 ... 999999) is written in the plane-table layout, which
+    holds them: its readers need version 10.2 ("_Header_MinimalVersion"), it is marked by
+    "_Header_FrameTable" "1", and its typed scalars are of float64, float32, int32 or
+    uint16 with Latin-1 units and descriptions. Other Python threads run while the file is
+    packed and written.
 
     Parameters
     ----------
@@ -134,14 +140,15 @@ def inscribe(input, path, *, compress=True):
         refusal = version_refusal(written_attributes(input), __version__, splitext(text)[1][1:].upper())
         if refusal:
             raise ValueError(refusal)
+    cdef FileParameters parameters
+    parameters[b"PackType"] = PluginParameterValue(<int>(2 if compress else 0))
     cdef QString refused
     with nogil:
-        refused = FramesLeftOutOfExport(buffer.get(), library_path)
+        PickPlaneTableForVectorStates(buffer.get(), library_path, parameters)
+        refused = FramesLeftOutOfExport(buffer.get(), library_path, parameters)
     refusal = from_qstring(refused)
     if refusal:
         raise ValueError(refusal)
-    cdef FileParameters parameters
-    parameters[b"PackType"] = PluginParameterValue(<int>(2 if compress else 0))
     refusal = intensity_scale_refusal(input)
     if refusal:
         raise ValueError(refusal)

@@ -125,6 +125,9 @@ cdef extern from "Cohort/ParticleFieldSet.h" namespace "SetApi" nogil:
         @staticmethod
         void Store(const QString& path, const ParticleField& field, uint64_t maximumFileSize,
                    const Attributes& addedGlobalAttributes) except +raise_library_error
+        @staticmethod
+        AttributesContainer GlobalAttributesReadBack(const QString& path, const Attributes& attributes,
+                                                     const Attributes& added) except +raise_library_error
         shared_ptr[const ParticleField] LoadParticleField(const I_ActivityControl& control,
                                                           I_ActivityFeedback* feedback) except +raise_library_error
         void Close() except +raise_library_error

@@ -34,8 +34,8 @@ import reprlib
 import numpy as np
 from brindle.types.particles import (particle_t, particle_with_track_t, scalar_with_track_t, TimeStepWithTracks,
                                      MultiPulse, PulseWithTracks, IPRTimeStep, IPRPulse, Track, Type)
-from brindle.validate.validate_particles import (non_finite_error, particle_refusal, track_parts, track_run_refusal,
-                                                 validate_custom_particle_field, value_count_error)
+from brindle.validate.validate_particles import (non_finite_error, particle_refusal, read_back_refusal, track_parts,
+                                                 track_run_refusal, validate_custom_particle_field, value_count_error)
 from brindle import __version__
 
 # The interpreter's exit waits for the library calls that other threads are making.
@@ -643,8 +643,13 @@ def write_particles(field, path):
         "scales" (default FrameScales())
             The scales of x, y, z and intensity, a FrameScales of brindle.types.scale.
         "attributes" (default {})
-            The field's global attributes, name (str) -> a text without NUL or a (1, N)
-            array of float32, int32, uint16 or float64.
+            The field's global attributes, name (a non-empty str) -> a text without NUL
+            or a (1, N) array of float32, int32, uint16 or float64. A name that a read of
+            the set sets anew ("LoadSet", "LoadSetIndex", "LoadSetType", the "ExpPathValue_"
+            values of the set's path, "_brindleVersion") is taken with the value that the
+            read gives alone; names that no read gives ("SourceSet", "SourceSetIndex",
+            "SourceFileExp", "_NoRixVersion", "AcqTime" unless empty, which a read turns into
+            "Acq.Time") and a text "Acq.Time" are refused.
     path : str, bytes or os.PathLike
         The set to write: its folder (a final ".set" is taken off; a relative path is
         taken from the current folder).
@@ -666,14 +671,15 @@ def write_particles(field, path):
         last block (a pair (block, pulse) in a four-pulse field, the pulse from 0 to 3);
         a track whose particles run past the field's last snapshot; bounds that are not
         two corners of three numbers; a NaN or infinite coordinate without "bounds"; an
-        attribute that the set would not give back, a text holding a NUL among them.
+        attribute that the set would not give back, a text holding a NUL, an empty name
+        and the names above among them.
         Also for a field that is neither a dict nor a field of read_particles, and for a
         path that is not UTF-8 text.
     TypeError
         A time that is neither a number nor a sequence of numbers, particle or scalar
         values that are no real numbers (complex arrays and numbers included), a scale
         that is no Scale, an attribute value of another kind or a complex array (naming
-        it); a path that is no str, bytes or os.PathLike.
+        it), an attribute name that is no str; a path that is no str, bytes or os.PathLike.
     AttributeError
         A track without the attributes start, particles and scalars (a dict, for one).
     RuntimeError
@@ -716,6 +722,12 @@ cdef object store_custom_field(object custom, unsigned int pulses, QString path,
     cdef unique_ptr[ParticleField] field
     field.reset(new ParticleField(blocks, pulses, scalar_count))
     encode_custom_field(field.get()[0], custom, scalar_scales)
+    cdef AttributesContainer back
+    with nogil:
+        back = C_ParticleFieldSet.GlobalAttributesReadBack(path, field.get()[0].GetAttributes(), added)
+    refusal = read_back_refusal(custom.get("attributes", {}), decode_new_attributes(back))
+    if refusal is not None:
+        raise refusal
     with nogil:
         C_ParticleFieldSet.Store(path, field.get()[0], 0, added)
 

@@ -221,7 +221,11 @@ cdef extern from "Stratum/BufferImportExport.h" namespace "BufferApi":
                       FileParameters parameters) nogil except +raise_library_error
     # The checks of an export, which read the buffer alone and run without the lock as well.
     # Why the file would leave frames of the buffer out; empty when it holds them all.
-    QString FramesLeftOutOfExport(const I_Buffer* buffer, const QString& path) nogil except +raise_library_error
+    QString FramesLeftOutOfExport(const I_Buffer* buffer, const QString& path,
+                                  const FileParameters& parameters) nogil except +raise_library_error
+    # The plane-table layout for the vector states that only it holds, as inscribe picks no layout.
+    void PickPlaneTableForVectorStates(const I_Buffer* buffer, const QString& path,
+                                       FileParameters& parameters) nogil except +raise_library_error
     # Why the file would not give back an attribute as itself; empty when it gives back all.
     QString AttributeRefusedByExport(const I_Buffer* buffer, const QString& path, const FileParameters& parameters,
                                      bint callersProvenance) nogil except +raise_library_error

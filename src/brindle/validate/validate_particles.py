@@ -251,13 +251,47 @@ def _check_bounds(bounds):
 
 
 def _check_attributes(attributes):
-    """Refuses the attributes that a set would not give back: texts holding a NUL, arrays of
-    complex numbers. The rest of what an attribute may be is checked where it is stored."""
+    """Refuses the attributes that a set would not give back: names that are no texts or
+    empty, texts holding a NUL, arrays of complex numbers. The rest of what an attribute may
+    be is checked where it is stored, the names that a read sets anew by read_back_refusal."""
     for name, value in attributes.items() if isinstance(attributes, Mapping) else ():
+        if not isinstance(name, str):
+            raise TypeError(f"attribute names are str, got {type(name).__name__} {reprlib.repr(name)}")
+        if not name:
+            raise ValueError("attribute '' has an empty name, which the attribute file of a particle-field set "
+                             "does not hold")
         if isinstance(value, str) and "\0" in value:
             raise ValueError(f"attribute {name!r} is the text {reprlib.repr(value)}, which holds a NUL: the "
                              "attribute file of a particle-field set gives a text back only up to its first NUL")
         check_real_array(value, f"attribute {name!r}")
+
+
+def _same_value(read, given):
+    if isinstance(given, np.ndarray):
+        return (isinstance(read, np.ndarray) and read.dtype == given.dtype and read.shape == given.shape
+                and read.tobytes() == given.tobytes())
+    return type(read) is type(given) and read == given
+
+
+def read_back_refusal(attributes, back):
+    """The refusal of the first of the field's attributes that a read of the stored set would
+    not give back as given, or None: back holds what the read gives, as the set leaves some
+    names out (the provenance of a field it was loaded from) and the read sets others anew
+    ("LoadSet", "LoadSetIndex", "LoadSetType", the values of the set's path, and
+    "_brindleVersion", which write_particles sets) or converts them ("AcqTime", a text
+    "Acq.Time"). A caller's value that is the one the read gives comes back."""
+    for name, value in attributes.items():
+        if name not in back:
+            return ValueError(f"attribute {name!r} would not come back: a read of a particle-field set gives none of "
+                              "that name, as the set keeps no such attribute or the read makes another of it; delete "
+                              "it to store the rest")
+        if not _same_value(back[name], value):
+            # A text that the read sets (a path, say) is shown whole, for the caller to give it.
+            read = back[name]
+            shown = repr(read) if isinstance(read, str) else reprlib.repr(read)
+            return ValueError(f"attribute {name!r} would not come back as {reprlib.repr(value)}: a read of the set "
+                              f"gives {shown} for it; give it that or delete it to store the rest")
+    return None
 
 
 def validate_custom_particle_field(field):
