@@ -143,7 +143,10 @@ QString FramesLeftOutOfExport(const I_Buffer* buffer, const QString& path, const
     const bool olderForm = type != "IM7" && type != "VC7";
     if (const QString refusal = olderForm ? OlderFormElementRefusal(buffer, format) : QString(); !refusal.isEmpty())
         return refusal;
-    return VectorStateRefusal(buffer, !olderForm && BoolParameter(parameters, "PlaneTable"), format);
+    const bool planeTable = !olderForm && BoolParameter(parameters, "PlaneTable");
+    if (const QString refusal = ChoiceCountRefusal(buffer, planeTable, format); !refusal.isEmpty())
+        return refusal;
+    return VectorStateRefusal(buffer, planeTable, format);
 }
 
 void PickPlaneTableForVectorStates(const I_Buffer* buffer, const QString& path, FileParameters& parameters)

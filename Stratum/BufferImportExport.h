@@ -16,8 +16,8 @@ I_Buffer* ImportBuffer(const QString& path, FileParameters parameters);
 void ExportBuffer(const I_Buffer* buffer, const QString& path, FileParameters parameters);
 // Why exporting the buffer to the path would leave some of its frames out of the file (the
 // export writes the frames of a file with one size, kind and element type), why an older
-// buffer file cannot hold its element type, or why the file would not give back the state of a
-// vector (VectorStateRefusal); empty when none is so.
+// buffer file cannot hold its element type, or why the file would not give back the choices
+// (ChoiceCountRefusal) or the state of a vector (VectorStateRefusal); empty when none is so.
 QString FramesLeftOutOfExport(const I_Buffer* buffer, const QString& path, const FileParameters& parameters = {});
 // For an export whose caller picks no layout: sets "PlaneTable" where the file is IM7 or VC7, the
 // single data block would not give back the state of a vector of the buffer (VectorStateRefusal)

@@ -1271,6 +1271,26 @@ QString VectorStateRefusal(const I_Buffer* buffer, bool planeTable, const QStrin
     return {};
 }
 
+QString ChoiceCountRefusal(const I_Buffer* buffer, bool planeTable, const QString& format)
+{
+    // A reader makes frames of one or four choices: the single data block pads fewer with zeros and
+    // leaves more out, and the plane table's layout is taken from them.
+    const auto* vector = dynamic_cast<const I_FrameVector*>(buffer->GetFrame(0));
+    const unsigned choices = vector ? vector->GetNumberOfChoices() : 1;
+    if (choices == 1 || choices == 4)
+        return {};
+    if (planeTable)
+        return QStringLiteral("Can't export vector fields with %1 choices in the plane-table layout; only one or "
+                              "four choices can be read back.")
+            .arg(choices);
+    return QStringLiteral("Can't export vector fields with %1 choices to %2; only one or four choices can be read "
+                          "back (%3).")
+        .arg(choices)
+        .arg(format,
+             choices < 4 ? QStringLiteral("fewer come back as four, the others zero")
+                         : QStringLiteral("the choices past the fourth would be left out"));
+}
+
 QString OlderFormElementRefusal(const I_Buffer* buffer, const QString& format)
 {
     // The older header names floating-point pixels by one kind, which readers take as float: the
@@ -1290,6 +1310,8 @@ void ValidateBufferForIM7(const I_Buffer* buffer, bool planeTable, bool olderFor
     if (const QString refusal = FramesLeftOut(buffer, analysis, format); !refusal.isEmpty())
         RTE_THROW(RTE::Exception, refusal);
     if (const QString refusal = olderForm ? OlderFormElementRefusal(buffer, format) : QString(); !refusal.isEmpty())
+        RTE_THROW(RTE::Exception, refusal);
+    if (const QString refusal = ChoiceCountRefusal(buffer, planeTable, format); !refusal.isEmpty())
         RTE_THROW(RTE::Exception, refusal);
     if (const QString refusal = VectorStateRefusal(buffer, planeTable, format); !refusal.isEmpty())
         RTE_THROW(RTE::Exception, refusal);
@@ -1314,13 +1336,6 @@ void ValidateBufferForIM7(const I_Buffer* buffer, bool planeTable, bool olderFor
     for (const I_AttributeVolume* volume : VolumeScalars(*buffer))
         RTE_VERIFY(!StoredName(volume->GetName()).empty(), QStringLiteral("Can't store a scalarfield without name."));
     if (const auto* vector = dynamic_cast<const I_FrameVector*>(&first); vector && planeTable) {
-        // A reader makes frames of one or four choices and takes the table's layout from them.
-        const unsigned choices = vector->GetNumberOfChoices();
-        if (choices != 1 && choices != 4)
-            RTE_THROW(RTE::Exception,
-                      QStringLiteral("Can't export vector fields with %1 choices in the plane-table layout; "
-                                     "only one or four choices can be read back.")
-                          .arg(choices));
         for (int c : StoredPlaneComponents(first))
             if (first.GetComponentName(c).size() > ComponentNameCapacity)
                 RTE_THROW(RTE::Exception, QStringLiteral("Can't export vector component ")

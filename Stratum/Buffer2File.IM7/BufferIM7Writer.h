@@ -44,6 +44,10 @@ QString FramesLeftOut(const I_Buffer* buffer, const IM7Analysis& analysis, const
 // when it gives back all, and for the plane-table layout, which stores both planes.
 QString VectorStateRefusal(const I_Buffer* buffer, bool planeTable, const QString& format);
 
+// Why the file would not give back the choices of the buffer's vectors: readers make frames of one or
+// four choices. Empty when the frames have one or four, and for buffers of other frames.
+QString ChoiceCountRefusal(const I_Buffer* buffer, bool planeTable, const QString& format);
+
 // Why the older buffer files cannot hold the buffer's element type (double pixels); empty when they can.
 QString OlderFormElementRefusal(const I_Buffer* buffer, const QString& format);
 

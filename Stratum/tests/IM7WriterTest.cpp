@@ -331,6 +331,24 @@ INSTANTIATE_TEST_SUITE_P(
                 "x.vc7", {{"PlaneTable", true}},
                 "Can't export vector fields with 2 choices in the plane-table layout; only one or four choices can "
                 "be read back."},
+        Refusal{"TwoChoices",
+                [] {
+                    std::unique_ptr<I_Buffer> b(CreateBuffer());
+                    b->CreateVectorFrame2C(2, 2, 1, 2, DT_FLOAT, 1, 1, 1);
+                    return b;
+                },
+                "x.vc7", {},
+                "Can't export vector fields with 2 choices to VC7; only one or four choices can be read back "
+                "(fewer come back as four, the others zero)."},
+        Refusal{"FiveChoicesInTheOlderFile",
+                [] {
+                    std::unique_ptr<I_Buffer> b(CreateBuffer());
+                    b->CreateVectorFrame3C(2, 2, 1, 5, DT_FLOAT, 1, 1, 1);
+                    return b;
+                },
+                "x.vec", {},
+                "Can't export vector fields with 5 choices to VEC; only one or four choices can be read back "
+                "(the choices past the fourth would be left out)."},
         Refusal{"UnsignedScalarInPlaneTable",
                 [] {
                     auto b = ImageBuffer(1);

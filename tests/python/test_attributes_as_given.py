@@ -334,6 +334,15 @@ def test_a_file_comes_back_from_glean_inscribe_and_glean_as_the_first_glean_gave
 # carry. Each case is written over an old file: accepted, it comes back whole from glean and from
 # the library's import; refused, it leaves the old file byte for byte and the message names it.
 
+def choices_buffer(choices):
+    """A buffer of one frame of a 2-component vector with the number of choices given."""
+    components = {f"{axis}{c}": Component([np.full((1, 1), c + 0.5, np.float32)])
+                  for c in range(choices) for axis in "UV"}
+    components["ACTIVE_CHOICE"] = Component([np.zeros((1, 1), np.int32)])
+    components["ENABLED"] = Component([np.ones((1, 1), np.uint8)])
+    return Buffer([VectorFrame(components, choices=choices)], {})
+
+
 def four_choice_buffer(enabled, choice, attributes=None, **typed_scalars):
     """A buffer of one frame of two 2-component vectors of four choices in one row, with the
     buffer attributes and the typed scalars given (name -> Component)."""
@@ -422,6 +431,10 @@ LAST_ROADS = [
      lambda read: vector_states(read) == [([[1, 1]], [[-1, 999999]])], None),
     ("an enabled vector without a choice from a file", "vc7", lambda d: corpus_buffer("im7/vector1.vc7", d / "v.vc7"),
      lambda read: vector_states(read) == [([[0, 1], [1, 1]], [[0, -1], [0, 0]])], None),
+    *((f"vectors of {choices} choices to {suffix}", suffix, lambda d, choices=choices: choices_buffer(choices),
+       None, (ValueError, [f"vector fields with {choices} choices to {suffix.upper()}", "one or four choices",
+                           "fewer come back as four" if choices < 4 else "past the fourth"]))
+      for choices in (2, 3, 6) for suffix in ("vc7", "vec")),
     ("a caller's LoadFile", "im7", lambda d: read_buffer(d / "old.im7", LoadFile="my note"), None,
      (ValueError, ['"LoadFile"', "path of the file read"])),
     ("a caller's pack type", "im7", lambda d: read_buffer(d / "old.im7", _Header_PackType="7"), None,
