@@ -414,12 +414,15 @@ void Reader::AppendExtraComponents(I_Frame& frame)
 // overwrites every element; each plane has a block of its own, which glean hands on.
 void Reader::CreateUnfilledImageFrames()
 {
+    // The lists serve every frame in turn.
+    std::vector<Private::PlaneMemory> memory;
+    std::vector<void*> planes;
     for (unsigned f = 0; f < FrameCount(); ++f) {
         const unsigned sizeX = Extent(f).x;
         const unsigned sizeY = Extent(f).y;
         const unsigned sizeZ = Extent(f).z;
-        std::vector<Private::PlaneMemory> memory;
-        std::vector<void*> planes;
+        memory.clear();
+        planes.clear();
         for (unsigned z = 0; z < sizeZ; ++z) {
             memory.emplace_back(m_format->dataType, sizeX, sizeY);
             planes.push_back(memory.back().Get());
@@ -635,14 +638,16 @@ template <class Fill>
 void Reader::FillMaskPlanes(Fill fill)
 {
     SpendMasks(Frames());
+    std::vector<Private::PlaneMemory> memory;
+    std::vector<void*> planes;
     for (unsigned f = 0; f < FrameCount(); ++f) {
         const unsigned sizeX = Extent(f).x;
         const unsigned sizeY = Extent(f).y;
         const unsigned sizeZ = Extent(f).z;
         I_Frame* frame = m_buffer.GetFrame(f);
         if (!frame->HasMask()) {
-            std::vector<Private::PlaneMemory> memory;
-            std::vector<void*> planes;
+            memory.clear();
+            planes.clear();
             for (unsigned z = 0; z < sizeZ; ++z) {
                 memory.emplace_back(DT_BYTE, sizeX, sizeY);
                 planes.push_back(memory.back().Get());
