@@ -14,7 +14,7 @@ namespace {
 
 // A writer's many small pieces (tags, heads, small planes) leave in writes of this size, and a
 // large plane mostly straight from its memory, rather than in pieces of the default 4 KiB.
-constexpr std::size_t WriteBufferBytes = std::size_t(1) << 20;
+constexpr std::size_t WriteBufferBytes = std::size_t(256) << 10;
 
 } // namespace
 
