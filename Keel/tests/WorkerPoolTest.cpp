@@ -14,6 +14,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#if defined(__SANITIZE_THREAD__)
+#define WORKER_POOL_TEST_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define WORKER_POOL_TEST_THREAD_SANITIZER 1
+#endif
+#endif
+
 namespace worker_pool_test_file {
 
 using RTE::WorkerPool;
@@ -78,6 +86,9 @@ TEST(WorkerPool, KeepsItsWorkersAcrossCalls)
 // A child made by fork, whose workers are gone, runs its calls all the same.
 TEST(WorkerPool, ServesAChildProcess)
 {
+#ifdef WORKER_POOL_TEST_THREAD_SANITIZER
+    GTEST_SKIP() << "the thread sanitizer stops a child that starts threads after a fork from several threads";
+#endif
     RunCounted(64, 3);
     const pid_t child = ::fork();
     if (child == 0) {
