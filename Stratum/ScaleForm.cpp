@@ -4,6 +4,7 @@
 #include <QStringView>
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -50,6 +51,15 @@ double NumberOrZero(QStringView text)
     return TakeNumber(begin, bytes + text.size(), value) ? value : 0.0;
 }
 
+// A number of a scale text, with six significant digits. The whole numbers below a million,
+// which most scales hold, print as integers do, at a small part of the cost.
+QString ScaleNumber(double value)
+{
+    if (std::abs(value) < 1e6 && value == std::trunc(value))
+        return QString::number(qint64(value));
+    return QString::number(value, 'g', 6);
+}
+
 } // namespace
 
 Mv::LinearScale DefaultPixelScale()
@@ -67,8 +77,8 @@ void RemoveUnitBrackets(Mv::LinearScale& scale)
 QString ToText(const Mv::LinearScale& scale)
 {
     // Put together in one block: every frame of a file writes four.
-    const QString factor = QString::number(scale.getFactor(), 'g', 6);
-    const QString offset = QString::number(scale.getOffset(), 'g', 6);
+    const QString factor = ScaleNumber(scale.getFactor());
+    const QString offset = ScaleNumber(scale.getOffset());
     const QString unit = scale.getUnit();
     const QString description = scale.getDescription();
     QString text;
