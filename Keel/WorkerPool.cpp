@@ -9,8 +9,8 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
-#include <system_error>
 #include <thread>
+#include <vector>
 
 namespace RTE {
 
@@ -44,7 +44,9 @@ struct State
     std::condition_variable work;
     // The calls that helpers may still join, oldest first.
     std::deque<Batch*> batches;
-    unsigned int workers = 0;
+    std::vector<std::thread> workers;
+    // Set while a fork waits for the workers to end.
+    bool ending = false;
 };
 
 State* pool = nullptr;
@@ -54,7 +56,9 @@ void Serve(State& state)
     ThreadHandle::SetThreadName(QStringLiteral("Keel workers"));
     std::unique_lock lock(state.mutex);
     for (;;) {
-        state.work.wait(lock, [&] { return !state.batches.empty(); });
+        state.work.wait(lock, [&] { return state.ending || !state.batches.empty(); });
+        if (state.ending)
+            return;
         Batch& batch = *state.batches.front();
         ++batch.active;
         if (--batch.wanted == 0)
@@ -67,11 +71,24 @@ void Serve(State& state)
     }
 }
 
-// The forking thread holds the lock across fork, so that the child's copy of the pool is
-// whole; the child, whose workers are gone, starts over with a pool of its own.
+// A process is forked without the workers: they finish the parts they run and end, and the
+// forking thread holds the lock across the fork, so that the copy of the pool in the child is
+// whole and has no threads that the child lacks. Both start workers again when next asked.
 void BeforeFork()
 {
-    pool->mutex.lock();
+    State& state = *pool;
+    std::unique_lock lock(state.mutex);
+    state.ending = true;
+    state.work.notify_all();
+    std::vector<std::thread> workers;
+    workers.swap(state.workers);
+    // A worker takes the lock to see that it is to end: it is let go meanwhile.
+    lock.unlock();
+    for (std::thread& worker : workers)
+        worker.join();
+    lock.lock();
+    state.ending = false;
+    lock.release();
 }
 
 void AfterForkInParent()
@@ -81,7 +98,9 @@ void AfterForkInParent()
 
 void AfterForkInChild()
 {
-    pool = new State;
+    // The calls under way belong to the parent's threads, which the child does not have.
+    pool->batches.clear();
+    pool->mutex.unlock();
 }
 
 } // namespace
@@ -102,7 +121,7 @@ WorkerPool& WorkerPool::Instance()
 unsigned int WorkerPool::Workers() const
 {
     const std::lock_guard lock(pool->mutex);
-    return pool->workers;
+    return unsigned(pool->workers.size());
 }
 
 void WorkerPool::Run(std::size_t count, unsigned int helpers, const std::function<void(std::size_t)>& part)
@@ -115,21 +134,25 @@ void WorkerPool::Run(std::size_t count, unsigned int helpers, const std::functio
     batch.count = count;
     helpers = unsigned(std::min<std::size_t>({helpers, count - 1, MostWorkers}));
     if (helpers > 0) {
+        // The workers change what the batch still wants as they join: the count is kept here.
+        unsigned int wanted = 0;
         {
             const std::lock_guard lock(state.mutex);
+            // While a fork ends the workers, none starts.
             try {
-                for (; state.workers < helpers; ++state.workers)
-                    std::thread(Serve, std::ref(state)).detach();
-            } catch (const std::system_error&) {
+                if (!state.ending)
+                    for (state.workers.reserve(helpers); state.workers.size() < helpers;)
+                        state.workers.emplace_back(Serve, std::ref(state));
+            } catch (const std::exception&) {
                 // The workers that did start help.
             }
-            batch.wanted = std::min(helpers, state.workers);
-            if (batch.wanted > 0)
+            wanted = batch.wanted = std::min(helpers, unsigned(state.workers.size()));
+            if (wanted > 0)
                 state.batches.push_back(&batch);
         }
-        if (batch.wanted == 1)
+        if (wanted == 1)
             state.work.notify_one();
-        else if (batch.wanted > 1)
+        else if (wanted > 1)
             state.work.notify_all();
     }
     RunParts(batch);

@@ -14,14 +14,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#if defined(__SANITIZE_THREAD__)
-#define WORKER_POOL_TEST_THREAD_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define WORKER_POOL_TEST_THREAD_SANITIZER 1
-#endif
-#endif
-
 namespace worker_pool_test_file {
 
 using RTE::WorkerPool;
@@ -83,13 +75,14 @@ TEST(WorkerPool, KeepsItsWorkersAcrossCalls)
     EXPECT_GT(seen.size(), 1u);
 }
 
-// A child made by fork, whose workers are gone, runs its calls all the same.
-TEST(WorkerPool, ServesAChildProcess)
+// A fork ends the workers first, so that no thread of the parent is lost in the child; child
+// and parent start workers again and run their calls.
+TEST(WorkerPool, EndsItsWorkersBeforeAFork)
 {
-#ifdef WORKER_POOL_TEST_THREAD_SANITIZER
-    GTEST_SKIP() << "the thread sanitizer stops a child that starts threads after a fork from several threads";
-#endif
     RunCounted(64, 3);
+    const unsigned int workers = WorkerPool::Instance().Workers();
+    ASSERT_GE(workers, 3u);
+    const int threads = Threads();
     const pid_t child = ::fork();
     if (child == 0) {
         ::alarm(20);
@@ -100,9 +93,14 @@ TEST(WorkerPool, ServesAChildProcess)
         ::_exit(whole ? 0 : 1);
     }
     ASSERT_GT(child, 0);
+    EXPECT_EQ(Threads(), threads - int(workers));
+    EXPECT_EQ(WorkerPool::Instance().Workers(), 0u);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    for (const int runs : RunCounted(64, 3))
+        EXPECT_EQ(runs, 1);
+    EXPECT_GE(WorkerPool::Instance().Workers(), 3u);
 }
 
 } // namespace worker_pool_test_file
