@@ -11,11 +11,11 @@
 #include <immintrin.h>
 #endif
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <new>
 
-#include <climits>
 #include <sys/uio.h>
 #include <unistd.h>
 

@@ -255,7 +255,8 @@ public:
     std::uint64_t Position() const { return m_position; }
     std::uint64_t Remaining() const { return m_position < m_size ? m_size - m_position : 0; }
     void Seek(std::uint64_t position) { m_position = position; }
-    void Skip(std::uint64_t count) { m_position += count; }
+    // Past the last position a skip stays there, which no read gets beyond.
+    void Skip(std::uint64_t count) { m_position = count > UINT64_MAX - m_position ? UINT64_MAX : m_position + count; }
     // The last bytes of the file (the offset table) hold no section: reads and the
     // remaining length stop before them, so a file cut short cannot pass its table off as data.
     void EndBefore(std::uint64_t trailingBytes);

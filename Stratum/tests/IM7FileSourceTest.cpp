@@ -119,6 +119,10 @@ TEST_P(FileSourceReads, StopAtTheEnd)
     std::vector<std::uint8_t> large(70000), rest(301);
     EXPECT_THROW(file.ReadPieces({{large.data(), large.size()}, {rest.data(), rest.size()}}), RTE::VerificationFailed);
     EXPECT_FALSE(file.ReadAt(FileBytes - 256, out.data(), 1));
+    // A skip from a position near the last one does not come round to the start.
+    file.Seek(UINT64_MAX - 5);
+    file.Skip(100);
+    EXPECT_EQ(file.ReadSome(out.data(), 1), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, FileSourceReads, ::testing::Bool(),
