@@ -1,7 +1,6 @@
 #include "Keel/CompressionZlib.h"
 
-#include "Keel/ActivityControl.h"
-#include "Keel/JobQueue.h"
+#include "Keel/WorkerPool.h"
 
 #include <libdeflate.h>
 #include <zlib.h>
@@ -10,13 +9,13 @@
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
-#include <condition_variable>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <new>
-#include <thread>
+#include <sched.h>
 #include <vector>
 
 namespace RTE {
@@ -92,9 +91,11 @@ constexpr std::size_t UnpackRoom = std::size_t(64) << 10;
 // new byte, and a stored block's length and its complement.
 constexpr std::size_t EndingRoom = 5;
 
+// A packed slice, in memory of its own or already in its place in the stream.
 struct Slice
 {
-    std::unique_ptr<std::uint8_t[]> bytes;
+    std::unique_ptr<std::uint8_t[]> own;
+    std::uint8_t* bytes = nullptr;
     std::size_t size = 0;
     std::uint32_t adler = 0;
     bool packed = false;
@@ -107,20 +108,34 @@ struct Slice
 // and its complement) follows. False when the slice does not unpack to `plainBytes` bytes.
 bool EndSliceOnByteBoundary(Slice& slice, std::size_t plainBytes)
 {
-    std::uint8_t* packed = slice.bytes.get();
-    std::vector<std::uint8_t> room(UnpackRoom);
-    z_stream stream{};
-    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
+    // The stream and its room are made once per thread and reset for every slice.
+    struct Inflater
+    {
+        z_stream stream{};
+        bool ready = inflateInit2(&stream, -MAX_WBITS) == Z_OK;
+        std::unique_ptr<std::uint8_t[]> room{new std::uint8_t[UnpackRoom]};
+        ~Inflater()
+        {
+            if (ready)
+                inflateEnd(&stream);
+        }
+    };
+    thread_local Inflater inflater;
+    if (!inflater.ready || inflateReset(&inflater.stream) != Z_OK)
         return false;
+    std::uint8_t* packed = slice.bytes;
+    std::uint8_t* room = inflater.room.get();
+    z_stream& stream = inflater.stream;
     stream.next_in = packed;
     stream.avail_in = static_cast<uInt>(slice.size);
+    stream.avail_out = 0;
     std::uint64_t lastBlock = 0;
     std::uint64_t end = 0;
     bool found = false;
     for (;;) {
         if (stream.avail_out == 0) {
-            stream.next_out = room.data();
-            stream.avail_out = static_cast<uInt>(room.size());
+            stream.next_out = room;
+            stream.avail_out = static_cast<uInt>(UnpackRoom);
         }
         const int result = inflate(&stream, Z_BLOCK);
         if (result != Z_OK && result != Z_STREAM_END)
@@ -143,7 +158,6 @@ bool EndSliceOnByteBoundary(Slice& slice, std::size_t plainBytes)
         }
     }
     found = found && stream.total_out == plainBytes && (end + 7) / 8 == slice.size;
-    inflateEnd(&stream);
     if (!found)
         return false;
     packed[lastBlock / 8] &= static_cast<std::uint8_t>(~(1u << (lastBlock % 8)));
@@ -157,16 +171,24 @@ bool EndSliceOnByteBoundary(Slice& slice, std::size_t plainBytes)
     return true;
 }
 
-// Leaves the slice unpacked when memory runs out or its stream cannot be ended.
-void PackSlice(const std::uint8_t* src, std::size_t length, bool last, Slice& slice) noexcept
+// Packs straight into the room at `into` when it has room for the packed slice at worst, else
+// into memory of the slice's own. Leaves the slice unpacked when memory runs out or its
+// stream cannot be ended.
+void PackSlice(const std::uint8_t* src, std::size_t length, bool last, std::uint8_t* into, std::size_t room,
+               Slice& slice) noexcept
 {
     try {
         libdeflate_compressor* compressor = ThreadCompressor();
         if (!compressor)
             return;
-        const std::size_t room = libdeflate_deflate_compress_bound(compressor, length) + EndingRoom;
-        slice.bytes.reset(new std::uint8_t[room]);
-        slice.size = libdeflate_deflate_compress(compressor, src, length, slice.bytes.get(), room - EndingRoom);
+        const std::size_t most = libdeflate_deflate_compress_bound(compressor, length) + EndingRoom;
+        if (!into || room < most) {
+            slice.own.reset(new std::uint8_t[most]);
+            into = slice.own.get();
+            room = most;
+        }
+        slice.bytes = into;
+        slice.size = libdeflate_deflate_compress(compressor, src, length, into, room - EndingRoom);
         if (slice.size == 0)
             return;
         slice.adler = libdeflate_adler32(1, src, length);
@@ -176,9 +198,12 @@ void PackSlice(const std::uint8_t* src, std::size_t length, bool last, Slice& sl
     }
 }
 
-// Packs the slices on `threads` threads and joins them in `dst` in order, as they come, so
-// that only the slices packed ahead of the next one wait in memory; false when a slice could
-// not be packed or the stream does not fit in `capacity` (the block is then packed whole).
+// Packs the slices on up to `threads` threads and joins them in `dst` in order, as they come:
+// whichever thread finishes the next slice of the stream appends it and every one packed
+// ahead of it, so that only those wait in memory. A slice whose place is known when it
+// begins (the first, and every one on a single thread) is packed straight into it. False
+// when a slice could not be packed or the stream does not fit in `capacity` (the block is
+// then packed whole).
 bool PackInSlices(const void* src, std::size_t n, void* dst, uLongf capacity, unsigned int threads,
                   std::size_t* size)
 {
@@ -195,52 +220,49 @@ bool PackInSlices(const void* src, std::size_t n, void* dst, uLongf capacity, un
     auto place = [&](std::size_t i, Slice& slice) {
         if (!slice.packed || capacity - 4 - written < slice.size)
             return false;
-        std::memcpy(out + written, slice.bytes.get(), slice.size);
+        if (slice.bytes != out + written)
+            std::memcpy(out + written, slice.bytes, slice.size);
         written += slice.size;
         adler = adler32_combine(adler, slice.adler, static_cast<z_off_t>(length(i)));
-        slice.bytes.reset();
+        slice.own.reset();
         return true;
     };
-    bool complete = true;
-    const unsigned int workers = static_cast<unsigned int>(std::min<std::size_t>(threads, count));
-    if (workers <= 1) {
-        for (std::size_t i = 0; i < count && complete; ++i) {
-            Slice slice;
-            PackSlice(in + i * SliceBytes, length(i), i + 1 == count, slice);
-            complete = place(i, slice);
-        }
-    } else {
-        try {
-            std::vector<Slice> slices(count);
-            std::mutex mutex;
-            std::condition_variable packed;
-            ActivityControl control;
-            JobQueue queue(static_cast<unsigned int>(count), workers, control, QStringLiteral("Zlib packing"));
-            for (std::size_t i = 0; i < count; ++i)
-                queue.Enqueue([&, i] {
-                    Slice slice;
-                    PackSlice(in + i * SliceBytes, length(i), i + 1 == count, slice);
-                    {
-                        const std::lock_guard lock(mutex);
-                        slices[i] = std::move(slice);
-                        slices[i].done = true;
-                    }
-                    packed.notify_all();
-                });
-            for (std::size_t i = 0; i < count && complete; ++i) {
-                std::unique_lock lock(mutex);
-                packed.wait(lock, [&] { return slices[i].done; });
-                lock.unlock();
-                complete = place(i, slices[i]);
-            }
-            // Slices not yet begun are dropped; the queue ends its workers when it goes.
-            if (!complete)
-                queue.Clear();
-        } catch (...) {
-            return false;
-        }
+    std::vector<Slice> slices;
+    try {
+        slices.resize(count);
+    } catch (const std::bad_alloc&) {
+        return false;
     }
-    if (!complete)
+    std::mutex mutex;
+    std::size_t placed = 0;
+    bool complete = true;
+    std::atomic<bool> failed{false};
+    auto pack = [&](std::size_t i) {
+        // Slices not yet begun are dropped once one has failed.
+        if (failed.load(std::memory_order_relaxed))
+            return;
+        std::uint8_t* into = nullptr;
+        std::size_t room = 0;
+        {
+            const std::lock_guard lock(mutex);
+            if (placed == i) {
+                into = out + written;
+                room = capacity - 4 - written;
+            }
+        }
+        Slice slice;
+        PackSlice(in + i * SliceBytes, length(i), i + 1 == count, into, room, slice);
+        const std::lock_guard lock(mutex);
+        slices[i] = std::move(slice);
+        slices[i].done = true;
+        for (; placed < count && slices[placed].done && complete; ++placed)
+            complete = place(placed, slices[placed]);
+        if (!complete)
+            failed = true;
+    };
+    const unsigned int workers = static_cast<unsigned int>(std::min<std::size_t>(threads, count));
+    WorkerPool::Instance().Run(count, workers > 0 ? workers - 1 : 0, pack);
+    if (!complete || placed != count)
         return false;
     for (int shift = 24; shift >= 0; shift -= 8)
         out[written++] = static_cast<std::uint8_t>(adler >> shift);
@@ -308,13 +330,15 @@ bool UnpackSlice(const std::uint8_t* data, std::size_t length, bool last, std::u
         libdeflate_decompressor* decompressor = ThreadDecompressor();
         if (!decompressor)
             return false;
-        std::unique_ptr<std::uint8_t[]> closed;
         std::size_t size = length;
         if (!last) {
-            closed.reset(new std::uint8_t[length + sizeof FinalEmptyBlock]);
-            std::memcpy(closed.get(), data, length);
-            std::memcpy(closed.get() + length, FinalEmptyBlock, sizeof FinalEmptyBlock);
-            data = closed.get();
+            // The copy goes into memory that the thread keeps for the next slice.
+            thread_local std::vector<std::uint8_t> closed;
+            if (closed.size() < length + sizeof FinalEmptyBlock)
+                closed.resize(length + sizeof FinalEmptyBlock);
+            std::memcpy(closed.data(), data, length);
+            std::memcpy(closed.data() + length, FinalEmptyBlock, sizeof FinalEmptyBlock);
+            data = closed.data();
             size += sizeof FinalEmptyBlock;
         }
         std::size_t read = 0;
@@ -360,17 +384,7 @@ bool UnpackInSlices(const void* src, std::size_t n, void* dst, std::size_t plain
             unpacked[i] = 1;
         }
     };
-    try {
-        ActivityControl control;
-        JobQueue queue(static_cast<unsigned int>(count),
-                       static_cast<unsigned int>(std::min<std::size_t>(threads, count)), control,
-                       QStringLiteral("Zlib unpacking"));
-        for (std::size_t i = 0; i < count; ++i)
-            queue.Enqueue([&unpack, i] { unpack(i); });
-        queue.WaitUntilFinished();
-    } catch (...) {
-        return false;
-    }
+    WorkerPool::Instance().Run(count, static_cast<unsigned int>(std::min<std::size_t>(threads, count)) - 1, unpack);
     uLong adler = 1;
     for (std::size_t i = 0; i < count; ++i) {
         if (!unpacked[i])
@@ -386,7 +400,11 @@ unsigned int ThreadsFor(unsigned int requested)
 {
     if (requested > 0)
         return requested;
-    return std::clamp(std::thread::hardware_concurrency(), 1u, MostThreads);
+    // The processors the process may run on, which a container or taskset may make fewer than
+    // the machine's.
+    cpu_set_t allowed;
+    const int processors = sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : 1;
+    return std::clamp(unsigned(processors), 1u, MostThreads);
 }
 
 } // namespace

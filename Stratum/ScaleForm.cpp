@@ -1,9 +1,12 @@
 #include "Stratum/ScaleForm.h"
 
-#include <QStringList>
+#include <QByteArray>
+#include <QStringView>
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 namespace ScaleForm {
@@ -30,12 +33,31 @@ bool TakeNumber(const char*& begin, const char* end, double& value)
     return true;
 }
 
-double NumberOrZero(const QString& text)
+double NumberOrZero(QStringView text)
 {
-    const std::string bytes = text.toStdString();
-    const char* begin = bytes.data();
+    // A number takes a few characters: longer texts are copied whole. Other than ASCII
+    // characters become a byte that no number holds.
+    char shortText[64];
+    QByteArray longText;
+    char* bytes = shortText;
+    if (text.size() > qsizetype(sizeof shortText)) {
+        longText.resize(text.size());
+        bytes = longText.data();
+    }
+    for (qsizetype i = 0; i < text.size(); ++i)
+        bytes[i] = text[i].unicode() < 0x80 ? char(text[i].unicode()) : char(0x80);
+    const char* begin = bytes;
     double value = 0.0;
-    return TakeNumber(begin, bytes.data() + bytes.size(), value) ? value : 0.0;
+    return TakeNumber(begin, bytes + text.size(), value) ? value : 0.0;
+}
+
+// A number of a scale text, with six significant digits. The whole numbers below a million,
+// which most scales hold, print as integers do, at a small part of the cost.
+QString ScaleNumber(double value)
+{
+    if (std::abs(value) < 1e6 && value == std::trunc(value))
+        return QString::number(qint64(value));
+    return QString::number(value, 'g', 6);
 }
 
 } // namespace
@@ -54,8 +76,16 @@ void RemoveUnitBrackets(Mv::LinearScale& scale)
 
 QString ToText(const Mv::LinearScale& scale)
 {
-    return QString::number(scale.getFactor(), 'g', 6) + QLatin1Char('\n') + QString::number(scale.getOffset(), 'g', 6)
-        + QLatin1Char('\n') + scale.getUnit() + QLatin1Char('\n') + scale.getDescription();
+    // Put together in one block: every frame of a file writes four.
+    const QString factor = ScaleNumber(scale.getFactor());
+    const QString offset = ScaleNumber(scale.getOffset());
+    const QString unit = scale.getUnit();
+    const QString description = scale.getDescription();
+    QString text;
+    text.reserve(factor.size() + offset.size() + unit.size() + description.size() + 3);
+    text.append(factor).append(QLatin1Char('\n')).append(offset).append(QLatin1Char('\n')).append(unit);
+    text.append(QLatin1Char('\n')).append(description);
+    return text;
 }
 
 int ToRecord(const Mv::LinearScale& scale, char* destination, int capacity)
@@ -126,12 +156,25 @@ void ApplyText(const QString& text, Mv::LinearScale& scale)
 {
     if (text.isEmpty())
         return;
-    const QStringList parts = text.split(QLatin1Char('\n'));
-    auto part = [&](int i) { return i < parts.size() ? parts[i] : QString(); };
-    scale.setFactor(NumberOrZero(part(0)));
-    scale.setOffset(NumberOrZero(part(1)));
-    scale.setUnit(part(2));
-    scale.setDescription(part(3));
+    // The lines in turn, as views of the text; past the last one, none.
+    qsizetype at = 0;
+    auto line = [&]() -> std::optional<QStringView> {
+        if (at > text.size())
+            return std::nullopt;
+        const qsizetype end = text.indexOf(QLatin1Char('\n'), at);
+        const qsizetype stop = end < 0 ? text.size() : end;
+        const QStringView view = QStringView(text).sliced(at, stop - at);
+        at = stop + 1;
+        return view;
+    };
+    const std::optional<QStringView> factor = line();
+    const std::optional<QStringView> offset = line();
+    const std::optional<QStringView> unit = line();
+    const std::optional<QStringView> description = line();
+    scale.setFactor(factor ? NumberOrZero(*factor) : 0.0);
+    scale.setOffset(offset ? NumberOrZero(*offset) : 0.0);
+    scale.setUnit(unit ? unit->toString() : QString());
+    scale.setDescription(description ? description->toString() : QString());
     RemoveUnitBrackets(scale);
 }
 

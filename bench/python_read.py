@@ -13,7 +13,14 @@ the ratio of glean and inscribe to each peer:
 - the Zlib pack type against tifffile with zlib and h5py with gzip, both at level 6;
 - the peak resident memory that each call adds in a fresh interpreter, as a multiple of
   the bytes of the arrays it returns (reads) or is given (writes);
-- the sizes of the packed blocks against zlib's level 6 of the same bytes.
+- the sizes of the packed blocks against zlib's level 6 of the same bytes;
+- what a call costs besides its bytes: glean of a file of 200 frames of 64 x 64 against
+  numpy.load of the same frames as one array, glean of a single 64 x 64 and 512 x 512 frame
+  against numpy.fromfile of its file, inscribe of the 200 frames over a file and to a new
+  path against numpy.save likewise (medians of rounds in which the cases take turns, and
+  the median of the ratios of each round), and, when strace is installed, the system calls
+  of one such call after a first one, with the threads that the Zlib calls of the large
+  image start.
 
 tifffile (python3-tifffile) and h5py (python3-h5py) are optional; their rows are left
 out without them. The files lie in a new temporary folder, under --folder when given; the
@@ -24,7 +31,9 @@ device).
 
 import argparse
 import os
+import re
 import resource
+import shutil
 import statistics
 import struct
 import subprocess
@@ -63,11 +72,11 @@ def camera_image(height, width, seed=1):
     return np.clip(scene + noise, 0, 4095).astype(np.uint16)
 
 
-def timed_together(cases, rounds, prepare=None):
-    """Best and median seconds of each (name, function), the cases taking turns within
-    every round so that a busy machine weighs on all of them alike; prepare, when given,
-    runs untimed before every call. Each round starts with the next case, so that none
-    always follows the same one (the memory that one call frees is what the next gets)."""
+def timed_rounds(cases, rounds, prepare=None):
+    """The seconds of every call of each (name, function), round by round, the cases taking
+    turns within every round so that a busy machine weighs on all of them alike; prepare,
+    when given, runs untimed before every call. Each round starts with the next case, so that
+    none always follows the same one (the memory that one call frees is what the next gets)."""
     times = {name: [] for name, _ in cases}
     for round_number in range(rounds):
         first = round_number % len(cases)
@@ -77,7 +86,18 @@ def timed_together(cases, rounds, prepare=None):
             start = time.perf_counter()
             function()
             times[name].append(time.perf_counter() - start)
+    return times
+
+
+def timed_together(cases, rounds, prepare=None):
+    """Best and median seconds of each case of timed_rounds."""
+    times = timed_rounds(cases, rounds, prepare)
     return {name: (min(values), statistics.median(values)) for name, values in times.items()}
+
+
+def paired_ratio(times, subject, peer):
+    """The median over the rounds of subject's time over peer's in the same round."""
+    return statistics.median(ours / theirs for ours, theirs in zip(times[subject], times[peer]))
 
 
 def new_file_writes(folder, image, rounds):
@@ -280,6 +300,122 @@ def small_files(folder, rounds):
                  ["inscribe + glean", "inscribe + glean, uncompressed"], ["numpy.save + numpy.load"])
 
 
+FRAMES = 200
+MARK = "/brindle-bench-mark-"
+STRACE = shutil.which("strace")
+
+
+def system_calls(statement, setup):
+    """The system calls of one run of statement in a fresh interpreter, after setup and a
+    first run (which starts what lives across calls), and how many threads it started: a
+    count per call name, from strace -f between two marks. None without strace."""
+    if STRACE is None:
+        return None
+    program = f"""
+import os
+{setup}
+{statement}
+os.path.exists({MARK + "start"!r})
+{statement}
+os.path.exists({MARK + "end"!r})
+"""
+    with tempfile.NamedTemporaryFile("r", suffix=".strace") as trace:
+        subprocess.run([STRACE, "-f", "-qq", "-o", trace.name, sys.executable, "-c", program], check=True,
+                       capture_output=True)
+        lines = trace.read().splitlines()
+    counts = {}
+    inside = False
+    for line in lines:
+        if MARK + "start" in line:
+            inside = True
+        elif MARK + "end" in line:
+            break
+        elif inside and "resumed>" not in line:
+            # "pid name(arguments) = result", or "pid name(arguments <unfinished ...>".
+            found = re.match(r"^\d+\s+(\w+)\(", line)
+            if found:
+                counts[found.group(1)] = counts.get(found.group(1), 0) + 1
+    return counts
+
+
+def call_counts(counts):
+    """The text of a count of system calls: the total and the most frequent ones."""
+    common = sorted(counts.items(), key=lambda item: -item[1])[:4]
+    return f"{sum(counts.values())} ({', '.join(f'{name} {count}' for name, count in common)})"
+
+
+def fixed_costs(folder, rounds):
+    """What a call costs besides its bytes: many small frames, single small and medium
+    frames, the Zlib calls of a large image."""
+    frames = [camera_image(SMALL, SMALL, seed) for seed in range(FRAMES)]
+    stack = np.stack(frames)
+    paths = {name: os.path.join(folder, name) for name in
+             ("frames.im7", "frames.npy", "64.im7", "512.im7", "zlib.im7", "over.im7", "over.npy", "new.im7",
+              "new.npy", "zlib-out.im7")}
+    inscribe(frames, paths["frames.im7"], compress=False)
+    np.save(paths["frames.npy"], stack)
+    inscribe(frames[0], paths["64.im7"], compress=False)
+    inscribe(camera_image(512, 512), paths["512.im7"], compress=False)
+    inscribe(camera_image(SIZE, SIZE), paths["zlib.im7"])
+    inscribe(frames, paths["over.im7"], compress=False)
+    np.save(paths["over.npy"], stack)
+
+    def remove_new():
+        for name in ("new.im7", "new.npy"):
+            if os.path.exists(paths[name]):
+                os.remove(paths[name])
+
+    many = rounds * 10
+    groups = [
+        (f"glean of {FRAMES} frames of {SMALL}x{SMALL} uint16 in one file", many, None,
+         [("glean", lambda: glean(paths["frames.im7"])), ("numpy.load", lambda: np.load(paths["frames.npy"]))]),
+        (f"glean of one {SMALL}x{SMALL} frame", many * 4, None,
+         [("glean", lambda: glean(paths["64.im7"])),
+          ("numpy.fromfile", lambda: np.fromfile(paths["64.im7"], dtype=np.uint8))]),
+        ("glean of one 512x512 frame", many * 2, None,
+         [("glean", lambda: glean(paths["512.im7"])),
+          ("numpy.fromfile", lambda: np.fromfile(paths["512.im7"], dtype=np.uint8))]),
+        (f"inscribe of {FRAMES} frames of {SMALL}x{SMALL} over a file", many, None,
+         [("inscribe", lambda: inscribe(frames, paths["over.im7"], compress=False)),
+          ("numpy.save", lambda: np.save(paths["over.npy"], stack))]),
+        (f"inscribe of {FRAMES} frames of {SMALL}x{SMALL} to a new path", many, remove_new,
+         [("inscribe", lambda: inscribe(frames, paths["new.im7"], compress=False)),
+          ("numpy.save", lambda: np.save(paths["new.npy"], stack))]),
+    ]
+    print("what a call costs besides its bytes, medians of rounds in which the cases take turns")
+    for title, group_rounds, prepare, cases in groups:
+        times = timed_rounds(cases, group_rounds, prepare)
+        subject, peer = cases[0][0], cases[1][0]
+        print(f"{title}, {group_rounds} rounds")
+        for name, values in times.items():
+            print(f"  {name:<16} median {statistics.median(values) * 1e3:8.3f} ms")
+        print(f"  {subject} / {peer}: {paired_ratio(times, subject, peer):5.2f}x (paired median), "
+              f"{statistics.median(times[subject]) / statistics.median(times[peer]):5.2f}x (medians)")
+    print()
+    if STRACE is None:
+        print("(no system-call counts: strace is not installed)")
+        return
+    print("system calls of one call after a first one (strace -f)")
+    setup = ("import sys, numpy as np\nsys.path.insert(0, %r)\nfrom python_read import camera_image, SMALL, FRAMES\n"
+             "from brindle.io.glean import glean\nfrom brindle.io.inscribe import inscribe\n"
+             "frames = [camera_image(SMALL, SMALL, seed) for seed in range(FRAMES)]\nstack = np.stack(frames)\n"
+             "image = camera_image(%d, %d)\n" % (os.path.dirname(os.path.abspath(__file__)), SIZE, SIZE))
+    cases = [
+        (f"glean, {FRAMES} frames", f"glean({paths['frames.im7']!r})"),
+        (f"numpy.load, {FRAMES} frames", f"np.load({paths['frames.npy']!r})"),
+        (f"glean, {SMALL}x{SMALL}", f"glean({paths['64.im7']!r})"),
+        (f"numpy.fromfile, {SMALL}x{SMALL}", f"np.fromfile({paths['64.im7']!r}, dtype=np.uint8)"),
+        (f"inscribe, {FRAMES} frames", f"inscribe(frames, {paths['over.im7']!r}, compress=False)"),
+        (f"numpy.save, {FRAMES} frames", f"np.save({paths['over.npy']!r}, stack)"),
+        (f"glean, {SIZE}x{SIZE} Zlib", f"glean({paths['zlib.im7']!r})"),
+        (f"inscribe, {SIZE}x{SIZE} Zlib", f"inscribe(image, {paths['zlib-out.im7']!r})"),
+    ]
+    for name, statement in cases:
+        counts = system_calls(statement, setup)
+        starts = counts.get("clone", 0) + counts.get("clone3", 0)
+        print(f"  {name:<28} {call_counts(counts)}; {starts} thread starts")
+
+
 def file_system_of(folder):
     """Type and mount options of the file system that holds folder, from /proc/mounts."""
     best = ("", "unknown", "")
@@ -307,6 +443,8 @@ def main():
         print(f"files in {folder}: {kind} file system at {point} ({options})")
         large_files(folder, arguments.rounds)
         small_files(folder, arguments.rounds)
+        print()
+        fixed_costs(folder, arguments.rounds)
     print(f"\n(this process peak RSS {resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024:.0f} MiB)")
 
 

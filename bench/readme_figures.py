@@ -416,7 +416,43 @@ def python_read(out, arguments):
         zlib_read = number(r"glean / tifffile\.imread zlib:\s+([\d.]+)x", out)
         zlib_write = number(r"inscribe / tifffile\.imwrite zlib:\s+([\d.]+)x", out)
         text += f"; zlib read {x(zlib_read)}x, write {x(zlib_write)}x of tifffile"
-    return text + f"; peak of `glean` {x(peak)}x its arrays"
+    return text + f"; peak of `glean` {x(peak)}x its arrays; " + fixed_costs(out)
+
+
+def paired(out, title, subject, peer):
+    """The paired median ratio of a group of the fixed costs of python_read.py."""
+    return number(rf"^{re.escape(title)}.*\n(?:  .*\n)*?  {re.escape(subject)} / {re.escape(peer)}:\s+([\d.]+)x "
+                  r"\(paired median\)", out)
+
+
+def calls(out, name):
+    """The system calls of one call of python_read.py's counts, or None without them."""
+    found = re.search(rf"^  {re.escape(name)}\s+(\d+) \(.*?; (\d+) thread starts$", out, re.M)
+    return (int(found.group(1)), int(found.group(2))) if found else None
+
+
+def fixed_costs(out):
+    """The figures of what a call costs besides its bytes, with the system calls when counted."""
+    def against(ours, theirs):
+        counted, peer = calls(out, ours), calls(out, theirs)
+        return f" ({counted[0]} system calls against {peer[0]})" if counted and peer else ""
+
+    frames = find(r"^glean of (\d+) frames of", out)
+    small = find(r"^glean of one (\d+x\d+) frame", out)
+    text = (f"{frames} frames of {small} in one file: `glean` "
+            f"{x(paired(out, f'glean of {frames} frames', 'glean', 'numpy.load'))}x `numpy.load` of them as one array"
+            f"{against(f'glean, {frames} frames', f'numpy.load, {frames} frames')}, `inscribe` "
+            f"{x(paired(out, f'inscribe of {frames} frames of {small} over a file', 'inscribe', 'numpy.save'))}x "
+            f"`numpy.save` over a file{against(f'inscribe, {frames} frames', f'numpy.save, {frames} frames')} and "
+            f"{x(paired(out, f'inscribe of {frames} frames of {small} to a new path', 'inscribe', 'numpy.save'))}x "
+            f"to a new path; one {small} frame {x(paired(out, f'glean of one {small} frame', 'glean', 'numpy.fromfile'))}x "
+            f"`numpy.fromfile`{against(f'glean, {small}', f'numpy.fromfile, {small}')}, one 512x512 frame "
+            f"{x(paired(out, 'glean of one 512x512 frame', 'glean', 'numpy.fromfile'))}x (paired medians)")
+    zlib_read, zlib_write = calls(out, "glean, 2048x2048 Zlib"), calls(out, "inscribe, 2048x2048 Zlib")
+    if zlib_read and zlib_write:
+        text += (f"; Zlib at 2048x2048 after a first call: {zlib_read[1]} thread starts in `glean` "
+                 f"({zlib_read[0]} system calls), {zlib_write[1]} in `inscribe` ({zlib_write[0]})")
+    return text
 
 
 def speed_ups(out, title):
@@ -491,8 +527,9 @@ def threads_paragraph(out):
     change = "stayed the same" if per_call == 0 else f"changed by {per_call:+d} %"
     return (f"uncompressed, `glean` ran {up(glean, 4):.1f}x as fast and `numpy.fromfile` of the same files "
             f"{up(fromfile, 4):.1f}x, `inscribe` {up(inscribe, 4):.1f}x and `numpy.tofile` of the same bytes "
-            f"{up(tofile, 4):.1f}x. The Zlib pack type already unpacks and packs each file on up to 8 threads of its "
-            f"own (one call kept {zlib_glean[1][2]:.1f} cores busy reading, {zlib_inscribe[1][2]:.1f} writing), so a "
+            f"{up(tofile, 4):.1f}x. The Zlib pack type already unpacks and packs each file on up to 8 threads, the "
+            f"workers that the library keeps and the calling one (one call kept {zlib_glean[1][2]:.1f} cores busy "
+            f"reading, {zlib_inscribe[1][2]:.1f} writing), so a "
             f"pool adds only the cores left over: reads {up(zlib_glean, 4):.1f}x (`numpy.fromfile` "
             f"{up(zlib_read['numpy.fromfile'], 4):.1f}x), writes {up(zlib_inscribe, 4):.1f}x at 4 threads and "
             f"{up(zlib_inscribe, 8):.1f}x at 8, where the processor time per call {change} "
@@ -501,6 +538,22 @@ def threads_paragraph(out):
             f"and {up(particles_write['write_particles'], 4):.1f}x as fast on 4 threads (`numpy.load` and "
             f"`numpy.save` of the same arrays {up(particles_read['numpy.load'], 4):.1f}x and "
             f"{up(particles_write['numpy.save'], 4):.1f}x)")
+
+
+def few_cores_sentence(out):
+    """The figures of python_threads.py on 4 cores: speed-ups from 1 to 4 threads and the
+    processor time per call at both."""
+    def row(title, ours, peer, what=""):
+        rows = speed_ups(out, title)
+        subject, theirs = rows[ours], rows[peer]
+        return (f"`{ours}` {up(subject, 4):.1f}x ({subject[1][1]:.1f} then {subject[4][1]:.1f} ms{what}) where "
+                f"`{peer}` gained {up(theirs, 4):.1f}x ({theirs[1][1]:.1f} then {theirs[4][1]:.1f} ms)")
+
+    first = row('read 32 files, uncompressed', 'glean', 'numpy.fromfile', " of processor time per call")
+    return (f"uncompressed, {first}, "
+            f"{row('write 32 new files, uncompressed', 'inscribe', 'numpy.tofile')}; with the Zlib pack type, "
+            f"{row('read 32 files, Zlib', 'glean', 'numpy.fromfile')}, "
+            f"{row('write 32 new files, Zlib', 'inscribe', 'numpy.tofile')}")
 
 
 def dask_sentence(out):
@@ -556,14 +609,18 @@ def build_time_sentence(out, _):
 class Benchmark:
     """One program: its name in the README's table, what makes its figure of its output (None
     for the ones whose figures go into paragraphs), the arguments of the full and the quick run
-    (FOLDER stands for its own folder in the data folder), and whether it writes files there."""
+    (FOLDER stands for its own folder in the data folder), whether it writes files there, the
+    program when the name is not its own, and the processors it runs on (taskset's list; all
+    when None)."""
 
-    def __init__(self, key, figure, full=(), quick=None, folder=False):
+    def __init__(self, key, figure, full=(), quick=None, folder=False, program=None, processors=None):
         self.key = key
         self.figure = figure
         self.full = list(full)
         self.quick = list(full if quick is None else quick)
         self.folder = folder
+        self.program = program or key
+        self.processors = processors
 
 
 F = "FOLDER"
@@ -611,6 +668,11 @@ BENCHMARKS = [
               folder=True),
     Benchmark("python_threads.py", python_threads, ["--rounds", "3", "--folder", F], ["--rounds", "1", "--folder", F],
               folder=True),
+    # The same buffer files on a small machine: 4 processors, under whatever else runs there.
+    Benchmark("python_threads.py-4-cores", None, ["--rounds", "3", "--folder", F, "--skip", "particles", "--skip",
+                                                     "dask"],
+              ["--rounds", "1", "--folder", F, "--skip", "particles", "--skip", "dask"], folder=True,
+              program="python_threads.py", processors="0-3"),
     Benchmark("python_particles.py", python_particles, ["--rounds", "5", "--folder", F],
               ["--rounds", "1", "--folder", F], folder=True),
     Benchmark("python_many_frames.py", python_many_frames, ["--frames", "50000", "--rounds", "3", "--folder", F],
@@ -661,15 +723,24 @@ class Runner:
         os.makedirs(self.logs, exist_ok=True)
 
     def command(self, benchmark, arguments):
-        if benchmark.key.startswith("bench_"):
-            return [os.path.join(self.options.build, "bench", benchmark.key)] + arguments
-        script = os.path.join(SOURCE, "bench", benchmark.key)
-        if benchmark.key.endswith(".py"):
-            return [self.options.python, script] + arguments
-        return ["bash", script] + arguments
+        pinned = ["taskset", "-c", benchmark.processors] if benchmark.processors else []
+        if benchmark.program.startswith("bench_"):
+            return pinned + [os.path.join(self.options.build, "bench", benchmark.program)] + arguments
+        script = os.path.join(SOURCE, "bench", benchmark.program)
+        if benchmark.program.endswith(".py"):
+            return pinned + [self.options.python, script] + arguments
+        return pinned + ["bash", script] + arguments
+
+    def usable(self, benchmark):
+        """Whether the machine has the processors that the benchmark is pinned to, and taskset."""
+        if not benchmark.processors:
+            return True
+        first, _, last = benchmark.processors.partition("-")
+        wanted = set(range(int(first), int(last or first) + 1))
+        return shutil.which("taskset") is not None and wanted <= os.sched_getaffinity(0)
 
     def run(self, benchmark):
-        work = os.path.join(self.options.data, benchmark.key.replace(".", "_"))
+        work = os.path.join(self.options.data, re.sub(r"\W", "_", benchmark.key))
         os.makedirs(work)
         arguments = [work if a == F else a for a in (benchmark.quick if self.options.quick else benchmark.full)]
         environment = dict(os.environ, TMPDIR=work)
@@ -701,7 +772,11 @@ class Runner:
 
     def prefix(self, run):
         used = run.processor / run.wall if run.wall > 0 else 0.0
-        text = f"{self.today}, {used:.1f} of {self.cores} cores, load {run.load[0]:.1f} to {run.load[1]:.1f}"
+        cores = self.cores
+        if run.benchmark.processors:
+            first, _, last = run.benchmark.processors.partition("-")
+            cores = int(last or first) - int(first) + 1
+        text = f"{self.today}, {used:.1f} of {cores} cores, load {run.load[0]:.1f} to {run.load[1]:.1f}"
         if run.where:
             text += f", {run.where[0]} ({run.where[1]})"
         if self.options.quick:
@@ -718,7 +793,7 @@ class Runner:
             return f"no figure found in its output ({missing}), see {self.log_of(run.benchmark)}", True
 
     def log_of(self, benchmark):
-        return os.path.join(self.logs, benchmark.key.replace(".", "_") + ".txt")
+        return os.path.join(self.logs, re.sub(r"\W", "_", benchmark.key) + ".txt")
 
 
 def readme_rows():
@@ -765,6 +840,9 @@ def main():
     for benchmark in BENCHMARKS:
         if (options.only and benchmark.key not in options.only) or benchmark.key in options.skip:
             continue
+        if not runner.usable(benchmark):
+            print(f"(not run: {benchmark.key} needs taskset and the processors {benchmark.processors})", file=sys.stderr)
+            continue
         runs[benchmark.key] = runner.run(benchmark)
 
     print(head + ("; quick run: few rounds and small sizes, figures not for the README" if options.quick else ""))
@@ -795,6 +873,9 @@ def main():
         sentences.append(("From 1 to 4 threads, 32 files of 2048 x 2048 uint16 (`bench/python_threads.py`, {}): ",
                           run, lambda out, _: threads_paragraph(out)))
         sentences.append(("The stack of the 32 uncompressed files above ({}) ", run, lambda out, _: dask_sentence(out)))
+    if "python_threads.py-4-cores" in runs:
+        sentences.append(("On 4 cores (`taskset -c 0-3`, {}), from 1 to 4 threads: ", runs["python_threads.py-4-cores"],
+                          lambda out, _: few_cores_sentence(out)))
     if "build_time.sh" in runs:
         run = runs["build_time.sh"]
         if options.quick:

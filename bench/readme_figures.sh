@@ -14,7 +14,8 @@
 #   --quick        few rounds and small sizes, and no clean build: checks that every
 #                  benchmark runs and that its figures are found, not for the README
 #   --only, --skip a benchmark by its README name (bench_codecs, python_read.py, ...;
-#                  build_time.sh for the clean build)
+#                  build_time.sh for the clean build; python_threads.py-4-cores for the
+#                  buffer files of python_threads.py on the processors 0 to 3 alone)
 #   --build-cores  the cores of the clean build that build_time.sh times (default 6)
 #
 # The full run takes about 20 minutes on a quiet machine with 15 cores, and needs about

@@ -1,6 +1,7 @@
-// libFuzzer target: every input is read as an IM7/VC7 file, whole and as header information.
-// Every byte of every plane read is looked at, so that memory checkers see planes that a
-// read left unset.
+// libFuzzer target: every input is read as an IM7/VC7 file, whole and as header information,
+// from a stream on memory and from a file, which the reader reads at positions of its
+// descriptor. Every byte of every plane read is looked at, so that memory checkers see planes
+// that a read left unset.
 #include "look_at_planes.h"
 
 #include "Keel/Exception.h"
@@ -12,11 +13,32 @@
 #include <cstdio>
 #include <memory>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 namespace {
 
-void ReadOnce(const std::uint8_t* data, std::size_t size, bool whole)
+// The bytes as a file in memory with a descriptor of its own, positioned at its start.
+FILE* FileOf(const std::uint8_t* data, std::size_t size)
 {
-    FILE* file = ::fmemopen(const_cast<std::uint8_t*>(data), size, "rb");
+    const int descriptor = ::memfd_create("im7", MFD_CLOEXEC);
+    if (descriptor < 0)
+        return nullptr;
+    FILE* file = ::fdopen(descriptor, "w+b");
+    if (!file) {
+        ::close(descriptor);
+        return nullptr;
+    }
+    if (std::fwrite(data, 1, size, file) != size || std::fflush(file) != 0 || std::fseek(file, 0, SEEK_SET) != 0) {
+        std::fclose(file);
+        return nullptr;
+    }
+    return file;
+}
+
+void ReadOnce(const std::uint8_t* data, std::size_t size, bool whole, bool onDescriptor)
+{
+    FILE* file = onDescriptor ? FileOf(data, size) : ::fmemopen(const_cast<std::uint8_t*>(data), size, "rb");
     if (!file)
         return;
     std::unique_ptr<BufferApi::I_Buffer> buffer(BufferApi::CreateBuffer());
@@ -36,7 +58,9 @@ void ReadOnce(const std::uint8_t* data, std::size_t size, bool whole)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    ReadOnce(data, size, true);
-    ReadOnce(data, size, false);
+    for (const bool onDescriptor : {false, true}) {
+        ReadOnce(data, size, true, onDescriptor);
+        ReadOnce(data, size, false, onDescriptor);
+    }
     return 0;
 }

@@ -5,15 +5,25 @@
 
 #include <QFile>
 
+#include <new>
 #include <utility>
 
 namespace RTE {
+
+namespace {
+
+// A writer's many small pieces (tags, heads, small planes) leave in writes of this size, and a
+// large plane mostly straight from its memory, rather than in pieces of the default 4 KiB.
+constexpr std::size_t WriteBufferBytes = std::size_t(256) << 10;
+
+} // namespace
 
 QFileAsFILE::QFileAsFILE(const QString& path) : m_path(path) {}
 
 QFileAsFILE::QFileAsFILE(QFileAsFILE&& other) noexcept
     : m_path(other.m_path)
     , m_stream(std::exchange(other.m_stream, nullptr))
+    , m_buffer(std::move(other.m_buffer))
     , m_closingDuty(std::exchange(other.m_closingDuty, false))
     , m_writing(other.m_writing)
 {
@@ -25,6 +35,7 @@ QFileAsFILE& QFileAsFILE::operator=(QFileAsFILE&& other) noexcept
         closeStream();
         m_path = other.m_path;
         m_stream = std::exchange(other.m_stream, nullptr);
+        m_buffer = std::move(other.m_buffer);
         m_closingDuty = std::exchange(other.m_closingDuty, false);
         m_writing = other.m_writing;
     }
@@ -85,6 +96,12 @@ void QFileAsFILE::adopt(int handle, bool writing, const QString& failure)
     FILE* stream = FileSystem::Private::OpenStreamOnDuplicate(handle, writing);
     if (!stream)
         RTE_THROW(Exception, failure);
+    if (writing) {
+        // Without the buffer the stream keeps its own.
+        m_buffer.reset(new (std::nothrow) char[WriteBufferBytes]);
+        if (m_buffer)
+            std::setvbuf(stream, m_buffer.get(), _IOFBF, WriteBufferBytes);
+    }
     m_stream = stream;
     m_closingDuty = true;
     m_writing = writing;

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <cstdio>
+#include <memory>
 
 namespace RTE {
 
@@ -42,6 +43,8 @@ private:
 
     QString m_path;
     FILE* m_stream = nullptr;
+    // The buffer of a stream opened for writing, freed after the stream is closed.
+    std::unique_ptr<char[]> m_buffer;
     bool m_closingDuty = false;
     bool m_writing = false;
 };

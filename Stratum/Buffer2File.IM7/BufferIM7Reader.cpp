@@ -239,7 +239,7 @@ private:
     void ReadPlaneTable();
     void ReadMasks();
     // Gives every frame its mask and hands each mask plane to fill(plane bytes, frame, plane index),
-    // which sets every byte.
+    // which sets every byte, or has it set before the planes are looked at.
     template <class Fill>
     void FillMaskPlanes(Fill fill);
     void ApplyReplaceByZero();
@@ -414,12 +414,15 @@ void Reader::AppendExtraComponents(I_Frame& frame)
 // overwrites every element; each plane has a block of its own, which glean hands on.
 void Reader::CreateUnfilledImageFrames()
 {
+    // The lists serve every frame in turn.
+    std::vector<Private::PlaneMemory> memory;
+    std::vector<void*> planes;
     for (unsigned f = 0; f < FrameCount(); ++f) {
         const unsigned sizeX = Extent(f).x;
         const unsigned sizeY = Extent(f).y;
         const unsigned sizeZ = Extent(f).z;
-        std::vector<Private::PlaneMemory> memory;
-        std::vector<void*> planes;
+        memory.clear();
+        planes.clear();
         for (unsigned z = 0; z < sizeZ; ++z) {
             memory.emplace_back(m_format->dataType, sizeX, sizeY);
             planes.push_back(memory.back().Get());
@@ -505,10 +508,13 @@ void Reader::ReadSingleBlock()
 void Reader::StreamImagePlanes()
 {
     const std::size_t planeBytes = std::size_t(PlaneElements() * m_format->elementSize);
+    std::vector<FileSource::Piece> planes;
+    planes.reserve(StoredPlanes());
     for (unsigned f = 0; f < FrameCount(); ++f)
         for (unsigned slot = 0; slot < Slots(); ++slot)
             for (unsigned z = 0; z < unsigned(m_header.SizeZ); ++z)
-                m_source.Read(SlotPlane(*m_buffer.GetFrame(f), slot, z)->GetData(), planeBytes);
+                planes.push_back({SlotPlane(*m_buffer.GetFrame(f), slot, z)->GetData(), planeBytes});
+    m_source.ReadPieces(planes);
 }
 
 void Reader::FillImageSlots(const std::uint8_t* block)
@@ -632,14 +638,16 @@ template <class Fill>
 void Reader::FillMaskPlanes(Fill fill)
 {
     SpendMasks(Frames());
+    std::vector<Private::PlaneMemory> memory;
+    std::vector<void*> planes;
     for (unsigned f = 0; f < FrameCount(); ++f) {
         const unsigned sizeX = Extent(f).x;
         const unsigned sizeY = Extent(f).y;
         const unsigned sizeZ = Extent(f).z;
         I_Frame* frame = m_buffer.GetFrame(f);
         if (!frame->HasMask()) {
-            std::vector<Private::PlaneMemory> memory;
-            std::vector<void*> planes;
+            memory.clear();
+            planes.clear();
             for (unsigned z = 0; z < sizeZ; ++z) {
                 memory.emplace_back(DT_BYTE, sizeX, sizeY);
                 planes.push_back(memory.back().Get());
@@ -689,25 +697,18 @@ void Reader::ReadMasks()
     }
     const std::uint64_t total = CheckedProduct(CheckedProduct(planeBytes, sizeZ), FrameCount());
     if (m_table[EntryPackedMask] == 0) {
-        // A raw mask alone is read straight into the mask planes, a slice at a time, and
-        // each slice is checked while it is still in the cache: stored masks hold 0 and
-        // 1 already, so the planes are written once, by the read. The slices are read beside
-        // the stream, one system call each.
-        std::uint64_t position = m_table[EntryRawMask];
-        m_source.Seek(position);
+        // A raw mask alone is read straight into the mask planes, all in one read; stored
+        // masks hold 0 and 1 already, so a plane is only converted when it holds others.
+        m_source.Seek(m_table[EntryRawMask]);
         m_source.RequireRemaining(total, 1);
-        constexpr std::size_t slice = std::size_t(1) << 18;
-        FillMaskPlanes([&](std::uint8_t* out, unsigned, unsigned) {
-            for (std::size_t first = 0; first < planeBytes; first += slice) {
-                const std::size_t count = std::min(slice, planeBytes - first);
-                if (!m_source.ReadAt(position, out + first, count))
-                    RTE_THROW(RTE::VerificationFailed, Incomplete);
-                position += count;
-                if (!AreMaskValues(out + first, count))
-                    ToMaskValues(out + first, out + first, count);
-            }
-        });
-        m_source.Seek(position);
+        std::vector<FileSource::Piece> planes;
+        FillMaskPlanes([&](std::uint8_t* out, unsigned, unsigned) { planes.push_back({out, planeBytes}); });
+        m_source.ReadPieces(planes);
+        for (const FileSource::Piece& plane : planes) {
+            auto* bytes = static_cast<std::uint8_t*>(plane.destination);
+            if (!AreMaskValues(bytes, plane.count))
+                ToMaskValues(bytes, bytes, plane.count);
+        }
     } else if (m_table[EntryRawMask] == 0 && total == planeBytes) {
         // The packed mask of a single plane unpacks straight into it.
         FillMaskPlanes([&](std::uint8_t* out, unsigned, unsigned) {

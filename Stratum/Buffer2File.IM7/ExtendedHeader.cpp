@@ -17,7 +17,7 @@
 #include <map>
 #include <new>
 #include <optional>
-#include <set>
+#include <string_view>
 #include <vector>
 
 namespace BufferApi::IM7 {
@@ -83,9 +83,27 @@ private:
 
     I_Buffer& m_buffer;
     Mv::LinearScale m_scale;
+    // The frames marked since the last Clear; a clear costs nothing, whatever was marked.
+    class FrameMarks
+    {
+    public:
+        void Clear() { ++m_generation; }
+        void Mark(unsigned frame, unsigned frames)
+        {
+            if (m_marks.size() < frames)
+                m_marks.resize(frames);
+            m_marks[frame] = m_generation;
+        }
+        bool Marked(unsigned frame) const { return frame < m_marks.size() && m_marks[frame] == m_generation; }
+
+    private:
+        std::vector<std::uint64_t> m_marks;
+        std::uint64_t m_generation = 1;
+    };
+
     // The last scale tag of each axis; every frame takes it but those with a frame scale tag after it.
     std::optional<Mv::LinearScale> m_axisScale[Axes];
-    std::set<unsigned> m_ownAxisScale[Axes];
+    FrameMarks m_ownAxisScale[Axes];
     // The last "ComponentName<k>" and "ComponentScale<k>" of each k.
     std::map<int, QString> m_componentNames;
     std::map<int, Mv::LinearScale> m_componentScales;
@@ -139,7 +157,7 @@ void TagReader::ApplyScale(std::int32_t type, const std::vector<char>& data)
     }
     const ScaleAxis axis = AxisOfScaleTag(type);
     m_axisScale[axis] = m_scale;
-    m_ownAxisScale[axis].clear();
+    m_ownAxisScale[axis].Clear();
 }
 
 void TagReader::Finish()
@@ -148,7 +166,7 @@ void TagReader::Finish()
         I_Frame& frame = *m_buffer.GetFrame(f);
         for (int axis = 0; axis < Axes; ++axis)
             // Profiles keep their intensity scale.
-            if (m_axisScale[axis] && !m_ownAxisScale[axis].count(f)
+            if (m_axisScale[axis] && !m_ownAxisScale[axis].Marked(f)
                 && (axis != AxisI || !dynamic_cast<I_FrameProfile*>(&frame)))
                 SetAxisScale(frame, ScaleAxis(axis), *m_axisScale[axis]);
         FinishComponentRules(frame);
@@ -252,7 +270,7 @@ void TagReader::ApplyString(const std::string& name, const QString& value)
     Mv::LinearScale scale = ScaleForm::DefaultPixelScale();
     ScaleForm::ApplyText(value, scale);
     SetAxisScale(*frame, *axis, scale);
-    m_ownAxisScale[*axis].insert(unsigned(place.frame));
+    m_ownAxisScale[*axis].Mark(unsigned(place.frame), m_buffer.GetNumberOfFrames());
 }
 
 QString AttributeInMessage(const std::string& name, int frame)
@@ -516,6 +534,8 @@ QString AttributeTagRefusal(const std::string& name, int frame, AttributeTagKind
 
 bool WalkTagList(FileSource& source, const TagVisitor& visit)
 {
+    // One block serves every tag: it grows to the longest one.
+    std::vector<char> data;
     for (;;) {
         TagHead head;
         const std::size_t headBytes = source.ReadSome(&head, sizeof head);
@@ -532,7 +552,6 @@ bool WalkTagList(FileSource& source, const TagVisitor& visit)
                 RTE_THROW(RTE::Exception, QStringLiteral("Extended header: no tag data."));
             if (std::uint64_t(head.Length) > remaining)
                 RTE_THROW(RTE::Exception, QStringLiteral("Extended header: tag data cut short."));
-            std::vector<char> data;
             try {
                 data.resize(std::size_t(head.Length));
             } catch (const std::bad_alloc&) {
@@ -550,11 +569,21 @@ bool WalkTagList(FileSource& source, const TagVisitor& visit)
 
 TextTagData TextTags(const std::string& name, const QString& value)
 {
-    QByteArray latin1 = value.toLatin1();
-    if (const qsizetype nul = latin1.indexOf('\0'); nul >= 0)
-        latin1.truncate(nul);
-    TextTagData tags{name + "=" + latin1.toStdString(), std::nullopt};
-    if (QString::fromLatin1(latin1) != value)
+    // The Latin-1 form ends at the first NUL and holds "?" for a character beyond Latin-1;
+    // when either changes the value, the UTF-8 form follows.
+    TextTagData tags;
+    tags.latin1.reserve(name.size() + 1 + std::size_t(value.size()));
+    tags.latin1.append(name).push_back('=');
+    bool whole = true;
+    for (const QChar c : value) {
+        if (c.unicode() == 0) {
+            whole = false;
+            break;
+        }
+        whole = whole && c.unicode() <= 0xFF;
+        tags.latin1.push_back(c.unicode() <= 0xFF ? char(c.unicode()) : '?');
+    }
+    if (!whole)
         tags.utf8 = name + "=" + value.toUtf8().toStdString();
     return tags;
 }
@@ -594,12 +623,14 @@ std::string TagText(const std::vector<char>& data)
 
 std::optional<std::pair<std::string, QString>> SplitStringTag(std::int32_t type, const std::vector<char>& data)
 {
-    const std::string text = type == TagString ? TagText(data) : std::string(data.begin(), data.end());
+    const std::string_view text(data.data(), type == TagString ? ::strnlen(data.data(), data.size()) : data.size());
     const std::size_t equals = text.find('=');
-    if (equals == std::string::npos)
+    if (equals == std::string_view::npos)
         return std::nullopt;
-    const std::string value = text.substr(equals + 1);
-    return std::pair(text.substr(0, equals), type == TagString ? QString::fromLatin1(value) : QString::fromUtf8(value));
+    const std::string_view value = text.substr(equals + 1);
+    const auto length = qsizetype(value.size());
+    return std::pair(std::string(text.substr(0, equals)), type == TagString ? QString::fromLatin1(value.data(), length)
+                                                                            : QString::fromUtf8(value.data(), length));
 }
 
 std::optional<ArrayTag> DecodeArrayTag(std::int32_t type, const std::vector<char>& data)

@@ -11,10 +11,12 @@
 #include <immintrin.h>
 #endif
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <new>
 
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace BufferApi::IM7 {
@@ -229,34 +231,19 @@ std::uint64_t MaxExpansion(BufferPackType_t packType)
     return 1;
 }
 
-FileSource::FileSource(FILE* file) : m_file(file), m_size(RTE::FileSystem::GetSize(file))
-{
-    // A seek lets the stream know its position, so that asking for it later needs no system call.
-    RTE::FileSystem::SetPosition(m_file, Position());
-}
+namespace {
 
-std::uint64_t FileSource::Position() const
-{
-    return std::uint64_t(std::max<std::int64_t>(RTE::FileSystem::GetPosition(m_file), 0));
-}
+// What the source reads ahead: a tag list, a table or the planes of a small file in one read.
+constexpr std::size_t WindowBytes = std::size_t(64) << 10;
 
-std::uint64_t FileSource::Remaining() const
-{
-    const std::uint64_t position = Position();
-    return position < m_size ? m_size - position : 0;
-}
+} // namespace
 
-void FileSource::Seek(std::uint64_t position)
+FileSource::FileSource(FILE* file)
+    : m_file(file)
+    , m_descriptor(::fileno(file))
+    , m_size(RTE::FileSystem::GetSize(file))
+    , m_position(std::uint64_t(std::max<std::int64_t>(RTE::FileSystem::GetPosition(file), 0)))
 {
-    // A seek to where the stream stands would only throw its buffer away (but it also
-    // clears the end-of-file mark, which must not stay).
-    if (std::feof(m_file) || Position() != position)
-        RTE::FileSystem::SetPosition(m_file, position);
-}
-
-void FileSource::Skip(std::uint64_t count)
-{
-    Seek(Position() + count);
 }
 
 void FileSource::EndBefore(std::uint64_t trailingBytes)
@@ -264,46 +251,126 @@ void FileSource::EndBefore(std::uint64_t trailingBytes)
     m_size = m_size > trailingBytes ? m_size - trailingBytes : 0;
 }
 
-std::size_t FileSource::ReadSome(void* destination, std::size_t count)
+std::size_t FileSource::Fetch(std::uint64_t position, void* destination, std::size_t count) const
 {
-    const std::uint64_t remaining = Remaining();
-    if (count > remaining)
-        count = static_cast<std::size_t>(remaining);
-    return count == 0 ? 0 : std::fread(destination, 1, count, m_file);
+    if (m_descriptor < 0) {
+        // A stream on memory has no descriptor: there, seeking costs nothing.
+        RTE::FileSystem::SetPosition(m_file, position);
+        return std::fread(destination, 1, count, m_file);
+    }
+    auto* bytes = static_cast<char*>(destination);
+    std::size_t got = 0;
+    while (got < count) {
+        const ssize_t read = ::pread(m_descriptor, bytes + got, count - got, off_t(position + got));
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read <= 0)
+            break;
+        got += std::size_t(read);
+    }
+    return got;
+}
+
+bool FileSource::Holds(std::uint64_t position, std::size_t count) const
+{
+    return m_window && position >= m_windowStart && position - m_windowStart <= m_windowLength
+           && count <= m_windowLength - (position - m_windowStart);
 }
 
 bool FileSource::ReadAt(std::uint64_t position, void* destination, std::size_t count) const
 {
     if (position > m_size || count > m_size - position)
         return false;
-    const int descriptor = ::fileno(m_file);
-    if (descriptor < 0) {
-        // A stream on memory has no descriptor: there, seeking costs nothing.
-        const std::uint64_t back = Position();
-        RTE::FileSystem::SetPosition(m_file, position);
-        const bool whole = std::fread(destination, 1, count, m_file) == count;
-        RTE::FileSystem::SetPosition(m_file, back);
-        return whole;
+    if (Holds(position, count)) {
+        std::memcpy(destination, m_window.get() + (position - m_windowStart), count);
+        return true;
     }
-    // Read beside the stream, whose position and buffer stay as they are.
-    auto* bytes = static_cast<char*>(destination);
-    while (count > 0) {
-        const ssize_t got = ::pread(descriptor, bytes, count, off_t(position));
-        if (got < 0 && errno == EINTR)
+    return Fetch(position, destination, count) == count;
+}
+
+std::size_t FileSource::ReadSome(void* destination, std::size_t count)
+{
+    count = std::size_t(std::min<std::uint64_t>(count, Remaining()));
+    auto* out = static_cast<std::uint8_t*>(destination);
+    std::size_t done = 0;
+    while (done < count) {
+        // What the window holds of the request, then the rest: read ahead into the window
+        // when it is small, else straight into the destination.
+        if (m_position >= m_windowStart && m_position - m_windowStart < m_windowLength) {
+            const std::size_t at = std::size_t(m_position - m_windowStart);
+            const std::size_t part = std::min(count - done, m_windowLength - at);
+            std::memcpy(out + done, m_window.get() + at, part);
+            done += part;
+            m_position += part;
             continue;
-        if (got <= 0)
-            return false;
-        bytes += got;
-        count -= std::size_t(got);
-        position += std::uint64_t(got);
+        }
+        const std::size_t rest = count - done;
+        if (rest >= WindowBytes / 4) {
+            const std::size_t got = Fetch(m_position, out + done, rest);
+            done += got;
+            m_position += got;
+            break;
+        }
+        if (!m_window)
+            m_window.reset(new std::uint8_t[WindowBytes]);
+        m_windowStart = m_position;
+        m_windowLength = Fetch(m_position, m_window.get(), WindowBytes);
+        if (m_windowLength == 0)
+            break;
     }
-    return true;
+    return done;
 }
 
 void FileSource::Read(void* destination, std::size_t count)
 {
     if (ReadSome(destination, count) != count)
         RTE_THROW(RTE::VerificationFailed, Incomplete);
+}
+
+void FileSource::ReadPieces(const std::vector<Piece>& pieces)
+{
+    std::uint64_t total = 0;
+    for (const Piece& piece : pieces)
+        total = CheckedSum(total, piece.count);
+    RequireRemaining(total, 1);
+    // The pieces that the window holds already are copied from it; the rest are read.
+    std::size_t next = 0;
+    for (; next < pieces.size() && Holds(m_position, pieces[next].count); ++next) {
+        std::memcpy(pieces[next].destination, m_window.get() + (m_position - m_windowStart), pieces[next].count);
+        m_position += pieces[next].count;
+    }
+    if (m_descriptor < 0) {
+        for (; next < pieces.size(); ++next)
+            Read(pieces[next].destination, pieces[next].count);
+        return;
+    }
+    // As many pieces a read as the system takes; a read that stops early goes on where it stopped.
+    std::vector<iovec> vectors;
+    vectors.reserve(std::min<std::size_t>(pieces.size() - next, IOV_MAX));
+    while (next < pieces.size()) {
+        vectors.clear();
+        for (; next < pieces.size() && vectors.size() < IOV_MAX; ++next)
+            if (pieces[next].count > 0)
+                vectors.push_back({pieces[next].destination, pieces[next].count});
+        std::size_t first = 0;
+        while (first < vectors.size()) {
+            const ssize_t read = ::preadv(m_descriptor, vectors.data() + first, int(vectors.size() - first),
+                                          off_t(m_position));
+            if (read < 0 && errno == EINTR)
+                continue;
+            if (read <= 0)
+                RTE_THROW(RTE::VerificationFailed, Incomplete);
+            m_position += std::uint64_t(read);
+            for (std::size_t left = std::size_t(read); left > 0;) {
+                const std::size_t part = std::min(left, vectors[first].iov_len);
+                vectors[first].iov_base = static_cast<char*>(vectors[first].iov_base) + part;
+                vectors[first].iov_len -= part;
+                left -= part;
+                if (vectors[first].iov_len == 0)
+                    ++first;
+            }
+        }
+    }
 }
 
 std::int32_t FileSource::ReadI32()

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -242,6 +243,9 @@ private:
 };
 
 // A file read with its length known, so that every size read from it can be checked first.
+// The source keeps its own position and reads ahead in a window of its own, with reads at a
+// position on the stream's descriptor (or through the stream, for one on memory): the
+// stream's own position and buffer are left as they were.
 class FileSource
 {
 public:
@@ -249,20 +253,29 @@ public:
 
     FILE* File() const { return m_file; }
     std::uint64_t Size() const { return m_size; }
-    std::uint64_t Position() const;
-    std::uint64_t Remaining() const;
-    void Seek(std::uint64_t position);
-    void Skip(std::uint64_t count);
+    std::uint64_t Position() const { return m_position; }
+    std::uint64_t Remaining() const { return m_position < m_size ? m_size - m_position : 0; }
+    void Seek(std::uint64_t position) { m_position = position; }
+    // Past the last position a skip stays there, which no read gets beyond.
+    void Skip(std::uint64_t count) { m_position = count > UINT64_MAX - m_position ? UINT64_MAX : m_position + count; }
     // The last bytes of the file (the offset table) hold no section: reads and the
     // remaining length stop before them, so a file cut short cannot pass its table off as data.
     void EndBefore(std::uint64_t trailingBytes);
-    // Reads count bytes at position, leaving the stream where it is; false when the file
+    // Reads count bytes at position, leaving the source where it is; false when the file
     // (up to its end as set) does not hold them.
     bool ReadAt(std::uint64_t position, void* destination, std::size_t count) const;
     // Reads up to count bytes, never past the end; returns how many were read.
     std::size_t ReadSome(void* destination, std::size_t count);
     // Reads exactly count bytes or throws VerificationFailed "File corrupt with incomplete data".
     void Read(void* destination, std::size_t count);
+    // Reads the next bytes into the pieces in turn, each filled whole, straight from the file
+    // in as few reads as the system allows; throws as Read does.
+    struct Piece
+    {
+        void* destination;
+        std::size_t count;
+    };
+    void ReadPieces(const std::vector<Piece>& pieces);
     std::int32_t ReadI32();
     std::uint32_t ReadU32();
     std::uint64_t ReadU64();
@@ -270,8 +283,19 @@ public:
     void RequireRemaining(std::uint64_t count, std::uint64_t unitSize);
 
 private:
+    // Whether the window holds count bytes at position.
+    bool Holds(std::uint64_t position, std::size_t count) const;
+    // Reads up to count bytes at position from the file itself; returns how many it got.
+    std::size_t Fetch(std::uint64_t position, void* destination, std::size_t count) const;
+
     FILE* m_file;
+    int m_descriptor;
     std::uint64_t m_size;
+    std::uint64_t m_position;
+    // The m_windowLength bytes of the file from m_windowStart on that were read ahead.
+    std::unique_ptr<std::uint8_t[]> m_window;
+    std::uint64_t m_windowStart = 0;
+    std::size_t m_windowLength = 0;
 };
 
 // A scale record is built in a buffer of this many bytes; its length counts the number text, the

@@ -24,6 +24,12 @@ TEST(ScaleForm, TextOfAScale)
 {
     EXPECT_EQ(ScaleForm::ToText(ScaleForm::DefaultPixelScale()), "1\n0\npixel\n");
     EXPECT_EQ(ScaleForm::ToText(Mv::LinearScale(0.125, -3, "mm", "x")), "0.125\n-3\nmm\nx");
+    // Whole numbers on both sides of a million, and others, with six significant digits.
+    for (const double value : {-0.0, 7.0, 999999.0, -999999.0, 1e6, -1e6, 1234567.0, 0.5, 1e-7, 2.5e6, 123456.5}) {
+        const QString number = QString::number(value, 'g', 6);
+        EXPECT_EQ(ScaleForm::ToText(Mv::LinearScale(value, value, "u", "")), number + "\n" + number + "\nu\n")
+            << value;
+    }
 }
 
 struct RecordCase

@@ -3,7 +3,8 @@
 # texts. decode_components copies the planes; take_components, for a frame that is
 # deleted right after, lets each array but those of small planes take its plane's
 # element block over.
-from cpython.buffer cimport PyBuffer_FillInfo
+from cpython.buffer cimport (PyBUF_C_CONTIGUOUS, PyBUF_WRITABLE, PyBuffer_FillInfo, PyBuffer_Release,
+                             PyObject_GetBuffer)
 from libcpp.string cimport string
 
 from brindle.io.block_copy cimport copy_block
@@ -92,11 +93,16 @@ cdef object decode_plane_copy(I_PlaneBase* plane, object dtype):
     if plane == NULL:
         raise RuntimeError("component without plane")
     result = np.empty((plane.GetHeight(), plane.GetWidth()), dtype=dtype)
-    cdef unsigned char[::1] target = result.reshape(-1).view(np.uint8)
-    if target.shape[0] and plane.GetData() == NULL:
-        raise RuntimeError("plane without elements")
-    if target.shape[0]:
-        copy_block(&target[0], plane.GetData(), target.shape[0])
+    # The new array's own block, without views of it on the way.
+    cdef Py_buffer target
+    PyObject_GetBuffer(result, &target, PyBUF_WRITABLE | PyBUF_C_CONTIGUOUS)
+    try:
+        if target.len and plane.GetData() == NULL:
+            raise RuntimeError("plane without elements")
+        if target.len:
+            copy_block(target.buf, plane.GetData(), <size_t>target.len)
+    finally:
+        PyBuffer_Release(&target)
     return result
 
 

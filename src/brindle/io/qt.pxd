@@ -5,11 +5,17 @@ from libcpp.string cimport string
 from brindle.io.errors cimport raise_library_error
 
 
+cdef extern from "Python.h":
+    object PyUnicode_DecodeUTF16(const char* data, Py_ssize_t size, const char* errors, int* byteorder)
+
+
 cdef extern from "<QString>" nogil:
     cppclass QString:
         QString() except +raise_library_error
         QString(const QString&) except +raise_library_error
         string toStdString() except +raise_library_error const
+        const unsigned short* utf16() const
+        Py_ssize_t size() const
 
         @staticmethod
         QString fromStdString(const string&) except +raise_library_error
@@ -22,4 +28,10 @@ cdef inline QString to_qstring(str text) except *:
 
 
 cdef inline str from_qstring(const QString& text):
-    return text.toStdString().decode("utf-8")
+    # Straight from the text's UTF-16, without a UTF-8 copy on the way; a text with a lone
+    # surrogate goes through UTF-8 as before, which makes it "?".
+    cdef int little_endian = -1
+    try:
+        return PyUnicode_DecodeUTF16(<const char*>text.utf16(), 2 * text.size(), "strict", &little_endian)
+    except UnicodeDecodeError:
+        return text.toStdString().decode("utf-8")

@@ -41,12 +41,20 @@ def plane_type_code(dtype):
     """
     if dtype is None:  # numpy would compare None equal to float64
         return None
+    # Equal element types hash alike: most are found at once; the others, compared in turn.
+    try:
+        code = _CODES.get(dtype)
+    except TypeError:
+        code = None
+    if code is not None:
+        return code
     for candidate, code in PLANE_TYPES:
         if dtype == candidate:
             return code
     return None
 
 
+_CODES = {dtype: code for dtype, code in PLANE_TYPES}
 _DTYPES = {code: dtype for dtype, code in PLANE_TYPES}
 
 
