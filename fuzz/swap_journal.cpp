@@ -10,11 +10,10 @@
 #include "Cohort/C_SetFactory.h"
 #include "Cohort/ParticleFieldSet.h"
 #include "Keel/OperatingSystem/PartFiles.h"
+#include "Keel/tests/EntriesDigest.h"
 #include "Tessera/ParticleField.h"
 
-#include <QCryptographicHash>
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QStringList>
 
@@ -32,41 +31,10 @@ using FuzzSupport::Quietly;
 using FuzzSupport::Require;
 using FuzzSupport::Save;
 
-// Everything below the folder but the entries of the sets S and T, as lstat finds it.
+// Everything below the folder but the entries of the sets S and T.
 QStringList Digest(const QString& folder)
 {
-    QStringList entries;
-    QDirIterator walk(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                      QDirIterator::Subdirectories);
-    while (walk.hasNext()) {
-        const QString path = walk.next();
-        const QString relative = QDir(folder).relativeFilePath(path);
-        const QString first = relative.section(QLatin1Char('/'), 0, 0);
-        if (first == QStringLiteral("S") || first == QStringLiteral("S.set") || first == QStringLiteral("T")
-            || first == QStringLiteral("T.set") || FS::IsPartName(first))
-            continue;
-        struct stat status {};
-        Require(::lstat(QFile::encodeName(path).constData(), &status) == 0);
-        QString entry = QStringLiteral("%1 %2 %3 %4.%5 %6.%7")
-                            .arg(relative)
-                            .arg(status.st_mode, 0, 8)
-                            .arg(status.st_size)
-                            .arg(status.st_mtim.tv_sec)
-                            .arg(status.st_mtim.tv_nsec)
-                            .arg(status.st_ctim.tv_sec)
-                            .arg(status.st_ctim.tv_nsec);
-        if (S_ISLNK(status.st_mode))
-            entry += QStringLiteral(" -> ") + walk.fileInfo().symLinkTarget();
-        else if (S_ISREG(status.st_mode)) {
-            QFile file(path);
-            Require(file.open(QIODevice::ReadOnly));
-            entry += QLatin1Char(' ')
-                     + QString::fromLatin1(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1).toHex());
-        }
-        entries << entry;
-    }
-    entries.sort();
-    return entries;
+    return EntriesDigest::BesideSets(folder, {QStringLiteral("S"), QStringLiteral("T")});
 }
 
 void Link(const QString& target, const QString& link)

@@ -11,11 +11,11 @@
 #include "Keel/Exception.h"
 #include "Keel/OperatingSystem/PartFiles.h"
 #include "Keel/OperatingSystem/SwapJournal.h"
+#include "Keel/tests/EntriesDigest.h"
 #include "Keel/tests/FileTestSupport.h"
 #include "Keel/tests/QStringPrinter.h"
 #include "Keel/tests/StoreTestSupport.h"
 
-#include <QCryptographicHash>
 #include <QDirIterator>
 #include <QTemporaryDir>
 
@@ -46,43 +46,10 @@ using SetApi::C_ParticleFieldSet;
 
 constexpr uid_t Nobody = 65534;
 
-// Everything below the folder but the entries of the set (its folder, its ".set" file and the hidden
-// parts beside it), each as lstat finds it: kind, mode, owner, size, times of change, and the bytes
-// of a file or the target of a link.
+// Everything in the folder but the set's own entries.
 QStringList Digest(const QString& folder, const QString& set)
 {
-    const QString name = QFileInfo(set).fileName();
-    QStringList entries;
-    QDirIterator walk(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                      QDirIterator::Subdirectories);
-    while (walk.hasNext()) {
-        const QString path = walk.next();
-        const QString relative = QDir(folder).relativeFilePath(path);
-        const QString first = relative.section(QLatin1Char('/'), 0, 0);
-        if (first == name || first == name + QStringLiteral(".set") || FS::IsPartName(first))
-            continue;
-        struct stat status {};
-        ::lstat(QFile::encodeName(path).constData(), &status);
-        QString entry = QStringLiteral("%1 %2 %3:%4 %5 %6.%7 %8.%9")
-                            .arg(relative)
-                            .arg(status.st_mode, 0, 8)
-                            .arg(status.st_uid)
-                            .arg(status.st_gid)
-                            .arg(status.st_size)
-                            .arg(status.st_mtim.tv_sec)
-                            .arg(status.st_mtim.tv_nsec)
-                            .arg(status.st_ctim.tv_sec)
-                            .arg(status.st_ctim.tv_nsec);
-        if (S_ISLNK(status.st_mode))
-            entry += QStringLiteral(" -> ") + walk.fileInfo().symLinkTarget();
-        else if (S_ISREG(status.st_mode))
-            entry += QLatin1Char(' ')
-                     + QString::fromLatin1(
-                         QCryptographicHash::hash(FileTest::read(path), QCryptographicHash::Sha1).toHex());
-        entries << entry;
-    }
-    entries.sort();
-    return entries;
+    return EntriesDigest::BesideSets(folder, {QFileInfo(set).fileName()});
 }
 
 // Runs the work in a child process as the user 65534 and gives back its exit code; -1 when the child
