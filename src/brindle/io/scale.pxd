@@ -10,3 +10,4 @@ cdef object create_empty_scales()
 cdef void encode_particle_field_scales(ParticleField& field, object scales) except *
 cdef object decode_frame_scales(const I_Frame& frame)
 cdef void encode_frame_scales(I_Frame& frame, object scales) except *
+cdef object copy_scale(object scale)

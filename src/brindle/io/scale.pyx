@@ -2,6 +2,7 @@
 # axis scales of frames and of particle fields.
 from libc.math cimport signbit
 
+from brindle.io.instances cimport bare_instance
 from brindle.io.qt cimport from_qstring, to_qstring
 from brindle.io.particle_field cimport ParticleField
 from brindle.io.shared_text cimport shared_text
@@ -30,13 +31,37 @@ cdef object shared_number(double value):
 
 
 cdef object decode_scale(const LinearScale& scale):
-    return Scale(shared_number(scale.getFactor()), shared_number(scale.getOffset()),
-                 shared_text(from_qstring(scale.getUnit())), shared_text(from_qstring(scale.getDescription())))
+    return new_scale(shared_number(scale.getFactor()), shared_number(scale.getOffset()),
+                     shared_text(from_qstring(scale.getUnit())), shared_text(from_qstring(scale.getDescription())))
+
+
+cdef object new_scale(object factor, object offset, str unit, str description):
+    """Scale(factor, offset, unit, description) of a float factor and offset."""
+    result = bare_instance(Scale)
+    result.factor = factor
+    result.offset = offset
+    result.unit = unit
+    result.description = description
+    return result
+
+
+cdef object copy_scale(object scale):
+    """A new Scale of the same values as a scale that decode_scale made."""
+    return new_scale(scale.factor, scale.offset, scale.unit, scale.description)
 
 
 cdef object decode_frame_scales(const I_Frame& frame):
-    return FrameScales(decode_scale(frame.GetScaleX()), decode_scale(frame.GetScaleY()),
-                       decode_scale(frame.GetScaleZ()), decode_scale(frame.GetScaleI()))
+    return new_frame_scales(decode_scale(frame.GetScaleX()), decode_scale(frame.GetScaleY()),
+                            decode_scale(frame.GetScaleZ()), decode_scale(frame.GetScaleI()))
+
+
+cdef object new_frame_scales(object x, object y, object z, object i):
+    result = bare_instance(FrameScales)
+    result.x = x
+    result.y = y
+    result.z = z
+    result.i = i
+    return result
 
 
 cdef void encode_frame_scales(I_Frame& frame, object scales) except *:
@@ -52,8 +77,8 @@ cdef void encode_frame_scales(I_Frame& frame, object scales) except *:
 
 
 cdef object decode_particle_field_scales(const ParticleField& field):
-    return FrameScales(decode_scale(field.GetScaleX()), decode_scale(field.GetScaleY()),
-                       decode_scale(field.GetScaleZ()), decode_scale(field.GetScaleI()))
+    return new_frame_scales(decode_scale(field.GetScaleX()), decode_scale(field.GetScaleY()),
+                            decode_scale(field.GetScaleZ()), decode_scale(field.GetScaleI()))
 
 
 cdef object create_empty_scales():
