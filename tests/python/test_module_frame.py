@@ -42,6 +42,7 @@ TABLES = {
         ("decode_frame_scales", "PyObject *(BufferApi::I_Frame const &)"),
         ("encode_frame_scales", "void (BufferApi::I_Frame &, PyObject *)"),
         ("copy_scale", "PyObject *(PyObject *)"),
+        ("shared_qtext", "PyObject *(QString const &)"),
     ],
     "brindle.io.grid": [
         ("decode_grid", "PyObject *(BufferApi::I_FrameVector const &)"),

@@ -3,9 +3,9 @@
 from libc.math cimport signbit
 
 from brindle.io.instances cimport bare_instance
-from brindle.io.qt cimport from_qstring, to_qstring
+from brindle.io.qt cimport QString, from_qstring, to_qstring
 from brindle.io.particle_field cimport ParticleField
-from brindle.io.shared_text cimport shared_text
+from brindle.io.shared_text cimport same_text, shared_text
 from brindle.io.stratum cimport I_Frame
 from brindle.io.trellis cimport LinearScale
 
@@ -15,6 +15,26 @@ from brindle.types.scale import FrameScales, Scale
 # are shared (both are immutable), so that each scale costs little more than its object.
 cdef object ONE = 1.0
 cdef object ZERO = 0.0
+# The texts decoded last, which the next frames are likely to repeat.
+cdef list recent_texts = [""] * 8
+cdef Py_ssize_t next_recent = 0
+
+
+cdef str shared_qtext(const QString& text):
+    """shared_text(from_qstring(text)), found among the texts decoded last when one of them is equal."""
+    global next_recent
+    cdef Py_ssize_t size = text.size()
+    if size == 0:
+        return ""
+    cdef const unsigned short* units = text.utf16()
+    for recent in recent_texts:
+        if same_text(recent, units, size):
+            return recent
+    result = shared_text(from_qstring(text))
+    # No Python text made from a QString holds a surrogate, so a text with one is never found here.
+    recent_texts[next_recent] = result
+    next_recent = (next_recent + 1) % len(recent_texts)
+    return result
 
 
 cdef LinearScale encode_scale(object scale) except *:
@@ -32,7 +52,7 @@ cdef object shared_number(double value):
 
 cdef object decode_scale(const LinearScale& scale):
     return new_scale(shared_number(scale.getFactor()), shared_number(scale.getOffset()),
-                     shared_text(from_qstring(scale.getUnit())), shared_text(from_qstring(scale.getDescription())))
+                     shared_qtext(scale.getUnit()), shared_qtext(scale.getDescription()))
 
 
 cdef object new_scale(object factor, object offset, str unit, str description):
