@@ -24,6 +24,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 namespace BufferApi {
@@ -520,10 +521,11 @@ void Writer::Write()
 {
     m_analysis = AnalyseBufferForIM7(&m_buffer);
     const QString formatName = IsVectorFormat(m_analysis.bufferFormat) ? QStringLiteral("VC7") : QStringLiteral("IM7");
-    ValidateBufferForIM7(&m_buffer, m_planeTable, false, formatName);
-    if (const QString refusal = TypedScalarScaleRefusal(&m_buffer, m_planeTable); !refusal.isEmpty())
+    ValidateBufferForIM7(&m_buffer, m_analysis, m_planeTable, false, formatName);
+    if (const QString refusal = TypedScalarScaleRefusal(&m_buffer, m_analysis, m_planeTable); !refusal.isEmpty())
         RTE_THROW(RTE::Exception, refusal);
-    if (const QString refusal = TypedScalarValueRefusal(&m_buffer, m_planeTable, formatName); !refusal.isEmpty())
+    if (const QString refusal = TypedScalarValueRefusal(&m_buffer, m_analysis, m_planeTable, formatName);
+        !refusal.isEmpty())
         RTE_THROW(RTE::Exception, refusal);
     const int format = m_analysis.bufferFormat;
     IM7Header header{};
@@ -1095,11 +1097,14 @@ IM7Analysis AnalyseBufferForIM7(const I_Buffer* buffer)
             && frame.GetSizeZ() == result.sizeZ && DeletableComponents(frame) == result.deletable;
     };
     const unsigned frames = buffer->GetNumberOfFrames();
+    // A frame of frame 0's class is of its kind: the casts, which cost more than the rest, are for the others.
+    auto sameClass = [&](const I_Frame* frame) { return frame && typeid(*frame) == typeid(first); };
     if (const auto* image = dynamic_cast<const I_FrameImage*>(&first)) {
         const E_DataType type = image->GetDataType();
         for (unsigned i = 1; i < frames; ++i) {
-            const auto* other = dynamic_cast<const I_FrameImage*>(buffer->GetFrame(i));
-            if (!other || other->GetDataType() != type || !sameShape(*other))
+            const I_Frame* other = buffer->GetFrame(i);
+            const bool isImage = sameClass(other) || dynamic_cast<const I_FrameImage*>(other);
+            if (!isImage || other->GetDataType() != type || !sameShape(*other))
                 break;
             result.frameCount = i + 1;
         }
@@ -1230,9 +1235,8 @@ QString FramesLeftOut(const I_Buffer* buffer, const IM7Analysis& analysis, const
          + every;
 }
 
-QString VectorStateRefusal(const I_Buffer* buffer, bool planeTable, const QString& format)
+QString VectorStateRefusal(const I_Buffer* buffer, const IM7Analysis& analysis, bool planeTable, const QString& format)
 {
-    const IM7Analysis analysis = AnalyseBufferForIM7(buffer);
     if (planeTable)
         return {};
     for (unsigned f = 0; f < analysis.frameCount; ++f) {
@@ -1303,9 +1307,9 @@ QString OlderFormElementRefusal(const I_Buffer* buffer, const QString& format)
         .arg(format);
 }
 
-void ValidateBufferForIM7(const I_Buffer* buffer, bool planeTable, bool olderForm, const QString& format)
+void ValidateBufferForIM7(const I_Buffer* buffer, const IM7Analysis& analysis, bool planeTable, bool olderForm,
+                          const QString& format)
 {
-    const IM7Analysis analysis = AnalyseBufferForIM7(buffer);
     // The file holds one size, kind and element type; a frame that differs would silently be missing.
     if (const QString refusal = FramesLeftOut(buffer, analysis, format); !refusal.isEmpty())
         RTE_THROW(RTE::Exception, refusal);
@@ -1313,7 +1317,7 @@ void ValidateBufferForIM7(const I_Buffer* buffer, bool planeTable, bool olderFor
         RTE_THROW(RTE::Exception, refusal);
     if (const QString refusal = ChoiceCountRefusal(buffer, planeTable, format); !refusal.isEmpty())
         RTE_THROW(RTE::Exception, refusal);
-    if (const QString refusal = VectorStateRefusal(buffer, planeTable, format); !refusal.isEmpty())
+    if (const QString refusal = VectorStateRefusal(buffer, analysis, planeTable, format); !refusal.isEmpty())
         RTE_THROW(RTE::Exception, refusal);
     for (const auto& [name, attribute] : buffer->GetAttributes())
         if (!SkippedBufferAttribute(*attribute))
@@ -1322,10 +1326,10 @@ void ValidateBufferForIM7(const I_Buffer* buffer, bool planeTable, bool olderFor
         for (const auto& [name, attribute] : buffer->GetFrame(f)->GetAttributes())
             CheckAttribute(*attribute, name + std::to_string(f));
     // A name that reads back as another attribute would report success and lose the value.
-    if (const QString refusal = AttributeRefusal(buffer, AttributeTagFileOf(buffer, olderForm, planeTable, format));
+    if (const QString refusal = AttributeRefusal(buffer, AttributeTagFileOf(buffer, analysis, olderForm, planeTable, format));
         !refusal.isEmpty())
         RTE_THROW(RTE::Exception, refusal);
-    if (const QString refusal = TypedScalarNameRefusal(buffer, planeTable, olderForm, format); !refusal.isEmpty())
+    if (const QString refusal = TypedScalarNameRefusal(buffer, analysis, planeTable, olderForm, format); !refusal.isEmpty())
         RTE_THROW(RTE::Exception, refusal);
     const I_Frame& first = *buffer->GetFrame(0);
     for (const std::string& name : TypedScalarComponents(first))
@@ -1344,12 +1348,12 @@ void ValidateBufferForIM7(const I_Buffer* buffer, bool planeTable, bool olderFor
     }
 }
 
-IM7::AttributeTagFile AttributeTagFileOf(const I_Buffer* buffer, bool olderForm, bool planeTable,
-                                         const QString& format)
+IM7::AttributeTagFile AttributeTagFileOf(const I_Buffer* buffer, const IM7Analysis& analysis, bool olderForm,
+                                         bool planeTable, const QString& format)
 {
     IM7::AttributeTagFile file;
     file.reader = olderForm ? IM7::TagListReader::OlderBuffers : IM7::TagListReader::Buffers;
-    file.frameCount = AnalyseBufferForIM7(buffer).frameCount;
+    file.frameCount = analysis.frameCount;
     file.format = format;
     file.preferredDisplayMode = buffer->GetAttribute(Attr::preferredDisplayMode) != nullptr;
     // Beside masks in a table of planes the reader makes no masks of its own.
@@ -1403,9 +1407,9 @@ QString AttributeRefusal(const I_Buffer* buffer, const IM7::AttributeTagFile& fi
     return {};
 }
 
-QString TypedScalarNameRefusal(const I_Buffer* buffer, bool planeTable, bool olderForm, const QString& format)
+QString TypedScalarNameRefusal(const I_Buffer* buffer, const IM7Analysis& analysis, bool planeTable, bool olderForm,
+                               const QString& format)
 {
-    const IM7Analysis analysis = AnalyseBufferForIM7(buffer);
     const bool flagsAsIsValid = !olderForm && FlagsTravelAsIsValid(analysis.bufferFormat, planeTable);
     const I_Frame& first = *buffer->GetFrame(0);
     const std::vector<std::string> names = TypedScalarComponents(first);
@@ -1462,9 +1466,8 @@ QString TypedScalarNameRefusal(const I_Buffer* buffer, bool planeTable, bool old
     return {};
 }
 
-QString TypedScalarScaleRefusal(const I_Buffer* buffer, bool planeTable)
+QString TypedScalarScaleRefusal(const I_Buffer* buffer, const IM7Analysis& analysis, bool planeTable)
 {
-    const IM7Analysis analysis = AnalyseBufferForIM7(buffer);
     const bool flagsAsIsValid = FlagsTravelAsIsValid(analysis.bufferFormat, planeTable);
     for (const std::string& name : TypedScalarComponents(*buffer->GetFrame(0))) {
         if (flagsAsIsValid && name == IsValidName)
@@ -1502,9 +1505,9 @@ QString TypedScalarScaleRefusal(const I_Buffer* buffer, bool planeTable)
     return {};
 }
 
-QString TypedScalarValueRefusal(const I_Buffer* buffer, bool planeTable, const QString& format)
+QString TypedScalarValueRefusal(const I_Buffer* buffer, const IM7Analysis& analysis, bool planeTable,
+                                const QString& format)
 {
-    const IM7Analysis analysis = AnalyseBufferForIM7(buffer);
     // frame -1: a global typed scalar.
     auto refusal = [&](const std::string& name, const I_PlaneBase& plane, int frame) {
         const std::optional<double> value = FirstValueBeyondWords(plane);
