@@ -1,6 +1,6 @@
 # New arrays straight from numpy's C API, for the decoders of a read: an array of an element
-# type and shape, on new memory or on a block that a base object owns. A module that cimports
-# this calls import_numpy() once, at its import.
+# type and shape, on new memory or on a block that a base object owns; and the layout of a given
+# array, for the encoders. A module that cimports this calls import_numpy() once, at its import.
 from cpython.object cimport PyObject
 from cpython.ref cimport Py_INCREF
 
@@ -16,6 +16,11 @@ cdef extern from "brindle/io/numpy_api.h":
 
     NumpyType PyArray_Type
     int NPY_ARRAY_CARRAY
+    int NPY_ARRAY_CARRAY_RO
+
+    int PyArray_CHKFLAGS(PyArrayObject* array, int flags)
+    PyArray_Descr* PyArray_DESCR(PyArrayObject* array)
+    bint PyArray_EquivTypes(PyArray_Descr* first, PyArray_Descr* second)
 
     int import_numpy "_import_array"() except -1
     # Steals the reference to descr, also when it fails.
@@ -50,6 +55,12 @@ cdef inline void* array_data(object array):
 
 cdef inline size_t array_bytes(object array):
     return <size_t>PyArray_NBYTES(<PyArrayObject*>array)
+
+
+cdef inline bint is_c_array_of(object array, object dtype):
+    """Whether the array (a numpy.ndarray) lies C-ordered and aligned in its memory, with elements of dtype."""
+    return (PyArray_CHKFLAGS(<PyArrayObject*>array, NPY_ARRAY_CARRAY_RO) == NPY_ARRAY_CARRAY_RO
+            and PyArray_EquivTypes(PyArray_DESCR(<PyArrayObject*>array), <PyArray_Descr*><PyObject*>dtype))
 
 
 cdef inline size_t element_bytes(object dtype):

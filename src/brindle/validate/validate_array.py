@@ -37,7 +37,7 @@ def validate_array(array):
         raise ValueError(f"expected a 2-D or 3-D array, got {array.ndim} dimensions")
     if 0 in array.shape:
         raise ValueError(f"array of shape {array.shape} has no elements")
-    if array.dtype != vec2c and array.dtype != vec3c and plane_type_code(array.dtype) is None:
+    if plane_type_code(array.dtype) is None and array.dtype != vec2c and array.dtype != vec3c:
         why = element_type_refusal(array.dtype, PLANE_ELEMENT_TYPES + (("vec2c", vec2c), ("vec3c", vec3c)))
         raise TypeError(f"arrays of element type {array.dtype} can't be written: {why}")
     return array
