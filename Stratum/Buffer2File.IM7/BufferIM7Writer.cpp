@@ -19,6 +19,7 @@
 #include "Stratum/ScaleForm.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -403,10 +404,35 @@ void WriteAttributeTag(const I_AttributeBase& attribute, const std::string& suff
         WriteTextAttributeTag(file, tagName, text->Get());
 }
 
-void WriteFrameScaleTag(FILE* file, char letter, unsigned frame, const Mv::LinearScale& scale)
+// The text of a scale, made again only for a scale that differs from the one before in any bit: the
+// frames of a file mostly share their scales.
+class ScaleTexts
 {
-    WriteTextAttributeTag(file, "FrameScale" + std::string(1, letter) + std::to_string(frame),
-                          ScaleForm::ToText(scale));
+public:
+    const QString& Of(const Mv::LinearScale& scale)
+    {
+        if (!m_text || !Same(scale, m_scale)) {
+            m_scale = scale;
+            m_text = ScaleForm::ToText(scale);
+        }
+        return *m_text;
+    }
+
+private:
+    static bool Same(const Mv::LinearScale& one, const Mv::LinearScale& other)
+    {
+        return std::bit_cast<std::uint64_t>(one.getFactor()) == std::bit_cast<std::uint64_t>(other.getFactor())
+            && std::bit_cast<std::uint64_t>(one.getOffset()) == std::bit_cast<std::uint64_t>(other.getOffset())
+            && one.getUnit() == other.getUnit() && one.getDescription() == other.getDescription();
+    }
+
+    Mv::LinearScale m_scale;
+    std::optional<QString> m_text;
+};
+
+void WriteFrameScaleTag(FILE* file, char letter, unsigned frame, const Mv::LinearScale& scale, ScaleTexts& texts)
+{
+    WriteTextAttributeTag(file, "FrameScale" + std::string(1, letter) + std::to_string(frame), texts.Of(scale));
 }
 
 QString BufferText(const I_Buffer& buffer, const std::string& name)
@@ -1679,14 +1705,15 @@ void WriteExtendedHeader(const I_Buffer* buffer, FILE* file, bool olderForm)
     }
     for (const auto& entry : buffer->GetAttributes())
         WriteAttributeTag(*entry.second, std::string(), file, olderForm);
+    ScaleTexts x, y, z, i;
     for (unsigned f = 0; f < buffer->GetNumberOfFrames(); ++f) {
         const I_Frame& frame = *buffer->GetFrame(f);
         for (const auto& entry : frame.GetAttributes())
             WriteAttributeTag(*entry.second, std::to_string(f), file, olderForm);
-        WriteFrameScaleTag(file, 'X', f, frame.GetScaleX());
-        WriteFrameScaleTag(file, 'Y', f, frame.GetScaleY());
-        WriteFrameScaleTag(file, 'Z', f, frame.GetScaleZ());
-        WriteFrameScaleTag(file, 'I', f, frame.GetScaleI());
+        WriteFrameScaleTag(file, 'X', f, frame.GetScaleX(), x);
+        WriteFrameScaleTag(file, 'Y', f, frame.GetScaleY(), y);
+        WriteFrameScaleTag(file, 'Z', f, frame.GetScaleZ(), z);
+        WriteFrameScaleTag(file, 'I', f, frame.GetScaleI(), i);
     }
     // A comment, time or date that its own place does not give back follows it as a text tag.
     auto ownTag = [&](std::int32_t type, const std::string& name) {
