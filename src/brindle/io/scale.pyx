@@ -2,7 +2,7 @@
 # axis scales of frames and of particle fields.
 from libc.math cimport signbit
 
-from brindle.io.instances cimport bare_instance
+from brindle.io.instances cimport bare_instance, fill_slot, slot_offset
 from brindle.io.qt cimport QString, from_qstring, to_qstring
 from brindle.io.particle_field cimport ParticleField
 from brindle.io.shared_text cimport same_text, shared_text
@@ -15,6 +15,15 @@ from brindle.types.scale import FrameScales, Scale
 # are shared (both are immutable), so that each scale costs little more than its object.
 cdef object ONE = 1.0
 cdef object ZERO = 0.0
+# Where a Scale and a FrameScales hold their fields, which a decoder fills without a call through Python.
+cdef Py_ssize_t FACTOR = slot_offset(Scale, "factor")
+cdef Py_ssize_t OFFSET = slot_offset(Scale, "offset")
+cdef Py_ssize_t UNIT = slot_offset(Scale, "unit")
+cdef Py_ssize_t DESCRIPTION = slot_offset(Scale, "description")
+cdef Py_ssize_t X = slot_offset(FrameScales, "x")
+cdef Py_ssize_t Y = slot_offset(FrameScales, "y")
+cdef Py_ssize_t Z = slot_offset(FrameScales, "z")
+cdef Py_ssize_t I = slot_offset(FrameScales, "i")
 # The texts decoded last, which the next frames are likely to repeat.
 cdef list recent_texts = [""] * 8
 cdef Py_ssize_t next_recent = 0
@@ -58,10 +67,10 @@ cdef object decode_scale(const LinearScale& scale):
 cdef object new_scale(object factor, object offset, str unit, str description):
     """Scale(factor, offset, unit, description) of a float factor and offset."""
     result = bare_instance(Scale)
-    result.factor = factor
-    result.offset = offset
-    result.unit = unit
-    result.description = description
+    fill_slot(result, FACTOR, factor)
+    fill_slot(result, OFFSET, offset)
+    fill_slot(result, UNIT, unit)
+    fill_slot(result, DESCRIPTION, description)
     return result
 
 
@@ -77,10 +86,10 @@ cdef object decode_frame_scales(const I_Frame& frame):
 
 cdef object new_frame_scales(object x, object y, object z, object i):
     result = bare_instance(FrameScales)
-    result.x = x
-    result.y = y
-    result.z = z
-    result.i = i
+    fill_slot(result, X, x)
+    fill_slot(result, Y, y)
+    fill_slot(result, Z, z)
+    fill_slot(result, I, i)
     return result
 
 
