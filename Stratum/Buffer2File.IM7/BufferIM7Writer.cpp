@@ -1006,12 +1006,16 @@ void Writer::WriteComponentTexts()
 // Uncompressed image planes lie in the block exactly as in memory: write them without gathering.
 bool WriteImagePlanesAsTheyAre(const I_Buffer& buffer, FILE* file, unsigned frameCount, std::size_t planeBytes)
 {
-    for (unsigned m = 0; m < frameCount; ++m)
-        if (!dynamic_cast<const I_FrameImage*>(buffer.GetFrame(m)))
-            return false;
-    std::vector<std::uint8_t> zeros;
+    std::vector<const I_FrameImage*> images;
+    images.reserve(frameCount);
     for (unsigned m = 0; m < frameCount; ++m) {
         const auto* image = dynamic_cast<const I_FrameImage*>(buffer.GetFrame(m));
+        if (!image)
+            return false;
+        images.push_back(image);
+    }
+    std::vector<std::uint8_t> zeros;
+    for (const I_FrameImage* image : images) {
         for (unsigned z = 0; z < image->GetSizeZ(); ++z) {
             const void* data = image->GetImagePlaneData(z);
             if (!data) {
@@ -1447,7 +1451,6 @@ QString TypedScalarNameRefusal(const I_Buffer* buffer, const IM7Analysis& analys
     };
     for (unsigned f = 0; f < analysis.frameCount; ++f) {
         const I_Frame& frame = *buffer->GetFrame(f);
-        const auto* vector = dynamic_cast<const I_FrameVector*>(&frame);
         for (unsigned c = 0; c < frame.GetNumberOfComponents(); ++c) {
             if (!frame.IsComponentDeletable(int(c)))
                 continue;
@@ -1456,6 +1459,7 @@ QString TypedScalarNameRefusal(const I_Buffer* buffer, const IM7Analysis& analys
                 return refused(name, f, QStringLiteral("a reader ends a name at its first NUL"));
             if (olderForm) {
                 // The data block holds the peak ratio of vectors of several choices, and nothing else.
+                const auto* vector = dynamic_cast<const I_FrameVector*>(&frame);
                 if (vector && vector->GetNumberOfChoices() > 1 && name == PeakRatioName)
                     continue;
                 return refused(name, f, QStringLiteral("the older buffer files hold no typed scalars"));
