@@ -83,8 +83,9 @@ int IntParameter(const FileParameters& parameters, const char* key)
 // What a read of the file that the export writes at the mapped path sets the names to that
 // describe the file: the path, the pack type and, in IM7/VC7 files, the version of the header
 // and the mark of the plane-table layout.
-std::map<std::string, QString> ReadMadeAttributes(const I_Buffer* buffer, const std::string& type,
-                                                  const FileParameters& parameters, const QString& mapped)
+std::map<std::string, QString> ReadMadeAttributes(const I_Buffer* buffer, const IM7Analysis& analysis,
+                                                  const std::string& type, const FileParameters& parameters,
+                                                  const QString& mapped)
 {
     std::map<std::string, QString> made{{Attr::loadFile, mapped}};
     if (type != "IM7" && type != "VC7") {
@@ -94,7 +95,7 @@ std::map<std::string, QString> ReadMadeAttributes(const I_Buffer* buffer, const 
     }
     const int requested = IntParameter(parameters, "PackType");
     made[Attr::headerPackType] =
-        QString::number(EffectivePackType(requested, AnalyseBufferForIM7(buffer).bufferFormat));
+        QString::number(EffectivePackType(requested, analysis.bufferFormat));
     const bool planeTable = BoolParameter(parameters, "PlaneTable");
     const IM7::FormatVersion version = WrittenVersion(requested, planeTable);
     made[Attr::headerMinimalVersion] = QStringLiteral("%1.%2").arg(version.major).arg(version.minor);
@@ -132,13 +133,19 @@ I_Buffer* ImportBuffer(const QString& path, FileParameters parameters)
     return buffer.release();
 }
 
-QString FramesLeftOutOfExport(const I_Buffer* buffer, const QString& path, const FileParameters& parameters)
+namespace {
+
+// Whether the export checks of buffer files apply: a buffer with frames, written to a buffer file.
+bool IsCheckedExport(const I_Buffer* buffer, const std::string& type)
 {
-    const std::string type = FileTypeOf(path);
-    if (!buffer || buffer->GetNumberOfFrames() == 0 || !IsBufferFileType(type))
-        return {};
+    return buffer && buffer->GetNumberOfFrames() > 0 && IsBufferFileType(type);
+}
+
+QString FramesRefusal(const I_Buffer* buffer, const IM7Analysis& analysis, const std::string& type,
+                      const FileParameters& parameters)
+{
     const QString format = QString::fromLatin1(type);
-    if (const QString refusal = FramesLeftOut(buffer, AnalyseBufferForIM7(buffer), format); !refusal.isEmpty())
+    if (const QString refusal = FramesLeftOut(buffer, analysis, format); !refusal.isEmpty())
         return refusal;
     const bool olderForm = type != "IM7" && type != "VC7";
     if (const QString refusal = olderForm ? OlderFormElementRefusal(buffer, format) : QString(); !refusal.isEmpty())
@@ -146,7 +153,48 @@ QString FramesLeftOutOfExport(const I_Buffer* buffer, const QString& path, const
     const bool planeTable = !olderForm && BoolParameter(parameters, "PlaneTable");
     if (const QString refusal = ChoiceCountRefusal(buffer, planeTable, format); !refusal.isEmpty())
         return refusal;
-    return VectorStateRefusal(buffer, planeTable, format);
+    return VectorStateRefusal(buffer, analysis, planeTable, format);
+}
+
+QString AttributesRefusal(const I_Buffer* buffer, const IM7Analysis& analysis, const QString& path,
+                          const std::string& type, const FileParameters& parameters, bool callersProvenance)
+{
+    const bool olderForm = type != "IM7" && type != "VC7";
+    IM7::AttributeTagFile file =
+        AttributeTagFileOf(buffer, analysis, olderForm, !olderForm && BoolParameter(parameters, "PlaneTable"),
+                           QString::fromLatin1(type));
+    file.callersProvenance = callersProvenance;
+    if (callersProvenance) {
+        // What the import takes from the path it reads.
+        const QString mapped = RTE::FileSystem::LinuxDriveMapping(path);
+        if (mapped.size() >= 2)
+            file.pathValues = CreateAttributesFromPathValues(mapped, true);
+        file.readMade = ReadMadeAttributes(buffer, analysis, type, parameters, mapped);
+    }
+    return AttributeRefusal(buffer, file);
+}
+
+QString TypedScalarsRefusal(const I_Buffer* buffer, const IM7Analysis& analysis, const std::string& type,
+                            const FileParameters& parameters)
+{
+    const bool olderForm = type != "IM7" && type != "VC7";
+    const bool planes = !olderForm && BoolParameter(parameters, "PlaneTable");
+    if (QString refusal = TypedScalarNameRefusal(buffer, analysis, planes, olderForm, QString::fromLatin1(type));
+        !refusal.isEmpty() || olderForm)
+        return refusal;
+    if (QString refusal = TypedScalarScaleRefusal(buffer, analysis, planes); !refusal.isEmpty())
+        return refusal;
+    return TypedScalarValueRefusal(buffer, analysis, planes, QString::fromLatin1(type));
+}
+
+} // namespace
+
+QString FramesLeftOutOfExport(const I_Buffer* buffer, const QString& path, const FileParameters& parameters)
+{
+    const std::string type = FileTypeOf(path);
+    if (!IsCheckedExport(buffer, type))
+        return {};
+    return FramesRefusal(buffer, AnalyseBufferForIM7(buffer), type, parameters);
 }
 
 void PickPlaneTableForVectorStates(const I_Buffer* buffer, const QString& path, FileParameters& parameters)
@@ -156,7 +204,7 @@ void PickPlaneTableForVectorStates(const I_Buffer* buffer, const QString& path, 
         return;
     const auto* vector = dynamic_cast<const I_FrameVector*>(buffer->GetFrame(0));
     if (vector && vector->GetNumberOfChoices() == 4
-        && !VectorStateRefusal(buffer, false, QString::fromLatin1(type)).isEmpty())
+        && !VectorStateRefusal(buffer, AnalyseBufferForIM7(buffer), false, QString::fromLatin1(type)).isEmpty())
         parameters["PlaneTable"] = true;
 }
 
@@ -164,48 +212,33 @@ QString AttributeRefusedByExport(const I_Buffer* buffer, const QString& path, co
                                  bool callersProvenance)
 {
     const std::string type = FileTypeOf(path);
-    if (!buffer || buffer->GetNumberOfFrames() == 0 || !IsBufferFileType(type))
+    if (!IsCheckedExport(buffer, type))
         return {};
-    const bool olderForm = type != "IM7" && type != "VC7";
-    IM7::AttributeTagFile file =
-        AttributeTagFileOf(buffer, olderForm, !olderForm && BoolParameter(parameters, "PlaneTable"),
-                           QString::fromLatin1(type));
-    file.callersProvenance = callersProvenance;
-    if (callersProvenance) {
-        // What the import takes from the path it reads.
-        const QString mapped = RTE::FileSystem::LinuxDriveMapping(path);
-        if (mapped.size() >= 2)
-            file.pathValues = CreateAttributesFromPathValues(mapped, true);
-        file.readMade = ReadMadeAttributes(buffer, type, parameters, mapped);
-    }
-    return AttributeRefusal(buffer, file);
+    return AttributesRefusal(buffer, AnalyseBufferForIM7(buffer), path, type, parameters, callersProvenance);
 }
 
 QString TypedScalarRefusedByExport(const I_Buffer* buffer, const QString& path, const FileParameters& parameters)
 {
     const std::string type = FileTypeOf(path);
-    if (!buffer || buffer->GetNumberOfFrames() == 0 || !IsBufferFileType(type))
+    if (!IsCheckedExport(buffer, type))
         return {};
-    const bool olderForm = type != "IM7" && type != "VC7";
-    const bool planes = !olderForm && BoolParameter(parameters, "PlaneTable");
-    if (QString refusal = TypedScalarNameRefusal(buffer, planes, olderForm, QString::fromLatin1(type));
-        !refusal.isEmpty() || olderForm)
-        return refusal;
-    if (QString refusal = TypedScalarScaleRefusal(buffer, planes); !refusal.isEmpty())
-        return refusal;
-    return TypedScalarValueRefusal(buffer, planes, QString::fromLatin1(type));
+    return TypedScalarsRefusal(buffer, AnalyseBufferForIM7(buffer), type, parameters);
 }
 
 void ExportBuffer(const I_Buffer* buffer, const QString& path, FileParameters parameters)
 {
     const std::string type = FileTypeOf(path);
     std::unique_ptr<I_Buffer2File> plugin = FindPlugin(type, true);
-    if (const QString refusal = FramesLeftOutOfExport(buffer, path, parameters); !refusal.isEmpty())
-        RTE_THROW(RTE::Exception, refusal);
-    if (const QString refusal = AttributeRefusedByExport(buffer, path, parameters); !refusal.isEmpty())
-        RTE_THROW(RTE::Exception, refusal);
-    if (const QString refusal = TypedScalarRefusedByExport(buffer, path, parameters); !refusal.isEmpty())
-        RTE_THROW(RTE::Exception, refusal);
+    if (IsCheckedExport(buffer, type)) {
+        const IM7Analysis analysis = AnalyseBufferForIM7(buffer);
+        if (const QString refusal = FramesRefusal(buffer, analysis, type, parameters); !refusal.isEmpty())
+            RTE_THROW(RTE::Exception, refusal);
+        if (const QString refusal = AttributesRefusal(buffer, analysis, path, type, parameters, false);
+            !refusal.isEmpty())
+            RTE_THROW(RTE::Exception, refusal);
+        if (const QString refusal = TypedScalarsRefusal(buffer, analysis, type, parameters); !refusal.isEmpty())
+            RTE_THROW(RTE::Exception, refusal);
+    }
     const QString mapped = RTE::FileSystem::LinuxDriveMapping(path);
     // The file is written as a part beside its place, which it takes only when whole.
     RTE::FileSystem::PartFile part(mapped);

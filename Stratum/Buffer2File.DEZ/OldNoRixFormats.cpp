@@ -128,7 +128,7 @@ int PackTypeOfOldKind(int kind)
 OldHeader WriteOldHeader(const I_Buffer* buffer, bool img)
 {
     const IM7Analysis analysis = AnalyseBufferForIM7(buffer);
-    ValidateBufferForIM7(buffer, false, true, QStringLiteral("IMG/DEZ/VEC"));
+    ValidateBufferForIM7(buffer, analysis, false, true, QStringLiteral("IMG/DEZ/VEC"));
     const I_Frame& first = *buffer->GetFrame(0);
     const FormatInfo& format = *FindFormat(analysis.bufferFormat);
     OldHeader header{};

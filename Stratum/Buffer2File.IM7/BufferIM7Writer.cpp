@@ -19,11 +19,13 @@
 #include "Stratum/ScaleForm.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <optional>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 namespace BufferApi {
@@ -402,10 +404,35 @@ void WriteAttributeTag(const I_AttributeBase& attribute, const std::string& suff
         WriteTextAttributeTag(file, tagName, text->Get());
 }
 
-void WriteFrameScaleTag(FILE* file, char letter, unsigned frame, const Mv::LinearScale& scale)
+// The text of a scale, made again only for a scale that differs from the one before in any bit: the
+// frames of a file mostly share their scales.
+class ScaleTexts
 {
-    WriteTextAttributeTag(file, "FrameScale" + std::string(1, letter) + std::to_string(frame),
-                          ScaleForm::ToText(scale));
+public:
+    const QString& Of(const Mv::LinearScale& scale)
+    {
+        if (!m_text || !Same(scale, m_scale)) {
+            m_scale = scale;
+            m_text = ScaleForm::ToText(scale);
+        }
+        return *m_text;
+    }
+
+private:
+    static bool Same(const Mv::LinearScale& one, const Mv::LinearScale& other)
+    {
+        return std::bit_cast<std::uint64_t>(one.getFactor()) == std::bit_cast<std::uint64_t>(other.getFactor())
+            && std::bit_cast<std::uint64_t>(one.getOffset()) == std::bit_cast<std::uint64_t>(other.getOffset())
+            && one.getUnit() == other.getUnit() && one.getDescription() == other.getDescription();
+    }
+
+    Mv::LinearScale m_scale;
+    std::optional<QString> m_text;
+};
+
+void WriteFrameScaleTag(FILE* file, char letter, unsigned frame, const Mv::LinearScale& scale, ScaleTexts& texts)
+{
+    WriteTextAttributeTag(file, "FrameScale" + std::string(1, letter) + std::to_string(frame), texts.Of(scale));
 }
 
 QString BufferText(const I_Buffer& buffer, const std::string& name)
@@ -520,10 +547,11 @@ void Writer::Write()
 {
     m_analysis = AnalyseBufferForIM7(&m_buffer);
     const QString formatName = IsVectorFormat(m_analysis.bufferFormat) ? QStringLiteral("VC7") : QStringLiteral("IM7");
-    ValidateBufferForIM7(&m_buffer, m_planeTable, false, formatName);
-    if (const QString refusal = TypedScalarScaleRefusal(&m_buffer, m_planeTable); !refusal.isEmpty())
+    ValidateBufferForIM7(&m_buffer, m_analysis, m_planeTable, false, formatName);
+    if (const QString refusal = TypedScalarScaleRefusal(&m_buffer, m_analysis, m_planeTable); !refusal.isEmpty())
         RTE_THROW(RTE::Exception, refusal);
-    if (const QString refusal = TypedScalarValueRefusal(&m_buffer, m_planeTable, formatName); !refusal.isEmpty())
+    if (const QString refusal = TypedScalarValueRefusal(&m_buffer, m_analysis, m_planeTable, formatName);
+        !refusal.isEmpty())
         RTE_THROW(RTE::Exception, refusal);
     const int format = m_analysis.bufferFormat;
     IM7Header header{};
@@ -978,12 +1006,16 @@ void Writer::WriteComponentTexts()
 // Uncompressed image planes lie in the block exactly as in memory: write them without gathering.
 bool WriteImagePlanesAsTheyAre(const I_Buffer& buffer, FILE* file, unsigned frameCount, std::size_t planeBytes)
 {
-    for (unsigned m = 0; m < frameCount; ++m)
-        if (!dynamic_cast<const I_FrameImage*>(buffer.GetFrame(m)))
-            return false;
-    std::vector<std::uint8_t> zeros;
+    std::vector<const I_FrameImage*> images;
+    images.reserve(frameCount);
     for (unsigned m = 0; m < frameCount; ++m) {
         const auto* image = dynamic_cast<const I_FrameImage*>(buffer.GetFrame(m));
+        if (!image)
+            return false;
+        images.push_back(image);
+    }
+    std::vector<std::uint8_t> zeros;
+    for (const I_FrameImage* image : images) {
         for (unsigned z = 0; z < image->GetSizeZ(); ++z) {
             const void* data = image->GetImagePlaneData(z);
             if (!data) {
@@ -1095,11 +1127,14 @@ IM7Analysis AnalyseBufferForIM7(const I_Buffer* buffer)
             && frame.GetSizeZ() == result.sizeZ && DeletableComponents(frame) == result.deletable;
     };
     const unsigned frames = buffer->GetNumberOfFrames();
+    // A frame of frame 0's class is of its kind: the casts, which cost more than the rest, are for the others.
+    auto sameClass = [&](const I_Frame* frame) { return frame && typeid(*frame) == typeid(first); };
     if (const auto* image = dynamic_cast<const I_FrameImage*>(&first)) {
         const E_DataType type = image->GetDataType();
         for (unsigned i = 1; i < frames; ++i) {
-            const auto* other = dynamic_cast<const I_FrameImage*>(buffer->GetFrame(i));
-            if (!other || other->GetDataType() != type || !sameShape(*other))
+            const I_Frame* other = buffer->GetFrame(i);
+            const bool isImage = sameClass(other) || dynamic_cast<const I_FrameImage*>(other);
+            if (!isImage || other->GetDataType() != type || !sameShape(*other))
                 break;
             result.frameCount = i + 1;
         }
@@ -1230,9 +1265,8 @@ QString FramesLeftOut(const I_Buffer* buffer, const IM7Analysis& analysis, const
          + every;
 }
 
-QString VectorStateRefusal(const I_Buffer* buffer, bool planeTable, const QString& format)
+QString VectorStateRefusal(const I_Buffer* buffer, const IM7Analysis& analysis, bool planeTable, const QString& format)
 {
-    const IM7Analysis analysis = AnalyseBufferForIM7(buffer);
     if (planeTable)
         return {};
     for (unsigned f = 0; f < analysis.frameCount; ++f) {
@@ -1303,9 +1337,9 @@ QString OlderFormElementRefusal(const I_Buffer* buffer, const QString& format)
         .arg(format);
 }
 
-void ValidateBufferForIM7(const I_Buffer* buffer, bool planeTable, bool olderForm, const QString& format)
+void ValidateBufferForIM7(const I_Buffer* buffer, const IM7Analysis& analysis, bool planeTable, bool olderForm,
+                          const QString& format)
 {
-    const IM7Analysis analysis = AnalyseBufferForIM7(buffer);
     // The file holds one size, kind and element type; a frame that differs would silently be missing.
     if (const QString refusal = FramesLeftOut(buffer, analysis, format); !refusal.isEmpty())
         RTE_THROW(RTE::Exception, refusal);
@@ -1313,7 +1347,7 @@ void ValidateBufferForIM7(const I_Buffer* buffer, bool planeTable, bool olderFor
         RTE_THROW(RTE::Exception, refusal);
     if (const QString refusal = ChoiceCountRefusal(buffer, planeTable, format); !refusal.isEmpty())
         RTE_THROW(RTE::Exception, refusal);
-    if (const QString refusal = VectorStateRefusal(buffer, planeTable, format); !refusal.isEmpty())
+    if (const QString refusal = VectorStateRefusal(buffer, analysis, planeTable, format); !refusal.isEmpty())
         RTE_THROW(RTE::Exception, refusal);
     for (const auto& [name, attribute] : buffer->GetAttributes())
         if (!SkippedBufferAttribute(*attribute))
@@ -1322,10 +1356,10 @@ void ValidateBufferForIM7(const I_Buffer* buffer, bool planeTable, bool olderFor
         for (const auto& [name, attribute] : buffer->GetFrame(f)->GetAttributes())
             CheckAttribute(*attribute, name + std::to_string(f));
     // A name that reads back as another attribute would report success and lose the value.
-    if (const QString refusal = AttributeRefusal(buffer, AttributeTagFileOf(buffer, olderForm, planeTable, format));
+    if (const QString refusal = AttributeRefusal(buffer, AttributeTagFileOf(buffer, analysis, olderForm, planeTable, format));
         !refusal.isEmpty())
         RTE_THROW(RTE::Exception, refusal);
-    if (const QString refusal = TypedScalarNameRefusal(buffer, planeTable, olderForm, format); !refusal.isEmpty())
+    if (const QString refusal = TypedScalarNameRefusal(buffer, analysis, planeTable, olderForm, format); !refusal.isEmpty())
         RTE_THROW(RTE::Exception, refusal);
     const I_Frame& first = *buffer->GetFrame(0);
     for (const std::string& name : TypedScalarComponents(first))
@@ -1344,12 +1378,12 @@ void ValidateBufferForIM7(const I_Buffer* buffer, bool planeTable, bool olderFor
     }
 }
 
-IM7::AttributeTagFile AttributeTagFileOf(const I_Buffer* buffer, bool olderForm, bool planeTable,
-                                         const QString& format)
+IM7::AttributeTagFile AttributeTagFileOf(const I_Buffer* buffer, const IM7Analysis& analysis, bool olderForm,
+                                         bool planeTable, const QString& format)
 {
     IM7::AttributeTagFile file;
     file.reader = olderForm ? IM7::TagListReader::OlderBuffers : IM7::TagListReader::Buffers;
-    file.frameCount = AnalyseBufferForIM7(buffer).frameCount;
+    file.frameCount = analysis.frameCount;
     file.format = format;
     file.preferredDisplayMode = buffer->GetAttribute(Attr::preferredDisplayMode) != nullptr;
     // Beside masks in a table of planes the reader makes no masks of its own.
@@ -1403,9 +1437,9 @@ QString AttributeRefusal(const I_Buffer* buffer, const IM7::AttributeTagFile& fi
     return {};
 }
 
-QString TypedScalarNameRefusal(const I_Buffer* buffer, bool planeTable, bool olderForm, const QString& format)
+QString TypedScalarNameRefusal(const I_Buffer* buffer, const IM7Analysis& analysis, bool planeTable, bool olderForm,
+                               const QString& format)
 {
-    const IM7Analysis analysis = AnalyseBufferForIM7(buffer);
     const bool flagsAsIsValid = !olderForm && FlagsTravelAsIsValid(analysis.bufferFormat, planeTable);
     const I_Frame& first = *buffer->GetFrame(0);
     const std::vector<std::string> names = TypedScalarComponents(first);
@@ -1417,7 +1451,6 @@ QString TypedScalarNameRefusal(const I_Buffer* buffer, bool planeTable, bool old
     };
     for (unsigned f = 0; f < analysis.frameCount; ++f) {
         const I_Frame& frame = *buffer->GetFrame(f);
-        const auto* vector = dynamic_cast<const I_FrameVector*>(&frame);
         for (unsigned c = 0; c < frame.GetNumberOfComponents(); ++c) {
             if (!frame.IsComponentDeletable(int(c)))
                 continue;
@@ -1426,6 +1459,7 @@ QString TypedScalarNameRefusal(const I_Buffer* buffer, bool planeTable, bool old
                 return refused(name, f, QStringLiteral("a reader ends a name at its first NUL"));
             if (olderForm) {
                 // The data block holds the peak ratio of vectors of several choices, and nothing else.
+                const auto* vector = dynamic_cast<const I_FrameVector*>(&frame);
                 if (vector && vector->GetNumberOfChoices() > 1 && name == PeakRatioName)
                     continue;
                 return refused(name, f, QStringLiteral("the older buffer files hold no typed scalars"));
@@ -1462,9 +1496,8 @@ QString TypedScalarNameRefusal(const I_Buffer* buffer, bool planeTable, bool old
     return {};
 }
 
-QString TypedScalarScaleRefusal(const I_Buffer* buffer, bool planeTable)
+QString TypedScalarScaleRefusal(const I_Buffer* buffer, const IM7Analysis& analysis, bool planeTable)
 {
-    const IM7Analysis analysis = AnalyseBufferForIM7(buffer);
     const bool flagsAsIsValid = FlagsTravelAsIsValid(analysis.bufferFormat, planeTable);
     for (const std::string& name : TypedScalarComponents(*buffer->GetFrame(0))) {
         if (flagsAsIsValid && name == IsValidName)
@@ -1502,9 +1535,9 @@ QString TypedScalarScaleRefusal(const I_Buffer* buffer, bool planeTable)
     return {};
 }
 
-QString TypedScalarValueRefusal(const I_Buffer* buffer, bool planeTable, const QString& format)
+QString TypedScalarValueRefusal(const I_Buffer* buffer, const IM7Analysis& analysis, bool planeTable,
+                                const QString& format)
 {
-    const IM7Analysis analysis = AnalyseBufferForIM7(buffer);
     // frame -1: a global typed scalar.
     auto refusal = [&](const std::string& name, const I_PlaneBase& plane, int frame) {
         const std::optional<double> value = FirstValueBeyondWords(plane);
@@ -1676,14 +1709,15 @@ void WriteExtendedHeader(const I_Buffer* buffer, FILE* file, bool olderForm)
     }
     for (const auto& entry : buffer->GetAttributes())
         WriteAttributeTag(*entry.second, std::string(), file, olderForm);
+    ScaleTexts x, y, z, i;
     for (unsigned f = 0; f < buffer->GetNumberOfFrames(); ++f) {
         const I_Frame& frame = *buffer->GetFrame(f);
         for (const auto& entry : frame.GetAttributes())
             WriteAttributeTag(*entry.second, std::to_string(f), file, olderForm);
-        WriteFrameScaleTag(file, 'X', f, frame.GetScaleX());
-        WriteFrameScaleTag(file, 'Y', f, frame.GetScaleY());
-        WriteFrameScaleTag(file, 'Z', f, frame.GetScaleZ());
-        WriteFrameScaleTag(file, 'I', f, frame.GetScaleI());
+        WriteFrameScaleTag(file, 'X', f, frame.GetScaleX(), x);
+        WriteFrameScaleTag(file, 'Y', f, frame.GetScaleY(), y);
+        WriteFrameScaleTag(file, 'Z', f, frame.GetScaleZ(), z);
+        WriteFrameScaleTag(file, 'I', f, frame.GetScaleI(), i);
     }
     // A comment, time or date that its own place does not give back follows it as a text tag.
     auto ownTag = [&](std::int32_t type, const std::string& name) {

@@ -24,7 +24,8 @@ struct IM7Analysis
     int bufferFormat = 0;
 };
 
-// Refuses what IM7 cannot hold, with the messages every buffer-file export shares.
+// Refuses what IM7 cannot hold, with the messages every buffer-file export shares. A write analyses
+// its buffer once and gives the result to each check below that takes it.
 IM7Analysis AnalyseBufferForIM7(const I_Buffer* buffer);
 
 // The pack type stored for a requested one ("PackType") and a buffer format.
@@ -42,7 +43,7 @@ QString FramesLeftOut(const I_Buffer* buffer, const IM7Analysis& analysis, const
 // enabled and active choice of vectors of several choices in one value (ActiveChoiceSlot), so
 // that a disabled vector has the choice 0 and an enabled one a choice in -1 ... 999999. Empty
 // when it gives back all, and for the plane-table layout, which stores both planes.
-QString VectorStateRefusal(const I_Buffer* buffer, bool planeTable, const QString& format);
+QString VectorStateRefusal(const I_Buffer* buffer, const IM7Analysis& analysis, bool planeTable, const QString& format);
 
 // Why the file would not give back the choices of the buffer's vectors: readers make frames of one or
 // four choices. Empty when the frames have one or four, and for buffers of other frames.
@@ -53,13 +54,14 @@ QString OlderFormElementRefusal(const I_Buffer* buffer, const QString& format);
 
 // Checks everything a write could refuse, before anything is written; the format names the
 // file in the refusals of frames and attributes; the older form is that of the older buffer files.
-void ValidateBufferForIM7(const I_Buffer* buffer, bool planeTable, bool olderForm, const QString& format);
+void ValidateBufferForIM7(const I_Buffer* buffer, const IM7Analysis& analysis, bool planeTable, bool olderForm,
+                          const QString& format);
 
 // What the checks of attribute names know of the file that the buffer is written to: its frames,
 // form and layout, and the buffer attributes that change what a read makes of others. The
 // buffer's provenance counts as the set library's, and the path is not known.
-IM7::AttributeTagFile AttributeTagFileOf(const I_Buffer* buffer, bool olderForm, bool planeTable,
-                                         const QString& format);
+IM7::AttributeTagFile AttributeTagFileOf(const I_Buffer* buffer, const IM7Analysis& analysis, bool olderForm,
+                                         bool planeTable, const QString& format);
 
 // Why an attribute of the buffer, written as a tag under its name (the name followed by the
 // frame's number for frame attributes) or left out of the file, would not come back as itself;
@@ -71,18 +73,20 @@ QString AttributeRefusal(const I_Buffer* buffer, const IM7::AttributeTagFile& fi
 // types that its records hold, the same in every frame (the older files none but the peak ratio of
 // vectors of several choices), and holds the enabled flags of one-choice vectors under
 // "TS:isValid" in the single-block layout. Empty when it gives back all.
-QString TypedScalarNameRefusal(const I_Buffer* buffer, bool planeTable, bool olderForm, const QString& format);
+QString TypedScalarNameRefusal(const I_Buffer* buffer, const IM7Analysis& analysis, bool planeTable, bool olderForm,
+                               const QString& format);
 
 // Why the file cannot hold the scale of one of the buffer's typed scalars (its record has a
 // fixed size; in the plane-table layout it holds the unit and description as Latin-1 texts only);
 // empty when it holds them all. Frame scales are not asked: tags keep them in full.
-QString TypedScalarScaleRefusal(const I_Buffer* buffer, bool planeTable);
+QString TypedScalarScaleRefusal(const I_Buffer* buffer, const IM7Analysis& analysis, bool planeTable);
 
 // Why the file cannot hold the values of one of the buffer's typed scalars: it holds those of
 // unsigned int and other element types as unsigned short, so each must lie in 0 ... 65535, and
 // the plane-table layout holds no such types; empty when it holds them all. The format names the
 // file in the message.
-QString TypedScalarValueRefusal(const I_Buffer* buffer, bool planeTable, const QString& format);
+QString TypedScalarValueRefusal(const I_Buffer* buffer, const IM7Analysis& analysis, bool planeTable,
+                                const QString& format);
 
 // Writes the whole file at the stream's position. The buffer is not changed.
 void WriteBufferIM7(const I_Buffer* buffer, FILE* file, int requestedPackType, bool planeTable);

@@ -104,6 +104,13 @@ private:
     // The last scale tag of each axis; every frame takes it but those with a frame scale tag after it.
     std::optional<Mv::LinearScale> m_axisScale[Axes];
     FrameMarks m_ownAxisScale[Axes];
+    // The last frame scale tag's text of each axis and its scale: the frames of a file mostly share theirs.
+    struct ScaleOfText
+    {
+        QString text;
+        Mv::LinearScale scale;
+    };
+    std::optional<ScaleOfText> m_lastFrameScale[Axes];
     // The last "ComponentName<k>" and "ComponentScale<k>" of each k.
     std::map<int, QString> m_componentNames;
     std::map<int, Mv::LinearScale> m_componentScales;
@@ -267,9 +274,13 @@ void TagReader::ApplyString(const std::string& name, const QString& value)
         SetText(*frame, place.name, value);
         return;
     }
-    Mv::LinearScale scale = ScaleForm::DefaultPixelScale();
-    ScaleForm::ApplyText(value, scale);
-    SetAxisScale(*frame, *axis, scale);
+    std::optional<ScaleOfText>& last = m_lastFrameScale[*axis];
+    if (!last || last->text != value) {
+        Mv::LinearScale scale = ScaleForm::DefaultPixelScale();
+        ScaleForm::ApplyText(value, scale);
+        last = ScaleOfText{value, scale};
+    }
+    SetAxisScale(*frame, *axis, last->scale);
     m_ownAxisScale[*axis].Mark(unsigned(place.frame), m_buffer.GetNumberOfFrames());
 }
 

@@ -1189,6 +1189,32 @@ TEST(IM7Writer, AttributesAndScalesComeBack)
     EXPECT_EQ(back->GetFrame(1)->GetScaleX(), buffer->GetFrame(1)->GetScaleX());
 }
 
+TEST(IM7Writer, EveryFrameKeepsItsScalesWhereFramesShareSome)
+{
+    // Runs of equal scales, a change, a return to the first, and scales that differ in one text only.
+    const Mv::LinearScale first(0.5, 2.0, QStringLiteral("mm"), QStringLiteral("x"));
+    const Mv::LinearScale second(0.25, 2.0, QStringLiteral("mm"), QStringLiteral("x"));
+    const Mv::LinearScale otherUnit(0.5, 2.0, QStringLiteral("m"), QStringLiteral("x"));
+    const Mv::LinearScale otherDescription(0.5, 2.0, QStringLiteral("mm"), QStringLiteral("y"));
+    const std::vector<Mv::LinearScale> x{first, first, second, first, otherUnit};
+    const std::vector<Mv::LinearScale> y{first, otherDescription, otherDescription, first, first};
+    const auto buffer = ImageBuffer(unsigned(x.size()));
+    for (unsigned f = 0; f < x.size(); ++f) {
+        buffer->GetFrame(f)->SetScaleX(x[f]);
+        buffer->GetFrame(f)->SetScaleY(y[f]);
+        buffer->GetFrame(f)->SetScaleZ(x[x.size() - 1 - f]);
+    }
+    Folder folder;
+    ExportBuffer(buffer.get(), folder.Path("a.im7"), {});
+    const auto back = Import(folder.Path("a.im7"));
+    ASSERT_EQ(back->GetNumberOfFrames(), x.size());
+    for (unsigned f = 0; f < x.size(); ++f) {
+        EXPECT_EQ(back->GetFrame(f)->GetScaleX(), x[f]) << f;
+        EXPECT_EQ(back->GetFrame(f)->GetScaleY(), y[f]) << f;
+        EXPECT_EQ(back->GetFrame(f)->GetScaleZ(), x[x.size() - 1 - f]) << f;
+    }
+}
+
 TEST(IM7Writer, GlobalTypedScalarsComeBackInBothLayouts)
 {
     for (bool planeTable : {false, true}) {

@@ -193,13 +193,13 @@ def test_an_attribute_without_array_form_costs_only_itself(attribute):
     assert [frame.attributes for frame in buffer.frames] == [{"p": None, "f": "kept"}]
 
 
-def test_a_failing_frame_constructor_fails_glean(image_file, monkeypatch):
-    import brindle.io.glean as module
+def test_a_failure_while_a_frame_is_made_fails_glean(image_file, monkeypatch):
+    import brindle.io.component as module
 
     def refuse(*args):
         raise KeyError("refused")
 
-    monkeypatch.setattr(module, "ImageFrame", refuse)
+    monkeypatch.setattr(module, "Components", refuse)
     with pytest.raises(KeyError, match="refused"):
         glean(image_file)
 
@@ -335,7 +335,7 @@ def test_many_small_frames_that_the_writer_makes_read_back(tmp_path):
 
 @pytest.mark.parametrize("collecting", [True, False], ids=["enabled", "disabled"])
 def test_glean_leaves_the_garbage_collector_as_it_found_it(image_file, monkeypatch, collecting):
-    import brindle.io.glean as module
+    import brindle.io.component as module
 
     def refuse(*args):
         raise KeyError("refused")
@@ -344,7 +344,7 @@ def test_glean_leaves_the_garbage_collector_as_it_found_it(image_file, monkeypat
     try:
         glean(image_file)
         assert gc.isenabled() is collecting
-        monkeypatch.setattr(module, "ImageFrame", refuse)
+        monkeypatch.setattr(module, "Components", refuse)
         with pytest.raises(KeyError):
             glean(image_file)
         assert gc.isenabled() is collecting

@@ -326,6 +326,7 @@ def test_failed_calls_leave_no_library_buffer_behind(tmp_path, monkeypatch):
     # Each call fails after it built a library buffer of 8 MB (or after a complete first
     # frame); a buffer or frame that outlived its call would make the process grow by
     # that much every time.
+    import brindle.io.component as component_module
     import brindle.io.glean as glean_module
 
     big = np.ones((2000, 2000), np.uint16)
@@ -339,7 +340,7 @@ def test_failed_calls_leave_no_library_buffer_behind(tmp_path, monkeypatch):
 
     def decoded_by_refusing_frames():
         with monkeypatch.context() as patch:
-            patch.setattr(glean_module, "ImageFrame", refuse)
+            patch.setattr(component_module, "Components", refuse)
             glean(big_file)
 
     def decoded_by_refusing_buffers():

@@ -41,6 +41,8 @@ TABLES = {
         ("encode_particle_field_scales", "void (DataObjects::ParticleField &, PyObject *)"),
         ("decode_frame_scales", "PyObject *(BufferApi::I_Frame const &)"),
         ("encode_frame_scales", "void (BufferApi::I_Frame &, PyObject *)"),
+        ("copy_scale", "PyObject *(PyObject *)"),
+        ("shared_qtext", "PyObject *(QString const &)"),
     ],
     "brindle.io.grid": [
         ("decode_grid", "PyObject *(BufferApi::I_FrameVector const &)"),
@@ -55,6 +57,7 @@ TABLES = {
     "brindle.io.type_mapper": [
         ("np_to_norix_type", "enum BufferApi::E_DataType (PyObject *)"),
         ("is_convertible_to_norix_type", "int (PyObject *)"),
+        ("dtype_of", "PyObject *(enum BufferApi::E_DataType)"),
     ],
 }
 
@@ -125,7 +128,7 @@ def test_attribute_module_imports_scale_and_plane_and_its_python_names():
     )
     assert result.returncode == 0, result.stderr
     assert result.stdout.splitlines() == [
-        "['brindle.io.attribute', 'brindle.io.plane', 'brindle.io.scale']",
+        "['brindle.io.attribute', 'brindle.io.plane', 'brindle.io.scale', 'brindle.io.type_mapper']",
         "True True True",
         "True ['np']",
     ]
@@ -169,7 +172,7 @@ def test_a_second_interpreter_cannot_import_a_module_of_the_first():
 IMPORT_ORDERS = {
     "brindle.io.glean": [
         "brindle.io.glean", "brindle.io.paths", "brindle.io.attribute", "brindle.io.scale", "brindle.io.plane",
-        "brindle.io.grid", "brindle.io.component", "brindle.io.type_mapper",
+        "brindle.io.type_mapper", "brindle.io.grid", "brindle.io.component",
     ],
     "brindle.io.inscribe": [
         "brindle.io.inscribe", "brindle.io.component", "brindle.io.scale", "brindle.io.type_mapper",

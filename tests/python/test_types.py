@@ -129,6 +129,9 @@ LISTS_REFUSED = {
     "mixed shapes": ([np.zeros((2, 3)), np.zeros((3, 2))], ValueError),
     "mixed depths": ([np.zeros((2, 3)), np.zeros((2, 2, 3))], ValueError),
     "mixed types": ([np.zeros((2, 3)), np.zeros((2, 3), np.float32)], ValueError),
+    # The element type that no frame holds is named, not the difference before it.
+    "mixed types, then int64": ([np.zeros((2, 3)), np.zeros((2, 3), np.float32), np.zeros((2, 3), np.int64)],
+                                TypeError),
 }
 
 

@@ -9,7 +9,7 @@ from libcpp.vector cimport vector
 
 # Importers of the attribute module rely on it binding these five (the encoders included,
 # though only decode_scale, decode_plane and owning_encode_plane are called here).
-from brindle.io.scale cimport decode_scale, encode_scale
+from brindle.io.scale cimport decode_scale, encode_scale, shared_qtext
 from brindle.io.plane cimport decode_plane, encode_plane, owning_encode_plane
 from brindle.io.contact cimport bug_report_contact
 from brindle.io.qt cimport QString, from_qstring
@@ -66,55 +66,73 @@ cdef object decode_attributes(const AttributeMap& attributes):
     result = {}
     cdef map[string, I_AttributeBase*].const_iterator entry = attributes.const_begin()
     while entry != attributes.const_end():
-        result[decode_name(dereference(entry).first)] = decode_attribute(dereference(entry).second)[1]
+        name = decode_name(dereference(entry).first)
+        result[name] = decode_attribute(name, dereference(entry).second)
         preincrement(entry)
     return result
 
 
-cdef tuple decode_attribute(I_AttributeBase* attribute):
+cdef object decode_attribute(str name, I_AttributeBase* attribute):
     if attribute == NULL:
         warnings.warn("unable to read attribute, please report a bug to " + CONTACT, RuntimeWarning)
-        return None, None
-    name = decode_name(attribute.GetName())
+        return None
+    # The kinds that files hold most are cast to at once: a cast that fails costs as much as one that finds.
+    cdef E_AttributeType kind = attribute.GetType()
+    cdef TextAttribute text
+    cdef I_AttributePlane* plane_attribute
+    if kind == AT_STRING:
+        text = cross_cast[TextAttribute](attribute)
+        if text != NULL:
+            return shared_qtext(text.Get())
+    elif kind == AT_PLANE:
+        plane_attribute = cross_cast[PlaneAttribute](attribute)
+        if plane_attribute != NULL:
+            return decode_array_attribute(name, plane_attribute[0])
+    return decode_attribute_of_any_kind(name, attribute)
+
+
+cdef object decode_attribute_of_any_kind(str name, I_AttributeBase* attribute):
     cdef TextAttribute text = cross_cast[TextAttribute](attribute)
     if text != NULL:
-        return name, shared_text(from_qstring(text.Get()))
+        return shared_qtext(text.Get())
     cdef FloatAttribute single = cross_cast[FloatAttribute](attribute)
     if single != NULL:
-        return name, <double>single.Get()
+        return <double>single.Get()
     cdef DoubleAttribute double_ = cross_cast[DoubleAttribute](attribute)
     if double_ != NULL:
-        return name, double_.Get()
+        return double_.Get()
     cdef IntAttribute int_ = cross_cast[IntAttribute](attribute)
     if int_ != NULL:
-        return name, int_.Get()
+        return int_.Get()
     cdef WordAttribute word = cross_cast[WordAttribute](attribute)
     if word != NULL:
-        return name, word.Get()
+        return word.Get()
     cdef UnsignedAttribute unsigned_ = cross_cast[UnsignedAttribute](attribute)
     if unsigned_ != NULL:
-        return name, unsigned_.Get()
+        return unsigned_.Get()
     cdef I_AttributePlane* plane_attribute = cross_cast[PlaneAttribute](attribute)
-    cdef I_PlaneBase* plane
     if plane_attribute != NULL:
-        plane = plane_attribute.GetPlane()
-        if plane == NULL:
-            warnings.warn("unable to read attribute " + name + ", please report a bug to " + CONTACT,
-                          RuntimeWarning)
-            return name, None
-        if not has_array_form(plane[0], name):
-            return name, None
-        return name, decode_plane(plane[0])
+        return decode_array_attribute(name, plane_attribute[0])
     cdef I_AttributeScale* scale = cross_cast[ScaleAttribute](attribute)
     if scale != NULL:
-        return name, decode_scale(scale.GetScale())
+        return decode_scale(scale.GetScale())
     if attribute.GetType() == AT_VOLUME:
         warnings.warn(f"attribute {name} is a global typed scalar (values bound to no frame), which the Python layer "
                       "does not carry; its value is None", RuntimeWarning)
-        return name, None
+        return None
     warnings.warn("attribute " + name + " is of unknown type " + str(<int>attribute.GetType())
                   + ", please report a bug to " + CONTACT, RuntimeWarning)
-    return name, None
+    return None
+
+
+cdef object decode_array_attribute(str name, const I_AttributePlane& attribute):
+    cdef I_PlaneBase* plane = attribute.GetPlane()
+    if plane == NULL:
+        warnings.warn("unable to read attribute " + name + ", please report a bug to " + CONTACT, RuntimeWarning)
+        return None
+    if not has_array_form(plane[0], name):
+        return None
+    return decode_plane(plane[0])
 
 
 cdef bint has_array_form(I_PlaneBase& plane, str name) except -1:

@@ -3,22 +3,24 @@
 # texts. decode_components copies the planes; take_components, for a frame that is
 # deleted right after, lets each array but those of small planes take its plane's
 # element block over.
-from cpython.buffer cimport (PyBUF_C_CONTIGUOUS, PyBUF_WRITABLE, PyBuffer_FillInfo, PyBuffer_Release,
-                             PyObject_GetBuffer)
+from cpython.buffer cimport PyBuffer_FillInfo
 from libcpp.string cimport string
 
 from brindle.io.block_copy cimport copy_block
+from brindle.io.instances cimport bare_instance
+from brindle.io.numpy_api cimport array_bytes, array_data, element_bytes, import_numpy, keep_on, new_array
 from brindle.io.scale cimport decode_scale, encode_scale
 from brindle.io.shared_text cimport shared_text
 from brindle.io.stratum cimport DT_RGB, E_DataType, FreePlaneMemory, I_Frame, I_PlaneBase
-from brindle.io.type_mapper cimport np_to_norix_type
+from brindle.io.type_mapper cimport dtype_of, np_to_norix_type
 
 import warnings
 
 import numpy as np
 
 from brindle.types.component import Component, Components
-from brindle.types.dtype import plane_dtype
+
+import_numpy()
 
 
 cdef object decode_components(const I_Frame& frame):
@@ -42,7 +44,7 @@ cdef object components_of(const I_Frame& frame, dict taken):
     for index in range(<int>frame.GetNumberOfComponents()):
         name = shared_text(frame.GetComponentName(index).decode("latin-1"))
         data_type = frame.GetComponentDataType(index)
-        dtype = plane_dtype(data_type)
+        dtype = dtype_of(data_type)
         if dtype is None:
             elements = "RGB colours" if data_type == DT_RGB else f"data type {data_type}"
             warnings.warn(f"component {name} of data type {data_type} has no array form and is left out"
@@ -54,10 +56,18 @@ cdef object components_of(const I_Frame& frame, dict taken):
             planes = [decode_plane_copy(frame.GetPlane(index, z), dtype) for z in range(frame.GetSizeZ())]
         else:
             planes = [take_plane(frame.GetPlane(index, z), dtype, taken) for z in range(frame.GetSizeZ())]
-        components[name] = Component(planes, decode_scale(frame.GetComponentScale(index)))
+        components[name] = new_component(planes, decode_scale(frame.GetComponentScale(index)))
     if left_out:
         components._left_out = left_out
     return components
+
+
+cdef object new_component(list planes, object scale):
+    """Component(planes, scale) of a new list of planes."""
+    result = bare_instance(Component)
+    result.planes = planes
+    result.scale = scale
+    return result
 
 
 cdef void encode_components(I_Frame& frame, object components) except *:
@@ -79,7 +89,7 @@ cdef void encode_component(I_Frame& frame, const string& name, object array) exc
     cdef int index = frame.GetComponentIndex(name)
     if index < 0:
         index = frame.AddComponent(name, np_to_norix_type(array.dtype))
-    dtype = plane_dtype(frame.GetComponentDataType(index))
+    dtype = dtype_of(frame.GetComponentDataType(index))
     if dtype is None or not np.can_cast(array.dtype, dtype, "same_kind"):
         raise TypeError(f"component {name.decode('latin-1')} of data type {frame.GetComponentDataType(index)} "
                         f"can't take elements of type {array.dtype}")
@@ -92,17 +102,11 @@ cdef void encode_component(I_Frame& frame, const string& name, object array) exc
 cdef object decode_plane_copy(I_PlaneBase* plane, object dtype):
     if plane == NULL:
         raise RuntimeError("component without plane")
-    result = np.empty((plane.GetHeight(), plane.GetWidth()), dtype=dtype)
-    # The new array's own block, without views of it on the way.
-    cdef Py_buffer target
-    PyObject_GetBuffer(result, &target, PyBUF_WRITABLE | PyBUF_C_CONTIGUOUS)
-    try:
-        if target.len and plane.GetData() == NULL:
-            raise RuntimeError("plane without elements")
-        if target.len:
-            copy_block(target.buf, plane.GetData(), <size_t>target.len)
-    finally:
-        PyBuffer_Release(&target)
+    result = new_array(dtype, plane.GetHeight(), plane.GetWidth(), NULL)
+    cdef size_t size = array_bytes(result)
+    if size and plane.GetData() == NULL:
+        raise RuntimeError("plane without elements")
+    copy_block(array_data(result), plane.GetData(), size)
     return result
 
 
@@ -143,18 +147,24 @@ cdef object take_plane(I_PlaneBase* plane, object dtype, dict taken):
         raise RuntimeError("component without plane")
     cdef unsigned width = plane.GetWidth()
     cdef unsigned height = plane.GetHeight()
-    if plane.GetData() == NULL or <size_t>width * height * dtype.itemsize <= SMALL_PLANE_BYTES:
+    cdef size_t size = <size_t>width * height * element_bytes(dtype)
+    if size <= SMALL_PLANE_BYTES:
         return decode_plane_copy(plane, dtype)
+    # A plane that two components share has given its block to the first one's array.
     key = <size_t>plane
-    if key in taken:
-        return taken[key].copy()
+    shared = taken.get(key)
+    if shared is not None:
+        return shared.copy()
+    if plane.GetData() == NULL:
+        return decode_plane_copy(plane, dtype)
     cdef PlaneBlock block = PlaneBlock.__new__(PlaneBlock)
     block.data_type = plane.GetDataType()
-    block.size = <Py_ssize_t>width * height * dtype.itemsize
+    block.size = <Py_ssize_t>size
     block.data = plane.ReleaseData()
     if block.data == NULL:
         raise RuntimeError("plane without elements")
-    result = np.ndarray((height, width), dtype=dtype, buffer=block)
+    result = new_array(dtype, height, width, block.data)
+    keep_on(result, block)
     taken[key] = result
     return result
 

@@ -11,10 +11,11 @@ from libcpp.memory cimport unique_ptr
 # Bound in this order when the module is imported.
 from brindle.io.paths cimport sanitize_set_path, file_path_text
 from brindle.io.attribute cimport decode_buffer_attributes, decode_frame_attributes
-from brindle.io.scale cimport decode_frame_scales
+from brindle.io.scale cimport decode_frame_scales, copy_scale
 from brindle.io.grid cimport decode_grid
 from brindle.io.component cimport decode_components, take_components
 from brindle.io.contact cimport bug_report_contact
+from brindle.io.instances cimport bare_instance
 from brindle.io.calls cimport LibraryCall, drainLibraryCalls
 from brindle.io.qt cimport QString, to_qstring
 from brindle.io.stratum cimport FileParameters, I_Buffer, I_Frame, I_FrameVector, ImportBuffer, VectorFrameView, frame_cast
@@ -32,7 +33,6 @@ import numpy as np
 from brindle.types.component import Component, Components
 from brindle.types.frame import ImageFrame, VectorFrame
 from brindle.types.buffer import Buffer
-from brindle.types.scale import Scale
 
 # The interpreter's exit waits for the library calls that other threads are making.
 atexit.register(lambda: drainLibraryCalls())
@@ -192,16 +192,23 @@ cdef list decode_frames_collected_later(const I_Buffer& buffer, dict taken):
             if vector == NULL:
                 warnings.warn(f"can't load frame {index}, malformed data")
                 continue
-            frames.append(VectorFrame(components, scales, attributes, decode_grid(vector[0]),
-                                      vector.GetNumberOfChoices()))
+            result = new_frame(VectorFrame, components, scales, attributes)
+            result.grid = decode_grid(vector[0])
+            result.choices = vector.GetNumberOfChoices()
         else:
-            image = ImageFrame(components, scales, attributes)
-            if components._left_out:
-                image.components._left_out = components._left_out
+            result = new_frame(ImageFrame, components, scales, attributes)
             # The file holds one intensity scale, read as both scales.i and the scale of PIXEL:
             # of the two, the one that a caller changes is the one that inscribe writes.
-            intensity = scales.i
-            image._read_intensity_scale = Scale(intensity.factor, intensity.offset, intensity.unit,
-                                                intensity.description)
-            frames.append(image)
+            result._read_intensity_scale = copy_scale(scales.i)
+        frames.append(result)
     return frames
+
+
+cdef object new_frame(type kind, object components, object scales, dict attributes):
+    """The frame of the kind (ImageFrame or VectorFrame) of a new Components, FrameScales and
+    attributes, as its constructor keeps them."""
+    result = bare_instance(kind)
+    result.components = components
+    result.scales = scales
+    result.attributes = attributes
+    return result

@@ -22,11 +22,12 @@ from brindle.io.component cimport encode_components, encode_component
 from brindle.io.attribute cimport encode_buffer_attributes, encode_frame_attributes
 from brindle.io.scale cimport encode_frame_scales
 from brindle.io.grid cimport encode_grid
-from brindle.io.type_mapper cimport np_to_norix_type, is_convertible_to_norix_type
+from brindle.io.type_mapper cimport np_to_norix_type, is_convertible_to_norix_type, dtype_of
 from brindle.io.glean cimport decode_buffer
 from brindle.io.contact cimport bug_report_contact
 from brindle.io.paths cimport file_path_text
 from brindle.io.calls cimport LibraryCall, drainLibraryCalls
+from brindle.io.numpy_api cimport array_data, element_bytes, import_numpy, is_c_array_of
 from brindle.io.qt cimport QString, from_qstring, to_qstring
 from brindle.io.stratum cimport (AttributeRefusedByExport, CreateBuffer, CreateImageFrame, CreateImageFrameOnMemory,
                                  CreateVectorFrame2C, CreateVectorFrame3C, E_DataType, ExportBuffer, FileParameters,
@@ -43,10 +44,15 @@ from brindle import __version__
 import atexit
 from os.path import splitext
 import numpy as np
-from brindle.types.dtype import plane_dtype
+
+import_numpy()
 
 # The interpreter's exit waits for the library calls that other threads are making.
 atexit.register(lambda: drainLibraryCalls())
+
+cdef object MaskedArray = np.ma.MaskedArray
+# What volume_kind gives for arrays of vectors; for image arrays it gives the data type of the pixels.
+cdef int VECTORS = -1
 
 
 # Bound functions carry their signatures, which help() and inspect show.
@@ -237,10 +243,15 @@ def get_3d_shape(array):
     >>> get_3d_shape(np.zeros((480, 640))), get_3d_shape(np.zeros((2, 480, 640)))
     ((1, 480, 640), (2, 480, 640))
     """
-    if array.ndim == 3:
-        return array.shape
-    if array.ndim == 2:
-        return (1,) + tuple(array.shape)
+    return shape_3d(array)
+
+
+cdef tuple shape_3d(object array):
+    shape = tuple(array.shape)
+    if len(shape) == 3:
+        return shape
+    if len(shape) == 2:
+        return (1,) + shape
     raise RuntimeError(unknown_error())
 
 
@@ -388,30 +399,42 @@ cdef unique_ptr[I_Buffer] encode_array(object input, bint on_arrays) except *:
 
 
 cdef unique_ptr[I_Buffer] encode_multiframe(object arrays, bint on_arrays) except *:
+    # Checks every array, and that all share the first one's element type.
     validate_array_list(arrays)
+    cdef int kind = volume_kind(arrays[0].dtype)
     cdef unique_ptr[I_Buffer] buffer = move(make_unique_nonempty_buffer())
     cdef unique_ptr[I_Frame] frame
     for array in arrays:
-        frame = move(encode_volume(array, on_arrays))
+        frame = move(encode_checked_volume(array, kind, on_arrays))
         add_frame(buffer.get()[0], frame)
     return move(buffer)
 
 
 cdef unique_ptr[I_Frame] encode_volume(object array, bint on_arrays) except *:
     validate_array(array)
-    if array.dtype == vec2c or array.dtype == vec3c:
-        return move(encode_vector_volume(array))
-    if is_convertible_to_norix_type(array.dtype):
-        return move(encode_image_volume(array, on_arrays))
+    return move(encode_checked_volume(array, volume_kind(array.dtype), on_arrays))
+
+
+cdef int volume_kind(object dtype) except -2:
+    """VECTORS for the element type of a checked array of vectors, else the data type of its pixels."""
+    if dtype == vec2c or dtype == vec3c:
+        return VECTORS
+    if is_convertible_to_norix_type(dtype):
+        return np_to_norix_type(dtype)
     raise RuntimeError(unknown_error())
 
 
-cdef unique_ptr[I_Frame] encode_image_volume(object array, bint on_arrays) except *:
-    depth, height, width = get_3d_shape(array)
-    cdef E_DataType data_type = np_to_norix_type(array.dtype)
+cdef unique_ptr[I_Frame] encode_checked_volume(object array, int kind, bint on_arrays) except *:
+    if kind == VECTORS:
+        return move(encode_vector_volume(array))
+    return move(encode_image_volume(array, <E_DataType>kind, on_arrays))
+
+
+cdef unique_ptr[I_Frame] encode_image_volume(object array, E_DataType data_type, bint on_arrays) except *:
+    depth, height, width = shape_3d(array)
     # The mask of a plain array, all ones, is the one that every new frame gets.
     mask = None
-    if isinstance(array, np.ma.core.MaskedArray):
+    if isinstance(array, MaskedArray):
         data = array.data
         if isinstance(array.mask, np.ndarray):
             mask = np.logical_not(array.mask).view(np.uint8)
@@ -432,12 +455,14 @@ cdef unique_ptr[I_Frame] new_image_frame_on(object data, E_DataType data_type, u
                                             uint32_t depth) except *:
     """An image frame, with its mask, whose pixel planes lie on the elements of data (on a
     C-ordered copy of them in the plane type when data is not such an array already)."""
-    pixels = np.ascontiguousarray(data, dtype=plane_dtype(data_type)).reshape(depth, height, width)
-    cdef const unsigned char[:, :, ::1] elements = pixels.view(np.uint8)
+    dtype = dtype_of(data_type)
+    pixels = data if is_c_array_of(data, dtype) else np.ascontiguousarray(data, dtype=dtype)
+    cdef char* elements = <char*>array_data(pixels)
+    cdef size_t plane_bytes = <size_t>width * height * element_bytes(dtype)
     cdef vector[void*] planes
     cdef uint32_t z
     for z in range(depth):
-        planes.push_back(<void*>&elements[z, 0, 0])
+        planes.push_back(elements + z * plane_bytes)
     cdef unique_ptr[I_Frame] frame = move(owned_frame(
         CreateImageFrameOnMemory(data_type, width, height, planes, keep_python_object(pixels)), width, height, depth))
     create_mask(frame.get()[0], width, height, depth)
@@ -445,11 +470,11 @@ cdef unique_ptr[I_Frame] new_image_frame_on(object data, E_DataType data_type, u
 
 
 cdef unique_ptr[I_Frame] encode_vector_volume(object array) except *:
-    depth, height, width = get_3d_shape(array)
+    depth, height, width = shape_3d(array)
     cdef bint three = len(array.dtype) == 3
     cdef unique_ptr[I_Frame] frame = move(new_empty_vector_frame(width, height, depth, three, 1))
     mask = np.ones(array.shape, dtype=np.uint8)
-    if isinstance(array, np.ma.core.MaskedArray):
+    if isinstance(array, MaskedArray):
         u = array["u"].data.astype(np.float32)
         v = array["v"].data.astype(np.float32)
         if three:

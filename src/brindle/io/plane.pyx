@@ -4,10 +4,14 @@
 cimport cython
 
 from brindle.io.block_copy cimport copy_block
+from brindle.io.type_mapper cimport dtype_of
+from brindle.io.numpy_api cimport array_bytes, array_data, import_numpy, new_array
 from brindle.io.stratum cimport (CreatePlane, DT_BYTE, DT_DOUBLE, DT_FLOAT, DT_INT32, DT_RGB, DT_UINT32, DT_WORD,
                                  E_DataType, I_PlaneBase)
 
 import numpy as np
+
+import_numpy()
 
 # The element types that planes and arrays share.
 ctypedef fused plane_element:
@@ -86,32 +90,19 @@ cdef void encode_plane_t(I_PlaneBase& plane, object array, plane_element* destin
 
 cdef object decode_plane(I_PlaneBase& plane):
     cdef E_DataType t = plane.GetDataType()
-    if t == DT_BYTE:
-        return decode_plane_t(plane, np.uint8, <unsigned char*>plane.GetData())
-    if t == DT_DOUBLE:
-        return decode_plane_t(plane, np.double, <double*>plane.GetData())
-    if t == DT_FLOAT:
-        return decode_plane_t(plane, np.single, <float*>plane.GetData())
-    if t == DT_INT32:
-        return decode_plane_t(plane, np.int32, <int*>plane.GetData())
-    if t == DT_UINT32:
-        return decode_plane_t(plane, np.uint32, <unsigned int*>plane.GetData())
-    if t == DT_WORD:
-        return decode_plane_t(plane, np.uint16, <unsigned short*>plane.GetData())
     if t == DT_RGB:
         raise NotImplementedError("RGB is not supported")
-    raise ValueError(f"data type {<int>t} is not supported")
-
-
-cdef object decode_plane_t(I_PlaneBase& plane, object dtype, plane_element* data):
+    dtype = dtype_of(t)
+    if dtype is None:
+        raise ValueError(f"data type {<int>t} is not supported")
     cdef unsigned width = plane.GetWidth()
     cdef unsigned height = plane.GetHeight()
-    result = np.empty((height, width), dtype=dtype)
-    if data == NULL:
+    if plane.GetData() == NULL:
         raise ValueError("plane without elements")
     if width == 0 or height == 0:
         raise ValueError(f"plane of {width} x {height} elements has no array form")
-    result[...] = <plane_element[:height, :width]>data
+    result = new_array(dtype, height, width, NULL)
+    copy_block(array_data(result), plane.GetData(), array_bytes(result))
     return result
 
 

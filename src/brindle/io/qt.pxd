@@ -7,6 +7,8 @@ from brindle.io.errors cimport raise_library_error
 
 cdef extern from "Python.h":
     object PyUnicode_DecodeUTF16(const char* data, Py_ssize_t size, const char* errors, int* byteorder)
+    object PyUnicode_FromKindAndData(int kind, const void* data, Py_ssize_t size)
+    int PyUnicode_2BYTE_KIND
 
 
 cdef extern from "<QString>" nogil:
@@ -28,10 +30,21 @@ cdef inline QString to_qstring(str text) except *:
 
 
 cdef inline str from_qstring(const QString& text):
-    # Straight from the text's UTF-16, without a UTF-8 copy on the way; a text with a lone
-    # surrogate goes through UTF-8 as before, which makes it "?".
+    # Straight from the text's UTF-16, without a UTF-8 copy on the way: a text without surrogates
+    # is its own UCS-2, which takes no decoder; a text with a lone surrogate goes through UTF-8 as
+    # before, which makes it "?".
+    cdef Py_ssize_t size = text.size()
+    if size == 0:
+        return ""
+    cdef const unsigned short* units = text.utf16()
+    cdef Py_ssize_t i
+    for i in range(size):
+        if 0xD800 <= units[i] <= 0xDFFF:
+            break
+    else:
+        return PyUnicode_FromKindAndData(PyUnicode_2BYTE_KIND, units, size)
     cdef int little_endian = -1
     try:
-        return PyUnicode_DecodeUTF16(<const char*>text.utf16(), 2 * text.size(), "strict", &little_endian)
+        return PyUnicode_DecodeUTF16(<const char*>units, 2 * size, "strict", &little_endian)
     except UnicodeDecodeError:
         return text.toStdString().decode("utf-8")

@@ -37,7 +37,7 @@ def validate_array(array):
         raise ValueError(f"expected a 2-D or 3-D array, got {array.ndim} dimensions")
     if 0 in array.shape:
         raise ValueError(f"array of shape {array.shape} has no elements")
-    if array.dtype != vec2c and array.dtype != vec3c and plane_type_code(array.dtype) is None:
+    if plane_type_code(array.dtype) is None and array.dtype != vec2c and array.dtype != vec3c:
         why = element_type_refusal(array.dtype, PLANE_ELEMENT_TYPES + (("vec2c", vec2c), ("vec3c", vec3c)))
         raise TypeError(f"arrays of element type {array.dtype} can't be written: {why}")
     return array
@@ -51,13 +51,20 @@ def validate_array_list(arrays):
         raise TypeError(f"expected list[np.ndarray], got {type(arrays).__name__}")
     if not arrays:
         raise ValueError("expected at least one array")
-    for array in arrays:
-        validate_array(array)
-    first = arrays[0]
+    first = validate_array(arrays[0])
+    # An array of the first one's shape and element type passes as the first did; every other is
+    # checked on its own, and the first of them that differs is refused once all pass.
+    differing = None
     for index, array in enumerate(arrays):
-        if array.shape != first.shape or array.dtype != first.dtype:
-            raise ValueError(
-                f"array {index} has shape {array.shape} and element type {array.dtype}, "
-                f"array 0 has shape {first.shape} and element type {first.dtype}"
-            )
+        if isinstance(array, np.ndarray) and array.shape == first.shape and array.dtype == first.dtype:
+            continue
+        validate_array(array)
+        if differing is None:
+            differing = index
+    if differing is not None:
+        array = arrays[differing]
+        raise ValueError(
+            f"array {differing} has shape {array.shape} and element type {array.dtype}, "
+            f"array 0 has shape {first.shape} and element type {first.dtype}"
+        )
     return arrays
