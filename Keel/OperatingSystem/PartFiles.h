@@ -52,7 +52,8 @@ void NameTargetInFailure(const QString& part, const QString& target);
 QString DiscardedPath(const QString& target);
 // The old set that a swap put under a discarded name, held from before the swap lets go of its lock
 // until it is removed: no store takes it for a leftover meanwhile, nor its name for another old set.
-// A link in the place of its folder goes at once.
+// Made under the set's swap lock; a link in the place of its folder goes at once, and so does a
+// ".set" file that has no folder beside it.
 class DiscardedSet
 {
 public:
@@ -61,8 +62,7 @@ public:
     DiscardedSet(const DiscardedSet&) = delete;
     DiscardedSet& operator=(const DiscardedSet&) = delete;
 
-    // Removes the folder with what it holds and the ".set" file beside it. True when nothing of them
-    // is left.
+    // Removes the ".set" file and then the folder with what it holds. True when nothing of them is left.
     bool remove();
 
 private:

@@ -489,8 +489,13 @@ DiscardedSet::DiscardedSet(const QString& path) : m_path(path)
     if (IsLink(native))
         ::unlink(native.constData());
     m_handle = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_DIRECTORY);
-    if (m_handle >= 0 && TryLock(m_handle) != Lock::Held)
+    // Where the file system holds no locks, no other store takes the folder for a leftover either.
+    if (m_handle >= 0 && TryLock(m_handle) == Lock::Busy)
         Close(m_handle);
+    // A ".set" file without a folder goes while the swap lock keeps its name from other swaps; later,
+    // another store could take the name for an old set of its own.
+    if (m_handle < 0 && !Present(native))
+        RemoveSetFile(path);
 }
 
 DiscardedSet::~DiscardedSet()
@@ -500,9 +505,10 @@ DiscardedSet::~DiscardedSet()
 
 bool DiscardedSet::remove()
 {
-    const bool folderGone = m_handle < 0 ? !Present(Native(m_path)) : RemoveTree(Native(m_path));
-    // The ".set" file goes last: while it is there, no other swap takes the name.
+    // The ".set" file goes first: while the held folder is there, no other store takes the name, nor
+    // removes the file as the leftover of a removal that was cut off.
     const bool fileGone = RemoveSetFile(m_path);
+    const bool folderGone = m_handle < 0 ? !Present(Native(m_path)) : RemoveTree(Native(m_path));
     Close(m_handle);
     return folderGone && fileGone;
 }

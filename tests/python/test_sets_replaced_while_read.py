@@ -138,11 +138,19 @@ def fast_folder(tmp_path):
     shutil.rmtree(folder)
 
 
+def on_two_processors():
+    """Keeps a child on two of the processors that the test may use: its stores are cut off by the
+    others' at every step, as on a loaded machine."""
+    allowed = sorted(os.sched_getaffinity(0))
+    os.sched_setaffinity(0, allowed[:2])
+
+
 def test_five_processes_storing_onto_one_set_all_succeed(fast_folder):
     path = os.path.join(fast_folder, "p")
     script = writer_script((2, 1), (3, 2))
     writers = [subprocess.Popen([sys.executable, "-c", script, path, "4"], env=ENV, stdout=subprocess.PIPE,
-                                stderr=subprocess.PIPE, text=True) for _ in range(5)]
+                                stderr=subprocess.PIPE, text=True, preexec_fn=on_two_processors)
+               for _ in range(5)]
     outcomes = [(w.wait(timeout=PATIENCE), w.stderr.read()) for w in writers]
     assert outcomes == [(0, "")] * 5
     assert len(read_particles(path)) in (2, 3)
