@@ -7,7 +7,6 @@
 
 #include "Keel/Exception.h"
 #include "Keel/OperatingSystem/FileSystem.h"
-#include "Keel/OperatingSystem/FileSystemPlatform.h"
 #include "Keel/OperatingSystem/PartFiles.h"
 #include "Stratum/I_Buffer.h"
 
@@ -17,7 +16,6 @@
 #include <QFileInfo>
 #include <QLocale>
 
-#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <optional>
@@ -104,8 +102,6 @@ bool SaveSetFile(const QString& target, const QByteArray& text, bool replacesLin
     file.close();
     if (!written)
         return fail(writeError);
-    if (!RTE::FileSystem::Private::SyncToDisk(part.handle()))
-        return fail(qt_error_string(errno));
     const std::optional<std::uint32_t> mode =
         replacesLink ? std::optional<std::uint32_t>(part.newFileMode()) : std::nullopt;
     why = part.commit(mode);

@@ -219,8 +219,11 @@ public:
     }
     void commit()
     {
-        for (std::size_t i = 0; i < m_files.size(); ++i)
-            RTE_VERIFY(RTE::FileSystem::Commit(*m_files[i]), m_failures[i]);
+        std::vector<RTE::FileSystem::SaveFile*> files;
+        for (const std::unique_ptr<RTE::FileSystem::SaveFile>& file : m_files)
+            files.push_back(file.get());
+        std::size_t failed = 0;
+        RTE_VERIFY(RTE::FileSystem::Commit(files, failed), m_failures[failed]);
     }
 
 private:
@@ -1241,16 +1244,10 @@ void C_ParticleFieldSet::Store(const QString& path, const DataObjects::ParticleF
 {
     refuseStoreOntoOwnSource(path, field);
     RTE_VERIFY(!path.isEmpty(), QStringLiteral("Set name is empty."));
+    if (addedGlobalAttributes != nullptr)
+        RefuseTextsCutAtNul(*addedGlobalAttributes, QString());
     std::unique_ptr<C_ParticleFieldSet> set(new C_ParticleFieldSet(path, QString(), true));
-    set->WriteParticleFieldCommon(field, maximumFileSize);
-    if (addedGlobalAttributes != nullptr) {
-        try {
-            AppendGlobalAttributes(set->m_path, *addedGlobalAttributes);
-        } catch (...) {
-            set->AbandonStore();
-            throw;
-        }
-    }
+    set->WriteParticleFieldCommon(field, maximumFileSize, addedGlobalAttributes);
     set->CompleteStore();
 }
 
@@ -1292,7 +1289,7 @@ void C_ParticleFieldSet::AbandonStore()
 }
 
 void C_ParticleFieldSet::WriteParticleFieldCommon(const DataObjects::ParticleField& field,
-                                                  std::uint64_t maximumFileSize)
+                                                  std::uint64_t maximumFileSize, const DataObjects::Attributes* added)
 {
     if (!m_createdForWriting)
         return;
@@ -1315,7 +1312,13 @@ void C_ParticleFieldSet::WriteParticleFieldCommon(const DataObjects::ParticleFie
         WriteSnapshotPositionFile();
         WriteTracks(field.GetTrackInfo());
         WriteScales(field);
-        WriteAttributes(field.GetAttributes());
+        if (added != nullptr) {
+            DataObjects::AttributesContainer attributes(field.GetAttributes());
+            Private::mergeAttributes(attributes, *added, true);
+            WriteAttributes(attributes);
+        } else {
+            WriteAttributes(field.GetAttributes());
+        }
         WriteBlockAttributes(field);
         WriteInfo(info);
         m_fieldWritten = true;

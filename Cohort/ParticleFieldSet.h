@@ -262,7 +262,9 @@ private:
     Scales ReadScales(unsigned int scalarCount) const;
 
     // Storing.
-    void WriteParticleFieldCommon(const DataObjects::ParticleField& field, std::uint64_t maximumFileSize);
+    // Writes the field's files; `added` joins the field's global attributes in their one file.
+    void WriteParticleFieldCommon(const DataObjects::ParticleField& field, std::uint64_t maximumFileSize,
+                                  const DataObjects::Attributes* added = nullptr);
     // The files are complete: a set made beside the one it replaces takes its place.
     void CompleteStore();
     // After a failed write: the files are closed as they are; a set made beside another is removed,

@@ -170,6 +170,10 @@ bool Commit(SaveFile& file, QString* reason = nullptr);
 bool Commit(SaveFile& file, QTextStream& stream, QString* reason = nullptr);
 bool Commit(SaveFile& file, const QDataStream& stream, QString* reason = nullptr);
 bool Commit(SaveFile& file, const QXmlStreamWriter& writer, QString* reason = nullptr);
+// Commits the files as Commit does each, in that order, their syncs in one batch (CommitParts in
+// PartFiles.h). False at the first that does not take its place, whose index goes to `failed`: the
+// files before it are in place, it and those after it are dropped.
+bool Commit(const std::vector<SaveFile*>& files, std::size_t& failed, QString* reason = nullptr);
 // Drops what was written; the place keeps the file that was there before.
 void Discard(SaveFile& file);
 // Writes the bytes as the file of the path; false when they did not all reach it, and the path

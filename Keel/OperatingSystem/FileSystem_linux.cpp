@@ -392,11 +392,6 @@ qint64 CopyPiece(int from, int to, qint64 size, char* buffer)
     return copied;
 }
 
-bool SyncToDisk(int handle)
-{
-    return ::fsync(handle) == 0 || errno == EINVAL || errno == ENOTSUP;
-}
-
 FILE* OpenStreamOnDuplicate(int handle, bool writing)
 {
     // Close-on-exec, so that a child process never inherits the open file.

@@ -3,6 +3,7 @@
 #include "Keel/OperatingSystem/PartFiles.h"
 
 #include "Keel/Exception.h"
+#include "Keel/OperatingSystem/DiskSync.h"
 #include "Keel/OperatingSystem/SwapJournal.h"
 
 #include <QDir>
@@ -409,12 +410,22 @@ PartFile::~PartFile()
 
 QString PartFile::commit(std::optional<std::uint32_t> mode)
 {
-    if (m_handle < 0 || m_placed)
-        return QStringLiteral("The part of %1 is gone.").arg(m_target);
+    m_mode = mode;
+    return CommitParts({this});
+}
+
+bool PartFile::replaces() const
+{
+    // A part in the part of a set goes to the disk with the set, whatever it replaces there.
+    return Present(Native(m_target)) && PlaceOf(m_target) == m_target;
+}
+
+QString PartFile::place()
+{
     const QByteArray to = Native(m_target);
     struct stat old {};
-    if (mode)
-        ::fchmod(m_handle, mode_t(*mode));
+    if (m_mode)
+        ::fchmod(m_handle, mode_t(*m_mode));
     else if (::stat(to.constData(), &old) == 0 && S_ISREG(old.st_mode))
         ChangeOwnerAndMode(m_handle, old, false);
     else if (m_private)
@@ -426,6 +437,40 @@ QString PartFile::commit(std::optional<std::uint32_t> mode)
     }
     m_placed = true;
     return QString();
+}
+
+QString CommitParts(const std::vector<PartFile*>& parts, std::size_t* failed)
+{
+    const auto failAt = [&](std::size_t index, const QString& reason) {
+        for (std::size_t k = index; k < parts.size(); ++k)
+            parts[k]->discard();
+        if (failed != nullptr)
+            *failed = index;
+        return reason;
+    };
+    SyncBatch data;
+    SyncBatch folders;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const PartFile& part = *parts[i];
+        if (part.m_handle < 0 || part.m_placed)
+            return failAt(0, QStringLiteral("The part of %1 is gone.").arg(part.m_target));
+        if (part.replaces()) {
+            data.file(part.m_handle, part.m_target);
+            folders.folder(QFileInfo(part.m_target).absolutePath());
+        }
+    }
+    if (const QString failure = data.sync(); !failure.isEmpty())
+        return failAt(0, failure);
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (const QString reason = parts[i]->place(); !reason.isEmpty()) {
+            folders.sync();
+            return failAt(i, reason);
+        }
+    }
+    const QString failure = folders.sync();
+    if (!failure.isEmpty() && failed != nullptr)
+        *failed = parts.size() - 1;
+    return failure;
 }
 
 void PartFile::discard()
@@ -1113,11 +1158,21 @@ void SetSwap::finishSwaps()
             continue;
         }
         qCWarning(SetSwapLog).noquote() << QStringLiteral("Finishing %1").arg(cutOff);
+        // The old set goes only once the renames that replaced it are on the disk.
+        SyncBatch folders;
+        for (const SetSwap::Step& step : journal.steps) {
+            folders.folder(QFileInfo(step.from).absolutePath());
+            folders.folder(QFileInfo(step.to).absolutePath());
+        }
+        const QString unsynced = journal.aside.isEmpty() ? QString() : folders.sync();
         for (SwapLock* copy : copies) {
             ::ftruncate(copy->m_handle, 0);
             copy->m_journal.reset();
         }
-        if (!journal.aside.isEmpty() && !DiscardedSet(journal.aside).remove())
+        if (!unsynced.isEmpty())
+            qCCritical(SetSwapLog).noquote()
+                << QStringLiteral("The old set %1 of %2 stays: %3").arg(journal.aside, sets, unsynced);
+        else if (!journal.aside.isEmpty() && !DiscardedSet(journal.aside).remove())
             qCWarning(SetSwapLog).noquote()
                 << QStringLiteral("The replaced set %1 could not be removed").arg(journal.aside);
     }
@@ -1154,11 +1209,43 @@ bool SetSwap::run(const std::vector<Step>& steps, const QString& aside, const Re
         for (const int handle : journals)
             WriteAt(handle, SwapJournalDoneText(done), SwapJournalDoneOffset);
     };
+    // A swap that gives up an old set syncs three times: the new entries before the journal, which
+    // must never be followed to put in place what is not on the disk; the journal before the first
+    // rename, so that a power cut leaves the sets as they were or a journal that finishes the swap;
+    // the folders that the renames changed before the old set is removed.
+    const bool givesUp = !journal.aside.isEmpty();
+    const QString sets = journal.sets.join(QStringLiteral(", "));
+    const auto sync = [&](SyncBatch& batch, const QString& what) {
+        if (const QString failure = batch.sync(); !failure.isEmpty()) {
+            clear();
+            RTE_THROW(Exception, what.arg(sets, failure));
+        }
+    };
+    const QString unchanged = QStringLiteral("The set %1 can't be changed: %2");
+    if (givesUp) {
+        SyncBatch entries;
+        for (const Step& step : journal.steps)
+            if (journal.sets.contains(step.to)
+                || (step.to.endsWith(SetSuffix) && journal.sets.contains(step.to.chopped(SetSuffix.size())))) {
+                entries.tree(step.from);
+                entries.folder(QFileInfo(step.from).absolutePath());
+            }
+        sync(entries, unchanged);
+    }
     // A swap that could not be recorded could not be finished after a kill: it does not start.
     if (!write()) {
         clear();
         failed.clear();
         return false;
+    }
+    if (givesUp) {
+        SyncBatch records;
+        for (const std::unique_ptr<SwapLock>& lock : m_locks)
+            if (lock->m_handle >= 0) {
+                records.file(lock->m_handle, lock->m_path);
+                records.folder(QFileInfo(lock->m_path).absolutePath());
+            }
+        sync(records, unchanged);
     }
     ReachedStep(0);
     const std::vector<Step> planned = journal.steps;
@@ -1190,6 +1277,15 @@ bool SetSwap::run(const std::vector<Step>& steps, const QString& aside, const Re
         if (putBack)
             clear();
         return false;
+    }
+    if (givesUp) {
+        SyncBatch folders;
+        for (const Step& step : planned) {
+            folders.folder(QFileInfo(step.from).absolutePath());
+            folders.folder(QFileInfo(step.to).absolutePath());
+        }
+        sync(folders, QStringLiteral("The set %1 was swapped, but %2: its old set stays aside until the next "
+                                     "store of the set"));
     }
     clear();
     return true;
