@@ -44,6 +44,14 @@ TEST(HeldFiles, AHeldFileReadsAsItWasAfterAnotherTakesItsPlace)
 // With no descriptor left, holding the file throws, naming it; once one is free again it is held.
 int HoldWithoutDescriptors(const QString& path)
 {
+    // The undefined-behaviour sanitizer checks the type of an object through descriptors of its own,
+    // once per type: here, while descriptors are left, so that only the hold runs short of them.
+    try {
+        RTE_THROW(RTE::Exception, QStringLiteral("first"));
+    } catch (const RTE::Exception& e) {
+        if (e.message().isEmpty())
+            return 2;
+    }
     const rlimit limit{64, 64};
     if (::setrlimit(RLIMIT_NOFILE, &limit) != 0)
         return 3;
