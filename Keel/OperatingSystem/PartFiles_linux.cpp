@@ -1209,10 +1209,11 @@ bool SetSwap::run(const std::vector<Step>& steps, const QString& aside, const Re
         for (const int handle : journals)
             WriteAt(handle, SwapJournalDoneText(done), SwapJournalDoneOffset);
     };
-    // A swap that gives up an old set syncs three times: the new entries before the journal, which
-    // must never be followed to put in place what is not on the disk; the journal before the first
-    // rename, so that a power cut leaves the sets as they were or a journal that finishes the swap;
-    // the folders that the renames changed before the old set is removed.
+    // A swap that gives up an old set syncs three times: the new entries, and the entries of the
+    // lock files that its locks made, before the journal, which must never be followed to put in
+    // place what is not on the disk; the journal before the first rename, so that a power cut leaves
+    // the sets as they were or a journal that finishes the swap; the folders that the renames changed
+    // before the old set is removed.
     const bool givesUp = !journal.aside.isEmpty();
     const QString sets = journal.sets.join(QStringLiteral(", "));
     const auto sync = [&](SyncBatch& batch, const QString& what) {
@@ -1230,6 +1231,9 @@ bool SetSwap::run(const std::vector<Step>& steps, const QString& aside, const Re
                 entries.tree(step.from);
                 entries.folder(QFileInfo(step.from).absolutePath());
             }
+        for (const std::unique_ptr<SwapLock>& lock : m_locks)
+            if (lock->m_handle >= 0)
+                entries.folder(QFileInfo(lock->m_path).absolutePath());
         sync(entries, unchanged);
     }
     // A swap that could not be recorded could not be finished after a kill: it does not start.
@@ -1241,10 +1245,8 @@ bool SetSwap::run(const std::vector<Step>& steps, const QString& aside, const Re
     if (givesUp) {
         SyncBatch records;
         for (const std::unique_ptr<SwapLock>& lock : m_locks)
-            if (lock->m_handle >= 0) {
+            if (lock->m_handle >= 0)
                 records.file(lock->m_handle, lock->m_path);
-                records.folder(QFileInfo(lock->m_path).absolutePath());
-            }
         sync(records, unchanged);
     }
     ReachedStep(0);
