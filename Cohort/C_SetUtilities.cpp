@@ -257,16 +257,19 @@ void C_SetUtilities::ResizeSet(std::shared_ptr<I_Set> set, int size, BufferApi::
     }
 }
 
-bool C_SetUtilities::ReadSetGroupVariables(const QString& path, C_DataSetParameter& parameters)
+bool C_SetUtilities::ReadSetGroupVariables(const QString& path, C_DataSetParameter& parameters, QString* reason)
 {
     const QString name = RTE::FileSystem::FixPath(path);
-    const auto read = [&name]() -> std::optional<QByteArray> {
+    const auto read = [&name, reason]() -> std::optional<QByteArray> {
         QFile file(name);
-        if (!file.open(QIODevice::ReadOnly))
+        QByteArray bytes;
+        if (file.open(QIODevice::ReadOnly))
+            bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError) {
+            if (reason)
+                *reason = file.errorString();
             return std::nullopt;
-        QByteArray bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            return std::nullopt;
+        }
         return bytes;
     };
     // The ".set" file of a set that a store swaps meanwhile is the old one or the new one, never none.

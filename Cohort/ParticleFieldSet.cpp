@@ -408,9 +408,15 @@ void loadParticleShapesFromFile(ParticleSnapshot& snapshot, QFile& file, unsigne
     }
 }
 
-QString UnreadableSetFile(const QString& path)
+// What a file of the set that does not open is told as: its kind, its path and the system's reason.
+QString CantOpen(const QString& kind, const QFile& file)
 {
-    return QStringLiteral("Could not open particle field set file for reading: '") + path + QStringLiteral(".set'");
+    return QStringLiteral("Can't open the %1 %2: %3").arg(kind, file.fileName(), file.errorString());
+}
+
+QString UnreadableSetFile(const QString& path, const QString& reason)
+{
+    return QStringLiteral("Could not open particle field set file for reading: '%1.set': %2").arg(path, reason);
 }
 
 // The attribute files give a text back only up to its first NUL, so a text holding one is refused before
@@ -566,15 +572,16 @@ C_ParticleFieldSet::C_ParticleFieldSet(const QString& path, const QString& title
 
 C_ParticleFieldSet::C_ParticleFieldSet(const QString& path) : m_path(C_SetUtilities::PrepareSetName(path))
 {
-    RTE_VERIFY(RTE::FileSystem::ReadSetWhole(m_path, [this] { return ReadKeys(m_keys); }, &m_openedState),
-               UnreadableSetFile(m_path));
+    QString reason;
+    RTE_VERIFY(RTE::FileSystem::ReadSetWhole(m_path, [&] { return ReadKeys(m_keys, reason); }, &m_openedState),
+               UnreadableSetFile(m_path, reason));
 }
 
-bool C_ParticleFieldSet::ReadKeys(C_DataSetParameter& keys) const
+bool C_ParticleFieldSet::ReadKeys(C_DataSetParameter& keys, QString& reason) const
 {
     keys = C_DataSetParameter();
     keys.Add("SetIdentifier", TypeIdentifier);
-    return C_SetUtilities::ReadSetGroupVariables(m_path + QStringLiteral(".set"), keys);
+    return C_SetUtilities::ReadSetGroupVariables(m_path + QStringLiteral(".set"), keys, &reason);
 }
 
 C_ParticleFieldSet::~C_ParticleFieldSet()
@@ -661,8 +668,7 @@ unsigned int C_ParticleFieldSet::ReadInfoVersion() const
     if (m_infoVersion)
         return *m_infoVersion;
     QFile file(GetInfoFileName());
-    RTE_VERIFY(file.open(QIODevice::ReadOnly),
-               QStringLiteral("Could not open particle set information file of ") + m_path);
+    RTE_VERIFY(RTE::FileSystem::OpenToRead(file), CantOpen(QStringLiteral("particle set information file"), file));
     std::array<char, 4> bytes;
     if (!readExactly(file, bytes.data(), bytes.size()))
         RTE_THROW(RTE::Exception, QStringLiteral("Corrupt info file"));
@@ -676,8 +682,7 @@ unsigned int C_ParticleFieldSet::ReadInfoVersion() const
 C_ParticleFieldSet::ParticleFieldInfo_Version2 C_ParticleFieldSet::ReadInfoV2() const
 {
     QFile file(GetInfoFileName());
-    RTE_VERIFY(file.open(QIODevice::ReadOnly),
-               QStringLiteral("Could not open particle set information file of ") + m_path);
+    RTE_VERIFY(RTE::FileSystem::OpenToRead(file), CantOpen(QStringLiteral("particle set information file"), file));
     const std::optional<ParticleFieldInfo_Version2> info = readRecord<ParticleFieldInfo_Version2>(file);
     if (!info)
         RTE_THROW(RTE::Exception, QStringLiteral("Corrupt info file"));
@@ -800,9 +805,25 @@ bool C_ParticleFieldSet::IsCorrupt() const
         return false;
     if (m_corruptKnown)
         return m_corrupt;
-    m_corruptKnown = true;
     m_corrupt = true;
-    const auto opens = [](const QString& name) { return QFile(name).open(QIODevice::ReadOnly); };
+    // A file that does not open for want of descriptors or memory says nothing of the set: that is
+    // told as it is, and the set is looked at anew the next time.
+    const auto opens = [](const QString& name) {
+        QFile file(name);
+        return RTE::FileSystem::OpenToRead(file);
+    };
+    m_corruptKnown = true;
+    try {
+        m_corrupt = FindsCorruption(opens);
+    } catch (...) {
+        m_corruptKnown = false;
+        throw;
+    }
+    return m_corrupt;
+}
+
+bool C_ParticleFieldSet::FindsCorruption(const std::function<bool(const QString&)>& opens) const
+{
 
     if (!opens(GetInfoFileName()))
         return true;
@@ -810,7 +831,7 @@ bool C_ParticleFieldSet::IsCorrupt() const
     if (version > 2)
         return true;
     QFile snapshots(GetSnapshotsFileName(0));
-    if (!snapshots.open(QIODevice::ReadOnly))
+    if (!RTE::FileSystem::OpenToRead(snapshots))
         return true;
     const Files::SnapshotFileHeader header = readHeader<Files::SnapshotFileHeader>(snapshots);
     if (header.version > 1 || header.snapshotInfoSize != (header.version == 0 ? 16u : 24u))
@@ -821,7 +842,7 @@ bool C_ParticleFieldSet::IsCorrupt() const
 
     const auto tracksHeaderIs = [this](std::uint32_t wantedVersion, std::uint32_t recordSize) {
         QFile tracks(GetTracksFileName(0));
-        if (!tracks.open(QIODevice::ReadOnly))
+        if (!RTE::FileSystem::OpenToRead(tracks))
             return false;
         const Files::TrackFileHeader tracksHeader = readHeader<Files::TrackFileHeader>(tracks);
         return tracksHeader.version == wantedVersion && tracksHeader.recordSize == recordSize;
@@ -846,10 +867,7 @@ bool C_ParticleFieldSet::IsCorrupt() const
             !tracksHeaderIs(Files::TrackFileHeader::CurrentVersion, Files::TrackFileHeader::CurrentRecordSize))
             return true;
     }
-    if (!opens(GetScalesFileName()) || !opens(GetAttributesFileName()))
-        return true;
-    m_corrupt = false;
-    return false;
+    return !opens(GetScalesFileName()) || !opens(GetAttributesFileName());
 }
 
 // Loading
@@ -880,7 +898,8 @@ std::shared_ptr<const DataObjects::ParticleField> C_ParticleFieldSet::LoadPartic
         Read attempt;
         if (!(seen == m_openedState)) {
             attempt.keys.emplace();
-            RTE_VERIFY(ReadKeys(*attempt.keys), UnreadableSetFile(m_path));
+            QString reason;
+            RTE_VERIFY(ReadKeys(*attempt.keys, reason), UnreadableSetFile(m_path, reason));
         }
         m_infoVersion.reset();
         m_corruptKnown = false;
@@ -1030,7 +1049,8 @@ void C_ParticleFieldSet::ReadSnapshots(DataObjects::ParticleField& field, bool o
                QStringLiteral("Number of snapshots does not match created particle field"));
 
     QFile positionsFile(GetSnapshotPositionsFileName());
-    RTE_VERIFY(positionsFile.open(QIODevice::ReadOnly), QStringLiteral("Missing snapshot position file"));
+    RTE_VERIFY(RTE::FileSystem::OpenToRead(positionsFile),
+               CantOpen(QStringLiteral("snapshot position file"), positionsFile));
     const std::uint64_t positionBytes = count * SnapshotPosition::Size;
     RTE_VERIFY(positionBytes <= static_cast<std::uint64_t>(positionsFile.size()),
                QStringLiteral("Snapshot position file corrupt"));
@@ -1145,7 +1165,7 @@ void C_ParticleFieldSet::ReadSnapshots(DataObjects::ParticleField& field, bool o
 void C_ParticleFieldSet::ReadTracks(DataObjects::ParticleField& field, const RTE::I_ActivityControl& control) const
 {
     QFile file(GetTracksFileName(0));
-    RTE_VERIFY(file.open(QIODevice::ReadOnly), QStringLiteral("Missing tracks file"));
+    RTE_VERIFY(RTE::FileSystem::OpenToRead(file), CantOpen(QStringLiteral("tracks file"), file));
     const Files::TrackFileHeader header = readHeader<Files::TrackFileHeader>(file);
     RTE_VERIFY(header.version == Files::TrackFileHeader::CurrentVersion,
                QStringLiteral("Invalid version of tracks file"));
@@ -1187,7 +1207,7 @@ void C_ParticleFieldSet::ReadTracks(DataObjects::ParticleField& field, const RTE
 C_ParticleFieldSet::Scales C_ParticleFieldSet::ReadScales(unsigned int scalarCount) const
 {
     QFile file(GetScalesFileName());
-    RTE_VERIFY(file.open(QIODevice::ReadOnly), QStringLiteral("Can't read scales files"));
+    RTE_VERIFY(RTE::FileSystem::OpenToRead(file), CantOpen(QStringLiteral("scales file"), file));
     const QString unexpected = QStringLiteral("Detected unexpected/invalid XML-content.");
     const std::size_t expected = scalarCount;
     RTE_VERIFY(expected <= static_cast<std::uint64_t>(file.size() / MinimalScalarScaleBytes), unexpected);

@@ -148,6 +148,8 @@ public:
     bool isSnapshotStored(unsigned int index) const;
     // Whether a file that loading needs is missing or has an unexpected header; computed once.
     bool IsCorrupt() const;
+    // Whether a file of the set is missing, does not open with `opens`, or is not of its form.
+    bool FindsCorruption(const std::function<bool(const QString&)>& opens) const;
 
     QString GetTypeIdentifier() const override;
     QString GetPath() const override;
@@ -235,7 +237,7 @@ private:
         bool kept = false;
     };
     // The ".set" file's keys into `keys`; false when it does not read.
-    bool ReadKeys(C_DataSetParameter& keys) const;
+    bool ReadKeys(C_DataSetParameter& keys, QString& reason) const;
     Loaded ReadParticleField(const RTE::I_ActivityControl& control, RTE::I_ActivityFeedback& progress);
     // The snapshot data, scalar and shape files of every group that the position table names, held
     // open for a field loaded on demand.

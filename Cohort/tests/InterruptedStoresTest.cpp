@@ -102,11 +102,13 @@ TEST_F(InterruptedStores, BufferLibFilesKeepModesStoreLongNamesAndNameTheirFailu
         EXPECT_EQ(StoreTest::EntriesOf(dir.path()), QStringList{name});
         EXPECT_TRUE(SetApi::LoadBufferLibFile(in(name), false, false).isValid());
         QFile::remove(in(name));
-        const QString missing = in(QStringLiteral("missing/") + name);
-        const SetApi::StoreBufferLibFile writer(missing);
+        FileTest::write(in(QStringLiteral("plain")), "x");
+        const QString below = in(QStringLiteral("plain/") + name);
+        const SetApi::StoreBufferLibFile writer(below);
         EXPECT_FALSE(writer.isValid());
         EXPECT_EQ(writer.error().message,
-                  QStringLiteral("Can't open file %1 for writing: %2").arg(missing, qt_error_string(ENOENT)));
+                  QStringLiteral("Can't open file %1 for writing: %2").arg(below, qt_error_string(ENOTDIR)));
+        QFile::remove(in(QStringLiteral("plain")));
     }
 }
 

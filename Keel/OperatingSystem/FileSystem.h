@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QString>
 
+#include <QFile>
 #include <QFileInfo>
 #include <QList>
 #include <QStringList>
@@ -32,6 +33,12 @@ class SaveFile;
 
 // The separator that FixPath puts between path elements.
 extern const QString Slash;
+
+// Opens the file for reading, as QFile::open does: false when it does not open, the system's
+// reason in its errorString(). Where the process or the system has no descriptor or no memory
+// left to open it, which says nothing of the file, throws RTE::Exception "Can't open <path>:
+// <reason>" instead, so that no caller takes the file for missing or damaged.
+bool OpenToRead(QFile& file);
 
 // Queries
 bool Exists(const QString& path);

@@ -376,7 +376,7 @@ PartFile::PartFile(const QString& target)
     QString reason;
     create(target, reason);
     if (m_handle < 0)
-        RTE_THROW(Exception, QStringLiteral("Unable to create file \"") + target + QLatin1Char('"'));
+        RTE_THROW(Exception, QStringLiteral("Unable to create file \"%1\": %2").arg(target, reason));
 }
 
 PartFile::PartFile(const QString& target, QString& reason)
@@ -389,6 +389,12 @@ void PartFile::create(const QString& target, QString& reason)
     m_target = target;
     int failure = 0;
     struct stat created {};
+    // A folder never gives its place to a file: the store is refused before anything is written.
+    struct stat there {};
+    if (::lstat(Native(target).constData(), &there) == 0 && S_ISDIR(there.st_mode)) {
+        reason = qt_error_string(EISDIR);
+        return;
+    }
     m_handle = AcquirePart(target, PartKind::File, m_path, failure, created);
     if (m_handle < 0) {
         reason = qt_error_string(failure);
