@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QLocale>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <optional>
@@ -147,7 +148,12 @@ QString C_SetUtilities::PrepareName(const QString& name)
 
 void C_SetUtilities::ClearSetDirectory(const QString& folder)
 {
-    for (const QFileInfo& entry : QDir(folder).entryInfoList(QStringList{QStringLiteral("*.*")})) {
+    QFileInfoList entries = QDir(folder).entryInfoList(QStringList{QStringLiteral("*.*")});
+    // From the last item to the first: a removal cut off leaves the first items, a set that opens.
+    std::stable_sort(entries.begin(), entries.end(), [](const QFileInfo& a, const QFileInfo& b) {
+        return GetIndexFromFileName(a.fileName()) + 1u > GetIndexFromFileName(b.fileName()) + 1u;
+    });
+    for (const QFileInfo& entry : entries) {
         if (entry.isFile() && entry.suffix().toUpper() != QStringLiteral("SET"))
             QFile::remove(entry.absoluteFilePath());
     }

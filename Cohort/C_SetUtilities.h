@@ -30,7 +30,8 @@ public:
     static QString PrepareSetName(const QString& name);
     // Trailing blanks and dots trimmed, a final ".set" or ".exp" (any case) removed.
     static QString PrepareName(const QString& name);
-    // Removes the files of the folder that hold a dot and are not ".set" files.
+    // Removes the files of the folder that hold a dot and are not ".set" files, those of the highest
+    // index first.
     static void ClearSetDirectory(const QString& folder);
     // The files with a dot in their names, on a worker; false when a folder is missing or a copy fails.
     static bool CopyFiles(const QString& source, const QString& destination, bool recursive);

@@ -147,17 +147,22 @@ bool RemoveSetFile(const QString& path)
     return ::unlink(file.constData()) == 0 || !Present(file);
 }
 
-// Removes the ".set" file of a part set and what killed saves of it left beside it.
-void RemoveSetFileOfPart(const QString& part)
+// Removes what killed saves of the file left beside it.
+void RemoveFileLeftovers(const QString& file)
 {
-    const QString file = part + SetSuffix;
-    RemoveSetFile(part);
     for (std::uint64_t number = 0; number < MostParts; ++number) {
         const QString leftover = PartPath(file, PartKind::File, number);
         if (!Present(Native(leftover)))
             return;
         RemoveLeftover(leftover, false);
     }
+}
+
+// Removes the ".set" file of a part set and what killed saves of it left beside it.
+void RemoveSetFileOfPart(const QString& part)
+{
+    RemoveSetFile(part);
+    RemoveFileLeftovers(part + SetSuffix);
 }
 
 // Removes the part at the path when no store holds it: a file, or a folder with everything in it
@@ -283,6 +288,8 @@ int AcquirePart(const QString& target, PartKind kind, QString& path, int& failur
         swap.emplace(target);
         swap->refuseChange();
         RemoveDiscarded(target);
+        // What a killed write of the set's own ".set" file left, a killed create for one, goes too.
+        RemoveFileLeftovers(target + SetSuffix);
     }
     for (std::uint64_t number = 0; number < MostParts; ++number) {
         path = PartPath(target, kind, number);
