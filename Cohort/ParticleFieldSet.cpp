@@ -824,7 +824,6 @@ bool C_ParticleFieldSet::IsCorrupt() const
 
 bool C_ParticleFieldSet::FindsCorruption(const std::function<bool(const QString&)>& opens) const
 {
-
     if (!opens(GetInfoFileName()))
         return true;
     const unsigned int version = ReadInfoVersion();

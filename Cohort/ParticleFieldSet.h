@@ -148,8 +148,6 @@ public:
     bool isSnapshotStored(unsigned int index) const;
     // Whether a file that loading needs is missing or has an unexpected header; computed once.
     bool IsCorrupt() const;
-    // Whether a file of the set is missing, does not open with `opens`, or is not of its form.
-    bool FindsCorruption(const std::function<bool(const QString&)>& opens) const;
 
     QString GetTypeIdentifier() const override;
     QString GetPath() const override;
@@ -205,6 +203,8 @@ public:
     unsigned int mapToIndex(double value, const RangeUnits& units) const override;
 
 private:
+    // Whether a file of the set is missing, does not open with `opens`, or is not of its form.
+    bool FindsCorruption(const std::function<bool(const QString&)>& opens) const;
     struct Scales
     {
         Mv::LinearScale x;
