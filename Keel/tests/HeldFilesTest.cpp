@@ -1,5 +1,6 @@
 // Files held open: what they held stays readable after a store replaces them, a missing file is not
 // held, and running out of descriptors is an error that names the file.
+#include "DescriptorTestSupport.h"
 #include "FileTestSupport.h"
 
 #include "Keel/Exception.h"
@@ -44,20 +45,10 @@ TEST(HeldFiles, AHeldFileReadsAsItWasAfterAnotherTakesItsPlace)
 // With no descriptor left, holding the file throws, naming it; once one is free again it is held.
 int HoldWithoutDescriptors(const QString& path)
 {
-    // The undefined-behaviour sanitizer checks the type of an object through descriptors of its own,
-    // once per type: here, while descriptors are left, so that only the hold runs short of them.
-    try {
-        RTE_THROW(RTE::Exception, QStringLiteral("first"));
-    } catch (const RTE::Exception& e) {
-        if (e.message().isEmpty())
-            return 2;
-    }
     const rlimit limit{64, 64};
     if (::setrlimit(RLIMIT_NOFILE, &limit) != 0)
         return 3;
-    std::vector<int> taken;
-    for (int handle; (handle = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
-        taken.push_back(handle);
+    const std::vector<int> taken = DescriptorTest::TakeEveryDescriptor();
     HeldFiles files;
     bool named = false;
     try {
