@@ -55,9 +55,23 @@ def test_refused_files_are_named_as_given_with_the_reason_of_the_system(open_fol
 
 
 DESCRIPTORS_RUN_OUT = """
-import resource, sys
+import os, resource, shutil, sys
+import numpy as np
+from brindle.io.inscribe import inscribe
 from brindle.io.particles import read_particles
 sets = sys.argv[1:]
+# A sanitizer build checks the type of each exception once, through descriptors of its own: the
+# failures of the library are met here first, while descriptors are left.
+shutil.copytree(sets[0], sets[0] + "-cut")
+shutil.copy(sets[0] + ".set", sets[0] + "-cut.set")
+os.remove(sets[0] + "-cut/info.bin")
+os.mkdir(sets[0] + ".im7")
+for first in (lambda: inscribe(np.zeros((2, 2), np.uint16), sets[0] + ".im7"),
+              lambda: read_particles(sets[0] + "-cut")):
+    try:
+        first()
+    except RuntimeError:
+        pass
 resource.setrlimit(resource.RLIMIT_NOFILE, (64, 64))
 kept = []
 try:
