@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 namespace SetApi {
@@ -127,26 +128,6 @@ bool CopyMissingEntries(const QString& source, const QString& target)
     return !error;
 }
 
-// Moves the folder; across volumes the progress copy (0 to 50 %) is followed by the entries it
-// leaves out (hidden ones) and only then by the removal of the source (50 to 100 %). A cancel or
-// a failure before the removal throws and leaves the source as it was, without a copy.
-void MoveWholeFolder(const QString& source, const QString& target, const RTE::I_ActivityControl& control,
-                     RTE::I_ActivityFeedback& feedback)
-{
-    if (OnOneVolume(source, QFileInfo(target).absolutePath())) {
-        RTE::FileSystem::MoveFolder(source, target, control, feedback);
-        return;
-    }
-    RTE::SubActivityFeedback half(feedback, 0, 50);
-    RTE::FileSystem::CopyFolder(source, target, control, half, false, true, QStringList(), false);
-    if (control.isCanceled() || !CopyMissingEntries(source, target)) {
-        QDir(target).removeRecursively();
-        RTE_THROW(RTE::Exception, QStringLiteral("The folder was not moved: ") + source);
-    }
-    half.SetProgressRange(50, 100);
-    RTE::FileSystem::RemoveFolder(source, control, half, false);
-}
-
 // The entries of a set folder that a copy onto the set without replacing it keeps: all but the
 // files of other extensions than "set" that a listing shows, and the sub-sets that go.
 QStringList KeptEntries(const QString& folder, const std::vector<QString>& goingSubSets)
@@ -214,6 +195,94 @@ QString SubSetCopyPath(const QString& folder, const QString& name, const QSet<QS
     return folder + u'/' + candidate;
 }
 
+// How a copy or move into a place that is to be free ended.
+enum class FreeCopy { Done, Failed, PlaceTaken };
+
+// Copies the set (its folder, whole or only its files but ".set" ones, with `everyEntry` also the
+// hidden entries that the progress copy leaves out; then its ".set" file) beside the target, and
+// puts the copy there only once it is whole and the place is still as free as `place` says under the
+// set's swap lock: PlaceTaken, with nothing written at the target, when a set or anything else lies
+// there by then. A cancel or a failure leaves no copy.
+FreeCopy CopyIntoFreePlace(const QString& source, const QString& target, const RTE::I_ActivityControl& control,
+                           RTE::I_ActivityFeedback& feedback, bool wholeTree,
+                           Private::TargetPlace place = Private::TargetPlace::Free, bool everyEntry = false)
+{
+    if (C_SetFactory::Instance().Exists(target))
+        return FreeCopy::PlaceTaken;
+    if (!MayMakeSetAt(target))
+        return FreeCopy::Failed;
+    std::optional<Private::SetReplacement> copy;
+    const QStringList excluded = wholeTree ? QStringList() : QStringList{SetSuffix};
+    if (!Succeeds([&] {
+            copy.emplace(target);
+            RTE::FileSystem::CopyFolder(source, copy->path(), control, feedback, true, wholeTree, excluded, false);
+        })
+        || control.isCanceled() || (everyEntry && !CopyMissingEntries(source, copy->path()))
+        || !Succeeds([&] { RTE::FileSystem::CopyFile(source + SetSuffix, copy->path() + SetSuffix, false); }))
+        return FreeCopy::Failed;
+    try {
+        copy->commit({}, place);
+    } catch (const Private::SetPlaceTaken&) {
+        return FreeCopy::PlaceTaken;
+    } catch (const std::exception&) {
+        return FreeCopy::Failed;
+    }
+    return FreeCopy::Done;
+}
+
+// Moves the set into the free place as CopyIntoFreePlace puts a copy there: on one volume both sets
+// are swapped as one, so readers of either see it before the move or after it; across volumes the
+// copy (0 to 50 %) is followed by the removal of the source (50 to 100 %).
+FreeCopy MoveIntoFreePlace(const QString& source, const QString& target, const RTE::I_ActivityControl& control,
+                           RTE::I_ActivityFeedback& feedback)
+{
+    if (!OnOneVolume(source + SetSuffix, QFileInfo(target).absolutePath())) {
+        RTE::SubActivityFeedback half(feedback, 0, 50);
+        const FreeCopy copied =
+            CopyIntoFreePlace(source, target, control, half, true, Private::TargetPlace::FreeButALink, true);
+        if (copied != FreeCopy::Done)
+            return copied;
+        half.SetProgressRange(50, 100);
+        return Succeeds([&] {
+                   RTE::FileSystem::RemoveFolder(source, control, half, false);
+                   RTE::FileSystem::RemoveFile(source + SetSuffix);
+               })
+                   ? FreeCopy::Done
+                   : FreeCopy::Failed;
+    }
+    if (C_SetFactory::Instance().Exists(target))
+        return FreeCopy::PlaceTaken;
+    if (!MayMakeSetAt(target))
+        return FreeCopy::Failed;
+    try {
+        Private::ReplaceSet(source, target, {}, {}, Private::SwapSource::Set,
+                            Private::TargetPlace::FreeButALink);
+    } catch (const Private::SetPlaceTaken&) {
+        return FreeCopy::PlaceTaken;
+    } catch (const std::exception&) {
+        return FreeCopy::Failed;
+    }
+    // The swap moved the folder and the ".set" file at once.
+    feedback.reportProgress(50);
+    feedback.reportProgress(100);
+    return FreeCopy::Done;
+}
+
+// Puts a set under the unique name that MakeUniqueSetName gives the path in its folder, with `put`;
+// where another process took that name first, under the next one, unless the name stays taken by
+// what is no set. The name taken goes to `newPath`.
+template <class Put>
+FreeCopy UnderUniqueName(const QString& path, bool cache, const RTE::I_ActivityControl& control, QString& newPath,
+                         Put put)
+{
+    newPath = MakeUniqueSetName(path, cache);
+    FreeCopy done = put(Name(newPath));
+    for (QString next; done == FreeCopy::PlaceTaken && !control.isCanceled()
+                       && (next = MakeUniqueSetName(path, cache)) != newPath;)
+        done = put(Name(newPath = next));
+    return done;
+}
+
 QString TemporaryName(const QString& name)
 {
     const QString folder = QFileInfo(name).absolutePath();
@@ -242,8 +311,9 @@ C_SetFactory::CopyResult C_SetFactory::CopyOnto(const QString& from, const QStri
         return CopyInvalidTarget;
     const bool existed = Exists(to);
     std::vector<QString> goingSubSets;
-    // Past the check a folder without its ".set" file is empty, but what appears in it meanwhile stays.
-    QStringList kept = existed ? QStringList() : Private::FolderEntries(to);
+    // Past the check a folder without its ".set" file is empty; the swap refuses it should anything
+    // appear in it meanwhile.
+    QStringList kept;
     if (existed && replace && !ReleaseForReplacing(to))
         return CopyTargetNotRemoved;
     if (existed && !replace) {
@@ -305,8 +375,11 @@ CopyMoveResult C_SetFactory::Copy(const QStringList& sources, const QString& tar
         const QString name = NameInTarget(Open(source, true)->GetTitle(), source);
         if (name.isEmpty())
             return false;
-        QString newPath = MakeUniqueSetName(folder + QLatin1Char('/') + name, cacheNames);
-        const bool copied = Copy(source, newPath, control, item, false, true);
+        QString newPath;
+        const FreeCopy copied = UnderUniqueName(folder + QLatin1Char('/') + name, cacheNames, control, newPath,
+                                                [&](const QString& to) {
+                                                    return CopyIntoFreePlace(Name(source), to, control, item, true);
+                                                });
         if (SetNameShortening::isShortened(source)) {
             SetNameShortening::cleanSetTitle(newPath);
             const std::optional<QString> shortened =
@@ -315,10 +388,10 @@ CopyMoveResult C_SetFactory::Copy(const QStringList& sources, const QString& tar
                 newPath = *shortened;
         }
         // Observers hear only of sets that were made.
-        if (copied)
+        if (copied == FreeCopy::Done)
             Q_EMIT SetCreated(newPath);
         result.newPaths[source] = newPath;
-        return copied;
+        return copied == FreeCopy::Done;
     });
     return result;
 }
@@ -326,19 +399,9 @@ CopyMoveResult C_SetFactory::Copy(const QStringList& sources, const QString& tar
 bool C_SetFactory::Copy(const QString& sourcePath, const QString& targetPath, const RTE::I_ActivityControl& control,
                         RTE::I_ActivityFeedback& feedback, bool announce, bool wholeTree)
 {
-    const QString source = Name(sourcePath);
     const QString target = Name(targetPath);
-    if (Exists(target) || !MayMakeSetAt(target))
+    if (CopyIntoFreePlace(Name(sourcePath), target, control, feedback, wholeTree) != FreeCopy::Done)
         return false;
-    const QStringList excluded = wholeTree ? QStringList() : QStringList{SetSuffix};
-    if (!Succeeds([&] { RTE::FileSystem::CopyFolder(source, target, control, feedback, false, wholeTree, excluded, false); }))
-        return false;
-    if (control.isCanceled())
-        return false;
-    if (!Succeeds([&] { RTE::FileSystem::CopyFile(source + SetSuffix, target + SetSuffix, false); })) {
-        Succeeds([&] { RTE::FileSystem::RemoveFolder(target, true); });
-        return false;
-    }
     if (announce)
         Q_EMIT SetCreated(target);
     return true;
@@ -404,12 +467,21 @@ bool C_SetFactory::Move(const QStringList& sources, const QString& targetFolder,
                         RTE::I_ActivityFeedback& feedback, bool announce)
 {
     const QString folder = Name(targetFolder);
-    return ForEachItem(sources, control, feedback, [&](const QString& source, RTE::I_ActivityFeedback& item) {
-        const QString name = NameInTarget(Open(source, true)->GetTitle(), source);
-        if (name.isEmpty())
+    return ForEachItem(sources, control, feedback, [&](const QString& sourcePath, RTE::I_ActivityFeedback& item) {
+        const QString name = NameInTarget(Open(sourcePath, true)->GetTitle(), sourcePath);
+        const QString source = Name(sourcePath);
+        RemoveFromPersistantCache(source);
+        RemoveFromCacheInternal(source, true);
+        QString target;
+        if (name.isEmpty() || !Exists(source)
+            || UnderUniqueName(folder + QLatin1Char('/') + name, true, control, target, [&](const QString& to) {
+                   return MoveIntoFreePlace(source, to, control, item);
+               }) != FreeCopy::Done)
             return false;
-        const QString newPath = MakeUniqueSetName(folder + QLatin1Char('/') + name, true);
-        return Move(source, newPath, control, item, announce);
+        Q_EMIT SetRemoved(source);
+        if (announce)
+            Q_EMIT SetCreated(target);
+        return true;
     });
 }
 
@@ -420,14 +492,8 @@ bool C_SetFactory::Move(const QString& sourcePath, const QString& targetPath, co
     const QString target = Name(targetPath);
     RemoveFromPersistantCache(source);
     RemoveFromCacheInternal(source, true);
-    if (!Exists(source) || target.isEmpty() || Same(source, target) || Exists(target) || !MayMakeSetAt(target))
-        return false;
-    if (!Succeeds([&] {
-            MoveWholeFolder(source, target, control, feedback);
-            feedback.reportProgress(50);
-            RTE::FileSystem::MoveFile(source + SetSuffix, target + SetSuffix, true);
-            feedback.reportProgress(100);
-        }))
+    if (!Exists(source) || target.isEmpty() || Same(source, target)
+        || MoveIntoFreePlace(source, target, control, feedback) != FreeCopy::Done)
         return false;
     Q_EMIT SetRemoved(source);
     if (announce)
@@ -452,7 +518,8 @@ bool C_SetFactory::Move(const QString& source, const QString& target, bool annou
         // Both sets are swapped as one: readers of either see it before the move or after it. A move
         // that replaces no set takes no place that holds something, an empty folder neither.
         if (!Succeeds([&] {
-                replaced = Private::ReplaceSet(from, to, {}, {}, Private::SwapSource::Set, !replacing);
+                replaced = Private::ReplaceSet(from, to, {}, {}, Private::SwapSource::Set,
+                                               replacing ? Private::TargetPlace::Any : Private::TargetPlace::Free);
             }))
             return false;
         if (replacing)
@@ -465,8 +532,7 @@ bool C_SetFactory::Move(const QString& source, const QString& target, bool annou
         // takes the copy in among its entries.
         const bool copied =
             Succeeds([&] { RTE::FileSystem::CreateDirectory(copy.path(), "Set"); }) && CopyEveryEntry(from, copy.path());
-        const QStringList kept = replacing ? QStringList() : Private::FolderEntries(to);
-        if (!copied || !Succeeds([&] { replaced = copy.commit(kept); }))
+        if (!copied || !Succeeds([&] { replaced = copy.commit(); }))
             return false;
         AnnounceReplaced(*this, replaced, to);
         if (!Remove(source))
@@ -496,8 +562,7 @@ bool C_SetFactory::Remove(const QString& path, const RTE::I_ActivityControl& con
         return true;
     // What is no set is the user's: a folder of files without a ".set" file, or a ".set" that is a
     // link or a folder, is left as it is.
-    const bool oddSetFile = !Private::SetFileAt(name) && RTE::FileSystem::EntryPresent(name + SetSuffix);
-    if (oddSetFile || Private::PlainFolderAt(name)) {
+    if (Private::NoSetAt(name)) {
         qCWarning(SetOperationsLog).noquote() << QStringLiteral("%1 is not a set: it is not removed").arg(name);
         return false;
     }

@@ -7,7 +7,6 @@
 
 #include "Keel/Exception.h"
 #include "Keel/OperatingSystem/FileSystem.h"
-#include "Keel/OperatingSystem/FileSystemPlatform.h"
 #include "Keel/OperatingSystem/PartFiles.h"
 #include "Stratum/I_Buffer.h"
 
@@ -17,7 +16,7 @@
 #include <QFileInfo>
 #include <QLocale>
 
-#include <cerrno>
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <optional>
@@ -104,8 +103,6 @@ bool SaveSetFile(const QString& target, const QByteArray& text, bool replacesLin
     file.close();
     if (!written)
         return fail(writeError);
-    if (!RTE::FileSystem::Private::SyncToDisk(part.handle()))
-        return fail(qt_error_string(errno));
     const std::optional<std::uint32_t> mode =
         replacesLink ? std::optional<std::uint32_t>(part.newFileMode()) : std::nullopt;
     why = part.commit(mode);
@@ -151,7 +148,12 @@ QString C_SetUtilities::PrepareName(const QString& name)
 
 void C_SetUtilities::ClearSetDirectory(const QString& folder)
 {
-    for (const QFileInfo& entry : QDir(folder).entryInfoList(QStringList{QStringLiteral("*.*")})) {
+    QFileInfoList entries = QDir(folder).entryInfoList(QStringList{QStringLiteral("*.*")});
+    // From the last item to the first: a removal cut off leaves the first items, a set that opens.
+    std::stable_sort(entries.begin(), entries.end(), [](const QFileInfo& a, const QFileInfo& b) {
+        return GetIndexFromFileName(a.fileName()) + 1u > GetIndexFromFileName(b.fileName()) + 1u;
+    });
+    for (const QFileInfo& entry : entries) {
         if (entry.isFile() && entry.suffix().toUpper() != QStringLiteral("SET"))
             QFile::remove(entry.absoluteFilePath());
     }
@@ -261,16 +263,19 @@ void C_SetUtilities::ResizeSet(std::shared_ptr<I_Set> set, int size, BufferApi::
     }
 }
 
-bool C_SetUtilities::ReadSetGroupVariables(const QString& path, C_DataSetParameter& parameters)
+bool C_SetUtilities::ReadSetGroupVariables(const QString& path, C_DataSetParameter& parameters, QString* reason)
 {
     const QString name = RTE::FileSystem::FixPath(path);
-    const auto read = [&name]() -> std::optional<QByteArray> {
+    const auto read = [&name, reason]() -> std::optional<QByteArray> {
         QFile file(name);
-        if (!file.open(QIODevice::ReadOnly))
+        QByteArray bytes;
+        if (file.open(QIODevice::ReadOnly))
+            bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError) {
+            if (reason)
+                *reason = file.errorString();
             return std::nullopt;
-        QByteArray bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            return std::nullopt;
+        }
         return bytes;
     };
     // The ".set" file of a set that a store swaps meanwhile is the old one or the new one, never none.

@@ -219,8 +219,11 @@ public:
     }
     void commit()
     {
-        for (std::size_t i = 0; i < m_files.size(); ++i)
-            RTE_VERIFY(RTE::FileSystem::Commit(*m_files[i]), m_failures[i]);
+        std::vector<RTE::FileSystem::SaveFile*> files;
+        for (const std::unique_ptr<RTE::FileSystem::SaveFile>& file : m_files)
+            files.push_back(file.get());
+        std::size_t failed = 0;
+        RTE_VERIFY(RTE::FileSystem::Commit(files, failed), m_failures[failed]);
     }
 
 private:
@@ -405,9 +408,15 @@ void loadParticleShapesFromFile(ParticleSnapshot& snapshot, QFile& file, unsigne
     }
 }
 
-QString UnreadableSetFile(const QString& path)
+// What a file of the set that does not open is told as: its kind, its path and the system's reason.
+QString CantOpen(const QString& kind, const QFile& file)
 {
-    return QStringLiteral("Could not open particle field set file for reading: '") + path + QStringLiteral(".set'");
+    return QStringLiteral("Can't open the %1 %2: %3").arg(kind, file.fileName(), file.errorString());
+}
+
+QString UnreadableSetFile(const QString& path, const QString& reason)
+{
+    return QStringLiteral("Could not open particle field set file for reading: '%1.set': %2").arg(path, reason);
 }
 
 // The attribute files give a text back only up to its first NUL, so a text holding one is refused before
@@ -569,15 +578,16 @@ C_ParticleFieldSet::C_ParticleFieldSet(const QString& path, const QString& title
 
 C_ParticleFieldSet::C_ParticleFieldSet(const QString& path) : m_path(C_SetUtilities::PrepareSetName(path))
 {
-    RTE_VERIFY(RTE::FileSystem::ReadSetWhole(m_path, [this] { return ReadKeys(m_keys); }, &m_openedState),
-               UnreadableSetFile(m_path));
+    QString reason;
+    RTE_VERIFY(RTE::FileSystem::ReadSetWhole(m_path, [&] { return ReadKeys(m_keys, reason); }, &m_openedState),
+               UnreadableSetFile(m_path, reason));
 }
 
-bool C_ParticleFieldSet::ReadKeys(C_DataSetParameter& keys) const
+bool C_ParticleFieldSet::ReadKeys(C_DataSetParameter& keys, QString& reason) const
 {
     keys = C_DataSetParameter();
     keys.Add("SetIdentifier", TypeIdentifier);
-    return C_SetUtilities::ReadSetGroupVariables(m_path + QStringLiteral(".set"), keys);
+    return C_SetUtilities::ReadSetGroupVariables(m_path + QStringLiteral(".set"), keys, &reason);
 }
 
 C_ParticleFieldSet::~C_ParticleFieldSet()
@@ -664,8 +674,7 @@ unsigned int C_ParticleFieldSet::ReadInfoVersion() const
     if (m_infoVersion)
         return *m_infoVersion;
     QFile file(GetInfoFileName());
-    RTE_VERIFY(file.open(QIODevice::ReadOnly),
-               QStringLiteral("Could not open particle set information file of ") + m_path);
+    RTE_VERIFY(RTE::FileSystem::OpenToRead(file), CantOpen(QStringLiteral("particle set information file"), file));
     std::array<char, 4> bytes;
     if (!readExactly(file, bytes.data(), bytes.size()))
         RTE_THROW(RTE::Exception, QStringLiteral("Corrupt info file"));
@@ -679,8 +688,7 @@ unsigned int C_ParticleFieldSet::ReadInfoVersion() const
 C_ParticleFieldSet::ParticleFieldInfo_Version2 C_ParticleFieldSet::ReadInfoV2() const
 {
     QFile file(GetInfoFileName());
-    RTE_VERIFY(file.open(QIODevice::ReadOnly),
-               QStringLiteral("Could not open particle set information file of ") + m_path);
+    RTE_VERIFY(RTE::FileSystem::OpenToRead(file), CantOpen(QStringLiteral("particle set information file"), file));
     const std::optional<ParticleFieldInfo_Version2> info = readRecord<ParticleFieldInfo_Version2>(file);
     if (!info)
         RTE_THROW(RTE::Exception, QStringLiteral("Corrupt info file"));
@@ -803,17 +811,32 @@ bool C_ParticleFieldSet::IsCorrupt() const
         return false;
     if (m_corruptKnown)
         return m_corrupt;
-    m_corruptKnown = true;
     m_corrupt = true;
-    const auto opens = [](const QString& name) { return QFile(name).open(QIODevice::ReadOnly); };
+    // A file that does not open for want of descriptors or memory says nothing of the set: that is
+    // told as it is, and the set is looked at anew the next time.
+    const auto opens = [](const QString& name) {
+        QFile file(name);
+        return RTE::FileSystem::OpenToRead(file);
+    };
+    m_corruptKnown = true;
+    try {
+        m_corrupt = FindsCorruption(opens);
+    } catch (...) {
+        m_corruptKnown = false;
+        throw;
+    }
+    return m_corrupt;
+}
 
+bool C_ParticleFieldSet::FindsCorruption(const std::function<bool(const QString&)>& opens) const
+{
     if (!opens(GetInfoFileName()))
         return true;
     const unsigned int version = ReadInfoVersion();
     if (version > 2)
         return true;
     QFile snapshots(GetSnapshotsFileName(0));
-    if (!snapshots.open(QIODevice::ReadOnly))
+    if (!RTE::FileSystem::OpenToRead(snapshots))
         return true;
     const Files::SnapshotFileHeader header = readHeader<Files::SnapshotFileHeader>(snapshots);
     if (header.version > 1 || header.snapshotInfoSize != (header.version == 0 ? 16u : 24u))
@@ -824,7 +847,7 @@ bool C_ParticleFieldSet::IsCorrupt() const
 
     const auto tracksHeaderIs = [this](std::uint32_t wantedVersion, std::uint32_t recordSize) {
         QFile tracks(GetTracksFileName(0));
-        if (!tracks.open(QIODevice::ReadOnly))
+        if (!RTE::FileSystem::OpenToRead(tracks))
             return false;
         const Files::TrackFileHeader tracksHeader = readHeader<Files::TrackFileHeader>(tracks);
         return tracksHeader.version == wantedVersion && tracksHeader.recordSize == recordSize;
@@ -849,10 +872,7 @@ bool C_ParticleFieldSet::IsCorrupt() const
             !tracksHeaderIs(Files::TrackFileHeader::CurrentVersion, Files::TrackFileHeader::CurrentRecordSize))
             return true;
     }
-    if (!opens(GetScalesFileName()) || !opens(GetAttributesFileName()))
-        return true;
-    m_corrupt = false;
-    return false;
+    return !opens(GetScalesFileName()) || !opens(GetAttributesFileName());
 }
 
 // Loading
@@ -883,7 +903,8 @@ std::shared_ptr<const DataObjects::ParticleField> C_ParticleFieldSet::LoadPartic
         Read attempt;
         if (!(seen == m_openedState)) {
             attempt.keys.emplace();
-            RTE_VERIFY(ReadKeys(*attempt.keys), UnreadableSetFile(m_path));
+            QString reason;
+            RTE_VERIFY(ReadKeys(*attempt.keys, reason), UnreadableSetFile(m_path, reason));
         }
         m_infoVersion.reset();
         m_corruptKnown = false;
@@ -1033,7 +1054,8 @@ void C_ParticleFieldSet::ReadSnapshots(DataObjects::ParticleField& field, bool o
                QStringLiteral("Number of snapshots does not match created particle field"));
 
     QFile positionsFile(GetSnapshotPositionsFileName());
-    RTE_VERIFY(positionsFile.open(QIODevice::ReadOnly), QStringLiteral("Missing snapshot position file"));
+    RTE_VERIFY(RTE::FileSystem::OpenToRead(positionsFile),
+               CantOpen(QStringLiteral("snapshot position file"), positionsFile));
     const std::uint64_t positionBytes = count * SnapshotPosition::Size;
     RTE_VERIFY(positionBytes <= static_cast<std::uint64_t>(positionsFile.size()),
                QStringLiteral("Snapshot position file corrupt"));
@@ -1148,7 +1170,7 @@ void C_ParticleFieldSet::ReadSnapshots(DataObjects::ParticleField& field, bool o
 void C_ParticleFieldSet::ReadTracks(DataObjects::ParticleField& field, const RTE::I_ActivityControl& control) const
 {
     QFile file(GetTracksFileName(0));
-    RTE_VERIFY(file.open(QIODevice::ReadOnly), QStringLiteral("Missing tracks file"));
+    RTE_VERIFY(RTE::FileSystem::OpenToRead(file), CantOpen(QStringLiteral("tracks file"), file));
     const Files::TrackFileHeader header = readHeader<Files::TrackFileHeader>(file);
     RTE_VERIFY(header.version == Files::TrackFileHeader::CurrentVersion,
                QStringLiteral("Invalid version of tracks file"));
@@ -1190,7 +1212,7 @@ void C_ParticleFieldSet::ReadTracks(DataObjects::ParticleField& field, const RTE
 C_ParticleFieldSet::Scales C_ParticleFieldSet::ReadScales(unsigned int scalarCount) const
 {
     QFile file(GetScalesFileName());
-    RTE_VERIFY(file.open(QIODevice::ReadOnly), QStringLiteral("Can't read scales files"));
+    RTE_VERIFY(RTE::FileSystem::OpenToRead(file), CantOpen(QStringLiteral("scales file"), file));
     const QString unexpected = QStringLiteral("Detected unexpected/invalid XML-content.");
     const std::size_t expected = scalarCount;
     RTE_VERIFY(expected <= static_cast<std::uint64_t>(file.size() / MinimalScalarScaleBytes), unexpected);
@@ -1247,16 +1269,10 @@ void C_ParticleFieldSet::Store(const QString& path, const DataObjects::ParticleF
 {
     refuseStoreOntoOwnSource(path, field);
     RTE_VERIFY(!path.isEmpty(), QStringLiteral("Set name is empty."));
+    if (addedGlobalAttributes != nullptr)
+        RefuseTextsCutAtNul(*addedGlobalAttributes, QString());
     std::unique_ptr<C_ParticleFieldSet> set(new C_ParticleFieldSet(path, QString(), true));
-    set->WriteParticleFieldCommon(field, maximumFileSize);
-    if (addedGlobalAttributes != nullptr) {
-        try {
-            AppendGlobalAttributes(set->m_path, *addedGlobalAttributes);
-        } catch (...) {
-            set->AbandonStore();
-            throw;
-        }
-    }
+    set->WriteParticleFieldCommon(field, maximumFileSize, addedGlobalAttributes);
     set->CompleteStore();
 }
 
@@ -1298,7 +1314,7 @@ void C_ParticleFieldSet::AbandonStore()
 }
 
 void C_ParticleFieldSet::WriteParticleFieldCommon(const DataObjects::ParticleField& field,
-                                                  std::uint64_t maximumFileSize)
+                                                  std::uint64_t maximumFileSize, const DataObjects::Attributes* added)
 {
     if (!m_createdForWriting)
         return;
@@ -1321,7 +1337,13 @@ void C_ParticleFieldSet::WriteParticleFieldCommon(const DataObjects::ParticleFie
         WriteSnapshotPositionFile();
         WriteTracks(field.GetTrackInfo());
         WriteScales(field);
-        WriteAttributes(field.GetAttributes());
+        if (added != nullptr) {
+            DataObjects::AttributesContainer attributes(field.GetAttributes());
+            Private::mergeAttributes(attributes, *added, true);
+            WriteAttributes(attributes);
+        } else {
+            WriteAttributes(field.GetAttributes());
+        }
         WriteBlockAttributes(field);
         WriteInfo(info);
         m_fieldWritten = true;

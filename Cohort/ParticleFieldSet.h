@@ -209,6 +209,8 @@ public:
     unsigned int mapToIndex(double value, const RangeUnits& units) const override;
 
 private:
+    // Whether a file of the set is missing, does not open with `opens`, or is not of its form.
+    bool FindsCorruption(const std::function<bool(const QString&)>& opens) const;
     struct Scales
     {
         Mv::LinearScale x;
@@ -241,7 +243,7 @@ private:
         bool kept = false;
     };
     // The ".set" file's keys into `keys`; false when it does not read.
-    bool ReadKeys(C_DataSetParameter& keys) const;
+    bool ReadKeys(C_DataSetParameter& keys, QString& reason) const;
     Loaded ReadParticleField(const RTE::I_ActivityControl& control, RTE::I_ActivityFeedback& progress);
     // The snapshot data, scalar and shape files of every group that the position table names, held
     // open for a field loaded on demand.
@@ -268,7 +270,9 @@ private:
     Scales ReadScales(unsigned int scalarCount) const;
 
     // Storing.
-    void WriteParticleFieldCommon(const DataObjects::ParticleField& field, std::uint64_t maximumFileSize);
+    // Writes the field's files; `added` joins the field's global attributes in their one file.
+    void WriteParticleFieldCommon(const DataObjects::ParticleField& field, std::uint64_t maximumFileSize,
+                                  const DataObjects::Attributes* added = nullptr);
     // The files are complete: a set made beside the one it replaces takes its place.
     void CompleteStore();
     // After a failed write: the files are closed as they are; a set made beside another is removed,

@@ -68,28 +68,65 @@ void TakeOwnersAndModes(const QString& made, const QString& replaced)
 
 } // namespace
 
-// Both look at the entries as a swap leaves them, before or after it: in its middle the folder of a
-// set is missing for a moment.
-bool SetOnDisk(const QString& path)
-{
-    return RTE::FileSystem::ReadSetWhole(path, [&path] { return EntryPresent(path) || EntryPresent(path + SetSuffix); });
-}
+namespace {
 
-bool SetFileAt(const QString& path)
+// The looks at a set's place below each run inside one read of the set as a swap leaves it
+// (ReadSetWhole): in a swap's middle the folder or the ".set" file of a set is missing for a moment,
+// and a look of several system calls may see both sides of a rename.
+
+bool SetFileNow(const QString& path)
 {
     const QFileInfo file(path + SetSuffix);
     return file.isFile() && !file.isSymLink();
 }
 
+bool PlaceBlockedNow(const QString& path)
+{
+    const QFileInfo folder(path);
+    const QFileInfo file(path + SetSuffix);
+    // A link in the place of the ".set" file can be replaced (it is never written through); a
+    // folder, a pipe or a device cannot.
+    return (folder.exists() && !folder.isDir()) || (!file.isSymLink() && file.exists() && !file.isFile());
+}
+
+bool PlainFolderNow(const QString& path)
+{
+    return !path.isEmpty() && !SetFileNow(path) && QFileInfo(path).isDir() && !QDir(path).isEmpty(AllEntries);
+}
+
+// Why no set is written into the folder at the path, or nothing where it is no PlainFolderNow.
+QString PlainFolderRefusal(const QString& path)
+{
+    if (!PlainFolderNow(path))
+        return QString();
+    const QString missing = EntryPresent(path + SetSuffix)
+                                ? QStringLiteral("\"%1.set\" beside it is no file").arg(QFileInfo(path).fileName())
+                                : QStringLiteral("there is no \".set\" file beside it");
+    return QStringLiteral("%1 is a folder that holds files but is not a set (%2): no set is written into it")
+        .arg(path, missing);
+}
+
+template <class Look>
+auto LookAtSet(const QString& path, Look&& look)
+{
+    return RTE::FileSystem::ReadSetWhole(path, [&] { return look(path); });
+}
+
+} // namespace
+
+bool SetOnDisk(const QString& path)
+{
+    return LookAtSet(path, [](const QString& set) { return EntryPresent(set) || EntryPresent(set + SetSuffix); });
+}
+
+bool SetFileAt(const QString& path)
+{
+    return LookAtSet(path, SetFileNow);
+}
+
 bool SetPlaceBlocked(const QString& path)
 {
-    return RTE::FileSystem::ReadSetWhole(path, [&path] {
-        const QFileInfo folder(path);
-        const QFileInfo file(path + SetSuffix);
-        // A link in the place of the ".set" file can be replaced (it is never written through); a
-        // folder, a pipe or a device cannot.
-        return (folder.exists() && !folder.isDir()) || (!file.isSymLink() && file.exists() && !file.isFile());
-    });
+    return LookAtSet(path, PlaceBlockedNow);
 }
 
 QStringList FolderEntries(const QString& folder)
@@ -99,34 +136,33 @@ QStringList FolderEntries(const QString& folder)
 
 bool PlainFolderAt(const QString& path)
 {
-    return !path.isEmpty() && !SetFileAt(path) && QFileInfo(path).isDir() && !QDir(path).isEmpty(AllEntries);
+    return !path.isEmpty() && LookAtSet(path, PlainFolderNow);
+}
+
+bool NoSetAt(const QString& path)
+{
+    return LookAtSet(path, [](const QString& set) {
+        return (!SetFileNow(set) && EntryPresent(set + SetSuffix)) || PlainFolderNow(set);
+    });
 }
 
 void RefusePlainFolder(const QString& path)
 {
-    // A set that another store swaps lies for a moment without its ".set" file: what looks plain is
-    // looked at again once no swap of the set runs.
-    if (!PlainFolderAt(path))
-        return;
-    if (const RTE::FileSystem::SwapLock swap(path); swap.held() && !PlainFolderAt(path))
-        return;
-    const QString missing = EntryPresent(path + SetSuffix)
-                                ? QStringLiteral("\"%1.set\" beside it is no file").arg(QFileInfo(path).fileName())
-                                : QStringLiteral("there is no \".set\" file beside it");
-    RTE_THROW(RTE::Exception,
-              QStringLiteral("%1 is a folder that holds files but is not a set (%2): no set is written into it")
-                  .arg(path, missing));
+    if (const QString refusal = path.isEmpty() ? QString() : LookAtSet(path, PlainFolderRefusal); !refusal.isEmpty())
+        RTE_THROW(RTE::Exception, refusal);
 }
 
 void RefuseSetPlace(const QString& path)
 {
-    if (QFileInfo folder(path); folder.exists() && !folder.isDir())
-        RTE_THROW(RTE::Exception,
-                  QStringLiteral("%1 is a file, not the folder of a set: no set is made there").arg(path));
-    if (SetPlaceBlocked(path))
-        RTE_THROW(RTE::Exception,
-                  QStringLiteral("%1.set is not a file, so %1 is not a set: no set is made there").arg(path));
-    RefusePlainFolder(path);
+    const QString refusal = LookAtSet(path, [](const QString& set) {
+        if (const QFileInfo folder(set); folder.exists() && !folder.isDir())
+            return QStringLiteral("%1 is a file, not the folder of a set: no set is made there").arg(set);
+        if (PlaceBlockedNow(set))
+            return QStringLiteral("%1.set is not a file, so %1 is not a set: no set is made there").arg(set);
+        return PlainFolderRefusal(set);
+    });
+    if (!refusal.isEmpty())
+        RTE_THROW(RTE::Exception, refusal);
     RTE::FileSystem::RefuseTooLongSetPath(path);
 }
 
@@ -139,7 +175,7 @@ void RefuseUnremovableSet(const QString& path)
 }
 
 ReplacedSet ReplaceSet(const QString& from, const QString& to, const QStringList& carried,
-                       const std::function<void()>& placed, SwapSource source, bool intoFreePlace)
+                       const std::function<void()>& placed, SwapSource source, TargetPlace place)
 {
     std::unique_lock turn(ReplacingTurn());
     // Threads of this process take turns above; processes, and readers of either set, take them here.
@@ -150,8 +186,12 @@ ReplacedSet ReplaceSet(const QString& from, const QString& to, const QStringList
     ReplacedSet replaced;
     replaced.folder = EntryPresent(to);
     replaced.file = EntryPresent(to + SetSuffix);
-    if (intoFreePlace && (replaced.folder || replaced.file))
-        RTE_THROW(RTE::Exception, QStringLiteral("Can't put the set %1 at %2: something lies there").arg(from, to));
+    const bool onlyALink = !replaced.folder && QFileInfo(to + SetSuffix).isSymLink();
+    if (place != TargetPlace::Any && (replaced.folder || replaced.file)
+        && !(place == TargetPlace::FreeButALink && onlyALink))
+        RTE_THROW(SetPlaceTaken, QStringLiteral("Can't put the set %1 at %2: something lies there").arg(from, to));
+    if (const QString refusal = PlainFolderRefusal(to); !refusal.isEmpty())
+        RTE_THROW(RTE::Exception, refusal);
     if (replaced.folder)
         RefuseUnremovableSet(to);
     if (replaced.folder || replaced.file)
@@ -216,7 +256,7 @@ SetReplacement::~SetReplacement()
                    .arg(m_target);
 }
 
-ReplacedSet SetReplacement::commit(const QStringList& carried)
+ReplacedSet SetReplacement::commit(const QStringList& carried, TargetPlace place)
 {
     if (m_modes == ReplacedModes::Kept) {
         TakeOwnersAndModes(m_path, m_target);
@@ -224,7 +264,8 @@ ReplacedSet SetReplacement::commit(const QStringList& carried)
     }
     // In the target's place the folder is no part any more: the next store to the set, which moves
     // it aside, finds it free.
-    ReplacedSet replaced = ReplaceSet(m_path, m_target, carried, [this] { m_part.reset(); });
+    ReplacedSet replaced =
+        ReplaceSet(m_path, m_target, carried, [this] { m_part.reset(); }, SwapSource::Part, place);
     m_committed = true;
     return replaced;
 }

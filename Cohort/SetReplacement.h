@@ -4,6 +4,8 @@
 // one: the new set is made beside it under a hidden name, which listings leave out, and takes its
 // place only when complete.
 
+#include "Keel/Exception.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -16,8 +18,10 @@ class PartFolder;
 
 namespace SetApi::Private {
 
-// Whether anything lies at the path or in the place of its ".set" file; both are looked at as a
-// swap of the set leaves them, before it or after it.
+// The looks at the place of a set below see its folder and its ".set" file as a swap of the set
+// leaves them, before it or after it, never in its middle, each in one look.
+
+// Whether anything lies at the path or in the place of its ".set" file.
 bool SetOnDisk(const QString& path);
 // Whether the ".set" file of a set lies at the path: a regular file, not a link, a folder or
 // anything else. A path without one is no set, whatever else lies there.
@@ -30,6 +34,9 @@ QStringList FolderEntries(const QString& folder);
 // Whether a folder that is no set lies at the path: it holds entries, and no SetFileAt. A set made
 // there would mix its files with the folder's own and overwrite them.
 bool PlainFolderAt(const QString& path);
+// Whether what lies at the path is no set: PlainFolderAt, or something that is not SetFileAt in the
+// place of the ".set" file.
+bool NoSetAt(const QString& path);
 // Refuses to make anything where PlainFolderAt: RTE::Exception naming the folder. An empty folder
 // and a set's own folder pass.
 void RefusePlainFolder(const QString& path);
@@ -54,6 +61,18 @@ struct ReplacedSet
 // may open, whose swap lock it takes as well.
 enum class SwapSource { Part, Set };
 
+// What a store may find in the place of the target when its swap runs: anything it may replace, or
+// nothing at all, or nothing but a link in the place of the ".set" file, which the set replaces.
+enum class TargetPlace { Any, Free, FreeButALink };
+
+// What ReplaceSet throws when a set is to go into a free place and something lies there: nothing
+// was renamed.
+class SetPlaceTaken : public RTE::Exception
+{
+public:
+    using RTE::Exception::Exception;
+};
+
 // Puts the set at `from` (folder and ".set" file, both required) in the place of the set at `to`:
 // the old set goes aside under a hidden name, the new one takes its place, and the old one is
 // removed. The entries of the old folder named in `carried` move into the new folder unless it holds
@@ -62,13 +81,15 @@ enum class SwapSource { Part, Set };
 // readers of either set see it before or after, and a swap that a kill cuts off is finished by the
 // next one to take a lock of its sets. When a rename fails, every name goes back as it was and
 // RTE::Exception is thrown; a place that is blocked, or an old set that this process could not remove,
-// is refused the same way. An old set that cannot be removed after all stays hidden, with a warning.
-// `placed` runs once the new set is in place, before another store may move it aside. With
-// `intoFreePlace`, anything at the target (an empty folder too), found under the swap lock, is refused
-// the same way, so that a set stored there meanwhile stays.
+// is refused the same way, and so is a folder that is no set (PlainFolderAt) found at the target under
+// the swap lock: what was put in it since the store looked stays. An old set that cannot be removed
+// after all stays hidden, with a warning. `placed` runs once the new set is in place, before another
+// store may move it aside. Into a place that is to be free, anything else at the target (an empty
+// folder too), found under the swap lock, is refused with SetPlaceTaken, so that a set stored there
+// meanwhile stays.
 ReplacedSet ReplaceSet(const QString& from, const QString& to, const QStringList& carried = {},
                        const std::function<void()>& placed = {}, SwapSource source = SwapSource::Part,
-                       bool intoFreePlace = false);
+                       TargetPlace place = TargetPlace::Any);
 
 // Whether the files and folders of a new set take the owner, group and mode of those of the set
 // that it replaces (a set stored anew), or keep their own (a set copied or moved there).
@@ -91,7 +112,7 @@ public:
     const QString& path() const { return m_path; }
     // ReplaceSet from path() to target(), the owners and modes taken first where they are kept;
     // afterwards the new set is the target's.
-    ReplacedSet commit(const QStringList& carried = {});
+    ReplacedSet commit(const QStringList& carried = {}, TargetPlace place = TargetPlace::Any);
 
 private:
     QString m_target;

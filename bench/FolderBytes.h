@@ -47,21 +47,38 @@ inline Folder ReadFolder(const QString& path)
     return folder;
 }
 
+inline void WriteFile(const std::string& path, const std::vector<char>& bytes, bool synced)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::size_t done = 0;
+    while (fd >= 0 && done < bytes.size()) {
+        const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (put <= 0)
+            std::abort();
+        done += std::size_t(put);
+    }
+    if (fd < 0 || (synced && ::fsync(fd) != 0))
+        std::abort();
+    ::close(fd);
+}
+
 inline void WriteFolder(const Folder& folder, const std::string& path)
 {
     ::mkdir(path.c_str(), 0755);
+    for (std::size_t i = 0; i < folder.names.size(); ++i)
+        WriteFile(path + "/" + folder.names[i], folder.bytes[i], false);
+}
+
+// The safe replacement of each file, as numpy.save, fsync and os.replace make it: written beside
+// the file, synced, and renamed over it.
+inline void ReplaceFolderFiles(const Folder& folder, const std::string& path)
+{
+    ::mkdir(path.c_str(), 0755);
     for (std::size_t i = 0; i < folder.names.size(); ++i) {
-        const int fd = ::open((path + "/" + folder.names[i]).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        std::size_t done = 0;
-        while (fd >= 0 && done < folder.bytes[i].size()) {
-            const ssize_t put = ::write(fd, folder.bytes[i].data() + done, folder.bytes[i].size() - done);
-            if (put <= 0)
-                std::abort();
-            done += std::size_t(put);
-        }
-        if (fd < 0)
+        const std::string file = path + "/" + folder.names[i];
+        WriteFile(file + ".new", folder.bytes[i], true);
+        if (::rename((file + ".new").c_str(), file.c_str()) != 0)
             std::abort();
-        ::close(fd);
     }
 }
 

@@ -1,6 +1,7 @@
 // Stores a particle field of 1 million particles over 100 snapshots with tracks as a
 // particle-field set, and loads every snapshot back, on demand and all at once, beside plain
-// POSIX write and read calls moving the same files' bytes. Run by hand:
+// POSIX write and read calls moving the same files' bytes; the store over the set also beside
+// each file written beside its place, synced and renamed over it. Run by hand:
 // bench_particle_set [folder] [rounds].
 #include "BenchSupport.h"
 #include "FolderBytes.h"
@@ -74,6 +75,18 @@ int main(int argc, char** argv)
 
     bench::CompareRounds(
         "Store", rounds, "write(2) of the files", [&] { bench::WriteFolder(stored, plainPath); }, "Store",
+        [&] {
+            SetApi::C_ParticleFieldSet::Store(path, *field, 0);
+            return true;
+        },
+        [] {});
+    // Every round above stores over the set of the round before; so does this one, beside a peer that
+    // replaces each file safely.
+    const std::string safePath = (folder.path() + "/safe").toStdString();
+    bench::WriteFolder(stored, safePath);
+    bench::CompareRounds(
+        "Over the set, beside safe replacements", rounds, "write, fsync, rename",
+        [&] { bench::ReplaceFolderFiles(stored, safePath); }, "Store",
         [&] {
             SetApi::C_ParticleFieldSet::Store(path, *field, 0);
             return true;

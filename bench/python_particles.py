@@ -12,6 +12,9 @@ run it prints the best wall time of several rounds and the ratios:
 - write against numpy.save;
 - re-storing a field that was read (write_particles of the field object) against numpy.save
   and against the write from arrays;
+- a write over the set of the write before against numpy's safe replacement of the same
+  arrays' files: each written beside its file, synced (os.fsync) and renamed over it
+  (os.replace);
 - the peak resident memory that each road adds in a fresh interpreter: reads against the
   numpy road, writes against the bytes of the arrays (numpy.save adds next to nothing);
 - the write of plain arrays against the write of the same values as record arrays: 20
@@ -134,6 +137,17 @@ def numpy_write(arrays, path):
         np.save(f"{path}-{name}.npy", array)
 
 
+def numpy_replace(arrays, path):
+    """numpy's road to replacing the arrays' files safely: each written beside its file, synced and
+    renamed over it."""
+    for name, array in zip(("particles", "scalar", "times"), arrays):
+        with open(f"{path}-{name}.new", "wb") as stream:
+            np.save(stream, array)
+            stream.flush()
+            os.fsync(stream.fileno())
+        os.replace(f"{path}-{name}.new", f"{path}-{name}.npy")
+
+
 def numpy_read(path):
     return [np.load(f"{path}-{name}.npy") for name in ("particles", "scalar", "times")]
 
@@ -218,6 +232,10 @@ def main():
         numpy_write(arrays, base)
         if h5py is not None:
             h5_write(arrays, base)
+        # What the writes over a set and the safe replacements replace from their first round on.
+        over = os.path.join(folder, "over")
+        ours_write(arrays, over)
+        numpy_replace(arrays, over)
         count = arrays[0].size
         print(f"{count} particles, {STEPS} time steps, {TRACKS} tracks, 1 scalar; best of {args.rounds}")
 
@@ -225,6 +243,8 @@ def main():
             "write_particles": best(lambda: ours_write(arrays, unique(folder, "w")), args.rounds),
             "numpy.save": best(lambda: numpy_write(arrays, unique(folder, "n")), args.rounds),
             "re-store": best(lambda: ours_restore(base, unique(folder, "r")), args.rounds),
+            "store over": best(lambda: ours_write(arrays, over), args.rounds),
+            "numpy replace": best(lambda: numpy_replace(arrays, over), args.rounds),
             "read_particles": best(lambda: ours_read(base), args.rounds),
             "numpy.load": best(lambda: numpy_read(base), args.rounds),
             "read floor": best(lambda: floor_read(arrays), args.rounds),
@@ -248,6 +268,7 @@ def main():
         print(f"write / numpy.save: {results['write_particles'] / results['numpy.save']:.2f}")
         print(f"re-store / numpy.save: {results['re-store'] / results['numpy.save']:.2f}")
         print(f"re-store / write: {results['re-store'] / results['write_particles']:.2f}")
+        print(f"store over / numpy replace: {results['store over'] / results['numpy replace']:.2f}")
         print(f"{SNAPSHOTS} x {SNAPSHOT_PARTICLES} particles, plain / records: "
               f"{results['snapshot plain'] / results['snapshot records']:.2f} (aim 1.5), "
               f"records / numpy.save: {results['snapshot records'] / results['snapshot np.save']:.2f}")

@@ -6,8 +6,9 @@ of several rounds (the cases of a group take turns, files warm in the page cache
 the ratio of glean and inscribe to each peer:
 
 - uncompressed: glean against numpy.fromfile of the same file's bytes, tifffile.imread
-  and h5py; inscribe against numpy.tofile of as many bytes as inscribe writes,
-  tifffile.imwrite and h5py;
+  and h5py; inscribe over the file of the call before against numpy.tofile of as many
+  bytes as inscribe writes, the same written beside the file, synced and renamed over it
+  (the safe replacement that inscribe makes), tifffile.imwrite and h5py;
 - inscribe against numpy.tofile once more, each call writing a file that does not exist
   yet, so that neither pays for replacing the file of the call before;
 - the Zlib pack type against tifffile with zlib and h5py with gzip, both at level 6;
@@ -168,6 +169,15 @@ def report_group(title, times, subject, peers):
                   f"(medians {times[name][1] / times[peer][1]:5.2f}x)")
 
 
+def safe_replace(array, path):
+    """numpy's road to replacing a file safely: written beside it, synced and renamed over it."""
+    with open(path + ".new", "wb") as stream:
+        array.tofile(stream)
+        stream.flush()
+        os.fsync(stream.fileno())
+    os.replace(path + ".new", path)
+
+
 def file_cases(folder, image):
     """Files of the image for every reader, and the writers that make them."""
     paths = {name: os.path.join(folder, name) for name in
@@ -182,6 +192,7 @@ def file_cases(folder, image):
     # As many bytes as the uncompressed IM7 file, for numpy's own writer.
     same_bytes = np.frombuffer(open(paths["plain.im7"], "rb").read(), dtype=np.uint8).copy()
     writers["plain"]["numpy.tofile"] = lambda: same_bytes.tofile(paths["out.raw"])
+    writers["plain"]["tofile + fsync + os.replace"] = lambda: safe_replace(same_bytes, paths["out.raw"])
     if tifffile is not None:
         tifffile.imwrite(paths["plain.tif"], image)
         tifffile.imwrite(paths["zlib.tif"], image, compression="zlib", compressionargs={"level": LEVEL})

@@ -162,9 +162,18 @@ def ims_write(out, _):
 
 def particle_set(out, _):
     rounds, store, _ = beside(out, "Store")
+    _, safe, _ = beside(out, "Over the set, beside safe replacements")
     _, on_demand, _ = beside(out, "Load every snapshot on demand")
     _, at_once, _ = beside(out, "Load every snapshot at once")
-    return f"best of {rounds}: store {x(store)}x, on demand {x(on_demand)}x, all at once {x(at_once)}x"
+    return (f"best of {rounds}: store {x(store)}x, over the set {x(safe)}x the safe replacements; on demand "
+            f"{x(on_demand)}x, all at once {x(at_once)}x")
+
+
+def particle_set_on_disk(out, _):
+    rounds, store, _ = beside(out, "Store")
+    _, safe, _ = beside(out, "Over the set, beside safe replacements")
+    return (f"`bench_particle_set` (best of {rounds}) stores over the set in {x(store)}x the time of plain `write` "
+            f"of its files and {x(safe)}x that of each file written, synced and renamed over it")
 
 
 def buffer_lib_write(out, _):
@@ -406,12 +415,23 @@ def section(text, title):
     raise Unparsed(title)
 
 
+def group(text, title):
+    """The lines of python_read.py's group of that title: the title line and the indented lines
+    below it."""
+    found = re.search(rf"^{re.escape(title)}\n((?:  .*\n?)*)", text, re.M)
+    if not found:
+        raise Unparsed(title)
+    return found.group(1)
+
+
 def python_read(out, arguments):
     rounds = arguments[arguments.index("--rounds") + 1]
     read = number(r"glean / numpy\.fromfile:\s+([\d.]+)x", section(out, "read, uncompressed"))
     new = number(r"inscribe / numpy\.tofile:\s+([\d.]+)x", section(out, "write, uncompressed, each call to a new"))
     peak = number(r"^\s+glean, uncompressed\s+[\d.]+ MiB\s+([\d.]+)x", out)
-    text = f"best of {rounds}: read {x(read)}x `numpy.fromfile`, write to a new file {x(new)}x `numpy.tofile`"
+    safe = number(r"inscribe / tofile \+ fsync \+ os\.replace:\s+([\d.]+)x", group(out, "write, uncompressed"))
+    text = (f"best of {rounds}: read {x(read)}x `numpy.fromfile`, write to a new file {x(new)}x `numpy.tofile`, over "
+            f"a file {x(safe)}x `numpy.tofile`, `os.fsync` and `os.replace`")
     if "tifffile.imread zlib:" in out:
         zlib_read = number(r"glean / tifffile\.imread zlib:\s+([\d.]+)x", out)
         zlib_write = number(r"inscribe / tifffile\.imwrite zlib:\s+([\d.]+)x", out)
@@ -453,6 +473,18 @@ def fixed_costs(out):
         text += (f"; Zlib at 2048x2048 after a first call: {zlib_read[1]} thread starts in `glean` "
                  f"({zlib_read[0]} system calls), {zlib_write[1]} in `inscribe` ({zlib_write[0]})")
     return text
+
+
+def python_read_on_disk(out, arguments):
+    rounds = arguments[arguments.index("--rounds") + 1]
+    writes = group(out, "write, uncompressed")
+    plain = number(r"inscribe / numpy\.tofile:\s+[\d.]+x \(medians\s+([\d.]+)x\)", writes)
+    safe = number(r"inscribe / tofile \+ fsync \+ os\.replace:\s+[\d.]+x \(medians\s+([\d.]+)x\)", writes)
+    new = number(r"inscribe / numpy\.tofile:\s+[\d.]+x \(medians\s+([\d.]+)x\)",
+                 group(out, "write, uncompressed, each call to a new file"))
+    return (f"`inscribe` of a 2048 x 2048 uint16 image (medians of {rounds}) over a file takes {x(plain)}x the time "
+            f"of `numpy.tofile` and {x(safe)}x that of `numpy.tofile`, `os.fsync` and `os.replace`, onto a new path "
+            f"{x(new)}x `numpy.tofile`")
 
 
 def speed_ups(out, title):
@@ -582,10 +614,22 @@ def python_particles(out, arguments):
     read_peak = number(r"^peak read / numpy: ([\d.]+)", out)
     write_peak = number(r"^peak write / bytes of the arrays: ([\d.]+)", out)
     text += (f" and {x(read / floor)}x its floor, which alone takes {x(floor / load)}x `numpy.load`; write "
-             f"{x(ms('write_particles') / ms('numpy.save'))}x `numpy.save`, re-store "
+             f"{x(ms('write_particles') / ms('numpy.save'))}x `numpy.save`, over a set "
+             f"{x(ms('store over') / ms('numpy replace'))}x `numpy.save`, `os.fsync` and `os.replace`, re-store "
              f"{x(ms('re-store') / ms('write_particles'))}x our write; peak of a read {x(read_peak)}x the numpy "
              f"road, peak of a write {x(write_peak)}x the bytes of the arrays")
     return text
+
+
+def python_particles_on_disk(out, arguments):
+    rounds = arguments[arguments.index("--rounds") + 1]
+
+    def ms(label):
+        return number(rf"^\s*{re.escape(label)}:\s+([\d.]+) ms", out)
+
+    return (f"`write_particles` of 1 million particles (best of {rounds}) onto a new path takes "
+            f"{x(ms('write_particles') / ms('numpy.save'))}x the time of `numpy.save` of the same arrays, over a set "
+            f"{x(ms('store over') / ms('numpy replace'))}x that of `numpy.save`, `os.fsync` and `os.replace` of each")
 
 
 def python_many_frames(out, arguments):
@@ -613,7 +657,8 @@ class Benchmark:
     program when the name is not its own, and the processors it runs on (taskset's list; all
     when None)."""
 
-    def __init__(self, key, figure, full=(), quick=None, folder=False, program=None, processors=None):
+    def __init__(self, key, figure, full=(), quick=None, folder=False, program=None, processors=None,
+                 on_disk=None):
         self.key = key
         self.figure = figure
         self.full = list(full)
@@ -621,6 +666,8 @@ class Benchmark:
         self.folder = folder
         self.program = program or key
         self.processors = processors
+        # What makes the sentence of a run on a disk (--disk), for those whose stores sync.
+        self.on_disk = on_disk
 
 
 F = "FOLDER"
@@ -637,7 +684,7 @@ BENCHMARKS = [
     Benchmark("bench_copy_files", copy_files, [F, "100", "6"], [F, "4", "1"], folder=True),
     Benchmark("bench_set_copy", set_copy, [F, "100", "6"], [F, "4", "1"], folder=True),
     Benchmark("bench_ims_write", ims_write, [F, "50", "5"], [F, "4", "1"], folder=True),
-    Benchmark("bench_particle_set", particle_set, [F, "5"], [F, "1"], folder=True),
+    Benchmark("bench_particle_set", particle_set, [F, "5"], [F, "1"], folder=True, on_disk=particle_set_on_disk),
     Benchmark("bench_buffer_lib_write", buffer_lib_write, folder=True),
     Benchmark("bench_set_listing", set_listing, [F, "10000", "10"], [F, "200", "1"], folder=True),
     Benchmark("bench_tecplot_import", tecplot_import, [F, "5"], [F, "1"], folder=True),
@@ -665,7 +712,7 @@ BENCHMARKS = [
     Benchmark("bench_stream_set_open", stream_set_open, folder=True),
     Benchmark("bench_camera_frames", camera_frames, [F, "5", "50"], [F, "1", "4"], folder=True),
     Benchmark("python_read.py", python_read, ["--rounds", "15", "--folder", F], ["--rounds", "1", "--folder", F],
-              folder=True),
+              folder=True, on_disk=python_read_on_disk),
     Benchmark("python_threads.py", python_threads, ["--rounds", "3", "--folder", F], ["--rounds", "1", "--folder", F],
               folder=True),
     # The same buffer files on a small machine: 4 processors, under whatever else runs there.
@@ -674,7 +721,7 @@ BENCHMARKS = [
               ["--rounds", "1", "--folder", F, "--skip", "particles", "--skip", "dask"], folder=True,
               program="python_threads.py", processors="0-3"),
     Benchmark("python_particles.py", python_particles, ["--rounds", "5", "--folder", F],
-              ["--rounds", "1", "--folder", F], folder=True),
+              ["--rounds", "1", "--folder", F], folder=True, on_disk=python_particles_on_disk),
     Benchmark("python_many_frames.py", python_many_frames, ["--frames", "50000", "--rounds", "3", "--folder", F],
               ["--frames", "2000", "--rounds", "1", "--folder", F], folder=True),
     Benchmark("build_time.sh", None, folder=True),
@@ -739,8 +786,8 @@ class Runner:
         wanted = set(range(int(first), int(last or first) + 1))
         return shutil.which("taskset") is not None and wanted <= os.sched_getaffinity(0)
 
-    def run(self, benchmark):
-        work = os.path.join(self.options.data, re.sub(r"\W", "_", benchmark.key))
+    def run(self, benchmark, data=None):
+        work = os.path.join(data or self.options.data, re.sub(r"\W", "_", benchmark.key))
         os.makedirs(work)
         arguments = [work if a == F else a for a in (benchmark.quick if self.options.quick else benchmark.full)]
         environment = dict(os.environ, TMPDIR=work)
@@ -754,7 +801,7 @@ class Runner:
         shown = " ".join(shlex.quote(c) for c in command)
         print(f"[{time.strftime('%H:%M:%S')}] {shown}", file=sys.stderr, flush=True)
         # The output goes straight into the log, which shows how far a long run has come.
-        with open(self.log_of(benchmark), "w+b") as log:
+        with open(self.log_of(benchmark, data is not None), "w+b") as log:
             log.write(f"$ {shown}\n".encode())
             log.flush()
             start_of_output = log.tell()
@@ -783,17 +830,17 @@ class Runner:
             text += ", quick run"
         return text
 
-    def text(self, run, make):
+    def text(self, run, make, on_disk=False):
         """The figure text of the run, or what kept it from one; and whether it failed."""
         if run.status != 0:
-            return f"failed with exit status {run.status}, see {self.log_of(run.benchmark)}", True
+            return f"failed with exit status {run.status}, see {self.log_of(run.benchmark, on_disk)}", True
         try:
             return make(run.output, run.arguments), False
         except Unparsed as missing:
-            return f"no figure found in its output ({missing}), see {self.log_of(run.benchmark)}", True
+            return f"no figure found in its output ({missing}), see {self.log_of(run.benchmark, on_disk)}", True
 
-    def log_of(self, benchmark):
-        return os.path.join(self.logs, re.sub(r"\W", "_", benchmark.key) + ".txt")
+    def log_of(self, benchmark, on_disk=False):
+        return os.path.join(self.logs, re.sub(r"\W", "_", benchmark.key) + ("_on_disk" if on_disk else "") + ".txt")
 
 
 def readme_rows():
@@ -818,6 +865,7 @@ def main():
     parser.add_argument("--python", required=True, help="the interpreter of the Python benchmarks")
     parser.add_argument("--logs", required=True, help="where each benchmark's output is kept")
     parser.add_argument("--build-temporary", required=True, help="where the clean build is made")
+    parser.add_argument("--disk", help="a folder on a disk where the benchmarks whose stores sync run again")
     parser.add_argument("--build-cores", type=int, default=6, help="cores of the clean build (default 6)")
     parser.add_argument("--quick", action="store_true", help="few rounds and small sizes, no clean build")
     parser.add_argument("--only", action="append", default=[], help="run only these benchmarks (repeatable)")
@@ -836,6 +884,7 @@ def main():
     if commit.returncode == 0:
         head += f" at {commit.stdout.strip()}"
     runs = {}
+    disk_runs = {}
     failed = False
     for benchmark in BENCHMARKS:
         if (options.only and benchmark.key not in options.only) or benchmark.key in options.skip:
@@ -844,6 +893,8 @@ def main():
             print(f"(not run: {benchmark.key} needs taskset and the processors {benchmark.processors})", file=sys.stderr)
             continue
         runs[benchmark.key] = runner.run(benchmark)
+        if options.disk and benchmark.on_disk:
+            disk_runs[benchmark.key] = runner.run(benchmark, options.disk)
 
     print(head + ("; quick run: few rounds and small sizes, figures not for the README" if options.quick else ""))
     print()
@@ -888,6 +939,13 @@ def main():
         text, wrong = runner.text(run, make)
         print(opening.format(runner.prefix(run)) + text + ".")
         failed |= wrong
+    if disk_runs:
+        print()
+        print("## What the stores that sync cost on a disk: the README's paragraph on stores and power cuts")
+        for key, run in disk_runs.items():
+            text, wrong = runner.text(run, next(b for b in BENCHMARKS if b.key == key).on_disk, True)
+            print(f"On a disk ({runner.prefix(run)}): {text}.")
+            failed |= wrong
     print()
     print(f"Each benchmark's whole output: {options.logs}")
     return 1 if failed else 0

@@ -5,7 +5,7 @@
 # before and after it and the folder it worked in.
 #
 #   bench/readme_figures.sh [--quick] [--only NAME]... [--skip NAME]... [--build-cores N]
-#                           [build folder] [data folder]
+#                           [--disk FOLDER] [build folder] [data folder]
 #
 #   build folder   the configured and built folder (default: build)
 #   data folder    where the benchmarks write their files, in a temporary folder of their
@@ -17,6 +17,11 @@
 #                  build_time.sh for the clean build; python_threads.py-4-cores for the
 #                  buffer files of python_threads.py on the processors 0 to 3 alone)
 #   --build-cores  the cores of the clean build that build_time.sh times (default 6)
+#   --disk         a folder on a disk, not in memory (an ext4 file system on a loop device
+#                  will do: truncate -s 2G img; mkfs.ext4 -q img; mount -o loop img FOLDER):
+#                  the benchmarks whose stores sync (bench_particle_set, python_particles.py,
+#                  python_read.py) run there once more, for the README's paragraph on what a
+#                  store costs that survives a power cut
 #
 # The full run takes about 20 minutes on a quiet machine with 15 cores, and needs about
 # 4 GiB in the data folder. Every benchmark's whole output is kept in
@@ -32,6 +37,12 @@ while (($#)); do
     --only | --skip | --build-cores)
       (($# >= 2)) || { echo "$1 needs a value" >&2; exit 2; }
       options+=("$1" "$2")
+      shift
+      ;;
+    --disk)
+      (($# >= 2)) || { echo "$1 needs a value" >&2; exit 2; }
+      [ -d "$2" ] && [ -w "$2" ] || { echo "cannot write into the disk folder '$2'" >&2; exit 2; }
+      disk=$(cd "$2" && pwd)
       shift
       ;;
     -h | --help) sed -n '2,/^set -/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
@@ -70,7 +81,12 @@ fi
 (($(room "$data") >= needed)) || echo "warning: less than 4 GiB free in $data" >&2
 
 work=$(mktemp -d "$data/readme_figures.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+disk_work=
+if [ -n "${disk:-}" ]; then
+  disk_work=$(mktemp -d "$disk/readme_figures.XXXXXX")
+  options+=(--disk "$disk_work")
+fi
+trap 'rm -rf "$work" ${disk_work:+"$disk_work"}' EXIT
 trap 'exit 130' INT TERM
 
 python=/usr/bin/python3

@@ -3,6 +3,7 @@
 #include "Cohort/ReaderWriter/AttributeStreamLayout.h"
 
 #include "Keel/Exception.h"
+#include "Keel/OperatingSystem/FileSystem.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -86,7 +87,7 @@ void C_AttributeReader::Open(const QString& basePath)
     m_imageOffsets.clear();
     m_validVersion = false;
     QFile file(path);
-    RTE_VERIFY(file.open(QIODevice::ReadOnly), QStringLiteral("Can't open ") + basePath);
+    RTE_VERIFY(RTE::FileSystem::OpenToRead(file), QStringLiteral("Can't open %1: %2").arg(path, file.errorString()));
     m_version = std::int32_t(ReadAttributeHeaderFromOpenedFile(file).version);
     if (m_version != 1)
         return;

@@ -4,7 +4,7 @@
 // opened after a store replaced it; the stream-set reader opens the old recording or the new one; and
 // an image or stream set opened before a copy replaced it gives the items of the set it opened or
 // says that it was replaced, never the items or the size of the set that took its place.
-#include "StreamSetFolderBuilder.h"
+#include "ReplacedSetFixtures.h"
 
 #include "Cohort/C_Set.h"
 #include "Cohort/C_SetFactory.h"
@@ -289,67 +289,14 @@ TEST_F(ReadsDuringSwaps, StreamSetReadersOpenTheOldOrTheNewRecordingWhileCopiesR
 
 // ---- Image and stream sets opened before a copy replaced them.
 
-enum class Kind { Images, Streams };
+using ReplacedSetFixtures::Digest;
+using ReplacedSetFixtures::Digests;
+using ReplacedSetFixtures::Kind;
+using ReplacedSetFixtures::MakeSet;
 
 std::string KindName(const testing::TestParamInfo<Kind>& info)
 {
-    return info.param == Kind::Images ? "ImageSet" : "StreamSet";
-}
-
-// A set of `items` items of width x width pixels; the pixels and the attribute "Origin" of item i
-// hold base + i, so that items of sets of other bases and sizes differ.
-void MakeSet(Kind kind, const QString& path, unsigned items, unsigned width, unsigned base)
-{
-    if (kind == Kind::Images) {
-        const auto set = SetApi::C_Set::Create(path, QString(), SetApi::I_Set::SET_TYPE_IMAGE);
-        for (unsigned i = 0; i < items; ++i) {
-            std::unique_ptr<BufferApi::I_Buffer> buffer(BufferApi::CreateBuffer());
-            BufferApi::I_FrameImage* frame = buffer->CreateImageFrame(width, width, 1, BufferApi::DT_WORD);
-            for (unsigned y = 0; y < width; ++y)
-                for (unsigned x = 0; x < width; ++x)
-                    frame->SetPixel(x, y, 0, base + i);
-            BufferApi::C_BufferAttributes(buffer.get()).SetString("Origin", QString::number(base + i));
-            set->StoreBuffer(buffer.get(), i);
-        }
-        return;
-    }
-    StreamSetFolders::Builder builder(path);
-    builder.addFrameStream(width, width, items);
-    std::vector<std::vector<SideStreamFixtures::AttrItem>> blocks;
-    for (unsigned i = 0; i < items; ++i)
-        blocks.push_back({{SideStreamFixtures::AttrText, "Origin", QByteArray::number(base + i)}});
-    builder.addAttributes(-1, blocks);
-    builder.save();
-    // The factory opens it as a stream set.
-    ImsFixtures::WriteFile(path + QStringLiteral(".set"), "SetType = 4352;\nSetIdentifier = \"StreamSet\";\n");
-}
-
-// The attribute "Origin", the frame sizes and the pixels of the item, in hexadecimal digits.
-std::string Digest(BufferApi::I_Buffer& item)
-{
-    QCryptographicHash hash(QCryptographicHash::Sha1);
-    hash.addData(BufferApi::C_BufferAttributes(&item).GetString("Origin").toUtf8());
-    for (unsigned f = 0; f < item.GetNumberOfFrames(); ++f) {
-        const auto* frame = dynamic_cast<const BufferApi::I_FrameImage*>(item.GetFrame(f));
-        unsigned size[3] = {};
-        frame->GetSize(size[0], size[1], size[2]);
-        Add(hash, size, sizeof size);
-        for (unsigned z = 0; z < size[2]; ++z)
-            for (unsigned y = 0; y < size[1]; ++y)
-                for (unsigned x = 0; x < size[0]; ++x) {
-                    const double value = frame->GetPixel(x, y, z);
-                    Add(hash, &value, sizeof value);
-                }
-    }
-    return hash.result().toHex().toStdString();
-}
-
-std::vector<std::string> Digests(const SetApi::I_Set& set)
-{
-    std::vector<std::string> items;
-    for (unsigned i = 0; i < set.getSize(); ++i)
-        items.push_back(Digest(*set.LoadBuffer(i)));
-    return items;
+    return ReplacedSetFixtures::KindName(info.param);
 }
 
 class ReplacedSets : public testing::TestWithParam<Kind>

@@ -435,13 +435,13 @@ TEST(ReplaceSet, IntoAFreePlaceRefusesWhatLiesThereAndKeepsIt)
         WriteSourceSet(folder + QStringLiteral("/N"));
         const QStringList before = Tree(folder);
         EXPECT_THROW(SetApi::Private::ReplaceSet(folder + QStringLiteral("/N"), folder + QStringLiteral("/T"), {}, {},
-                                                 SetApi::Private::SwapSource::Set, true),
+                                                 SetApi::Private::SwapSource::Set, SetApi::Private::TargetPlace::Free),
                      RTE::Exception);
         EXPECT_EQ(Tree(folder), before);
     }
     QDir(folder + QStringLiteral("/T")).removeRecursively();
     SetApi::Private::ReplaceSet(folder + QStringLiteral("/N"), folder + QStringLiteral("/T"), {}, {},
-                                SetApi::Private::SwapSource::Set, true);
+                                SetApi::Private::SwapSource::Set, SetApi::Private::TargetPlace::Free);
     EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               (QStringList{"T", "T.set"}));
 }

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QString>
 
+#include <QFile>
 #include <QFileInfo>
 #include <QList>
 #include <QStringList>
@@ -32,6 +33,12 @@ class SaveFile;
 
 // The separator that FixPath puts between path elements.
 extern const QString Slash;
+
+// Opens the file for reading, as QFile::open does: false when it does not open, the system's
+// reason in its errorString(). Where the process or the system has no descriptor or no memory
+// left to open it, which says nothing of the file, throws RTE::Exception "Can't open <path>:
+// <reason>" instead, so that no caller takes the file for missing or damaged.
+bool OpenToRead(QFile& file);
 
 // Queries
 bool Exists(const QString& path);
@@ -170,6 +177,10 @@ bool Commit(SaveFile& file, QString* reason = nullptr);
 bool Commit(SaveFile& file, QTextStream& stream, QString* reason = nullptr);
 bool Commit(SaveFile& file, const QDataStream& stream, QString* reason = nullptr);
 bool Commit(SaveFile& file, const QXmlStreamWriter& writer, QString* reason = nullptr);
+// Commits the files as Commit does each, in that order, their syncs in one batch (CommitParts in
+// PartFiles.h). False at the first that does not take its place, whose index goes to `failed`: the
+// files before it are in place, it and those after it are dropped.
+bool Commit(const std::vector<SaveFile*>& files, std::size_t& failed, QString* reason = nullptr);
 // Drops what was written; the place keeps the file that was there before.
 void Discard(SaveFile& file);
 // Writes the bytes as the file of the path; false when they did not all reach it, and the path

@@ -39,10 +39,6 @@ qint64 CopyPiece(int from, int to, qint64 size, char* buffer);
 // tells why) or a stop.
 bool CopyInPieces(int from, int to, const std::function<bool(std::uint32_t piece)>& copied = {});
 
-// Hands what the system holds of the open file to the disk; true also where the file system has
-// no such step.
-bool SyncToDisk(int handle);
-
 // The type of the drive whose root is given ("X:/", "//server/share/" or a local folder).
 E_DriveType DriveType(const QString& root);
 

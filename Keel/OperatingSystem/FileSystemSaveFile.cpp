@@ -1,6 +1,7 @@
 // Save files that take their place only when whole: the one check that every writer of a file
 // that replaces another goes through.
 #include "Keel/OperatingSystem/FileSystem.h"
+#include "Keel/OperatingSystem/PartFiles.h"
 #include "Keel/OperatingSystem/SaveFile.h"
 
 #include <QDataStream>
@@ -76,6 +77,35 @@ bool Commit(SaveFile& file, const QDataStream& stream, QString* reason)
 bool Commit(SaveFile& file, const QXmlStreamWriter& writer, QString* reason)
 {
     return CommitIf(file, !writer.hasError(), reason);
+}
+
+bool Commit(const std::vector<SaveFile*>& files, std::size_t& failed, QString* reason)
+{
+    std::vector<PartFile*> parts;
+    QString failure;
+    for (std::size_t i = 0; i < files.size() && failure.isEmpty(); ++i) {
+        SaveFile& file = *files[i];
+        const bool open = file.isOpen();
+        if (open && (!file.flush() || file.property(FirstFailure).isValid()))
+            failure = Spoil(file);
+        PartFile* part = file.finishWriting();
+        file.setProperty(FirstFailure, QVariant());
+        if (part != nullptr) {
+            parts.push_back(part);
+            continue;
+        }
+        if (failure.isEmpty())
+            failure = file.errorString();
+        failed = i;
+    }
+    if (failure.isEmpty())
+        failure = CommitParts(parts, &failed);
+    else
+        for (PartFile* part : parts)
+            part->discard();
+    if (!failure.isEmpty() && reason)
+        *reason = failure;
+    return failure.isEmpty();
 }
 
 void Discard(SaveFile& file)

@@ -269,8 +269,10 @@ int MakeFolders(const QString& path)
             return 0;
         const int error = errno;
         struct stat status {};
-        // Another process may have made it meanwhile.
-        return error == EEXIST && ::stat(native.constData(), &status) == 0 && S_ISDIR(status.st_mode) ? 0 : error;
+        // Another process may have made it meanwhile; a file in its place is no folder.
+        if (error != EEXIST || ::stat(native.constData(), &status) != 0)
+            return error;
+        return S_ISDIR(status.st_mode) ? 0 : ENOTDIR;
     };
     const int error = made();
     if (error != ENOENT)
@@ -390,11 +392,6 @@ qint64 CopyPiece(int from, int to, qint64 size, char* buffer)
         copied += done;
     }
     return copied;
-}
-
-bool SyncToDisk(int handle)
-{
-    return ::fsync(handle) == 0 || errno == EINVAL || errno == ENOTSUP;
 }
 
 FILE* OpenStreamOnDuplicate(int handle, bool writing)

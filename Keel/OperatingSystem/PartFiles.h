@@ -52,7 +52,8 @@ void NameTargetInFailure(const QString& part, const QString& target);
 QString DiscardedPath(const QString& target);
 // The old set that a swap put under a discarded name, held from before the swap lets go of its lock
 // until it is removed: no store takes it for a leftover meanwhile, nor its name for another old set.
-// A link in the place of its folder goes at once.
+// Made under the set's swap lock; a link in the place of its folder goes at once, and so does a
+// ".set" file that has no folder beside it.
 class DiscardedSet
 {
 public:
@@ -61,8 +62,7 @@ public:
     DiscardedSet(const DiscardedSet&) = delete;
     DiscardedSet& operator=(const DiscardedSet&) = delete;
 
-    // Removes the folder with what it holds and the ".set" file beside it. True when nothing of them
-    // is left.
+    // Removes the ".set" file and then the folder with what it holds. True when nothing of them is left.
     bool remove();
 
 private:
@@ -82,8 +82,8 @@ bool TakeOwnerAndMode(const QString& entry, const QString& from);
 class PartFile
 {
 public:
-    // Throws RTE::Exception "Unable to create file \"<target>\"", with the target as given, when
-    // no part can be made beside it.
+    // Throws RTE::Exception "Unable to create file \"<target>\": <the system's reason>", with the
+    // target as given, when no part can be made beside it or a folder lies at the target.
     explicit PartFile(const QString& target);
     // Throws nothing: without a part, handle() is -1 and the reason holds the system's text.
     PartFile(const QString& target, QString& reason);
@@ -101,22 +101,39 @@ public:
 
     // Takes the target's place with the mode bits given, or else with the owner, group and kept
     // mode bits of the file it replaces, or the mode of a new file when there was none. An empty
-    // text on success, else the system's reason; the part is then removed.
+    // text on success, else the system's reason; the part is then removed. A part that replaces a
+    // file (anything at the target) reaches the disk before the rename, and the folder after it;
+    // one onto a free name is not synced, nor one in the part of a set that a store of this process
+    // makes, which reaches the disk with the set (SetSwap::run).
     QString commit(std::optional<std::uint32_t> mode = std::nullopt);
     // Removes the part; the target stays as it was.
     void discard();
 
 private:
+    friend QString CommitParts(const std::vector<PartFile*>& parts, std::size_t* failed);
     void create(const QString& target, QString& reason);
+    // Whether taking the place gives up what lies there, which the part then replaces only once it is
+    // on the disk.
+    bool replaces() const;
+    // Gives the part its mode bits and renames it into the target's place: an empty text, else the
+    // system's reason, and the part is removed.
+    QString place();
 
     QString m_target;
     QString m_path;
     int m_handle = -1;
     std::uint32_t m_newFileMode = 0;
+    std::optional<std::uint32_t> m_mode;
     // Whether the part's mode was narrowed while it is written.
     bool m_private = false;
     bool m_placed = false;
 };
+
+// Puts the parts in their places in that order, as PartFile::commit puts each, with one batch of
+// syncs for the data of those that replace a file before the first rename and one for their folders
+// after the last. An empty text, else the reason of the first that failed, whose index goes to
+// `failed` when given: the parts before it are in place, it and those after it are removed.
+QString CommitParts(const std::vector<PartFile*>& parts, std::size_t* failed = nullptr);
 
 // The part of a set: a hidden folder beside the set's folder (its ".set" file goes beside it),
 // created and locked by the constructor under the set's swap lock, which first removes the leftovers

@@ -3,6 +3,7 @@
 #include "Keel/OperatingSystem/PartFiles.h"
 
 #include "Keel/Exception.h"
+#include "Keel/OperatingSystem/DiskSync.h"
 #include "Keel/OperatingSystem/SwapJournal.h"
 
 #include <QDir>
@@ -146,17 +147,22 @@ bool RemoveSetFile(const QString& path)
     return ::unlink(file.constData()) == 0 || !Present(file);
 }
 
-// Removes the ".set" file of a part set and what killed saves of it left beside it.
-void RemoveSetFileOfPart(const QString& part)
+// Removes what killed saves of the file left beside it.
+void RemoveFileLeftovers(const QString& file)
 {
-    const QString file = part + SetSuffix;
-    RemoveSetFile(part);
     for (std::uint64_t number = 0; number < MostParts; ++number) {
         const QString leftover = PartPath(file, PartKind::File, number);
         if (!Present(Native(leftover)))
             return;
         RemoveLeftover(leftover, false);
     }
+}
+
+// Removes the ".set" file of a part set and what killed saves of it left beside it.
+void RemoveSetFileOfPart(const QString& part)
+{
+    RemoveSetFile(part);
+    RemoveFileLeftovers(part + SetSuffix);
 }
 
 // Removes the part at the path when no store holds it: a file, or a folder with everything in it
@@ -282,6 +288,8 @@ int AcquirePart(const QString& target, PartKind kind, QString& path, int& failur
         swap.emplace(target);
         swap->refuseChange();
         RemoveDiscarded(target);
+        // What a killed write of the set's own ".set" file left, a killed create for one, goes too.
+        RemoveFileLeftovers(target + SetSuffix);
     }
     for (std::uint64_t number = 0; number < MostParts; ++number) {
         path = PartPath(target, kind, number);
@@ -375,7 +383,7 @@ PartFile::PartFile(const QString& target)
     QString reason;
     create(target, reason);
     if (m_handle < 0)
-        RTE_THROW(Exception, QStringLiteral("Unable to create file \"") + target + QLatin1Char('"'));
+        RTE_THROW(Exception, QStringLiteral("Unable to create file \"%1\": %2").arg(target, reason));
 }
 
 PartFile::PartFile(const QString& target, QString& reason)
@@ -388,6 +396,12 @@ void PartFile::create(const QString& target, QString& reason)
     m_target = target;
     int failure = 0;
     struct stat created {};
+    // A folder never gives its place to a file: the store is refused before anything is written.
+    struct stat there {};
+    if (::lstat(Native(target).constData(), &there) == 0 && S_ISDIR(there.st_mode)) {
+        reason = qt_error_string(EISDIR);
+        return;
+    }
     m_handle = AcquirePart(target, PartKind::File, m_path, failure, created);
     if (m_handle < 0) {
         reason = qt_error_string(failure);
@@ -409,12 +423,22 @@ PartFile::~PartFile()
 
 QString PartFile::commit(std::optional<std::uint32_t> mode)
 {
-    if (m_handle < 0 || m_placed)
-        return QStringLiteral("The part of %1 is gone.").arg(m_target);
+    m_mode = mode;
+    return CommitParts({this});
+}
+
+bool PartFile::replaces() const
+{
+    // A part in the part of a set goes to the disk with the set, whatever it replaces there.
+    return Present(Native(m_target)) && PlaceOf(m_target) == m_target;
+}
+
+QString PartFile::place()
+{
     const QByteArray to = Native(m_target);
     struct stat old {};
-    if (mode)
-        ::fchmod(m_handle, mode_t(*mode));
+    if (m_mode)
+        ::fchmod(m_handle, mode_t(*m_mode));
     else if (::stat(to.constData(), &old) == 0 && S_ISREG(old.st_mode))
         ChangeOwnerAndMode(m_handle, old, false);
     else if (m_private)
@@ -426,6 +450,40 @@ QString PartFile::commit(std::optional<std::uint32_t> mode)
     }
     m_placed = true;
     return QString();
+}
+
+QString CommitParts(const std::vector<PartFile*>& parts, std::size_t* failed)
+{
+    const auto failAt = [&](std::size_t index, const QString& reason) {
+        for (std::size_t k = index; k < parts.size(); ++k)
+            parts[k]->discard();
+        if (failed != nullptr)
+            *failed = index;
+        return reason;
+    };
+    SyncBatch data;
+    SyncBatch folders;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const PartFile& part = *parts[i];
+        if (part.m_handle < 0 || part.m_placed)
+            return failAt(0, QStringLiteral("The part of %1 is gone.").arg(part.m_target));
+        if (part.replaces()) {
+            data.file(part.m_handle, part.m_target);
+            folders.folder(QFileInfo(part.m_target).absolutePath());
+        }
+    }
+    if (const QString failure = data.sync(); !failure.isEmpty())
+        return failAt(0, failure);
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (const QString reason = parts[i]->place(); !reason.isEmpty()) {
+            folders.sync();
+            return failAt(i, reason);
+        }
+    }
+    const QString failure = folders.sync();
+    if (!failure.isEmpty() && failed != nullptr)
+        *failed = parts.size() - 1;
+    return failure;
 }
 
 void PartFile::discard()
@@ -489,8 +547,13 @@ DiscardedSet::DiscardedSet(const QString& path) : m_path(path)
     if (IsLink(native))
         ::unlink(native.constData());
     m_handle = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_DIRECTORY);
-    if (m_handle >= 0 && TryLock(m_handle) != Lock::Held)
+    // Where the file system holds no locks, no other store takes the folder for a leftover either.
+    if (m_handle >= 0 && TryLock(m_handle) == Lock::Busy)
         Close(m_handle);
+    // A ".set" file without a folder goes while the swap lock keeps its name from other swaps; later,
+    // another store could take the name for an old set of its own.
+    if (m_handle < 0 && !Present(native))
+        RemoveSetFile(path);
 }
 
 DiscardedSet::~DiscardedSet()
@@ -500,9 +563,10 @@ DiscardedSet::~DiscardedSet()
 
 bool DiscardedSet::remove()
 {
-    const bool folderGone = m_handle < 0 ? !Present(Native(m_path)) : RemoveTree(Native(m_path));
-    // The ".set" file goes last: while it is there, no other swap takes the name.
+    // The ".set" file goes first: while the held folder is there, no other store takes the name, nor
+    // removes the file as the leftover of a removal that was cut off.
     const bool fileGone = RemoveSetFile(m_path);
+    const bool folderGone = m_handle < 0 ? !Present(Native(m_path)) : RemoveTree(Native(m_path));
     Close(m_handle);
     return folderGone && fileGone;
 }
@@ -1107,11 +1171,21 @@ void SetSwap::finishSwaps()
             continue;
         }
         qCWarning(SetSwapLog).noquote() << QStringLiteral("Finishing %1").arg(cutOff);
+        // The old set goes only once the renames that replaced it are on the disk.
+        SyncBatch folders;
+        for (const SetSwap::Step& step : journal.steps) {
+            folders.folder(QFileInfo(step.from).absolutePath());
+            folders.folder(QFileInfo(step.to).absolutePath());
+        }
+        const QString unsynced = journal.aside.isEmpty() ? QString() : folders.sync();
         for (SwapLock* copy : copies) {
             ::ftruncate(copy->m_handle, 0);
             copy->m_journal.reset();
         }
-        if (!journal.aside.isEmpty() && !DiscardedSet(journal.aside).remove())
+        if (!unsynced.isEmpty())
+            qCCritical(SetSwapLog).noquote()
+                << QStringLiteral("The old set %1 of %2 stays: %3").arg(journal.aside, sets, unsynced);
+        else if (!journal.aside.isEmpty() && !DiscardedSet(journal.aside).remove())
             qCWarning(SetSwapLog).noquote()
                 << QStringLiteral("The replaced set %1 could not be removed").arg(journal.aside);
     }
@@ -1148,11 +1222,45 @@ bool SetSwap::run(const std::vector<Step>& steps, const QString& aside, const Re
         for (const int handle : journals)
             WriteAt(handle, SwapJournalDoneText(done), SwapJournalDoneOffset);
     };
+    // A swap that gives up an old set syncs three times: the new entries, and the entries of the
+    // lock files that its locks made, before the journal, which must never be followed to put in
+    // place what is not on the disk; the journal before the first rename, so that a power cut leaves
+    // the sets as they were or a journal that finishes the swap; the folders that the renames changed
+    // before the old set is removed.
+    const bool givesUp = !journal.aside.isEmpty();
+    const QString sets = journal.sets.join(QStringLiteral(", "));
+    const auto sync = [&](SyncBatch& batch, const QString& what) {
+        if (const QString failure = batch.sync(); !failure.isEmpty()) {
+            clear();
+            RTE_THROW(Exception, what.arg(sets, failure));
+        }
+    };
+    const QString unchanged = QStringLiteral("The set %1 can't be changed: %2");
+    if (givesUp) {
+        SyncBatch entries;
+        for (const Step& step : journal.steps)
+            if (journal.sets.contains(step.to)
+                || (step.to.endsWith(SetSuffix) && journal.sets.contains(step.to.chopped(SetSuffix.size())))) {
+                entries.tree(step.from);
+                entries.folder(QFileInfo(step.from).absolutePath());
+            }
+        for (const std::unique_ptr<SwapLock>& lock : m_locks)
+            if (lock->m_handle >= 0)
+                entries.folder(QFileInfo(lock->m_path).absolutePath());
+        sync(entries, unchanged);
+    }
     // A swap that could not be recorded could not be finished after a kill: it does not start.
     if (!write()) {
         clear();
         failed.clear();
         return false;
+    }
+    if (givesUp) {
+        SyncBatch records;
+        for (const std::unique_ptr<SwapLock>& lock : m_locks)
+            if (lock->m_handle >= 0)
+                records.file(lock->m_handle, lock->m_path);
+        sync(records, unchanged);
     }
     ReachedStep(0);
     const std::vector<Step> planned = journal.steps;
@@ -1184,6 +1292,15 @@ bool SetSwap::run(const std::vector<Step>& steps, const QString& aside, const Re
         if (putBack)
             clear();
         return false;
+    }
+    if (givesUp) {
+        SyncBatch folders;
+        for (const Step& step : planned) {
+            folders.folder(QFileInfo(step.from).absolutePath());
+            folders.folder(QFileInfo(step.to).absolutePath());
+        }
+        sync(folders, QStringLiteral("The set %1 was swapped, but %2: its old set stays aside until the next "
+                                     "store of the set"));
     }
     clear();
     return true;

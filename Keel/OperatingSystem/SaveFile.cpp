@@ -1,5 +1,4 @@
 #include "Keel/OperatingSystem/SaveFile.h"
-#include "Keel/OperatingSystem/FileSystemPlatform.h"
 #include "Keel/OperatingSystem/PartFiles.h"
 
 #include <QFileInfo>
@@ -72,24 +71,27 @@ bool SaveFile::open(OpenMode mode)
     return true;
 }
 
-bool SaveFile::commit()
+PartFile* SaveFile::finishWriting()
 {
     if (!isOpen() || !m_part)
-        return false;
+        return nullptr;
     const bool flushed = QFile::flush();
-    QString failure = errorString();
-    bool synced = flushed && !m_cancelled;
-    if (synced && !Private::SyncToDisk(handle())) {
-        synced = false;
-        failure = qt_error_string(errno);
-    }
+    const QString failure = errorString();
     QFile::close();
-    if (!synced) {
+    if (!flushed || m_cancelled) {
         m_part.reset();
         setErrorString(failure);
-        return false;
+        return nullptr;
     }
-    const QString placed = m_part->commit();
+    return m_part.get();
+}
+
+bool SaveFile::commit()
+{
+    PartFile* part = finishWriting();
+    if (part == nullptr)
+        return false;
+    const QString placed = part->commit();
     m_part.reset();
     if (!placed.isEmpty()) {
         setErrorString(placed);

@@ -28,10 +28,15 @@ public:
     // Refuses an open file, a mode that reads or appends, a place taken by a folder and an existing
     // file that may not be written, with the reason in errorString().
     bool open(OpenMode mode) override;
-    // Hands over what is buffered, syncs the part to the disk and lets it take the place; false,
-    // with the reason in errorString(), when a write failed, writing was cancelled or the place
-    // could not be taken: the part is then dropped and the place keeps what it held.
+    // Hands over what is buffered and lets the part take the place, as PartFile::commit does (on the
+    // disk first where it replaces a file); false, with the reason in errorString(), when a write
+    // failed, writing was cancelled or the place could not be taken: the part is then dropped and the
+    // place keeps what it held.
     bool commit();
+    // The first half of commit, for CommitParts of several files: hands over what is buffered and
+    // closes the file. The part, which the file keeps, or null, with the reason in errorString(), when
+    // a write failed or writing was cancelled: the part is then dropped.
+    PartFile* finishWriting();
     // Every later write fails and the commit drops the part.
     void cancelWriting();
 

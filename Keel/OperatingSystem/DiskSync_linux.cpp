@@ -1,0 +1,113 @@
+// Syncs on Linux: sync_file_range starts the writeback of every file of a batch, fdatasync waits
+// for each, fsync of a folder's descriptor puts its entries on the disk.
+#include "Keel/OperatingSystem/DiskSync.h"
+#include "Keel/OperatingSystem/PartFiles.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace RTE::FileSystem {
+
+namespace {
+
+// Where the file system holds nothing that a sync could put on a disk (a pipe, a device, a file
+// system without the call), there is nothing to wait for.
+bool Synced(int result)
+{
+    return result == 0 || errno == EINVAL || errno == ENOTSUP || errno == EOPNOTSUPP || errno == EROFS;
+}
+
+// The path as its user knows it, also where it lies in the part of a set.
+QString Failure(const QString& path)
+{
+    const QString reason = qt_error_string(errno);
+    return QStringLiteral("%1 could not be put on the disk: %2").arg(PlaceOf(path), reason);
+}
+
+} // namespace
+
+void SyncBatch::file(int handle, const QString& path)
+{
+    m_files.push_back({handle, path});
+}
+
+void SyncBatch::folder(const QString& path)
+{
+    if (std::find(m_folders.begin(), m_folders.end(), path) == m_folders.end())
+        m_folders.push_back(path);
+}
+
+void SyncBatch::tree(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat status {};
+    if (::lstat(native.constData(), &status) != 0)
+        return;
+    if (S_ISREG(status.st_mode)) {
+        const int handle = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        // A file that may not be read was written by none of this process's stores.
+        if (handle < 0)
+            return;
+        ::sync_file_range(handle, 0, 0, SYNC_FILE_RANGE_WRITE);
+        ::close(handle);
+        m_files.push_back({-1, path});
+        return;
+    }
+    if (!S_ISDIR(status.st_mode))
+        return;
+    folder(path);
+    DIR* listing = ::opendir(native.constData());
+    if (listing == nullptr)
+        return;
+    std::vector<QString> entries;
+    while (const dirent* entry = ::readdir(listing)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            entries.push_back(path + QLatin1Char('/') + QFile::decodeName(name));
+    }
+    ::closedir(listing);
+    for (const QString& entry : entries)
+        tree(entry);
+}
+
+QString SyncBatch::sync()
+{
+    for (const File& file : m_files)
+        if (file.handle >= 0)
+            ::sync_file_range(file.handle, 0, 0, SYNC_FILE_RANGE_WRITE);
+    for (const File& file : m_files) {
+        const int handle =
+            file.handle >= 0 ? file.handle
+                             : ::open(QFile::encodeName(file.path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (handle < 0 && errno == ENOENT)
+            continue;
+        const bool synced = handle >= 0 && Synced(::fdatasync(handle));
+        const QString failure = synced ? QString() : Failure(file.path);
+        if (file.handle < 0 && handle >= 0)
+            ::close(handle);
+        if (!synced)
+            return failure;
+    }
+    for (const QString& path : m_folders) {
+        const int handle = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (handle < 0) {
+            if (errno == EACCES || errno == ENOENT)
+                continue;
+            return Failure(path);
+        }
+        const bool synced = Synced(::fsync(handle));
+        const QString failure = synced ? QString() : Failure(path);
+        ::close(handle);
+        if (!synced)
+            return failure;
+    }
+    return QString();
+}
+
+} // namespace RTE::FileSystem
