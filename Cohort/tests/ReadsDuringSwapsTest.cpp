@@ -133,17 +133,8 @@ Tally ReadUntil(const QString& path, Clock::time_point deadline, const std::vect
     return tally;
 }
 
-class ReadsDuringSwaps : public testing::Test
+class ReadsDuringSwaps : public ReplacedSetFixtures::UncachedSets<>
 {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        SetApi::C_SetFactory::Instance().EnableCache(false);
-    }
-    void TearDown() override { SetApi::C_SetFactory::Instance().EnableCache(true); }
-
-    QTemporaryDir dir;
 };
 
 TEST_F(ReadsDuringSwaps, ReadersSeeTheOldOrTheNewFieldWholeWhileStoresReplaceIt)
@@ -299,17 +290,8 @@ std::string KindName(const testing::TestParamInfo<Kind>& info)
     return ReplacedSetFixtures::KindName(info.param);
 }
 
-class ReplacedSets : public testing::TestWithParam<Kind>
+class ReplacedSets : public ReplacedSetFixtures::UncachedSets<testing::TestWithParam<Kind>>
 {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        SetApi::C_SetFactory::Instance().EnableCache(false);
-    }
-    void TearDown() override { SetApi::C_SetFactory::Instance().EnableCache(true); }
-
-    QTemporaryDir dir;
 };
 
 // Opened, read or not, then copied over by a larger set: the size and every item that the open set

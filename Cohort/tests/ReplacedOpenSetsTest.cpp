@@ -3,6 +3,7 @@
 // their size and the items they give are those of the set they opened, or they raise naming the
 // set as replaced since it was opened; opened anew, the path gives the copy.
 #include "MultiSetTestSupport.h"
+#include "ReplacedSetFixtures.h"
 
 #include "Cohort/C_SetFactory.h"
 #include "Cohort/MultiSet.h"
@@ -111,17 +112,8 @@ std::string CaseName(const testing::TestParamInfo<KindCase>& info)
     return info.param.name;
 }
 
-class ReplacedOpenSets : public testing::TestWithParam<KindCase>
+class ReplacedOpenSets : public ReplacedSetFixtures::UncachedSets<testing::TestWithParam<KindCase>>
 {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        SetApi::C_SetFactory::Instance().EnableCache(false);
-    }
-    void TearDown() override { SetApi::C_SetFactory::Instance().EnableCache(true); }
-
-    QTemporaryDir dir;
 };
 
 TEST_P(ReplacedOpenSets, AnOpenSetGivesTheSetItOpenedOrSaysItWasReplaced)

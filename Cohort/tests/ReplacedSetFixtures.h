@@ -7,6 +7,7 @@
 #include "StreamSetFolderBuilder.h"
 
 #include "Cohort/C_Set.h"
+#include "Cohort/C_SetFactory.h"
 #include "Cohort/I_Set.h"
 #include "Stratum/BufferAndFrameAttributes.h"
 #include "Stratum/I_Buffer.h"
@@ -14,12 +15,31 @@
 
 #include <QCryptographicHash>
 #include <QString>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace ReplacedSetFixtures {
+
+// A test whose sets lie in a temporary folder and are read anew at every Open: the factory's cache
+// is off while it runs.
+template <typename Base = testing::Test>
+class UncachedSets : public Base
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        SetApi::C_SetFactory::Instance().EnableCache(false);
+    }
+    void TearDown() override { SetApi::C_SetFactory::Instance().EnableCache(true); }
+
+    QTemporaryDir dir;
+};
 
 enum class Kind { Images, Streams };
 
