@@ -151,6 +151,15 @@ protected:
         EXPECT_TRUE(items == sources.at(in(QStringLiteral("B"))) || items == sources.at(in(QStringLiteral("C"))))
             << path.toStdString() << ": " << items.size() << " items";
     }
+    // The folder holds a whole source for every round of the two children, and no part.
+    void expectASetPerRoundIn(const QString& into, const std::vector<Outcome>& outcomes) const
+    {
+        const QStringList made = SetApi::GetSetNamesFromPath(into, false);
+        EXPECT_EQ(made.size(), outcomes[0].rounds + outcomes[1].rounds);
+        for (const QString& set : made)
+            expectWholeSource(set);
+        EXPECT_EQ(QDir(into).entryList(QDir::Hidden | QDir::Files).filter(QStringLiteral(".part")), QStringList());
+    }
     QStringList entries() const
     {
         return QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
@@ -245,11 +254,7 @@ TEST_P(ManyWriters, ListCopiesIntoOneFolderAllSucceed)
         return copied ? std::string() : std::string("the list copy failed");
     });
     ExpectAllSucceeded(outcomes);
-    const QStringList made = SetApi::GetSetNamesFromPath(into, false);
-    EXPECT_EQ(made.size(), outcomes[0].rounds + outcomes[1].rounds);
-    for (const QString& set : made)
-        expectWholeSource(set);
-    EXPECT_EQ(QDir(into).entryList(QDir::Hidden | QDir::Files).filter(QStringLiteral(".part")), QStringList());
+    expectASetPerRoundIn(into, outcomes);
 }
 
 TEST_P(ManyWriters, ListMovesIntoOneFolderAllSucceed)
@@ -267,11 +272,7 @@ TEST_P(ManyWriters, ListMovesIntoOneFolderAllSucceed)
                                                                              : std::string("the list move failed");
     });
     ExpectAllSucceeded(outcomes);
-    const QStringList made = SetApi::GetSetNamesFromPath(into, false);
-    EXPECT_EQ(made.size(), outcomes[0].rounds + outcomes[1].rounds);
-    for (const QString& set : made)
-        expectWholeSource(set);
-    EXPECT_EQ(QDir(into).entryList(QDir::Hidden | QDir::Files).filter(QStringLiteral(".part")), QStringList());
+    expectASetPerRoundIn(into, outcomes);
 }
 
 std::string KindName(const testing::TestParamInfo<Kind>& info)
