@@ -105,6 +105,20 @@ QString Refusal(const std::function<void()>& work)
     return QString();
 }
 
+// A store of 5 particles goes on (the set holds them, no part is left beside it), or it fails naming
+// the lock file and saying to remove it.
+void ExpectStoreGoesOnOrNamesTheLock(const QString& set, const QString& folder, const QString& lock, bool goesOn)
+{
+    const QString refusal = Refusal([&] { C_ParticleFieldSet::Store(set, *Field(5), 0); });
+    if (goesOn) {
+        EXPECT_EQ(refusal, QString());
+        EXPECT_EQ(ParticlesIn(set), 5);
+        EXPECT_EQ(StoreTest::PartsIn(folder), QStringList());
+    } else {
+        EXPECT_TRUE(refusal.contains(lock) && refusal.contains(QStringLiteral("emove"))) << refusal.toStdString();
+    }
+}
+
 // A folder D of the set S (3 particles) with what lies beside it that is not the set's: the user's
 // folder "home/docs", the victim folder "victims/v" and the file "S.notes".
 class HostileSetFolders : public testing::Test
@@ -244,15 +258,7 @@ TEST_F(HostileSetFolders, AJournalRenamesNothingButTheSetsOwnEntries)
             EXPECT_EQ(Digest(folder, set), before);
             if (nobody)
                 continue;
-            const QString refusal = Refusal([&] { C_ParticleFieldSet::Store(set, *Field(5), 0); });
-            if (row.stored) {
-                EXPECT_EQ(refusal, QString());
-                EXPECT_EQ(ParticlesIn(set), 5);
-                EXPECT_EQ(StoreTest::PartsIn(folder), QStringList());
-            } else {
-                EXPECT_TRUE(refusal.contains(lock) && refusal.contains(QStringLiteral("remove")))
-                    << refusal.toStdString();
-            }
+            ExpectStoreGoesOnOrNamesTheLock(set, folder, lock, row.stored);
             EXPECT_EQ(Digest(folder, set), before);
         }
     }
@@ -322,14 +328,8 @@ TEST_F(HostileSetFolders, WhatALockFileHoldsNeitherBlocksTheSetNorIsObeyed)
             EXPECT_EQ(ParticlesIn(set), 3);
             EXPECT_EQ(log.lines().size(), 1) << log.lines().join(QLatin1Char('\n')).toStdString();
         }
-        const QString refusal = Refusal([&] { C_ParticleFieldSet::Store(set, *Field(5), 0); });
-        if (row.stored) {
-            EXPECT_EQ(refusal, QString());
-            EXPECT_EQ(ParticlesIn(set), 5);
-            EXPECT_EQ(StoreTest::PartsIn(folder), QStringList());
-        } else {
-            EXPECT_TRUE(refusal.contains(lock) && refusal.contains(QStringLiteral("emove")))
-                << refusal.toStdString();
+        ExpectStoreGoesOnOrNamesTheLock(set, folder, lock, row.stored);
+        if (!row.stored) {
             EXPECT_EQ(ParticlesIn(set), 3);
         }
         EXPECT_EQ(Digest(folder, set), before);
