@@ -5,6 +5,7 @@
 #include "Cohort/ConvertAcqTimeAttribute.h"
 #include "Cohort/IndexNarrowing.h"
 #include "Cohort/MergeAttributes.h"
+#include "Cohort/ReaderWriter/AttributeStreamLayout.h"
 #include "Cohort/ReaderWriter/AttributeWriter.h"
 #include "Cohort/ReaderWriter/C_AttributeReader.h"
 #include "Cohort/ReaderWriter/ScaleElement.h"
@@ -132,7 +133,8 @@ public:
         m_readers.erase(name);
     }
 
-    std::optional<ParticleFiles::InfoV2> info;
+    // The first bytes of the info file, as many as its current record has.
+    std::optional<QByteArray> info;
 
 private:
     HeldReader& find(const QString& name)
@@ -774,19 +776,27 @@ QString C_ParticleFieldSet::GetScalarFileName(unsigned int scalar, unsigned int 
 
 // Counts and bounds
 
+const QByteArray& C_ParticleFieldSet::InfoRecordBytes(Private::ParticleReadFiles& files) const
+{
+    if (!files.info) {
+        HeldReader* file = files.open(GetInfoFileName());
+        RTE_VERIFY(file != nullptr, QStringLiteral("Could not open particle set information file of ") + m_path);
+        files.info = file->read(ParticleFieldInfo_Version2::Size);
+    }
+    return *files.info;
+}
+
 unsigned int C_ParticleFieldSet::ReadInfoVersion() const
 {
     if (m_infoVersion)
         return *m_infoVersion;
     const Private::ReadScope scope(m_reading);
-    HeldReader* file = scope.files().open(GetInfoFileName());
-    RTE_VERIFY(file != nullptr, QStringLiteral("Could not open particle set information file of ") + m_path);
-    std::array<char, 4> bytes;
-    if (!readExactly(*file, bytes.data(), bytes.size()))
+    const QByteArray& bytes = InfoRecordBytes(scope.files());
+    if (bytes.size() < 4)
         RTE_THROW(RTE::Exception, QStringLiteral("Corrupt info file"));
     std::uint32_t version = 0;
     for (int b = 3; b >= 0; --b)
-        version = version << 8 | static_cast<unsigned char>(bytes[static_cast<std::size_t>(b)]);
+        version = version << 8 | static_cast<unsigned char>(bytes[b]);
     m_infoVersion = version;
     return version;
 }
@@ -794,17 +804,13 @@ unsigned int C_ParticleFieldSet::ReadInfoVersion() const
 C_ParticleFieldSet::ParticleFieldInfo_Version2 C_ParticleFieldSet::ReadInfoV2() const
 {
     const Private::ReadScope scope(m_reading);
-    std::optional<ParticleFieldInfo_Version2>& info = scope.files().info;
-    if (!info) {
-        HeldReader* file = scope.files().open(GetInfoFileName());
-        RTE_VERIFY(file != nullptr, QStringLiteral("Could not open particle set information file of ") + m_path);
-        info = readRecord<ParticleFieldInfo_Version2>(*file);
-        if (!info)
-            RTE_THROW(RTE::Exception, QStringLiteral("Corrupt info file"));
-    }
-    RTE_VERIFY(info->version == ParticleFieldInfo_Version2::CurrentVersion,
+    const QByteArray& bytes = InfoRecordBytes(scope.files());
+    if (bytes.size() < qsizetype(ParticleFieldInfo_Version2::Size))
+        RTE_THROW(RTE::Exception, QStringLiteral("Corrupt info file"));
+    const ParticleFieldInfo_Version2 info = ParticleFieldInfo_Version2::decode(bytes.constData());
+    RTE_VERIFY(info.version == ParticleFieldInfo_Version2::CurrentVersion,
                QStringLiteral("Invalid version of info file"));
-    return *info;
+    return info;
 }
 
 unsigned int C_ParticleFieldSet::getSize() const
@@ -1823,11 +1829,21 @@ void C_ParticleFieldSet::WriteBlockAttributes(const DataObjects::ParticleField& 
     writer.Close();
 }
 
+void C_ParticleFieldSet::OpenAttributeStream(Private::C_AttributeReader& reader, const QString& stream) const
+{
+    const Private::ReadScope scope(m_reading);
+    HeldReader* file = scope.files().open(m_path + stream + Private::AttributeFileExtension);
+    if (file != nullptr)
+        reader.OpenBytes(m_path + stream, file->read(file->size()));
+    else
+        reader.Open(m_path + stream);
+}
+
 void C_ParticleFieldSet::ReadAttributes(DataObjects::Attributes& attributes, unsigned int index) const
 {
     attributes.clear();
     Private::C_AttributeReader reader;
-    reader.Open(m_path + QStringLiteral("/attributes"));
+    OpenAttributeStream(reader, QStringLiteral("/attributes"));
     DataObjects::DataObjectAttributeSink sink(attributes);
     reader.ReadAttributes(0, sink);
     ConvertAcqTimeAttribute(attributes);
@@ -1842,7 +1858,7 @@ void C_ParticleFieldSet::ReadAttributes(DataObjects::Attributes& attributes, uns
 void C_ParticleFieldSet::ReadBlockAttributes(DataObjects::ParticleField& field) const
 {
     Private::C_AttributeReader reader;
-    reader.Open(m_path + QStringLiteral("/attributesblocks"));
+    OpenAttributeStream(reader, QStringLiteral("/attributesblocks"));
     for (unsigned int b = 0; b < field.BlockCount(); ++b) {
         DataObjects::AttributesContainer& attributes = field.BlockAttributes(b);
         attributes.clear();

@@ -4,6 +4,7 @@
 
 #include "Keel/Exception.h"
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QFile>
 
@@ -20,7 +21,7 @@ const QString CorruptData = QStringLiteral("Corrupt data.");
 
 // Reads exactly the given number of bytes; the length comes from the file, so it is checked
 // against what the file still holds before anything is allocated.
-QByteArray ReadField(QFile& file, std::uint32_t length)
+QByteArray ReadField(QIODevice& file, std::uint32_t length)
 {
     RTE_VERIFY(qint64(length) <= file.size() - file.pos(), CorruptData);
     const QByteArray bytes = file.read(qint64(length));
@@ -38,7 +39,7 @@ void Deliver(RTE::I_AttributesSink& sink, const QString& name, const QByteArray&
 }
 
 // Delivers one item; false at the end of the block.
-bool DeliverItem(QFile& file, RTE::I_AttributesSink& sink)
+bool DeliverItem(QIODevice& file, RTE::I_AttributesSink& sink)
 {
     AttributeItemHead head;
     RTE_VERIFY(file.read(reinterpret_cast<char*>(&head), sizeof head) == qint64(sizeof head), CorruptData);
@@ -82,12 +83,28 @@ C_AttributeReader::~C_AttributeReader() = default;
 void C_AttributeReader::Open(const QString& basePath)
 {
     const QString path = basePath + AttributeFileExtension;
+    m_bytes.reset();
+    QFile file(path);
+    RTE_VERIFY(file.open(QIODevice::ReadOnly), QStringLiteral("Can't open ") + basePath);
+    OpenDevice(file, path);
+}
+
+void C_AttributeReader::OpenBytes(const QString& basePath, const QByteArray& bytes)
+{
+    const QString path = basePath + AttributeFileExtension;
+    m_bytes = bytes;
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    OpenDevice(buffer, path);
+}
+
+void C_AttributeReader::OpenDevice(QIODevice& file, const QString& path)
+{
     m_fileName = path;
     m_imageOffsets.clear();
     m_validVersion = false;
-    QFile file(path);
-    RTE_VERIFY(file.open(QIODevice::ReadOnly), QStringLiteral("Can't open ") + basePath);
-    m_version = std::int32_t(ReadAttributeHeaderFromOpenedFile(file).version);
+    m_version = std::int32_t(ReadAttributeHeader(file, path).version);
     if (m_version != 1)
         return;
 
@@ -126,11 +143,19 @@ void C_AttributeReader::ReadAttributes(unsigned int imageIndex, RTE::I_Attribute
 {
     RTE_VERIFY(m_fileName.has_value(), QStringLiteral("C_AttributeReader hasn't been properly initialized with Open"));
     QFile file(*m_fileName);
-    RTE_VERIFY(file.open(QIODevice::ReadOnly), QStringLiteral("Can't open ") + *m_fileName);
+    QBuffer buffer;
+    QIODevice* device = &file;
+    if (m_bytes) {
+        buffer.setData(*m_bytes);
+        buffer.open(QIODevice::ReadOnly);
+        device = &buffer;
+    } else {
+        RTE_VERIFY(file.open(QIODevice::ReadOnly), QStringLiteral("Can't open ") + *m_fileName);
+    }
     if (imageIndex >= std::uint64_t(m_imageOffsets.size()))
         return;
-    RTE_VERIFY(file.seek(m_imageOffsets[qsizetype(imageIndex)]), CorruptData);
-    while (DeliverItem(file, sink)) {
+    RTE_VERIFY(device->seek(m_imageOffsets[qsizetype(imageIndex)]), CorruptData);
+    while (DeliverItem(*device, sink)) {
     }
 }
 

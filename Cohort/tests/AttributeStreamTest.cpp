@@ -458,6 +458,31 @@ TEST(AttributeStream, ACopyOfAnOpenedReaderReadsWithoutOpen)
     }
 }
 
+TEST(AttributeStream, BytesReadAlreadyGiveWhatTheFileGivesWithoutTheFile)
+{
+    Folder folder;
+    const QString path = folder.Base() + ".attr";
+    AttributeStreamWriteImages(folder.Base(), {{{AttrText, "a", "b", {}}}, {{AttrInts, "n", {}, {4}}}});
+    C_AttributeReader fromFile;
+    fromFile.Open(folder.Base());
+    std::vector<std::vector<Delivered>> expected;
+    for (unsigned image : {0u, 1u, 2u})
+        expected.push_back(AttributeStreamRead(fromFile, image));
+    C_AttributeReader fromBytes;
+    fromBytes.OpenBytes(folder.Base(), ReadBytes(path));
+    ASSERT_TRUE(QFile::remove(path));
+    C_AttributeReader copy(fromBytes);
+    for (unsigned image : {0u, 1u, 2u}) {
+        EXPECT_EQ(AttributeStreamRead(fromBytes, image), expected[image]) << image;
+        EXPECT_EQ(AttributeStreamRead(copy, image), expected[image]) << image;
+    }
+    EXPECT_FALSE(expected[1].empty());
+    C_AttributeReader damaged;
+    EXPECT_EQ(MessageOf([&] { damaged.OpenBytes(folder.Base(), QByteArray::fromHex("0100")); }),
+              "Reading from file '" + path + "' failed.");
+    EXPECT_FALSE(damaged.IsValidVersion());
+}
+
 TEST(AttributeStream, ContainerGoesToTheSinkWithoutProvenanceAndSystemNames)
 {
     SetApi::SystemAttributes::Register("HostSystem", "h");
