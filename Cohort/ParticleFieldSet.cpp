@@ -30,6 +30,7 @@
 #include "Tessera/I_ParticleShape.h"
 #include "Tessera/ParticleField.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -659,7 +660,8 @@ C_ParticleFieldSet::C_ParticleFieldSet(const QString& path, const QString& title
     RTE::FileSystem::RefuseTooLongSetPath(target);
     m_keys.Add("SetIdentifier", TypeIdentifier);
     m_keys.SetValue("SetType", static_cast<int>(SET_TYPE_OTHER));
-    m_keys.SetValue("SetTime", Common::TimeFormatter::toISOFormat(C_SetUtilities::GetCurrentSetTime()));
+    // The time straight to its text: the set-time text read back would ask the time zone at every try.
+    m_keys.SetValue("SetTime", Common::TimeFormatter::toISOFormat(QDateTime::currentDateTime()));
     m_keys.SetValue("SetTitle", title);
     // A set without its ".set" file could never be opened again.
     const auto refuse = [this, &target](const QString& reason) {
