@@ -336,8 +336,20 @@ QString infoWriteFailure(const QString& path)
 class Replacement
 {
 public:
+    // In a set made beside the one it replaces, which nobody reads before it takes the set's place
+    // whole and on the disk, the files are written straight into their places.
+    explicit Replacement(bool inNewSet = false) : m_inNewSet(inNewSet) {}
+
     void write(const QString& path, const QByteArray& bytes, const QString& failure)
     {
+        if (m_inNewSet) {
+            QFile file(path);
+            const bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered) &&
+                                 file.write(bytes) == bytes.size();
+            file.close();
+            RTE_VERIFY(written && file.error() == QFileDevice::NoError, failure);
+            return;
+        }
         RTE::FileSystem::SaveFile& file = *m_files.emplace_back(std::make_unique<RTE::FileSystem::SaveFile>(path));
         m_failures.push_back(failure);
         RTE_VERIFY(file.open(QIODevice::WriteOnly) &&
@@ -354,6 +366,7 @@ public:
     }
 
 private:
+    bool m_inNewSet;
     std::vector<std::unique_ptr<RTE::FileSystem::SaveFile>> m_files;
     std::vector<QString> m_failures;
 };
@@ -1606,7 +1619,7 @@ C_ParticleFieldSet::CreateInfo(const DataObjects::ParticleField& field) const
 
 void C_ParticleFieldSet::WriteInfo(const ParticleFieldInfo_Version2& info) const
 {
-    Replacement replacement;
+    Replacement replacement(m_replacement != nullptr);
     replacement.write(GetInfoFileName(), Files::Encoded(info), infoWriteFailure(GetPath()));
     replacement.commit();
 }
@@ -1732,7 +1745,7 @@ void C_ParticleFieldSet::CloseSnapshotFiles()
 
 void C_ParticleFieldSet::WriteSnapshotPositionFile() const
 {
-    Replacement replacement;
+    Replacement replacement(m_replacement != nullptr);
     replacement.write(GetSnapshotPositionsFileName(), positionTable(m_positions), PositionsWriteFailure);
     replacement.commit();
 }
@@ -1767,7 +1780,7 @@ void C_ParticleFieldSet::WriteScales(const DataObjects::ParticleField& field) co
 
 void C_ParticleFieldSet::WriteScales(const Scales& scales) const
 {
-    Replacement replacement;
+    Replacement replacement(m_replacement != nullptr);
     replacement.write(GetScalesFileName(), ScalesDocument(scales), ScalesWriteFailure);
     replacement.commit();
 }
