@@ -669,7 +669,9 @@ C_ParticleFieldSet::C_ParticleFieldSet(const QString& path, const QString& title
     : m_path(C_SetUtilities::PrepareSetName(path)), m_createdForWriting(true)
 {
     const QString target = m_path;
-    Private::RefusePlainFolder(target);
+    const Private::SetPlace place = Private::LookAtSetPlace(target);
+    if (!place.plainFolderRefusal.isEmpty())
+        RTE_THROW(RTE::Exception, place.plainFolderRefusal);
     RTE::FileSystem::RefuseTooLongSetPath(target);
     m_keys.Add("SetIdentifier", TypeIdentifier);
     m_keys.SetValue("SetType", static_cast<int>(SET_TYPE_OTHER));
@@ -682,9 +684,9 @@ C_ParticleFieldSet::C_ParticleFieldSet(const QString& path, const QString& title
         RTE_THROW(RTE::VerificationFailed, QStringLiteral("Could not write particle field set file: '") + target +
                                                QStringLiteral(".set'") + (reason.isEmpty() ? QString() : ": " + reason));
     };
-    if (Private::SetPlaceBlocked(target))
+    if (place.blocked)
         refuse(QString());
-    if (beside || Private::SetOnDisk(target)) {
+    if (beside || place.onDisk) {
         m_replacement = std::make_unique<Private::SetReplacement>(target, Private::ReplacedModes::Kept);
         m_path = m_replacement->path();
     }
