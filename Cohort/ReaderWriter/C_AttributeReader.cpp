@@ -9,6 +9,7 @@
 #include <QFile>
 
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace SetApi::Private {
@@ -18,6 +19,19 @@ using AttributeItem::AttributeType;
 namespace {
 
 const QString CorruptData = QStringLiteral("Corrupt data.");
+
+// Bytes read already, read as the file they came from: a position past their end can be taken, and
+// reads there give nothing.
+class FileBytes : public QBuffer
+{
+public:
+    explicit FileBytes(const QByteArray& bytes)
+    {
+        setData(bytes);
+        open(QIODevice::ReadOnly);
+    }
+    bool seek(qint64 position) override { return position > size() ? QIODevice::seek(position) : QBuffer::seek(position); }
+};
 
 // Reads exactly the given number of bytes; the length comes from the file, so it is checked
 // against what the file still holds before anything is allocated.
@@ -93,10 +107,8 @@ void C_AttributeReader::OpenBytes(const QString& basePath, const QByteArray& byt
 {
     const QString path = basePath + AttributeFileExtension;
     m_bytes = bytes;
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    OpenDevice(buffer, path);
+    FileBytes file(bytes);
+    OpenDevice(file, path);
 }
 
 void C_AttributeReader::OpenDevice(QIODevice& file, const QString& path)
@@ -143,12 +155,10 @@ void C_AttributeReader::ReadAttributes(unsigned int imageIndex, RTE::I_Attribute
 {
     RTE_VERIFY(m_fileName.has_value(), QStringLiteral("C_AttributeReader hasn't been properly initialized with Open"));
     QFile file(*m_fileName);
-    QBuffer buffer;
+    std::optional<FileBytes> bytes;
     QIODevice* device = &file;
     if (m_bytes) {
-        buffer.setData(*m_bytes);
-        buffer.open(QIODevice::ReadOnly);
-        device = &buffer;
+        device = &bytes.emplace(*m_bytes);
     } else {
         RTE_VERIFY(file.open(QIODevice::ReadOnly), QStringLiteral("Can't open ") + *m_fileName);
     }

@@ -477,10 +477,29 @@ TEST(AttributeStream, BytesReadAlreadyGiveWhatTheFileGivesWithoutTheFile)
         EXPECT_EQ(AttributeStreamRead(copy, image), expected[image]) << image;
     }
     EXPECT_FALSE(expected[1].empty());
-    C_AttributeReader damaged;
-    EXPECT_EQ(MessageOf([&] { damaged.OpenBytes(folder.Base(), QByteArray::fromHex("0100")); }),
-              "Reading from file '" + path + "' failed.");
-    EXPECT_FALSE(damaged.IsValidVersion());
+    // Damaged bytes are refused as the same file would be: short of the header, past it, and with
+    // an item that runs past the end.
+    QByteArray cutItem = AttrFile({{{AttrText, "a", "bcdef"}}});
+    cutItem.remove(SetApi::Private::AttributeHeaderSize + 14, 4);
+    const QByteArray cases[] = {QByteArray::fromHex("0100"), QByteArray(Bytes().u32(1).zeros(4)),
+                                QByteArray(Bytes().u32(1).zeros(30)), cutItem};
+    for (const QByteArray& bytes : cases) {
+        WriteBytes(path, bytes);
+        C_AttributeReader damagedFile;
+        const QString fileMessage = MessageOf([&] {
+            damagedFile.Open(folder.Base());
+            AttributeStreamRead(damagedFile, 0);
+        });
+        C_AttributeReader damagedBytes;
+        EXPECT_EQ(MessageOf([&] {
+                      damagedBytes.OpenBytes(folder.Base(), bytes);
+                      AttributeStreamRead(damagedBytes, 0);
+                  }),
+                  fileMessage)
+            << bytes.size();
+        EXPECT_FALSE(fileMessage.isEmpty()) << bytes.size();
+        EXPECT_EQ(damagedBytes.IsValidVersion(), damagedFile.IsValidVersion()) << bytes.size();
+    }
 }
 
 TEST(AttributeStream, ContainerGoesToTheSinkWithoutProvenanceAndSystemNames)
