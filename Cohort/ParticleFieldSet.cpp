@@ -109,8 +109,8 @@ private:
 };
 
 // The files of the set that one read of it opens: each once, when it is first asked for, held to
-// the end of the read but for those handed on to a field loaded on demand. A name that does not
-// open is not tried again within the read.
+// the end of the read but for those handed on to a field loaded on demand or let go. A name that
+// does not open is not tried again within the read.
 class ParticleReadFiles
 {
 public:
@@ -131,6 +131,13 @@ public:
     {
         if (!m_files.handOver(name, to))
             to.hold(name);
+        m_readers.erase(name);
+    }
+    // The file of that name is closed: a read of many file groups holds those of one at a time.
+    void letGo(const QString& name)
+    {
+        RTE::FileSystem::HeldFiles gone;
+        m_files.handOver(name, gone);
         m_readers.erase(name);
     }
 
@@ -1282,8 +1289,13 @@ void C_ParticleFieldSet::ReadSnapshots(DataObjects::ParticleField& field, bool o
                        QStringLiteral("Missing snapshots: %1 found but %2 required").arg(found).arg(count));
             return;
         }
-        if (!onDemand)
+        if (!onDemand) {
             found += readGroup(*data, scalarFiles, *shapes, n);
+            files.letGo(GetSnapshotsFileName(n));
+            for (unsigned int k = 0; k < scalarCount; ++k)
+                files.letGo(GetScalarFileName(k, n));
+            files.letGo(GetShapesFileName(n));
+        }
         if (control.isCanceled())
             return;
     }
