@@ -48,6 +48,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace SetApi {
 
@@ -157,29 +158,42 @@ private:
     std::map<QString, HeldReader> m_readers;
 };
 
-// The files of the read under way, or of a read of its own while the scope lives.
+// The reads of sets under way on this thread, innermost last.
+struct SetRead
+{
+    const void* set;
+    ParticleReadFiles* files;
+};
+thread_local std::vector<SetRead> setReads;
+
+// The files of the set's read under way on this thread, or of a read of its own while the scope lives.
 class ReadScope
 {
 public:
-    explicit ReadScope(ParticleReadFiles*& current) : m_current(current)
+    explicit ReadScope(const void* set)
     {
-        if (current == nullptr) {
-            m_own = std::make_unique<ParticleReadFiles>();
-            current = m_own.get();
+        const auto read = std::find_if(setReads.rbegin(), setReads.rend(),
+                                       [set](const SetRead& under) { return under.set == set; });
+        if (read != setReads.rend()) {
+            m_files = read->files;
+            return;
         }
+        m_own = std::make_unique<ParticleReadFiles>();
+        m_files = m_own.get();
+        setReads.push_back({set, m_files});
     }
     ~ReadScope()
     {
         if (m_own)
-            m_current = nullptr;
+            setReads.pop_back();
     }
     ReadScope(const ReadScope&) = delete;
     ReadScope& operator=(const ReadScope&) = delete;
 
-    ParticleReadFiles& files() const { return *m_current; }
+    ParticleReadFiles& files() const { return *m_files; }
 
 private:
-    ParticleReadFiles*& m_current;
+    ParticleReadFiles* m_files = nullptr;
     std::unique_ptr<ParticleReadFiles> m_own;
 };
 
@@ -814,7 +828,7 @@ unsigned int C_ParticleFieldSet::ReadInfoVersion() const
 {
     if (m_infoVersion)
         return *m_infoVersion;
-    const Private::ReadScope scope(m_reading);
+    const Private::ReadScope scope(this);
     const QByteArray& bytes = InfoRecordBytes(scope.files());
     if (bytes.size() < 4)
         RTE_THROW(RTE::Exception, QStringLiteral("Corrupt info file"));
@@ -827,7 +841,7 @@ unsigned int C_ParticleFieldSet::ReadInfoVersion() const
 
 C_ParticleFieldSet::ParticleFieldInfo_Version2 C_ParticleFieldSet::ReadInfoV2() const
 {
-    const Private::ReadScope scope(m_reading);
+    const Private::ReadScope scope(this);
     const QByteArray& bytes = InfoRecordBytes(scope.files());
     if (bytes.size() < qsizetype(ParticleFieldInfo_Version2::Size))
         RTE_THROW(RTE::Exception, QStringLiteral("Corrupt info file"));
@@ -893,7 +907,7 @@ std::uint64_t C_ParticleFieldSet::TrackCount() const
             return ReadInfoV1().trackCount;
         if (ReadInfoVersion() != 2)
             return unknown;
-        const Private::ReadScope scope(m_reading);
+        const Private::ReadScope scope(this);
         HeldReader* file = scope.files().open(GetTracksFileName(0));
         if (file == nullptr)
             return unknown;
@@ -954,7 +968,7 @@ bool C_ParticleFieldSet::IsCorrupt() const
         return m_corrupt;
     m_corruptKnown = true;
     m_corrupt = true;
-    const Private::ReadScope scope(m_reading);
+    const Private::ReadScope scope(this);
     Private::ParticleReadFiles& files = scope.files();
     const auto opens = [&files](const QString& name) { return files.open(name) != nullptr; };
 
@@ -1056,7 +1070,7 @@ std::shared_ptr<const DataObjects::ParticleField> C_ParticleFieldSet::LoadPartic
 C_ParticleFieldSet::Loaded C_ParticleFieldSet::ReadParticleField(const RTE::I_ActivityControl& control,
                                                                  RTE::I_ActivityFeedback& progress)
 {
-    const Private::ReadScope scope(m_reading);
+    const Private::ReadScope scope(this);
     RTE_VERIFY(!IsCorrupt(), QStringLiteral("Particle track set is corrupt: ") + m_path);
     if (ReadInfoVersion() < 2) {
         std::shared_ptr<ParticleField> field = LoadParticleFieldV1(control, progress);
@@ -1082,7 +1096,7 @@ C_ParticleFieldSet::Loaded C_ParticleFieldSet::ReadParticleField(const RTE::I_Ac
 
 RTE::FileSystem::HeldFiles C_ParticleFieldSet::HoldDataFiles(unsigned int scalarCount) const
 {
-    const Private::ReadScope scope(m_reading);
+    const Private::ReadScope scope(this);
     RTE::FileSystem::HeldFiles files;
     std::set<unsigned int> groups;
     for (const SnapshotPosition& position : m_positions)
@@ -1173,7 +1187,7 @@ std::shared_ptr<DataObjects::ParticleField> C_ParticleFieldSet::ReadField(const 
 void C_ParticleFieldSet::ReadSnapshots(DataObjects::ParticleField& field, bool onDemand,
                                        const RTE::I_ActivityControl& control, RTE::I_ActivityFeedback& feedback)
 {
-    const Private::ReadScope scope(m_reading);
+    const Private::ReadScope scope(this);
     Private::ParticleReadFiles& files = scope.files();
     HeldReader* snapshotsFile = files.open(GetSnapshotsFileName(0));
     RTE_VERIFY(snapshotsFile != nullptr, QStringLiteral("Missing snapshots file"));
@@ -1303,7 +1317,7 @@ void C_ParticleFieldSet::ReadSnapshots(DataObjects::ParticleField& field, bool o
 
 void C_ParticleFieldSet::ReadTracks(DataObjects::ParticleField& field, const RTE::I_ActivityControl& control) const
 {
-    const Private::ReadScope scope(m_reading);
+    const Private::ReadScope scope(this);
     Private::ParticleReadFiles& files = scope.files();
     HeldReader* tracksFile = files.open(GetTracksFileName(0));
     RTE_VERIFY(tracksFile != nullptr, QStringLiteral("Missing tracks file"));
@@ -1348,7 +1362,7 @@ void C_ParticleFieldSet::ReadTracks(DataObjects::ParticleField& field, const RTE
 
 C_ParticleFieldSet::Scales C_ParticleFieldSet::ReadScales(unsigned int scalarCount) const
 {
-    const Private::ReadScope scope(m_reading);
+    const Private::ReadScope scope(this);
     HeldReader* file = scope.files().open(GetScalesFileName());
     RTE_VERIFY(file != nullptr, QStringLiteral("Can't read scales files"));
     const QString unexpected = QStringLiteral("Detected unexpected/invalid XML-content.");
@@ -1860,7 +1874,7 @@ void C_ParticleFieldSet::WriteBlockAttributes(const DataObjects::ParticleField& 
 
 void C_ParticleFieldSet::OpenAttributeStream(Private::C_AttributeReader& reader, const QString& stream) const
 {
-    const Private::ReadScope scope(m_reading);
+    const Private::ReadScope scope(this);
     HeldReader* file = scope.files().open(m_path + stream + Private::AttributeFileExtension);
     if (file != nullptr)
         reader.OpenBytes(m_path + stream, file->read(file->size()));

@@ -319,8 +319,6 @@ private:
     mutable bool m_corrupt = false;
     mutable bool m_corruptKnown = false;
     mutable std::optional<unsigned int> m_infoVersion;
-    // The files of the read under way, each opened once within it.
-    mutable Private::ParticleReadFiles* m_reading = nullptr;
     mutable unsigned int m_rawSnapshotCount = 0;
     mutable unsigned int m_blockCount = 0;
     // Writer state.
