@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QLocale>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <optional>
@@ -147,7 +148,12 @@ QString C_SetUtilities::PrepareName(const QString& name)
 
 void C_SetUtilities::ClearSetDirectory(const QString& folder)
 {
-    for (const QFileInfo& entry : QDir(folder).entryInfoList(QStringList{QStringLiteral("*.*")})) {
+    QFileInfoList entries = QDir(folder).entryInfoList(QStringList{QStringLiteral("*.*")});
+    // From the last item to the first: a removal cut off leaves the first items, a set that opens.
+    std::stable_sort(entries.begin(), entries.end(), [](const QFileInfo& a, const QFileInfo& b) {
+        return GetIndexFromFileName(a.fileName()) + 1u > GetIndexFromFileName(b.fileName()) + 1u;
+    });
+    for (const QFileInfo& entry : entries) {
         if (entry.isFile() && entry.suffix().toUpper() != QStringLiteral("SET"))
             QFile::remove(entry.absoluteFilePath());
     }
@@ -286,10 +292,10 @@ SetFileReadOnce* SetFileReadOnce::of(const QString& file)
 
 } // namespace Private
 
-bool C_SetUtilities::ReadSetGroupVariables(const QString& path, C_DataSetParameter& parameters)
+bool C_SetUtilities::ReadSetGroupVariables(const QString& path, C_DataSetParameter& parameters, QString* reason)
 {
     const QString name = RTE::FileSystem::FixPath(path);
-    const auto read = [&name] { return RTE::FileSystem::ReadBytes(name); };
+    const auto read = [&name, reason] { return RTE::FileSystem::ReadBytes(name, reason); };
     // The ".set" file of a set that a store swaps meanwhile is the old one or the new one, never none.
     const QString suffix = QStringLiteral(".set");
     const std::optional<QByteArray> bytes = Private::SetFileReadOnce::bytesOf(name, [&] {

@@ -30,7 +30,8 @@ public:
     static QString PrepareSetName(const QString& name);
     // Trailing blanks and dots trimmed, a final ".set" or ".exp" (any case) removed.
     static QString PrepareName(const QString& name);
-    // Removes the files of the folder that hold a dot and are not ".set" files.
+    // Removes the files of the folder that hold a dot and are not ".set" files, those of the highest
+    // index first.
     static void ClearSetDirectory(const QString& folder);
     // The files with a dot in their names, on a worker; false when a folder is missing or a copy fails.
     static bool CopyFiles(const QString& source, const QString& destination, bool recursive);
@@ -47,9 +48,9 @@ public:
     // Appends copies of the buffer (or of the last element) or removes elements from the end.
     static void ResizeSet(std::shared_ptr<I_Set> set, int size, BufferApi::I_Buffer* buffer);
 
-    // Adds the set keys of any ".set" file to the store; false when the file cannot be read,
-    // the store then unchanged.
-    static bool ReadSetGroupVariables(const QString& path, C_DataSetParameter& parameters);
+    // Adds the set keys of any ".set" file to the store; false when the file cannot be read, the
+    // store then unchanged and the system's reason in `reason` when one is asked for.
+    static bool ReadSetGroupVariables(const QString& path, C_DataSetParameter& parameters, QString* reason = nullptr);
     // Writes the file beside the old one and puts it in its place; an existing file's other
     // groups and further text stay unless an appendix takes their place. A link in the place is
     // replaced, never read or written through. False on any failure, the old file then as it was,

@@ -38,6 +38,7 @@
 #include <QXmlStreamWriter>
 
 #include <algorithm>
+#include <cerrno>
 #include <array>
 #include <cmath>
 #include <exception>
@@ -125,6 +126,14 @@ public:
         return &reader;
     }
     bool exists(const QString& name) { return find(name).present(); }
+    // Why the file of that name did not open: the system's reason.
+    QString reason(const QString& name)
+    {
+        if (find(name).present())
+            return qt_error_string(EISDIR);
+        const auto reason = m_reasons.find(name);
+        return reason == m_reasons.end() ? QString() : reason->second;
+    }
     // 0 for a file that is not there.
     qint64 size(const QString& name) { return find(name).size(); }
     // The held file of that name goes to `to`, or is held by it now when this read has not opened it.
@@ -149,13 +158,18 @@ private:
     HeldReader& find(const QString& name)
     {
         const auto [reader, added] = m_readers.try_emplace(name);
-        if (added && m_files.hold(name))
-            reader->second = HeldReader(m_files, name);
+        if (added) {
+            if (m_files.hold(name))
+                reader->second = HeldReader(m_files, name);
+            else
+                m_reasons[name] = qt_error_string(errno);
+        }
         return reader->second;
     }
 
     RTE::FileSystem::HeldFiles m_files;
     std::map<QString, HeldReader> m_readers;
+    std::map<QString, QString> m_reasons;
 };
 
 // The reads of sets under way on this thread, innermost last.
@@ -566,9 +580,15 @@ void loadParticleShapesFromFile(ParticleSnapshot& snapshot, HeldReader& file, un
     }
 }
 
-QString UnreadableSetFile(const QString& path)
+// What a file of the set that does not open is told as: its kind, its path and the system's reason.
+QString CantOpen(const QString& kind, const QString& path, const QString& reason)
 {
-    return QStringLiteral("Could not open particle field set file for reading: '") + path + QStringLiteral(".set'");
+    return QStringLiteral("Can't open the %1 %2: %3").arg(kind, path, reason);
+}
+
+QString UnreadableSetFile(const QString& path, const QString& reason)
+{
+    return QStringLiteral("Could not open particle field set file for reading: '%1.set': %2").arg(path, reason);
 }
 
 // The attribute files give a text back only up to its first NUL, so a text holding one is refused before
@@ -724,15 +744,16 @@ C_ParticleFieldSet::C_ParticleFieldSet(const QString& path, const QString& title
 
 C_ParticleFieldSet::C_ParticleFieldSet(const QString& path) : m_path(C_SetUtilities::PrepareSetName(path))
 {
-    RTE_VERIFY(RTE::FileSystem::ReadSetWhole(m_path, [this] { return ReadKeys(m_keys); }, &m_openedState),
-               UnreadableSetFile(m_path));
+    QString reason;
+    RTE_VERIFY(RTE::FileSystem::ReadSetWhole(m_path, [&] { return ReadKeys(m_keys, reason); }, &m_openedState),
+               UnreadableSetFile(m_path, reason));
 }
 
-bool C_ParticleFieldSet::ReadKeys(C_DataSetParameter& keys) const
+bool C_ParticleFieldSet::ReadKeys(C_DataSetParameter& keys, QString& reason) const
 {
     keys = C_DataSetParameter();
     keys.Add("SetIdentifier", TypeIdentifier);
-    return C_SetUtilities::ReadSetGroupVariables(m_path + QStringLiteral(".set"), keys);
+    return C_SetUtilities::ReadSetGroupVariables(m_path + QStringLiteral(".set"), keys, &reason);
 }
 
 C_ParticleFieldSet::~C_ParticleFieldSet()
@@ -818,7 +839,8 @@ const QByteArray& C_ParticleFieldSet::InfoRecordBytes(Private::ParticleReadFiles
 {
     if (!files.info) {
         HeldReader* file = files.open(GetInfoFileName());
-        RTE_VERIFY(file != nullptr, QStringLiteral("Could not open particle set information file of ") + m_path);
+        RTE_VERIFY(file != nullptr, CantOpen(QStringLiteral("particle set information file"), GetInfoFileName(),
+                                             files.reason(GetInfoFileName())));
         files.info = file->read(ParticleFieldInfo_Version2::Size);
     }
     return *files.info;
@@ -966,17 +988,31 @@ bool C_ParticleFieldSet::IsCorrupt() const
         return false;
     if (m_corruptKnown)
         return m_corrupt;
-    m_corruptKnown = true;
     m_corrupt = true;
+    // A file that does not open for want of descriptors or memory says nothing of the set: that is
+    // told as it is, and the set is looked at anew the next time.
     const Private::ReadScope scope(this);
     Private::ParticleReadFiles& files = scope.files();
     const auto opens = [&files](const QString& name) { return files.open(name) != nullptr; };
+    m_corruptKnown = true;
+    try {
+        m_corrupt = FindsCorruption(opens);
+    } catch (...) {
+        m_corruptKnown = false;
+        throw;
+    }
+    return m_corrupt;
+}
 
+bool C_ParticleFieldSet::FindsCorruption(const std::function<bool(const QString&)>& opens) const
+{
     if (!opens(GetInfoFileName()))
         return true;
     const unsigned int version = ReadInfoVersion();
     if (version > 2)
         return true;
+    const Private::ReadScope scope(this);
+    Private::ParticleReadFiles& files = scope.files();
     HeldReader* snapshots = files.open(GetSnapshotsFileName(0));
     if (snapshots == nullptr)
         return true;
@@ -1014,10 +1050,7 @@ bool C_ParticleFieldSet::IsCorrupt() const
             !tracksHeaderIs(Files::TrackFileHeader::CurrentVersion, Files::TrackFileHeader::CurrentRecordSize))
             return true;
     }
-    if (!opens(GetScalesFileName()) || !opens(GetAttributesFileName()))
-        return true;
-    m_corrupt = false;
-    return false;
+    return !opens(GetScalesFileName()) || !opens(GetAttributesFileName());
 }
 
 // Loading
@@ -1048,7 +1081,8 @@ std::shared_ptr<const DataObjects::ParticleField> C_ParticleFieldSet::LoadPartic
         Read attempt;
         if (!(seen == m_openedState)) {
             attempt.keys.emplace();
-            RTE_VERIFY(ReadKeys(*attempt.keys), UnreadableSetFile(m_path));
+            QString reason;
+            RTE_VERIFY(ReadKeys(*attempt.keys, reason), UnreadableSetFile(m_path, reason));
         }
         m_infoVersion.reset();
         m_corruptKnown = false;
@@ -1203,7 +1237,8 @@ void C_ParticleFieldSet::ReadSnapshots(DataObjects::ParticleField& field, bool o
                QStringLiteral("Number of snapshots does not match created particle field"));
 
     HeldReader* positionsFile = files.open(GetSnapshotPositionsFileName());
-    RTE_VERIFY(positionsFile != nullptr, QStringLiteral("Missing snapshot position file"));
+    RTE_VERIFY(positionsFile != nullptr, CantOpen(QStringLiteral("snapshot position file"), GetSnapshotPositionsFileName(),
+                                                   files.reason(GetSnapshotPositionsFileName())));
     const std::uint64_t positionBytes = count * SnapshotPosition::Size;
     RTE_VERIFY(positionBytes <= static_cast<std::uint64_t>(positionsFile->size()),
                QStringLiteral("Snapshot position file corrupt"));
@@ -1320,7 +1355,8 @@ void C_ParticleFieldSet::ReadTracks(DataObjects::ParticleField& field, const RTE
     const Private::ReadScope scope(this);
     Private::ParticleReadFiles& files = scope.files();
     HeldReader* tracksFile = files.open(GetTracksFileName(0));
-    RTE_VERIFY(tracksFile != nullptr, QStringLiteral("Missing tracks file"));
+    RTE_VERIFY(tracksFile != nullptr,
+               CantOpen(QStringLiteral("tracks file"), GetTracksFileName(0), files.reason(GetTracksFileName(0))));
     HeldReader& file = *tracksFile;
     const Files::TrackFileHeader header = readHeader<Files::TrackFileHeader>(file);
     RTE_VERIFY(header.version == Files::TrackFileHeader::CurrentVersion,
@@ -1364,7 +1400,8 @@ C_ParticleFieldSet::Scales C_ParticleFieldSet::ReadScales(unsigned int scalarCou
 {
     const Private::ReadScope scope(this);
     HeldReader* file = scope.files().open(GetScalesFileName());
-    RTE_VERIFY(file != nullptr, QStringLiteral("Can't read scales files"));
+    RTE_VERIFY(file != nullptr, CantOpen(QStringLiteral("scales file"), GetScalesFileName(),
+                                         scope.files().reason(GetScalesFileName())));
     const QString unexpected = QStringLiteral("Detected unexpected/invalid XML-content.");
     const std::size_t expected = scalarCount;
     RTE_VERIFY(expected <= static_cast<std::uint64_t>(file->size() / MinimalScalarScaleBytes), unexpected);

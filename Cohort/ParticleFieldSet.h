@@ -205,6 +205,8 @@ public:
     unsigned int mapToIndex(double value, const RangeUnits& units) const override;
 
 private:
+    // Whether a file of the set is missing, does not open with `opens`, or is not of its form.
+    bool FindsCorruption(const std::function<bool(const QString&)>& opens) const;
     struct Scales
     {
         Mv::LinearScale x;
@@ -237,7 +239,7 @@ private:
         bool kept = false;
     };
     // The ".set" file's keys into `keys`; false when it does not read.
-    bool ReadKeys(C_DataSetParameter& keys) const;
+    bool ReadKeys(C_DataSetParameter& keys, QString& reason) const;
     Loaded ReadParticleField(const RTE::I_ActivityControl& control, RTE::I_ActivityFeedback& progress);
     // The snapshot data, scalar and shape files of every group that the position table names, held
     // open for a field loaded on demand.

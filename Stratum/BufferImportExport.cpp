@@ -188,6 +188,9 @@ void ExportBuffer(const I_Buffer* buffer, const QString& path, FileParameters pa
     if (const QString refusal = TypedScalarRefusedByExport(buffer, path, parameters); !refusal.isEmpty())
         RTE_THROW(RTE::Exception, refusal);
     const QString mapped = RTE::FileSystem::LinuxDriveMapping(path);
+    // The folders of the path are made where missing, as every store makes them.
+    if (const QString reason = RTE::FileSystem::MakeFolders(QFileInfo(mapped).absolutePath()); !reason.isEmpty())
+        RTE_THROW(RTE::Exception, QStringLiteral("Unable to create file \"%1\": %2").arg(mapped, reason));
     // The file is written as a part beside its place, which it takes only when whole.
     RTE::FileSystem::PartFile part(mapped);
     RTE::QFileAsFILE file(mapped);
@@ -199,8 +202,8 @@ void ExportBuffer(const I_Buffer* buffer, const QString& path, FileParameters pa
         file.alreadyClosed();
     else
         file.close();
-    if (!part.commit().isEmpty())
-        RTE_THROW(RTE::Exception, QStringLiteral("Unable to create file \"") + mapped + QLatin1Char('"'));
+    if (const QString reason = part.commit(); !reason.isEmpty())
+        RTE_THROW(RTE::Exception, QStringLiteral("Unable to create file \"%1\": %2").arg(mapped, reason));
 }
 
 I_Buffer* GetImportInformation(const QString& path, unsigned& sizeX, unsigned& sizeY, unsigned& sizeZ,

@@ -67,6 +67,11 @@ function(brindle_add_extension_module dotted)
   target_compile_options(${target} PRIVATE ${BRINDLE_WARNINGS}
     -Wno-unused-parameter -Wno-ignored-qualifiers
     $<$<CXX_COMPILER_ID:GNU>:-Wno-volatile> $<$<CXX_COMPILER_ID:Clang>:-Wno-deprecated-volatile>)
+  # Cython calls the body of every generator through a pointer of another function type, which
+  # clang's check of function types reports in each module that holds a generator expression.
+  if(BRINDLE_SANITIZE)
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:Clang>:-fno-sanitize=function>)
+  endif()
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR} ${BRINDLE_PYTHON_SOURCE_DIR})
   target_link_libraries(${target} PRIVATE Python3::NumPy ${ARG_LINKS})
   if(NOT ARG_NO_INSTALL)

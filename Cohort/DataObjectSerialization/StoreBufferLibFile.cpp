@@ -323,8 +323,10 @@ void StoreBufferLibFile::reopen()
     if (!m_file) {
         const QString mapped = RTE::FileSystem::LinuxDriveMapping(m_path);
         try {
-            auto part = std::make_unique<RTE::FileSystem::PartFile>(mapped, reason);
-            if (part->handle() >= 0) {
+            // The folders of the path are made where missing, as every store makes them.
+            reason = RTE::FileSystem::MakeFolders(QFileInfo(mapped).absolutePath());
+            auto part = reason.isEmpty() ? std::make_unique<RTE::FileSystem::PartFile>(mapped, reason) : nullptr;
+            if (part && part->handle() >= 0) {
                 auto file = std::make_unique<RTE::QFileAsFILE>(m_path);
                 file->openForWriting(part->handle());
                 m_part = std::move(part);

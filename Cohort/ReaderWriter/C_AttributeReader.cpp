@@ -3,6 +3,7 @@
 #include "Cohort/ReaderWriter/AttributeStreamLayout.h"
 
 #include "Keel/Exception.h"
+#include "Keel/OperatingSystem/FileSystem.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -99,7 +100,7 @@ void C_AttributeReader::Open(const QString& basePath)
     const QString path = basePath + AttributeFileExtension;
     m_bytes.reset();
     QFile file(path);
-    RTE_VERIFY(file.open(QIODevice::ReadOnly), QStringLiteral("Can't open ") + basePath);
+    RTE_VERIFY(RTE::FileSystem::OpenToRead(file), QStringLiteral("Can't open %1: %2").arg(path, file.errorString()));
     OpenDevice(file, path);
 }
 

@@ -393,7 +393,8 @@ TEST(AttributeStream, ReaderRefusesDamagedFiles)
         EXPECT_TRUE(AttributeStreamRead(reader, 0).empty());
     }
     C_AttributeReader missing;
-    EXPECT_EQ(MessageOf([&] { missing.Open(folder.Path("nothing")); }), "Can't open " + folder.Path("nothing"));
+    EXPECT_EQ(MessageOf([&] { missing.Open(folder.Path("nothing")); }),
+              "Can't open " + folder.Path("nothing.attr") + ": No such file or directory");
     C_AttributeReader unopened;
     EXPECT_EQ(MessageOf([&] { AttributeStreamRead(unopened, 0); }),
               "C_AttributeReader hasn't been properly initialized with Open");

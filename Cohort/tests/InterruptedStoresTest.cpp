@@ -30,7 +30,13 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
+
+#include <signal.h>
+#include <sys/inotify.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace interrupted_stores_test_file {
 
@@ -102,11 +108,13 @@ TEST_F(InterruptedStores, BufferLibFilesKeepModesStoreLongNamesAndNameTheirFailu
         EXPECT_EQ(StoreTest::EntriesOf(dir.path()), QStringList{name});
         EXPECT_TRUE(SetApi::LoadBufferLibFile(in(name), false, false).isValid());
         QFile::remove(in(name));
-        const QString missing = in(QStringLiteral("missing/") + name);
-        const SetApi::StoreBufferLibFile writer(missing);
+        FileTest::write(in(QStringLiteral("plain")), "x");
+        const QString below = in(QStringLiteral("plain/") + name);
+        const SetApi::StoreBufferLibFile writer(below);
         EXPECT_FALSE(writer.isValid());
         EXPECT_EQ(writer.error().message,
-                  QStringLiteral("Can't open file %1 for writing: %2").arg(missing, qt_error_string(ENOENT)));
+                  QStringLiteral("Can't open file %1 for writing: %2").arg(below, qt_error_string(ENOTDIR)));
+        QFile::remove(in(QStringLiteral("plain")));
     }
 }
 
@@ -254,6 +262,81 @@ TEST_F(InterruptedStores, KilledCopiesOntoASetLeaveTheOldSetOrTheCopy)
         EXPECT_TRUE(items == 1 || items == 4) << items;
         EXPECT_EQ(SetApi::GetSetNamesFromPath(dir.path(), false), (QStringList{source, target}));
     });
+}
+
+// The child, which makes a set in the place of the folder's set, is killed once the folder has seen
+// that many removals.
+void KillCreateAfterRemovals(const QString& folder, int removals)
+{
+    const int watch = ::inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(folder).constData(), IN_DELETE), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Yields to the parent, which kills it after the removals counted.
+        if (::nice(19) < 0)
+            ::_exit(3);
+        try {
+            C_Set created(folder, QStringLiteral("T"), I_Set::SET_TYPE_IMAGE);
+        } catch (...) {
+            ::_exit(2);
+        }
+        ::pause();
+        ::_exit(0);
+    }
+    alignas(inotify_event) char events[4096];
+    for (int seen = 0; seen < removals;) {
+        const ssize_t bytes = ::read(watch, events, sizeof events);
+        ASSERT_GT(bytes, 0);
+        for (ssize_t at = 0; at < bytes; at += ssize_t(sizeof(inotify_event)) + reinterpret_cast<inotify_event*>(events + at)->len)
+            seen += (reinterpret_cast<inotify_event*>(events + at)->mask & IN_DELETE) != 0;
+    }
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ::close(watch);
+    EXPECT_TRUE(WIFSIGNALED(status)) << "the create failed";
+}
+
+// A create over a set, killed while it removes the old items, leaves a set that opens with the first
+// items whole; what a killed write of the set's file left goes with the next store onto the set.
+TEST_F(InterruptedStores, KilledCreatesOverASetLeaveASetThatOpens)
+{
+    // Enough items that the kill lands before the last removal.
+    constexpr unsigned Items = 400;
+    const QString target = in(QStringLiteral("T"));
+    int cutShort = 0;
+    for (const int removals : {1, 2, 3}) {
+        SCOPED_TRACE("killed after removal " + std::to_string(removals));
+        {
+            C_Set old(target, QStringLiteral("T"), I_Set::SET_TYPE_IMAGE);
+            for (unsigned i = 0; i < Items; ++i)
+                old.StoreBuffer(Buffer(4 + i % 8, 1).get(), i);
+        }
+        KillCreateAfterRemovals(target, removals);
+        const C_Set set(target);
+        const unsigned items = set.getSize();
+        EXPECT_LE(items, Items - unsigned(removals));
+        for (unsigned i = 0; i < items; ++i)
+            EXPECT_EQ(set.LoadBuffer(i)->GetFrame(0)->GetSizeX(), 4 + i % 8) << i;
+        cutShort += items > 0;
+    }
+    EXPECT_GT(cutShort, 0) << "no kill landed among the removals";
+
+    EXPECT_TRUE(StoreTest::CutOffAt(StoreTest::NoSwapStep, [&] {
+        FS::PartFile part(target + QStringLiteral(".set"));
+        ::raise(SIGKILL);
+    }));
+    ASSERT_NE(StoreTest::PartsIn(dir.path()), QStringList());
+    const QString source = in(QStringLiteral("S"));
+    {
+        C_Set set(source, QStringLiteral("S"), I_Set::SET_TYPE_IMAGE);
+        set.StoreBuffer(Buffer(4, 1).get(), 0);
+    }
+    ASSERT_TRUE(SetApi::C_SetFactory::Instance().Copy(source, target, false, true));
+    EXPECT_EQ(C_Set(target).getSize(), 1u);
+    EXPECT_EQ(StoreTest::PartsIn(dir.path()), QStringList());
 }
 
 // ---- The index of a stream set.

@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -488,8 +490,8 @@ TEST_F(ParticleFieldSetTest, CreatedSetIsNeverCorruptAndClosesAsOneEmptySnapshot
     EXPECT_EQ(thrownMessage<RTE::VerificationFailed>([] { C_ParticleFieldSet::Create(QString(), QString()); }),
               QStringLiteral("Set name is empty."));
     EXPECT_EQ(thrownMessage<RTE::VerificationFailed>([&] { C_ParticleFieldSet::Open(in(QStringLiteral("None"))); }),
-              QStringLiteral("Could not open particle field set file for reading: '") + in(QStringLiteral("None.set")) +
-                  QLatin1Char('\''));
+              QStringLiteral("Could not open particle field set file for reading: '%1': %2")
+                  .arg(in(QStringLiteral("None.set")), qt_error_string(ENOENT)));
 }
 
 TEST_F(ParticleFieldSetTest, SetWhoseFileCannotBeWrittenIsNotCreated)

@@ -343,11 +343,13 @@ TEST(StoreBufferLibFile, RefusalsNameTheObjectAndKeepWhatWasOnDisk)
     EXPECT_FALSE(QFile::exists(rgb));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1) << "no temporary file is left";
 
-    StoreBufferLibFile nowhere(dir.filePath(QStringLiteral("missing/B00001.im7")));
+    // Missing folders are made; a file in the place of one refuses the store with the system's reason.
+    StoreBufferLibFile deeper(dir.filePath(QStringLiteral("missing/deeper/B00001.im7")));
+    EXPECT_TRUE(deeper.store(words)) << deeper.error().message.toStdString();
+    StoreBufferLibFile nowhere(path + QStringLiteral("/B00001.im7"));
     EXPECT_FALSE(nowhere.isValid());
     EXPECT_EQ(nowhere.error().message, QStringLiteral("Can't open file %1 for writing: %2")
-                                           .arg(dir.filePath(QStringLiteral("missing/B00001.im7")),
-                                                qt_error_string(ENOENT)));
+                                           .arg(path + QStringLiteral("/B00001.im7"), qt_error_string(ENOTDIR)));
 }
 
 TEST(StoreBufferLibFile, FramesOfDifferentSizesNeedTheFeatureFlag)
@@ -1217,5 +1219,45 @@ TEST(StoreBufferLibFileThreads, TwoStoresOntoOnePathLeaveOneWholeFile)
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Shared.im7")});
     }
 }
+
+namespace {
+
+// What a reader of the file says, at opening or at loading.
+QString LoadFailure(const QString& path)
+{
+    try {
+        SetApi::LoadBufferLibFile reader(path, false, false);
+        if (!reader.isValid())
+            return reader.error();
+        reader.load({});
+    } catch (const RTE::Exception& e) {
+        return e.message();
+    }
+    return QStringLiteral("<loaded>");
+}
+
+// A file cut short is told as such, never by an offset that its remaining bytes hold.
+TEST(StoreBufferLibFile, ACutFileIsToldAsIncomplete)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("whole.im7"));
+    ImageBuffer<unsigned short> images(32, 32, 1, 3, 7, true);
+    for (const int packType : {0, 19}) {
+        SCOPED_TRACE(packType);
+        ASSERT_TRUE(Store(images, path, packType, false));
+        const QByteArray whole = ReadAll(path);
+        for (const qsizetype kept : {whole.size() / 2, whole.size() - 1, qsizetype(300)}) {
+            SCOPED_TRACE(kept);
+            const QString cut = dir.filePath(QStringLiteral("cut.im7"));
+            QFile file(cut);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(whole.left(kept));
+            file.close();
+            EXPECT_EQ(LoadFailure(cut), QStringLiteral("File corrupt with incomplete data"));
+        }
+    }
+}
+
+} // namespace
 
 } // namespace store_buffer_lib_file_test_file

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 #include <thread>
@@ -63,7 +64,7 @@ QString CopyOver(const QString& source, const QString& target)
 }
 
 // Tries again only what may pass by itself; the message ends in the system's reason.
-void CreateFolder(const QString& fixed, const QString& message)
+void CreateFolder(const QString& fixed)
 {
     const int attempts = std::max(1, retryAttempts.load());
     for (int attempt = 1;; ++attempt) {
@@ -71,7 +72,7 @@ void CreateFolder(const QString& fixed, const QString& message)
         if (error == 0)
             break;
         if (attempt == attempts || !Private::MayPass(error))
-            RTE_THROW(Exception, message + fixed + QStringLiteral(": ") + qt_error_string(error));
+            RTE_THROW(Exception, QStringLiteral("Can't create the folder %1: %2").arg(fixed, qt_error_string(error)));
         Pause();
     }
 }
@@ -140,6 +141,17 @@ RetryPolicy GetRetryPolicy()
 
 } // namespace Private
 
+bool OpenToRead(QFile& file)
+{
+    if (file.open(QIODevice::ReadOnly))
+        return true;
+    const QString reason = file.errorString();
+    for (const int want : {EMFILE, ENFILE, ENOMEM})
+        if (reason == qt_error_string(want))
+            RTE_THROW(Exception, QStringLiteral("Can't open %1: %2").arg(file.fileName(), reason));
+    return false;
+}
+
 bool Exists(const QString& path)
 {
     return !path.isEmpty() && QFileInfo::exists(FixPath(path));
@@ -198,7 +210,7 @@ void SetWritePermission(const QString& path)
 void CreateDirectory(const QString& path, const std::string& label)
 {
     const QString fixed = FixPath(path);
-    CreateFolder(fixed, QStringLiteral("Unknown error during 'CreateDirectory' "));
+    CreateFolder(fixed);
     WaitForAccess(fixed, label);
 }
 
@@ -208,7 +220,7 @@ void CreateDirectoryHierarchy(const QString& path, const std::string& label)
     // The root itself keeps its separator.
     while (fixed.size() > 1 && (fixed.endsWith(QLatin1Char('/')) || fixed.endsWith(QLatin1Char('\\'))))
         fixed.chop(1);
-    CreateFolder(fixed, QStringLiteral("Unknown error during 'CreateDirectoryHierarchy' "));
+    CreateFolder(fixed);
     WaitForAccess(fixed, label);
 }
 

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QString>
 
+#include <QFile>
 #include <QFileInfo>
 #include <QList>
 #include <QStringList>
@@ -33,6 +34,12 @@ class SaveFile;
 
 // The separator that FixPath puts between path elements.
 extern const QString Slash;
+
+// Opens the file for reading, as QFile::open does: false when it does not open, the system's
+// reason in its errorString(). Where the process or the system has no descriptor or no memory
+// left to open it, which says nothing of the file, throws RTE::Exception "Can't open <path>:
+// <reason>" instead, so that no caller takes the file for missing or damaged.
+bool OpenToRead(QFile& file);
 
 // Queries
 bool Exists(const QString& path);
@@ -180,8 +187,9 @@ void Discard(SaveFile& file);
 // Writes the bytes as the file of the path; false when they did not all reach it, and the path
 // then keeps what it held before.
 bool SaveBytes(const QString& path, const QByteArray& bytes, QString* reason = nullptr);
-// The whole file of the path in plain reads; nothing when it cannot be opened or read.
-std::optional<QByteArray> ReadBytes(const QString& path);
+// The whole file of the path in plain reads; nothing when it cannot be opened or read, with the
+// system's reason in `reason`.
+std::optional<QByteArray> ReadBytes(const QString& path, QString* reason = nullptr);
 
 namespace Private {
 

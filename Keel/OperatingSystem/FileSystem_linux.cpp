@@ -269,8 +269,10 @@ int MakeFolders(const QString& path)
             return 0;
         const int error = errno;
         struct stat status {};
-        // Another process may have made it meanwhile.
-        return error == EEXIST && ::stat(native.constData(), &status) == 0 && S_ISDIR(status.st_mode) ? 0 : error;
+        // Another process may have made it meanwhile; a file in its place is no folder.
+        if (error != EEXIST || ::stat(native.constData(), &status) != 0)
+            return error;
+        return S_ISDIR(status.st_mode) ? 0 : ENOTDIR;
     };
     const int error = made();
     if (error != ENOENT)
@@ -406,11 +408,16 @@ FILE* OpenStreamOnDuplicate(int handle, bool writing)
 
 } // namespace Private
 
-std::optional<QByteArray> ReadBytes(const QString& path)
+std::optional<QByteArray> ReadBytes(const QString& path, QString* reason)
 {
+    const auto fail = [reason] {
+        if (reason)
+            *reason = qt_error_string(errno);
+        return std::nullopt;
+    };
     const int handle = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (handle < 0)
-        return std::nullopt;
+        return fail();
     // Small files (".set" files, tables) come in one read and the empty read that ends them.
     QByteArray bytes(16384, Qt::Uninitialized);
     qsizetype filled = 0;
@@ -420,10 +427,14 @@ std::optional<QByteArray> ReadBytes(const QString& path)
         const ssize_t got = ::read(handle, bytes.data() + filled, std::size_t(bytes.size() - filled));
         if (got < 0 && errno == EINTR)
             continue;
-        if (got <= 0) {
+        if (got < 0) {
+            const int failure = errno;
             ::close(handle);
-            if (got < 0)
-                return std::nullopt;
+            errno = failure;
+            return fail();
+        }
+        if (got == 0) {
+            ::close(handle);
             bytes.truncate(filled);
             return bytes;
         }

@@ -27,7 +27,7 @@ public:
 
     // Opens the file of the path for reading and keeps it open; false when it does not open.
     // Throws RTE::Exception, naming the path and the reason, when the process or the system has no
-    // descriptor left.
+    // descriptor or memory left.
     bool hold(const QString& path);
     // Opens `view` onto the held file of that path; false when none is held. Views share the held
     // file's position: they are used one at a time, under turn().

@@ -19,8 +19,8 @@ HeldFiles::~HeldFiles()
 bool HeldFiles::hold(const QString& path)
 {
     const int handle = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    // Out of descriptors the file is there all the same: a later "can't open" would mislead.
-    if (handle < 0 && (errno == EMFILE || errno == ENFILE))
+    // Out of descriptors or memory the file is there all the same: a later "can't open" would mislead.
+    if (handle < 0 && (errno == EMFILE || errno == ENFILE || errno == ENOMEM))
         RTE_THROW(RTE::Exception, QStringLiteral("Can't keep the file %1 open: %2").arg(path, qt_error_string(errno)));
     if (handle < 0)
         return false;

@@ -82,8 +82,8 @@ bool TakeOwnerAndMode(const QString& entry, const QString& from);
 class PartFile
 {
 public:
-    // Throws RTE::Exception "Unable to create file \"<target>\"", with the target as given, when
-    // no part can be made beside it.
+    // Throws RTE::Exception "Unable to create file \"<target>\": <the system's reason>", with the
+    // target as given, when no part can be made beside it or a folder lies at the target.
     explicit PartFile(const QString& target);
     // Throws nothing: without a part, handle() is -1 and the reason holds the system's text.
     PartFile(const QString& target, QString& reason);

@@ -147,17 +147,22 @@ bool RemoveSetFile(const QString& path)
     return ::unlink(file.constData()) == 0 || !Present(file);
 }
 
-// Removes the ".set" file of a part set and what killed saves of it left beside it.
-void RemoveSetFileOfPart(const QString& part)
+// Removes what killed saves of the file left beside it.
+void RemoveFileLeftovers(const QString& file)
 {
-    const QString file = part + SetSuffix;
-    RemoveSetFile(part);
     for (std::uint64_t number = 0; number < MostParts; ++number) {
         const QString leftover = PartPath(file, PartKind::File, number);
         if (!Present(Native(leftover)))
             return;
         RemoveLeftover(leftover, false);
     }
+}
+
+// Removes the ".set" file of a part set and what killed saves of it left beside it.
+void RemoveSetFileOfPart(const QString& part)
+{
+    RemoveSetFile(part);
+    RemoveFileLeftovers(part + SetSuffix);
 }
 
 // Removes the part at the path when no store holds it: a file, or a folder with everything in it
@@ -283,6 +288,8 @@ int AcquirePart(const QString& target, PartKind kind, QString& path, int& failur
         swap.emplace(target);
         swap->refuseChange();
         RemoveDiscarded(target);
+        // What a killed write of the set's own ".set" file left, a killed create for one, goes too.
+        RemoveFileLeftovers(target + SetSuffix);
     }
     for (std::uint64_t number = 0; number < MostParts; ++number) {
         path = PartPath(target, kind, number);
@@ -376,7 +383,7 @@ PartFile::PartFile(const QString& target)
     QString reason;
     create(target, reason);
     if (m_handle < 0)
-        RTE_THROW(Exception, QStringLiteral("Unable to create file \"") + target + QLatin1Char('"'));
+        RTE_THROW(Exception, QStringLiteral("Unable to create file \"%1\": %2").arg(target, reason));
 }
 
 PartFile::PartFile(const QString& target, QString& reason)
@@ -389,6 +396,12 @@ void PartFile::create(const QString& target, QString& reason)
     m_target = target;
     int failure = 0;
     struct stat created {};
+    // A folder never gives its place to a file: the store is refused before anything is written.
+    struct stat there {};
+    if (::lstat(Native(target).constData(), &there) == 0 && S_ISDIR(there.st_mode)) {
+        reason = qt_error_string(EISDIR);
+        return;
+    }
     m_handle = AcquirePart(target, PartKind::File, m_path, failure, created);
     if (m_handle < 0) {
         reason = qt_error_string(failure);
@@ -1228,10 +1241,11 @@ bool SetSwap::run(const std::vector<Step>& steps, const QString& aside, const Re
         for (const int handle : journals)
             WriteAt(handle, SwapJournalDoneText(done), SwapJournalDoneOffset);
     };
-    // A swap that gives up an old set syncs three times: the new entries before the journal, which
-    // must never be followed to put in place what is not on the disk; the journal before the first
-    // rename, so that a power cut leaves the sets as they were or a journal that finishes the swap;
-    // the folders that the renames changed before the old set is removed.
+    // A swap that gives up an old set syncs three times: the new entries, and the entries of the
+    // lock files that its locks made, before the journal, which must never be followed to put in
+    // place what is not on the disk; the journal before the first rename, so that a power cut leaves
+    // the sets as they were or a journal that finishes the swap; the folders that the renames changed
+    // before the old set is removed.
     const bool givesUp = !journal.aside.isEmpty();
     const QString sets = journal.sets.join(QStringLiteral(", "));
     const auto sync = [&](SyncBatch& batch, const QString& what) {
@@ -1249,6 +1263,9 @@ bool SetSwap::run(const std::vector<Step>& steps, const QString& aside, const Re
                 entries.tree(step.from);
                 entries.folder(QFileInfo(step.from).absolutePath());
             }
+        for (const std::unique_ptr<SwapLock>& lock : m_locks)
+            if (lock->m_handle >= 0)
+                entries.folder(QFileInfo(lock->m_path).absolutePath());
         sync(entries, unchanged);
     }
     // A swap that could not be recorded could not be finished after a kill: it does not start.
@@ -1260,10 +1277,8 @@ bool SetSwap::run(const std::vector<Step>& steps, const QString& aside, const Re
     if (givesUp) {
         SyncBatch records;
         for (const std::unique_ptr<SwapLock>& lock : m_locks)
-            if (lock->m_handle >= 0) {
+            if (lock->m_handle >= 0)
                 records.file(lock->m_handle, lock->m_path);
-                records.folder(QFileInfo(lock->m_path).absolutePath());
-            }
         sync(records, unchanged);
     }
     ReachedStep(0);

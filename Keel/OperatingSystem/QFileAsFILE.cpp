@@ -5,6 +5,7 @@
 
 #include <QFile>
 
+#include <cerrno>
 #include <utility>
 
 namespace RTE {
@@ -75,7 +76,7 @@ void QFileAsFILE::open(bool writing)
     const QString failure = message + QStringLiteral(" \"") + m_path + QLatin1Char('"');
     QFile file(m_path);
     if (!file.open(writing ? QIODevice::WriteOnly : QIODevice::ReadOnly))
-        RTE_THROW(Exception, failure);
+        RTE_THROW(Exception, failure + QStringLiteral(": ") + file.errorString());
     adopt(file.handle(), writing, failure);
 }
 
@@ -84,7 +85,7 @@ void QFileAsFILE::adopt(int handle, bool writing, const QString& failure)
     RTE_VERIFY(!m_stream, QStringLiteral("File already open"));
     FILE* stream = FileSystem::Private::OpenStreamOnDuplicate(handle, writing);
     if (!stream)
-        RTE_THROW(Exception, failure);
+        RTE_THROW(Exception, failure + QStringLiteral(": ") + qt_error_string(errno));
     m_stream = stream;
     m_closingDuty = true;
     m_writing = writing;

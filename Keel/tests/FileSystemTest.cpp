@@ -180,16 +180,14 @@ TEST_F(FileSystemTest, CreateDirectoryGivesUpAtOnceWithTheFixedPathAndTheReason)
         bool hierarchy;
         QString message;
     };
+    const auto refused = [](const QString& folder, int error) {
+        return QStringLiteral("Can't create the folder %1: %2").arg(folder, qt_error_string(error));
+    };
     const Case cases[] = {
-        {path("file//sub"), false,
-         QStringLiteral("Unknown error during 'CreateDirectory' ") + path("file/sub") + ": " + qt_error_string(ENOTDIR)},
-        {path("file/sub//"), true,
-         QStringLiteral("Unknown error during 'CreateDirectoryHierarchy' ") + path("file/sub") + ": " +
-             qt_error_string(ENOTDIR)},
-        {path("file"), false, QStringLiteral("Unknown error during 'CreateDirectory' ") + path("file") + ": " +
-                                  qt_error_string(EEXIST)},
-        {path("ro/a/b"), true, QStringLiteral("Unknown error during 'CreateDirectoryHierarchy' ") + path("ro/a/b") +
-                                   ": " + qt_error_string(EACCES)},
+        {path("file//sub"), false, refused(path("file/sub"), ENOTDIR)},
+        {path("file/sub//"), true, refused(path("file/sub"), ENOTDIR)},
+        {path("file"), false, refused(path("file"), ENOTDIR)},
+        {path("ro/a/b"), true, refused(path("ro/a/b"), EACCES)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.given.toStdString());

@@ -1,5 +1,6 @@
 // Files held open: what they held stays readable after a store replaces them, a missing file is not
 // held, and running out of descriptors is an error that names the file.
+#include "DescriptorTestSupport.h"
 #include "FileTestSupport.h"
 
 #include "Keel/Exception.h"
@@ -113,9 +114,7 @@ int HoldWithoutDescriptors(const QString& path)
     const rlimit limit{64, 64};
     if (::setrlimit(RLIMIT_NOFILE, &limit) != 0)
         return 3;
-    std::vector<int> taken;
-    for (int handle; (handle = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
-        taken.push_back(handle);
+    const std::vector<int> taken = DescriptorTest::TakeEveryDescriptor();
     HeldFiles files;
     bool named = false;
     try {

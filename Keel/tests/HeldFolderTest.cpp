@@ -3,6 +3,7 @@
 // folder follows that none is there; a read stands only while the folder lies at its set; and with no
 // descriptor left a folder is still held by its handle, while holding it by a descriptor is an error
 // that names the set.
+#include "DescriptorTestSupport.h"
 #include "FileTestSupport.h"
 
 #include "Keel/Exception.h"
@@ -155,9 +156,7 @@ int HoldWithoutDescriptors(const QString& set, bool byHandles)
     const rlimit low{64, before.rlim_max};
     if (::setrlimit(RLIMIT_NOFILE, &low) != 0)
         return 3;
-    std::vector<int> taken;
-    for (int handle; (handle = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
-        taken.push_back(handle);
+    std::vector<int> taken = DescriptorTest::TakeEveryDescriptor();
     bool expected = false;
     try {
         const HeldFolder held(set);

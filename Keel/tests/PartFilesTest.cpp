@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <string>
@@ -171,7 +172,7 @@ TEST(PartFiles, AFailureNamesTheTarget)
     for (const QString& name : StoreTest::LongNames(QStringLiteral(".im7"))) {
         const QString target = dir.filePath(QStringLiteral("missing/") + name);
         EXPECT_EQ(thrownMessage<RTE::Exception>([&] { FS::PartFile part(target); }),
-                  QStringLiteral("Unable to create file \"") + target + QLatin1Char('"'));
+                  QStringLiteral("Unable to create file \"%1\": %2").arg(target, qt_error_string(ENOENT)));
     }
 }
 

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <functional>
 #include <type_traits>
@@ -64,15 +65,19 @@ TEST_F(QFileAsFILETest, NeverOpenedHoldsNothing)
 TEST_F(QFileAsFILETest, OpenFailuresQuoteThePath)
 {
     RTE::QFileAsFILE missing(path("missing.im7"));
-    expectFailure<RTE::Exception>(missing, false, QStringLiteral("Unable to open file \"") + path("missing.im7") + '"');
+    expectFailure<RTE::Exception>(missing, false,
+                                  QStringLiteral("Unable to open file \"%1\": %2").arg(path("missing.im7"), qt_error_string(ENOENT)));
     EXPECT_EQ(missing.get(), nullptr);
 
     RTE::QFileAsFILE noFolder(path("no/such.im7"));
-    expectFailure<RTE::Exception>(noFolder, true, QStringLiteral("Unable to create file \"") + path("no/such.im7") + '"');
+    expectFailure<RTE::Exception>(noFolder, true,
+                                  QStringLiteral("Unable to create file \"%1\": %2").arg(path("no/such.im7"), qt_error_string(ENOENT)));
     EXPECT_EQ(noFolder.get(), nullptr);
 
     RTE::QFileAsFILE folder(m_dir.path());
-    expectFailure<RTE::Exception>(folder, false, QStringLiteral("Unable to open file \"") + m_dir.path() + '"');
+    // Qt tells a folder by a text of its own.
+    expectFailure<RTE::Exception>(folder, false,
+                                  QStringLiteral("Unable to open file \"%1\": file to open is a directory").arg(m_dir.path()));
 }
 
 TEST_F(QFileAsFILETest, WritesThroughTheStreamAndClosesOnDestruction)

@@ -248,6 +248,9 @@ std::uint64_t FileSource::Remaining() const
 
 void FileSource::Seek(std::uint64_t position)
 {
+    // A position past the end is one that the header or table of a cut file names.
+    if (position > m_size)
+        RTE_THROW(RTE::VerificationFailed, Incomplete);
     // A seek to where the stream stands would only throw its buffer away (but it also
     // clears the end-of-file mark, which must not stay).
     if (std::feof(m_file) || Position() != position)

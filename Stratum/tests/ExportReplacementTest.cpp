@@ -3,10 +3,13 @@
 // any point leaves the old file or the new one whole, its part going with the next export.
 #include "TestSupport.h"
 
+#include "Keel/tests/FileTestSupport.h"
 #include "Keel/tests/StoreTestSupport.h"
 #include "Stratum/BufferImportExport.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 namespace export_replacement_test_file {
 
@@ -77,9 +80,10 @@ TEST(ExportReplacement, StoresNamesUpToTheLimitAndNamesThemInFailures)
             EXPECT_EQ(folder.Entries(), QStringList{name});
             const std::unique_ptr<I_Buffer> back(ImportBuffer(path, {}));
             EXPECT_EQ(back->GetNumberOfFrames(), 1u);
-            const QString missing = folder.Path(QStringLiteral("missing/") + name);
-            EXPECT_EQ(MessageOf([&] { ExportBuffer(buffer.get(), missing, {}); }),
-                      QStringLiteral("Unable to create file \"") + missing + QLatin1Char('"'));
+            FileTest::write(folder.Path(QStringLiteral("plain")), "x");
+            const QString below = folder.Path(QStringLiteral("plain/") + name);
+            EXPECT_EQ(MessageOf([&] { ExportBuffer(buffer.get(), below, {}); }),
+                      QStringLiteral("Unable to create file \"%1\": %2").arg(below, qt_error_string(ENOTDIR)));
         }
     }
 }

@@ -132,7 +132,7 @@ TEST_F(DataObjectFiles, ImportsReportMissingFramesAndFiles)
               QStringLiteral("Frame type is not an image."));
     const QString missing = Path(QStringLiteral("missing.im7"));
     EXPECT_EQ(RaisedBy<RTE::Exception>([&] { ImportImage(missing, 0, 0); }),
-              QStringLiteral("Unable to open file \"%1\"").arg(missing));
+              QStringLiteral("Unable to open file \"%1\": No such file or directory").arg(missing));
     EXPECT_TRUE(ImportImages(missing).empty());
 }
 

@@ -92,13 +92,14 @@ def test_inscribe_writes_names_up_to_the_limit(tmp_path, name):
     inscribe(np.ones((2, 3), np.uint16), str(path))
     assert [p.name for p in tmp_path.iterdir()] == [name]
     assert glean(str(path)).frames[0].components["PIXEL"][0].tolist() == [[1, 1, 1], [1, 1, 1]]
-    missing = tmp_path / "missing" / name
+    (tmp_path / "plain").write_bytes(b"x")
     with pytest.raises(RuntimeError) as caught:
-        inscribe(np.zeros((2, 3), np.uint16), str(missing))
+        inscribe(np.zeros((2, 3), np.uint16), str(tmp_path / "plain" / name))
     # The message names the path the caller gave (its characters beyond Latin-1 as "?", as every
-    # library message reaches Python), never a part beside it.
+    # library message reaches Python), never a part beside it, and ends in the system's reason.
     message = str(caught.value)
-    assert message.startswith(f'Unable to create file "{tmp_path / "missing"}/') and message.endswith('.im7"')
+    assert message.startswith(f'Unable to create file "{tmp_path / "plain"}/')
+    assert message.endswith('.im7": Not a directory')
     assert ".part" not in message
 
 

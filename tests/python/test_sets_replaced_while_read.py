@@ -5,7 +5,6 @@ succeeds; and stores over a read-only set of the owner or over a link leave noth
 
 import os
 import shutil
-import stat
 import subprocess
 import sys
 import tempfile
@@ -17,7 +16,7 @@ import pytest
 
 from brindle.io.particles import read_particles, write_particles
 from particle_fields import digest, field
-from processes import child_environment, run_python
+from processes import child_environment, run_as_owner
 
 PATIENCE = 120
 ENV = child_environment()
@@ -155,38 +154,6 @@ def test_five_processes_storing_onto_one_set_all_succeed(fast_folder):
     assert outcomes == [(0, "")] * 5
     assert len(read_particles(path)) in (2, 3)
     assert sorted(os.listdir(fast_folder)) == ["p", "p.set"]
-
-
-@pytest.fixture
-def open_folder():
-    """A folder that the user of the stores owns: the process's own, or, for the superuser, one
-    given to the user 65534, as whom the stores then run."""
-    folder = tempfile.mkdtemp()
-    os.chmod(folder, 0o755)
-    if os.geteuid() == 0:
-        os.chown(folder, 65534, 65534)
-    yield folder
-    for root, folders, _ in os.walk(folder):
-        for name in folders:
-            os.chmod(os.path.join(root, name), 0o755)
-    shutil.rmtree(folder)
-
-
-def folders_above(folder):
-    """The folders that lead to folder, from the root down."""
-    above = os.path.dirname(os.path.abspath(folder))
-    return [] if above == folder else folders_above(above) + [above]
-
-
-def run_as_owner(folder, script, *arguments):
-    """The script's output, run as the owner of the folder."""
-    user = {"user": 65534, "group": 65534, "extra_groups": []} if os.geteuid() == 0 else {}
-    if user and not all(os.stat(above).st_mode & stat.S_IXOTH for above in folders_above(folder)):
-        pytest.skip("the temporary folder is not reachable by another user")
-    done = run_python(script, *arguments, cwd=folder, timeout=PATIENCE, **user)
-    if os.geteuid() == 0 and "ModuleNotFoundError" in done.stderr:
-        pytest.skip("the package is not readable by another user")
-    return done
 
 
 READ_ONLY_STORES = """

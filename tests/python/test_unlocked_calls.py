@@ -89,7 +89,8 @@ def test_the_arrays_that_a_write_lies_on_are_given_back(tmp_path, fails):
     # write: the keepers take it to give their references back.
     arrays = [np.full((64, 64), i, np.uint16) for i in range(8)]
     before = [sys.getrefcount(a) for a in arrays]
-    folder = tmp_path / "missing" if fails else tmp_path
+    (tmp_path / "plain").write_bytes(b"x")
+    folder = tmp_path / "plain" if fails else tmp_path
 
     def write(index):
         try:
