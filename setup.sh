@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 packages=(
-  build-essential cmake ninja-build pkg-config ccache clang
+  build-essential cmake ninja-build pkg-config ccache clang strace
   qt6-base-dev libpugixml-dev zlib1g-dev libdeflate-dev liblz4-dev libfmt-dev libboost-dev
   libnanoflann-dev libgtest-dev
   python3-dev python3-numpy python3-venv cython3 python3-pytest

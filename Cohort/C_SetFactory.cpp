@@ -6,6 +6,7 @@
 #include "Cohort/FallbackSetIdentifiers.h"
 #include "Cohort/LinkedRangedSet.h"
 #include "Cohort/MultiSet.h"
+#include "Cohort/SetFileText.h"
 #include "Cohort/SetReplacement.h"
 
 #include "Keel/Exception.h"
@@ -150,6 +151,7 @@ std::shared_ptr<I_Set> C_SetFactory::Open(const QString& path, bool cache)
         // What the open function reads at once comes from one set, the old one or the new one of a
         // swap that runs meanwhile.
         std::shared_ptr<I_Set> set = RTE::FileSystem::ReadSetWhole(name, [&]() -> std::shared_ptr<I_Set> {
+            const Private::SetFileReadOnce once(name + QStringLiteral(".set"));
             C_DataSetParameter parameters;
             if (!C_SetUtilities::ReadSetGroupVariables(name + QStringLiteral(".set"), parameters))
                 return NullSet(name);

@@ -263,25 +263,44 @@ void C_SetUtilities::ResizeSet(std::shared_ptr<I_Set> set, int size, BufferApi::
     }
 }
 
+namespace Private {
+
+namespace {
+
+thread_local SetFileReadOnce* innermostSetFileScope = nullptr;
+
+} // namespace
+
+SetFileReadOnce::SetFileReadOnce(const QString& file)
+    : m_file(RTE::FileSystem::FixPath(file)), m_outer(innermostSetFileScope)
+{
+    innermostSetFileScope = this;
+}
+
+SetFileReadOnce::~SetFileReadOnce()
+{
+    innermostSetFileScope = m_outer;
+}
+
+SetFileReadOnce* SetFileReadOnce::of(const QString& file)
+{
+    for (SetFileReadOnce* scope = innermostSetFileScope; scope != nullptr; scope = scope->m_outer)
+        if (scope->m_file == file)
+            return scope;
+    return nullptr;
+}
+
+} // namespace Private
+
 bool C_SetUtilities::ReadSetGroupVariables(const QString& path, C_DataSetParameter& parameters, QString* reason)
 {
     const QString name = RTE::FileSystem::FixPath(path);
-    const auto read = [&name, reason]() -> std::optional<QByteArray> {
-        QFile file(name);
-        QByteArray bytes;
-        if (file.open(QIODevice::ReadOnly))
-            bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError) {
-            if (reason)
-                *reason = file.errorString();
-            return std::nullopt;
-        }
-        return bytes;
-    };
+    const auto read = [&name, reason] { return RTE::FileSystem::ReadBytes(name, reason); };
     // The ".set" file of a set that a store swaps meanwhile is the old one or the new one, never none.
     const QString suffix = QStringLiteral(".set");
-    const std::optional<QByteArray> bytes =
-        name.endsWith(suffix) ? RTE::FileSystem::ReadSetWhole(name.chopped(suffix.size()), read) : read();
+    const std::optional<QByteArray> bytes = Private::SetFileReadOnce::bytesOf(name, [&] {
+        return name.endsWith(suffix) ? RTE::FileSystem::ReadSetWhole(name.chopped(suffix.size()), read) : read();
+    });
     if (!bytes)
         return false;
     Private::SetFileText::read(*bytes, parameters);

@@ -5,6 +5,7 @@
 #include "Cohort/ConvertAcqTimeAttribute.h"
 #include "Cohort/IndexNarrowing.h"
 #include "Cohort/MergeAttributes.h"
+#include "Cohort/ReaderWriter/AttributeStreamLayout.h"
 #include "Cohort/ReaderWriter/AttributeWriter.h"
 #include "Cohort/ReaderWriter/C_AttributeReader.h"
 #include "Cohort/ReaderWriter/ScaleElement.h"
@@ -29,6 +30,7 @@
 #include "Tessera/I_ParticleShape.h"
 #include "Tessera/ParticleField.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -36,20 +38,178 @@
 #include <QXmlStreamWriter>
 
 #include <algorithm>
+#include <cerrno>
 #include <array>
 #include <cmath>
 #include <exception>
 #include <limits>
 #include <map>
+#include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace SetApi {
 
 namespace Files = Private::ParticleFiles;
 
 namespace Private {
+
+// A held file read at a position of its own, its size taken once when the reader is made: the calls
+// of QFile that the loaders make, without a system call for each but the reads.
+class HeldReader
+{
+public:
+    HeldReader() = default;
+    HeldReader(const RTE::FileSystem::HeldFiles& files, const QString& name)
+    {
+        const std::optional<RTE::FileSystem::HeldFiles::Status> status = files.status(name);
+        if (!status)
+            return;
+        m_files = &files;
+        m_name = name;
+        m_regular = status->regular;
+        m_size = status->size;
+    }
+
+    // Whether a file of that name was there to be opened; a folder is, but reads as no file.
+    bool present() const { return m_files != nullptr; }
+    bool isOpen() const { return present() && m_regular; }
+    qint64 size() const { return m_size; }
+    qint64 pos() const { return m_position; }
+    bool seek(qint64 offset)
+    {
+        if (offset < 0)
+            return false;
+        m_position = offset;
+        return true;
+    }
+    // As QFile::read: the bytes up to the end of the file, -1 when the first read fails.
+    qint64 read(char* into, qint64 bytes)
+    {
+        if (!isOpen())
+            return -1;
+        const qint64 got = m_files->readAt(m_name, m_position, into, bytes);
+        m_position += std::max<qint64>(got, 0);
+        return got;
+    }
+    QByteArray read(qint64 bytes)
+    {
+        QByteArray data(std::max<qint64>(0, std::min(bytes, m_size - m_position)), Qt::Uninitialized);
+        data.truncate(std::max<qint64>(0, read(data.data(), data.size())));
+        return data;
+    }
+
+private:
+    const RTE::FileSystem::HeldFiles* m_files = nullptr;
+    QString m_name;
+    bool m_regular = false;
+    qint64 m_size = 0;
+    qint64 m_position = 0;
+};
+
+// The files of the set that one read of it opens: each once, when it is first asked for, held to
+// the end of the read but for those handed on to a field loaded on demand or let go. A name that
+// does not open is not tried again within the read.
+class ParticleReadFiles
+{
+public:
+    // The file of that name from its start; nullptr when it does not open as a file.
+    HeldReader* open(const QString& name)
+    {
+        HeldReader& reader = find(name);
+        if (!reader.isOpen())
+            return nullptr;
+        reader.seek(0);
+        return &reader;
+    }
+    bool exists(const QString& name) { return find(name).present(); }
+    // Why the file of that name did not open: the system's reason.
+    QString reason(const QString& name)
+    {
+        if (find(name).present())
+            return qt_error_string(EISDIR);
+        const auto reason = m_reasons.find(name);
+        return reason == m_reasons.end() ? QString() : reason->second;
+    }
+    // 0 for a file that is not there.
+    qint64 size(const QString& name) { return find(name).size(); }
+    // The held file of that name goes to `to`, or is held by it now when this read has not opened it.
+    void handOver(const QString& name, RTE::FileSystem::HeldFiles& to)
+    {
+        if (!m_files.handOver(name, to))
+            to.hold(name);
+        m_readers.erase(name);
+    }
+    // The file of that name is closed: a read of many file groups holds those of one at a time.
+    void letGo(const QString& name)
+    {
+        RTE::FileSystem::HeldFiles gone;
+        m_files.handOver(name, gone);
+        m_readers.erase(name);
+    }
+
+    // The first bytes of the info file, as many as its current record has.
+    std::optional<QByteArray> info;
+
+private:
+    HeldReader& find(const QString& name)
+    {
+        const auto [reader, added] = m_readers.try_emplace(name);
+        if (added) {
+            if (m_files.hold(name))
+                reader->second = HeldReader(m_files, name);
+            else
+                m_reasons[name] = qt_error_string(errno);
+        }
+        return reader->second;
+    }
+
+    RTE::FileSystem::HeldFiles m_files;
+    std::map<QString, HeldReader> m_readers;
+    std::map<QString, QString> m_reasons;
+};
+
+// The reads of sets under way on this thread, innermost last.
+struct SetRead
+{
+    const void* set;
+    ParticleReadFiles* files;
+};
+thread_local std::vector<SetRead> setReads;
+
+// The files of the set's read under way on this thread, or of a read of its own while the scope lives.
+class ReadScope
+{
+public:
+    explicit ReadScope(const void* set)
+    {
+        const auto read = std::find_if(setReads.rbegin(), setReads.rend(),
+                                       [set](const SetRead& under) { return under.set == set; });
+        if (read != setReads.rend()) {
+            m_files = read->files;
+            return;
+        }
+        m_own = std::make_unique<ParticleReadFiles>();
+        m_files = m_own.get();
+        setReads.push_back({set, m_files});
+    }
+    ~ReadScope()
+    {
+        if (m_own)
+            setReads.pop_back();
+    }
+    ReadScope(const ReadScope&) = delete;
+    ReadScope& operator=(const ReadScope&) = delete;
+
+    ParticleReadFiles& files() const { return *m_files; }
+
+private:
+    ParticleReadFiles* m_files = nullptr;
+    std::unique_ptr<ParticleReadFiles> m_own;
+};
 
 // What a field loaded on demand needs to fill its snapshots: the set path, the snapshot positions,
 // fixed after loading, and the set's data files, held open since then, so that a store that replaces
@@ -85,6 +245,7 @@ Q_LOGGING_CATEGORY(ParticleFieldSetLog, "brindle.cohort.particlefieldset")
 
 using DataObjects::ParticleField;
 using DataObjects::ParticleSnapshot;
+using Private::HeldReader;
 
 // Snapshot data move in large blocks straight between the files and the field's arrays.
 constexpr QIODevice::OpenMode DataReadMode = QIODevice::ReadOnly | QIODevice::Unbuffered;
@@ -149,13 +310,14 @@ void refuseStoreOntoOwnSource(const QString& path, const ParticleField& field)
                   QStringLiteral("Can't store a particle field onto the set it is loaded from: ") + path);
 }
 
-bool readExactly(QFile& file, void* into, std::uint64_t bytes)
+template <class File>
+bool readExactly(File& file, void* into, std::uint64_t bytes)
 {
     return bytes == 0 || file.read(static_cast<char*>(into), static_cast<qint64>(bytes)) == static_cast<qint64>(bytes);
 }
 
-template <class Record>
-std::optional<Record> readRecord(QFile& file)
+template <class Record, class File>
+std::optional<Record> readRecord(File& file)
 {
     std::array<char, Record::Size> bytes;
     if (!readExactly(file, bytes.data(), Record::Size))
@@ -164,8 +326,8 @@ std::optional<Record> readRecord(QFile& file)
 }
 
 // A header that arrives short keeps the start values in the fields that did not arrive.
-template <class Record>
-Record readHeader(QFile& file)
+template <class Record, class File>
+Record readHeader(File& file)
 {
     std::array<char, Record::Size> bytes;
     Record start;
@@ -209,8 +371,20 @@ QString infoWriteFailure(const QString& path)
 class Replacement
 {
 public:
+    // In a set made beside the one it replaces, which nobody reads before it takes the set's place
+    // whole and on the disk, the files are written straight into their places.
+    explicit Replacement(bool inNewSet = false) : m_inNewSet(inNewSet) {}
+
     void write(const QString& path, const QByteArray& bytes, const QString& failure)
     {
+        if (m_inNewSet) {
+            QFile file(path);
+            const bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered) &&
+                                 file.write(bytes) == bytes.size();
+            file.close();
+            RTE_VERIFY(written && file.error() == QFileDevice::NoError, failure);
+            return;
+        }
         RTE::FileSystem::SaveFile& file = *m_files.emplace_back(std::make_unique<RTE::FileSystem::SaveFile>(path));
         m_failures.push_back(failure);
         RTE_VERIFY(file.open(QIODevice::WriteOnly) &&
@@ -227,25 +401,22 @@ public:
     }
 
 private:
+    bool m_inNewSet;
     std::vector<std::unique_ptr<RTE::FileSystem::SaveFile>> m_files;
     std::vector<QString> m_failures;
 };
 
 // Bytes from the current position to the end; 0 past the end.
-std::uint64_t remaining(const QFile& file)
+template <class File>
+std::uint64_t remaining(const File& file)
 {
     return static_cast<std::uint64_t>(std::max<qint64>(0, file.size() - file.pos()));
 }
 
-bool seekWithin(QFile& file, std::uint64_t offset)
+template <class File>
+bool seekWithin(File& file, std::uint64_t offset)
 {
     return offset <= static_cast<std::uint64_t>(file.size()) && file.seek(static_cast<qint64>(offset));
-}
-
-qint64 fileSize(const QString& name)
-{
-    const QFileInfo info(name);
-    return info.exists() ? info.size() : 0;
 }
 
 RTE::TimeStamp timeStampOf(std::int64_t seconds, std::uint64_t picoseconds)
@@ -281,7 +452,7 @@ bool unusable(const Math::BoundingBoxT<double>& box)
 }
 
 // One snapshot info record and the particles after it, at the file's position.
-void loadSnapshotFromFile(ParticleSnapshot& snapshot, QFile& file, unsigned int fileNumber, const QString& path)
+void loadSnapshotFromFile(ParticleSnapshot& snapshot, HeldReader& file, unsigned int fileNumber, const QString& path)
 {
     const std::optional<Files::SnapshotInfoV2> info = readRecord<Files::SnapshotInfoV2>(file);
     if (!info)
@@ -296,13 +467,14 @@ void loadSnapshotFromFile(ParticleSnapshot& snapshot, QFile& file, unsigned int 
 }
 
 // The values of every scalar whose file is given, at the files' positions.
-void loadParticleScalarsFromFile(ParticleSnapshot& snapshot, const std::vector<QFile*>& files, unsigned int fileNumber)
+void loadParticleScalarsFromFile(ParticleSnapshot& snapshot, const std::vector<HeldReader*>& files,
+                                 unsigned int fileNumber)
 {
     const unsigned int count = snapshot.GetParticleCount();
     if (count == 0 || snapshot.GetParticleScalarCount() == 0)
         return;
     for (unsigned int k = 0; k < snapshot.GetParticleScalarCount() && k < files.size(); ++k) {
-        QFile* file = files[k];
+        HeldReader* file = files[k];
         if (file == nullptr)
             continue;
         const std::uint64_t bytes = std::uint64_t(count) * sizeof(float);
@@ -331,7 +503,7 @@ void loadParticleScalarsFromFile(ParticleSnapshot& snapshot, const std::vector<Q
 class BlockReader
 {
 public:
-    BlockReader(QFile& file, std::uint64_t firstBlock) : m_file(file), m_block(firstBlock) {}
+    BlockReader(HeldReader& file, std::uint64_t firstBlock) : m_file(file), m_block(firstBlock) {}
 
     // The next count bytes, or nothing when the file ends first.
     const char* take(std::uint64_t count)
@@ -358,7 +530,7 @@ public:
     void rewind() { m_at = 0; }
 
 private:
-    QFile& m_file;
+    HeldReader& m_file;
     std::uint64_t m_block;
     std::string m_buffer;
     std::size_t m_at = 0;
@@ -372,7 +544,7 @@ std::uint32_t littleEndian(const char* bytes, int width)
     return value;
 }
 
-void loadParticleShapesFromFile(ParticleSnapshot& snapshot, QFile& file, unsigned int fileNumber)
+void loadParticleShapesFromFile(ParticleSnapshot& snapshot, HeldReader& file, unsigned int fileNumber)
 {
     const unsigned int count = snapshot.GetParticleCount();
     if (count == 0)
@@ -409,9 +581,9 @@ void loadParticleShapesFromFile(ParticleSnapshot& snapshot, QFile& file, unsigne
 }
 
 // What a file of the set that does not open is told as: its kind, its path and the system's reason.
-QString CantOpen(const QString& kind, const QFile& file)
+QString CantOpen(const QString& kind, const QString& path, const QString& reason)
 {
-    return QStringLiteral("Can't open the %1 %2: %3").arg(kind, file.fileName(), file.errorString());
+    return QStringLiteral("Can't open the %1 %2: %3").arg(kind, path, reason);
 }
 
 QString UnreadableSetFile(const QString& path, const QString& reason)
@@ -482,21 +654,19 @@ void ParticleSnapshotSource::load(DataObjects::ParticleSnapshot& snapshot, unsig
     const std::lock_guard<std::mutex> turn(files.turn());
     const unsigned int fileNumber = position.fileNumber;
     if (snapshot.empty()) {
-        QFile file;
-        RTE_VERIFY(files.view(snapshotsFileName(path, fileNumber), file, DataReadMode),
-                   QStringLiteral("Can't open snapshot file #%1").arg(fileNumber));
+        HeldReader file(files, snapshotsFileName(path, fileNumber));
+        RTE_VERIFY(file.isOpen(), QStringLiteral("Can't open snapshot file #%1").arg(fileNumber));
         if (!seekWithin(file, position.snapshotOffset))
             corruptSnapshotFile(fileNumber, path);
         loadSnapshotFromFile(snapshot, file, fileNumber, path);
     }
-    std::vector<std::unique_ptr<QFile>> scalarFiles;
-    std::vector<QFile*> opened(snapshot.GetParticleScalarCount(), nullptr);
+    std::vector<std::unique_ptr<HeldReader>> scalarFiles;
+    std::vector<HeldReader*> opened(snapshot.GetParticleScalarCount(), nullptr);
     for (unsigned int k = 0; k < snapshot.GetParticleScalarCount(); ++k) {
         if (k >= scalarMask.size() || !scalarMask[k])
             continue;
-        auto file = std::make_unique<QFile>();
-        RTE_VERIFY(files.view(scalarFileName(path, k, fileNumber), *file, DataReadMode),
-                   QStringLiteral("Can't open scalars file #%1").arg(fileNumber));
+        auto file = std::make_unique<HeldReader>(files, scalarFileName(path, k, fileNumber));
+        RTE_VERIFY(file->isOpen(), QStringLiteral("Can't open scalars file #%1").arg(fileNumber));
         RTE_VERIFY(seekWithin(*file, position.scalarOffset),
                    QStringLiteral("Corrupt scalars file") +
                        (fileNumber != 0 ? QStringLiteral("#%1").arg(fileNumber) : QString()) +
@@ -506,9 +676,8 @@ void ParticleSnapshotSource::load(DataObjects::ParticleSnapshot& snapshot, unsig
     }
     loadParticleScalarsFromFile(snapshot, opened, fileNumber);
     if (withShapes) {
-        QFile file;
-        RTE_VERIFY(files.view(shapesFileName(path, fileNumber), file, DataReadMode),
-                   QStringLiteral("Can't open shape file #%1").arg(fileNumber));
+        HeldReader file(files, shapesFileName(path, fileNumber));
+        RTE_VERIFY(file.isOpen(), QStringLiteral("Can't open shape file #%1").arg(fileNumber));
         if (!seekWithin(file, position.shapeOffset))
             corruptShapeFile(fileNumber);
         loadParticleShapesFromFile(snapshot, file, fileNumber);
@@ -547,11 +716,14 @@ C_ParticleFieldSet::C_ParticleFieldSet(const QString& path, const QString& title
     : m_path(C_SetUtilities::PrepareSetName(path)), m_createdForWriting(true)
 {
     const QString target = m_path;
-    Private::RefusePlainFolder(target);
+    const Private::SetPlace place = Private::LookAtSetPlace(target);
+    if (!place.plainFolderRefusal.isEmpty())
+        RTE_THROW(RTE::Exception, place.plainFolderRefusal);
     RTE::FileSystem::RefuseTooLongSetPath(target);
     m_keys.Add("SetIdentifier", TypeIdentifier);
     m_keys.SetValue("SetType", static_cast<int>(SET_TYPE_OTHER));
-    m_keys.SetValue("SetTime", Common::TimeFormatter::toISOFormat(C_SetUtilities::GetCurrentSetTime()));
+    // The time straight to its text: the set-time text read back would ask the time zone at every try.
+    m_keys.SetValue("SetTime", Common::TimeFormatter::toISOFormat(QDateTime::currentDateTime()));
     m_keys.SetValue("SetTitle", title);
     // A set without its ".set" file could never be opened again.
     const auto refuse = [this, &target](const QString& reason) {
@@ -559,9 +731,9 @@ C_ParticleFieldSet::C_ParticleFieldSet(const QString& path, const QString& title
         RTE_THROW(RTE::VerificationFailed, QStringLiteral("Could not write particle field set file: '") + target +
                                                QStringLiteral(".set'") + (reason.isEmpty() ? QString() : ": " + reason));
     };
-    if (Private::SetPlaceBlocked(target))
+    if (place.blocked)
         refuse(QString());
-    if (beside || Private::SetOnDisk(target)) {
+    if (beside || place.onDisk) {
         m_replacement = std::make_unique<Private::SetReplacement>(target, Private::ReplacedModes::Kept);
         m_path = m_replacement->path();
     }
@@ -669,32 +841,42 @@ QString C_ParticleFieldSet::GetScalarFileName(unsigned int scalar, unsigned int 
 
 // Counts and bounds
 
+const QByteArray& C_ParticleFieldSet::InfoRecordBytes(Private::ParticleReadFiles& files) const
+{
+    if (!files.info) {
+        HeldReader* file = files.open(GetInfoFileName());
+        RTE_VERIFY(file != nullptr, CantOpen(QStringLiteral("particle set information file"), GetInfoFileName(),
+                                             files.reason(GetInfoFileName())));
+        files.info = file->read(ParticleFieldInfo_Version2::Size);
+    }
+    return *files.info;
+}
+
 unsigned int C_ParticleFieldSet::ReadInfoVersion() const
 {
     if (m_infoVersion)
         return *m_infoVersion;
-    QFile file(GetInfoFileName());
-    RTE_VERIFY(RTE::FileSystem::OpenToRead(file), CantOpen(QStringLiteral("particle set information file"), file));
-    std::array<char, 4> bytes;
-    if (!readExactly(file, bytes.data(), bytes.size()))
+    const Private::ReadScope scope(this);
+    const QByteArray& bytes = InfoRecordBytes(scope.files());
+    if (bytes.size() < 4)
         RTE_THROW(RTE::Exception, QStringLiteral("Corrupt info file"));
     std::uint32_t version = 0;
     for (int b = 3; b >= 0; --b)
-        version = version << 8 | static_cast<unsigned char>(bytes[static_cast<std::size_t>(b)]);
+        version = version << 8 | static_cast<unsigned char>(bytes[b]);
     m_infoVersion = version;
     return version;
 }
 
 C_ParticleFieldSet::ParticleFieldInfo_Version2 C_ParticleFieldSet::ReadInfoV2() const
 {
-    QFile file(GetInfoFileName());
-    RTE_VERIFY(RTE::FileSystem::OpenToRead(file), CantOpen(QStringLiteral("particle set information file"), file));
-    const std::optional<ParticleFieldInfo_Version2> info = readRecord<ParticleFieldInfo_Version2>(file);
-    if (!info)
+    const Private::ReadScope scope(this);
+    const QByteArray& bytes = InfoRecordBytes(scope.files());
+    if (bytes.size() < qsizetype(ParticleFieldInfo_Version2::Size))
         RTE_THROW(RTE::Exception, QStringLiteral("Corrupt info file"));
-    RTE_VERIFY(info->version == ParticleFieldInfo_Version2::CurrentVersion,
+    const ParticleFieldInfo_Version2 info = ParticleFieldInfo_Version2::decode(bytes.constData());
+    RTE_VERIFY(info.version == ParticleFieldInfo_Version2::CurrentVersion,
                QStringLiteral("Invalid version of info file"));
-    return *info;
+    return info;
 }
 
 unsigned int C_ParticleFieldSet::getSize() const
@@ -753,10 +935,11 @@ std::uint64_t C_ParticleFieldSet::TrackCount() const
             return ReadInfoV1().trackCount;
         if (ReadInfoVersion() != 2)
             return unknown;
-        QFile file(GetTracksFileName(0));
-        if (!file.open(QIODevice::ReadOnly))
+        const Private::ReadScope scope(this);
+        HeldReader* file = scope.files().open(GetTracksFileName(0));
+        if (file == nullptr)
             return unknown;
-        const std::optional<Files::TrackFileHeader> header = readRecord<Files::TrackFileHeader>(file);
+        const std::optional<Files::TrackFileHeader> header = readRecord<Files::TrackFileHeader>(*file);
         return header && header->version == Files::TrackFileHeader::CurrentVersion ? header->trackCount : unknown;
     } catch (const std::exception&) {
         return unknown;
@@ -814,10 +997,9 @@ bool C_ParticleFieldSet::IsCorrupt() const
     m_corrupt = true;
     // A file that does not open for want of descriptors or memory says nothing of the set: that is
     // told as it is, and the set is looked at anew the next time.
-    const auto opens = [](const QString& name) {
-        QFile file(name);
-        return RTE::FileSystem::OpenToRead(file);
-    };
+    const Private::ReadScope scope(this);
+    Private::ParticleReadFiles& files = scope.files();
+    const auto opens = [&files](const QString& name) { return files.open(name) != nullptr; };
     m_corruptKnown = true;
     try {
         m_corrupt = FindsCorruption(opens);
@@ -835,21 +1017,23 @@ bool C_ParticleFieldSet::FindsCorruption(const std::function<bool(const QString&
     const unsigned int version = ReadInfoVersion();
     if (version > 2)
         return true;
-    QFile snapshots(GetSnapshotsFileName(0));
-    if (!RTE::FileSystem::OpenToRead(snapshots))
+    const Private::ReadScope scope(this);
+    Private::ParticleReadFiles& files = scope.files();
+    HeldReader* snapshots = files.open(GetSnapshotsFileName(0));
+    if (snapshots == nullptr)
         return true;
-    const Files::SnapshotFileHeader header = readHeader<Files::SnapshotFileHeader>(snapshots);
+    const Files::SnapshotFileHeader header = readHeader<Files::SnapshotFileHeader>(*snapshots);
     if (header.version > 1 || header.snapshotInfoSize != (header.version == 0 ? 16u : 24u))
         return true;
-    std::uint64_t total = static_cast<std::uint64_t>(snapshots.size());
-    for (unsigned int n = 1; QFileInfo::exists(GetSnapshotsFileName(n)); ++n)
-        total += static_cast<std::uint64_t>(fileSize(GetSnapshotsFileName(n)));
+    std::uint64_t total = static_cast<std::uint64_t>(snapshots->size());
+    for (unsigned int n = 1; files.exists(GetSnapshotsFileName(n)); ++n)
+        total += static_cast<std::uint64_t>(files.size(GetSnapshotsFileName(n)));
 
-    const auto tracksHeaderIs = [this](std::uint32_t wantedVersion, std::uint32_t recordSize) {
-        QFile tracks(GetTracksFileName(0));
-        if (!RTE::FileSystem::OpenToRead(tracks))
+    const auto tracksHeaderIs = [this, &files](std::uint32_t wantedVersion, std::uint32_t recordSize) {
+        HeldReader* tracks = files.open(GetTracksFileName(0));
+        if (tracks == nullptr)
             return false;
-        const Files::TrackFileHeader tracksHeader = readHeader<Files::TrackFileHeader>(tracks);
+        const Files::TrackFileHeader tracksHeader = readHeader<Files::TrackFileHeader>(*tracks);
         return tracksHeader.version == wantedVersion && tracksHeader.recordSize == recordSize;
     };
     if (version < 2) {
@@ -863,7 +1047,7 @@ bool C_ParticleFieldSet::FindsCorruption(const std::function<bool(const QString&
         if (total < 16 || header.particleSize != 32 || !opens(GetSnapshotPositionsFileName()))
             return true;
         const unsigned int scalars = ReadInfoV2().scalarCount;
-        if (scalars > fileSize(GetScalesFileName()) / MinimalScalarScaleBytes)
+        if (scalars > files.size(GetScalesFileName()) / MinimalScalarScaleBytes)
             return true;
         for (unsigned int k = 0; k < scalars; ++k)
             if (!opens(GetScalarFileName(k, 0)))
@@ -926,6 +1110,7 @@ std::shared_ptr<const DataObjects::ParticleField> C_ParticleFieldSet::LoadPartic
 C_ParticleFieldSet::Loaded C_ParticleFieldSet::ReadParticleField(const RTE::I_ActivityControl& control,
                                                                  RTE::I_ActivityFeedback& progress)
 {
+    const Private::ReadScope scope(this);
     RTE_VERIFY(!IsCorrupt(), QStringLiteral("Particle track set is corrupt: ") + m_path);
     if (ReadInfoVersion() < 2) {
         std::shared_ptr<ParticleField> field = LoadParticleFieldV1(control, progress);
@@ -936,7 +1121,7 @@ C_ParticleFieldSet::Loaded C_ParticleFieldSet::ReadParticleField(const RTE::I_Ac
     // The field has a snapshot for each position record: the records must be there first.
     RTE_VERIFY(snapshotCount <= std::numeric_limits<unsigned int>::max() &&
                    snapshotCount * SnapshotPosition::Size <=
-                       static_cast<std::uint64_t>(fileSize(GetSnapshotPositionsFileName())),
+                       static_cast<std::uint64_t>(scope.files().size(GetSnapshotPositionsFileName())),
                QStringLiteral("Snapshot position file corrupt"));
     RTE_VERIFY(info.blockCount != 0 || info.snapshotsPerBlock <= EmptyBlockAllowance,
                QStringLiteral("Corrupt info file"));
@@ -951,6 +1136,7 @@ C_ParticleFieldSet::Loaded C_ParticleFieldSet::ReadParticleField(const RTE::I_Ac
 
 RTE::FileSystem::HeldFiles C_ParticleFieldSet::HoldDataFiles(unsigned int scalarCount) const
 {
+    const Private::ReadScope scope(this);
     RTE::FileSystem::HeldFiles files;
     std::set<unsigned int> groups;
     for (const SnapshotPosition& position : m_positions)
@@ -958,10 +1144,10 @@ RTE::FileSystem::HeldFiles C_ParticleFieldSet::HoldDataFiles(unsigned int scalar
             groups.insert(position.fileNumber);
     // A file that does not open fails the load that needs it.
     for (const unsigned int n : groups) {
-        files.hold(GetSnapshotsFileName(n));
+        scope.files().handOver(GetSnapshotsFileName(n), files);
         for (unsigned int k = 0; k < scalarCount; ++k)
-            files.hold(GetScalarFileName(k, n));
-        files.hold(GetShapesFileName(n));
+            scope.files().handOver(GetScalarFileName(k, n), files);
+        scope.files().handOver(GetShapesFileName(n), files);
     }
     return files;
 }
@@ -1041,8 +1227,11 @@ std::shared_ptr<DataObjects::ParticleField> C_ParticleFieldSet::ReadField(const 
 void C_ParticleFieldSet::ReadSnapshots(DataObjects::ParticleField& field, bool onDemand,
                                        const RTE::I_ActivityControl& control, RTE::I_ActivityFeedback& feedback)
 {
-    QFile snapshots(GetSnapshotsFileName(0));
-    RTE_VERIFY(snapshots.open(DataReadMode), QStringLiteral("Missing snapshots file"));
+    const Private::ReadScope scope(this);
+    Private::ParticleReadFiles& files = scope.files();
+    HeldReader* snapshotsFile = files.open(GetSnapshotsFileName(0));
+    RTE_VERIFY(snapshotsFile != nullptr, QStringLiteral("Missing snapshots file"));
+    HeldReader& snapshots = *snapshotsFile;
     const Files::SnapshotFileHeader header = readHeader<Files::SnapshotFileHeader>(snapshots);
     RTE_VERIFY(header.version == 1, QStringLiteral("Invalid version of snapshot file"));
     RTE_VERIFY(header.snapshotInfoSize == Files::SnapshotInfoV2::Size,
@@ -1053,13 +1242,13 @@ void C_ParticleFieldSet::ReadSnapshots(DataObjects::ParticleField& field, bool o
     RTE_VERIFY(header.snapshotCount == count && count == m_rawSnapshotCount,
                QStringLiteral("Number of snapshots does not match created particle field"));
 
-    QFile positionsFile(GetSnapshotPositionsFileName());
-    RTE_VERIFY(RTE::FileSystem::OpenToRead(positionsFile),
-               CantOpen(QStringLiteral("snapshot position file"), positionsFile));
+    HeldReader* positionsFile = files.open(GetSnapshotPositionsFileName());
+    RTE_VERIFY(positionsFile != nullptr, CantOpen(QStringLiteral("snapshot position file"), GetSnapshotPositionsFileName(),
+                                                   files.reason(GetSnapshotPositionsFileName())));
     const std::uint64_t positionBytes = count * SnapshotPosition::Size;
-    RTE_VERIFY(positionBytes <= static_cast<std::uint64_t>(positionsFile.size()),
+    RTE_VERIFY(positionBytes <= static_cast<std::uint64_t>(positionsFile->size()),
                QStringLiteral("Snapshot position file corrupt"));
-    const QByteArray table = positionsFile.read(static_cast<qint64>(positionBytes));
+    const QByteArray table = positionsFile->read(static_cast<qint64>(positionBytes));
     RTE_VERIFY(static_cast<std::uint64_t>(table.size()) == positionBytes,
                QStringLiteral("Snapshot position file corrupt"));
     m_positions.resize(static_cast<std::size_t>(count));
@@ -1078,24 +1267,24 @@ void C_ParticleFieldSet::ReadSnapshots(DataObjects::ParticleField& field, bool o
     // when one of its snapshots is asked for, and so does one that misses a scalar file.
     for (const auto& [fileNumber, particles] : groupParticles) {
         const QString name = GetSnapshotsFileName(fileNumber);
-        if (!QFileInfo::exists(name))
+        if (!files.exists(name))
             continue;
         const std::uint64_t bytes = groups[fileNumber].size() * std::uint64_t(Files::SnapshotInfoV2::Size) +
                                     particles * Files::ParticleRecord::Size;
         RTE_VERIFY(bytes + (fileNumber == 0 ? Files::SnapshotFileHeader::Size : 0) <=
-                       static_cast<std::uint64_t>(fileSize(name)),
+                       static_cast<std::uint64_t>(files.size(name)),
                    QStringLiteral("Snapshot position file corrupt"));
         for (unsigned int k = 0; k < field.ScalarsCount(); ++k) {
-            const QFileInfo scalars(GetScalarFileName(k, fileNumber));
-            if (!scalars.exists())
+            const QString scalars = GetScalarFileName(k, fileNumber);
+            if (!files.exists(scalars))
                 break;
-            RTE_VERIFY(particles * sizeof(float) <= static_cast<std::uint64_t>(scalars.size()),
+            RTE_VERIFY(particles * sizeof(float) <= static_cast<std::uint64_t>(files.size(scalars)),
                        QStringLiteral("Snapshot position file corrupt"));
         }
     }
 
     unsigned int progressed = 0;
-    const auto readGroup = [&](QFile& data, const std::vector<QFile*>& scalarFiles, QFile& shapes,
+    const auto readGroup = [&](HeldReader& data, const std::vector<HeldReader*>& scalarFiles, HeldReader& shapes,
                                unsigned int fileNumber) {
         const auto found = groups.find(fileNumber);
         if (found == groups.end())
@@ -1130,38 +1319,38 @@ void C_ParticleFieldSet::ReadSnapshots(DataObjects::ParticleField& field, bool o
     if (onDemand) {
         found = count;
     } else {
-        std::vector<std::unique_ptr<QFile>> scalarFiles;
-        std::vector<QFile*> scalarPointers;
+        std::vector<HeldReader*> scalarFiles;
         for (unsigned int k = 0; k < scalarCount; ++k) {
-            scalarFiles.push_back(std::make_unique<QFile>(GetScalarFileName(k, 0)));
-            RTE_VERIFY(scalarFiles.back()->open(DataReadMode), QStringLiteral("Missing file of scalar #%1").arg(k));
-            scalarPointers.push_back(scalarFiles.back().get());
+            scalarFiles.push_back(files.open(GetScalarFileName(k, 0)));
+            RTE_VERIFY(scalarFiles.back() != nullptr, QStringLiteral("Missing file of scalar #%1").arg(k));
         }
-        QFile shapes(GetShapesFileName(0));
-        RTE_VERIFY(shapes.open(DataReadMode), QStringLiteral("Missing shapes file"));
-        found += readGroup(snapshots, scalarPointers, shapes, 0);
+        HeldReader* shapes = files.open(GetShapesFileName(0));
+        RTE_VERIFY(shapes != nullptr, QStringLiteral("Missing shapes file"));
+        found += readGroup(snapshots, scalarFiles, *shapes, 0);
     }
-    if (control.isCanceled() || !QFileInfo::exists(GetSnapshotsFileName(1)))
+    if (control.isCanceled() || !files.exists(GetSnapshotsFileName(1)))
         return;
     for (unsigned int n = 1;; ++n) {
-        QFile data(GetSnapshotsFileName(n));
-        std::vector<std::unique_ptr<QFile>> scalarFiles;
-        std::vector<QFile*> scalarPointers;
-        QFile shapes(GetShapesFileName(n));
-        bool complete = data.open(DataReadMode);
+        HeldReader* data = files.open(GetSnapshotsFileName(n));
+        std::vector<HeldReader*> scalarFiles;
+        bool complete = data != nullptr;
         for (unsigned int k = 0; complete && k < scalarCount; ++k) {
-            scalarFiles.push_back(std::make_unique<QFile>(GetScalarFileName(k, n)));
-            complete = scalarFiles.back()->open(DataReadMode);
-            scalarPointers.push_back(scalarFiles.back().get());
+            scalarFiles.push_back(files.open(GetScalarFileName(k, n)));
+            complete = scalarFiles.back() != nullptr;
         }
-        complete = complete && shapes.open(DataReadMode);
-        if (!complete) {
+        HeldReader* shapes = complete ? files.open(GetShapesFileName(n)) : nullptr;
+        if (shapes == nullptr) {
             RTE_VERIFY(found == count,
                        QStringLiteral("Missing snapshots: %1 found but %2 required").arg(found).arg(count));
             return;
         }
-        if (!onDemand)
-            found += readGroup(data, scalarPointers, shapes, n);
+        if (!onDemand) {
+            found += readGroup(*data, scalarFiles, *shapes, n);
+            files.letGo(GetSnapshotsFileName(n));
+            for (unsigned int k = 0; k < scalarCount; ++k)
+                files.letGo(GetScalarFileName(k, n));
+            files.letGo(GetShapesFileName(n));
+        }
         if (control.isCanceled())
             return;
     }
@@ -1169,8 +1358,12 @@ void C_ParticleFieldSet::ReadSnapshots(DataObjects::ParticleField& field, bool o
 
 void C_ParticleFieldSet::ReadTracks(DataObjects::ParticleField& field, const RTE::I_ActivityControl& control) const
 {
-    QFile file(GetTracksFileName(0));
-    RTE_VERIFY(RTE::FileSystem::OpenToRead(file), CantOpen(QStringLiteral("tracks file"), file));
+    const Private::ReadScope scope(this);
+    Private::ParticleReadFiles& files = scope.files();
+    HeldReader* tracksFile = files.open(GetTracksFileName(0));
+    RTE_VERIFY(tracksFile != nullptr,
+               CantOpen(QStringLiteral("tracks file"), GetTracksFileName(0), files.reason(GetTracksFileName(0))));
+    HeldReader& file = *tracksFile;
     const Files::TrackFileHeader header = readHeader<Files::TrackFileHeader>(file);
     RTE_VERIFY(header.version == Files::TrackFileHeader::CurrentVersion,
                QStringLiteral("Invalid version of tracks file"));
@@ -1193,9 +1386,9 @@ void C_ParticleFieldSet::ReadTracks(DataObjects::ParticleField& field, const RTE
     // field's last snapshot belongs to blocks dropped when the set was finished.
     const std::uint64_t snapshotCount = std::uint64_t(field.BlockCount()) * field.SnapshotsPerBlockCount();
     std::uint64_t particles = 0;
-    std::uint64_t dataBytes = static_cast<std::uint64_t>(fileSize(GetSnapshotsFileName(0)));
-    for (unsigned int n = 1; QFileInfo::exists(GetSnapshotsFileName(n)); ++n)
-        dataBytes += static_cast<std::uint64_t>(fileSize(GetSnapshotsFileName(n)));
+    std::uint64_t dataBytes = static_cast<std::uint64_t>(files.size(GetSnapshotsFileName(0)));
+    for (unsigned int n = 1; files.exists(GetSnapshotsFileName(n)); ++n)
+        dataBytes += static_cast<std::uint64_t>(files.size(GetSnapshotsFileName(n)));
     for (std::size_t j = 0; j < infos.size(); ++j) {
         const Files::TrackRecordV2 record =
             Files::TrackRecordV2::decode(bytes.constData() + j * Files::TrackRecordV2::Size);
@@ -1211,15 +1404,17 @@ void C_ParticleFieldSet::ReadTracks(DataObjects::ParticleField& field, const RTE
 
 C_ParticleFieldSet::Scales C_ParticleFieldSet::ReadScales(unsigned int scalarCount) const
 {
-    QFile file(GetScalesFileName());
-    RTE_VERIFY(RTE::FileSystem::OpenToRead(file), CantOpen(QStringLiteral("scales file"), file));
+    const Private::ReadScope scope(this);
+    HeldReader* file = scope.files().open(GetScalesFileName());
+    RTE_VERIFY(file != nullptr, CantOpen(QStringLiteral("scales file"), GetScalesFileName(),
+                                         scope.files().reason(GetScalesFileName())));
     const QString unexpected = QStringLiteral("Detected unexpected/invalid XML-content.");
     const std::size_t expected = scalarCount;
-    RTE_VERIFY(expected <= static_cast<std::uint64_t>(file.size() / MinimalScalarScaleBytes), unexpected);
+    RTE_VERIFY(expected <= static_cast<std::uint64_t>(file->size() / MinimalScalarScaleBytes), unexpected);
     Scales scales;
     scales.scalars.assign(expected, Mv::LinearScale(1.0, 0.0, QString(), QString()));
     scales.names.assign(expected, QString());
-    QXmlStreamReader reader(&file);
+    QXmlStreamReader reader(file->read(file->size()));
     const auto nextStart = [&reader]() {
         while (!reader.atEnd()) {
             if (reader.readNext() == QXmlStreamReader::StartElement)
@@ -1495,7 +1690,7 @@ C_ParticleFieldSet::CreateInfo(const DataObjects::ParticleField& field) const
 
 void C_ParticleFieldSet::WriteInfo(const ParticleFieldInfo_Version2& info) const
 {
-    Replacement replacement;
+    Replacement replacement(m_replacement != nullptr);
     replacement.write(GetInfoFileName(), Files::Encoded(info), infoWriteFailure(GetPath()));
     replacement.commit();
 }
@@ -1621,7 +1816,7 @@ void C_ParticleFieldSet::CloseSnapshotFiles()
 
 void C_ParticleFieldSet::WriteSnapshotPositionFile() const
 {
-    Replacement replacement;
+    Replacement replacement(m_replacement != nullptr);
     replacement.write(GetSnapshotPositionsFileName(), positionTable(m_positions), PositionsWriteFailure);
     replacement.commit();
 }
@@ -1656,7 +1851,7 @@ void C_ParticleFieldSet::WriteScales(const DataObjects::ParticleField& field) co
 
 void C_ParticleFieldSet::WriteScales(const Scales& scales) const
 {
-    Replacement replacement;
+    Replacement replacement(m_replacement != nullptr);
     replacement.write(GetScalesFileName(), ScalesDocument(scales), ScalesWriteFailure);
     replacement.commit();
 }
@@ -1720,11 +1915,21 @@ void C_ParticleFieldSet::WriteBlockAttributes(const DataObjects::ParticleField& 
     writer.Close();
 }
 
+void C_ParticleFieldSet::OpenAttributeStream(Private::C_AttributeReader& reader, const QString& stream) const
+{
+    const Private::ReadScope scope(this);
+    HeldReader* file = scope.files().open(m_path + stream + Private::AttributeFileExtension);
+    if (file != nullptr)
+        reader.OpenBytes(m_path + stream, file->read(file->size()));
+    else
+        reader.Open(m_path + stream);
+}
+
 void C_ParticleFieldSet::ReadAttributes(DataObjects::Attributes& attributes, unsigned int index) const
 {
     attributes.clear();
     Private::C_AttributeReader reader;
-    reader.Open(m_path + QStringLiteral("/attributes"));
+    OpenAttributeStream(reader, QStringLiteral("/attributes"));
     DataObjects::DataObjectAttributeSink sink(attributes);
     reader.ReadAttributes(0, sink);
     ConvertReadGlobalAttributes(attributes, GetPath(), GetTitle(), index);
@@ -1760,7 +1965,7 @@ DataObjects::AttributesContainer C_ParticleFieldSet::GlobalAttributesReadBack(co
 void C_ParticleFieldSet::ReadBlockAttributes(DataObjects::ParticleField& field) const
 {
     Private::C_AttributeReader reader;
-    reader.Open(m_path + QStringLiteral("/attributesblocks"));
+    OpenAttributeStream(reader, QStringLiteral("/attributesblocks"));
     for (unsigned int b = 0; b < field.BlockCount(); ++b) {
         DataObjects::AttributesContainer& attributes = field.BlockAttributes(b);
         attributes.clear();

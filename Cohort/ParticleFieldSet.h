@@ -37,6 +37,8 @@ class HeldFiles;
 namespace SetApi {
 
 namespace Private {
+class C_AttributeReader;
+class ParticleReadFiles;
 struct ParticleSnapshotSource;
 class SetReplacement;
 } // namespace Private
@@ -250,6 +252,8 @@ private:
     RTE::FileSystem::HeldFiles HoldDataFiles(unsigned int scalarCount) const;
     // The snapshot position table of the loaded field.
     const std::vector<SnapshotPosition>& Positions() const;
+    // The bytes of the info record as the read under way holds them.
+    const QByteArray& InfoRecordBytes(Private::ParticleReadFiles& files) const;
     unsigned int ReadInfoVersion() const;
     ParticleFieldInfo_Version2 ReadInfoV2() const;
     // The info record of the older form, of versions 0 and 1.
@@ -305,6 +309,9 @@ private:
     // Attribute side files.
     void WriteAttributes(const DataObjects::Attributes& attributes) const;
     void WriteBlockAttributes(const DataObjects::ParticleField& field) const;
+    // The reader of an attribute stream of the set ("/attributes", "/attributesblocks"), from the
+    // file as the read under way holds it.
+    void OpenAttributeStream(Private::C_AttributeReader& reader, const QString& stream) const;
     void ReadAttributes(DataObjects::Attributes& attributes, unsigned int index) const;
     // What a read of the global attributes of element index of the set at path, of the title,
     // makes of those that its attribute file holds.

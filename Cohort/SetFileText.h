@@ -13,6 +13,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace RTE::Parameter {
@@ -64,6 +65,39 @@ public:
     // store's keys holds the store's value; the header before the first group is dropped. The
     // "Sets" group ends at an empty line or the next group line.
     static QByteArray keptText(const QByteArray& bytes, const C_DataSetParameter& parameters);
+};
+
+// While it lives, a ".set" file that its thread reads through C_SetUtilities::ReadSetGroupVariables
+// comes from the disk once: the set factory reads it to learn the set's kind, and the kind's open
+// function gets the same bytes, of the same set.
+class SetFileReadOnce
+{
+public:
+    explicit SetFileReadOnce(const QString& file);
+    ~SetFileReadOnce();
+    SetFileReadOnce(const SetFileReadOnce&) = delete;
+    SetFileReadOnce& operator=(const SetFileReadOnce&) = delete;
+
+    // The bytes of the file: those read before within the innermost scope of that file, or what
+    // `read` gives, kept for the next read when it gave any.
+    template <class Read>
+    static std::optional<QByteArray> bytesOf(const QString& file, Read&& read)
+    {
+        SetFileReadOnce* scope = of(file);
+        if (scope != nullptr && scope->m_bytes)
+            return scope->m_bytes;
+        std::optional<QByteArray> bytes = read();
+        if (scope != nullptr)
+            scope->m_bytes = bytes;
+        return bytes;
+    }
+
+private:
+    static SetFileReadOnce* of(const QString& file);
+
+    QString m_file;
+    std::optional<QByteArray> m_bytes;
+    SetFileReadOnce* m_outer;
 };
 
 } // namespace Private

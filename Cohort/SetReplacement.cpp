@@ -60,10 +60,16 @@ const QString& Replaceable(const QString& target)
 // group and mode, folders with what is in them.
 void TakeOwnersAndModes(const QString& made, const QString& replaced)
 {
-    if (!RTE::FileSystem::TakeOwnerAndMode(made, replaced) || !QFileInfo(made).isDir())
+    if (!RTE::FileSystem::TakeOwnerAndMode(made, replaced))
         return;
-    for (const QString& name : QDir(made).entryList(AllEntries))
-        TakeOwnersAndModes(made + QLatin1Char('/') + name, replaced + QLatin1Char('/') + name);
+    // The listing tells the folders among the entries, without a look at each.
+    for (const QFileInfo& entry : QDir(made).entryInfoList(AllEntries)) {
+        const QString name = QLatin1Char('/') + entry.fileName();
+        if (entry.isDir() && !entry.isSymLink())
+            TakeOwnersAndModes(made + name, replaced + name);
+        else
+            RTE::FileSystem::TakeOwnerAndMode(made + name, replaced + name);
+    }
 }
 
 } // namespace
@@ -143,6 +149,14 @@ bool NoSetAt(const QString& path)
 {
     return LookAtSet(path, [](const QString& set) {
         return (!SetFileNow(set) && EntryPresent(set + SetSuffix)) || PlainFolderNow(set);
+    });
+}
+
+SetPlace LookAtSetPlace(const QString& path)
+{
+    return LookAtSet(path, [](const QString& set) {
+        return SetPlace{set.isEmpty() ? QString() : PlainFolderRefusal(set), PlaceBlockedNow(set),
+                        EntryPresent(set) || EntryPresent(set + SetSuffix)};
     });
 }
 

@@ -40,6 +40,15 @@ bool NoSetAt(const QString& path);
 // Refuses to make anything where PlainFolderAt: RTE::Exception naming the folder. An empty folder
 // and a set's own folder pass.
 void RefusePlainFolder(const QString& path);
+// What a store asks of its target before it writes anything, in one look: PlainFolderRefusal's
+// reason (empty where RefusePlainFolder lets it pass), SetPlaceBlocked and SetOnDisk.
+struct SetPlace
+{
+    QString plainFolderRefusal;
+    bool blocked = false;
+    bool onDisk = false;
+};
+SetPlace LookAtSetPlace(const QString& path);
 // Refuses to make a set where PlainFolderAt or SetPlaceBlocked, before anything is written or
 // removed: RTE::Exception naming the path. Every store, copy, move or creation of a set asks this first.
 void RefuseSetPlace(const QString& path);

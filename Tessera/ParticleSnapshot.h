@@ -89,18 +89,17 @@ public:
     void SetTimeStamp(double seconds);
 
     // For loaders: the particles, or the values of scalar k (its column made by
-    // createDataScalars), replaced by count of them that read(destination, bytes) stores chunk
-    // by chunk, each chunk copied once into place rather than the memory filled first. False
-    // when a read fails; what was read before stays.
+    // createDataScalars), replaced by count of them that one read(destination, bytes) stores
+    // straight into place. False when the read fails, and the values are gone then.
     template <class Read>
     bool readParticles(std::size_t count, Read&& read)
     {
-        return ReadInChunks(m_particles, count, read);
+        return ReadInPlace(m_particles, count, read);
     }
     template <class Read>
     bool readScalar(unsigned int k, std::size_t count, Read&& read)
     {
-        return ReadInChunks(existingColumn(k), count, read);
+        return ReadInPlace(existingColumn(k), count, read);
     }
 
     // Particles cut or extended with default particles; with all also the shapes
@@ -117,22 +116,15 @@ public:
 
 private:
     template <class T, class Read>
-    static bool ReadInChunks(std::vector<T>& values, std::size_t count, Read& read)
+    static bool ReadInPlace(std::vector<T>& values, std::size_t count, Read& read)
     {
         static_assert(std::is_trivially_copyable_v<T>, "values are read as bytes");
-        constexpr std::size_t chunk = 65536 / sizeof(T);
         values.clear();
-        values.reserve(count);
-        const auto buffer = std::make_unique_for_overwrite<unsigned char[]>(std::min(count, chunk) * sizeof(T));
-        for (std::size_t done = 0; done < count;) {
-            const std::size_t n = std::min(chunk, count - done);
-            if (!read(static_cast<void*>(buffer.get()), std::uint64_t(n) * sizeof(T)))
-                return false;
-            const T* first = reinterpret_cast<const T*>(buffer.get());
-            values.insert(values.end(), first, first + n);
-            done += n;
-        }
-        return true;
+        values.resize(count);
+        if (count == 0 || read(static_cast<void*>(values.data()), std::uint64_t(count) * sizeof(T)))
+            return true;
+        std::vector<T>().swap(values);
+        return false;
     }
     std::vector<float>& existingColumn(unsigned int k);
 

@@ -55,6 +55,14 @@ inline void ReadWholeFile(const std::string& path, std::size_t size)
     std::fclose(stream);
 }
 
+// Marks a stretch of calls in a trace: bench/readme_figures.py runs a benchmark under strace and
+// counts the system calls between the probes of ".../<name>-start" and ".../<name>-end", which
+// name no file.
+inline void MarkCalls(const std::string& name)
+{
+    std::ifstream("/nonexistent-brindle-calls/" + name);
+}
+
 // Runs both in every round, each going first in every other round, so that neither always
 // meets the other's clean-up.
 inline void Alternate(int rounds, const std::function<void()>& first, const std::function<void()>& second)

@@ -1,12 +1,15 @@
 // Loads 1,000 buffers of a file-based set of 10,000 buffer files with LoadBuffer beside 1,000
 // ImportBuffer calls of the same files, alternately, and prints the ratios of the best times. The
 // set is opened once and lists its folder once, at its first load; the listing itself is
-// compared beside a plain std::filesystem::directory_iterator walk of the folder.
+// compared beside a plain std::filesystem::directory_iterator walk of the folder; the set factory's
+// Open of a set of 10 files beside the fread of one of its image files, one Open marked for a count
+// of its system calls.
 // Run by hand: bench_file_set_load [scratch folder] [file count] [rounds], by default 10000
 // files and 10 rounds.
 #include "BenchSupport.h"
 
 #include "Cohort/C_Set.h"
+#include "Cohort/C_SetFactory.h"
 
 #include "Stratum/BufferImportExport.h"
 #include "Stratum/I_Buffer.h"
@@ -94,5 +97,29 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "walked %zu files of %d\n", walked, count);
         return 1;
     }
-    return 0;
+
+    const QString small = scratch.path() + "/Small";
+    {
+        SetApi::C_Set created(small, "Small", SetApi::I_Set::SET_TYPE_IMAGE);
+        for (int i = 0; i < 10; ++i)
+            QFile::copy(folder + "/B00001.im7", small + "/" + SetApi::C_Set::GetStorageName(false, unsigned(i), {}, {}));
+    }
+    const std::string image = (small + "/B00001.im7").toStdString();
+    const std::size_t imageBytes = std::size_t(QFile(small + "/B00001.im7").size());
+    bool opened = false;
+    bench::CompareRounds(
+        "Open a set of 10 files", rounds, "fread of one image", [&] { bench::ReadWholeFile(image, imageBytes); },
+        "C_SetFactory::Open",
+        [&] {
+            opened = SetApi::C_SetFactory::Instance().Open(small, false)->IsOpen();
+            return opened;
+        },
+        [] {});
+    bench::MarkCalls("open-start");
+    opened = SetApi::C_SetFactory::Instance().Open(small, false)->IsOpen();
+    bench::MarkCalls("open-end");
+    bench::MarkCalls("fread-start");
+    bench::ReadWholeFile(image, imageBytes);
+    bench::MarkCalls("fread-end");
+    return opened ? 0 : 1;
 }

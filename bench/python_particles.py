@@ -17,6 +17,12 @@ run it prints the best wall time of several rounds and the ratios:
   (os.replace);
 - the peak resident memory that each road adds in a fresh interpreter: reads against the
   numpy road, writes against the bytes of the arrays (numpy.save adds next to nothing);
+- the fixed cost of a call on a small field (100,000 particles in one time step with one scalar,
+  1.6 MB of particles): read_particles and its block against numpy.load of the same two arrays,
+  write_particles over the set of the write before against numpy.save of the two arrays beside
+  their files and os.replace over them, without and with os.fsync, as paired medians; with
+  --calls, one of each is marked for bench/readme_figures.py, which counts their system calls
+  under strace;
 - the write of plain arrays against the write of the same values as record arrays: 20
   snapshots of 20,000 particles given as (N, 4) float64 arrays with float64 scalar columns
   against particle_t records with float32 columns (aim: within 1.5x), and the tracks above
@@ -163,6 +169,74 @@ def h5_read(path):
         return [file[name][()] for name in ("particles", "scalar", "times")]
 
 
+SMALL_PARTICLES = 100000
+
+
+def small_field(seed=3):
+    rng = np.random.default_rng(seed)
+    particles = rng.random((SMALL_PARTICLES, 4), dtype=np.float32).view(particle_t).reshape(-1)
+    values = rng.random(SMALL_PARTICLES, dtype=np.float32)
+    return {"times": [0.0], "particles": [particles], "scalar_scales": {"s": Scale()}, "scalars": {"s": [values]}}
+
+
+def small_roads(folder):
+    """The small field's calls and their numpy peers, each after a first call of its own."""
+    field = small_field()
+    arrays = (field["particles"][0], field["scalars"]["s"][0])
+    path = os.path.join(folder, "small")
+    names = [f"{path}-{name}.npy" for name in ("particles", "scalar")]
+
+    def replace(sync):
+        for name, array in zip(names, arrays):
+            with open(name + ".new", "wb") as stream:
+                np.save(stream, array)
+                if sync:
+                    stream.flush()
+                    os.fsync(stream.fileno())
+            os.replace(name + ".new", name)
+
+    def read():
+        field = read_particles(path)
+        return field, field[0]
+
+    roads = {
+        "read": read,
+        "np-load": lambda: [np.load(name) for name in names],
+        "write": lambda: write_particles(field, path),
+        "np-replace": lambda: replace(False),
+        "np-replace-fsync": lambda: replace(True),
+    }
+    roads["write"]()
+    roads["np-replace"]()
+    return roads
+
+
+def mark(name):
+    """A probe of a name that is no file: readme_figures.py counts the system calls between two."""
+    os.path.exists(f"/nonexistent-brindle-calls/{name}")
+
+
+def marked_calls(folder):
+    for name, road in small_roads(folder).items():
+        mark(f"{name}-start")
+        kept = road()
+        mark(f"{name}-end")
+        del kept  # what a call gives back goes after its count
+
+
+def paired_median(first, second, rounds):
+    """The median of the ratios first / second, each pair run back to back, in turns first."""
+    ratios = []
+    for round_ in range(rounds):
+        times = {}
+        for which in ((first, second) if round_ % 2 == 0 else (second, first)):
+            start = time.perf_counter()
+            which()
+            times[which] = time.perf_counter() - start
+        ratios.append(times[first] / times[second])
+    return sorted(ratios)[len(ratios) // 2]
+
+
 def best(function, rounds, prepare=None):
     times = []
     for _ in range(rounds):
@@ -221,9 +295,15 @@ def main():
     parser.add_argument("--rounds", type=int, default=3)
     parser.add_argument("--folder")
     parser.add_argument("--child")
+    parser.add_argument("--calls", action="store_true", help="only the marked calls on the small field")
+    parser.add_argument("--small-rounds", type=int, default=21)
     args = parser.parse_args()
     if args.child:
         child(args.child, args.folder)
+        return
+    if args.calls:
+        with tempfile.TemporaryDirectory(dir=args.folder) as folder:
+            marked_calls(folder)
         return
     with tempfile.TemporaryDirectory(dir=args.folder) as folder:
         arrays = make_arrays()
@@ -273,6 +353,14 @@ def main():
               f"{results['snapshot plain'] / results['snapshot records']:.2f} (aim 1.5), "
               f"records / numpy.save: {results['snapshot records'] / results['snapshot np.save']:.2f}")
         print(f"tracks plain / records: {results['tracks plain'] / results['write_particles']:.2f} (aim 1.5)")
+
+        small = small_roads(folder)
+        print(f"small field: {SMALL_PARTICLES} particles, 1 time step, 1 scalar; paired medians of {args.small_rounds}")
+        print(f"small read / numpy.load: {paired_median(small['read'], small['np-load'], args.small_rounds):.2f}")
+        print(f"small write over a set / numpy.save and os.replace: "
+              f"{paired_median(small['write'], small['np-replace'], args.small_rounds):.2f}")
+        print(f"small write over a set / numpy.save, os.fsync and os.replace: "
+              f"{paired_median(small['write'], small['np-replace-fsync'], args.small_rounds):.2f}")
 
         roads = ["ours-write", "numpy-write", "ours-read", "numpy-read", "ours-restore"]
         if h5py is not None:

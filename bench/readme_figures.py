@@ -302,8 +302,10 @@ def trace_read(out, _):
 def file_set_load(out, _):
     rounds, load, _ = beside(out, "Load")
     _, listing, _ = beside(out, "List a set folder")
+    _, opening, _ = beside(out, "Open a set of 10 files")
     files = find(r"^Load \d+ buffers of a set of (\d+) files", out)
-    return f"{files} files, best of {rounds}: {x(load)}x; listing {x(listing)}x"
+    return (f"{files} files, best of {rounds}: {x(load)}x; listing {x(listing)}x; `Open` of a set of 10 files "
+            f"{x(opening)}x the `fread` of one image, in {calls('open', out)} system calls ({calls('fread', out)})")
 
 
 def stream_set_read(out, _):
@@ -618,6 +620,16 @@ def python_particles(out, arguments):
              f"{x(ms('store over') / ms('numpy replace'))}x `numpy.save`, `os.fsync` and `os.replace`, re-store "
              f"{x(ms('re-store') / ms('write_particles'))}x our write; peak of a read {x(read_peak)}x the numpy "
              f"road, peak of a write {x(write_peak)}x the bytes of the arrays")
+    small = int(find(r"^small field: (\d+) particles", out))
+    small_rounds = find(r"^small field: .*paired medians of (\d+)", out)
+    small_read = number(r"^small read / numpy.load: ([\d.]+)", out)
+    small_write = number(r"^small write over a set / numpy.save and os.replace: ([\d.]+)", out)
+    small_synced = number(r"^small write over a set / numpy.save, os.fsync and os.replace: ([\d.]+)", out)
+    text += (f"; {small:,} particles in one time step (paired medians of {small_rounds}): `read_particles` and its "
+             f"block {x(small_read)}x `numpy.load` of the two arrays in {calls('read', out)} system calls "
+             f"({calls('np-load', out)}), `write_particles` over the set {x(small_write)}x `numpy.save` and "
+             f"`os.replace` ({x(small_synced)}x with `os.fsync`) in {calls('write', out)} system calls "
+             f"({calls('np-replace', out)}, {calls('np-replace-fsync', out)} with `os.fsync`)")
     return text
 
 
@@ -654,11 +666,11 @@ class Benchmark:
     """One program: its name in the README's table, what makes its figure of its output (None
     for the ones whose figures go into paragraphs), the arguments of the full and the quick run
     (FOLDER stands for its own folder in the data folder), whether it writes files there, the
-    program when the name is not its own, and the processors it runs on (taskset's list; all
-    when None)."""
+    program when the name is not its own, the processors it runs on (taskset's list; all when
+    None), and the arguments of a run under strace whose marked calls are counted (see calls_of)."""
 
     def __init__(self, key, figure, full=(), quick=None, folder=False, program=None, processors=None,
-                 on_disk=None):
+                 on_disk=None, calls=None):
         self.key = key
         self.figure = figure
         self.full = list(full)
@@ -668,9 +680,34 @@ class Benchmark:
         self.processors = processors
         # What makes the sentence of a run on a disk (--disk), for those whose stores sync.
         self.on_disk = on_disk
+        self.calls = calls
 
 
 F = "FOLDER"
+
+# The probes that mark a stretch of calls: "/nonexistent-brindle-calls/NAME-start" and "...-end".
+MARK = re.compile(r'"/nonexistent-brindle-calls/([\w.-]+)-(start|end)"')
+CALL = re.compile(r"^(?:\d+\s+)?(\w+)\(")
+
+
+def calls_of(trace):
+    """NAME -> the number of system calls between its marks in a strace -f log."""
+    counts = {}
+    name = None
+    for line in trace.splitlines():
+        marked = MARK.search(line)
+        if marked:
+            name = marked.group(1) if marked.group(2) == "start" else None
+            if name is not None:
+                counts[name] = 0
+        elif name is not None and CALL.match(line):
+            counts[name] += 1
+    return counts
+
+
+def calls(pattern, text):
+    """The count of the marked stretch, as the output's "system calls NAME: N" line gives it."""
+    return int(find(rf"^system calls {pattern}: (\d+)$", text))
 
 # In the order of the README's benchmark table.
 BENCHMARKS = [
@@ -699,7 +736,8 @@ BENCHMARKS = [
     Benchmark("bench_collection_readers", collection_readers, folder=True),
     Benchmark("bench_trace_read", trace_read, [F, "3"], [F, "1"], folder=True),
     Benchmark("bench_buffer_lib_read", read_table, folder=True),
-    Benchmark("bench_file_set_load", file_set_load, [F, "10000", "20"], [F, "200", "1"], folder=True),
+    Benchmark("bench_file_set_load", file_set_load, [F, "10000", "20"], [F, "200", "1"], folder=True,
+              calls=[F, "20", "1"]),
     Benchmark("bench_stream_set_read", stream_set_read, [F, "7"], [F, "1"], folder=True),
     Benchmark("bench_multi_set_copy", multi_set_copy, [F, "3", "100"], [F, "1", "4"], folder=True),
     Benchmark("bench_multi_set_load", multi_set_load, [F, "10"], [F, "1"], folder=True),
@@ -721,7 +759,8 @@ BENCHMARKS = [
               ["--rounds", "1", "--folder", F, "--skip", "particles", "--skip", "dask"], folder=True,
               program="python_threads.py", processors="0-3"),
     Benchmark("python_particles.py", python_particles, ["--rounds", "5", "--folder", F],
-              ["--rounds", "1", "--folder", F], folder=True, on_disk=python_particles_on_disk),
+              ["--rounds", "1", "--small-rounds", "3", "--folder", F], folder=True, on_disk=python_particles_on_disk,
+              calls=["--calls", "--folder", F]),
     Benchmark("python_many_frames.py", python_many_frames, ["--frames", "50000", "--rounds", "3", "--folder", F],
               ["--frames", "2000", "--rounds", "1", "--folder", F], folder=True),
     Benchmark("build_time.sh", None, folder=True),
@@ -814,8 +853,31 @@ class Runner:
             log.seek(start_of_output)
             output = log.read().decode(errors="replace")
         shutil.rmtree(work, ignore_errors=True)
-        return Run(benchmark, arguments, output, os.waitstatus_to_exitcode(status), wall,
-                   usage.ru_utime + usage.ru_stime, (before, after), where)
+        status = os.waitstatus_to_exitcode(status)
+        if status == 0 and benchmark.calls and data is None:
+            output += self.traced(benchmark, environment)
+        return Run(benchmark, arguments, output, status, wall, usage.ru_utime + usage.ru_stime, (before, after),
+                   where)
+
+    def traced(self, benchmark, environment):
+        """The "system calls NAME: N" lines of a run under strace, or a line that says why there are none."""
+        strace = shutil.which("strace")
+        if strace is None:
+            return "\nno system-call counts: strace is not installed\n"
+        work = os.path.join(self.options.data, benchmark.key.replace(".", "_") + "_calls")
+        os.makedirs(work)
+        trace = os.path.join(work, "trace")
+        arguments = [work if a == F else a for a in benchmark.calls]
+        command = [strace, "-f", "-qq", "-o", trace] + self.command(benchmark, arguments)
+        print(f"[{time.strftime('%H:%M:%S')}] {' '.join(shlex.quote(c) for c in command)}", file=sys.stderr, flush=True)
+        done = subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, env=environment, cwd=SOURCE,
+                              text=True)
+        with open(trace, errors="replace") as stream:
+            counts = calls_of(stream.read()) if done.returncode == 0 else {}
+        shutil.rmtree(work, ignore_errors=True)
+        if not counts:
+            return f"\nno system-call counts: the traced run failed ({done.returncode}): {done.stderr[-500:]}\n"
+        return "\n" + "".join(f"system calls {name}: {count}\n" for name, count in counts.items())
 
     def prefix(self, run):
         used = run.processor / run.wall if run.wall > 0 else 0.0

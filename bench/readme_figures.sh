@@ -23,6 +23,9 @@
 #                  python_read.py) run there once more, for the README's paragraph on what a
 #                  store costs that survives a power cut
 #
+# bench_file_set_load and python_particles.py run once more under strace, when it is installed,
+# for the system calls of the calls they mark.
+#
 # The full run takes about 20 minutes on a quiet machine with 15 cores, and needs about
 # 4 GiB in the data folder. Every benchmark's whole output is kept in
 # <build folder>/readme_figures/<date and time>/.

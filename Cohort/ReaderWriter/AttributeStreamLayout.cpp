@@ -24,11 +24,16 @@ void WriteAttributeHeaderToOpenedFile(const AttributeHeader& header, RTE::FileSy
 
 AttributeHeader ReadAttributeHeaderFromOpenedFile(QFile& file)
 {
+    return ReadAttributeHeader(file, file.fileName());
+}
+
+AttributeHeader ReadAttributeHeader(QIODevice& device, const QString& name)
+{
     AttributeHeader header;
     quint32_le version(header.version);
-    const bool read = file.read(reinterpret_cast<char*>(&version), sizeof version) == qint64(sizeof version);
-    RTE_VERIFY(read && file.seek(AttributeHeaderSize),
-               QStringLiteral("Reading from file '") + file.fileName() + QStringLiteral("' failed."));
+    const bool read = device.read(reinterpret_cast<char*>(&version), sizeof version) == qint64(sizeof version);
+    RTE_VERIFY(read && device.seek(AttributeHeaderSize),
+               QStringLiteral("Reading from file '") + name + QStringLiteral("' failed."));
     header.version = version;
     return header;
 }

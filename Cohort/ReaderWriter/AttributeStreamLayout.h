@@ -91,6 +91,8 @@ void WriteAttributeHeaderToOpenedFile(const AttributeHeader& header, RTE::FileSy
 // Reads the version and positions the file at 1024; throws RTE::VerificationFailed
 // "Reading from file '...' failed." when the version cannot be read or the position not reached.
 AttributeHeader ReadAttributeHeaderFromOpenedFile(QFile& file);
+// The same for any device; `name` names the file in the message.
+AttributeHeader ReadAttributeHeader(QIODevice& device, const QString& name);
 
 // Every write of an attribute file: all bytes, or RTE::VerificationFailed "Writing to file '...'
 // failed: ..." and a file that will not take its place.

@@ -5,10 +5,12 @@
 #include "Keel/Exception.h"
 #include "Keel/OperatingSystem/FileSystem.h"
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QFile>
 
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace SetApi::Private {
@@ -19,9 +21,22 @@ namespace {
 
 const QString CorruptData = QStringLiteral("Corrupt data.");
 
+// Bytes read already, read as the file they came from: a position past their end can be taken, and
+// reads there give nothing.
+class FileBytes : public QBuffer
+{
+public:
+    explicit FileBytes(const QByteArray& bytes)
+    {
+        setData(bytes);
+        open(QIODevice::ReadOnly);
+    }
+    bool seek(qint64 position) override { return position > size() ? QIODevice::seek(position) : QBuffer::seek(position); }
+};
+
 // Reads exactly the given number of bytes; the length comes from the file, so it is checked
 // against what the file still holds before anything is allocated.
-QByteArray ReadField(QFile& file, std::uint32_t length)
+QByteArray ReadField(QIODevice& file, std::uint32_t length)
 {
     RTE_VERIFY(qint64(length) <= file.size() - file.pos(), CorruptData);
     const QByteArray bytes = file.read(qint64(length));
@@ -39,7 +54,7 @@ void Deliver(RTE::I_AttributesSink& sink, const QString& name, const QByteArray&
 }
 
 // Delivers one item; false at the end of the block.
-bool DeliverItem(QFile& file, RTE::I_AttributesSink& sink)
+bool DeliverItem(QIODevice& file, RTE::I_AttributesSink& sink)
 {
     AttributeItemHead head;
     RTE_VERIFY(file.read(reinterpret_cast<char*>(&head), sizeof head) == qint64(sizeof head), CorruptData);
@@ -83,12 +98,26 @@ C_AttributeReader::~C_AttributeReader() = default;
 void C_AttributeReader::Open(const QString& basePath)
 {
     const QString path = basePath + AttributeFileExtension;
+    m_bytes.reset();
+    QFile file(path);
+    RTE_VERIFY(RTE::FileSystem::OpenToRead(file), QStringLiteral("Can't open %1: %2").arg(path, file.errorString()));
+    OpenDevice(file, path);
+}
+
+void C_AttributeReader::OpenBytes(const QString& basePath, const QByteArray& bytes)
+{
+    const QString path = basePath + AttributeFileExtension;
+    m_bytes = bytes;
+    FileBytes file(bytes);
+    OpenDevice(file, path);
+}
+
+void C_AttributeReader::OpenDevice(QIODevice& file, const QString& path)
+{
     m_fileName = path;
     m_imageOffsets.clear();
     m_validVersion = false;
-    QFile file(path);
-    RTE_VERIFY(RTE::FileSystem::OpenToRead(file), QStringLiteral("Can't open %1: %2").arg(path, file.errorString()));
-    m_version = std::int32_t(ReadAttributeHeaderFromOpenedFile(file).version);
+    m_version = std::int32_t(ReadAttributeHeader(file, path).version);
     if (m_version != 1)
         return;
 
@@ -127,11 +156,17 @@ void C_AttributeReader::ReadAttributes(unsigned int imageIndex, RTE::I_Attribute
 {
     RTE_VERIFY(m_fileName.has_value(), QStringLiteral("C_AttributeReader hasn't been properly initialized with Open"));
     QFile file(*m_fileName);
-    RTE_VERIFY(file.open(QIODevice::ReadOnly), QStringLiteral("Can't open ") + *m_fileName);
+    std::optional<FileBytes> bytes;
+    QIODevice* device = &file;
+    if (m_bytes) {
+        device = &bytes.emplace(*m_bytes);
+    } else {
+        RTE_VERIFY(file.open(QIODevice::ReadOnly), QStringLiteral("Can't open ") + *m_fileName);
+    }
     if (imageIndex >= std::uint64_t(m_imageOffsets.size()))
         return;
-    RTE_VERIFY(file.seek(m_imageOffsets[qsizetype(imageIndex)]), CorruptData);
-    while (DeliverItem(file, sink)) {
+    RTE_VERIFY(device->seek(m_imageOffsets[qsizetype(imageIndex)]), CorruptData);
+    while (DeliverItem(*device, sink)) {
     }
 }
 

@@ -3,6 +3,8 @@
 #include "Cohort/ReaderWriter/I_AttributeReader.h"
 #include "Cohort/ReaderWriter/ReaderPlugin.h"
 
+#include <QByteArray>
+#include <QIODevice>
 #include <QList>
 #include <QString>
 
@@ -28,6 +30,9 @@ public:
     ~C_AttributeReader() override;
 
     void Open(const QString& basePath) override;
+    // As Open, from the bytes of the file of that base path, read already: every ReadAttributes reads
+    // them in place of the file.
+    void OpenBytes(const QString& basePath, const QByteArray& bytes);
     bool IsValidVersion() const override;
     // Delivers nothing for an image at or beyond the number of blocks.
     void ReadAttributes(unsigned int imageIndex, RTE::I_AttributesSink& sink) override;
@@ -38,7 +43,10 @@ public:
 
 
 private:
+    void OpenDevice(QIODevice& file, const QString& path);
+
     std::optional<QString> m_fileName;
+    std::optional<QByteArray> m_bytes;
     QList<std::int64_t> m_imageOffsets;
     std::int32_t m_version = 1;
     bool m_validVersion = false;

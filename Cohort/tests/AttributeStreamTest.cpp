@@ -459,6 +459,50 @@ TEST(AttributeStream, ACopyOfAnOpenedReaderReadsWithoutOpen)
     }
 }
 
+TEST(AttributeStream, BytesReadAlreadyGiveWhatTheFileGivesWithoutTheFile)
+{
+    Folder folder;
+    const QString path = folder.Base() + ".attr";
+    AttributeStreamWriteImages(folder.Base(), {{{AttrText, "a", "b", {}}}, {{AttrInts, "n", {}, {4}}}});
+    C_AttributeReader fromFile;
+    fromFile.Open(folder.Base());
+    std::vector<std::vector<Delivered>> expected;
+    for (unsigned image : {0u, 1u, 2u})
+        expected.push_back(AttributeStreamRead(fromFile, image));
+    C_AttributeReader fromBytes;
+    fromBytes.OpenBytes(folder.Base(), ReadBytes(path));
+    ASSERT_TRUE(QFile::remove(path));
+    C_AttributeReader copy(fromBytes);
+    for (unsigned image : {0u, 1u, 2u}) {
+        EXPECT_EQ(AttributeStreamRead(fromBytes, image), expected[image]) << image;
+        EXPECT_EQ(AttributeStreamRead(copy, image), expected[image]) << image;
+    }
+    EXPECT_FALSE(expected[1].empty());
+    // Damaged bytes are refused as the same file would be: short of the header, past it, and with
+    // an item that runs past the end.
+    QByteArray cutItem = AttrFile({{{AttrText, "a", "bcdef"}}});
+    cutItem.remove(SetApi::Private::AttributeHeaderSize + 14, 4);
+    const QByteArray cases[] = {QByteArray::fromHex("0100"), QByteArray(Bytes().u32(1).zeros(4)),
+                                QByteArray(Bytes().u32(1).zeros(30)), cutItem};
+    for (const QByteArray& bytes : cases) {
+        WriteBytes(path, bytes);
+        C_AttributeReader damagedFile;
+        const QString fileMessage = MessageOf([&] {
+            damagedFile.Open(folder.Base());
+            AttributeStreamRead(damagedFile, 0);
+        });
+        C_AttributeReader damagedBytes;
+        EXPECT_EQ(MessageOf([&] {
+                      damagedBytes.OpenBytes(folder.Base(), bytes);
+                      AttributeStreamRead(damagedBytes, 0);
+                  }),
+                  fileMessage)
+            << bytes.size();
+        EXPECT_FALSE(fileMessage.isEmpty()) << bytes.size();
+        EXPECT_EQ(damagedBytes.IsValidVersion(), damagedFile.IsValidVersion()) << bytes.size();
+    }
+}
+
 TEST(AttributeStream, ContainerGoesToTheSinkWithoutProvenanceAndSystemNames)
 {
     SetApi::SystemAttributes::Register("HostSystem", "h");

@@ -19,6 +19,7 @@ class SyncBatch
 {
 public:
     SyncBatch() = default;
+    ~SyncBatch();
     SyncBatch(const SyncBatch&) = delete;
     SyncBatch& operator=(const SyncBatch&) = delete;
 
@@ -39,11 +40,16 @@ public:
 private:
     struct File
     {
-        // -1 for a file of a tree, which is opened again to be waited for: a tree may hold more
-        // files than the process has descriptors.
+        // -1 for a file of a tree that is opened again to be waited for: a tree may hold more files
+        // than the process has descriptors, so only the first few stay open from their start.
         int handle;
         QString path;
+        // Whether the batch opened the handle and closes it.
+        bool own = false;
     };
+    // The files of trees that stay open from the start of their writeback to its wait.
+    static constexpr std::size_t KeptOpen = 64;
+    std::size_t m_kept = 0;
     std::vector<File> m_files;
     std::vector<QString> m_folders;
 };

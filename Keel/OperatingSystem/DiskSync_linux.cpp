@@ -32,6 +32,13 @@ QString Failure(const QString& path)
 
 } // namespace
 
+SyncBatch::~SyncBatch()
+{
+    for (const File& file : m_files)
+        if (file.own)
+            ::close(file.handle);
+}
+
 void SyncBatch::file(int handle, const QString& path)
 {
     m_files.push_back({handle, path});
@@ -51,10 +58,19 @@ void SyncBatch::tree(const QString& path)
         return;
     if (S_ISREG(status.st_mode)) {
         const int handle = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-        // A file that may not be read was written by none of this process's stores.
-        if (handle < 0)
+        // Out of descriptors the file is waited for all the same, opened again then; a file that may
+        // not be read was written by none of this process's stores.
+        if (handle < 0) {
+            if (errno == EMFILE || errno == ENFILE)
+                m_files.push_back({-1, path});
             return;
+        }
         ::sync_file_range(handle, 0, 0, SYNC_FILE_RANGE_WRITE);
+        if (m_kept < KeptOpen) {
+            ++m_kept;
+            m_files.push_back({handle, path, true});
+            return;
+        }
         ::close(handle);
         m_files.push_back({-1, path});
         return;
@@ -79,7 +95,7 @@ void SyncBatch::tree(const QString& path)
 QString SyncBatch::sync()
 {
     for (const File& file : m_files)
-        if (file.handle >= 0)
+        if (file.handle >= 0 && !file.own)
             ::sync_file_range(file.handle, 0, 0, SYNC_FILE_RANGE_WRITE);
     for (const File& file : m_files) {
         const int handle =

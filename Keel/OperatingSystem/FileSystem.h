@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -186,6 +187,9 @@ void Discard(SaveFile& file);
 // Writes the bytes as the file of the path; false when they did not all reach it, and the path
 // then keeps what it held before.
 bool SaveBytes(const QString& path, const QByteArray& bytes, QString* reason = nullptr);
+// The whole file of the path in plain reads; nothing when it cannot be opened or read, with the
+// system's reason in `reason`.
+std::optional<QByteArray> ReadBytes(const QString& path, QString* reason = nullptr);
 
 namespace Private {
 

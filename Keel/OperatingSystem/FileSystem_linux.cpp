@@ -408,4 +408,38 @@ FILE* OpenStreamOnDuplicate(int handle, bool writing)
 
 } // namespace Private
 
+std::optional<QByteArray> ReadBytes(const QString& path, QString* reason)
+{
+    const auto fail = [reason] {
+        if (reason)
+            *reason = qt_error_string(errno);
+        return std::nullopt;
+    };
+    const int handle = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (handle < 0)
+        return fail();
+    // Small files (".set" files, tables) come in one read and the empty read that ends them.
+    QByteArray bytes(16384, Qt::Uninitialized);
+    qsizetype filled = 0;
+    for (;;) {
+        if (filled == bytes.size())
+            bytes.resize(bytes.size() * 2);
+        const ssize_t got = ::read(handle, bytes.data() + filled, std::size_t(bytes.size() - filled));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            const int failure = errno;
+            ::close(handle);
+            errno = failure;
+            return fail();
+        }
+        if (got == 0) {
+            ::close(handle);
+            bytes.truncate(filled);
+            return bytes;
+        }
+        filled += got;
+    }
+}
+
 } // namespace RTE::FileSystem

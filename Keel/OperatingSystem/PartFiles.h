@@ -312,7 +312,7 @@ SetState StateOfSet(const QString& set);
 bool EntryPresent(const QString& path);
 
 // Marks the set as read whole by the thread while it lives: a read of the same set within it is part
-// of that read, and checks nothing of its own.
+// of that read, and checks nothing of its own; it sees the set as the whole read saw it last.
 class WholeRead
 {
 public:
@@ -321,7 +321,15 @@ public:
     WholeRead(const WholeRead&) = delete;
     WholeRead& operator=(const WholeRead&) = delete;
 
+    // The state of the set before the whole read's latest try.
+    void see(const SetState& state) const;
+
     static bool underWay(const QString& set);
+    // The state of the set that the innermost whole read of it saw; nothing before it saw one.
+    static std::optional<SetState> seen(const QString& set);
+
+private:
+    std::size_t m_index;
 };
 
 // The reads of a set that run without its swap lock, where none could be held: a read stands when
@@ -358,14 +366,17 @@ template <class Read>
 auto ReadSetWhole(const QString& set, Read&& read, SetState* seen = nullptr)
 {
     if (WholeRead::underWay(set)) {
-        if (seen != nullptr)
-            *seen = StateOfSet(set);
+        if (seen != nullptr) {
+            const std::optional<SetState> state = WholeRead::seen(set);
+            *seen = state ? *state : StateOfSet(set);
+        }
         return read();
     }
     const WholeRead whole(set);
     const QString lock = PartPath(set, PartKind::Lock, 0);
     if (!EntryPresent(lock)) {
         const SetState before = StateOfSet(set);
+        whole.see(before);
         const auto stands = [&] { return StateOfSet(set) == before && (before.whole() || !EntryPresent(lock)); };
         if (seen != nullptr)
             *seen = before;
@@ -383,6 +394,7 @@ auto ReadSetWhole(const QString& set, Read&& read, SetState* seen = nullptr)
         UnlockedReads reads(set);
         for (;;) {
             const SetState before = reads.start();
+            whole.see(before);
             if (seen != nullptr)
                 *seen = before;
             try {
@@ -395,8 +407,10 @@ auto ReadSetWhole(const QString& set, Read&& read, SetState* seen = nullptr)
             }
         }
     }
+    const SetState state = StateOfSet(set);
+    whole.see(state);
     if (seen != nullptr)
-        *seen = StateOfSet(set);
+        *seen = state;
     return read();
 }
 

@@ -604,14 +604,20 @@ bool EntryPresent(const QString& path)
 
 namespace {
 
+struct WholeReadOfSet
+{
+    QString set;
+    std::optional<SetState> seen;
+};
+
 // The sets that the thread reads whole at the moment.
-thread_local std::vector<QString> wholeReads;
+thread_local std::vector<WholeReadOfSet> wholeReads;
 
 } // namespace
 
-WholeRead::WholeRead(const QString& set)
+WholeRead::WholeRead(const QString& set) : m_index(wholeReads.size())
 {
-    wholeReads.push_back(set);
+    wholeReads.push_back({set, std::nullopt});
 }
 
 WholeRead::~WholeRead()
@@ -619,9 +625,22 @@ WholeRead::~WholeRead()
     wholeReads.pop_back();
 }
 
+void WholeRead::see(const SetState& state) const
+{
+    wholeReads[m_index].seen = state;
+}
+
 bool WholeRead::underWay(const QString& set)
 {
-    return std::find(wholeReads.begin(), wholeReads.end(), set) != wholeReads.end();
+    return std::any_of(wholeReads.begin(), wholeReads.end(),
+                       [&set](const WholeReadOfSet& read) { return read.set == set; });
+}
+
+std::optional<SetState> WholeRead::seen(const QString& set)
+{
+    const auto read = std::find_if(wholeReads.rbegin(), wholeReads.rend(),
+                                   [&set](const WholeReadOfSet& whole) { return whole.set == set; });
+    return read == wholeReads.rend() ? std::nullopt : read->seen;
 }
 
 SetState StateOfSet(const QString& set)

@@ -87,6 +87,27 @@ TEST_F(FileSystemTest, ExistsAndSizeSeeThroughDoubledSeparators)
                                            QStringLiteral("File not found during 'GetSize': ") + missing);
 }
 
+TEST_F(FileSystemTest, ReadBytesGivesWholeFilesAndNothingForWhatIsNoFile)
+{
+    // Sizes around the first read's 16 KiB, where the buffer grows.
+    for (const qsizetype size : {0, 1, 16383, 16384, 16385, 100000}) {
+        QByteArray content(size, Qt::Uninitialized);
+        for (qsizetype i = 0; i < size; ++i)
+            content[i] = char(i * 7 + i / 251);
+        write(path("a.bin"), content);
+        const std::optional<QByteArray> bytes = FS::ReadBytes(path("a.bin"));
+        ASSERT_TRUE(bytes.has_value()) << size;
+        EXPECT_EQ(*bytes, content) << size;
+    }
+    EXPECT_FALSE(FS::ReadBytes(path("missing.bin")).has_value());
+    EXPECT_FALSE(FS::ReadBytes(m_dir.path()).has_value());
+    write(path("locked.bin"), "x");
+    setMode(path("locked.bin"), 0);
+    if (::geteuid() != 0) {
+        EXPECT_FALSE(FS::ReadBytes(path("locked.bin")).has_value());
+    }
+}
+
 TEST_F(FileSystemTest, ModificationTimeIsLocalAndInvalidWhenMissing)
 {
     write(path("a.bin"), "1");

@@ -293,6 +293,32 @@ TEST(PartFiles, SetsWhosePathsTheSystemWouldNotTakeAreRefused)
     EXPECT_EQ(StoreTest::EntriesOf(dir.path()), QStringList());
 }
 
+// A read of a set within a whole read of it sees the set as the whole read saw it before it began,
+// however the set changes meanwhile; outside one, as it is.
+TEST(PartFiles, AReadWithinAWholeReadSeesTheSetAsTheWholeReadSawIt)
+{
+    QTemporaryDir dir;
+    const QString set = dir.filePath(QStringLiteral("S"));
+    QDir().mkpath(set);
+    FileTest::write(set + QStringLiteral(".set"), "set");
+    FS::SetState outer;
+    FS::SetState inner;
+    const bool stood = FS::ReadSetWhole(set, [&] {
+        // A new ".set" file in the set's place changes its state.
+        FileTest::write(set + QStringLiteral(".new"), "new");
+        QFile::remove(set + QStringLiteral(".set"));
+        QFile::rename(set + QStringLiteral(".new"), set + QStringLiteral(".set"));
+        return FS::ReadSetWhole(set, [] { return true; }, &inner);
+    }, &outer);
+    EXPECT_TRUE(stood);
+    EXPECT_TRUE(outer.whole());
+    EXPECT_EQ(inner, outer);
+    FS::SetState after;
+    FS::ReadSetWhole(set, [] { return true; }, &after);
+    EXPECT_EQ(after, FS::StateOfSet(set));
+    EXPECT_FALSE(after == outer);
+}
+
 // A set tree whose folders the process's owner may not write nor list goes whole, links in it as
 // links; a folder of another user that the process may not write keeps it from being removable.
 TEST(PartFiles, SetTreesOfTheOwnerGoWholeAndOthersAreNotRemovable)

@@ -9,6 +9,7 @@
 #include "Cohort/ParticleFieldSet.h"
 
 #include "Keel/DummyActivityControl.h"
+#include "Keel/OperatingSystem/PartFiles.h"
 #include "Tessera/Particle.h"
 #include "Tessera/ParticleField.h"
 #include "Tessera/ParticleFieldMemoryManager.h"
@@ -20,6 +21,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -40,11 +42,18 @@ inline const DataObjects::ParticleField* loadParticleField(SetApi::C_ParticleFie
     return set.LoadParticleField(control, nullptr).get();
 }
 
-// The opened set, owned by the caller. Its load reads the field and, should a store have replaced
-// the set since, the ".set" file as one read of the set, the old one or the new one.
-inline SetApi::C_ParticleFieldSet* openParticleFieldSet(const QString& path)
+// The set of the set name, owned by the caller, opened and loaded into `field` as one read of the
+// set, the old one or the new one should a store replace it meanwhile: its entries are looked at
+// once before and once after.
+inline SetApi::C_ParticleFieldSet* openLoadedParticleFieldSet(const QString& name,
+                                                              const DataObjects::ParticleField*& field)
 {
-    return SetApi::C_ParticleFieldSet::Open(path).release();
+    return RTE::FileSystem::ReadSetWhole(name, [&] {
+               std::unique_ptr<SetApi::C_ParticleFieldSet> set = SetApi::C_ParticleFieldSet::Open(name);
+               field = loadParticleField(*set);
+               return set;
+           })
+        .release();
 }
 
 inline void checkSnapshot(const DataObjects::ParticleField& field, std::uint64_t block, std::uint64_t snapshot)

@@ -170,8 +170,8 @@ cdef extern from "brindle/io/particle_access.h" namespace "brindle::io" nogil:
         void add(unsigned int block, unsigned int snapshot, const ParticleRows& given) except +raise_library_error
         bool appendTo(ParticleField& field, Extent* extent, Refusal& refused) except +raise_library_error
 
-    C_ParticleFieldSet* openParticleFieldSet(const QString& path) except +raise_library_error
-    const ParticleField* loadParticleField(C_ParticleFieldSet& set) except +raise_library_error
+    C_ParticleFieldSet* openLoadedParticleFieldSet(const QString& name,
+                                                   const ParticleField*& field) except +raise_library_error
     const Attributes* blockAttributes(const ParticleField& field, uint32_t block) except +raise_library_error
     void snapshotTimes(const ParticleField& field, uint32_t pulses, double* times,
                        mutex& lock) except +raise_library_error

@@ -21,7 +21,7 @@ from brindle.io.particle_field cimport (BoundingBoxT, C_ParticleFieldSet, Extent
                                         PARTICLE_WITH_TRACK_ROW_SIZE, Particle, ParticleField, ParticleRows,
                                         ParticleTrackInfo, Refusal, SCALAR_WITH_TRACK_ROW_SIZE, SnapshotAppends,
                                         SnapshotRows, TrackAppends, TrackRows, blockAttributes, copySnapshot,
-                                        fillSingleTrack, fillTracks, loadParticleField, mutex, openParticleFieldSet,
+                                        fillSingleTrack, fillTracks, mutex, openLoadedParticleFieldSet,
                                         snapshotParticleCount, snapshotTimes, storeLoadedField)
 from brindle.io.calls cimport LibraryCall, drainLibraryCalls
 from brindle.io.qt cimport QString, from_qstring
@@ -575,10 +575,9 @@ def read_particles(path):
     call.enter()
     cdef QString set_path = sanitize_set_path(path)
     cdef unique_ptr[C_ParticleFieldSet] opened
-    cdef const ParticleField* field
+    cdef const ParticleField* field = NULL
     with nogil:
-        opened.reset(openParticleFieldSet(set_path))
-        field = loadParticleField(opened.get()[0])
+        opened.reset(openLoadedParticleFieldSet(set_path, field))
         field.ActivateMemoryForScalarsAndShapes()
     cdef unsigned int pulses = field.SnapshotsPerBlockCount()
     cdef _ParticleFieldBase result
