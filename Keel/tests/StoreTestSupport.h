@@ -175,7 +175,8 @@ inline std::vector<std::chrono::microseconds> KillDelays()
 
 // Runs the stores in a child process, one after the other without end, and kills the child with
 // SIGKILL after the delay: the kill lands wherever the stores stand, usually in the middle of one.
-// The child starts its first store only once the parent waits, so the delay counts from there.
+// The child makes one store before the parent waits, so the delay counts from there and the kill
+// meets stores as they run once warm (the first store of a child copies the pages it writes).
 inline void KillStoresAfter(std::chrono::microseconds delay, const std::function<void(int round)>& store)
 {
     int ends[2];
@@ -184,11 +185,12 @@ inline void KillStoresAfter(std::chrono::microseconds delay, const std::function
     ASSERT_GE(child, 0);
     if (child == 0) {
         ::close(ends[0]);
-        const char ready = 'r';
-        if (::write(ends[1], &ready, 1) != 1)
-            ::_exit(1);
         try {
-            for (int round = 0;; ++round)
+            store(0);
+            const char ready = 'r';
+            if (::write(ends[1], &ready, 1) != 1)
+                ::_exit(1);
+            for (int round = 1;; ++round)
                 store(round);
         } catch (...) {
             ::_exit(2);
@@ -214,7 +216,7 @@ inline void ExpectKilledStoresLeaveOldOrNewAndNoParts(const QString& folder,
                                                       const std::function<void()>& check)
 {
     int leftBehind = 0;
-    for (const std::chrono::microseconds delay : KillDelays()) {
+    const auto killAfter = [&](std::chrono::microseconds delay) {
         SCOPED_TRACE("killed after " + std::to_string(delay.count()) + " microseconds");
         KillStoresAfter(delay, store);
         check();
@@ -223,7 +225,13 @@ inline void ExpectKilledStoresLeaveOldOrNewAndNoParts(const QString& folder,
         store(0);
         check();
         EXPECT_EQ(PartsIn(folder), QStringList());
-    }
+    };
+    for (const std::chrono::microseconds delay : KillDelays())
+        killAfter(delay);
+    // A small file's part lies in its folder for a moment of each store only: more kills, at delays
+    // spread over a few stores, until one meets it.
+    for (int extra = 0; leftBehind == 0 && extra < 200; ++extra)
+        killAfter(std::chrono::microseconds(extra * 37 % 2000));
     EXPECT_GT(leftBehind, 0) << "no kill left a part behind";
 }
 
