@@ -326,13 +326,11 @@ bool C_SetUtilities::WriteSettings(const QString& path, const C_DataSetParameter
         if (!existing.isWritable())
             return fail(qt_error_string(EACCES));
         if (tail.isEmpty()) {
-            QFile old(target);
-            if (!old.open(QIODevice::ReadOnly))
-                return fail(old.errorString());
-            const QByteArray bytes = old.readAll();
-            if (old.error() != QFileDevice::NoError)
-                return fail(old.errorString());
-            tail = Private::SetFileText::keptText(bytes, parameters);
+            QString why;
+            const std::optional<QByteArray> bytes = RTE::FileSystem::ReadBytes(target, &why);
+            if (!bytes)
+                return fail(why);
+            tail = Private::SetFileText::keptText(*bytes, parameters);
         }
     }
     return SaveSetFile(target, Private::SetFileText::write(path, parameters, tail), link, reason);
