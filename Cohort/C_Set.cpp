@@ -14,7 +14,7 @@
 #include "Keel/Exception.h"
 #include "Keel/OperatingSystem/FileNameOps.h"
 #include "Keel/OperatingSystem/FileSystem.h"
-#include "Keel/OperatingSystem/PartFiles.h"
+#include "Keel/OperatingSystem/WholeRead.h"
 #include "Keel/SettingsDocument.h"
 #include "Keel/TimeFormatter.h"
 #include "Stratum/BufferAndFrameAttributes.h"

@@ -10,7 +10,7 @@
 
 #include "Keel/Exception.h"
 #include "Keel/OperatingSystem/FileSystem.h"
-#include "Keel/OperatingSystem/PartFiles.h"
+#include "Keel/OperatingSystem/PartNames.h"
 #include "Stratum/BufferImportExport.h"
 #include "Stratum/I_Buffer.h"
 #include "Stratum/I_Frame.h"

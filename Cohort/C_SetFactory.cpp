@@ -11,7 +11,7 @@
 
 #include "Keel/Exception.h"
 #include "Keel/OperatingSystem/FileSystem.h"
-#include "Keel/OperatingSystem/PartFiles.h"
+#include "Keel/OperatingSystem/WholeRead.h"
 #include "Tessera/SetTypeIds.h"
 
 #include <QFileInfo>

@@ -16,7 +16,7 @@
 #include "Keel/I_ActivityFeedback.h"
 #include "Keel/OperatingSystem/FileSystem.h"
 #include "Keel/SubActivityFeedback.h"
-#include "Keel/OperatingSystem/PartFiles.h"
+#include "Keel/OperatingSystem/WholeRead.h"
 
 #include <QDir>
 #include <QFile>

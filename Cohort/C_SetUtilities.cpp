@@ -8,6 +8,7 @@
 #include "Keel/Exception.h"
 #include "Keel/OperatingSystem/FileSystem.h"
 #include "Keel/OperatingSystem/PartFiles.h"
+#include "Keel/OperatingSystem/WholeRead.h"
 #include "Stratum/I_Buffer.h"
 
 #include <QDateTime>

@@ -12,7 +12,7 @@
 
 #include "Keel/Exception.h"
 #include "Keel/OperatingSystem/FileSystem.h"
-#include "Keel/OperatingSystem/PartFiles.h"
+#include "Keel/OperatingSystem/WholeRead.h"
 #include "Keel/Parameter/C_Category.h"
 #include "Keel/Parameter/C_Node.h"
 #include "Keel/Parameter/C_Tree.h"

@@ -20,6 +20,7 @@
 #include "Keel/OperatingSystem/FileSystem.h"
 #include "Keel/OperatingSystem/HeldFiles.h"
 #include "Keel/OperatingSystem/PartFiles.h"
+#include "Keel/OperatingSystem/WholeRead.h"
 #include "Keel/OperatingSystem/SaveFile.h"
 #include "Keel/TimeFormatter.h"
 #include "Keel/TimeStamp.h"

@@ -5,7 +5,8 @@
 #include "Cohort/ParticleFieldSetLayout.h"
 
 #include "Keel/BoundingBoxT.h"
-#include "Keel/OperatingSystem/PartFiles.h"
+#include "Keel/OperatingSystem/PartNames.h"
+#include "Keel/OperatingSystem/WholeRead.h"
 #include "Trellis/LinearScale.h"
 
 #include <QFile>

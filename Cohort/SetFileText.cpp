@@ -2,7 +2,7 @@
 
 #include "Cohort/C_DataSetParameter.h"
 
-#include "Keel/OperatingSystem/PartFiles.h"
+#include "Keel/OperatingSystem/PartNames.h"
 #include "Keel/Parameter/C_Category.h"
 #include "Keel/Parameter/C_Double.h"
 #include "Keel/Parameter/C_Integer.h"

@@ -1,7 +1,11 @@
 #include "Cohort/SetReplacement.h"
 
 #include "Keel/Exception.h"
+#include "Keel/OperatingSystem/Leftovers.h"
 #include "Keel/OperatingSystem/PartFiles.h"
+#include "Keel/OperatingSystem/SetSwap.h"
+#include "Keel/OperatingSystem/SetTree.h"
+#include "Keel/OperatingSystem/WholeRead.h"
 
 #include <QDir>
 #include <QFile>

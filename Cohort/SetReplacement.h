@@ -86,7 +86,7 @@ public:
 // the old set goes aside under a hidden name, the new one takes its place, and the old one is
 // removed. The entries of the old folder named in `carried` move into the new folder unless it holds
 // an entry of that name; a folder that both hold is merged so. Nothing is carried out of a link in
-// the old folder's place: what it points at is not the set's. The renames are one swap (PartFiles.h):
+// the old folder's place: what it points at is not the set's. The renames are one swap (SetSwap.h):
 // readers of either set see it before or after, and a swap that a kill cuts off is finished by the
 // next one to take a lock of its sets. When a rename fails, every name goes back as it was and
 // RTE::Exception is thrown; a place that is blocked, or an old set that this process could not remove,

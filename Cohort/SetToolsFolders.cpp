@@ -9,7 +9,9 @@
 
 #include "Keel/Exception.h"
 #include "Keel/OperatingSystem/FileSystem.h"
-#include "Keel/OperatingSystem/PartFiles.h"
+#include "Keel/OperatingSystem/Leftovers.h"
+#include "Keel/OperatingSystem/SetSwap.h"
+#include "Keel/OperatingSystem/WholeRead.h"
 #include "Stratum/CNumberText.h"
 
 #include <QDir>

@@ -10,7 +10,8 @@
 
 #include "Keel/Exception.h"
 #include "Keel/OperatingSystem/FileSystem.h"
-#include "Keel/OperatingSystem/PartFiles.h"
+#include "Keel/OperatingSystem/PartNames.h"
+#include "Keel/OperatingSystem/WholeRead.h"
 #include "Keel/TimeFormatter.h"
 #include "Tessera/DataObjectAttributeSink.h"
 

@@ -10,7 +10,7 @@
 
 #include "Keel/AttributeNames.h"
 #include "Keel/Exception.h"
-#include "Keel/OperatingSystem/PartFiles.h"
+#include "Keel/OperatingSystem/WholeRead.h"
 #include "Keel/TimeFormatter.h"
 #include "Stratum/BufferAndFrameAttributes.h"
 #include "Stratum/I_Buffer.h"

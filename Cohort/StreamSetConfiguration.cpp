@@ -7,7 +7,7 @@
 #include "Keel/Exception.h"
 #include "Keel/OperatingSystem/FileSystem.h"
 #include "Keel/TimeFormatter.h"
-#include "Keel/OperatingSystem/PartFiles.h"
+#include "Keel/OperatingSystem/WholeRead.h"
 
 #include <QDir>
 #include <QFileInfo>

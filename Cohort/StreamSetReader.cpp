@@ -14,7 +14,8 @@
 
 #include "Keel/Exception.h"
 #include "Keel/FeatureFlags.h"
-#include "Keel/OperatingSystem/PartFiles.h"
+#include "Keel/OperatingSystem/PartNames.h"
+#include "Keel/OperatingSystem/WholeRead.h"
 #include "Keel/PluginFactory.h"
 #include "Stratum/BufferAndFrameAttributes.h"
 #include "Stratum/BufferAttributeSink.h"

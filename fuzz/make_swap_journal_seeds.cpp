@@ -6,7 +6,7 @@
 #include "seed_files.h"
 #include "swap_journal_input.h"
 
-#include "Keel/OperatingSystem/PartFiles.h"
+#include "Keel/OperatingSystem/PartNames.h"
 
 #include <QDir>
 #include <QFileInfo>

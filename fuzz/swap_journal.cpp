@@ -9,7 +9,7 @@
 
 #include "Cohort/C_SetFactory.h"
 #include "Cohort/ParticleFieldSet.h"
-#include "Keel/OperatingSystem/PartFiles.h"
+#include "Keel/OperatingSystem/PartNames.h"
 #include "Keel/tests/EntriesDigest.h"
 #include "Tessera/ParticleField.h"
 

@@ -9,7 +9,6 @@
 #include "Cohort/ParticleFieldSet.h"
 #include "Cohort/ScatterPlotSet.h"
 #include "Keel/DummyActivityControl.h"
-#include "Keel/OperatingSystem/PartFiles.h"
 #include "Keel/tests/QStringPrinter.h"
 #include "Keel/tests/StoreTestSupport.h"
 #include "Stratum/I_Buffer.h"

@@ -1,7 +1,7 @@
 // Syncs on Linux: sync_file_range starts the writeback of every file of a batch, fdatasync waits
 // for each, fsync of a folder's descriptor puts its entries on the disk.
 #include "Keel/OperatingSystem/DiskSync.h"
-#include "Keel/OperatingSystem/PartFiles.h"
+#include "Keel/OperatingSystem/PartNames.h"
 
 #include <QFile>
 

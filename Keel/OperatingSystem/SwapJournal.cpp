@@ -108,7 +108,7 @@ QByteArray SwapJournalBytes(const SwapJournal& journal)
         body += "S " + Encoded(set) + '\n';
     if (!journal.aside.isEmpty())
         body += "A " + Encoded(journal.aside) + '\n';
-    for (const SetSwap::Step& step : journal.steps)
+    for (const SwapStep& step : journal.steps)
         body += "M " + Encoded(step.from) + ' ' + Encoded(step.to) + '\n';
     const QByteArray header = JournalTag + QByteArray::number(journal.generation) + ' '
                               + SwapJournalDoneText(journal.done) + ' '
@@ -170,7 +170,7 @@ SwapJournalReading ReadSwapJournal(const QByteArray& bytes, const QString& set)
         return refuse("of other sets");
     const SwapEntries entries(journal.sets);
     if ((!journal.aside.isEmpty() && !entries.isAside(journal.aside))
-        || !std::all_of(journal.steps.begin(), journal.steps.end(), [&](const SetSwap::Step& step) {
+        || !std::all_of(journal.steps.begin(), journal.steps.end(), [&](const SwapStep& step) {
                return entries.find(step.from) && entries.find(step.to);
            }))
         return refuse("renames outside its sets");

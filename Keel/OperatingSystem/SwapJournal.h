@@ -1,6 +1,6 @@
 #pragma once
 
-// The journal of a swap of set entries (SetSwap in PartFiles.h): the renames that a swap writes into
+// The journal of a swap of set entries (SetSwap.h): the renames that a swap writes into
 // the swap lock file of every set it touches before its first rename, so that whoever takes one of
 // those locks after a kill can finish them. A lock file lies beside a set, in a folder that may come
 // from anyone, so what it holds is outside input: a journal is followed only when it is one that this
@@ -9,7 +9,7 @@
 // them, and what lies inside those. The renames go relative to the folder that holds the set, through
 // no link.
 
-#include "Keel/OperatingSystem/PartFiles.h"
+#include "Keel/OperatingSystem/PartNames.h"
 
 #include <QByteArray>
 #include <QString>
@@ -20,6 +20,13 @@
 #include <vector>
 
 namespace RTE::FileSystem {
+
+// One rename of a swap.
+struct SwapStep
+{
+    QString from;
+    QString to;
+};
 
 // The header line "brindle-swap", the generation (1 for the renames of a swap, 2 for those that undo
 // a failed one), the number of renames done, the swap's number and the journal's length in bytes;
@@ -32,7 +39,7 @@ struct SwapJournal
     std::uint64_t done = 0;
     QStringList sets;
     QString aside;
-    std::vector<SetSwap::Step> steps;
+    std::vector<SwapStep> steps;
 };
 
 // A lock file larger than this holds no journal of this code.

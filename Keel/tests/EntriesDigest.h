@@ -1,6 +1,6 @@
 #pragma once
 // What a store or a read may not touch: every entry below a folder but those of the given sets.
-#include "Keel/OperatingSystem/PartFiles.h"
+#include "Keel/OperatingSystem/PartNames.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -10,6 +10,10 @@
 #include "Keel/Exception.h"
 #include "Keel/OperatingSystem/FileSystem.h"
 #include "Keel/OperatingSystem/PartFiles.h"
+#include "Keel/OperatingSystem/SetSwap.h"
+#include "Keel/OperatingSystem/SetTree.h"
+#include "Keel/OperatingSystem/SwapLock.h"
+#include "Keel/OperatingSystem/WholeRead.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -138,7 +142,7 @@ TEST(PartFiles, ASwapLockIsHeldByOneProcessAtATime)
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        FS::SwapLock lock(target);
+        FS::SwapLock lock(target, FS::LockMode::Exclusive, FS::FinishCutOffSwaps);
         const char held = lock.held() ? 'y' : 'n';
         if (::write(ready[1], &held, 1) != 1)
             ::_exit(1);
@@ -150,7 +154,7 @@ TEST(PartFiles, ASwapLockIsHeldByOneProcessAtATime)
     EXPECT_EQ(held, 'y');
     std::atomic<bool> taken = false;
     std::thread waiter([&] {
-        FS::SwapLock lock(target);
+        FS::SwapLock lock(target, FS::LockMode::Exclusive, FS::FinishCutOffSwaps);
         taken = lock.held();
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(200));

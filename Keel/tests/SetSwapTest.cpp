@@ -7,7 +7,10 @@
 #include "StoreTestSupport.h"
 
 #include "Keel/Exception.h"
+#include "Keel/OperatingSystem/Leftovers.h"
 #include "Keel/OperatingSystem/PartFiles.h"
+#include "Keel/OperatingSystem/SetSwap.h"
+#include "Keel/OperatingSystem/SwapLock.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -62,7 +65,7 @@ TEST(SwapLock, ReadersShareItAndASwapWaitsForThemAll)
     const pid_t reader = ::fork();
     ASSERT_GE(reader, 0);
     if (reader == 0) {
-        const FS::SwapLock shared(set, FS::LockMode::Shared);
+        const FS::SwapLock shared(set, FS::LockMode::Shared, FS::FinishCutOffSwaps);
         const char held = shared.held() ? 'y' : 'n';
         char go = 0;
         if (::write(ready[1], &held, 1) != 1 || ::read(done[0], &go, 1) != 1)
@@ -74,14 +77,14 @@ TEST(SwapLock, ReadersShareItAndASwapWaitsForThemAll)
     ASSERT_EQ(held, 'y');
     std::atomic<bool> alongside = false;
     std::thread([&] {
-        const FS::SwapLock shared(set, FS::LockMode::Shared);
+        const FS::SwapLock shared(set, FS::LockMode::Shared, FS::FinishCutOffSwaps);
         alongside = shared.held();
     }).join();
     EXPECT_TRUE(alongside);
 
     std::atomic<bool> swapping = false;
     std::thread swap([&] {
-        const FS::SwapLock exclusive(set);
+        const FS::SwapLock exclusive(set, FS::LockMode::Exclusive, FS::FinishCutOffSwaps);
         swapping = true;
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
     });
@@ -94,7 +97,7 @@ TEST(SwapLock, ReadersShareItAndASwapWaitsForThemAll)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     const auto start = std::chrono::steady_clock::now();
     {
-        const FS::SwapLock shared(set, FS::LockMode::Shared);
+        const FS::SwapLock shared(set, FS::LockMode::Shared, FS::FinishCutOffSwaps);
         EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100))
             << "a reader did not wait for the swap";
     }
@@ -141,7 +144,7 @@ TEST(SetSwap, ACutOffSwapIsFinishedByTheNextHolderOfALockOfItsSets)
             const StoreTest::SwapLog log;
             const QString notice = variant.twoSets ? source : target;
             if (variant.byReader)
-                const FS::SwapLock reader(notice, FS::LockMode::Shared);
+                const FS::SwapLock reader(notice, FS::LockMode::Shared, FS::FinishCutOffSwaps);
             else
                 const FS::SetSwap swap(QStringList{notice});
             EXPECT_EQ(FileTest::digest(dir.path()),
@@ -188,7 +191,7 @@ TEST(SetSwap, AFailedSwapCutOffWhileItPutsBackIsPutBack)
                      discarded, rename, failed);
         })) << "the swap was not cut off";
         EXPECT_NE(FileTest::digest(dir.path()), before);
-        { const FS::SwapLock reader(target, FS::LockMode::Shared); }
+        { const FS::SwapLock reader(target, FS::LockMode::Shared, FS::FinishCutOffSwaps); }
         EXPECT_EQ(FileTest::digest(dir.path()), before);
     }
 }
@@ -218,7 +221,7 @@ TEST(SetSwap, AnOldSetAsideStaysWhileItsSwapIsUnfinished)
     ASSERT_FALSE(journal.isEmpty());
     const StoreTest::SwapLog log;
     for (int reads = 0; reads < 2; ++reads) {
-        const FS::SwapLock reader(target, FS::LockMode::Shared);
+        const FS::SwapLock reader(target, FS::LockMode::Shared, FS::FinishCutOffSwaps);
         EXPECT_TRUE(reader.held());
     }
     WriteSet(target, "newer");
@@ -324,7 +327,7 @@ TEST(SetSwap, AJournalEndsWhereItsHeaderSays)
         for (const QString& lock : locks)
             FileTest::write(lock, crafted);
         const QStringList atKill = FileTest::digest(dir.path());
-        { const FS::SwapLock reader(source, FS::LockMode::Shared); }
+        { const FS::SwapLock reader(source, FS::LockMode::Shared, FS::FinishCutOffSwaps); }
         EXPECT_EQ(FileTest::digest(dir.path()), cutShort ? atKill : before);
     }
 }
@@ -348,7 +351,7 @@ TEST(SetSwap, AJournalIsFollowedOnlyWithinItsSetsAndFromItsUser)
     };
     cutOff({{target, discarded}, {outside, dir.filePath(QStringLiteral("moved"))}});
     const QStringList before = FileTest::digest(dir.path());
-    { const FS::SwapLock reader(target, FS::LockMode::Shared); }
+    { const FS::SwapLock reader(target, FS::LockMode::Shared, FS::FinishCutOffSwaps); }
     EXPECT_EQ(FileTest::digest(dir.path()), before);
 
     if (::geteuid() != 0)
@@ -358,10 +361,10 @@ TEST(SetSwap, AJournalIsFollowedOnlyWithinItsSetsAndFromItsUser)
     const QString lock = FS::PartPath(target, FS::PartKind::Lock, 0);
     StoreTest::GiveAway(lock, {4321, 4322});
     const QStringList journaled = FileTest::digest(dir.path());
-    { const FS::SwapLock reader(target, FS::LockMode::Shared); }
+    { const FS::SwapLock reader(target, FS::LockMode::Shared, FS::FinishCutOffSwaps); }
     EXPECT_EQ(FileTest::digest(dir.path()), journaled);
     StoreTest::GiveAway(lock, {0, 0});
-    { const FS::SwapLock reader(target, FS::LockMode::Shared); }
+    { const FS::SwapLock reader(target, FS::LockMode::Shared, FS::FinishCutOffSwaps); }
     EXPECT_FALSE(QFileInfo::exists(target));
     EXPECT_FALSE(QFileInfo::exists(discarded));
 }
@@ -388,7 +391,7 @@ TEST(SetSwap, RenamesWhoseSourceIsGoneArePassed)
                  discarded, &PlainRename, failed);
     })) << "the swap was not cut off";
     const StoreTest::SwapLog log;
-    { const FS::SwapLock reader(target, FS::LockMode::Shared); }
+    { const FS::SwapLock reader(target, FS::LockMode::Shared, FS::FinishCutOffSwaps); }
     ASSERT_EQ(log.lines().size(), 1);
     EXPECT_TRUE(log.lines().front().startsWith(QStringLiteral("Finishing"))) << log.lines().front().toStdString();
     EXPECT_EQ(FileTest::digest(dir.path()),
@@ -421,8 +424,8 @@ TEST(SetSwap, AJournalThatAnotherOfItsSetsNoLongerHoldsIsNotFollowed)
     FileTest::write(journalOf, journal);
     const QStringList done = FileTest::digest(dir.path());
     const StoreTest::SwapLog log;
-    { const FS::SwapLock reader(target, FS::LockMode::Shared); }
-    { const FS::SwapLock reader(source, FS::LockMode::Shared); }
+    { const FS::SwapLock reader(target, FS::LockMode::Shared, FS::FinishCutOffSwaps); }
+    { const FS::SwapLock reader(source, FS::LockMode::Shared, FS::FinishCutOffSwaps); }
     EXPECT_EQ(FileTest::digest(dir.path()), done);
     EXPECT_EQ(log.lines().size(), 1) << log.lines().join(QLatin1Char('\n')).toStdString();
     WriteSet(source, "newer");

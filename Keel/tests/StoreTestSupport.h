@@ -5,7 +5,8 @@
 // (SIGKILL) in a child process, after which the target must hold old or new data whole and the
 // next store must leave nothing of the killed one behind.
 
-#include "Keel/OperatingSystem/PartFiles.h"
+#include "Keel/OperatingSystem/PartNames.h"
+#include "Keel/OperatingSystem/SetSwap.h"
 #include "Keel/tests/OutputCapture.h"
 
 #include <QDir>

@@ -4,7 +4,7 @@
 #include "FileTestSupport.h"
 #include "QStringPrinter.h"
 
-#include "Keel/OperatingSystem/PartFiles.h"
+#include "Keel/OperatingSystem/PartNames.h"
 #include "Keel/OperatingSystem/SwapJournal.h"
 
 #include <QDir>

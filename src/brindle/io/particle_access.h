@@ -9,7 +9,7 @@
 #include "Cohort/ParticleFieldSet.h"
 
 #include "Keel/DummyActivityControl.h"
-#include "Keel/OperatingSystem/PartFiles.h"
+#include "Keel/OperatingSystem/WholeRead.h"
 #include "Tessera/Particle.h"
 #include "Tessera/ParticleField.h"
 #include "Tessera/ParticleFieldMemoryManager.h"

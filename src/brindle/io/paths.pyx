@@ -6,7 +6,7 @@ from brindle.io.errors cimport raise_library_error
 from brindle.io.qt cimport QString, to_qstring
 
 
-cdef extern from "Keel/OperatingSystem/PartFiles.h" namespace "RTE::FileSystem":
+cdef extern from "Keel/OperatingSystem/WholeRead.h" namespace "RTE::FileSystem":
     bint IsWholeSet(const QString& set) nogil
 
 

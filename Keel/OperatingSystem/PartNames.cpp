@@ -1,5 +1,5 @@
 // The names of parts: one rule for every store that writes beside its target.
-#include "Keel/OperatingSystem/PartFiles.h"
+#include "Keel/OperatingSystem/PartNames.h"
 
 #include "Keel/Exception.h"
 

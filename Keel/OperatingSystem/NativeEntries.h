@@ -1,0 +1,68 @@
+#pragma once
+
+// Small calls on entries by their native paths and on open descriptors, shared by the units of
+// parts, set trees, swap locks, swaps and whole reads.
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+#include <cerrno>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace RTE::FileSystem::Private {
+
+inline const QString SetSuffix = QStringLiteral(".set");
+
+inline QByteArray Native(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+inline bool Present(const QByteArray& path)
+{
+    struct stat status {};
+    return ::lstat(path.constData(), &status) == 0;
+}
+
+inline bool IsLink(const QByteArray& path)
+{
+    struct stat status {};
+    return ::lstat(path.constData(), &status) == 0 && S_ISLNK(status.st_mode);
+}
+
+// Whether the open entry of that status is still the entry at the path: a cleaner may have removed
+// it before the lock was taken.
+inline bool StillAt(const struct stat& own, const QByteArray& path)
+{
+    struct stat there {};
+    return own.st_nlink > 0 && ::lstat(path.constData(), &there) == 0 && own.st_dev == there.st_dev
+           && own.st_ino == there.st_ino;
+}
+
+inline bool StillAt(int handle, const QByteArray& path)
+{
+    struct stat own {};
+    return ::fstat(handle, &own) == 0 && StillAt(own, path);
+}
+
+enum class Lock { Held, Busy, Unavailable };
+
+inline Lock TryLock(int handle)
+{
+    if (::flock(handle, LOCK_EX | LOCK_NB) == 0)
+        return Lock::Held;
+    // A file system without locks holds nothing: such parts are never taken for leftovers.
+    return errno == EWOULDBLOCK || errno == EINTR ? Lock::Busy : Lock::Unavailable;
+}
+
+inline void Close(int& handle)
+{
+    if (handle >= 0)
+        ::close(handle);
+    handle = -1;
+}
+
+} // namespace RTE::FileSystem::Private

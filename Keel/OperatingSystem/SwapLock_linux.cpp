@@ -1,0 +1,416 @@
+// Swap locks on Linux: lock files held with flock (the kernel drops the lock when the holder's
+// process ends, however it ends), opened relative to the folder of the set and never through a link.
+#include "Keel/OperatingSystem/SwapLock.h"
+
+#include "Keel/Exception.h"
+#include "Keel/OperatingSystem/NativeEntries.h"
+#include "Keel/OperatingSystem/PartNames.h"
+#include "Keel/OperatingSystem/SwapJournal.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLoggingCategory>
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <mutex>
+#include <pwd.h>
+#include <set>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace RTE::FileSystem {
+
+Q_LOGGING_CATEGORY(SetSwapLog, "brindle.keel.setswap")
+
+namespace Private {
+
+QString SwapKey(const QString& set)
+{
+    return QDir::cleanPath(QFileInfo(set).absoluteFilePath());
+}
+
+// Whether the line was not yet logged in the process under the key: the lock file, the entry as it
+// lies and the cause. A process that opens a set again and again logs what it meets there once.
+bool LogFirstTime(const QString& key)
+{
+    static std::mutex mutex;
+    static std::set<QString> logged;
+    const std::lock_guard lock(mutex);
+    // A long-running process forgets what it logged rather than grow.
+    if (logged.size() > 1024)
+        logged.clear();
+    return logged.insert(key).second;
+}
+
+void WarnOnce(const QString& key, const QString& line)
+{
+    if (LogFirstTime(key))
+        qCWarning(SetSwapLog).noquote() << line;
+}
+
+// What a store that meets a journal that could not be finished is told.
+QString UnfinishedRefusal(const QString& set, const QString& lock, const QString& why, const QString& aside)
+{
+    const QString old = aside.isEmpty() ? QString() : QStringLiteral(" (its old set lies aside at %1)").arg(aside);
+    return QStringLiteral("The set %1 can't be changed: its swap lock %2 holds the journal of a swap that was cut off "
+                          "and could not be finished (%3), so the set's entries stay as that swap left them%4. Once "
+                          "the cause is mended, the next open of the set finishes the swap; to give it up, remove %2.")
+        .arg(set, lock, why, old);
+}
+
+} // namespace Private
+
+using namespace Private;
+
+namespace {
+
+// The lock files that the thread holds, so that it takes one again at no cost.
+thread_local std::vector<QString> heldLocks;
+
+// The user's name and number, or the number alone.
+QString UserName(uid_t user)
+{
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    std::vector<char> buffer(16384);
+    if (::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr)
+        return QStringLiteral("%1 (%2)").arg(QString::fromLocal8Bit(found->pw_name)).arg(user);
+    return QString::number(user);
+}
+
+// The entry as it lies, for log lines that are written once for the same entry and cause.
+QString Identity(const struct stat& status)
+{
+    return QStringLiteral("%1:%2:%3.%4:%5")
+        .arg(status.st_dev)
+        .arg(status.st_ino)
+        .arg(status.st_ctim.tv_sec)
+        .arg(status.st_ctim.tv_nsec)
+        .arg(status.st_size);
+}
+
+// Whether only the process's own user may open the lock file: then no other user's process can hold it.
+bool OnlyOwnUserOpens(const struct stat& status)
+{
+    return status.st_uid == ::geteuid() && (status.st_mode & 077) == 0 && status.st_nlink == 1;
+}
+
+// The lock files (device and node) that kept the process waiting for all of SwapLockPatience: while
+// one stays, it is tried once, not waited for again.
+struct Waited
+{
+    std::mutex mutex;
+    std::set<std::pair<dev_t, ino_t>> files;
+};
+
+Waited& WaitedFiles()
+{
+    static Waited waited;
+    return waited;
+}
+
+enum class Wait { Held, TimedOut, Unavailable };
+
+Wait WaitForLock(int handle, LockMode mode, const struct stat& status)
+{
+    const int operation = mode == LockMode::Shared ? LOCK_SH : LOCK_EX;
+    if (OnlyOwnUserOpens(status)) {
+        int locked;
+        do
+            locked = ::flock(handle, operation);
+        while (locked != 0 && errno == EINTR);
+        // A file system without locks holds nothing: the file stays for the next store, which finds it again.
+        return locked == 0 ? Wait::Held : Wait::Unavailable;
+    }
+    Waited& waited = WaitedFiles();
+    const std::pair<dev_t, ino_t> file{status.st_dev, status.st_ino};
+    bool spent;
+    {
+        const std::lock_guard lock(waited.mutex);
+        spent = waited.files.count(file) != 0;
+    }
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point end = Clock::now() + (spent ? Clock::duration::zero() : Clock::duration(SwapLockPatience));
+    std::chrono::microseconds pause(100);
+    for (;;) {
+        if (::flock(handle, operation | LOCK_NB) == 0) {
+            if (spent) {
+                const std::lock_guard lock(waited.mutex);
+                waited.files.erase(file);
+            }
+            return Wait::Held;
+        }
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return Wait::Unavailable;
+        const Clock::time_point now = Clock::now();
+        if (now >= end) {
+            const std::lock_guard lock(waited.mutex);
+            if (waited.files.size() > 1024)
+                waited.files.clear();
+            waited.files.insert(file);
+            return Wait::TimedOut;
+        }
+        std::this_thread::sleep_for(std::min<Clock::duration>(pause, end - now));
+        pause = std::min(pause * 2, std::chrono::microseconds(10000));
+    }
+}
+
+// What lies where the lock file of a set belongs.
+enum class LockEntry { File, Other, Gone, Unavailable };
+
+// Opens the lock file in the folder, made there when there is none: a regular file, neither followed
+// where it is a link nor opened where it is anything else (a device may answer its opening).
+LockEntry OpenLockFile(int folder, const QByteArray& name, int& handle, struct stat& status)
+{
+    handle = ::openat(folder, name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (handle < 0 && errno == EEXIST) {
+        if (::fstatat(folder, name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+            return errno == ENOENT ? LockEntry::Gone : LockEntry::Unavailable;
+        if (!S_ISREG(status.st_mode))
+            return LockEntry::Other;
+        handle = ::openat(folder, name.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (handle < 0)
+            return errno == ENOENT || errno == ELOOP ? LockEntry::Gone : LockEntry::Unavailable;
+    }
+    if (handle < 0)
+        return LockEntry::Unavailable;
+    if (::fstat(handle, &status) != 0 || !S_ISREG(status.st_mode)) {
+        Close(handle);
+        return LockEntry::Gone;
+    }
+    return LockEntry::File;
+}
+
+// Whether the open lock file is still the entry of that name in the folder.
+bool StillIn(int handle, int folder, const QByteArray& name)
+{
+    struct stat own {};
+    struct stat there {};
+    return ::fstat(handle, &own) == 0 && own.st_nlink > 0
+           && ::fstatat(folder, name.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0 && own.st_dev == there.st_dev
+           && own.st_ino == there.st_ino;
+}
+
+QString KindOf(const struct stat& status)
+{
+    if (S_ISLNK(status.st_mode))
+        return QStringLiteral("a link");
+    if (S_ISDIR(status.st_mode))
+        return QStringLiteral("a folder");
+    if (S_ISFIFO(status.st_mode))
+        return QStringLiteral("a pipe");
+    if (S_ISSOCK(status.st_mode))
+        return QStringLiteral("a socket");
+    return QStringLiteral("a device");
+}
+
+// What the lock file of the set holds, once it is locked: nothing, a journal to follow, or what is
+// set aside, with the cause. A journal is one to follow only where the lock files of every set that
+// it names hold it as well.
+struct LockContent
+{
+    std::optional<SwapJournal> journal;
+    QString cause;
+};
+
+LockContent Inspect(int handle, const QString& key)
+{
+    SwapJournalReading reading = ReadSwapJournal(handle, key);
+    if (!reading.journal)
+        return {std::nullopt, reading.refusal};
+    for (const QString& set : std::as_const(reading.journal->sets))
+        if (set != key && SwapJournalIdOf(set) != reading.journal->id)
+            return {std::nullopt, QStringLiteral("it names %1, whose swap lock does not hold it").arg(set)};
+    return {std::move(reading.journal), QString()};
+}
+
+} // namespace
+
+SwapLock::SwapLock(const QString& target, LockMode mode, SwapFinisher finish) : m_target(target), m_mode(mode)
+{
+    acquire(finish);
+}
+
+SwapLock::SwapLock(const QString& target, LockMode mode, Raw) : m_target(target), m_mode(mode)
+{
+    acquire(nullptr);
+}
+
+int SwapLock::take()
+{
+    const QByteArray name = Native(QFileInfo(m_path).fileName());
+    for (;;) {
+        int handle = -1;
+        struct stat status {};
+        switch (OpenLockFile(m_folder, name, handle, status)) {
+        case LockEntry::Gone:
+            continue;
+        case LockEntry::Unavailable:
+            return -1;
+        case LockEntry::Other: {
+            // What a reader meets and what a store does about it are a line each.
+            const QString key = m_path + (m_mode == LockMode::Shared ? QStringLiteral(" other, read ")
+                                                                     : QStringLiteral(" other, stored "))
+                                + Identity(status);
+            if (m_mode == LockMode::Shared) {
+                WarnOnce(key, QStringLiteral("%1, where the swap lock of %2 belongs, is %3, no lock file: the set is "
+                                             "read without the lock")
+                                  .arg(m_path, m_target, KindOf(status)));
+                return -1;
+            }
+            if (::unlinkat(m_folder, name.constData(), S_ISDIR(status.st_mode) ? AT_REMOVEDIR : 0) == 0) {
+                WarnOnce(key, QStringLiteral("%1, where the swap lock of %2 belongs, was %3, no lock file: it was "
+                                             "removed")
+                                  .arg(m_path, m_target, KindOf(status)));
+                continue;
+            }
+            m_refusal = QStringLiteral("The set %1 can't be changed: %2, where its swap lock belongs, is %3, no lock "
+                                       "file, and this process may not remove it. Remove %2.")
+                            .arg(m_target, m_path, KindOf(status));
+            WarnOnce(key, m_refusal);
+            return -1;
+        }
+        case LockEntry::File:
+            break;
+        }
+        const Wait wait = WaitForLock(handle, m_mode, status);
+        if (wait == Wait::TimedOut) {
+            const QString user = UserName(status.st_uid);
+            const QString seconds = QString::number(SwapLockPatience.count());
+            const QString key = m_path
+                                + (m_mode == LockMode::Shared ? QStringLiteral(" held, read ")
+                                                              : QStringLiteral(" held, stored "))
+                                + Identity(status);
+            if (m_mode == LockMode::Shared) {
+                WarnOnce(key, QStringLiteral("The swap lock %1 of %2, a file of the user %3, is held by another "
+                                             "process for more than %4 s: the set is read without it")
+                                  .arg(m_path, m_target, user, seconds));
+            } else {
+                m_refusal = QStringLiteral("The set %1 can't be changed now: its swap lock %2, a file of the user %3, "
+                                           "is held by another process for more than %4 s. Should no program of that "
+                                           "user be changing the set, remove %2.")
+                                .arg(m_target, m_path, user, seconds);
+                WarnOnce(key, m_refusal);
+            }
+        }
+        if (wait != Wait::Held) {
+            Close(handle);
+            return -1;
+        }
+        // The holder before removed the file it held: this one is no longer the lock of the set.
+        if (!StillIn(handle, m_folder, name)) {
+            Close(handle);
+            continue;
+        }
+        return handle;
+    }
+}
+
+void SwapLock::acquire(SwapFinisher finish)
+{
+    m_path = PartPath(m_target, PartKind::Lock, 0);
+    if (std::find(heldLocks.begin(), heldLocks.end(), m_path) != heldLocks.end()) {
+        m_again = true;
+        return;
+    }
+    m_folder = ::open(Native(QFileInfo(m_path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (m_folder < 0)
+        return;
+    const QString key = SwapKey(m_target);
+    const QByteArray name = Native(QFileInfo(m_path).fileName());
+    // The swaps that this lock tried to finish, and why the last one was not finished.
+    std::optional<std::uint64_t> attempted;
+    int attempts = 0;
+    QString unfinished;
+    for (;;) {
+        int handle = take();
+        if (handle < 0)
+            return;
+        struct stat status {};
+        ::fstat(handle, &status);
+        LockContent content = Inspect(handle, key);
+        if (content.journal) {
+            // A swap that its holder left half-way is finished under the locks of all its sets; should
+            // that fail, the lock is taken as it is.
+            if (finish != nullptr && attempted != content.journal->id && attempts < 3) {
+                Close(handle);
+                attempted = content.journal->id;
+                ++attempts;
+                unfinished = finish(key);
+                continue;
+            }
+            if (finish == nullptr)
+                m_journal = std::make_unique<SwapJournal>(std::move(*content.journal));
+            else if (!unfinished.isEmpty() && attempted == content.journal->id)
+                m_refusal = unfinished;
+            else
+                m_refusal = UnfinishedRefusal(m_target, m_path, QStringLiteral("see the log"), content.journal->aside);
+        } else if (!content.cause.isEmpty()) {
+            const QString logged = m_path
+                                   + (m_mode == LockMode::Shared ? QStringLiteral(" aside, read ")
+                                                                 : QStringLiteral(" aside, stored "))
+                                   + content.cause + QLatin1Char(' ') + Identity(status);
+            const QString what = QStringLiteral("The swap lock %1 of %2 holds no journal that is followed (%3)")
+                                     .arg(m_path, m_target, content.cause);
+            if (m_mode == LockMode::Shared) {
+                WarnOnce(logged, what + QStringLiteral(": it is ignored"));
+            } else if (status.st_uid == ::geteuid()) {
+                // An exclusive holder sets it aside: what it held is no swap to finish.
+                ::ftruncate(handle, 0);
+                WarnOnce(logged, what + QStringLiteral(": it was emptied"));
+            } else if (::unlinkat(m_folder, name.constData(), 0) == 0) {
+                WarnOnce(logged, what + QStringLiteral(": it was removed"));
+                Close(handle);
+                continue;
+            } else {
+                m_refusal = QStringLiteral("The set %1 can't be changed: its swap lock %2, a file of the user %3, "
+                                           "holds no journal that is followed (%4), and this process may not remove "
+                                           "it. Remove %2.")
+                                .arg(m_target, m_path, UserName(status.st_uid), content.cause);
+                WarnOnce(logged, m_refusal);
+                Close(handle);
+                return;
+            }
+        }
+        m_handle = handle;
+        heldLocks.push_back(m_path);
+        return;
+    }
+}
+
+SwapLock::~SwapLock()
+{
+    release();
+}
+
+void SwapLock::refuseChange() const
+{
+    if (!m_refusal.isEmpty())
+        RTE_THROW(Exception, m_refusal);
+}
+
+void SwapLock::release()
+{
+    if (m_again) {
+        m_again = false;
+        return;
+    }
+    if (m_handle >= 0) {
+        heldLocks.erase(std::find(heldLocks.begin(), heldLocks.end(), m_path));
+        // The last holder removes the file, unless it holds the journal of a swap still to be finished.
+        const QByteArray name = Native(QFileInfo(m_path).fileName());
+        struct stat status {};
+        if ((m_mode == LockMode::Exclusive || TryLock(m_handle) == Lock::Held) && ::fstat(m_handle, &status) == 0
+            && status.st_size == 0 && StillIn(m_handle, m_folder, name))
+            ::unlinkat(m_folder, name.constData(), 0);
+        Close(m_handle);
+    }
+    Close(m_folder);
+}
+
+} // namespace RTE::FileSystem
