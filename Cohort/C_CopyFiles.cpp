@@ -3,53 +3,53 @@
 #include "Keel/DefaultThreadExeptionHandler.h"
 #include "Keel/Exception.h"
 #include "Keel/OperatingSystem/FileSystem.h"
+#include "Keel/OperatingSystem/SetTree.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 
+#include <algorithm>
 #include <exception>
-#include <filesystem>
-#include <system_error>
+#include <vector>
 
 namespace SetApi {
 
 namespace {
 
-constexpr QDir::SortFlags ByName = QDir::Name | QDir::IgnoreCase;
+using RTE::FileSystem::EntryKind;
+using RTE::FileSystem::TreeEntry;
+using RTE::FileSystem::TreeFolder;
 
-QFileInfoList FilesOf(const QString& folder, const QString& filter)
+// What a folder holds that a copy takes, by name without regard to case: the visible files (and
+// links to files) whose names match the filter, and the visible folders (and links to folders).
+struct Listing
 {
-    return QDir(folder).entryInfoList(QStringList{filter}, QDir::Files | QDir::NoDotAndDotDot, ByName);
+    std::vector<TreeEntry> files;
+    std::vector<TreeEntry> folders;
+};
+
+bool ByName(const TreeEntry& a, const TreeEntry& b)
+{
+    return QString::compare(a.text(), b.text(), Qt::CaseInsensitive) < 0;
 }
 
-QFileInfoList FoldersOf(const QString& folder)
+Listing ListingOf(const TreeFolder& folder, const QString& filter)
 {
-    return QDir(folder).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, ByName);
-}
-
-// A whole-file copy as the standard library makes it, without a flush to the disk per file. A
-// file already at the target is removed first, so that a read-only or linked one is replaced.
-bool CopyWholeFile(const QString& from, const QString& to)
-{
-    const std::filesystem::path source(QFile::encodeName(from).toStdString());
-    const std::filesystem::path target(QFile::encodeName(to).toStdString());
-    std::error_code error;
-    std::filesystem::copy_file(source, target, error);
-    if (error == std::errc::file_exists) {
-        RTE::FileSystem::RemoveFile(to);
-        std::filesystem::copy_file(source, target, error);
+    Listing listing;
+    std::vector<TreeEntry> entries;
+    folder.entries(entries);
+    for (TreeEntry& entry : entries) {
+        if (entry.hidden())
+            continue;
+        const bool isFolder = entry.kind == EntryKind::Folder || (entry.kind == EntryKind::Link && entry.toFolder);
+        const bool isFile = entry.kind == EntryKind::File || (entry.kind == EntryKind::Link && entry.toFile);
+        if (isFolder)
+            listing.folders.push_back(std::move(entry));
+        else if (isFile && QDir::match(filter, entry.text()))
+            listing.files.push_back(std::move(entry));
     }
-    return !error;
-}
-
-// The link itself in place of a file or link at the target, never what it points to.
-bool CopyLinkOver(const QString& from, const QString& to)
-{
-    const QFileInfo there(to);
-    if (there.exists() || there.isSymLink())
-        RTE::FileSystem::RemoveFile(to);
-    return RTE::FileSystem::CopyLink(from, to);
+    std::sort(listing.files.begin(), listing.files.end(), ByName);
+    std::sort(listing.folders.begin(), listing.folders.end(), ByName);
+    return listing;
 }
 
 } // namespace
@@ -119,7 +119,7 @@ void C_CopyFiles::ThreadFunction()
         RTE_VERIFY(!m_recursive || !RTE::FileSystem::LiesWithin(m_destination, m_source),
                    QStringLiteral("The target folder must not lie inside the source folder: ") + m_destination);
         if (m_withProgress)
-            UpdateNumberOfFiles(m_source, m_destination, m_recursive);
+            UpdateNumberOfFiles(m_source, m_recursive);
         result = CopyFiles(m_source, m_destination, m_recursive);
     } catch (const RTE::Exception& e) {
         error = e.message();
@@ -134,22 +134,27 @@ void C_CopyFiles::ThreadFunction()
     Finish(result);
 }
 
-bool C_CopyFiles::UpdateNumberOfFiles(const QString& source, const QString& destination, bool recursive)
+bool C_CopyFiles::UpdateNumberOfFiles(const QString& source, bool recursive)
 {
-    if (!QFileInfo(source).isDir())
-        return false;
-    for (const QFileInfo& file : FilesOf(source, m_filter)) {
+    const TreeFolder folder = TreeFolder::open(source);
+    return folder.held() && Count(folder, recursive);
+}
+
+bool C_CopyFiles::Count(const TreeFolder& source, bool recursive)
+{
+    const Listing listing = ListingOf(source, m_filter);
+    for (const TreeEntry& file : listing.files) {
         ++m_filesToCopy;
-        if (!file.isSymLink())
-            m_bytesToCopy += file.size();
+        if (file.kind == EntryKind::File)
+            m_bytesToCopy += file.size;
     }
     if (!recursive)
         return true;
-    for (const QFileInfo& folder : FoldersOf(source)) {
-        if (folder.isSymLink())
+    for (const TreeEntry& folder : listing.folders) {
+        if (folder.kind == EntryKind::Link)
             continue;
-        if (!UpdateNumberOfFiles(source + QLatin1Char('/') + folder.fileName(),
-                                 destination + QLatin1Char('/') + folder.fileName(), recursive))
+        const TreeFolder below = source.below(folder.name);
+        if (!below.held() || !Count(below, recursive))
             return false;
     }
     return true;
@@ -157,41 +162,48 @@ bool C_CopyFiles::UpdateNumberOfFiles(const QString& source, const QString& dest
 
 bool C_CopyFiles::CopyFiles(const QString& source, const QString& destination, bool recursive)
 {
-    if (!QFileInfo(source).isDir() || !QFileInfo(destination).isDir())
-        return false;
-    const QDir target(destination);
-    for (const QFileInfo& file : FilesOf(source, m_filter)) {
-        const QString from = file.absoluteFilePath();
+    // What a link in the place of either folder points at is not the copy's.
+    const TreeFolder from = TreeFolder::open(source);
+    const TreeFolder to = TreeFolder::open(destination);
+    return from.held() && to.held() && CopyFiles(from, to, recursive);
+}
+
+bool C_CopyFiles::CopyFiles(const TreeFolder& source, const TreeFolder& target, bool recursive)
+{
+    const Listing listing = ListingOf(source, m_filter);
+    for (const TreeEntry& file : listing.files) {
         if (m_withProgress) {
             const std::lock_guard<std::mutex> lock(m_progressLock);
             ++m_filesStarted;
-            m_currentFile = from;
+            m_currentFile = source.pathOf(file.name);
         }
-        const QString to = target.absoluteFilePath(file.fileName());
-        if (file.isSymLink()) {
-            if (!CopyLinkOver(from, to))
+        QString reason;
+        // A file or a link already at the target gives way; a link is copied as a link.
+        if (file.kind == EntryKind::Link) {
+            if (!RTE::FileSystem::CopyTreeLink(source, file.name, target, file.name, true, reason))
                 return false;
             continue;
         }
-        if (!CopyWholeFile(from, to))
+        RTE::FileSystem::TreeFileCopy how;
+        how.overwrite = true;
+        if (RTE::FileSystem::CopyTreeFile(source, file.name, target, file.name, how, reason)
+            != RTE::FileSystem::FileCopied::Copied)
             return false;
-        // The copy takes the source's permissions: only a read-only source needs a change.
-        if (!file.permission(QFileDevice::WriteOwner))
-            RTE::FileSystem::SetWritePermission(to);
         if (m_withProgress)
-            m_bytesCopied += QFileInfo(to).size();
+            m_bytesCopied += file.size;
     }
     if (!recursive)
         return true;
-    for (const QFileInfo& folder : FoldersOf(source)) {
-        const QString into = destination + QLatin1Char('/') + folder.fileName();
-        if (folder.isSymLink()) {
-            if (!CopyLinkOver(folder.absoluteFilePath(), into))
+    for (const TreeEntry& folder : listing.folders) {
+        QString reason;
+        if (folder.kind == EntryKind::Link) {
+            if (!RTE::FileSystem::CopyTreeLink(source, folder.name, target, folder.name, true, reason))
                 return false;
             continue;
         }
-        QDir().mkpath(into);
-        if (!CopyFiles(source + QLatin1Char('/') + folder.fileName(), into, m_recursive))
+        const TreeFolder from = source.below(folder.name);
+        const TreeFolder into = target.make(folder.name);
+        if (!from.held() || !into.held() || !CopyFiles(from, into, m_recursive))
             return false;
     }
     return true;

@@ -311,6 +311,45 @@ QString ReplaceFile(const QString& from, const QString& to)
     return qt_error_string(errno);
 }
 
+int OpenRegularFile(const QString& path, QString& refusal)
+{
+    const int handle = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    // A socket does not open at all.
+    if (handle < 0 && errno == ENXIO)
+        refusal = QStringLiteral("%1 is not a regular file").arg(path);
+    if (handle < 0)
+        return -1;
+    struct stat status {};
+    int flags = -1;
+    if (::fstat(handle, &status) == 0) {
+        if (S_ISDIR(status.st_mode))
+            errno = EISDIR;
+        else if (!S_ISREG(status.st_mode))
+            refusal = QStringLiteral("%1 is not a regular file").arg(path);
+        else
+            flags = ::fcntl(handle, F_GETFL);
+    }
+    if (flags >= 0 && ::fcntl(handle, F_SETFL, flags & ~O_NONBLOCK) == 0)
+        return handle;
+    const int error = refusal.isEmpty() ? errno : EINVAL;
+    ::close(handle);
+    errno = error;
+    return -1;
+}
+
+void AddOwnerWritePermission(const QString& path)
+{
+    const int handle = ::open(QFile::encodeName(path).constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    struct stat status {};
+    if (handle >= 0 && ::fstat(handle, &status) == 0 && !S_ISLNK(status.st_mode) && (status.st_mode & S_IWUSR) == 0) {
+        // The link that the system keeps for the descriptor leads to the entry itself.
+        const QByteArray held = "/proc/self/fd/" + QByteArray::number(handle);
+        ::chmod(held.constData(), (status.st_mode & 07777) | S_IWUSR);
+    }
+    if (handle >= 0)
+        ::close(handle);
+}
+
 E_DriveType DriveType(const QString& root)
 {
     const QString path = LinuxDriveMapping(root);
@@ -410,12 +449,13 @@ FILE* OpenStreamOnDuplicate(int handle, bool writing)
 
 std::optional<QByteArray> ReadBytes(const QString& path, QString* reason)
 {
-    const auto fail = [reason] {
+    QString refusal;
+    const auto fail = [reason, &refusal] {
         if (reason)
-            *reason = qt_error_string(errno);
+            *reason = refusal.isEmpty() ? qt_error_string(errno) : refusal;
         return std::nullopt;
     };
-    const int handle = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const int handle = Private::OpenRegularFile(path, refusal);
     if (handle < 0)
         return fail();
     // Small files (".set" files, tables) come in one read and the empty read that ends them.
