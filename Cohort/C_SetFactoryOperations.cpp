@@ -685,7 +685,7 @@ QString C_SetFactory::getHiddenInfo(const std::shared_ptr<I_Set>& set) const
     if (!isHidden(set))
         return QString();
     QFile marker(set->GetPath() + HiddenSuffix);
-    if (!marker.open(QIODevice::ReadOnly))
+    if (!RTE::FileSystem::OpenToRead(marker))
         return QString();
     return QString::fromUtf8(marker.readAll());
 }

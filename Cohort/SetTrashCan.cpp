@@ -217,7 +217,7 @@ void SetTrashCan::empty()
 QString SetTrashCan::getOriginalSetName(QString path)
 {
     QFile side(SideFile(path));
-    if (!side.open(QIODevice::ReadOnly))
+    if (!RTE::FileSystem::OpenToRead(side))
         return QString();
     return QString::fromUtf8(side.readAll()).trimmed();
 }

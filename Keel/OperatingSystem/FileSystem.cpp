@@ -5,6 +5,7 @@
 
 #include "Keel/Exception.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -89,7 +90,18 @@ QString CopyOver(const QString& source, const QString& target)
     }
 }
 
-// Tries again only what may pass by itself; the message ends in the system's reason.
+// The nearest folder above the path that is there.
+QString NearestFolderAbove(const QString& path)
+{
+    QString folder = QFileInfo(path).absolutePath();
+    while (!QFileInfo(folder).isDir() && QFileInfo(folder).absolutePath() != folder)
+        folder = QFileInfo(folder).absolutePath();
+    return folder;
+}
+
+// Tries again only what may pass by itself; the message ends in the system's reason. The part of a
+// set that cannot be made for want of rights names the folder that may not be written: the set may
+// well be there already.
 void CreateFolder(const QString& fixed)
 {
     const int attempts = std::max(1, retryAttempts.load());
@@ -97,6 +109,10 @@ void CreateFolder(const QString& fixed)
         const int error = Private::MakeFolders(fixed);
         if (error == 0)
             break;
+        const QString set = PlaceOf(fixed);
+        if (set != fixed && (error == EACCES || error == EPERM || error == EROFS))
+            RTE_THROW(Exception, QStringLiteral("Can't store the set %1: the folder %2 may not be written: %3")
+                                     .arg(set, NearestFolderAbove(fixed), qt_error_string(error)));
         if (attempt == attempts || !Private::MayPass(error))
             RTE_THROW(Exception, QStringLiteral("Can't create the folder %1: %2").arg(fixed, qt_error_string(error)));
         Pause();
@@ -204,8 +220,12 @@ public:
 
 } // namespace
 
-bool OpenToRead(QFile& file, QIODevice::OpenMode mode)
+bool OpenToRead(QIODevice& device, QIODevice::OpenMode mode)
 {
+    QFile* const opened = qobject_cast<QFile*>(&device);
+    if (opened == nullptr)
+        return device.open(mode);
+    QFile& file = *opened;
     const QString path = file.fileName();
     // Paths of Qt's own (resources) lie in no file system: no pipe waits there.
     if (!QFileInfo(path).isNativePath())
@@ -220,7 +240,9 @@ bool OpenToRead(QFile& file, QIODevice::OpenMode mode)
     for (const int want : {EMFILE, ENFILE, ENOMEM})
         if (error == want)
             RTE_THROW(Exception, QStringLiteral("Can't open %1: %2").arg(path, qt_error_string(error)));
-    ReasonOfFile::set(file, qt_error_string(error));
+    // A folder is told as QFile tells it.
+    ReasonOfFile::set(file, error == EISDIR ? QCoreApplication::translate("QIODevice", "file to open is a directory")
+                                            : qt_error_string(error));
     return false;
 }
 
@@ -267,16 +289,11 @@ void SetWritePermission(const QString& path)
     // A link's mode is not its own: what it points to is left alone.
     if (info.isSymLink())
         return;
-    if (info.isDir()) {
-        const QDir dir(fixed);
-        for (const QString& name : dir.entryList(EntryFilter))
-            SetWritePermission(fixed + Slash + name);
-        return;
-    }
-    if (!info.exists())
-        return;
     // Only the owner's write bit is added; read and group bits stay as they are.
-    QFile::setPermissions(fixed, QFile::permissions(fixed) | QFileDevice::WriteOwner);
+    if (info.isDir())
+        AddOwnerWriteBelow(TreeFolder::open(fixed));
+    else if (info.exists())
+        Private::AddOwnerWritePermission(fixed);
 }
 
 void CreateDirectory(const QString& path, const std::string& label)

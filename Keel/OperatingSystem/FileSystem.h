@@ -41,8 +41,13 @@ extern const QString Slash;
 // regular file"; once open, the file no longer knows its name (fileName() is empty). Where the
 // process or the system has no descriptor or no memory left to open it, which says nothing of the
 // file, throws RTE::Exception "Can't open <path>: <reason>" instead, so that no caller takes the file
-// for missing or damaged.
-bool OpenToRead(QFile& file, QIODevice::OpenMode mode = QIODevice::ReadOnly);
+// for missing or damaged. Any other device opens as its open() does.
+bool OpenToRead(QIODevice& device, QIODevice::OpenMode mode = QIODevice::ReadOnly);
+
+// Opens the file of the path for reading as a runtime-library stream, without waiting on it, as
+// OpenToRead opens a file: nullptr where it does not open (a folder neither; errno tells why), and
+// RTE::Exception "<path> is not a regular file" where it is no file to read.
+FILE* OpenStreamToRead(const QString& path);
 
 // Queries
 bool Exists(const QString& path);

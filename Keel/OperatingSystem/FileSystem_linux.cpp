@@ -4,6 +4,7 @@
 #include "Keel/OperatingSystem/FileSystemPlatform.h"
 
 #include "Keel/Exception.h"
+#include "Keel/OperatingSystem/NativeEntries.h"
 
 #include <QDir>
 #include <QFile>
@@ -201,7 +202,7 @@ void SetLinuxShareMapping(const QString& share, const QString& target)
 void ReadLinuxDriveMappingConfiguration(const QString& file)
 {
     QFile input(file);
-    if (!input.open(QIODevice::ReadOnly | QIODevice::Text))
+    if (!OpenToRead(input, QIODevice::ReadOnly | QIODevice::Text))
         return;
     QTextStream stream(&input);
     QString line;
@@ -341,11 +342,8 @@ void AddOwnerWritePermission(const QString& path)
 {
     const int handle = ::open(QFile::encodeName(path).constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     struct stat status {};
-    if (handle >= 0 && ::fstat(handle, &status) == 0 && !S_ISLNK(status.st_mode) && (status.st_mode & S_IWUSR) == 0) {
-        // The link that the system keeps for the descriptor leads to the entry itself.
-        const QByteArray held = "/proc/self/fd/" + QByteArray::number(handle);
-        ::chmod(held.constData(), (status.st_mode & 07777) | S_IWUSR);
-    }
+    if (handle >= 0 && ::fstat(handle, &status) == 0 && !S_ISLNK(status.st_mode) && (status.st_mode & S_IWUSR) == 0)
+        ChangeModeOfPath(handle, (status.st_mode & 07777) | S_IWUSR);
     if (handle >= 0)
         ::close(handle);
 }
@@ -446,6 +444,23 @@ FILE* OpenStreamOnDuplicate(int handle, bool writing)
 }
 
 } // namespace Private
+
+FILE* OpenStreamToRead(const QString& path)
+{
+    QString refusal;
+    const int handle = Private::OpenRegularFile(path, refusal);
+    if (!refusal.isEmpty())
+        RTE_THROW(Exception, refusal);
+    if (handle < 0)
+        return nullptr;
+    FILE* stream = ::fdopen(handle, "rb");
+    if (stream == nullptr) {
+        const int error = errno;
+        ::close(handle);
+        errno = error;
+    }
+    return stream;
+}
 
 std::optional<QByteArray> ReadBytes(const QString& path, QString* reason)
 {

@@ -159,6 +159,10 @@ bool SetTreeRemovable(const QString& path);
 // as it is.
 void TakeOwnersAndModes(const QString& made, const QString& from);
 
+// Gives every visible file below the folder (hidden entries and what they hold left out) its owner's
+// write permission; links are left as they are, and so is what they point at.
+void AddOwnerWriteBelow(const TreeFolder& folder);
+
 namespace Private {
 
 // Gives the open entry the owner, group and kept mode bits of `from`; owner and group only where the

@@ -187,14 +187,6 @@ private:
     QByteArray m_name;
 };
 
-// Changes the mode of the entry that a descriptor of its path (O_PATH) holds, through the link that
-// the system keeps for the descriptor, never through the entry's name.
-bool ChangeModeOfPath(int handle, mode_t mode)
-{
-    const QByteArray held = "/proc/self/fd/" + QByteArray::number(handle);
-    return ::chmod(held.constData(), mode) == 0;
-}
-
 // Gives the open folder of the process's owner the owner's rights where it lacks any, so that what it
 // holds can be listed and removed.
 void MakeChangeable(int folder)
@@ -785,6 +777,24 @@ void TakeOwnersAndModes(const QString& made, const QString& from)
         return;
     TakeBelow(own, theirs);
     ChangeOwnerAndMode(own, status, true);
+}
+
+void AddOwnerWriteBelow(const TreeFolder& folder)
+{
+    std::vector<TreeEntry> entries;
+    folder.entries(entries);
+    for (const TreeEntry& entry : entries) {
+        if (entry.hidden())
+            continue;
+        if (entry.kind == EntryKind::Folder) {
+            AddOwnerWriteBelow(folder.below(entry.name));
+        } else if (entry.kind == EntryKind::File && (entry.mode & S_IWUSR) == 0) {
+            const Handle file(::openat(folder.handle(), entry.name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+            struct stat status {};
+            if (file >= 0 && ::fstat(file, &status) == 0 && S_ISREG(status.st_mode))
+                ChangeModeOfPath(file, (status.st_mode & 07777) | S_IWUSR);
+        }
+    }
 }
 
 void Private::ChangeOwnerAndMode(int handle, const struct stat& from, bool folder)
