@@ -30,9 +30,11 @@ Q_LOGGING_CATEGORY(SetReplacementLog, "brindle.cohort.setreplacement")
 const QString SetSuffix = QStringLiteral(".set");
 constexpr QDir::Filters AllEntries = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
 
+// Through descriptors, never through a link that takes the place of a folder of a set meanwhile, and
+// never a copy (which QFile's rename makes where the system's fails, writing through links).
 bool PlainRename(const QString& from, const QString& to)
 {
-    return QDir().rename(from, to);
+    return RTE::FileSystem::RenameSetEntry(from, to);
 }
 
 std::atomic<RenameFunction> renameFunction{&PlainRename};

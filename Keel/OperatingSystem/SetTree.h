@@ -136,6 +136,13 @@ QString CopyWholeTree(const QString& source, const QString& target, bool missing
 // source where it is no file.
 QString CopyTreeEntry(const QString& from, const QString& to, bool overwrite);
 
+// Renames one entry of a swap of sets, never onto an entry that is there, and never copying: the
+// entry of a set or of a part by its name in the folder that holds it (reached as its path says), and
+// what a folder of an old set that a swap put under a hidden part's name carries, relative to the
+// folder that holds both sets, through no link on the way. A link that takes the place of a folder of
+// either set meanwhile never leads the rename out of the sets. False with errno on failure.
+bool RenameSetEntry(const QString& from, const QString& to);
+
 // Removes the folder with everything in it, links as links; a link in the folder's place goes as a
 // link. Folders of the process's owner that may not be written are made writable first. True when
 // nothing of it is left.

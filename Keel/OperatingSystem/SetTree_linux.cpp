@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
@@ -737,6 +738,51 @@ QString CopyTreeEntry(const QString& from, const QString& to, bool overwrite)
         break;
     }
     return QStringLiteral("Can't copy %1 to %2: %3").arg(from, to, reason);
+}
+
+bool RenameSetEntry(const QString& from, const QString& to)
+{
+    const QStringList source = QDir::cleanPath(QFileInfo(from).absoluteFilePath()).split(QLatin1Char('/'));
+    const QStringList target = QDir::cleanPath(QFileInfo(to).absoluteFilePath()).split(QLatin1Char('/'));
+    qsizetype common = 0;
+    while (common + 1 < source.size() && common + 1 < target.size() && source[common] == target[common])
+        ++common;
+    const QStringList sourceTail = source.mid(common);
+    const QStringList targetTail = target.mid(common);
+    // Entries below an old set's hidden name are what a kept folder carries, as are their places.
+    const bool carried = (sourceTail.size() > 1 && IsPartName(sourceTail.first()))
+                         || (targetTail.size() > 1 && IsPartName(targetTail.first()));
+    QByteArray sourceName;
+    QByteArray targetName;
+    TreeFolder sourceFolder;
+    TreeFolder targetFolder;
+    if (carried) {
+        QByteArray ignored;
+        const TreeFolder holding = TreeFolder::holding(source.mid(0, common + 1).join(QLatin1Char('/')), ignored);
+        sourceName = Native(sourceTail.last());
+        targetName = Native(targetTail.last());
+        sourceFolder = holding.below(Native(sourceTail.mid(0, sourceTail.size() - 1).join(QLatin1Char('/'))));
+        targetFolder = holding.below(Native(targetTail.mid(0, targetTail.size() - 1).join(QLatin1Char('/'))));
+    } else {
+        sourceFolder = TreeFolder::holding(from, sourceName);
+        targetFolder = TreeFolder::holding(to, targetName);
+    }
+    if (!sourceFolder.held() || !targetFolder.held())
+        return false;
+    if (::renameat2(sourceFolder.handle(), sourceName.constData(), targetFolder.handle(), targetName.constData(),
+                    RENAME_NOREPLACE)
+        == 0)
+        return true;
+    // A file system that cannot refuse to replace is asked whether the name is free first.
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    struct stat there {};
+    if (::fstatat(targetFolder.handle(), targetName.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::renameat(sourceFolder.handle(), sourceName.constData(), targetFolder.handle(), targetName.constData())
+           == 0;
 }
 
 bool RemoveFolderTree(const QString& path)

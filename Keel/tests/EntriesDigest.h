@@ -14,8 +14,8 @@
 namespace EntriesDigest {
 
 // Everything below the folder but the entries of the sets (the set's folder, its ".set" file and the
-// hidden parts beside it), each as lstat finds it, sorted: kind, mode, owner, size, times of change,
-// and the bytes of a file or the target of a link; an entry lstat cannot see says so.
+// hidden parts beside it), each as lstat finds it, sorted: kind, mode, owner, size, number of links,
+// times of change, and the bytes of a file or the target of a link; an entry lstat cannot see says so.
 inline QStringList BesideSets(const QString& folder, const QStringList& sets)
 {
     QStringList entries;
@@ -35,12 +35,13 @@ inline QStringList BesideSets(const QString& folder, const QStringList& sets)
             entries << relative + QStringLiteral(" (gone)");
             continue;
         }
-        QString entry = QStringLiteral("%1 %2 %3:%4 %5 %6.%7 %8.%9")
+        QString entry = QStringLiteral("%1 %2 %3:%4 %5 %6 %7.%8 %9.%10")
                             .arg(relative)
                             .arg(status.st_mode, 0, 8)
                             .arg(status.st_uid)
                             .arg(status.st_gid)
                             .arg(status.st_size)
+                            .arg(status.st_nlink)
                             .arg(status.st_mtim.tv_sec)
                             .arg(status.st_mtim.tv_nsec)
                             .arg(status.st_ctim.tv_sec)
