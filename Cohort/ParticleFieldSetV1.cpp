@@ -172,7 +172,8 @@ void convertSnapshotV1(const SnapshotSourceV1& source, ParticleSnapshot& snapsho
     const QString suffix = fileSuffix(index);
     const std::lock_guard<std::mutex> turn(source.files.turn());
     QFile file(snapshotsFileName(source.path, position.fileNumber));
-    RTE_VERIFY(source.held ? source.files.view(file.fileName(), file, QIODevice::ReadOnly) : RTE::FileSystem::OpenToRead(file),
+    RTE_VERIFY(source.held ? source.files.view(file.fileName(), file, QIODevice::ReadOnly)
+                           : RTE::FileSystem::OpenToRead(file),
                QStringLiteral("Can't open snapshot file #%1").arg(position.fileNumber));
     std::array<char, Files::SnapshotInfoV1::Size> infoBytes;
     RTE_VERIFY(position.snapshotOffset <= static_cast<std::uint64_t>(file.size()) &&

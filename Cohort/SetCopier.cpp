@@ -101,7 +101,8 @@ bool SetCopier::CopyContent(const TreeFolder& from, const TreeFolder& to)
     for (const TreeEntry& file : entries) {
         if (file.kind == EntryKind::Other)
             return false;
-        if (file.kind != EntryKind::File || QFileInfo(file.text()).suffix().compare(SetSuffix.mid(1), Qt::CaseInsensitive) == 0)
+        const bool setFile = QFileInfo(file.text()).suffix().compare(SetSuffix.mid(1), Qt::CaseInsensitive) == 0;
+        if (file.kind != EntryKind::File || setFile)
             continue;
         if (!Notify(from.pathOf(file.name))
             || RTE::FileSystem::CopyTreeFile(from, file.name, to, file.name, {}, reason)

@@ -45,6 +45,12 @@ QByteArray Input(std::uint8_t flags, const QByteArray& lock, const QByteArray& o
     return input;
 }
 
+// The entry that gives what the byte picks to another owner.
+QByteArray GivenAway(std::uint8_t what)
+{
+    return Entry(OtherOwner, QByteArray(1, char(what)));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -90,11 +96,11 @@ int main(int argc, char** argv)
         {"a-move-cut-off-that-the-other-set-does-not-hold", Input(0, Journal(move, "0000000003"))},
         {"a-hard-link-as-the-lock", Input(0, QByteArray()) + Entry(LinkedLock, QByteArray())},
         {"a-hard-link-in-the-set", Input(0, QByteArray()) + Entry(LinkedFile, QByteArray())},
-        {"another-owners-empty-lock", Input(0, QByteArray()) + Entry(OtherOwner, QByteArray(1, char(OwnedLock)))},
-        {"another-owners-journal", Input(0, Journal(store, "0000000002")) + Entry(OtherOwner, QByteArray(1, char(OwnedLock)))},
-        {"another-owners-data-file", Input(0, QByteArray()) + Entry(OtherOwner, QByteArray(1, char(OwnedData)))},
-        {"another-owners-victims", Input(LinkInSet, QByteArray()) + Entry(OtherOwner, QByteArray(1, char(OwnedVictims)))},
-        {"another-owners-other-set", Input(0, Journal(move, "0000000003")) + Entry(OtherOwner, QByteArray(1, char(OwnedOtherSet)))},
+        {"another-owners-empty-lock", Input(0, QByteArray()) + GivenAway(OwnedLock)},
+        {"another-owners-journal", Input(0, Journal(store, "0000000002")) + GivenAway(OwnedLock)},
+        {"another-owners-data-file", Input(0, QByteArray()) + GivenAway(OwnedData)},
+        {"another-owners-victims", Input(LinkInSet, QByteArray()) + GivenAway(OwnedVictims)},
+        {"another-owners-other-set", Input(0, Journal(move, "0000000003")) + GivenAway(OwnedOtherSet)},
     };
     for (const auto& seed : seeds)
         seeds::Write(corpus, QString::fromLatin1(seed.name), seed.input);

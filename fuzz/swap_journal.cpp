@@ -52,7 +52,8 @@ void GiveAway(const QString& path, bool tree)
     ::lchown(QFile::encodeName(path).constData(), SwapJournalInput::OwnedBy, SwapJournalInput::OwnedBy);
     if (!tree)
         return;
-    for (const QString& name : QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+    const QDir::Filters every = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+    for (const QString& name : QDir(path).entryList(every)) {
         const QString entry = path + QLatin1Char('/') + name;
         GiveAway(entry, QFileInfo(entry).isDir() && !QFileInfo(entry).isSymLink());
     }

@@ -481,7 +481,8 @@ TEST_F(HostileSetFolders, AFileOfMoreNamesInTheLockPlaceIsNeverWritten)
         EXPECT_EQ(ParticlesIn(set), row.particles);
         EXPECT_EQ(FileTest::read(thesis), QByteArray(3 * 1048576, 't'));
         EXPECT_FALSE(QFileInfo(lock).exists());
-        EXPECT_TRUE(log.lines().join(QLatin1Char('\n')).contains(QStringLiteral("names"))) << log.lines().join(QLatin1Char('\n')).toStdString();
+        const QString logged = log.lines().join(QLatin1Char('\n'));
+        EXPECT_TRUE(logged.contains(QStringLiteral("names"))) << logged.toStdString();
         struct stat status {};
         ASSERT_EQ(::lstat(QFile::encodeName(thesis).constData(), &status), 0);
         EXPECT_EQ(status.st_nlink, 1u);

@@ -152,7 +152,8 @@ protected:
                         const std::string name = entry->d_name;
                         const std::string path = watchedFolder + "/" + name;
                         struct stat status {};
-                        if (name == "." || name == ".." || ::lstat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
+                        if (name == "." || name == ".." || ::lstat(path.c_str(), &status) != 0
+                            || !S_ISDIR(status.st_mode))
                             continue;
                         if (status.st_uid == Nobody)
                             mine.push_back(path);
@@ -282,15 +283,17 @@ TEST_F(RacedSetFolders, StoresOverTheSetTouchNothingOfRoots)
     };
     const std::vector<Row> rows = {
         {"a particle field",
-         [](const QString& set, int n) { C_ParticleFieldSet::Store(set, *ParticleSetStore::Field(unsigned(n % 5) + 1), 0); }},
+         [](const QString& set, int n) {
+             C_ParticleFieldSet::Store(set, *ParticleSetStore::Field(unsigned(n % 5) + 1), 0);
+         }},
         {"a plot set",
          [](const QString& set, int n) {
              std::vector<DataObjects::XYPlotPoint> points{{0.5, double(n), true, 0.0}};
-             DataObjects::XYPlot plot(QStringLiteral("p"), std::move(points), Mv::LinearScale(1.0, 0.0, QStringLiteral("s")),
-                                      Mv::LinearScale(1.0, 0.0, QStringLiteral("m")));
              std::vector<DataObjects::XYPlot> plots;
-             plots.push_back(std::move(plot));
-             SetApi::XYPlotSet::Create(set, QStringLiteral("T"))->AppendXYPlotList(DataObjects::XYPlotList(std::move(plots)));
+             plots.emplace_back(QStringLiteral("p"), std::move(points), Mv::LinearScale(1.0, 0.0, QStringLiteral("s")),
+                                Mv::LinearScale(1.0, 0.0, QStringLiteral("m")));
+             const DataObjects::XYPlotList list(std::move(plots));
+             SetApi::XYPlotSet::Create(set, QStringLiteral("T"))->AppendXYPlotList(list);
          }},
     };
     for (const Row& row : rows) {
@@ -361,7 +364,8 @@ TEST_F(RacedSetFolders, CopiesTakeNothingOfRoots)
         {"Copy with progress", [&](const QString& set, const QString& target) {
              factory.Copy(set, target, control, feedback, false, true);
          }},
-        {"Copy by name, recursive", [&](const QString& set, const QString& target) { factory.Copy(set, target, true, false); }},
+        {"Copy by name, recursive",
+         [&](const QString& set, const QString& target) { factory.Copy(set, target, true, false); }},
         {"Copy by name, flat", [&](const QString& set, const QString& target) { factory.Copy(set, target, false, true); }},
         {"CopyMultiSet", [&](const QString& set, const QString& target) { factory.CopyMultiSet(set, target); }},
     };

@@ -408,14 +408,21 @@ TEST_F(SetOperations, CopiesAndMovesKeepTheModesOfTheFiles)
          },
          false},
         {"Copy with progress",
-         [&](const QString& from, const QString& to) { return at(to, factory.Copy(from, to, control, feedback, false, true)); },
+         [&](const QString& from, const QString& to) {
+             return at(to, factory.Copy(from, to, control, feedback, false, true));
+         },
          false},
-        {"Copy by name", [&](const QString& from, const QString& to) { return at(to, factory.Copy(from, to, true, false)); }, false},
-        {"CopyMultiSet", [&](const QString& from, const QString& to) { return at(to, factory.CopyMultiSet(from, to)); }, false},
+        {"Copy by name",
+         [&](const QString& from, const QString& to) { return at(to, factory.Copy(from, to, true, false)); }, false},
+        {"CopyMultiSet", [&](const QString& from, const QString& to) { return at(to, factory.CopyMultiSet(from, to)); },
+         false},
         {"Move with progress",
-         [&](const QString& from, const QString& to) { return at(to, factory.Move(from, to, control, feedback, true)); },
+         [&](const QString& from, const QString& to) {
+             return at(to, factory.Move(from, to, control, feedback, true));
+         },
          true},
-        {"Move by name", [&](const QString& from, const QString& to) { return at(to, factory.Move(from, to, true)); }, true},
+        {"Move by name", [&](const QString& from, const QString& to) { return at(to, factory.Move(from, to, true)); },
+         true},
     };
     int n = 0;
     for (const Row& row : rows) {
@@ -424,7 +431,8 @@ TEST_F(SetOperations, CopiesAndMovesKeepTheModesOfTheFiles)
             continue;
         const QString source = QStringLiteral("S%1").arg(++n);
         writeSet(source);
-        const QString copy = row.copy(in(source), (row.acrossVolumes ? there : dir.path()) + QStringLiteral("/T%1").arg(n));
+        const QString folder = row.acrossVolumes ? there : dir.path();
+        const QString copy = row.copy(in(source), folder + QStringLiteral("/T%1").arg(n));
         ASSERT_FALSE(copy.isEmpty());
         for (const auto& [file, mode] : files) {
             struct stat status {};

@@ -168,7 +168,8 @@ void CopyVisibleEntries(const TreeFolder& from, const TreeFolder& to)
 {
     std::vector<TreeEntry> entries;
     if (!from.entries(entries))
-        RTE_THROW(Exception, QStringLiteral("Could not read the folder %1: %2").arg(from.path(), qt_error_string(errno)));
+        RTE_THROW(Exception,
+                  QStringLiteral("Could not read the folder %1: %2").arg(from.path(), qt_error_string(errno)));
     for (const TreeEntry& entry : entries) {
         if (entry.hidden())
             continue;

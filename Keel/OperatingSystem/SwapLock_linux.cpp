@@ -258,8 +258,8 @@ int SwapLock::take()
     const bool shared = m_mode == LockMode::Shared;
     // What a reader meets and what a store does about it are a line each.
     const auto keyOf = [&](const char* what, const struct stat& status) {
-        return m_path + QLatin1Char(' ') + QLatin1String(what) + (shared ? QStringLiteral(", read ") : QStringLiteral(", stored "))
-               + Identity(status);
+        const QString road = shared ? QStringLiteral(", read ") : QStringLiteral(", stored ");
+        return m_path + QLatin1Char(' ') + QLatin1String(what) + road + Identity(status);
     };
     for (;;) {
         int handle = -1;

@@ -237,7 +237,8 @@ TEST_F(FolderCopyTest, ACopyTakesItsSourcesPermissionBits)
         const char* name;
         std::function<void(const QString&, const QString&)> copy;
     } forms[] = {
-        {"in pieces", [](const QString& from, const QString& to) { ASSERT_TRUE(FS::CopyFileInPieces(from, to, {}, {}, false)); }},
+        {"in pieces",
+         [](const QString& from, const QString& to) { ASSERT_TRUE(FS::CopyFileInPieces(from, to, {}, {}, false)); }},
         {"as a file", [](const QString& from, const QString& to) { FS::CopyFile(from, to, false); }},
         {"in a folder with progress",
          [this](const QString& from, const QString& to) {
@@ -259,7 +260,8 @@ TEST_F(FolderCopyTest, ACopyTakesItsSourcesPermissionBits)
     for (const auto& form : forms) {
         for (const auto& mode : modes) {
             SCOPED_TRACE(std::string(form.name) + " " + std::to_string(mode.source));
-            const QString folder = scratch.filePath(QStringLiteral("modes-%1-%2").arg(form.name).arg(mode.source, 0, 8));
+            const QString folder =
+                scratch.filePath(QStringLiteral("modes-%1-%2").arg(form.name).arg(mode.source, 0, 8));
             QDir().mkpath(folder + "/in");
             FileTest::write(folder + "/in/file.bin", "mode");
             ASSERT_EQ(::chmod(QFile::encodeName(folder + "/in/file.bin").constData(), mode.source), 0);
