@@ -156,10 +156,11 @@ fs::path Resolved(const QString& path)
 }
 
 // Removes the folder with everything in it; a link in its place goes itself, never what it
-// points to.
+// points to. A file is no folder: it stays, as where nothing is.
 bool RemoveTree(const QString& path)
 {
-    return RemoveFolderTree(path);
+    const QFileInfo entry(path);
+    return (!entry.isSymLink() && !entry.isDir()) || RemoveFolderTree(path);
 }
 
 // Copies the visible entries of the folder into the other one, folders with what they hold and links
