@@ -6,9 +6,11 @@
 #include "Keel/OperatingSystem/SetTree.h"
 
 #include <QDir>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 #include <vector>
 
 namespace SetApi {
@@ -27,12 +29,42 @@ struct Listing
     std::vector<TreeEntry> folders;
 };
 
-bool ByName(const TreeEntry& a, const TreeEntry& b)
+// The entries in the order of their names without regard to case, each name read once.
+void SortByName(std::vector<TreeEntry>& entries)
 {
-    return QString::compare(a.text(), b.text(), Qt::CaseInsensitive) < 0;
+    std::vector<std::pair<QString, TreeEntry>> named;
+    named.reserve(entries.size());
+    for (TreeEntry& entry : entries)
+        named.emplace_back(entry.text(), std::move(entry));
+    std::sort(named.begin(), named.end(), [](const auto& a, const auto& b) {
+        return QString::compare(a.first, b.first, Qt::CaseInsensitive) < 0;
+    });
+    for (std::size_t i = 0; i < named.size(); ++i)
+        entries[i] = std::move(named[i].second);
 }
 
-Listing ListingOf(const TreeFolder& folder, const QString& filter)
+// The wildcard patterns of a filter as a folder listing takes them ("*.*", or several apart), each
+// made once for every name of a copy.
+class NameFilter
+{
+public:
+    explicit NameFilter(const QString& filter)
+    {
+        for (const QString& pattern : QDir::nameFiltersFromString(filter))
+            m_patterns.emplace_back(QRegularExpression::wildcardToRegularExpression(pattern),
+                                    QRegularExpression::CaseInsensitiveOption);
+    }
+    bool matches(const QString& name) const
+    {
+        return std::any_of(m_patterns.begin(), m_patterns.end(),
+                           [&](const QRegularExpression& pattern) { return pattern.match(name).hasMatch(); });
+    }
+
+private:
+    std::vector<QRegularExpression> m_patterns;
+};
+
+Listing ListingOf(const TreeFolder& folder, const NameFilter& filter)
 {
     Listing listing;
     std::vector<TreeEntry> entries;
@@ -44,11 +76,11 @@ Listing ListingOf(const TreeFolder& folder, const QString& filter)
         const bool isFile = entry.kind == EntryKind::File || (entry.kind == EntryKind::Link && entry.toFile);
         if (isFolder)
             listing.folders.push_back(std::move(entry));
-        else if (isFile && QDir::match(filter, entry.text()))
+        else if (isFile && filter.matches(entry.text()))
             listing.files.push_back(std::move(entry));
     }
-    std::sort(listing.files.begin(), listing.files.end(), ByName);
-    std::sort(listing.folders.begin(), listing.folders.end(), ByName);
+    SortByName(listing.files);
+    SortByName(listing.folders);
     return listing;
 }
 
@@ -142,7 +174,7 @@ bool C_CopyFiles::UpdateNumberOfFiles(const QString& source, bool recursive)
 
 bool C_CopyFiles::Count(const TreeFolder& source, bool recursive)
 {
-    const Listing listing = ListingOf(source, m_filter);
+    const Listing listing = ListingOf(source, NameFilter(m_filter));
     for (const TreeEntry& file : listing.files) {
         ++m_filesToCopy;
         if (file.kind == EntryKind::File)
@@ -170,7 +202,7 @@ bool C_CopyFiles::CopyFiles(const QString& source, const QString& destination, b
 
 bool C_CopyFiles::CopyFiles(const TreeFolder& source, const TreeFolder& target, bool recursive)
 {
-    const Listing listing = ListingOf(source, m_filter);
+    const Listing listing = ListingOf(source, NameFilter(m_filter));
     for (const TreeEntry& file : listing.files) {
         if (m_withProgress) {
             const std::lock_guard<std::mutex> lock(m_progressLock);
@@ -186,6 +218,8 @@ bool C_CopyFiles::CopyFiles(const TreeFolder& source, const TreeFolder& target, 
         }
         RTE::FileSystem::TreeFileCopy how;
         how.overwrite = true;
+        // A free name takes its copy straight away, as a copy of the standard library makes it.
+        how.beside = false;
         if (RTE::FileSystem::CopyTreeFile(source, file.name, target, file.name, how, reason)
             != RTE::FileSystem::FileCopied::Copied)
             return false;

@@ -69,17 +69,22 @@ QString LastName(const QByteArray& relative)
 
 } // namespace
 
-bool Private::CopyInPieces(int from, int to, const std::function<bool(std::uint32_t)>& copied)
+bool Private::CopyInPieces(int from, int to, const std::function<bool(std::uint32_t)>& copied, qint64 size)
 {
     const std::unique_ptr<char[]> buffer(new char[CopyPieceSize]);
+    // A source without a size of its own (a file of /proc) is read to its end.
+    qint64 left = size > 0 ? size : -1;
     for (std::uint32_t piece = 1;; ++piece) {
-        const qint64 bytes = CopyPiece(from, to, CopyPieceSize, buffer.get());
+        const qint64 wanted = left < 0 ? CopyPieceSize : std::min(left, CopyPieceSize);
+        const qint64 bytes = CopyPiece(from, to, wanted, buffer.get());
         if (bytes <= 0)
             return bytes == 0;
         if (copied && !copied(piece))
             return false;
-        // A short piece ends at the end of the source.
-        if (bytes < CopyPieceSize)
+        if (left > 0)
+            left -= bytes;
+        // A short piece ends at the end of the source, and so does its size.
+        if (bytes < wanted || left == 0)
             return true;
     }
 }

@@ -38,9 +38,11 @@ constexpr qint64 CopyPieceSize = 1048576;
 
 // On top of CopyPiece, the same on every platform (FileSystemFolders.cpp): copies from where
 // `from` stands to its end in pieces of 1 MiB, calling `copied` with the number of each piece
-// after it is copied, 1 first; false from it stops the copy. False on a failed piece (errno
+// after it is copied, 1 first; false from it stops the copy. With the source's size, where its
+// status tells one, the copy ends there without asking for more. False on a failed piece (errno
 // tells why) or a stop.
-bool CopyInPieces(int from, int to, const std::function<bool(std::uint32_t piece)>& copied = {});
+bool CopyInPieces(int from, int to, const std::function<bool(std::uint32_t piece)>& copied = {},
+                  qint64 size = 0);
 
 // Opens the file of the path for reading without waiting on it: with O_NONBLOCK, refused where fstat
 // then finds no regular file (a pipe, a device, a socket), and made blocking again. The descriptor,

@@ -321,16 +321,17 @@ int OpenRegularFile(const QString& path, QString& refusal)
     if (handle < 0)
         return -1;
     struct stat status {};
-    int flags = -1;
+    bool regular = false;
     if (::fstat(handle, &status) == 0) {
         if (S_ISDIR(status.st_mode))
             errno = EISDIR;
         else if (!S_ISREG(status.st_mode))
             refusal = QStringLiteral("%1 is not a regular file").arg(path);
         else
-            flags = ::fcntl(handle, F_GETFL);
+            regular = true;
     }
-    if (flags >= 0 && ::fcntl(handle, F_SETFL, flags & ~O_NONBLOCK) == 0)
+    // O_NONBLOCK is the one status flag the file was opened with: none is left.
+    if (regular && ::fcntl(handle, F_SETFL, 0) == 0)
         return handle;
     const int error = refusal.isEmpty() ? errno : EINVAL;
     ::close(handle);

@@ -101,6 +101,9 @@ struct TreeFileCopy
 {
     // A file or a link at the target is replaced; otherwise the copy fails where anything lies there.
     bool overwrite = false;
+    // A copy onto a free name is written beside it too and renamed there once whole; without, it is
+    // written at its name, as in the part of a set, and removed should the copy fail.
+    bool beside = true;
     // Called with (piece, pieces) after each piece of 1 MiB of a file of more than one piece.
     std::function<void(std::uint32_t, std::uint32_t)> progress;
     // Asked after each piece: true stops the copy, which then fails.
@@ -116,8 +119,9 @@ enum class FileCopied { Copied, NoFile, Failed };
 // then is copied as a link, and anything else (a pipe, a device, a folder) is NoFile, with nothing
 // written. The copy takes the source's permission bits and its owner's write permission (never a
 // set-user or set-group id); it is written under a part's name beside its place and renamed there
-// only once whole (and, where it replaces a file outside the part of a set, on the disk). Failed
-// sets `reason`, with the system's text.
+// only once whole (and, where it replaces a file outside the part of a set, on the disk), unless it
+// goes onto a free name in the part of a set or `beside` is off. Failed sets `reason`, with the
+// system's text.
 FileCopied CopyTreeFile(const TreeFolder& source, const QByteArray& from, const TreeFolder& target,
                         const QByteArray& to, const TreeFileCopy& how, QString& reason);
 // Copies the link at `from` below `source` itself to `to` below `target`, a file or link there

@@ -350,19 +350,27 @@ FileCopied WriteCopy(int input, const struct stat& status, const Place& out, con
     };
     if (!out.held())
         return fail(Reason());
-    struct stat there {};
-    const bool present = ::fstatat(out.handle(), out.name(), &there, AT_SYMLINK_NOFOLLOW) == 0;
-    if (present && (!how.overwrite || S_ISDIR(there.st_mode)))
-        return fail(qt_error_string(S_ISDIR(there.st_mode) ? EISDIR : EEXIST));
     const QString place = out.path();
     // In the part of a set that a store of this process makes, the set takes its place whole.
     const bool inSetPart = PlaceOf(place) != place;
+    int output = -1;
+    if (inSetPart || !how.beside) {
+        output = ::openat(out.handle(), out.name(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (output < 0 && errno != EEXIST)
+            return fail(Reason());
+    }
+    const bool direct = output >= 0;
+    bool present = false;
     QByteArray part;
-    const bool direct = inSetPart && !present;
-    int output = direct ? ::openat(out.handle(), out.name(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)
-                        : CreatePartIn(out.handle(), place, part);
-    if (output < 0)
-        return fail(Reason());
+    if (!direct) {
+        struct stat there {};
+        present = ::fstatat(out.handle(), out.name(), &there, AT_SYMLINK_NOFOLLOW) == 0;
+        if (present && (!how.overwrite || S_ISDIR(there.st_mode)))
+            return fail(qt_error_string(S_ISDIR(there.st_mode) ? EISDIR : EEXIST));
+        output = CreatePartIn(out.handle(), place, part);
+        if (output < 0)
+            return fail(Reason());
+    }
     const char* written = direct ? out.name() : part.constData();
     const auto abandon = [&](const QString& why) {
         Close(output);
@@ -371,12 +379,15 @@ FileCopied WriteCopy(int input, const struct stat& status, const Place& out, con
     };
     const auto pieces = std::uint32_t(status.st_size / CopyPieceSize + 1);
     bool stopped = false;
-    const bool copied = CopyInPieces(input, output, [&](std::uint32_t piece) {
-        if (pieces > 1 && how.progress)
-            how.progress(piece, pieces);
-        stopped = how.cancel && how.cancel();
-        return !stopped;
-    });
+    const bool copied = CopyInPieces(
+        input, output,
+        [&](std::uint32_t piece) {
+            if (pieces > 1 && how.progress)
+                how.progress(piece, pieces);
+            stopped = how.cancel && how.cancel();
+            return !stopped;
+        },
+        status.st_size);
     if (!copied)
         return abandon(stopped ? QStringLiteral("The copy was canceled") : Reason());
     if (::fchmod(output, (status.st_mode & 0777) | S_IWUSR) != 0)
@@ -688,8 +699,8 @@ FileCopied CopyTreeFile(const TreeFolder& source, const QByteArray& from, const 
     }
     if (!S_ISREG(status.st_mode))
         return FileCopied::NoFile;
-    const int flags = ::fcntl(input, F_GETFL);
-    if (flags < 0 || ::fcntl(input, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    // O_NONBLOCK is the one status flag the file was opened with: none is left.
+    if (::fcntl(input, F_SETFL, 0) != 0) {
         reason = Reason();
         return FileCopied::Failed;
     }
