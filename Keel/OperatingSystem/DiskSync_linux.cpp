@@ -102,9 +102,10 @@ QString SyncBatch::sync()
         if (file.handle >= 0 && !file.own)
             ::sync_file_range(file.handle, 0, 0, SYNC_FILE_RANGE_WRITE);
     for (const File& file : m_files) {
-        const int handle =
-            file.handle >= 0 ? file.handle
-                             : ::open(QFile::encodeName(file.path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        // Opened again, a file of a tree that became a pipe meanwhile keeps nothing waiting.
+        const int handle = file.handle >= 0 ? file.handle
+                                            : ::open(QFile::encodeName(file.path).constData(),
+                                                     O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
         if (handle < 0 && errno == ENOENT)
             continue;
         const bool synced = handle >= 0 && Synced(::fdatasync(handle));
