@@ -575,7 +575,7 @@ void Reader::FillVectorSlots(const std::uint8_t* block)
                 const std::uint8_t* w = n == 3 ? slotPlane(f, 2, z) : nullptr;
                 const bool valid = m_header.IsValidComponent != 0;
                 for (std::size_t i = 0; i < planeElements; ++i)
-                    on[i] = valid || at(u, i) != 0.0f || at(v, i) != 0.0f || (w && at(w, i) != 0.0f) ? 1 : 0;
+                    on[i] = valid || EnabledByComponents(at(u, i), at(v, i), w ? at(w, i) : 0.0f) ? 1 : 0;
             }
             if (peak >= 0)
                 std::memcpy(OwnPlane<float>(frame, peak, z), slotPlane(f, m_format->planesPerVector - 1, z),

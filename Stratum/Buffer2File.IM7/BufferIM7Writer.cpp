@@ -1265,39 +1265,113 @@ QString FramesLeftOut(const I_Buffer* buffer, const IM7Analysis& analysis, const
          + every;
 }
 
+namespace {
+
+QString VectorAt(unsigned frame, const QString& format, const I_FrameVector& vector, std::size_t i, unsigned z)
+{
+    return QStringLiteral("Can't export frame %1 to %2: its vector at column %3, row %4, plane %5 is ")
+        .arg(frame)
+        .arg(format)
+        .arg(i % vector.GetSizeX())
+        .arg(i / vector.GetSizeX())
+        .arg(z);
+}
+
+// Why the single data block of a file of several choices would not give back a state of plane z.
+QString ChoicesStateRefusal(unsigned frame, const QString& format, bool older, const I_FrameVector& vector, unsigned z)
+{
+    QString refusal;
+    ForEachVectorState(vector, z, [&](std::size_t i, bool on, int choice) {
+        if (ActiveChoiceSlot(on, choice))
+            return true;
+        const QString held = on ? QStringLiteral("enabled with the active choice %1, and the single data "
+                                                 "block holds the choices -1 to 999999 of an enabled vector: "
+                                                 "give it one of these")
+                                : QStringLiteral("disabled with the active choice %1, and the single data "
+                                                 "block holds no choice of a disabled vector, which reads "
+                                                 "back with the choice 0: give it that");
+        const QString layout = older ? QStringLiteral("write it to a VC7 file in the plane-table layout")
+                                     : QStringLiteral("write the plane-table layout");
+        refusal = VectorAt(frame, format, vector, i, z)
+                + QStringLiteral("%1, or %2 (the export's \"PlaneTable\").").arg(held.arg(choice), layout);
+        return false;
+    });
+    return refusal;
+}
+
+// Why a file of one-choice vectors would not give back a state of plane z: no layout holds their
+// active choice, and the older vector files hold no enabled flag, so that a disabled vector there
+// must hold 0.
+QString OneChoiceStateRefusal(unsigned frame, const QString& format, bool older, const I_FrameVector& vector,
+                              unsigned z)
+{
+    QString refusal;
+    ForEachVectorState(vector, z, [&](std::size_t i, bool on, int choice) {
+        if (choice == 0)
+            return true;
+        refusal = VectorAt(frame, format, vector, i, z)
+                + QStringLiteral("%1 with the active choice %2, and a file holds no active choice of one-choice "
+                                 "vectors, which read back with the choice 0: give it that.")
+                      .arg(on ? QStringLiteral("enabled") : QStringLiteral("disabled"))
+                      .arg(choice);
+        return false;
+    });
+    if (!refusal.isEmpty() || !older)
+        return refusal;
+    const auto* three = dynamic_cast<const I_FrameVector3C*>(&vector);
+    const auto* two = dynamic_cast<const I_FrameVector2C*>(&vector);
+    const float* u = PlaneElements<float>(vector, I_FrameVector::COMPONENT_U + "0", z);
+    const float* v = PlaneElements<float>(vector, I_FrameVector::COMPONENT_V + "0", z);
+    const float* w = three ? PlaneElements<float>(vector, I_FrameVector::COMPONENT_W + "0", z) : nullptr;
+    const bool floats = u && v && (w || !three);
+    const unsigned sizeX = vector.GetSizeX();
+    ForEachVectorState(vector, z, [&](std::size_t i, bool on, int) {
+        if (on)
+            return true;
+        // The components as the single data block stores them, floats.
+        float stored[3] = {0.0f, 0.0f, 0.0f};
+        if (floats) {
+            stored[0] = u[i];
+            stored[1] = v[i];
+            stored[2] = w ? w[i] : 0.0f;
+        } else {
+            double du = 0, dv = 0, dw = 0;
+            if (three)
+                three->GetVector(unsigned(i % sizeX), unsigned(i / sizeX), z, du, dv, dw, 0);
+            else if (two)
+                two->GetVector(unsigned(i % sizeX), unsigned(i / sizeX), z, du, dv, 0);
+            stored[0] = float(du);
+            stored[1] = float(dv);
+            stored[2] = float(dw);
+        }
+        if (!EnabledByComponents(stored[0], stored[1], stored[2]))
+            return true;
+        refusal = VectorAt(frame, format, vector, i, z)
+                + QStringLiteral("disabled and holds a component other than 0, and the older vector files hold no "
+                                 "enabled flag of one-choice vectors, which read back enabled where a component is "
+                                 "other than 0 (NaN too): make its components 0, or write it to a VC7 file.");
+        return false;
+    });
+    return refusal;
+}
+
+} // namespace
+
 QString VectorStateRefusal(const I_Buffer* buffer, const IM7Analysis& analysis, bool planeTable, const QString& format)
 {
-    if (planeTable)
-        return {};
+    // The older vector files have no plane table.
+    const bool older = format != QLatin1String("IM7") && format != QLatin1String("VC7");
     for (unsigned f = 0; f < analysis.frameCount; ++f) {
         const auto* vector = dynamic_cast<const I_FrameVector*>(buffer->GetFrame(f));
-        if (!vector || vector->GetNumberOfChoices() <= 1)
+        if (!vector)
+            return {};
+        const bool one = vector->GetNumberOfChoices() <= 1;
+        // The plane table stores both planes of the states of several choices.
+        if (!one && planeTable)
             return {};
         for (unsigned z = 0; z < vector->GetSizeZ(); ++z) {
-            QString refusal;
-            ForEachVectorState(*vector, z, [&](std::size_t i, bool on, int choice) {
-                if (ActiveChoiceSlot(on, choice))
-                    return true;
-                const QString held = on ? QStringLiteral("enabled with the active choice %1, and the single data "
-                                                         "block holds the choices -1 to 999999 of an enabled vector: "
-                                                         "give it one of these")
-                                        : QStringLiteral("disabled with the active choice %1, and the single data "
-                                                         "block holds no choice of a disabled vector, which reads "
-                                                         "back with the choice 0: give it that");
-                // The older vector files have no plane table.
-                const bool older = format != QLatin1String("IM7") && format != QLatin1String("VC7");
-                const QString layout = older ? QStringLiteral("write it to a VC7 file in the plane-table layout")
-                                             : QStringLiteral("write the plane-table layout");
-                refusal = QStringLiteral("Can't export frame %1 to %2: its vector at column %3, row %4, plane %5 is "
-                                         "%6, or %7 (the export's \"PlaneTable\").")
-                              .arg(f)
-                              .arg(format)
-                              .arg(i % vector->GetSizeX())
-                              .arg(i / vector->GetSizeX())
-                              .arg(z)
-                              .arg(held.arg(choice), layout);
-                return false;
-            });
+            const QString refusal = one ? OneChoiceStateRefusal(f, format, older, *vector, z)
+                                        : ChoicesStateRefusal(f, format, older, *vector, z);
             if (!refusal.isEmpty())
                 return refusal;
         }

@@ -388,6 +388,14 @@ std::vector<int> StoredPlaneComponents(const I_Frame& frame);
 // none: an enabled vector's choice lies in -1 ... 999999, a disabled one's is 0.
 std::optional<float> ActiveChoiceSlot(bool enabled, int choice);
 
+// A one-choice vector read without an enabled flag of its own (the older files, and IM7/VC7
+// files without the typed scalar isValid) is enabled where a component is other than 0; NaN
+// counts as other than 0.
+inline bool EnabledByComponents(float u, float v, float w)
+{
+    return u != 0.0f || v != 0.0f || w != 0.0f;
+}
+
 // "Rows", "Columns" and the unpacked tail of a block as the writer frames it; byte data
 // keeps the bytes that the rows of 16-bit words leave over as a tail.
 struct BlockSplit

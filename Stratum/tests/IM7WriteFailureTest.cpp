@@ -69,8 +69,11 @@ std::unique_ptr<I_Buffer> SectionedVectors()
         I_FrameVector2C* frame = buffer->CreateVectorFrame2C(33, 21, 1, 1, DT_FLOAT, 8, 8, 8);
         for (unsigned y = 0; y < 21; ++y)
             for (unsigned x = 0; x < 33; ++x) {
-                frame->SetVector(int(x), int(y), 0, double(x) - 3.5, double(y) * 0.25 + f, 0);
-                frame->SetEnabled(int(x), int(y), 0, (x * y) % 7 != 3);
+                // Disabled vectors hold 0, as the older vector files, which have no enabled flags, keep them.
+                const bool enabled = (x * y) % 7 != 3;
+                frame->SetVector(int(x), int(y), 0, enabled ? double(x) - 3.5 : 0.0, enabled ? double(y) * 0.25 + f : 0.0,
+                                 0);
+                frame->SetEnabled(int(x), int(y), 0, enabled);
             }
     }
     return buffer;
