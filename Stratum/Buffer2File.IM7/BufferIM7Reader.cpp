@@ -319,6 +319,7 @@ bool Reader::CheckHeader(IM7HeaderSizes& sizes)
     if (m_table[EntryFrameSizeTable] != 0)
         ReadFrameSizes();
     CheckPlausibleSizes();
+    CheckSectionAfterPlaneData(m_source, m_header, *m_format, m_table);
     return true;
 }
 
@@ -1093,14 +1094,10 @@ void Reader::Read(IM7HeaderSizes& sizes)
     }
 
     if (m_readAttributes) {
-        if (m_table[EntryExtendedHeader] != 0) {
-            // The tag list may end with the file, so a position past it would read as no
-            // attributes at all rather than as the damage it is.
-            if (m_table[EntryExtendedHeader] >= m_source.Size())
-                RTE_THROW(RTE::VerificationFailed, Incomplete);
+        if (m_table[EntryExtendedHeader] != 0)
             m_source.Seek(m_table[EntryExtendedHeader]);
-        }
         ReadExtendedHeader(m_source, m_buffer);
+        CheckEndOfUnnamedTagList(m_source, m_header, m_table);
         if (planesForHeader)
             for (unsigned f = 0; f < m_buffer.GetNumberOfFrames(); ++f)
                 m_buffer.GetFrame(f)->SetSize(1, 1, unsigned(m_header.SizeZ));
