@@ -17,7 +17,6 @@
 #include "Stratum/PathValueAttributes.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 #include <cstdio>
 #include <map>
@@ -241,7 +240,7 @@ void ExportBuffer(const I_Buffer* buffer, const QString& path, FileParameters pa
     }
     const QString mapped = RTE::FileSystem::LinuxDriveMapping(path);
     // The folders of the path are made where missing, as every store makes them.
-    if (const QString reason = RTE::FileSystem::MakeFolders(QFileInfo(mapped).absolutePath()); !reason.isEmpty())
+    if (const QString reason = RTE::FileSystem::MakeFoldersOfFile(mapped); !reason.isEmpty())
         RTE_THROW(RTE::Exception, QStringLiteral("Unable to create file \"%1\": %2").arg(mapped, reason));
     // The file is written as a part beside its place, which it takes only when whole.
     RTE::FileSystem::PartFile part(mapped);

@@ -26,7 +26,6 @@
 #include "Tessera/VectorVolume.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QDir>
 
 #include <algorithm>
@@ -324,7 +323,7 @@ void StoreBufferLibFile::reopen()
         const QString mapped = RTE::FileSystem::LinuxDriveMapping(m_path);
         try {
             // The folders of the path are made where missing, as every store makes them.
-            reason = RTE::FileSystem::MakeFolders(QFileInfo(mapped).absolutePath());
+            reason = RTE::FileSystem::MakeFoldersOfFile(mapped);
             auto part = reason.isEmpty() ? std::make_unique<RTE::FileSystem::PartFile>(mapped, reason) : nullptr;
             if (part && part->handle() >= 0) {
                 auto file = std::make_unique<RTE::QFileAsFILE>(m_path);

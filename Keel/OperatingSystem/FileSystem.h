@@ -55,6 +55,10 @@ bool WaitForAccess(const QString& path, const std::string& label);
 // Makes the folder with every folder above it that is missing, once: an empty text on success,
 // else the system's reason.
 QString MakeFolders(const QString& path);
+// Makes the folders above the file of the path that are missing, as a store does before it writes
+// the file: MakeFolders of its folder. A path whose last name is empty, "." or ".." names a folder,
+// no file: nothing is made, and the reason is the system's for such a file ("Is a directory").
+QString MakeFoldersOfFile(const QString& path);
 
 // Files
 void CopyFile(const QString& source, const QString& target, bool overwrite);
