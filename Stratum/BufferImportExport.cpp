@@ -247,7 +247,13 @@ void ExportBuffer(const I_Buffer* buffer, const QString& path, FileParameters pa
     RTE::QFileAsFILE file(mapped);
     file.openForWriting(part.handle());
     parameters["FileName"] = mapped;
-    plugin->Export(buffer, file.get(), parameters);
+    try {
+        plugin->Export(buffer, file.get(), parameters);
+    } catch (RTE::FileWriteError& failure) {
+        // The writers write to a stream, which knows no path.
+        failure.nameFile(mapped);
+        throw;
+    }
     const auto closed = parameters.find("ClosedFile");
     if (closed != parameters.end() && std::holds_alternative<bool>(closed->second) && std::get<bool>(closed->second))
         file.alreadyClosed();

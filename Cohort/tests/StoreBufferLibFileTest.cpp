@@ -1139,8 +1139,8 @@ TEST(StoreBufferLibFile, AStoreCutShortFailsAndKeepsTheOldFile)
     const QByteArray before = ReadAll(path);
     const std::string prefix = "Can't store data object of type ImageBufferVariant: ";
     // Writes go through a stream buffer, so a write past the limit shows at the next write that
-    // reaches the disk or at the close.
-    const std::string named = "\n" + path.toStdString();
+    // reaches the disk or at the close; the file and the system's reason follow the message.
+    const std::string named = "\n" + path.toStdString() + ": File too large";
     const std::vector<std::string> failures = {
         prefix + "Can't store the header." + named,
         prefix + "Can't write data to IM7 file." + named,
