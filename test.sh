@@ -13,7 +13,14 @@ if [ -n "$sanitize" ]; then
 fi
 
 status=0
-ctest --test-dir "$build" --output-on-failure -j "${CTEST_PARALLEL_LEVEL:-$(nproc)}" || status=1
+junit=$(mktemp)
+ctest --test-dir "$build" --output-on-failure --output-junit "$junit" -j "${CTEST_PARALLEL_LEVEL:-$(nproc)}" || status=1
+# Tests that need file modes to stop the process skip themselves under root: they run again as the
+# user 65534, so that an expectation of theirs cannot go stale unseen.
+if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
+  /usr/bin/python3 tests/as_another_user.py "$build" "$junit" 65534 || status=1
+fi
+rm -f "$junit"
 
 if compgen -G "tests/python/test_*.py" >/dev/null; then
   python=/usr/bin/python3

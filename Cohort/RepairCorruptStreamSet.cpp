@@ -86,7 +86,8 @@ RepairCorruptStreamSetState RepairCorruptStreamSet(std::shared_ptr<I_Set> set, R
         dialog.ReportVersionConflict(path, conflicts.minimumNoRixVersion);
         return RepairCorruptStreamSetState::NewerVersionRequired;
     }
-    if (!stream->IsCorrupt())
+    // Only a repair writes: until then the set-info file stays as it is.
+    if (!stream->ReaderFindsCorrupt())
         return RepairCorruptStreamSetState::NotCorrupt;
     const Private::StreamSetReader::CorruptionStates& states = stream->GetCorruptionStates();
     if (stream->HasRepairBeenCalledBefore() || states.noStreamFiles) {

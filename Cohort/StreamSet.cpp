@@ -458,13 +458,18 @@ QString StreamSet::GetDetailsOfRepair() const
 
 bool StreamSet::IsCorrupt() const
 {
-    const bool corrupt = GetReader().IsCorrupt();
+    const bool corrupt = ReaderFindsCorrupt();
     AdditionalSettings::AdditionalSetInfo info = AdditionalSettings::readSetInfo(m_path);
     if (info.corrupt != corrupt) {
         info.corrupt = corrupt;
         AdditionalSettings::writeSetInfo(m_path, info);
     }
     return corrupt;
+}
+
+bool StreamSet::ReaderFindsCorrupt() const
+{
+    return GetReader().IsCorrupt();
 }
 
 bool StreamSet::HasVersionConflict() const

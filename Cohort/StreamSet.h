@@ -90,6 +90,8 @@ public:
     QString GetDetailsOfRepair() const;
     // Brings "CorruptStreamSet" of the set-info file in line with the answer.
     bool IsCorrupt() const;
+    // The same answer with the set-info file left as it is: a set that is not repaired is not changed.
+    bool ReaderFindsCorrupt() const;
     bool HasVersionConflict() const;
     // Whether Repair would leave the set sound; a repair that would not changes nothing.
     bool RepairEndsSound() const;

@@ -108,6 +108,19 @@ FileWriteError::FileWriteError(const QIODevice& device, const QString& fileName)
 {
 }
 
+FileWriteError::FileWriteError(const QString& message, int error)
+    : FileError(message, QString()), m_reason(qt_error_string(error))
+{
+}
+
+void FileWriteError::nameFile(const QString& path)
+{
+    if (m_reason.isEmpty() || !fileName().isEmpty())
+        return;
+    setFileName(path);
+    setMessage(message() + QLatin1Char('\n') + path + QStringLiteral(": ") + m_reason);
+}
+
 FileDeleteError::FileDeleteError(const QString& fileName, const QString& detail)
     : FileError(translated("Error deleting file or folder '%1'").arg(fileName), fileName), m_detail(detail)
 {

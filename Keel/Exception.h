@@ -147,6 +147,18 @@ class FileWriteError : public FileError
 public:
     explicit FileWriteError(const QString& fileName = QString());
     FileWriteError(const QIODevice& device, const QString& fileName);
+    // A write to a stream that the system refused with the error number: the writer's message,
+    // which names no file until a caller that knows it names it (nameFile).
+    FileWriteError(const QString& message, int error);
+
+    // The system's reason of a refused write; empty for the other kinds.
+    QString reason() const { return m_reason; }
+    // A refused write not named yet names the file: its message, then on a line of its own the
+    // path and the system's reason.
+    void nameFile(const QString& path);
+
+private:
+    QString m_reason;
 };
 
 class FileDeleteError : public FileError

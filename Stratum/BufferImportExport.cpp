@@ -17,7 +17,6 @@
 #include "Stratum/PathValueAttributes.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 #include <cstdio>
 #include <map>
@@ -241,14 +240,20 @@ void ExportBuffer(const I_Buffer* buffer, const QString& path, FileParameters pa
     }
     const QString mapped = RTE::FileSystem::LinuxDriveMapping(path);
     // The folders of the path are made where missing, as every store makes them.
-    if (const QString reason = RTE::FileSystem::MakeFolders(QFileInfo(mapped).absolutePath()); !reason.isEmpty())
+    if (const QString reason = RTE::FileSystem::MakeFoldersOfFile(mapped); !reason.isEmpty())
         RTE_THROW(RTE::Exception, QStringLiteral("Unable to create file \"%1\": %2").arg(mapped, reason));
     // The file is written as a part beside its place, which it takes only when whole.
     RTE::FileSystem::PartFile part(mapped);
     RTE::QFileAsFILE file(mapped);
     file.openForWriting(part.handle());
     parameters["FileName"] = mapped;
-    plugin->Export(buffer, file.get(), parameters);
+    try {
+        plugin->Export(buffer, file.get(), parameters);
+    } catch (RTE::FileWriteError& failure) {
+        // The writers write to a stream, which knows no path.
+        failure.nameFile(mapped);
+        throw;
+    }
     const auto closed = parameters.find("ClosedFile");
     if (closed != parameters.end() && std::holds_alternative<bool>(closed->second) && std::get<bool>(closed->second))
         file.alreadyClosed();

@@ -447,8 +447,8 @@ def paired(out, title, subject, peer):
                   r"\(paired median\)", out)
 
 
-def calls(out, name):
-    """The system calls of one call of python_read.py's counts, or None without them."""
+def read_calls(out, name):
+    """The system calls and thread starts of one call that python_read.py counted, or None without them."""
     found = re.search(rf"^  {re.escape(name)}\s+(\d+) \(.*?; (\d+) thread starts$", out, re.M)
     return (int(found.group(1)), int(found.group(2))) if found else None
 
@@ -456,7 +456,7 @@ def calls(out, name):
 def fixed_costs(out):
     """The figures of what a call costs besides its bytes, with the system calls when counted."""
     def against(ours, theirs):
-        counted, peer = calls(out, ours), calls(out, theirs)
+        counted, peer = read_calls(out, ours), read_calls(out, theirs)
         return f" ({counted[0]} system calls against {peer[0]})" if counted and peer else ""
 
     frames = find(r"^glean of (\d+) frames of", out)
@@ -470,7 +470,7 @@ def fixed_costs(out):
             f"to a new path; one {small} frame {x(paired(out, f'glean of one {small} frame', 'glean', 'numpy.fromfile'))}x "
             f"`numpy.fromfile`{against(f'glean, {small}', f'numpy.fromfile, {small}')}, one 512x512 frame "
             f"{x(paired(out, 'glean of one 512x512 frame', 'glean', 'numpy.fromfile'))}x (paired medians)")
-    zlib_read, zlib_write = calls(out, "glean, 2048x2048 Zlib"), calls(out, "inscribe, 2048x2048 Zlib")
+    zlib_read, zlib_write = read_calls(out, "glean, 2048x2048 Zlib"), read_calls(out, "inscribe, 2048x2048 Zlib")
     if zlib_read and zlib_write:
         text += (f"; Zlib at 2048x2048 after a first call: {zlib_read[1]} thread starts in `glean` "
                  f"({zlib_read[0]} system calls), {zlib_write[1]} in `inscribe` ({zlib_write[0]})")

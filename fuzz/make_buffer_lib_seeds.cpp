@@ -88,5 +88,11 @@ int main(int argc, char** argv)
         Write(folder, "numbered-names.im7", PlainFile(h, Words(std::vector<std::uint16_t>(12, 5)), NumberedNameTags()));
         Write(folder, "reserved-names.im7", PlainFile(h, Words(std::vector<std::uint16_t>(12, 5)), ReservedNameTags()));
     }
+    // Bytes appended to a masked file: its table lies inside it, shifted or zeros at its end.
+    for (const int pack : {0, 2}) {
+        Bytes grown = MaskedSingleBlockFile(pack);
+        grown.Zeros(pack == 0 ? 16 : 100);
+        Write(folder, "appended-pack" + std::to_string(pack) + ".im7", grown);
+    }
     return 0;
 }

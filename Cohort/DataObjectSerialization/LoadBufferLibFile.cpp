@@ -215,6 +215,7 @@ void LoadBufferLibFile::readHeader()
             m_structure.frameSizes.emplace_back(size.x, size.y, size.z);
         }
     }
+    IM7::CheckSectionAfterPlaneData(*m_source, m_header, *m_format, m_table);
     if (position(IM7::EntryExtendedHeader) != 0) {
         m_source->Seek(position(IM7::EntryExtendedHeader));
         readAttributes();
@@ -310,6 +311,7 @@ void LoadBufferLibFile::readAttributes()
     m_attributes.scalesZ.assign(frameCount, Mv::LinearScale());
     m_attributes.scalesI.assign(frameCount, Mv::LinearScale());
     Private::ReadExtendedHeader(*m_source, m_attributes, frameCount);
+    IM7::CheckEndOfUnnamedTagList(*m_source, m_header, m_table);
     Private::SetLoadAttributes(m_attributes.global, m_path);
 }
 

@@ -26,7 +26,6 @@
 #include "Tessera/VectorVolume.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QDir>
 
 #include <algorithm>
@@ -324,7 +323,7 @@ void StoreBufferLibFile::reopen()
         const QString mapped = RTE::FileSystem::LinuxDriveMapping(m_path);
         try {
             // The folders of the path are made where missing, as every store makes them.
-            reason = RTE::FileSystem::MakeFolders(QFileInfo(mapped).absolutePath());
+            reason = RTE::FileSystem::MakeFoldersOfFile(mapped);
             auto part = reason.isEmpty() ? std::make_unique<RTE::FileSystem::PartFile>(mapped, reason) : nullptr;
             if (part && part->handle() >= 0) {
                 auto file = std::make_unique<RTE::QFileAsFILE>(m_path);
@@ -365,6 +364,13 @@ void StoreBufferLibFile::closeAndDiscard()
 QString StoreBufferLibFile::namingTheFile(const QString& message) const
 {
     return message.contains(m_path) ? message : message + QLatin1Char('\n') + m_path;
+}
+
+QString StoreBufferLibFile::namingTheFile(RTE::Exception& failure) const
+{
+    if (auto* refused = dynamic_cast<RTE::FileWriteError*>(&failure))
+        refused->nameFile(m_path);
+    return namingTheFile(failure.message());
 }
 
 void StoreBufferLibFile::setError(const QString& message, bool compressionRefused)
@@ -417,8 +423,8 @@ bool StoreBufferLibFile::store(const DataObjects::Variant& object)
             // Refusals of the object itself are the caller's fault: they leave as they came.
             closeAndDiscard();
             throw;
-        } catch (const RTE::Exception& failure) {
-            setError(namingTheFile(failure.message()), dynamic_cast<const RTE::DataSizeTooLargeForCompression*>(&failure));
+        } catch (RTE::Exception& failure) {
+            setError(namingTheFile(failure), dynamic_cast<const RTE::DataSizeTooLargeForCompression*>(&failure));
         } catch (const std::bad_alloc&) {
             setError(QStringLiteral("Out of memory"), false);
         }
@@ -440,11 +446,15 @@ bool StoreBufferLibFile::store(const DataObjects::Variant& object)
 
 bool StoreBufferLibFile::commit()
 {
+    const QString incomplete = QStringLiteral("Can't write complete IM7 file. Maybe no space left on device.");
     try {
+        // The stream hands its last bytes over here: a full disk shows only now, with its reason.
+        RTE::FileSystem::Flush(m_file->get(), incomplete);
         m_file->close();
-    } catch (const RTE::Exception&) {
-        // The stream hands its last bytes over as it closes: a full disk shows only here.
-        setError(namingTheFile(QStringLiteral("Can't write complete IM7 file. Maybe no space left on device.")), false);
+    } catch (RTE::Exception& failure) {
+        // A close that fails after the flush knows no reason of the system's.
+        const auto* refused = dynamic_cast<const RTE::FileWriteError*>(&failure);
+        setError(refused && !refused->reason().isEmpty() ? namingTheFile(failure) : namingTheFile(incomplete), false);
         return false;
     }
     m_file.reset();

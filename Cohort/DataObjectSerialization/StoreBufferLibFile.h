@@ -13,6 +13,7 @@
 #include <vector>
 
 namespace RTE {
+class Exception;
 class QFileAsFILE;
 namespace FileSystem {
 class PartFile;
@@ -95,9 +96,12 @@ private:
     void setError(const QString& message, bool compressionRefused);
     // A failure of writing, which the object does not tell: the message names the file.
     QString namingTheFile(const QString& message) const;
+    // The message of a failure of the store, naming the file; a write that the system refused
+    // ends in its reason.
+    QString namingTheFile(RTE::Exception& failure) const;
     void closeAndDiscard();
-    // Closes the temporary file and renames it into the target's place; false, with the error
-    // set and the temporary file gone, when its last bytes or the rename fail.
+    // Hands the last bytes to the system, closes the temporary file and renames it into the
+    // target's place; false, with the error set and the temporary file gone, when any of these fails.
     bool commit();
 
     // Vector data: choices 1 or 4 (0 for images), with or without Vz, on their grid.

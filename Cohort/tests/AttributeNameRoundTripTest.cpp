@@ -278,7 +278,9 @@ TEST(AttributeNameRoundTrip, EveryAttributeAcceptedComesBackAndEveryOneRefusedLe
 }
 
 // Names that a road's reader takes as an instruction or makes into another attribute are
-// refused on that road, naming them, and come back on the roads whose readers keep them.
+// refused on that road, naming them, and come back on the roads whose readers keep them. The
+// instructions for the components are refused on the set library's store too: the buffer import
+// reads its files as well.
 TEST(AttributeNameRoundTrip, NamesTheReadersTakeAsInstructionsAreRefusedOnTheirRoads)
 {
     const unsigned frames = 3;
@@ -289,7 +291,11 @@ TEST(AttributeNameRoundTrip, NamesTheReadersTakeAsInstructionsAreRefusedOnTheirR
         bool refused[3]; // by road: images, vectors, set library
         const char* named;
     } cases[] = {
-        {"a component's name", {{"ComponentName0", -1, false}}, {true, true, false}, "ComponentName0"},
+        {"a component's name", {{"ComponentName13", -1, false}}, {true, true, true}, "ComponentName13"},
+        {"a component's scale numbered past the numbers of components",
+         {{"ComponentScale4294967296", -1, false}},
+         {true, true, true},
+         "ComponentScale4294967296"},
         {"another text of a Component name", {{"Components used", -1, false}}, {true, true, true}, "Components used"},
         {"an array of a Component name", {{"Component7", -1, true}}, {false, false, false}, nullptr},
         {"the RGB frame of the buffer", {{"Frame_RGB_MATRIX", -1, false}}, {true, true, true}, "Frame_RGB_MATRIX"},
@@ -302,7 +308,11 @@ TEST(AttributeNameRoundTrip, NamesTheReadersTakeAsInstructionsAreRefusedOnTheirR
         {"an older acquisition time", {{"AcqTime", 1, false}}, {true, true, true}, "AcqTime"},
         {"an acquisition time as a text", {{"Acq.Time", 1, false}}, {true, true, true}, "Acq.Time"},
         {"an acquisition time as an array", {{"Acq.Time", 1, true}}, {false, false, false}, nullptr},
-        {"the reader's component index", {{"COMPONENT_INDEX", 2, false}}, {true, true, false}, "COMPONENT_INDEX"},
+        {"the reader's component index", {{"COMPONENT_INDEX", 2, false}}, {true, true, true}, "COMPONENT_INDEX"},
+        {"the reader's component index as an array of the buffer",
+         {{"COMPONENT_INDEX", -1, true}},
+         {true, true, true},
+         "COMPONENT_INDEX"},
         {"a title beside the display mode",
          {{"PreferredDisplayMode", -1, false}, {"Title", 0, false}},
          {true, true, true},

@@ -17,6 +17,7 @@
 
 #include <QDir>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -147,6 +148,38 @@ TEST(BufferLibReader, TheStoredVersionIsReportedUpToTwelveZeroAndIgnoredForLegac
     EXPECT_EQ(BufferLibReaderText(dynamic_cast<DataObjects::ImageBufferVariant&>(*object).GetGlobalAttributes(),
                                   "_Header_MinimalVersion"),
               QStringLiteral("12.0"));
+}
+
+// Bytes appended to a file (a copy cut short of its preallocation, a file being grown) leave its
+// offset table inside it, and zeros or the table shifted where the reader looks for it: the file is
+// refused as damaged, never loaded without its mask or attributes.
+TEST(BufferLibReader, FileWithBytesAppendedIsRefused)
+{
+    QTemporaryDir dir;
+    for (const int pack : {0, 2}) {
+        const Bytes whole = MaskedSingleBlockFile(pack);
+        SetApi::LoadBufferLibFile reader(WriteFile(dir, QStringLiteral("whole%1.im7").arg(pack), whole), false, true);
+        ASSERT_TRUE(reader.isValid()) << reader.error().toStdString();
+        const std::unique_ptr<DataObjects::Variant> object = reader.load({});
+        const auto& images = dynamic_cast<const DataObjects::ImageBuffer<unsigned short>&>(*object);
+        EXPECT_EQ(BufferLibReaderText(images.GetGlobalAttributes(), "_Comment"), QStringLiteral("kept"));
+        EXPECT_EQ(BufferLibReaderMask(images.getFrame(0).getPlane(0).GetMask()),
+                  (std::vector<bool>{true, false, true, true, true, true}));
+        for (const std::size_t appended : {1u, 16u, 100u, 4096u, 70000u}) {
+            SCOPED_TRACE("pack type " + std::to_string(pack) + ", " + std::to_string(appended) + " bytes appended");
+            Bytes grown = whole;
+            grown.Zeros(appended);
+            const QString path = WriteFile(dir, QStringLiteral("grown%1-%2.im7").arg(pack).arg(appended), grown);
+            QString failure;
+            try {
+                SetApi::LoadBufferLibFile damaged(path, false, true);
+                failure = damaged.load({}) ? QStringLiteral("<loaded>") : damaged.error();
+            } catch (const RTE::Exception& e) {
+                failure = e.message();
+            }
+            EXPECT_EQ(failure, QStringLiteral("File corrupt with incomplete data"));
+        }
+    }
 }
 
 TEST(BufferLibReader, UnknownBufferTypesAndPackTypesThrow)

@@ -2,8 +2,8 @@
 // interrupted recording or a damaged folder leaves them: one camera's table of contents ends in a
 // cut entry, its header counts other images than its entries, or its data file lacks frames. Each
 // case compares the images that the set offers before and after the repair with the recorded ones,
-// byte for byte, and checks the dialog, that a repair answering NotRepaired changed no file, and
-// that a resolved set opens sound.
+// byte for byte, and checks the dialog, that a repair answering NotRepaired changed nothing in or
+// beside the set's folder, and that a resolved set opens sound.
 #include "RecordingTestSupport.h"
 #include "SideStreamTestSupport.h"
 #include "StreamSetTestSupport.h"
@@ -12,6 +12,7 @@
 #include "Cohort/RepairCorruptStreamSet.h"
 #include "Cohort/StreamSet.h"
 
+#include "Keel/tests/FileTestSupport.h"
 #include "Keel/tests/QStringPrinter.h"
 #include "Keel/tests/StoreTestSupport.h"
 #include "Tessera/Image.h"
@@ -281,29 +282,28 @@ TEST_P(DamagedRecording, OffersTheRecordedImagesAndARepairKeepsEveryWholeOne)
         return;
     }
 
-    // Refused, or not offered: nothing changes.
+    // Refused, or not offered: nothing of the set changes, from before it is opened on.
+    const QStringList untouched = FileTest::digest(folder.Path(QString()));
     {
         const std::shared_ptr<StreamSet> set = open();
-        ASSERT_TRUE(set->IsCorrupt());
-        const Files opened = FilesOf(path);
+        ASSERT_TRUE(set->ReaderFindsCorrupt());
         FakeRepairDialog refusing(false);
         EXPECT_EQ(RepairCorruptStreamSet(set, refusing), RepairCorruptStreamSetState::NotRepaired);
         EXPECT_EQ(refusing.problems, problems);
         EXPECT_EQ(refusing.calls, repairable ? (QStringList{QStringLiteral("ShowProblems"), QStringLiteral("AskForRepair")})
                                              : (QStringList{QStringLiteral("ShowProblems"),
                                                             QStringLiteral("ReportNotRepairable %1").arg(path)}));
-        EXPECT_EQ(FilesOf(path), opened);
+        EXPECT_EQ(FileTest::digest(folder.Path(QString())), untouched);
         EXPECT_EQ(Offered(*set, c.cameras), RecordedImages(before, c.cameras));
     }
 
     const std::shared_ptr<StreamSet> set = open();
-    const Files opened = FilesOf(path);
     FakeRepairDialog agreeing(true);
     const RepairCorruptStreamSetState state = RepairCorruptStreamSet(set, agreeing);
     EXPECT_EQ(agreeing.problems, problems);
     if (!repairable) {
         EXPECT_EQ(state, RepairCorruptStreamSetState::NotRepaired);
-        EXPECT_EQ(FilesOf(path), opened);
+        EXPECT_EQ(FileTest::digest(folder.Path(QString())), untouched);
         EXPECT_EQ(Offered(*StreamSet::Open(path), c.cameras), RecordedImages(whole, c.cameras));
         return;
     }

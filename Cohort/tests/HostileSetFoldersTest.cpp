@@ -205,12 +205,14 @@ protected:
 
     QString in(const char* name) const { return folder + QLatin1Char('/') + QLatin1String(name); }
 
-    // The lock file holds a journal of swap 7 of the sets, old set and renames given, "D" in each path
-    // standing for the folder.
+    // The lock file holds a journal of swap 7 of the sets, old set and renames given, a leading "D" in a
+    // path standing for the folder; an absolute path stays as it is, whatever "D/" its folders hold.
     void writeJournal(const QStringList& sets, const QString& aside, const std::vector<FS::SetSwap::Step>& steps,
                       const QString& at = QString())
     {
-        const auto placed = [&](QString path) { return path.replace(QStringLiteral("D/"), folder + QLatin1Char('/')); };
+        const auto placed = [&](const QString& path) {
+            return path.startsWith(QStringLiteral("D/")) ? folder + path.mid(1) : path;
+        };
         FS::SwapJournal journal;
         journal.id = 7;
         for (const QString& named : sets)

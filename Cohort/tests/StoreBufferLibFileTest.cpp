@@ -352,6 +352,24 @@ TEST(StoreBufferLibFile, RefusalsNameTheObjectAndKeepWhatWasOnDisk)
                                            .arg(path + QStringLiteral("/B00001.im7"), qt_error_string(ENOTDIR)));
 }
 
+// A name whose last part is empty, "." or ".." names a folder, no file: the store is refused with
+// the system's reason for such a file before the missing folders of its path are made.
+TEST(StoreBufferLibFile, ANameOfAFolderIsRefusedAndNothingIsMade)
+{
+    const ImageBuffer<unsigned short> words(2, 2, 1, 1, 3, true);
+    for (const char* name : {"T/", "T/.", "T/..", "a/T/"}) {
+        SCOPED_TRACE(name);
+        QTemporaryDir dir;
+        const QString path = dir.path() + QLatin1Char('/') + QLatin1String(name);
+        StoreBufferLibFile writer(path);
+        EXPECT_FALSE(writer.isValid());
+        EXPECT_EQ(writer.error().message,
+                  QStringLiteral("Can't open file %1 for writing: %2").arg(path, qt_error_string(EISDIR)));
+        EXPECT_FALSE(writer.store(words));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+    }
+}
+
 TEST(StoreBufferLibFile, FramesOfDifferentSizesNeedTheFeatureFlag)
 {
     QTemporaryDir dir;
@@ -1121,8 +1139,8 @@ TEST(StoreBufferLibFile, AStoreCutShortFailsAndKeepsTheOldFile)
     const QByteArray before = ReadAll(path);
     const std::string prefix = "Can't store data object of type ImageBufferVariant: ";
     // Writes go through a stream buffer, so a write past the limit shows at the next write that
-    // reaches the disk or at the close.
-    const std::string named = "\n" + path.toStdString();
+    // reaches the disk or at the close; the file and the system's reason follow the message.
+    const std::string named = "\n" + path.toStdString() + ": File too large";
     const std::vector<std::string> failures = {
         prefix + "Can't store the header." + named,
         prefix + "Can't write data to IM7 file." + named,

@@ -14,6 +14,7 @@
 #include "Cohort/StreamSetReader.h"
 
 #include "Keel/FeatureFlags.h"
+#include "Keel/tests/FileTestSupport.h"
 #include "Keel/tests/QStringPrinter.h"
 #include "Keel/tests/StoreTestSupport.h"
 #include "Stratum/BufferAndFrameAttributes.h"
@@ -644,6 +645,8 @@ TEST(RepairCorruptStreamSet, DriverOutcomes)
     const QString lost = folder.Path(QStringLiteral("lost"));
     QDir().mkpath(lost);
     ImsFixtures::WriteFile(lost + QStringLiteral("/Camera1-0.ims"), ImsFixtures::HeaderBytes(ImsFixtures::WordHeader(2, 2)));
+    // No answer but a repair changes anything, in the set's folder or beside it.
+    const QStringList untouched = FileTest::digest(folder.Path(QString()));
     const std::shared_ptr<StreamSet> lostSet = OpenSet(lost);
     FakeRepairDialog dialog;
     EXPECT_EQ(RepairCorruptStreamSet(lostSet, dialog), RepairCorruptStreamSetState::NotRepaired);
@@ -652,12 +655,15 @@ TEST(RepairCorruptStreamSet, DriverOutcomes)
     FakeRepairDialog again;
     EXPECT_EQ(RepairCorruptStreamSet(lostSet, again), RepairCorruptStreamSetState::NotRepaired);
     EXPECT_TRUE(again.calls.isEmpty());
+    EXPECT_EQ(FileTest::digest(folder.Path(QString())), untouched);
 
     const QString empty = folder.Path(QStringLiteral("empty"));
     QDir().mkpath(empty);
     FakeRepairDialog silent;
+    const QStringList withEmpty = FileTest::digest(folder.Path(QString()));
     EXPECT_EQ(RepairCorruptStreamSet(OpenSet(empty), silent), RepairCorruptStreamSetState::Resolved);
     EXPECT_TRUE(silent.calls.isEmpty());
+    EXPECT_EQ(FileTest::digest(folder.Path(QString())), withEmpty);
 
     // Broken attributes of two frames beside cameras of different image counts: no repair makes the
     // set sound, so only what the images lack is shown, nothing is offered and the streams stay.
@@ -675,9 +681,11 @@ TEST(RepairCorruptStreamSet, DriverOutcomes)
         return broken;
     };
     const Builder uneven = brokenAttributes(QStringLiteral("uneven"), {100, 98, 98});
+    const QStringList withUneven = FileTest::digest(folder.Path(QString()));
     const std::shared_ptr<StreamSet> unrepairable = OpenSet(uneven.path());
     FakeRepairDialog notOffered;
     EXPECT_EQ(RepairCorruptStreamSet(unrepairable, notOffered), RepairCorruptStreamSetState::NotRepaired);
+    EXPECT_EQ(FileTest::digest(folder.Path(QString())), withUneven);
     EXPECT_EQ(notOffered.problems,
               (QStringList{QStringLiteral("Corrupt images: At least one image of the recording is missing. The number "
                                           "of available images is reduced to the minimum of 98 from 100 recorded images."),
@@ -691,9 +699,11 @@ TEST(RepairCorruptStreamSet, DriverOutcomes)
 
     // Broken attributes of two frames, refused by the user.
     const Builder even = brokenAttributes(QStringLiteral("even"), {3, 3, 3});
+    const QStringList withEven = FileTest::digest(folder.Path(QString()));
     const std::shared_ptr<StreamSet> refused = OpenSet(even.path());
     FakeRepairDialog no(false);
     EXPECT_EQ(RepairCorruptStreamSet(refused, no), RepairCorruptStreamSetState::NotRepaired);
+    EXPECT_EQ(FileTest::digest(folder.Path(QString())), withEven);
     EXPECT_EQ(no.problems,
               (QStringList{QStringLiteral("Corrupt attributes of frame 0: Repairing this set would remove all attributes "
                                           "of this frame from the data."),
@@ -705,9 +715,9 @@ TEST(RepairCorruptStreamSet, DriverOutcomes)
     EXPECT_TRUE(QFile::exists(even.file(QStringLiteral("Frame0Attributes.attr"))));
 }
 
-// A folder that lost everything, its index included: the set writes its own settings files into it,
-// which are no stream files, so every opening finds the same states and the driver resolves it
-// silently every time.
+// A folder that lost everything, its index included: the set writes its own settings files into it
+// (the set info when asked whether it is corrupt), which are no stream files, so every opening finds
+// the same states and the driver resolves it silently every time, changing nothing.
 TEST(RepairCorruptStreamSet, AFolderThatLostEverythingAnswersAlikeAtEveryOpening)
 {
     Folder folder;
@@ -717,12 +727,15 @@ TEST(RepairCorruptStreamSet, AFolderThatLostEverythingAnswersAlikeAtEveryOpening
         SCOPED_TRACE(opening);
         if (opening == 2)
             AdditionalSettings::writeProcessingTime(lost, 1.5, 0.0, {});
+        const QStringList before = FileTest::digest(folder.Path(QString()));
         const std::shared_ptr<StreamSet> set = OpenSet(lost);
         EXPECT_TRUE(set->GetCorruptionStates().configurationCorrupt);
         EXPECT_TRUE(set->GetCorruptionStates().noStreamFiles);
         FakeRepairDialog dialog;
         EXPECT_EQ(RepairCorruptStreamSet(set, dialog), RepairCorruptStreamSetState::Resolved);
         EXPECT_TRUE(dialog.calls.isEmpty()) << dialog.calls.join(QLatin1Char(';')).toStdString();
+        EXPECT_EQ(FileTest::digest(folder.Path(QString())), before);
+        EXPECT_TRUE(set->IsCorrupt());
         EXPECT_TRUE(AdditionalSettings::readSetInfo(lost).corrupt);
     }
 }

@@ -321,6 +321,15 @@ QString MakeFolders(const QString& path)
     return error == 0 ? QString() : qt_error_string(error);
 }
 
+QString MakeFoldersOfFile(const QString& path)
+{
+    const QString fixed = FixPath(path);
+    const QString name = fixed.mid(fixed.lastIndexOf(QLatin1Char('/')) + 1);
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return qt_error_string(EISDIR);
+    return MakeFolders(QFileInfo(fixed).absolutePath());
+}
+
 bool WaitForAccess(const QString& path, const std::string& /*label*/)
 {
     if (Exists(path))

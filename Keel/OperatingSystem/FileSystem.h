@@ -63,6 +63,10 @@ bool WaitForAccess(const QString& path, const std::string& label);
 // Makes the folder with every folder above it that is missing, once: an empty text on success,
 // else the system's reason.
 QString MakeFolders(const QString& path);
+// Makes the folders above the file of the path that are missing, as a store does before it writes
+// the file: MakeFolders of its folder. A path whose last name is empty, "." or ".." names a folder,
+// no file: nothing is made, and the reason is the system's for such a file ("Is a directory").
+QString MakeFoldersOfFile(const QString& path);
 
 // Files
 void CopyFile(const QString& source, const QString& target, bool overwrite);
@@ -167,10 +171,11 @@ void ReadLinuxDriveMappingConfiguration(const QString& file);
 std::int64_t GetPosition(FILE* stream);
 void SetPosition(FILE* stream, std::uint64_t offset);
 std::uint64_t GetSize(FILE* stream);
-// Every byte reaches the stream, or RTE::Exception with the message: a full disk or a
-// file-size limit that lets fewer through never passes for a write.
+// Every byte reaches the stream, or RTE::FileWriteError with the message and the system's
+// reason, which the caller that knows the file names it by (FileWriteError::nameFile): a full
+// disk or a file-size limit that lets fewer through never passes for a write.
 void Write(FILE* stream, const void* data, std::size_t bytes, const QString& failure);
-// What the stream still holds goes to the system, or RTE::Exception with the message.
+// What the stream still holds goes to the system, or RTE::FileWriteError as Write throws it.
 void Flush(FILE* stream, const QString& failure);
 
 // Save files: a new file is written beside its place and takes it only when it is whole, so that a

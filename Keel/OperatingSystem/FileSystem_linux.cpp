@@ -250,14 +250,23 @@ std::uint64_t GetSize(FILE* stream)
 
 void Write(FILE* stream, const void* data, std::size_t bytes, const QString& failure)
 {
-    if (bytes != 0 && (!stream || std::fwrite(data, 1, bytes, stream) != bytes))
-        RTE_THROW(Exception, failure);
+    if (bytes == 0)
+        return;
+    if (!stream)
+        RTE_THROW(FileWriteError, failure, EBADF);
+    errno = 0;
+    if (std::fwrite(data, 1, bytes, stream) != bytes)
+        RTE_THROW(FileWriteError, failure, errno != 0 ? errno : EIO);
 }
 
 void Flush(FILE* stream, const QString& failure)
 {
-    if (!stream || std::fflush(stream) != 0 || std::ferror(stream))
-        RTE_THROW(Exception, failure);
+    if (!stream)
+        RTE_THROW(FileWriteError, failure, EBADF);
+    errno = 0;
+    // A stream whose earlier write failed holds its error: the bytes behind it are lost.
+    if (std::fflush(stream) != 0 || std::ferror(stream))
+        RTE_THROW(FileWriteError, failure, errno != 0 ? errno : EIO);
 }
 
 namespace Private {

@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <thread>
+#include <unistd.h>
 
 namespace locations_test_file {
 
@@ -89,6 +90,10 @@ protected:
         root = QCoreApplication::applicationDirPath() + "/";
     }
 
+    // The portable layout keeps its folders beside the executable, which the tests of a build that
+    // another user made may not write: there it cannot be seen made.
+    bool besideExecutableWritable() const { return ::access(QFile::encodeName(root).constData(), W_OK) == 0; }
+
     QString expectedTemporaryName() const
     {
         return QStringLiteral("Recorder__HOSTX_%1").arg(RTE::ThreadHandle::GetMainThreadId());
@@ -108,6 +113,8 @@ protected:
 TEST_F(LocationsTest, PortableLayoutBesideExecutable)
 {
     startApplication();
+    if (!besideExecutableWritable())
+        GTEST_SKIP() << "this user may not write beside the executable, in " << root.toStdString();
     EXPECT_TRUE(Locations::getGlobalProgramDataPath().isEmpty());
     Locations::forceUserName(user);
 
@@ -132,6 +139,8 @@ TEST_F(LocationsTest, PortableLayoutBesideExecutable)
 TEST_F(LocationsTest, UnloadKeepsExistingFolderOfForcedUser)
 {
     startApplication();
+    if (!besideExecutableWritable())
+        GTEST_SKIP() << "this user may not write beside the executable, in " << root.toStdString();
     touch(root + "Users/" + user + "/settings.xml");
     Locations::forceUserName(user);
     EXPECT_EQ(Locations::getUserSettingsPath(), root + "Users/" + user + "/");

@@ -26,6 +26,19 @@ int Threads()
     return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
 }
 
+// The threads of this process once they are `expected`, or after a second: a joined thread's task may
+// still be listed for a moment while the kernel reaps it.
+int ThreadsOnceSettled(int expected)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    int threads = Threads();
+    while (threads != expected && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        threads = Threads();
+    }
+    return threads;
+}
+
 // Runs count parts on the pool and gives how often each ran.
 std::vector<int> RunCounted(std::size_t count, unsigned int helpers)
 {
@@ -93,7 +106,7 @@ TEST(WorkerPool, EndsItsWorkersBeforeAFork)
         ::_exit(whole ? 0 : 1);
     }
     ASSERT_GT(child, 0);
-    EXPECT_EQ(Threads(), threads - int(workers));
+    EXPECT_EQ(ThreadsOnceSettled(threads - int(workers)), threads - int(workers));
     EXPECT_EQ(WorkerPool::Instance().Workers(), 0u);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);

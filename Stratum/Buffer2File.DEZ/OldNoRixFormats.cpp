@@ -283,7 +283,7 @@ void ReadOldBuffer(I_Buffer* buffer, FILE* file, bool vectorFile, bool convertBy
                         const float v = values[p + (multi + n * c + 1) * slot];
                         const float w = n == 3 ? values[p + (multi + n * c + 2) * slot] : 0.0f;
                         if (c == 0)
-                            any = u != 0.0f || v != 0.0f || w != 0.0f;
+                            any = EnabledByComponents(u, v, w);
                         if (three)
                             three->SetVector(x, y, z, u, v, w, c);
                         else

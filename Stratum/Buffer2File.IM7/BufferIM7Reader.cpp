@@ -319,6 +319,7 @@ bool Reader::CheckHeader(IM7HeaderSizes& sizes)
     if (m_table[EntryFrameSizeTable] != 0)
         ReadFrameSizes();
     CheckPlausibleSizes();
+    CheckSectionAfterPlaneData(m_source, m_header, *m_format, m_table);
     return true;
 }
 
@@ -575,7 +576,7 @@ void Reader::FillVectorSlots(const std::uint8_t* block)
                 const std::uint8_t* w = n == 3 ? slotPlane(f, 2, z) : nullptr;
                 const bool valid = m_header.IsValidComponent != 0;
                 for (std::size_t i = 0; i < planeElements; ++i)
-                    on[i] = valid || at(u, i) != 0.0f || at(v, i) != 0.0f || (w && at(w, i) != 0.0f) ? 1 : 0;
+                    on[i] = valid || EnabledByComponents(at(u, i), at(v, i), w ? at(w, i) : 0.0f) ? 1 : 0;
             }
             if (peak >= 0)
                 std::memcpy(OwnPlane<float>(frame, peak, z), slotPlane(f, m_format->planesPerVector - 1, z),
@@ -1093,14 +1094,10 @@ void Reader::Read(IM7HeaderSizes& sizes)
     }
 
     if (m_readAttributes) {
-        if (m_table[EntryExtendedHeader] != 0) {
-            // The tag list may end with the file, so a position past it would read as no
-            // attributes at all rather than as the damage it is.
-            if (m_table[EntryExtendedHeader] >= m_source.Size())
-                RTE_THROW(RTE::VerificationFailed, Incomplete);
+        if (m_table[EntryExtendedHeader] != 0)
             m_source.Seek(m_table[EntryExtendedHeader]);
-        }
         ReadExtendedHeader(m_source, m_buffer);
+        CheckEndOfUnnamedTagList(m_source, m_header, m_table);
         if (planesForHeader)
             for (unsigned f = 0; f < m_buffer.GetNumberOfFrames(); ++f)
                 m_buffer.GetFrame(f)->SetSize(1, 1, unsigned(m_header.SizeZ));

@@ -1036,6 +1036,13 @@ void ForEachVectorState(const I_FrameVector& vector, unsigned z, const Visit& vi
     const std::size_t planeElements = std::size_t(sizeX) * vector.GetSizeY();
     const auto* enabled = PlaneElements<unsigned char>(vector, I_FrameVector::COMPONENT_ENABLED, z);
     const auto* choice = PlaneElements<int>(vector, I_FrameVector::COMPONENT_ACTIVE_CHOICE, z);
+    // Every export of vectors looks at every state: planes of their own kind need no position.
+    if (enabled && choice) {
+        for (std::size_t i = 0; i < planeElements; ++i)
+            if (!visit(i, enabled[i] != 0, choice[i]))
+                return;
+        return;
+    }
     for (std::size_t i = 0; i < planeElements; ++i) {
         const int x = int(i % sizeX);
         const int y = int(i / sizeX);
@@ -1265,39 +1272,119 @@ QString FramesLeftOut(const I_Buffer* buffer, const IM7Analysis& analysis, const
          + every;
 }
 
-QString VectorStateRefusal(const I_Buffer* buffer, const IM7Analysis& analysis, bool planeTable, const QString& format)
+namespace {
+
+QString VectorAt(unsigned frame, const QString& format, const I_FrameVector& vector, std::size_t i, unsigned z)
 {
-    if (planeTable)
+    return QStringLiteral("Can't export frame %1 to %2: its vector at column %3, row %4, plane %5 is ")
+        .arg(frame)
+        .arg(format)
+        .arg(i % vector.GetSizeX())
+        .arg(i / vector.GetSizeX())
+        .arg(z);
+}
+
+// A vector whose state a file does not give back: its element in the plane, and its state.
+struct VectorState
+{
+    std::size_t element = 0;
+    bool enabled = false;
+    int choice = 0;
+};
+
+// The first vector of plane z whose state is not kept(enabled, choice, element), if any. The test
+// stays small, so that it runs inline over the planes.
+template <class Kept>
+std::optional<VectorState> FirstStateNotKept(const I_FrameVector& vector, unsigned z, const Kept& kept)
+{
+    std::optional<VectorState> found;
+    ForEachVectorState(vector, z, [&](std::size_t i, bool on, int choice) {
+        if (kept(on, choice, i))
+            return true;
+        found = VectorState{i, on, choice};
+        return false;
+    });
+    return found;
+}
+
+// Why the single data block of a file of several choices would not give back a state of plane z.
+QString ChoicesStateRefusal(unsigned frame, const QString& format, bool older, const I_FrameVector& vector, unsigned z)
+{
+    const std::optional<VectorState> state = FirstStateNotKept(
+        vector, z, [](bool on, int choice, std::size_t) { return ActiveChoiceSlot(on, choice).has_value(); });
+    if (!state)
         return {};
-    for (unsigned f = 0; f < analysis.frameCount; ++f) {
-        const auto* vector = dynamic_cast<const I_FrameVector*>(buffer->GetFrame(f));
-        if (!vector || vector->GetNumberOfChoices() <= 1)
-            return {};
-        for (unsigned z = 0; z < vector->GetSizeZ(); ++z) {
-            QString refusal;
-            ForEachVectorState(*vector, z, [&](std::size_t i, bool on, int choice) {
-                if (ActiveChoiceSlot(on, choice))
-                    return true;
-                const QString held = on ? QStringLiteral("enabled with the active choice %1, and the single data "
+    const QString held = state->enabled ? QStringLiteral("enabled with the active choice %1, and the single data "
                                                          "block holds the choices -1 to 999999 of an enabled vector: "
                                                          "give it one of these")
                                         : QStringLiteral("disabled with the active choice %1, and the single data "
                                                          "block holds no choice of a disabled vector, which reads "
                                                          "back with the choice 0: give it that");
-                // The older vector files have no plane table.
-                const bool older = format != QLatin1String("IM7") && format != QLatin1String("VC7");
-                const QString layout = older ? QStringLiteral("write it to a VC7 file in the plane-table layout")
-                                             : QStringLiteral("write the plane-table layout");
-                refusal = QStringLiteral("Can't export frame %1 to %2: its vector at column %3, row %4, plane %5 is "
-                                         "%6, or %7 (the export's \"PlaneTable\").")
-                              .arg(f)
-                              .arg(format)
-                              .arg(i % vector->GetSizeX())
-                              .arg(i / vector->GetSizeX())
-                              .arg(z)
-                              .arg(held.arg(choice), layout);
-                return false;
-            });
+    const QString layout = older ? QStringLiteral("write it to a VC7 file in the plane-table layout")
+                                 : QStringLiteral("write the plane-table layout");
+    return VectorAt(frame, format, vector, state->element, z)
+         + QStringLiteral("%1, or %2 (the export's \"PlaneTable\").").arg(held.arg(state->choice), layout);
+}
+
+// Why a file of one-choice vectors would not give back a state of plane z: no layout holds their
+// active choice, and the older vector files hold no enabled flag, so that a disabled vector there
+// must hold 0.
+QString OneChoiceStateRefusal(unsigned frame, const QString& format, bool older, const I_FrameVector& vector,
+                              unsigned z)
+{
+    const auto* three = dynamic_cast<const I_FrameVector3C*>(&vector);
+    const auto* two = dynamic_cast<const I_FrameVector2C*>(&vector);
+    const float* u = older ? PlaneElements<float>(vector, I_FrameVector::COMPONENT_U + "0", z) : nullptr;
+    const float* v = older ? PlaneElements<float>(vector, I_FrameVector::COMPONENT_V + "0", z) : nullptr;
+    const float* w = older && three ? PlaneElements<float>(vector, I_FrameVector::COMPONENT_W + "0", z) : nullptr;
+    const bool floats = u && v && (w || !three);
+    const unsigned sizeX = vector.GetSizeX();
+    // Whether a component of the vector at i, as the single data block stores it (a float), is other than 0.
+    auto holdsComponent = [&](std::size_t i) {
+        if (floats)
+            return EnabledByComponents(u[i], v[i], w ? w[i] : 0.0f);
+        double du = 0, dv = 0, dw = 0;
+        if (three)
+            three->GetVector(unsigned(i % sizeX), unsigned(i / sizeX), z, du, dv, dw, 0);
+        else if (two)
+            two->GetVector(unsigned(i % sizeX), unsigned(i / sizeX), z, du, dv, 0);
+        return EnabledByComponents(float(du), float(dv), float(dw));
+    };
+    const std::optional<VectorState> state = FirstStateNotKept(vector, z, [&](bool on, int choice, std::size_t i) {
+        return choice == 0 && (!older || on || !holdsComponent(i));
+    });
+    if (!state)
+        return {};
+    const QString at = VectorAt(frame, format, vector, state->element, z);
+    if (state->choice != 0)
+        return at
+             + QStringLiteral("%1 with the active choice %2, and a file holds no active choice of one-choice vectors, "
+                              "which read back with the choice 0: give it that.")
+                   .arg(state->enabled ? QStringLiteral("enabled") : QStringLiteral("disabled"))
+                   .arg(state->choice);
+    return at
+         + QStringLiteral("disabled and holds a component other than 0, and the older vector files hold no enabled "
+                          "flag of one-choice vectors, which read back enabled where a component is other than 0 "
+                          "(NaN too): make its components 0, or write it to a VC7 file.");
+}
+
+} // namespace
+
+QString VectorStateRefusal(const I_Buffer* buffer, const IM7Analysis& analysis, bool planeTable, const QString& format)
+{
+    // The older vector files have no plane table.
+    const bool older = format != QLatin1String("IM7") && format != QLatin1String("VC7");
+    for (unsigned f = 0; f < analysis.frameCount; ++f) {
+        const auto* vector = dynamic_cast<const I_FrameVector*>(buffer->GetFrame(f));
+        if (!vector)
+            return {};
+        const bool one = vector->GetNumberOfChoices() <= 1;
+        // The plane table stores both planes of the states of several choices.
+        if (!one && planeTable)
+            return {};
+        for (unsigned z = 0; z < vector->GetSizeZ(); ++z) {
+            const QString refusal = one ? OneChoiceStateRefusal(f, format, older, *vector, z)
+                                        : ChoicesStateRefusal(f, format, older, *vector, z);
             if (!refusal.isEmpty())
                 return refusal;
         }

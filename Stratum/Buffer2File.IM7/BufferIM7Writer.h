@@ -39,10 +39,14 @@ IM7::FormatVersion WrittenVersion(int requestedPackType, bool planeTable);
 // beyond the analysis' leading run and what sets it apart from frame 0. Empty when none is.
 QString FramesLeftOut(const I_Buffer* buffer, const IM7Analysis& analysis, const QString& format);
 
-// Why the single data block would not give back the state of a vector of the buffer: it holds
-// enabled and active choice of vectors of several choices in one value (ActiveChoiceSlot), so
-// that a disabled vector has the choice 0 and an enabled one a choice in -1 ... 999999. Empty
-// when it gives back all, and for the plane-table layout, which stores both planes.
+// Why the file would not give back the state of a vector of the buffer. The single data block
+// holds enabled and active choice of vectors of several choices in one value (ActiveChoiceSlot),
+// so that a disabled vector has the choice 0 and an enabled one a choice in -1 ... 999999; the
+// plane-table layout stores both planes. No layout holds the active choice of one-choice vectors,
+// whose choice must be 0, and the older vector files hold no enabled flag of them: they read a
+// vector back enabled where a component is other than 0 (EnabledByComponents), so a disabled one
+// must hold 0 there (an enabled one whose components are 0 is written, and reads back disabled).
+// Empty when none of these is so.
 QString VectorStateRefusal(const I_Buffer* buffer, const IM7Analysis& analysis, bool planeTable, const QString& format);
 
 // Why the file would not give back the choices of the buffer's vectors: readers make frames of one or

@@ -356,7 +356,7 @@ const std::vector<ReservedAttributeName>& ReservedAttributeNames()
     static const char* const times = "a read turns it into the acquisition times of the frames and removes it";
     static const char* const replaceByZero = "a read masks the pixels of that value and removes it";
     static const std::vector<ReservedAttributeName> names = {
-        {"Component", true, false, R::OfBuffer, R::Texts, buffers | older, W::Always, components},
+        {"Component", true, false, R::OfBuffer, R::Texts, buffers | older, W::Always, components, true},
         {"Component", true, false, R::OfBuffer, R::Texts, objects, W::UnlessComponentKey,
          "the set library's reader keeps of the texts whose names begin with \"Component\" only "
          "\"ComponentName\" and \"ComponentScale\" followed by a number"},
@@ -385,7 +385,7 @@ const std::vector<ReservedAttributeName>& ReservedAttributeNames()
         {"Title", false, false, R::OfFrame, any, buffers | objects, W::BesidePreferredDisplayMode,
          "beside the buffer attribute \"PreferredDisplayMode\" a read moves it to \"_Title\""},
         {"COMPONENT_INDEX", false, false, both, any, buffers, W::Always,
-         "the reader keeps it for itself while it reads and removes it"},
+         "the buffer import keeps it for itself while it reads a file and removes it", true},
         {"DisplayReplaceByZero", false, false, both, any, buffers | objects, W::UnlessReplaceByZeroKept,
          replaceByZero},
         {"Overlay", false, false, both, R::Texts, older, W::WithComma,
@@ -409,9 +409,10 @@ bool Reserves(const ReservedAttributeName& row, const std::string& name, int fra
 {
     using R = ReservedAttributeName;
     using W = R::When;
-    const bool readByTheSetLibrary = row.ofEveryReader && file.reader == TagListReader::Buffers
-                                     && (row.readers & (1u << unsigned(TagListReader::Objects)));
-    if (!(row.readers & (1u << unsigned(file.reader)) || readByTheSetLibrary)
+    constexpr unsigned readersOfIM7 = (1u << unsigned(TagListReader::Buffers)) | (1u << unsigned(TagListReader::Objects));
+    const unsigned reader = 1u << unsigned(file.reader);
+    const bool readByTheOther = row.ofEveryReader && (reader & readersOfIM7) && (row.readers & readersOfIM7);
+    if (!(row.readers & reader || readByTheOther)
         || !(row.scope & (frame < 0 ? R::OfBuffer : R::OfFrame))
         || !(row.kinds & (kind == AttributeTagKind::Text ? R::Texts : R::Arrays)))
         return false;

@@ -138,8 +138,9 @@ struct ReservedAttributeName
     unsigned readers; // bits 1 << TagListReader
     When when;
     const char* why;
-    // Also refused on the buffer export to IM7/VC7, whose files the set library's reader reads
-    // as well, for a row of that reader.
+    // A row of one reader of IM7/VC7 files that is refused on the writes of the other as well:
+    // the buffer export's files are read by the set library's reader, and its store's by the
+    // buffer import.
     bool ofEveryReader = false;
 };
 const std::vector<ReservedAttributeName>& ReservedAttributeNames();

@@ -467,9 +467,74 @@ bool ReadOffsetTable(FileSource& source, OffsetTable& table)
     if (source.Size() < OffsetTableSize)
         return false;
     const bool whole = source.ReadAt(source.Size() - OffsetTableSize, table.data(), OffsetTableSize);
-    if (whole)
-        source.EndBefore(OffsetTableSize);
-    return whole;
+    if (!whole)
+        return false;
+    source.EndBefore(OffsetTableSize);
+    // Sections lie between the header and the table: a position elsewhere is read from bytes that
+    // are no table, those of a file cut short or grown past its table.
+    for (const std::uint64_t position : table)
+        if (position != 0 && (position < sizeof(IM7Header) || position >= source.Size()))
+            RTE_THROW(RTE::VerificationFailed, Incomplete);
+    return true;
+}
+
+bool NamesSectionAt(const OffsetTable& table, std::uint64_t position)
+{
+    return std::find(table.begin(), table.end(), position) != table.end();
+}
+
+void CheckSectionAfterPlaneData(const FileSource& source, const IM7Header& header, const FormatInfo& format,
+                                const OffsetTable& table)
+{
+    if (!(header.Flags & FlagOffsetTablePresent) || table[EntryPlaneTable] != 0 || table[EntryExtendedHeader] == 0)
+        return;
+    // Invalid sizes are the readers' own refusal.
+    if (header.SizeX <= 0 || header.SizeY <= 0 || header.SizeZ <= 0 || header.FrameCount <= 0
+        || header.ExtraComponents < 0)
+        return;
+    std::uint64_t end = sizeof(IM7Header);
+    switch (header.PackType) {
+    case 0: {
+        const std::uint64_t perPoint = format.planesPerVector + std::uint64_t(header.ExtraComponents);
+        std::uint64_t bytes = CheckedProduct(std::uint64_t(header.FrameCount), perPoint);
+        for (const std::int32_t size : {header.SizeZ, header.SizeY, header.SizeX})
+            bytes = CheckedProduct(bytes, std::uint64_t(size));
+        end = CheckedSum(end, CheckedProduct(bytes, format.elementSize));
+        break;
+    }
+    case 2: {
+        std::uint32_t length = 0;
+        std::uint64_t wide = 0;
+        if (!source.ReadAt(end, &length, sizeof length))
+            RTE_THROW(RTE::VerificationFailed, Incomplete);
+        end += sizeof length;
+        if (length == 0) {
+            if (!source.ReadAt(end, &wide, sizeof wide))
+                RTE_THROW(RTE::VerificationFailed, Incomplete);
+            end += sizeof wide;
+        }
+        end = CheckedSum(end, length != 0 ? length : wide);
+        break;
+    }
+    case 20: {
+        std::uint64_t length = 0;
+        if (!source.ReadAt(end, &length, sizeof length))
+            RTE_THROW(RTE::VerificationFailed, Incomplete);
+        end = CheckedSum(end + sizeof length, length);
+        break;
+    }
+    default:
+        // The other codecs learn the length of their block as they unpack it.
+        return;
+    }
+    if (!NamesSectionAt(table, end))
+        RTE_THROW(RTE::VerificationFailed, Incomplete);
+}
+
+void CheckEndOfUnnamedTagList(const FileSource& source, const IM7Header& header, const OffsetTable& table)
+{
+    if ((header.Flags & FlagOffsetTablePresent) && table[EntryExtendedHeader] == 0 && source.Position() != source.Size())
+        RTE_THROW(RTE::VerificationFailed, Incomplete);
 }
 
 std::vector<std::uint64_t> ReadPositionTable(FileSource& source, std::uint64_t position, std::uint64_t count)

@@ -318,8 +318,24 @@ std::string ReadSectionName(FileSource& source);
 // Reads the header; false when fewer than 256 bytes are there.
 bool ReadHeader(FileSource& source, IM7Header& header);
 // Reads the table from the last 256 bytes and goes back to where it was; false when it
-// cannot be read whole. Later reads stop before it.
+// cannot be read whole. Later reads stop before it. A position outside the bytes between the
+// header and the table throws "File corrupt with incomplete data".
 bool ReadOffsetTable(FileSource& source, OffsetTable& table);
+
+// Whether a section that the table names starts at the position.
+bool NamesSectionAt(const OffsetTable& table, std::uint64_t position);
+
+// A table read from the last bytes of a file that bytes were appended to (a copy cut short of its
+// preallocation, a file being grown) is the file's own shifted, or zeros: it names sections where
+// none starts, or none. Both throw "File corrupt with incomplete data" for a file with a table.
+// The first: a single data block whose framing tells its length (pack types 0, 2 and 20) ends where
+// a section named by the table starts, when the table names the extended header.
+void CheckSectionAfterPlaneData(const FileSource& source, const IM7Header& header, const FormatInfo& format,
+                                const OffsetTable& table);
+// The second, at the source's position behind the tag list of an extended header that the table
+// does not name (found behind the plane data): the table starts there. A section behind the list
+// would be one that the table does not name either, or names in bytes that are no table.
+void CheckEndOfUnnamedTagList(const FileSource& source, const IM7Header& header, const OffsetTable& table);
 // count positions at position; the count is checked against the file's length first.
 std::vector<std::uint64_t> ReadPositionTable(FileSource& source, std::uint64_t position, std::uint64_t count);
 
@@ -387,6 +403,14 @@ std::vector<int> StoredPlaneComponents(const I_Frame& frame);
 // 1e6), and any other as disabled with the choice 0. The value that gives back the state, or
 // none: an enabled vector's choice lies in -1 ... 999999, a disabled one's is 0.
 std::optional<float> ActiveChoiceSlot(bool enabled, int choice);
+
+// A one-choice vector read without an enabled flag of its own (the older files, and IM7/VC7
+// files without the typed scalar isValid) is enabled where a component is other than 0; NaN
+// counts as other than 0.
+inline bool EnabledByComponents(float u, float v, float w)
+{
+    return u != 0.0f || v != 0.0f || w != 0.0f;
+}
 
 // "Rows", "Columns" and the unpacked tail of a block as the writer frames it; byte data
 // keeps the bytes that the rows of 16-bit words leave over as a tail.

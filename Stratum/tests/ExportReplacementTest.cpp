@@ -88,7 +88,8 @@ TEST(ExportReplacement, StoresNamesUpToTheLimitAndNamesThemInFailures)
     }
 }
 
-// A folder that may not be written refuses the export with the file's name; the old file stays.
+// A folder that may not be written refuses the export with the file's name and the reason; the old
+// file stays.
 TEST(ExportReplacement, AReadOnlyFolderKeepsTheOldFile)
 {
     if (::geteuid() == 0)
@@ -102,7 +103,7 @@ TEST(ExportReplacement, AReadOnlyFolderKeepsTheOldFile)
     StoreTest::SetMode(parent, 0555);
     const QString message = MessageOf([&] { ExportBuffer(ImageBuffer(2).get(), path, {}); });
     StoreTest::SetMode(parent, 0755);
-    EXPECT_EQ(message, QStringLiteral("Unable to create file \"") + path + QLatin1Char('"'));
+    EXPECT_EQ(message, QStringLiteral("Unable to create file \"%1\": %2").arg(path, qt_error_string(EACCES)));
     EXPECT_EQ(BytesOf(path), old);
     EXPECT_EQ(folder.Entries(), QStringList{QStringLiteral("file.im7")});
 }

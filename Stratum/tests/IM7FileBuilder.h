@@ -377,6 +377,26 @@ inline Bytes SingleBlockFile(const HeaderFields& header, const Bytes& raw, const
     return file.Finish((header.flags & 1) != 0);
 }
 
+// A single-block file of one 3 x 2 unsigned-short frame, the comment "kept" and a mask whose element
+// (1, 0) is invalid: raw (entry 2) in pack type 0, packed with Zlib (entry 5) in the others.
+inline Bytes MaskedSingleBlockFile(int packType)
+{
+    HeaderFields header;
+    header.packType = packType;
+    header.sizeX = 3;
+    Bytes mask;
+    for (const unsigned valid : {1u, 0u, 1u, 1u, 1u, 1u})
+        mask.U8(valid);
+    FileAssembler file(Header(header));
+    file.Append(Block(packType, Words({1, 2, 3, 4, 5, 6}), 3, true));
+    file.AppendSection(0, DefaultExtendedHeader(1, Tag(5, Bytes("kept"))));
+    if (packType == 0)
+        file.AppendSection(2, mask);
+    else
+        file.AppendSection(5, Bytes().I32(2).Append(Block(2, mask, 3, false)));
+    return file.Finish();
+}
+
 // The head of a component stored in a plane table: its type and its name in 14 bytes.
 inline Bytes ComponentHead(int type, const std::string& name)
 {

@@ -855,6 +855,33 @@ TEST(IM7Reader, FileWithOffsetTableCutShortIsRefused)
     }
 }
 
+// Bytes appended to a file (a copy cut short of its preallocation, a file being grown) leave its
+// offset table inside it, and zeros or the table shifted where a reader looks for it: the file is
+// refused as damaged, never read without its mask or attributes, also for its header information.
+TEST(IM7Reader, FileWithBytesAppendedIsRefused)
+{
+    for (const int pack : {0, 2}) {
+        const Bytes whole = MaskedSingleBlockFile(pack);
+        const auto read = Read(whole);
+        EXPECT_EQ(Text(*read, "_Comment"), "kept");
+        EXPECT_FALSE(read->GetFrame(0)->IsValid(1, 0, 0));
+        for (const std::size_t appended : {1u, 16u, 100u, 4096u, 70000u}) {
+            SCOPED_TRACE("pack type " + std::to_string(pack) + ", " + std::to_string(appended) + " bytes appended");
+            Bytes grown = whole;
+            grown.Zeros(appended);
+            EXPECT_EQ(ReadFailure(grown), "File corrupt with incomplete data");
+            QString information;
+            try {
+                IM7HeaderSizes sizes;
+                ReadInfo(grown, true, sizes);
+            } catch (const RTE::Exception& e) {
+                information = e.message();
+            }
+            EXPECT_EQ(information, "File corrupt with incomplete data");
+        }
+    }
+}
+
 // Byte images in the row codecs as other writers store them: the rows of 16-bit words only,
 // with the next section right behind the stream. The bytes that the rows leave over read as
 // 0, never as bytes of the next section (the extended header, the next plane's block, the

@@ -1,6 +1,7 @@
 // Exports that cannot be written whole: a disk that takes only part of the file, and buffers
 // whose frames a buffer file cannot hold together. Either way the export raises and the file
-// that was there before stays as it was.
+// that was there before stays as it was; a write that the system refuses names the file and the
+// system's reason.
 #include "TestSupport.h"
 
 #include "Stratum/Buffer2File.DEZ/OldNoRixFormats.h"
@@ -69,8 +70,11 @@ std::unique_ptr<I_Buffer> SectionedVectors()
         I_FrameVector2C* frame = buffer->CreateVectorFrame2C(33, 21, 1, 1, DT_FLOAT, 8, 8, 8);
         for (unsigned y = 0; y < 21; ++y)
             for (unsigned x = 0; x < 33; ++x) {
-                frame->SetVector(int(x), int(y), 0, double(x) - 3.5, double(y) * 0.25 + f, 0);
-                frame->SetEnabled(int(x), int(y), 0, (x * y) % 7 != 3);
+                // Disabled vectors hold 0, as the older vector files, which have no enabled flags, keep them.
+                const bool enabled = (x * y) % 7 != 3;
+                frame->SetVector(int(x), int(y), 0, enabled ? double(x) - 3.5 : 0.0, enabled ? double(y) * 0.25 + f : 0.0,
+                                 0);
+                frame->SetEnabled(int(x), int(y), 0, enabled);
             }
     }
     return buffer;
@@ -85,6 +89,17 @@ const QSet<QString> WriteFailures = {
     QStringLiteral("IMG/DEZ/VEC can't write header"),
     QStringLiteral("IMG/DEZ/VEC can't write data"),
 };
+
+// A write failure as the export raises it: the writer's message, then the file and the system's reason.
+::testing::AssertionResult NamesTheFileAndTheReason(const std::string& message, const QString& path,
+                                                    const QString& reason)
+{
+    const QString text = QString::fromStdString(message);
+    if (WriteFailures.contains(text.section(QLatin1Char('\n'), 0, 0))
+        && text.section(QLatin1Char('\n'), 1) == path + QStringLiteral(": ") + reason)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << message;
+}
 
 struct Form
 {
@@ -196,8 +211,7 @@ TEST_P(CutShort, RaisesAndKeepsTheOldFile)
         if (outcome.code == Outcome::Unavailable)
             GTEST_SKIP() << "the file-size limit cannot be set here";
         EXPECT_EQ(outcome.code, Outcome::Refused) << where << ": " << outcome.message;
-        EXPECT_TRUE(WriteFailures.contains(QString::fromStdString(outcome.message)))
-            << where << ": " << outcome.message;
+        EXPECT_TRUE(NamesTheFileAndTheReason(outcome.message, path, QStringLiteral("File too large"))) << where;
         EXPECT_EQ(FileBytes(path), before) << where;
         EXPECT_EQ(folder.Entries(), QStringList{QString::fromLatin1(form.file)}) << where;
     }
@@ -295,7 +309,8 @@ TEST(FullDisk, ExportRaisesAndKeepsTheOldFile)
         if (outcome.code == Outcome::Unavailable)
             GTEST_SKIP() << "a small file system needs a mount namespace of one's own (root)";
         EXPECT_EQ(outcome.code, Outcome::Refused) << freeBytes << " bytes free: " << outcome.message;
-        EXPECT_TRUE(WriteFailures.contains(QString::fromStdString(outcome.message))) << outcome.message;
+        EXPECT_TRUE(NamesTheFileAndTheReason(outcome.message, mountPoint + QStringLiteral("/a.im7"),
+                                             QStringLiteral("No space left on device")));
         EXPECT_EQ(after, oldBytes) << freeBytes << " bytes free";
         EXPECT_EQ(entries, QStringList{QStringLiteral("a.im7")}) << freeBytes << " bytes free";
     }

@@ -1,6 +1,7 @@
 #include "IM7FileBuilder.h"
 #include "TestSupport.h"
 
+#include "Stratum/Buffer2File.DEZ/OldNoRixFormats.h"
 #include "Stratum/Buffer2File.IM7/BufferIM7Writer.h"
 #include "Keel/AttributeNames.h"
 #include "Keel/OperatingSystem/FileSystem.h"
@@ -24,10 +25,12 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <ostream>
 
 namespace im7_writer_test_file {
@@ -1600,6 +1603,130 @@ TEST(IM7Writer, VectorStatesComeBackOrAreRefusedNamingTheVector)
             EXPECT_TRUE(read.IsEnabled(1, 0, 0));
             EXPECT_EQ(read.GetActiveChoice(1, 0, 0), 1);
         }
+}
+
+// No file holds the active choice of a vector of one choice, and the older vector files hold no
+// enabled flag of it either: there a vector reads back enabled exactly where a component is other
+// than 0, so a disabled one must hold 0 (an enabled one of 0 reads back disabled, as the readers
+// of these files have always taken it). The states that a file gives back come back; the others
+// are refused naming the frame and the vector before anything is written, by the export and by
+// the writer of the file type alike.
+TEST(IM7Writer, OneChoiceVectorStatesComeBackOrAreRefusedNamingTheVector)
+{
+    struct State
+    {
+        const char* what;
+        bool enabled;
+        int choice;
+        float held; // the last component; the others are 0
+        bool inOlderFile;
+        bool inFile;
+        bool enabledFromOlderFile;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const State states[] = {{"enabled", true, 0, 1.5f, true, true, true},
+                            {"disabled and 0", false, 0, 0.0f, true, true, false},
+                            {"disabled holding a component", false, 0, -2.0f, false, true, false},
+                            {"disabled holding NaN", false, 0, nan, false, true, false},
+                            {"enabled and 0", true, 0, 0.0f, true, true, false},
+                            {"enabled without a choice", true, -1, 1.5f, false, false, true},
+                            {"enabled with the choice 1", true, 1, 1.5f, false, false, true},
+                            {"enabled and marked 4", true, 4, 1.5f, false, false, true},
+                            {"disabled with the choice 2", false, 2, 0.0f, false, false, false}};
+    struct Road
+    {
+        const char* file;
+        FileParameters parameters;
+    };
+    const Road roads[] = {{"v.vc7", {{"PackType", 0}}},
+                          {"v.vc7", {{"PackType", 2}}},
+                          {"v.vc7", {{"PackType", 2}, {"PlaneTable", true}}},
+                          {"v.vec", {}}};
+    Folder folder;
+    int n = 0;
+    for (const bool three : {false, true})
+        for (const unsigned depth : {1u, 2u})
+            for (const Road& road : roads)
+                for (const State& state : states) {
+                    const bool older = road.file == std::string("v.vec");
+                    const bool planeTable = road.parameters.count("PlaneTable") != 0;
+                    SCOPED_TRACE(std::string(three ? "3C " : "2C ") + std::to_string(depth) + " planes, " + road.file
+                                 + (planeTable ? " plane table: " : ": ") + state.what);
+                    const unsigned z = depth - 1;
+                    std::unique_ptr<I_Buffer> buffer(CreateBuffer());
+                    for (unsigned f = 0; f < 2; ++f) {
+                        I_FrameVector* frame =
+                            three ? static_cast<I_FrameVector*>(buffer->CreateVectorFrame3C(2, 1, depth, 1, DT_FLOAT, 1, 1, 1))
+                                  : buffer->CreateVectorFrame2C(2, 1, depth, 1, DT_FLOAT, 1, 1, 1);
+                        for (unsigned p = 0; p < depth; ++p)
+                            for (unsigned x = 0; x < 2; ++x) {
+                                if (three)
+                                    dynamic_cast<I_FrameVector3C*>(frame)->SetVector(x, 0, p, 1.0, 2.0, 3.0, 0);
+                                else
+                                    dynamic_cast<I_FrameVector2C*>(frame)->SetVector(x, 0, p, 1.0, 2.0, 0);
+                                frame->SetEnabled(int(x), 0, int(p), true);
+                            }
+                    }
+                    auto* frame = dynamic_cast<I_FrameVector*>(buffer->GetFrame(1));
+                    const int last = frame->GetComponentIndex(three ? "W0" : "V0");
+                    for (const char* name : {"U0", "V0", "W0"})
+                        if (const int c = frame->GetComponentIndex(name); c >= 0)
+                            frame->SetValue(c, 1, 0, z, c == last ? double(state.held) : 0.0);
+                    frame->SetEnabled(1, 0, int(z), state.enabled);
+                    frame->SetActiveChoice(1, 0, int(z), state.choice);
+
+                    const QString path = folder.Path(QStringLiteral("%1-%2").arg(++n).arg(QLatin1String(road.file)));
+                    ExportBuffer(ImageBuffer(1).get(), path, {});
+                    const std::vector<std::uint8_t> old = FileBytes(path);
+                    const QString format = older ? QStringLiteral("VEC") : QStringLiteral("VC7");
+                    const bool back = older ? state.inOlderFile : state.inFile;
+                    if (!back) {
+                        const QString at = QStringLiteral("its vector at column 1, row 0, plane %1 is ").arg(z);
+                        const QString why =
+                            state.choice != 0
+                                ? QStringLiteral("%1 with the active choice %2, and a file holds no active choice of "
+                                                 "one-choice vectors, which read back with the choice 0: give it that.")
+                                      .arg(state.enabled ? "enabled" : "disabled")
+                                      .arg(state.choice)
+                                : QStringLiteral("disabled and holds a component other than 0, and the older vector "
+                                                 "files hold no enabled flag of one-choice vectors, which read back "
+                                                 "enabled where a component is other than 0 (NaN too): make its "
+                                                 "components 0, or write it to a VC7 file.");
+                        auto refusal = [&](const QString& name) {
+                            return QStringLiteral("Can't export frame 1 to %1: ").arg(name) + at + why;
+                        };
+                        EXPECT_EQ(FramesLeftOutOfExport(buffer.get(), path, road.parameters), refusal(format));
+                        EXPECT_EQ(MessageOf([&] { ExportBuffer(buffer.get(), path, road.parameters); }),
+                                  refusal(format));
+                        EXPECT_EQ(FileBytes(path), old);
+                        // The writer of the file type refuses it too, before its first byte.
+                        std::FILE* direct = std::tmpfile();
+                        ASSERT_NE(direct, nullptr);
+                        if (older)
+                            EXPECT_EQ(MessageOf([&] { WriteOldHeader(buffer.get(), false); }),
+                                      refusal(QStringLiteral("IMG/DEZ/VEC")));
+                        else
+                            EXPECT_EQ(MessageOf([&] {
+                                          WriteBufferIM7(buffer.get(), direct, std::get<int>(road.parameters.at("PackType")),
+                                                         planeTable);
+                                      }),
+                                      refusal(format));
+                        EXPECT_EQ(std::ftell(direct), 0);
+                        std::fclose(direct);
+                        continue;
+                    }
+                    EXPECT_EQ(FramesLeftOutOfExport(buffer.get(), path, road.parameters), QString());
+                    ExportBuffer(buffer.get(), path, road.parameters);
+                    const auto read = Import(path);
+                    ASSERT_EQ(read->GetNumberOfFrames(), 2u);
+                    const auto& vector = dynamic_cast<const I_FrameVector&>(*read->GetFrame(1));
+                    EXPECT_EQ(vector.IsEnabled(1, 0, int(z)), older ? state.enabledFromOlderFile : state.enabled);
+                    EXPECT_EQ(vector.GetActiveChoice(1, 0, int(z)), state.choice);
+                    const float value = float(vector.GetValue(vector.GetComponentIndex(three ? "W0" : "V0"), 1, 0, z));
+                    EXPECT_TRUE(value == state.held || (std::isnan(value) && std::isnan(state.held))) << value;
+                    EXPECT_TRUE(vector.IsEnabled(0, 0, int(z)));
+                    EXPECT_EQ(vector.GetValue(vector.GetComponentIndex("U0"), 0, 0, z), 1.0);
+                }
 }
 
 // What a read of the file written sets the names to that describe the file: a buffer that came

@@ -354,6 +354,28 @@ def four_choice_buffer(enabled, choice, attributes=None, **typed_scalars):
     return Buffer([VectorFrame(components, choices=4)], dict(attributes or {}))
 
 
+def one_choice_buffer(enabled, choice, u, three=False):
+    """A buffer of one frame of two vectors of one choice in one row: the first in the state given
+    with U0 u and its other components 0, the second enabled and (1, 2[, 3])."""
+    components = {"U0": Component([np.array([[u, 1]], np.float32)]),
+                  "V0": Component([np.array([[0, 2]], np.float32)]),
+                  "ACTIVE_CHOICE": Component([np.array([[choice, 0]], np.int32)]),
+                  "ENABLED": Component([np.array([[enabled, 1]], np.uint8)]),
+                  "MASK": Component([np.ones((1, 2), np.uint8)])}
+    if three:
+        components["W0"] = Component([np.array([[0, 3]], np.float32)])
+    return Buffer([VectorFrame(components, choices=1)], {})
+
+
+def with_first_vector_disabled(buffer):
+    """The buffer with the first vector of frame 0 disabled, its values kept."""
+    buffer.frames[0].components["ENABLED"][0][0, 0] = 0
+    return buffer
+
+
+ONE_CHOICE_HELD = "column 0, row 0, plane 0 is disabled and holds a component other than 0"
+ONE_CHOICE_NO_CHOICE = "and a file holds no active choice of one-choice vectors"
+
 # The states of a disabled vector with a choice other than 0 and of an enabled one beyond the
 # choices, which only the plane table holds.
 DISABLED_WITH_A_CHOICE = ([0, 1], [3, 2])
@@ -431,6 +453,23 @@ LAST_ROADS = [
      lambda read: vector_states(read) == [([[1, 1]], [[-1, 999999]])], None),
     ("an enabled vector without a choice from a file", "vc7", lambda d: corpus_buffer("im7/vector1.vc7", d / "v.vc7"),
      lambda read: vector_states(read) == [([[0, 1], [1, 1]], [[0, -1], [0, 0]])], None),
+    # No file holds the active choice of one-choice vectors, nor the older vector file their enabled flags.
+    *((f"a one-choice {what} to {suffix}", suffix, lambda d, state=state: one_choice_buffer(*state), None,
+       (ValueError, ["frame 0", f"column 0, row 0, plane 0 is {held} with the active choice {state[1]}",
+                     ONE_CHOICE_NO_CHOICE, "give it that"]))
+      for what, state, held in [("vector with the choice 1", (1, 1, 1.5), "enabled"),
+                                ("vector without a choice", (1, -1, 1.5), "enabled"),
+                                ("disabled vector with the choice 3", (0, 3, 0.0), "disabled")]
+      for suffix in ("vc7", "vec")),
+    *((f"a disabled one-choice vector of {n} components holding one to the older vector file", "vec",
+       lambda d, three=three: one_choice_buffer(0, 0, 1.5, three), None,
+       (ValueError, ["frame 0", ONE_CHOICE_HELD, "write it to a VC7 file"])) for n, three in [(2, False), (3, True)]),
+    ("a disabled one-choice vector holding a component", "vc7", lambda d: one_choice_buffer(0, 0, 1.5),
+     lambda read: (vector_states(read) == [([[0, 1]], [[0, 0]])]
+                   and read.frames[0].components["U0"][0].tolist() == [[1.5, 1.0]]), None),
+    ("a disabled one-choice vector of a VC7 file holding a component to the older vector file", "vec",
+     lambda d: with_first_vector_disabled(without_acquisition_times(corpus_buffer("im7/vector2.vc7", d / "t.vc7"))),
+     None, (ValueError, ["frame 0", ONE_CHOICE_HELD, "write it to a VC7 file"])),
     *((f"vectors of {choices} choices to {suffix}", suffix, lambda d, choices=choices: choices_buffer(choices),
        None, (ValueError, [f"vector fields with {choices} choices to {suffix.upper()}", "one or four choices",
                            "fewer come back as four" if choices < 4 else "past the fourth"]))

@@ -1,6 +1,8 @@
 """Every public name of brindle.io and brindle.types says in its docstring, numpy style, what
 it takes (each parameter by name), what it gives and, for the calls into the libraries, what
-it raises; help() shows the signature, and the examples run as printed."""
+it raises; help() shows the signature, and the examples run as printed. help() and pydoc of a
+datum (a record type, a table) show a text of its own, with an example and, for a record type,
+what each field means."""
 
 import doctest
 import enum
@@ -95,6 +97,7 @@ def test_a_public_name_documents_its_parameters_and_results(module_name, name):
     where = f"{module_name}.{name}"
     if not callable(value):
         assert re.search(rf"\b{name}\b", module.__doc__ or ""), f"{where}: not in the module's docstring"
+        check_datum(value, name, where)
         return
     doc = inspect.getdoc(value)
     assert doc, f"{where}: no docstring"
@@ -114,6 +117,21 @@ def test_a_public_name_documents_its_parameters_and_results(module_name, name):
     assert section(doc, "Returns"), f"{where}: no Returns section"
     if module_name.startswith("brindle.io."):
         assert section(doc, "Raises"), f"{where}: no Raises section"
+
+
+def check_datum(value, name, where):
+    doc = inspect.getdoc(value)
+    assert doc and doc != inspect.getdoc(type(value)), f"{where}: no docstring of its own"
+    # help(value), and pydoc given the name, as a reader asks for it.
+    for shown in (pydoc.render_doc(value, renderer=pydoc.plaintext), pydoc.render_doc(where, renderer=pydoc.plaintext)):
+        assert re.search(rf"^\S*{name} = ", shown, re.MULTILINE) and doc.splitlines()[0] in shown, \
+            f"{where}: help() shows another text:\n{shown}"
+    assert section(doc, "Examples") and ">>>" in section(doc, "Examples"), f"{where}: no example"
+    if isinstance(getattr(value, "names", None), tuple):
+        fields = section(doc, "Fields")
+        assert fields is not None, f"{where}: no Fields section"
+        for field in value.names:
+            assert re.search(rf"^\s*(\w+, )*{field}(, \w+)* :", fields, re.MULTILINE), f"{where}: field {field} not named"
 
 
 def shows_signature(function, name):

@@ -228,6 +228,22 @@ def test_damaged_files_raise(tmp_path, compress):
 
 
 
+@pytest.mark.parametrize("compress", [True, False], ids=["packed", "unpacked"])
+@pytest.mark.parametrize("appended", [1, 16, 100, 4096, 70_000])
+def test_a_file_with_bytes_appended_is_refused_as_damaged(tmp_path, compress, appended):
+    # A copy cut short of its preallocation or a file being grown: its offset table lies inside it,
+    # and zeros or the table shifted where the reader looks for it.
+    path = tmp_path / "a.im7"
+    pixels = np.arange(12, dtype=np.uint16).reshape(3, 4)
+    inscribe(np.ma.MaskedArray(pixels, mask=np.eye(3, 4, dtype=bool)), str(path), compress=compress)
+    read = glean(str(path))
+    assert read.frames[0].components["MASK"][0].tolist() == np.logical_not(np.eye(3, 4)).tolist()
+    assert "_brindleVersion" in read.attributes
+    path.write_bytes(path.read_bytes() + bytes(appended))
+    with pytest.raises(RuntimeError, match="^File corrupt with incomplete data$"):
+        glean(str(path))
+
+
 def every_array(buffer):
     return [plane for frame in buffer.frames for component in frame.components.values() for plane in component]
 

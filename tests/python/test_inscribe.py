@@ -545,7 +545,10 @@ def test_a_write_that_the_disk_cuts_short_raises_and_keeps_the_old_file(tmp_path
     for limit in (0, 300, whole // 2, whole - 300, whole - 100, whole - 1):
         outcome = run(path, limit)
         kind, _, message = outcome.partition(": ")
-        assert kind == "RuntimeError" and message in WRITE_FAILURES, (limit, outcome)
+        # The writer's message, then the file and the system's reason.
+        written, _, named = message.partition("\n")
+        assert kind == "RuntimeError" and written in WRITE_FAILURES, (limit, outcome)
+        assert named == f"{path}: File too large", (limit, outcome)
         assert path.read_bytes() == before, limit
         assert [p.name for p in folder.iterdir()] == ["a.im7"], limit
     assert run(path, whole) == "written"

@@ -1,5 +1,7 @@
 """The package's Python objects and the checks of what is written as a buffer file."""
 
+import copy
+import pickle
 import re
 from pathlib import Path
 
@@ -10,6 +12,7 @@ import brindle
 from brindle.types.buffer import Buffer
 from brindle.types.component import Component, Components
 from brindle.types.frame import ImageFrame, VectorFrame, vec2c, vec3c
+from brindle.types.particles import particle_t, particle_with_track_t, scalar_with_track_t
 from brindle.types.scale import FrameScales, Scale
 from brindle.validate.validate_array import validate_array, validate_array_list
 from brindle.validate.validate_buffer import validate_buffer
@@ -79,6 +82,36 @@ def test_a_subclass_of_an_image_frame_is_still_written_as_image():
 
 def test_vector_element_types_have_fields_u_v_and_w():
     assert (vec2c.names, vec3c.names, len(vec2c), len(vec3c)) == (("u", "v"), ("u", "v", "w"), 2, 3)
+
+
+F4, U8 = np.float32, np.uint64
+RECORD_TYPES = {"vec2c": (vec2c, [("u", F4), ("v", F4)]),
+                "vec3c": (vec3c, [("u", F4), ("v", F4), ("w", F4)]),
+                "particle_t": (particle_t, [("x", F4), ("y", F4), ("z", F4), ("intensity", F4)]),
+                "particle_with_track_t": (particle_with_track_t, [("track_id", U8), ("particle", particle_t)]),
+                "scalar_with_track_t": (scalar_with_track_t, [("track_id", U8), ("value", F4)])}
+
+
+@pytest.mark.parametrize("record, fields", RECORD_TYPES.values(), ids=RECORD_TYPES.keys())
+def test_a_record_type_stands_wherever_numpy_takes_its_dtype(record, fields):
+    dtype = np.dtype(fields)
+    # Arrays made with it hold the one dtype, however they are made.
+    made = [np.zeros(2, record), np.empty((2, 1), record), np.array(np.zeros(1, dtype).tolist(), record),
+            np.frombuffer(bytes(dtype.itemsize), record), np.zeros(1, dtype).astype(record),
+            np.zeros(4 * dtype.itemsize, np.uint8).view(record), np.ascontiguousarray(np.zeros(1, dtype), record)]
+    assert all(array.dtype is np.dtype(record) for array in made)
+    assert np.dtype(record) == dtype and np.dtype([("inner", record)])["inner"] == dtype
+    # It compares, hashes, prints and answers as its dtype, from either side.
+    assert record == dtype and dtype == record and not record != dtype and record != np.dtype(np.float32)
+    assert {dtype: "found"}[record] == "found" and {record: "found"}[dtype] == "found"
+    assert (str(record), repr(record), len(record), record.names, record.itemsize, record[0], record[record.names[-1]]) \
+        == (str(dtype), repr(dtype), len(dtype), dtype.names, dtype.itemsize, dtype[0], dtype[dtype.names[-1]])
+    for copied in (copy.deepcopy(record), pickle.loads(pickle.dumps(record))):
+        assert copied == record and copied.__doc__ == record.__doc__
+    assert pickle.loads(pickle.dumps(made[0])).dtype == record
+    with pytest.raises(AttributeError, match="cannot be changed"):
+        record.dtype = np.dtype(np.float32)
+    assert np.dtype(record) == dtype
 
 
 ARRAYS_ACCEPTED = {

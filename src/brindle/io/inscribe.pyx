@@ -74,8 +74,11 @@ def inscribe(input, path, *, compress=True):
     one with a choice outside -1 ... 999999) is written in the plane-table layout, which
     holds them: its readers need version 10.2 ("_Header_MinimalVersion"), it is marked by
     "_Header_FrameTable" "1", and its typed scalars are of float64, float32, int32 or
-    uint16 with Latin-1 units and descriptions. Other Python threads run while the file is
-    packed and written.
+    uint16 with Latin-1 units and descriptions. No file holds an active choice of one-choice
+    vectors, which must be 0, and a .vec file holds no enabled flag of them either: it reads
+    a vector back enabled exactly where a component is other than 0 (NaN too), so there a
+    disabled vector must hold 0. Other Python threads run while the file is packed and
+    written.
 
     Parameters
     ----------

@@ -44,7 +44,8 @@ atexit.register(lambda: drainLibraryCalls())
 __test__ = {}
 
 cdef object NDARRAY = np.ndarray
-cdef object PARTICLE_T = particle_t
+# The dtype itself, which arrays made with particle_t hold.
+cdef object PARTICLE_T = np.dtype(particle_t)
 cdef object FLOAT32 = np.dtype(np.float32)
 cdef object FLOAT64 = np.dtype(np.float64)
 # Numbers that a conversion to float would take without their imaginary parts.

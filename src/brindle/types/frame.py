@@ -8,11 +8,41 @@ vector frames.
 import numpy as np
 
 from brindle.types.component import Components
+from brindle.types.dtype import RecordType
 from brindle.types.scale import FrameScales
 
-# Element types of vector arrays: two or three vector components per position.
-vec2c = np.dtype([("u", np.float32), ("v", np.float32)])
-vec3c = np.dtype([("u", np.float32), ("v", np.float32), ("w", np.float32)])
+_VECTORS = """The vector at one position of a vector array: a numpy record type of {count} float32 fields.
+
+An array of it, of shape (height, width) for one plane or (depth, height, width), is a
+vector frame: inscribe writes its fields as the components {components}, every vector
+valid ("MASK" and "ENABLED" 1), and glean gives such a frame back as a VectorFrame.
+
+Fields
+------
+{fields}
+
+Examples
+--------
+>>> import numpy as np
+>>> from brindle.types.frame import {name}
+>>> vectors = np.zeros((2, 3), {name})
+>>> vectors["u"] = 1.5
+>>> vectors.shape, float(vectors[0, 0]["u"]), vectors.dtype == {name}
+((2, 3), 1.5, True)
+"""
+
+_AXES = (("u", "x, along the columns of a plane"), ("v", "y, along the rows"), ("w", "z, across the planes"))
+
+
+def _vectors(name, count, components):
+    fields = "\n".join(f"{field} : float32\n    The vector's component in {axis}." for field, axis in _AXES[:count])
+    return RecordType(name, [(field, np.float32) for field, _ in _AXES[:count]],
+                      _VECTORS.format(count=("two", "three")[count - 2], components=components, name=name,
+                                      fields=fields))
+
+
+vec2c = _vectors("vec2c", 2, '"U0" and "V0"')
+vec3c = _vectors("vec3c", 3, '"U0", "V0" and "W0"')
 
 
 class _Frame:

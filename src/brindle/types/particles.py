@@ -18,12 +18,76 @@ from enum import IntEnum
 
 import numpy as np
 
-# One particle: position and intensity.
-particle_t = np.dtype([("x", np.float32), ("y", np.float32), ("z", np.float32), ("intensity", np.float32)])
-# A particle with the id of its track; particles on no track carry 2**64 - 1.
-particle_with_track_t = np.dtype([("track_id", np.uint64), ("particle", particle_t)])
-# A scalar value of a particle with the id of the particle's track.
-scalar_with_track_t = np.dtype([("track_id", np.uint64), ("value", np.float32)])
+from brindle.types.dtype import RecordType
+
+particle_t = RecordType("particle_t", [("x", np.float32), ("y", np.float32), ("z", np.float32),
+                                       ("intensity", np.float32)], """One particle: a numpy record type of four float32 fields.
+
+The particles of the blocks and tracks that read_particles gives are arrays of it, and
+write_particles takes them as they are (or rows of four numbers in this order).
+
+Fields
+------
+x, y, z : float32
+    The particle's position; the field's ``scales.x``, ``scales.y`` and ``scales.z`` are
+    the scales of the three axes, its ``bounds`` the corners of the measurement volume.
+intensity : float32
+    The particle's intensity (its brightness in the images); ``scales.i`` is its scale.
+
+Examples
+--------
+>>> import numpy as np
+>>> from brindle.types.particles import particle_t
+>>> rows = np.array([(1.0, 2.0, 0.5, 90.0), (1.5, 2.5, 0.5, 80.0)], particle_t)
+>>> rows["x"], float(rows[1]["intensity"]), rows.dtype == particle_t
+(array([1. , 1.5], dtype=float32), 80.0, True)
+""")
+
+particle_with_track_t = RecordType("particle_with_track_t", [("track_id", np.uint64), ("particle", particle_t)],
+                                   """A particle with the number of its track: a numpy record type.
+
+The particles of the blocks of a field with tracks that read_particles gives are arrays of it.
+
+Fields
+------
+track_id : uint64
+    The number of the particle's track, from 0 to ``field.track_count - 1``
+    (``field.single_track(track_id)`` reads it); 2**64 - 1 for a particle on no track.
+particle : particle_t
+    The particle: "x", "y", "z" and "intensity", each a float32.
+
+Examples
+--------
+>>> import numpy as np
+>>> from brindle.types.particles import particle_with_track_t
+>>> rows = np.array([(0, (1.0, 2.0, 0.5, 90.0)), (2**64 - 1, (3.0, 4.0, 0.5, 70.0))], particle_with_track_t)
+>>> rows["track_id"], rows["particle"]["x"]
+(array([                   0, 18446744073709551615], dtype=uint64), array([1., 3.], dtype=float32))
+""")
+
+scalar_with_track_t = RecordType("scalar_with_track_t", [("track_id", np.uint64), ("value", np.float32)],
+                                 """A scalar value of a particle with the number of the particle's track: a numpy record type.
+
+The scalars of the blocks of a field with tracks that read_particles gives map each scalar
+name to an array of it, one record per particle in the order of the block's particles.
+
+Fields
+------
+track_id : uint64
+    The number of the particle's track, as in particle_with_track_t; 2**64 - 1 for a
+    particle on no track.
+value : float32
+    The scalar's value for the particle; the field's ``scalar_scales`` hold the scale of
+    each scalar by its name.
+
+Examples
+--------
+>>> import numpy as np
+>>> from brindle.types.particles import scalar_with_track_t
+>>> sizes = np.array([(0, 1.5), (1, 2.0)], scalar_with_track_t)
+>>> sizes["value"], int(sizes[1]["track_id"])
+(array([1.5, 2. ], dtype=float32), 1)
+""")
 
 
 class Type(IntEnum):
