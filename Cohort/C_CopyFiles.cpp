@@ -3,53 +3,85 @@
 #include "Keel/DefaultThreadExeptionHandler.h"
 #include "Keel/Exception.h"
 #include "Keel/OperatingSystem/FileSystem.h"
+#include "Keel/OperatingSystem/SetTree.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
+#include <QRegularExpression>
 
+#include <algorithm>
 #include <exception>
-#include <filesystem>
-#include <system_error>
+#include <utility>
+#include <vector>
 
 namespace SetApi {
 
 namespace {
 
-constexpr QDir::SortFlags ByName = QDir::Name | QDir::IgnoreCase;
+using RTE::FileSystem::EntryKind;
+using RTE::FileSystem::TreeEntry;
+using RTE::FileSystem::TreeFolder;
 
-QFileInfoList FilesOf(const QString& folder, const QString& filter)
+// What a folder holds that a copy takes, by name without regard to case: the visible files (and
+// links to files) whose names match the filter, and the visible folders (and links to folders).
+struct Listing
 {
-    return QDir(folder).entryInfoList(QStringList{filter}, QDir::Files | QDir::NoDotAndDotDot, ByName);
+    std::vector<TreeEntry> files;
+    std::vector<TreeEntry> folders;
+};
+
+// The entries in the order of their names without regard to case, each name read once.
+void SortByName(std::vector<TreeEntry>& entries)
+{
+    std::vector<std::pair<QString, TreeEntry>> named;
+    named.reserve(entries.size());
+    for (TreeEntry& entry : entries)
+        named.emplace_back(entry.text(), std::move(entry));
+    std::sort(named.begin(), named.end(), [](const auto& a, const auto& b) {
+        return QString::compare(a.first, b.first, Qt::CaseInsensitive) < 0;
+    });
+    for (std::size_t i = 0; i < named.size(); ++i)
+        entries[i] = std::move(named[i].second);
 }
 
-QFileInfoList FoldersOf(const QString& folder)
+// The wildcard patterns of a filter as a folder listing takes them ("*.*", or several apart), each
+// made once for every name of a copy.
+class NameFilter
 {
-    return QDir(folder).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, ByName);
-}
-
-// A whole-file copy as the standard library makes it, without a flush to the disk per file. A
-// file already at the target is removed first, so that a read-only or linked one is replaced.
-bool CopyWholeFile(const QString& from, const QString& to)
-{
-    const std::filesystem::path source(QFile::encodeName(from).toStdString());
-    const std::filesystem::path target(QFile::encodeName(to).toStdString());
-    std::error_code error;
-    std::filesystem::copy_file(source, target, error);
-    if (error == std::errc::file_exists) {
-        RTE::FileSystem::RemoveFile(to);
-        std::filesystem::copy_file(source, target, error);
+public:
+    explicit NameFilter(const QString& filter)
+    {
+        for (const QString& pattern : QDir::nameFiltersFromString(filter))
+            m_patterns.emplace_back(QRegularExpression::wildcardToRegularExpression(pattern),
+                                    QRegularExpression::CaseInsensitiveOption);
     }
-    return !error;
-}
+    bool matches(const QString& name) const
+    {
+        return std::any_of(m_patterns.begin(), m_patterns.end(),
+                           [&](const QRegularExpression& pattern) { return pattern.match(name).hasMatch(); });
+    }
 
-// The link itself in place of a file or link at the target, never what it points to.
-bool CopyLinkOver(const QString& from, const QString& to)
+private:
+    std::vector<QRegularExpression> m_patterns;
+};
+
+Listing ListingOf(const TreeFolder& folder, const NameFilter& filter)
 {
-    const QFileInfo there(to);
-    if (there.exists() || there.isSymLink())
-        RTE::FileSystem::RemoveFile(to);
-    return RTE::FileSystem::CopyLink(from, to);
+    Listing listing;
+    std::vector<TreeEntry> entries;
+    folder.entries(entries);
+    for (TreeEntry& entry : entries) {
+        if (entry.hidden())
+            continue;
+        const bool isFolder = entry.kind == EntryKind::Folder || (entry.kind == EntryKind::Link && entry.toFolder);
+        const bool isFile = entry.kind == EntryKind::File || (entry.kind == EntryKind::Link && entry.toFile);
+        if (isFolder)
+            listing.folders.push_back(std::move(entry));
+        else if (isFile && filter.matches(entry.text()))
+            listing.files.push_back(std::move(entry));
+    }
+    SortByName(listing.files);
+    SortByName(listing.folders);
+    return listing;
 }
 
 } // namespace
@@ -119,7 +151,7 @@ void C_CopyFiles::ThreadFunction()
         RTE_VERIFY(!m_recursive || !RTE::FileSystem::LiesWithin(m_destination, m_source),
                    QStringLiteral("The target folder must not lie inside the source folder: ") + m_destination);
         if (m_withProgress)
-            UpdateNumberOfFiles(m_source, m_destination, m_recursive);
+            UpdateNumberOfFiles(m_source, m_recursive);
         result = CopyFiles(m_source, m_destination, m_recursive);
     } catch (const RTE::Exception& e) {
         error = e.message();
@@ -134,22 +166,27 @@ void C_CopyFiles::ThreadFunction()
     Finish(result);
 }
 
-bool C_CopyFiles::UpdateNumberOfFiles(const QString& source, const QString& destination, bool recursive)
+bool C_CopyFiles::UpdateNumberOfFiles(const QString& source, bool recursive)
 {
-    if (!QFileInfo(source).isDir())
-        return false;
-    for (const QFileInfo& file : FilesOf(source, m_filter)) {
+    const TreeFolder folder = TreeFolder::open(source);
+    return folder.held() && Count(folder, recursive);
+}
+
+bool C_CopyFiles::Count(const TreeFolder& source, bool recursive)
+{
+    const Listing listing = ListingOf(source, NameFilter(m_filter));
+    for (const TreeEntry& file : listing.files) {
         ++m_filesToCopy;
-        if (!file.isSymLink())
-            m_bytesToCopy += file.size();
+        if (file.kind == EntryKind::File)
+            m_bytesToCopy += file.size;
     }
     if (!recursive)
         return true;
-    for (const QFileInfo& folder : FoldersOf(source)) {
-        if (folder.isSymLink())
+    for (const TreeEntry& folder : listing.folders) {
+        if (folder.kind == EntryKind::Link)
             continue;
-        if (!UpdateNumberOfFiles(source + QLatin1Char('/') + folder.fileName(),
-                                 destination + QLatin1Char('/') + folder.fileName(), recursive))
+        const TreeFolder below = source.below(folder.name);
+        if (!below.held() || !Count(below, recursive))
             return false;
     }
     return true;
@@ -157,41 +194,50 @@ bool C_CopyFiles::UpdateNumberOfFiles(const QString& source, const QString& dest
 
 bool C_CopyFiles::CopyFiles(const QString& source, const QString& destination, bool recursive)
 {
-    if (!QFileInfo(source).isDir() || !QFileInfo(destination).isDir())
-        return false;
-    const QDir target(destination);
-    for (const QFileInfo& file : FilesOf(source, m_filter)) {
-        const QString from = file.absoluteFilePath();
+    // What a link in the place of either folder points at is not the copy's.
+    const TreeFolder from = TreeFolder::open(source);
+    const TreeFolder to = TreeFolder::open(destination);
+    return from.held() && to.held() && CopyFiles(from, to, recursive);
+}
+
+bool C_CopyFiles::CopyFiles(const TreeFolder& source, const TreeFolder& target, bool recursive)
+{
+    const Listing listing = ListingOf(source, NameFilter(m_filter));
+    for (const TreeEntry& file : listing.files) {
         if (m_withProgress) {
             const std::lock_guard<std::mutex> lock(m_progressLock);
             ++m_filesStarted;
-            m_currentFile = from;
+            m_currentFile = source.pathOf(file.name);
         }
-        const QString to = target.absoluteFilePath(file.fileName());
-        if (file.isSymLink()) {
-            if (!CopyLinkOver(from, to))
+        QString reason;
+        // A file or a link already at the target gives way; a link is copied as a link.
+        if (file.kind == EntryKind::Link) {
+            if (!RTE::FileSystem::CopyTreeLink(source, file.name, target, file.name, true, reason))
                 return false;
             continue;
         }
-        if (!CopyWholeFile(from, to))
+        RTE::FileSystem::TreeFileCopy how;
+        how.overwrite = true;
+        // A free name takes its copy straight away, as a copy of the standard library makes it.
+        how.beside = false;
+        if (RTE::FileSystem::CopyTreeFile(source, file.name, target, file.name, how, reason)
+            != RTE::FileSystem::FileCopied::Copied)
             return false;
-        // The copy takes the source's permissions: only a read-only source needs a change.
-        if (!file.permission(QFileDevice::WriteOwner))
-            RTE::FileSystem::SetWritePermission(to);
         if (m_withProgress)
-            m_bytesCopied += QFileInfo(to).size();
+            m_bytesCopied += file.size;
     }
     if (!recursive)
         return true;
-    for (const QFileInfo& folder : FoldersOf(source)) {
-        const QString into = destination + QLatin1Char('/') + folder.fileName();
-        if (folder.isSymLink()) {
-            if (!CopyLinkOver(folder.absoluteFilePath(), into))
+    for (const TreeEntry& folder : listing.folders) {
+        QString reason;
+        if (folder.kind == EntryKind::Link) {
+            if (!RTE::FileSystem::CopyTreeLink(source, folder.name, target, folder.name, true, reason))
                 return false;
             continue;
         }
-        QDir().mkpath(into);
-        if (!CopyFiles(source + QLatin1Char('/') + folder.fileName(), into, m_recursive))
+        const TreeFolder from = source.below(folder.name);
+        const TreeFolder into = target.make(folder.name);
+        if (!from.held() || !into.held() || !CopyFiles(from, into, m_recursive))
             return false;
     }
     return true;

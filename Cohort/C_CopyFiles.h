@@ -11,13 +11,19 @@
 #include <memory>
 #include <mutex>
 
+namespace RTE::FileSystem {
+class TreeFolder;
+}
+
 namespace SetApi {
 
 // Copies the files of one folder into another on a worker thread, optionally with every
 // sub-folder (depth first, the files of a folder before its sub-folders), and counts progress.
 // The finished event is signalled on every way out of a copy; an exception inside the copy is
-// handed to the thread exception handler and ends the copy with false. A link is copied as a
-// link, never followed, and a recursive copy into its own source folder is refused.
+// handed to the thread exception handler and ends the copy with false. Every entry is reached from
+// the descriptor of its folder (SetTree.h): a link is copied as a link, never followed, also where it
+// takes the place of a file or a folder while the copy runs, and a recursive copy into its own source
+// folder is refused. A copy takes its source's permission bits and its owner's write permission.
 class C_CopyFiles : public RTE::Thread
 {
 public:
@@ -37,7 +43,10 @@ public:
 private:
     void ThreadFunction() override;
     bool CopyFiles(const QString& source, const QString& destination, bool recursive);
-    bool UpdateNumberOfFiles(const QString& source, const QString& destination, bool recursive);
+    bool CopyFiles(const RTE::FileSystem::TreeFolder& source, const RTE::FileSystem::TreeFolder& target,
+                   bool recursive);
+    bool UpdateNumberOfFiles(const QString& source, bool recursive);
+    bool Count(const RTE::FileSystem::TreeFolder& source, bool recursive);
     void Finish(bool result);
 
     QString m_source;

@@ -15,8 +15,9 @@
 #include "Keel/I_ActivityControl.h"
 #include "Keel/I_ActivityFeedback.h"
 #include "Keel/OperatingSystem/FileSystem.h"
-#include "Keel/SubActivityFeedback.h"
+#include "Keel/OperatingSystem/SetTree.h"
 #include "Keel/OperatingSystem/WholeRead.h"
+#include "Keel/SubActivityFeedback.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,15 +31,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <exception>
-#include <filesystem>
 #include <optional>
-#include <system_error>
 
 namespace SetApi {
 
 namespace {
-
-namespace fs = std::filesystem;
 
 Q_LOGGING_CATEGORY(SetOperationsLog, "brindle.cohort.setoperations")
 
@@ -79,9 +76,12 @@ bool Succeeds(Step step)
     }
 }
 
-fs::path NativePath(const QString& path)
+// Whether a copy that gives back an empty text or its failure went well; a failure is logged.
+bool Copied(const QString& failure)
 {
-    return fs::path(QFile::encodeName(path).toStdString());
+    if (!failure.isEmpty())
+        qCWarning(SetOperationsLog).noquote() << failure;
+    return failure.isEmpty();
 }
 
 // Whether the folder's entry and the file lie on one volume, so that a rename moves them.
@@ -93,39 +93,25 @@ bool OnOneVolume(const QString& file, const QString& folder)
 }
 
 // Every entry of the folder, hidden and dotless files and sub-folders included, into the
-// existing empty target; a link is copied as a link. False when anything was not copied.
+// existing empty target; a link is copied as a link, a read-only file gives a writable copy, as the
+// set copier leaves them. False when anything was not copied.
 bool CopyEveryEntry(const QString& source, const QString& target)
 {
-    std::error_code error;
-    fs::copy(NativePath(source), NativePath(target), fs::copy_options::recursive | fs::copy_options::copy_symlinks,
-             error);
-    if (error)
-        return false;
-    // As the set copier leaves them: a read-only source file gives a writable copy.
-    RTE::FileSystem::SetWritePermission(target);
-    return true;
+    return Copied(RTE::FileSystem::CopyWholeTree(source, target, false));
 }
 
 // Copies the entries of the folder that the copy does not hold yet (the hidden ones a progress
 // copy leaves out); a link is copied as a link. False when anything was not copied.
 bool CopyMissingEntries(const QString& source, const QString& target)
 {
-    const fs::path from = NativePath(source);
-    const fs::path to = NativePath(target);
-    std::error_code error;
-    for (fs::recursive_directory_iterator entry(from, error), end; !error && entry != end; entry.increment(error)) {
-        const fs::path there = to / entry->path().lexically_relative(from);
-        std::error_code absent;
-        if (fs::exists(fs::symlink_status(there, absent)))
-            continue;
-        if (entry->is_symlink())
-            fs::copy_symlink(entry->path(), there, error);
-        else if (entry->is_directory())
-            fs::create_directory(there, error);
-        else
-            fs::copy_file(entry->path(), there, error);
-    }
-    return !error;
+    return Copied(RTE::FileSystem::CopyWholeTree(source, target, true));
+}
+
+// Copies the ".set" file of the set at `from` to that of the set at `to`: never what a link in its
+// place points at, nor what is no regular file. False when it was not copied.
+bool CopySetFile(const QString& from, const QString& to, bool overwrite)
+{
+    return Copied(RTE::FileSystem::CopyTreeEntry(from + SetSuffix, to + SetSuffix, overwrite));
 }
 
 // The entries of a set folder that a copy onto the set without replacing it keeps: all but the
@@ -218,7 +204,7 @@ FreeCopy CopyIntoFreePlace(const QString& source, const QString& target, const R
             RTE::FileSystem::CopyFolder(source, copy->path(), control, feedback, true, wholeTree, excluded, false);
         })
         || control.isCanceled() || (everyEntry && !CopyMissingEntries(source, copy->path()))
-        || !Succeeds([&] { RTE::FileSystem::CopyFile(source + SetSuffix, copy->path() + SetSuffix, false); }))
+        || !CopySetFile(source, copy->path(), false))
         return FreeCopy::Failed;
     try {
         copy->commit({}, place);
@@ -332,10 +318,8 @@ C_SetFactory::CopyResult C_SetFactory::CopyOnto(const QString& from, const QStri
             return CopyTargetNotRemoved;
     }
     Private::SetReplacement copy(to);
-    if (!Succeeds([&] {
-            RTE::FileSystem::CopyFile(from + SetSuffix, copy.path() + SetSuffix, true);
-            SetNameShortening::cleanSetTitle(copy.path());
-        }))
+    if (!CopySetFile(from, copy.path(), true)
+        || !Succeeds([&] { SetNameShortening::cleanSetTitle(copy.path()); }))
         return CopyFilesFailed;
     if (!Succeeds([&] { RTE::FileSystem::CreateDirectory(copy.path(), "Set"); }))
         return CopyFolderNotCreated;
@@ -526,7 +510,7 @@ bool C_SetFactory::Move(const QString& source, const QString& target, bool annou
             AnnounceReplaced(*this, replaced, to);
     } else {
         Private::SetReplacement copy(to);
-        if (!Succeeds([&] { RTE::FileSystem::CopyFile(from + SetSuffix, copy.path() + SetSuffix, false); }))
+        if (!CopySetFile(from, copy.path(), false))
             return false;
         // The source goes only when every entry of its folder has a copy; a folder that is no set
         // takes the copy in among its entries.
@@ -701,7 +685,7 @@ QString C_SetFactory::getHiddenInfo(const std::shared_ptr<I_Set>& set) const
     if (!isHidden(set))
         return QString();
     QFile marker(set->GetPath() + HiddenSuffix);
-    if (!marker.open(QIODevice::ReadOnly))
+    if (!RTE::FileSystem::OpenToRead(marker))
         return QString();
     return QString::fromUtf8(marker.readAll());
 }

@@ -10,6 +10,7 @@
 #include "Cohort/StreamSetIndex.h"
 
 #include "Keel/Exception.h"
+#include "Keel/OperatingSystem/FileSystem.h"
 #include "Keel/Parameter/C_Category.h"
 #include "Keel/Parameter/C_Double.h"
 #include "Keel/Parameter/C_Enumeration.h"
@@ -78,7 +79,7 @@ std::shared_ptr<RTE::Parameter::C_Tree> loadParameterTree(const QString& path)
     if (!QFileInfo::exists(folder + OldParameterFile))
         RTE_THROW(RTE::FileError, QStringLiteral("Hypersampling parameters file does not exit"), QString());
     QFile file(folder + OldParameterFile);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!RTE::FileSystem::OpenToRead(file))
         return nullptr;
     const ParameterReader reader(file);
     const double resolution = reader.resolution();

@@ -94,7 +94,7 @@ bool SeekTo(QIODevice& device, std::uint64_t offset)
 
 bool OpenFor(QIODevice& device, QIODevice::OpenMode mode)
 {
-    return device.isOpen() || device.open(mode);
+    return device.isOpen() || (mode == QIODevice::ReadOnly ? RTE::FileSystem::OpenToRead(device) : device.open(mode));
 }
 
 // The bytes of count values of size bytes each from the device's position on; empty when the

@@ -3,6 +3,7 @@
 #include "Cohort/ParticleFieldSet.h"
 
 #include "Keel/Exception.h"
+#include "Keel/OperatingSystem/FileSystem.h"
 #include "Tessera/ParticleFieldManagerV1.h"
 
 #include <QFile>
@@ -168,7 +169,7 @@ void ImportParticleFieldSetFromTecplotFile(const QString& inputPath, const QStri
                                            bool verbose)
 {
     QFile file(inputPath);
-    RTE_VERIFY(file.open(QIODevice::ReadOnly), QStringLiteral("Can't open tecplot file ") + inputPath);
+    RTE_VERIFY(RTE::FileSystem::OpenToRead(file), QStringLiteral("Can't open tecplot file ") + inputPath);
     const QByteArray bytes = file.readAll();
     file.close();
     LineReader lines(bytes.constData(), bytes.constData() + bytes.size());

@@ -6,6 +6,7 @@
 #include "Cohort/SetTools.h"
 
 #include "Keel/Exception.h"
+#include "Keel/OperatingSystem/SetTree.h"
 
 #include <QDir>
 #include <QFile>
@@ -314,8 +315,9 @@ std::vector<QString> ConvertMultiSetToSingleSets(I_MultiSet& multiSet, const QSt
         for (unsigned int j = 0; j < size && j < sets.size(); ++j) {
             CopyBuffer(*sub, j, *sets[j], i, CopyParameterValueSpec(CopyParameterValueSpec::NoParameter, QString()));
             if (i == 0) {
-                QFile::copy(QFileInfo(sub->GetPath()).absoluteFilePath() + QStringLiteral("/JobHistory.xml"),
-                            QFileInfo(names[j]).absoluteFilePath() + QStringLiteral("/JobHistory.xml"));
+                RTE::FileSystem::CopyTreeEntry(
+                    QFileInfo(sub->GetPath()).absoluteFilePath() + QStringLiteral("/JobHistory.xml"),
+                    QFileInfo(names[j]).absoluteFilePath() + QStringLiteral("/JobHistory.xml"), false);
             }
         }
     }

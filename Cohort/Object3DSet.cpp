@@ -9,6 +9,7 @@
 
 #include "Keel/AttributeNames.h"
 #include "Keel/Exception.h"
+#include "Keel/OperatingSystem/FileSystem.h"
 #include "Tessera/AttributeValue.h"
 #include "Tessera/DataObjectAttributeSink.h"
 #include "Tessera/SetTypeIds.h"
@@ -213,27 +214,25 @@ void Object3DSet::initForWriting(const QString& title)
 void Object3DSet::initForReading()
 {
     m_open = readSetFile();
-    if (m_configFile.open(QIODevice::ReadOnly))
+    // The index file keeps its name for the writer: it is read through a file of its own.
+    QFile config(m_configFile.fileName());
+    if (RTE::FileSystem::OpenToRead(config))
         m_open = true;
     RTE_VERIFY(m_open, QString());
-    QByteArray header = m_configFile.isOpen() ? m_configFile.read(8) : QByteArray();
+    QByteArray header = config.isOpen() ? config.read(8) : QByteArray();
     header.resize(8, '\0');
     Private::RecordReader reader(header.constData(), 8);
     m_version = reader.u32();
     const std::uint32_t count = reader.u32();
-    if (m_version != 2) {
-        m_configFile.close();
+    if (m_version != 2)
         RTE_THROW(RTE::VerificationFailed,
                   QStringLiteral("Can't read Object3DSet of version ") + QString::number(m_version));
-    }
     // The index must hold every entry it counts.
-    const std::uint64_t size = std::uint64_t(m_configFile.size());
-    if (size < 8 || std::uint64_t(count) * 16 > size - 8) {
-        m_configFile.close();
+    const std::uint64_t size = std::uint64_t(config.size());
+    if (size < 8 || std::uint64_t(count) * 16 > size - 8)
         Private::throwCorruptData();
-    }
-    const QByteArray bytes = m_configFile.read(qint64(count) * 16);
-    m_configFile.close();
+    const QByteArray bytes = config.read(qint64(count) * 16);
+    config.close();
     if (bytes.size() != qsizetype(count) * 16)
         Private::throwCorruptData();
     Private::RecordReader entries(bytes.constData(), std::size_t(bytes.size()));
@@ -323,7 +322,7 @@ std::unique_ptr<DataObjects::Object3D> Object3DSet::loadObject3DIntern(unsigned 
         const IndexEntry& entry = m_entries[index];
         const QString name = getFileName(entry.file);
         QFile file(name);
-        RTE_VERIFY(file.open(QIODevice::ReadOnly), QStringLiteral("Can't open file for reading: ") + name);
+        RTE_VERIFY(RTE::FileSystem::OpenToRead(file), QStringLiteral("Can't open file for reading: ") + name);
         RTE_VERIFY(entry.offset <= std::uint64_t(file.size()) && file.seek(qint64(entry.offset)),
                    QStringLiteral("Can't access Object3D %1 in file %2").arg(index).arg(name));
         RecordFileReader record(file);
@@ -401,7 +400,7 @@ std::unique_ptr<DataObjects::Object3D> Object3DSet::loadObject3DIntern(unsigned 
 void Object3DSet::readTransformation(std::uint64_t index, DataObjects::Object3D& object, double* scaling) const
 {
     QFile file(getTransformationFileName());
-    if (!file.open(QIODevice::ReadOnly) || index >= std::uint64_t(file.size() / TransformationBytes))
+    if (!RTE::FileSystem::OpenToRead(file) || index >= std::uint64_t(file.size() / TransformationBytes))
         return;
     if (!m_firstKnown) {
         QByteArray first = file.read(TransformationBytes);
@@ -456,7 +455,7 @@ std::uint64_t Object3DSet::appendStored(const DataObjects::Object3D& object)
     std::uint64_t offset = 0;
     {
         QFile current(getFileName(fileNumber));
-        if (current.open(QIODevice::ReadOnly))
+        if (RTE::FileSystem::OpenToRead(current))
             offset = std::uint64_t(current.size());
         else
             RTE_VERIFY(m_entries.empty() && !current.exists(),

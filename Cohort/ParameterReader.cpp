@@ -1,6 +1,7 @@
 #include "Cohort/ParameterReader.h"
 
 #include "Keel/Exception.h"
+#include "Keel/OperatingSystem/FileSystem.h"
 
 #include <QIODevice>
 #include <QXmlStreamReader>
@@ -29,7 +30,7 @@ QString NextTokenText(QXmlStreamReader& reader)
 
 ParameterReader::ParameterReader(QIODevice& device)
 {
-    if (!device.isOpen() && !device.open(QIODevice::ReadOnly))
+    if (!device.isOpen() && !RTE::FileSystem::OpenToRead(device))
         RTE_THROW(RTE::InvalidArgumentError, QStringLiteral("Cannot open QIODevice"));
     m_text = QString::fromLatin1(device.readAll());
 }

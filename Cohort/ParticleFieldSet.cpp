@@ -160,10 +160,16 @@ private:
     {
         const auto [reader, added] = m_readers.try_emplace(name);
         if (added) {
-            if (m_files.hold(name))
-                reader->second = HeldReader(m_files, name);
-            else
-                m_reasons[name] = qt_error_string(errno);
+            // What may not be opened at all (no regular file) is refused again at every ask.
+            try {
+                if (m_files.hold(name))
+                    reader->second = HeldReader(m_files, name);
+                else
+                    m_reasons[name] = qt_error_string(errno);
+            } catch (...) {
+                m_readers.erase(reader);
+                throw;
+            }
         }
         return reader->second;
     }

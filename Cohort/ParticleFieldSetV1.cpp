@@ -8,6 +8,7 @@
 #include "Keel/Exception.h"
 #include "Keel/I_ActivityControl.h"
 #include "Keel/I_ActivityFeedback.h"
+#include "Keel/OperatingSystem/FileSystem.h"
 #include "Keel/OperatingSystem/HeldFiles.h"
 #include "Tessera/ParticleField.h"
 #include "Tessera/ParticleFieldManagerV1.h"
@@ -117,7 +118,7 @@ std::vector<TrackV1> readTracksV1(const std::function<QString(unsigned int)>& fi
                                   const RTE::I_ActivityControl& control)
 {
     QFile file(fileName(0));
-    RTE_VERIFY(file.open(QIODevice::ReadOnly), QStringLiteral("Missing tracks file"));
+    RTE_VERIFY(RTE::FileSystem::OpenToRead(file), QStringLiteral("Missing tracks file"));
     const Files::TrackFileHeader header = readHeader<Files::TrackFileHeader>(file);
     RTE_VERIFY(header.version <= 1, QStringLiteral("Invalid version of tracks file"));
     const std::size_t recordSize = header.version == 1 ? Files::TrackRecordV1::Size : Files::TrackRecordV1::SizeVersion0;
@@ -136,7 +137,7 @@ std::vector<TrackV1> readTracksV1(const std::function<QString(unsigned int)>& fi
             file.close();
             ++fileNumber;
             file.setFileName(fileName(fileNumber));
-            RTE_VERIFY(file.open(QIODevice::ReadOnly), QStringLiteral("Missing tracks file %1").arg(fileNumber));
+            RTE_VERIFY(RTE::FileSystem::OpenToRead(file), QStringLiteral("Missing tracks file %1").arg(fileNumber));
             RTE_VERIFY(readRecord(), QStringLiteral("Corrupt tracks file") + fileSuffix(fileNumber));
         }
         const Files::TrackRecordV1 record = header.version == 1 ? Files::TrackRecordV1::decode(bytes.data())
@@ -171,7 +172,8 @@ void convertSnapshotV1(const SnapshotSourceV1& source, ParticleSnapshot& snapsho
     const QString suffix = fileSuffix(index);
     const std::lock_guard<std::mutex> turn(source.files.turn());
     QFile file(snapshotsFileName(source.path, position.fileNumber));
-    RTE_VERIFY(source.held ? source.files.view(file.fileName(), file, QIODevice::ReadOnly) : file.open(QIODevice::ReadOnly),
+    RTE_VERIFY(source.held ? source.files.view(file.fileName(), file, QIODevice::ReadOnly)
+                           : RTE::FileSystem::OpenToRead(file),
                QStringLiteral("Can't open snapshot file #%1").arg(position.fileNumber));
     std::array<char, Files::SnapshotInfoV1::Size> infoBytes;
     RTE_VERIFY(position.snapshotOffset <= static_cast<std::uint64_t>(file.size()) &&
@@ -333,7 +335,7 @@ QString setKey(const QString& path)
 Private::ParticleFiles::InfoV1 C_ParticleFieldSet::ReadInfoV1() const
 {
     QFile file(GetInfoFileName());
-    RTE_VERIFY(file.open(QIODevice::ReadOnly),
+    RTE_VERIFY(RTE::FileSystem::OpenToRead(file),
                QStringLiteral("Could not open particle set information file of ") + m_path);
     std::array<char, Files::InfoV1::Size> bytes{};
     const qint64 read = file.read(bytes.data(), bytes.size());
@@ -450,7 +452,7 @@ std::vector<C_ParticleFieldSet::SnapshotPosition> C_ParticleFieldSet::ReadSnapsh
     unsigned int snapshotCount, const RTE::I_ActivityControl& control, RTE::I_ActivityFeedback& feedback) const
 {
     QFile file(GetSnapshotsFileName(0));
-    RTE_VERIFY(file.open(QIODevice::ReadOnly), QStringLiteral("Missing snapshots file"));
+    RTE_VERIFY(RTE::FileSystem::OpenToRead(file), QStringLiteral("Missing snapshots file"));
     const Files::SnapshotFileHeader header = readHeader<Files::SnapshotFileHeader>(file);
     RTE_VERIFY(header.version == 0, QStringLiteral("Invalid version of snapshot file"));
     RTE_VERIFY(header.snapshotInfoSize == Files::SnapshotInfoV1::Size,
@@ -494,7 +496,7 @@ std::vector<C_ParticleFieldSet::SnapshotPosition> C_ParticleFieldSet::ReadSnapsh
     if (QFileInfo::exists(GetSnapshotsFileName(1))) {
         for (unsigned int n = 1;; ++n) {
             QFile data(GetSnapshotsFileName(n));
-            if (!data.open(QIODevice::ReadOnly))
+            if (!RTE::FileSystem::OpenToRead(data))
                 break;
             walk(data, n);
             if (control.isCanceled())

@@ -7,6 +7,7 @@
 #include "Cohort/ReaderWriter/SideStreamFiles.h"
 
 #include "Keel/Exception.h"
+#include "Keel/OperatingSystem/FileSystem.h"
 #include "Tessera/GlobalAndFrameAttributes.h"
 #include "Tessera/SetTypeIds.h"
 
@@ -114,11 +115,13 @@ void ScatterPlotSet::InitForWriting(const QString& title, bool constantSize)
 void ScatterPlotSet::InitForReading()
 {
     m_open = readSetFile();
-    if (!m_dataFile.open(QIODevice::ReadOnly))
-        RTE_THROW(RTE::VerificationFailed, Private::cannotOpenForReading(m_dataFile));
+    // The data file keeps its name for the writer and the later reads: the header comes through a file of its own.
+    QFile data(m_dataFile.fileName());
+    if (!RTE::FileSystem::OpenToRead(data))
+        RTE_THROW(RTE::VerificationFailed, Private::cannotOpenForReading(data));
     m_open = true;
-    m_header = Private::DataFileHeader::read(m_dataFile);
-    m_dataFile.close();
+    m_header = Private::DataFileHeader::read(data);
+    data.close();
     RTE_VERIFY(m_header.version == 1 || m_header.version == 2,
                QStringLiteral("Can't read ScatterPlotSet of version ") + QString::number(m_header.version));
     m_constantSize = m_header.version == 1;
@@ -196,7 +199,7 @@ DataObjects::ScatterPlot ScatterPlotSet::LoadScatterPlot(unsigned int index) con
         RTE_VERIFY(!m_dataFile.isOpen(), Private::cannotOpenForReading(m_dataFile));
         if (!m_readFile.isOpen()) {
             m_readFile.setFileName(m_dataFile.fileName());
-            RTE_VERIFY(m_readFile.open(QIODevice::ReadOnly | QIODevice::Unbuffered),
+            RTE_VERIFY(RTE::FileSystem::OpenToRead(m_readFile, QIODevice::ReadOnly | QIODevice::Unbuffered),
                        Private::cannotOpenForReading(m_readFile));
         }
         if (!m_table.loaded())

@@ -5,14 +5,23 @@
 
 #include "Keel/Exception.h"
 #include "Keel/OperatingSystem/FileSystem.h"
+#include "Keel/OperatingSystem/SetTree.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <optional>
+#include <vector>
+
 namespace SetApi {
 
 namespace {
+
+using RTE::FileSystem::EntryKind;
+using RTE::FileSystem::TreeEntry;
+using RTE::FileSystem::TreeFolder;
 
 const QString SetSuffix = QStringLiteral(".set");
 
@@ -70,34 +79,57 @@ bool SetCopier::CopySet(const QString& source, const QString& target)
     const QString targetFolder = QFileInfo(target).absoluteFilePath();
     if (!QDir().mkpath(targetFolder))
         return false;
-    if (!QFile::copy(sourceFile, targetFolder + SetSuffix))
+    if (!RTE::FileSystem::CopyTreeEntry(sourceFile, targetFolder + SetSuffix, false).isEmpty())
         return false;
     if (!Notify(sourceFile))
         return false;
+    // What a link in the place of the set's folder points at is not the set's.
+    const TreeFolder from = TreeFolder::open(folder.absoluteFilePath());
+    const TreeFolder to = TreeFolder::open(targetFolder);
+    return from.held() && to.held() && CopyContent(from, to);
+}
 
-    const QDir dir(folder.absoluteFilePath());
-    const QDir::SortFlags byName = QDir::Name | QDir::IgnoreCase;
-    const QDir::Filters files = QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks;
-    for (const QFileInfo& file : dir.entryInfoList(files, byName)) {
-        if (file.suffix().compare(QStringLiteral("set"), Qt::CaseInsensitive) == 0)
-            continue;
-        if (!Notify(file.absoluteFilePath()))
+bool SetCopier::CopyContent(const TreeFolder& from, const TreeFolder& to)
+{
+    std::vector<TreeEntry> entries;
+    if (!from.entries(entries))
+        return false;
+    std::sort(entries.begin(), entries.end(), [](const TreeEntry& a, const TreeEntry& b) {
+        return QString::compare(a.text(), b.text(), Qt::CaseInsensitive) < 0;
+    });
+    QString reason;
+    for (const TreeEntry& file : entries) {
+        if (file.kind == EntryKind::Other)
             return false;
-        if (!QFile::copy(file.absoluteFilePath(), targetFolder + u'/' + file.fileName()))
+        const bool setFile = QFileInfo(file.text()).suffix().compare(SetSuffix.mid(1), Qt::CaseInsensitive) == 0;
+        if (file.kind != EntryKind::File || setFile)
+            continue;
+        if (!Notify(from.pathOf(file.name))
+            || RTE::FileSystem::CopyTreeFile(from, file.name, to, file.name, {}, reason)
+                   != RTE::FileSystem::FileCopied::Copied)
             return false;
     }
     // Links are copied as links: what they point to may lie outside the set or lead back into it.
-    for (const QFileInfo& link : dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                                   byName)) {
-        if (!link.isSymLink())
-            continue;
-        if (!Notify(link.absoluteFilePath()))
-            return false;
-        if (!RTE::FileSystem::CopyLink(link.absoluteFilePath(), targetFolder + u'/' + link.fileName()))
+    for (const TreeEntry& link : entries) {
+        if (link.kind == EntryKind::Link
+            && (!Notify(from.pathOf(link.name))
+                || !RTE::FileSystem::CopyTreeLink(from, link.name, to, link.name, false, reason)))
             return false;
     }
-    for (const QString& name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, byName)) {
-        if (!CopySet(dir.filePath(name), targetFolder + u'/' + name))
+    for (const TreeEntry& folder : entries) {
+        if (folder.kind != EntryKind::Folder || folder.hidden())
+            continue;
+        // Each sub-folder is a sub-set, its ".set" file beside it.
+        const QByteArray setFile = folder.name + SetSuffix.toLatin1();
+        const std::optional<TreeEntry> file = from.entry(setFile);
+        if (!file || file->kind != EntryKind::File
+            || RTE::FileSystem::CopyTreeFile(from, setFile, to, setFile, {}, reason)
+                   != RTE::FileSystem::FileCopied::Copied
+            || !Notify(from.pathOf(setFile)))
+            return false;
+        const TreeFolder below = from.below(folder.name);
+        const TreeFolder into = to.make(folder.name);
+        if (!below.held() || !into.held() || !CopyContent(below, into))
             return false;
     }
     return true;

@@ -5,10 +5,16 @@
 
 #include <functional>
 
+namespace RTE::FileSystem {
+class TreeFolder;
+}
+
 namespace SetApi {
 
 // Copies whole sets: the ".set" file, the set folder's files and, recursively, the sub-sets in
-// the folder, each file announced to a callback that may stop the copy.
+// the folder, each file announced to a callback that may stop the copy. Every entry is reached from
+// the descriptor of its folder (SetTree.h), links copied as links; a pipe, a device or a socket in a
+// set fails the copy.
 class SetCopier
 {
 public:
@@ -24,6 +30,7 @@ public:
 
 private:
     bool CopySet(const QString& source, const QString& target);
+    bool CopyContent(const RTE::FileSystem::TreeFolder& from, const RTE::FileSystem::TreeFolder& to);
     bool Notify(const QString& path) const;
 
     NotifyFunction m_notify;

@@ -301,7 +301,7 @@ SetFileParser::SetFileParser(QTextStream& stream)
 SetFileParser::SetFileParser(const QString& path) : m_path(path)
 {
     QFile file(path);
-    if (file.open(QIODevice::ReadOnly))
+    if (RTE::FileSystem::OpenToRead(file))
         Parse(QString::fromUtf8(file.readAll()));
 }
 

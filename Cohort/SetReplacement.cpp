@@ -30,9 +30,11 @@ Q_LOGGING_CATEGORY(SetReplacementLog, "brindle.cohort.setreplacement")
 const QString SetSuffix = QStringLiteral(".set");
 constexpr QDir::Filters AllEntries = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
 
+// Through descriptors, never through a link that takes the place of a folder of a set meanwhile, and
+// never a copy (which QFile's rename makes where the system's fails, writing through links).
 bool PlainRename(const QString& from, const QString& to)
 {
-    return QDir().rename(from, to);
+    return RTE::FileSystem::RenameSetEntry(from, to);
 }
 
 std::atomic<RenameFunction> renameFunction{&PlainRename};
@@ -58,22 +60,6 @@ const QString& Replaceable(const QString& target)
 {
     RefuseUnremovableSet(target);
     return target;
-}
-
-// Every file and folder of the new set that the old one has as well takes the old one's owner,
-// group and mode, folders with what is in them.
-void TakeOwnersAndModes(const QString& made, const QString& replaced)
-{
-    if (!RTE::FileSystem::TakeOwnerAndMode(made, replaced))
-        return;
-    // The listing tells the folders among the entries, without a look at each.
-    for (const QFileInfo& entry : QDir(made).entryInfoList(AllEntries)) {
-        const QString name = QLatin1Char('/') + entry.fileName();
-        if (entry.isDir() && !entry.isSymLink())
-            TakeOwnersAndModes(made + name, replaced + name);
-        else
-            RTE::FileSystem::TakeOwnerAndMode(made + name, replaced + name);
-    }
 }
 
 } // namespace
@@ -277,7 +263,7 @@ SetReplacement::~SetReplacement()
 ReplacedSet SetReplacement::commit(const QStringList& carried, TargetPlace place)
 {
     if (m_modes == ReplacedModes::Kept) {
-        TakeOwnersAndModes(m_path, m_target);
+        RTE::FileSystem::TakeOwnersAndModes(m_path, m_target);
         RTE::FileSystem::TakeOwnerAndMode(m_path + SetSuffix, m_target + SetSuffix);
     }
     // In the target's place the folder is no part any more: the next store to the set, which moves

@@ -6,6 +6,7 @@
 #include "Cohort/MultiSetFacade.h"
 
 #include "Keel/Exception.h"
+#include "Keel/OperatingSystem/FileSystem.h"
 #include "Tessera/Variant.h"
 
 #include <QDir>
@@ -132,7 +133,8 @@ bool CopySetFileWithoutSetIdentifier(const QFileInfo& source, const QFileInfo& t
     RTE_VERIFY(!target.exists(), QStringLiteral("Target set file already exists"));
     QFile in(source.absoluteFilePath());
     QFile out(target.absoluteFilePath());
-    if (!in.open(QIODevice::ReadOnly | QIODevice::Text) || !out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    if (!RTE::FileSystem::OpenToRead(in, QIODevice::ReadOnly | QIODevice::Text)
+        || !out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         return false;
     QTextStream lines(&in);
     QByteArray bytes;

@@ -7,12 +7,14 @@
 #include "Keel/ActivityControl.h"
 #include "Keel/ActivityFeedback.h"
 #include "Keel/OperatingSystem/FileSystem.h"
+#include "Keel/OperatingSystem/SetTree.h"
 #include "Keel/SubActivityFeedback.h"
 
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QStorageInfo>
+
+#include <vector>
 
 namespace SetApi {
 
@@ -33,17 +35,17 @@ QString SideFile(QString path)
     return path + SideFileSuffix;
 }
 
-// Removes the non-hidden entries of the folder; failures are passed over.
+// Removes the non-hidden entries of the folder, each from the folder's descriptor (a link as a link,
+// a folder with what it holds, never through a link that takes its place meanwhile); failures are
+// passed over.
 void EmptyFolder(const QString& folder)
 {
-    const QFileInfoList entries =
-        QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::Unsorted);
-    for (const QFileInfo& entry : entries) {
-        if (entry.isDir() && !entry.isSymLink())
-            QDir(entry.absoluteFilePath()).removeRecursively();
-        else
-            QFile::remove(entry.absoluteFilePath());
-    }
+    const RTE::FileSystem::TreeFolder trash = RTE::FileSystem::TreeFolder::open(folder);
+    std::vector<RTE::FileSystem::TreeEntry> entries;
+    trash.entries(entries);
+    for (const RTE::FileSystem::TreeEntry& entry : entries)
+        if (!entry.hidden())
+            RTE::FileSystem::RemoveTreeEntry(trash, entry.name);
 }
 
 } // namespace
@@ -65,7 +67,7 @@ SetTrashCan::~SetTrashCan()
     if (m_emptyingTask.valid())
         m_emptyingTask.wait();
     if (m_removeOnDestruction)
-        QDir(getRootFolder()).removeRecursively();
+        RTE::FileSystem::RemoveFolderTree(getRootFolder());
 }
 
 QStringList SetTrashCan::getSetsInTrashCan() const
@@ -215,7 +217,7 @@ void SetTrashCan::empty()
 QString SetTrashCan::getOriginalSetName(QString path)
 {
     QFile side(SideFile(path));
-    if (!side.open(QIODevice::ReadOnly))
+    if (!RTE::FileSystem::OpenToRead(side))
         return QString();
     return QString::fromUtf8(side.readAll()).trimmed();
 }

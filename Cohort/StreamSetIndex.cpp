@@ -219,7 +219,7 @@ StreamSetIndex StreamSetIndex::load(QIODevice& device)
 StreamSetIndex StreamSetIndex::load(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    if (!RTE::FileSystem::OpenToRead(file, QIODevice::ReadOnly | QIODevice::Text))
         RTE_THROW(RTE::FileOpenError, path);
     return load(file);
 }

@@ -4,6 +4,7 @@
 
 #include "Keel/Exception.h"
 #include "Keel/MvPugi.h"
+#include "Keel/OperatingSystem/FileSystem.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -91,7 +92,7 @@ void SubSetParameter::Load()
 
     QByteArray bytes;
     QFile file(m_filePath);
-    if (file.open(QIODevice::ReadOnly))
+    if (RTE::FileSystem::OpenToRead(file))
         bytes = file.readAll();
 
     pugi::xml_document document;

@@ -13,6 +13,7 @@
 #include "Cohort/ReaderWriter/StoreAttributesContainer.h"
 
 #include "Keel/Exception.h"
+#include "Keel/OperatingSystem/FileSystem.h"
 #include "Tessera/DataObjectAttributeSink.h"
 #include "Tessera/SetTypeIds.h"
 
@@ -155,12 +156,14 @@ void XYPlotSet::InitForWriting(const QString& title, bool variableSize)
 void XYPlotSet::InitForReading()
 {
     m_open = readSetFile();
-    if (m_dataFile.open(QIODevice::ReadOnly))
+    // The data file keeps its name for the writer and the later reads: the header comes through a file of its own.
+    QFile data(m_dataFile.fileName());
+    if (RTE::FileSystem::OpenToRead(data))
         m_open = true;
     RTE_VERIFY(m_open, QString());
-    if (m_dataFile.isOpen())
-        m_header = Private::DataFileHeader::read(m_dataFile);
-    m_dataFile.close();
+    if (data.isOpen())
+        m_header = Private::DataFileHeader::read(data);
+    data.close();
     RTE_VERIFY(m_header.version == 1 || m_header.version == 2,
                QStringLiteral("Can't read XYPlotSet of version ") + QString::number(m_header.version));
 }
@@ -238,7 +241,7 @@ void XYPlotSet::openForReading(QFile& file) const
     // The tables are only there once the writer closed the file.
     RTE_VERIFY(!m_dataFile.isOpen(), Private::cannotOpenForReading(m_dataFile));
     file.setFileName(m_dataFile.fileName());
-    RTE_VERIFY(file.open(QIODevice::ReadOnly), Private::cannotOpenForReading(file));
+    RTE_VERIFY(RTE::FileSystem::OpenToRead(file), Private::cannotOpenForReading(file));
     if (m_table.loaded())
         return;
     const std::size_t sizesBytes = m_header.version == 2 ? std::size_t(m_header.count) * 4 : 0;

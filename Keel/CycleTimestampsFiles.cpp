@@ -25,7 +25,7 @@ const QString CorruptData = QStringLiteral("Corrupt data for hypersampling times
 
 void OpenForReading(QIODevice& device)
 {
-    if (!device.isOpen() && !device.open(QIODevice::ReadOnly))
+    if (!device.isOpen() && !FileSystem::OpenToRead(device))
         RTE_THROW(FileOpenError, QStringLiteral("Cannot open hypersampling timestamps"));
 }
 

@@ -34,7 +34,7 @@ QString EmlFileCreator::createEmlFile(const QString& target, const QString& to, 
     QByteArray content;
     if (!attachment.isEmpty()) {
         QFile file(attachment);
-        if (holdsLineBreak(name) || !file.open(QIODevice::ReadOnly))
+        if (holdsLineBreak(name) || !RTE::FileSystem::OpenToRead(file))
             return QString();
         content = file.readAll();
         if (file.error() != QFileDevice::NoError)

@@ -1,4 +1,5 @@
 #include "Keel/IniConfigReader.h"
+#include "Keel/OperatingSystem/FileSystem.h"
 
 #include <QFile>
 #include <QStringDecoder>
@@ -278,7 +279,7 @@ IniConfigReader& IniConfigReader::operator=(IniConfigReader&& other) noexcept
 void IniConfigReader::readData()
 {
     QFile file(m_file.absoluteFilePath());
-    if (!file.open(QIODevice::ReadOnly))
+    if (!FileSystem::OpenToRead(file))
         return;
     const QByteArray content = file.readAll();
     QByteArrayView data(content);

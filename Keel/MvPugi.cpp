@@ -78,7 +78,7 @@ QString attributeAsQString(const pugi::xml_node& node, const char* name)
 pugi::xml_parse_result loadFromFile(pugi::xml_document& doc, const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    if (!RTE::FileSystem::OpenToRead(file, QIODevice::ReadOnly | QIODevice::Text))
         return pugi::xml_parse_result();
     QTextStream stream(&file);
     QString text;

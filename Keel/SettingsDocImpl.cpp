@@ -1,6 +1,7 @@
 #include "Keel/SettingsDocImpl.h"
 
 #include "Keel/MvPugi.h"
+#include "Keel/OperatingSystem/FileSystem.h"
 #include "Keel/PugiXmlWriters.h"
 
 #include <QDir>
@@ -84,7 +85,9 @@ bool SettingsDocImpl::Read(const QString& text)
 
 bool SettingsDocImpl::Read(QFile& file)
 {
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Once open, the file no longer knows its name.
+    const QString name = file.fileName();
+    if (!RTE::FileSystem::OpenToRead(file)) {
         CreateEmptyDocument();
         return false;
     }
@@ -95,7 +98,7 @@ bool SettingsDocImpl::Read(QFile& file)
         CreateEmptyDocument();
         return false;
     }
-    return Parse(bytes, file.fileName());
+    return Parse(bytes, name);
 }
 
 bool SettingsDocImpl::WriteToFile(const QString& path) const

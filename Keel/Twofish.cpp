@@ -62,7 +62,7 @@ std::optional<QByteArray> readPayload(const QString& path, const std::uint8_t* k
     if (!info.isFile() || info.size() == 0 || std::uint64_t(info.size()) % keyLength != 0)
         return std::nullopt;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!RTE::FileSystem::OpenToRead(file))
         return std::nullopt;
     QByteArray container = file.readAll();
     if (container.size() != info.size())

@@ -216,7 +216,7 @@ void ScmosBlinkerCorrection::load(const QString& prefix)
     if (!RTE::FileSystem::Exists(path))
         RTE_THROW(RTE::LogicError, QStringLiteral("No file for intensity correction 2 found: %1").arg(path));
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!RTE::FileSystem::OpenToRead(file))
         RTE_THROW(RTE::FileReadError, path);
     std::optional<std::vector<int>> offsets = loadCorrectionOffsets(file);
     if (!offsets)

@@ -3,6 +3,7 @@
 #include "Tessera/DescriptionXml.h"
 
 #include "Keel/Exception.h"
+#include "Keel/OperatingSystem/FileSystem.h"
 
 #include <QFile>
 #include <QXmlStreamReader>
@@ -54,7 +55,7 @@ TransformerConfiguration TransformerConfiguration::load(const QString& path)
     if (!QFile::exists(path))
         RTE_THROW(RTE::LogicError, QStringLiteral("Frame transformer configuration file does not exist: %1").arg(path));
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    if (!RTE::FileSystem::OpenToRead(file, QIODevice::ReadOnly | QIODevice::Text))
         RTE_THROW(RTE::FileOpenError, path);
     return load(file);
 }

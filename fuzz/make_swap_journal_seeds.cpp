@@ -1,8 +1,9 @@
 // Writes the seeds of the swap-journal target: journals that reach beyond their set (another set as
 // the old set, a folder that the journal calls a set, links in, beside and in the place of the set,
 // a name beside the set that begins like it, a path cut at a NUL), lock files that hold no journal
-// (bytes of none, a journal cut short, a pipe, a link, a folder), and journals of stores and moves
-// cut off as this code writes them: swap_journal_seeds <folder>.
+// (bytes of none, a journal cut short, a pipe, a link, a folder, a hard link to a file beside the
+// set), journals of stores and moves cut off as this code writes them, and entries of another owner:
+// swap_journal_seeds <folder>.
 #include "seed_files.h"
 #include "swap_journal_input.h"
 
@@ -42,6 +43,12 @@ QByteArray Input(std::uint8_t flags, const QByteArray& lock, const QByteArray& o
     if (!extra.isEmpty())
         input += Entry(SetFile, extra);
     return input;
+}
+
+// The entry that gives what the byte picks to another owner.
+QByteArray GivenAway(std::uint8_t what)
+{
+    return Entry(OtherOwner, QByteArray(1, char(what)));
 }
 
 } // namespace
@@ -87,6 +94,13 @@ int main(int argc, char** argv)
          Input(0, Journal(store + "M " + aside + "/extra $D/S/extra\n", "0000000002"), QByteArray(), "extra")},
         {"a-move-cut-off", Input(0, Journal(move, "0000000003"), Journal(move, "0000000003"))},
         {"a-move-cut-off-that-the-other-set-does-not-hold", Input(0, Journal(move, "0000000003"))},
+        {"a-hard-link-as-the-lock", Input(0, QByteArray()) + Entry(LinkedLock, QByteArray())},
+        {"a-hard-link-in-the-set", Input(0, QByteArray()) + Entry(LinkedFile, QByteArray())},
+        {"another-owners-empty-lock", Input(0, QByteArray()) + GivenAway(OwnedLock)},
+        {"another-owners-journal", Input(0, Journal(store, "0000000002")) + GivenAway(OwnedLock)},
+        {"another-owners-data-file", Input(0, QByteArray()) + GivenAway(OwnedData)},
+        {"another-owners-victims", Input(LinkInSet, QByteArray()) + GivenAway(OwnedVictims)},
+        {"another-owners-other-set", Input(0, Journal(move, "0000000003")) + GivenAway(OwnedOtherSet)},
     };
     for (const auto& seed : seeds)
         seeds::Write(corpus, QString::fromLatin1(seed.name), seed.input);

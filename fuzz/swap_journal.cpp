@@ -1,9 +1,10 @@
 // libFuzzer target: the lock files and links beside a set, from the input (see swap_journal_input.h).
 // A folder holds the set S, the set T whose lock file the input may fill as well, and what is neither
-// set's: the folder "v" with files, the set "V" and the file "S.notes". S is opened through the set
-// factory, stored as a particle field, and opened again. Whatever the bytes, nothing changes but the
-// entries of S and T (an lstat digest of everything else in the folder stays as it was), and every
-// step ends, answering or raising RTE::Exception.
+// set's: the folder "v" with files, the set "V" and the file "S.notes"; hard links to "v/secret.txt"
+// may lie in S's lock file's place and in S, and entries may belong to another owner. S is opened
+// through the set factory, stored as a particle field, and opened again. Whatever the bytes, nothing
+// changes but the entries of S and T (an lstat digest of everything else in the folder stays as it
+// was, the names of "v/secret.txt" aside), and every step ends, answering or raising RTE::Exception.
 #include "fuzz_support.h"
 #include "swap_journal_input.h"
 
@@ -32,9 +33,30 @@ using FuzzSupport::Require;
 using FuzzSupport::Save;
 
 // Everything below the folder but the entries of the sets S and T.
-QStringList Digest(const QString& folder)
+QStringList Digest(const QString& folder, bool linked)
 {
-    return EntriesDigest::BesideSets(folder, {QStringLiteral("S"), QStringLiteral("T")});
+    return EntriesDigest::BesideSets(folder, {QStringLiteral("S"), QStringLiteral("T")},
+                                     linked ? QStringList{QStringLiteral("v/secret.txt")} : QStringList());
+}
+
+// Another name of the file at the path; one that lies there already goes first.
+void HardLink(const QString& file, const QString& name)
+{
+    ::unlink(QFile::encodeName(name).constData());
+    Require(::link(QFile::encodeName(file).constData(), QFile::encodeName(name).constData()) == 0);
+}
+
+// Gives the entry, and with `tree` what it holds, to OwnedBy where the process may; links as links.
+void GiveAway(const QString& path, bool tree)
+{
+    ::lchown(QFile::encodeName(path).constData(), SwapJournalInput::OwnedBy, SwapJournalInput::OwnedBy);
+    if (!tree)
+        return;
+    const QDir::Filters every = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+    for (const QString& name : QDir(path).entryList(every)) {
+        const QString entry = path + QLatin1Char('/') + name;
+        GiveAway(entry, QFileInfo(entry).isDir() && !QFileInfo(entry).isSymLink());
+    }
 }
 
 void Link(const QString& target, const QString& link)
@@ -99,6 +121,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool lockFile = (flags & (SwapJournalInput::LockIsPipe | SwapJournalInput::LockIsLink
                                     | SwapJournalInput::LockIsFolder)) == 0;
     const QString otherLock = FS::PartPath(folder + QStringLiteral("/T"), FS::PartKind::Lock, 0);
+    const QString secret = folder + QStringLiteral("/v/secret.txt");
+    const bool setFolder = (flags & SwapJournalInput::SetIsLink) == 0;
+    bool linked = false;
     for (std::size_t at = 1; at + 5 <= size;) {
         const std::uint8_t kind = data[at];
         const std::size_t length = std::size_t(data[at + 1]) | std::size_t(data[at + 2]) << 8
@@ -110,10 +135,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Save(lock, SwapJournalInput::Placed(content, folder));
         else if (kind == SwapJournalInput::OtherLock)
             Save(otherLock, SwapJournalInput::Placed(content, folder));
-        else if (kind == SwapJournalInput::SetFile && (flags & SwapJournalInput::SetIsLink) == 0)
+        else if (kind == SwapJournalInput::SetFile && setFolder)
             Save(set + QStringLiteral("/extra"), content);
+        else if (kind == SwapJournalInput::LinkedLock && lockFile)
+            HardLink(secret, lock);
+        else if (kind == SwapJournalInput::LinkedFile && setFolder)
+            HardLink(secret, set + QStringLiteral("/linked"));
+        else if (kind == SwapJournalInput::OtherOwner && !content.isEmpty()) {
+            switch (std::uint8_t(content[0]) % SwapJournalInput::OwnedKinds) {
+            case SwapJournalInput::OwnedLock:
+                if (lockFile) {
+                    if (!QFileInfo::exists(lock))
+                        Save(lock, QByteArray());
+                    GiveAway(lock, false);
+                }
+                break;
+            case SwapJournalInput::OwnedData:
+                if (setFolder)
+                    GiveAway(set + QStringLiteral("/data.bin"), false);
+                break;
+            case SwapJournalInput::OwnedVictims:
+                GiveAway(folder + QStringLiteral("/v"), true);
+                break;
+            default:
+                GiveAway(folder + QStringLiteral("/T"), true);
+                break;
+            }
+        }
+        linked = linked || kind == SwapJournalInput::LinkedLock || kind == SwapJournalInput::LinkedFile;
     }
-    const QStringList before = Digest(folder);
+    const QStringList before = Digest(folder, linked);
     SetApi::C_SetFactory::Instance().EnableCache(false);
     Open(set);
     Quietly([&] {
@@ -123,6 +174,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         SetApi::C_ParticleFieldSet::Store(set, field, 0);
     });
     Open(set);
-    Require(Digest(folder) == before);
+    Require(Digest(folder, linked) == before);
     return 0;
 }

@@ -2,8 +2,9 @@
 
 // The input of the swap-journal fuzz target: a flag byte that puts links, a pipe or a folder in
 // places beside and in the set, then entries of a kind byte (the lock file of the set S, the lock
-// file of the set T beside it, the file "extra" in S's folder) and the content after its 32-bit
-// little-endian length, the last one cut where the input ends. In a lock file's content "$D" stands
+// file of the set T beside it, the file "extra" in S's folder, hard links to the file "v/secret.txt"
+// in the place of S's lock file or in S's folder, an entry given to another owner) and the content
+// after its 32-bit little-endian length, the last one cut where the input ends. In a lock file's content "$D" stands
 // for the folder that holds the sets, as a journal writes it, and "LLLLLLLLLL" for the length of the
 // whole content once that is put in, as the header of a journal writes it.
 
@@ -35,7 +36,17 @@ enum Kind : std::uint8_t {
     SetLock = 0,
     OtherLock = 1,
     SetFile = 2,
+    // S's lock file, and the file "linked" in S's folder, become other names of "v/secret.txt".
+    LinkedLock = 3,
+    LinkedFile = 4,
+    // Where the process may give entries away: the first byte of the content picks what goes to
+    // another owner (OwnedBy), S's lock file (made empty where there is none), S's data file, the
+    // folder "v" with what it holds, or T's folder with what it holds.
+    OtherOwner = 5,
 };
+
+constexpr unsigned OwnedBy = 4321;
+enum Owned : std::uint8_t { OwnedLock = 0, OwnedData = 1, OwnedVictims = 2, OwnedOtherSet = 3, OwnedKinds = 4 };
 
 constexpr char FolderMark[] = "$D";
 constexpr char LengthMark[] = "LLLLLLLLLL";

@@ -1,4 +1,5 @@
 #include "Cohort/Cine/cinereader.h"
+#include "Keel/OperatingSystem/FileSystem.h"
 
 #include <QDir>
 #include <QFile>
@@ -565,7 +566,7 @@ bool Loader::readExact(void* destination, std::uint64_t bytes)
 void Loader::load(const QString& path)
 {
     m_file = std::make_unique<QFile>(path);
-    if (!m_file->open(QIODevice::ReadOnly))
+    if (!RTE::FileSystem::OpenToRead(*m_file))
         RTE_THROW(RTE::VerificationFailed, QStringLiteral("Can't open file ") + path);
     m_fileSize = std::uint64_t(m_file->size());
     loadCineHeader();

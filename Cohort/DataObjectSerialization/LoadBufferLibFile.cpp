@@ -5,6 +5,7 @@
 #include "Cohort/ResizeImageToFrameSize.h"
 #include "Keel/AttributeNames.h"
 #include "Keel/Exception.h"
+#include "Keel/OperatingSystem/FileSystem.h"
 #include "Stratum/BufferImportExport.h"
 #include "Stratum/I_Buffer.h"
 #include "Stratum/I_FrameVector.h"
@@ -103,9 +104,13 @@ LoadBufferLibFile::LoadBufferLibFile(const QString& path, bool setLegacyProfile,
     , m_legacyProfile(setLegacyProfile)
     , m_convertByteToWord(convertByteToWord)
 {
-    // A folder opens as a stream here, but as no file.
-    if (!QFileInfo(path).isDir())
-        m_file.reset(std::fopen(QFile::encodeName(path).constData(), "rb"));
+    // A folder is no file, and neither is a pipe or a device, which is not waited on.
+    try {
+        m_file.reset(RTE::FileSystem::OpenStreamToRead(path));
+    } catch (const RTE::Exception& refusal) {
+        setError(refusal.message());
+        return;
+    }
     readHeader();
 }
 

@@ -3,6 +3,7 @@
 #include "Cohort/Cine/cinereader.h"
 
 #include "Keel/Exception.h"
+#include "Keel/OperatingSystem/FileSystem.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -58,7 +59,7 @@ void Loader::load(const QString& path, const QString& sideFilePath)
         m_recordingMetaData.load(base + QStringLiteral(".xml"));
     const QString rawPath = base + QStringLiteral(".mraw");
     m_file.setFileName(rawPath);
-    if (!m_file.open(QIODevice::ReadOnly))
+    if (!RTE::FileSystem::OpenToRead(m_file))
         RTE_THROW(RTE::Exception, QCoreApplication::translate("MRawReader", "Could not open MRAW file: ") + rawPath);
 }
 

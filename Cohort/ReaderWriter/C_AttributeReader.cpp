@@ -161,7 +161,7 @@ void C_AttributeReader::ReadAttributes(unsigned int imageIndex, RTE::I_Attribute
     if (m_bytes) {
         device = &bytes.emplace(*m_bytes);
     } else {
-        RTE_VERIFY(file.open(QIODevice::ReadOnly), QStringLiteral("Can't open ") + *m_fileName);
+        RTE_VERIFY(RTE::FileSystem::OpenToRead(file), QStringLiteral("Can't open ") + *m_fileName);
     }
     if (imageIndex >= std::uint64_t(m_imageOffsets.size()))
         return;

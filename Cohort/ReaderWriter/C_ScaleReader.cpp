@@ -4,6 +4,7 @@
 #include "Cohort/ReaderWriter/ScaleStreamLayout.h"
 
 #include "Keel/Exception.h"
+#include "Keel/OperatingSystem/FileSystem.h"
 
 #include <QFile>
 #include <QXmlStreamReader>
@@ -24,7 +25,7 @@ void C_ScaleReader::Open(const QString& basePath)
 {
     const QString name = basePath + Extension;
     QFile file(name);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!RTE::FileSystem::OpenToRead(file))
         RTE_THROW(RTE::Exception, QStringLiteral("Open file error for ") + name);
     QXmlStreamReader reader(&file);
     while (!reader.atEnd()) {

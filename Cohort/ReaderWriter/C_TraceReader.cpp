@@ -6,6 +6,7 @@
 #include "Keel/DeviceData.h"
 #include "Keel/DeviceDataCollection.h"
 #include "Keel/Exception.h"
+#include "Keel/OperatingSystem/FileSystem.h"
 #include "Tessera/Trace.h"
 
 #include <QFile>
@@ -86,7 +87,7 @@ void C_TraceReader::ReadMetaData()
 {
     const QString path = TraceMetaDataFileName(m_basePath);
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!RTE::FileSystem::OpenToRead(file))
         RTE_THROW(RTE::Exception, QStringLiteral("Open file error for read-only mode for ") + path);
     QXmlStreamReader reader(&file);
     // Each key names one data file; a second entry of it would read that file again.
@@ -116,7 +117,7 @@ void C_TraceReader::ReadTrace(std::size_t traceIndex)
     const TraceMetaData& metaData = m_metaData[traceIndex];
     const QString path = TraceDataFileName(m_basePath, metaData.deviceDataKey);
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!RTE::FileSystem::OpenToRead(file))
         RTE_THROW(RTE::Exception, QStringLiteral("Open file error for read-only mode for ") + path);
     TraceDataHeader header;
     ReadTraceDataHeaderFromOpenedFile(header, file);

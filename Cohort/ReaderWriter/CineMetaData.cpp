@@ -75,7 +75,7 @@ void CineMetaData::load(const QString& path)
 
 void CineMetaData::load(QIODevice* device)
 {
-    if (!device || !device->open(QIODevice::ReadOnly | QIODevice::Text))
+    if (!device || !RTE::FileSystem::OpenToRead(*device, QIODevice::ReadOnly | QIODevice::Text))
         RTE_THROW(RTE::Exception, QStringLiteral("No metadata available for cine reader!"));
     QXmlStreamReader reader(device);
     try {

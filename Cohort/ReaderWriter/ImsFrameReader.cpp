@@ -4,6 +4,7 @@
 
 #include "Keel/Exception.h"
 #include "Keel/I_Compression.h"
+#include "Keel/OperatingSystem/FileSystem.h"
 #include "Keel/PluginFactory.h"
 #include "Keel/UnmanagedMemory.h"
 
@@ -33,7 +34,7 @@ std::uint64_t Bytes(std::uint64_t count, std::uint64_t size)
 
 void OpenReadOnly(QFile& file)
 {
-    if (!file.open(QIODevice::ReadOnly))
+    if (!RTE::FileSystem::OpenToRead(file))
         RTE_THROW(RTE::VerificationFailed, QStringLiteral("Open file error for read-only mode for ") + file.fileName());
 }
 
@@ -63,7 +64,8 @@ void ImsFrameReader::Open(const QString& prefix)
 {
     RTE_VERIFY(m_prefix.isEmpty(), QStringLiteral("Reader is already opened."));
     m_prefix = prefix;
-    QFile file(ImageWriter::GetFilenameForTOC(prefix));
+    const QString toc = ImageWriter::GetFilenameForTOC(prefix);
+    QFile file(toc);
     OpenReadOnly(file);
 
     switch (ReadImageHeaderFromOpenedFile(m_header, m_header2, file)) {
@@ -72,7 +74,7 @@ void ImsFrameReader::Open(const QString& prefix)
         return;
     case ImageHeaderIncomplete:
         RTE_THROW(RTE::VerificationFailed,
-                  QStringLiteral("Reading header from ") + file.fileName() + QStringLiteral(" failed."));
+                  QStringLiteral("Reading header from ") + toc + QStringLiteral(" failed."));
     case ImageHeaderOk:
         break;
     }
@@ -81,10 +83,10 @@ void ImsFrameReader::Open(const QString& prefix)
                   QStringLiteral("Header mismatch of bits_per_pixel [bpp] property: header denotes ") +
                       QString::number(m_header.bitsPerPixel) + QStringLiteral(" [bpp] reader supports only 16 and 8."));
     RTE_VERIFY(m_header2.dataType <= Private::ImsBool,
-               QStringLiteral("Unsupported data type %1 in header of %2.").arg(m_header2.dataType).arg(file.fileName()));
+               QStringLiteral("Unsupported data type %1 in header of %2.").arg(m_header2.dataType).arg(toc));
     // Images are groups of entries: a group of none would never end.
     RTE_VERIFY(m_header.framesPerImage != 0,
-               QStringLiteral("Header of %1 denotes 0 frames per image.").arg(file.fileName()));
+               QStringLiteral("Header of %1 denotes 0 frames per image.").arg(toc));
 
     if (!m_header.compressorName.empty())
         InitializeCompressionPlugin();

@@ -158,7 +158,7 @@ bool ImsStreamContents::saysWhatItHolds() const
 void CountImagesByEntries(const QString& toc, std::uint64_t images, std::uint32_t framesPerImage)
 {
     QFile file(toc);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!RTE::FileSystem::OpenToRead(file))
         RTE_THROW(RTE::FileWriteError, toc);
     QByteArray bytes = file.readAll();
     const bool read = file.error() == QFileDevice::NoError;

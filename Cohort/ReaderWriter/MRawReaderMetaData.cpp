@@ -62,7 +62,7 @@ void MRawReaderMetaData::load(const QString& path)
 {
     init();
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    if (!RTE::FileSystem::OpenToRead(file, QIODevice::ReadOnly | QIODevice::Text))
         RTE_THROW(RTE::Exception, QStringLiteral("No metadata available for MRAW reader"));
     QXmlStreamReader reader(&file);
     while (!reader.atEnd()) {

@@ -3,6 +3,7 @@
 #include "Cohort/ReaderWriter/PreferredUnitsStream.h"
 
 #include "Keel/Exception.h"
+#include "Keel/OperatingSystem/FileSystem.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -23,7 +24,7 @@ void PreferredUnitsReader::load()
 {
     m_units.clear();
     QFile file(m_fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!RTE::FileSystem::OpenToRead(file))
         RTE_THROW(RTE::Exception, QStringLiteral("Open file error for ") + m_fileName);
     QXmlStreamReader reader(&file);
     reader.readNext();

@@ -77,7 +77,7 @@ C_ScalarFieldReader::~C_ScalarFieldReader() = default;
 void C_ScalarFieldReader::Open(const QString& prefix)
 {
     QFile file(ScalarFieldWriter::GetFilenameForScalarFieldName(prefix));
-    if (!file.open(QIODevice::ReadOnly))
+    if (!RTE::FileSystem::OpenToRead(file))
         RTE_THROW(RTE::VerificationFailed, QStringLiteral("Open file error for read-only mode for ") + file.fileName());
     QXmlStreamReader xml(&file);
     while (!xml.atEnd() && !xml.hasError()) {

@@ -6,8 +6,10 @@
 // for more than a few seconds.
 #include "ParticleSetStoreSupport.h"
 
+#include "Cohort/C_Set.h"
 #include "Cohort/C_SetFactory.h"
 #include "Cohort/ParticleFieldSet.h"
+#include "Keel/DummyActivityControl.h"
 #include "Keel/Exception.h"
 #include "Keel/OperatingSystem/PartNames.h"
 #include "Keel/OperatingSystem/SetSwap.h"
@@ -17,6 +19,8 @@
 #include "Keel/tests/FileTestSupport.h"
 #include "Keel/tests/QStringPrinter.h"
 #include "Keel/tests/StoreTestSupport.h"
+#include "Stratum/BufferImportExport.h"
+#include "Stratum/I_Buffer.h"
 
 #include <QDirIterator>
 #include <QTemporaryDir>
@@ -119,6 +123,55 @@ void ExpectStoreGoesOnOrNamesTheLock(const QString& set, const QString& folder, 
     } else {
         EXPECT_TRUE(refusal.contains(lock) && refusal.contains(QStringLiteral("emove"))) << refusal.toStdString();
     }
+}
+
+// Runs the work in a child process, as the user 65534 where `nobody` says so, and gives back the text
+// that it ends with within the bound: "<unreached>" when the child could not become that user or
+// reach the folder, "<still waiting>" when it had not ended by then (it is killed then).
+std::string InChild(const QString& folder, bool nobody, const std::function<std::string()>& work,
+                    std::chrono::seconds bound = std::chrono::seconds(5))
+{
+    int told[2];
+    if (::pipe(told) != 0)
+        return "<no pipe>";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(told[0]);
+        std::string text = "<unreached>";
+        if (!nobody
+            || (::setgroups(0, nullptr) == 0 && ::setgid(Nobody) == 0 && ::setuid(Nobody) == 0
+                && ::access(QFile::encodeName(folder).constData(), R_OK | X_OK) == 0)) {
+            try {
+                text = work();
+            } catch (const RTE::Exception& e) {
+                text = e.message().toStdString();
+            }
+        }
+        const bool written = ::write(told[1], text.data(), text.size()) == ssize_t(text.size());
+        ::_exit(written ? 0 : 1);
+    }
+    ::close(told[1]);
+    if (child < 0) {
+        ::close(told[0]);
+        return "<no child>";
+    }
+    const auto end = std::chrono::steady_clock::now() + bound;
+    int status = 0;
+    while (::waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > end) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            ::close(told[0]);
+            return "<still waiting>";
+        }
+        ::usleep(10000);
+    }
+    std::string text;
+    char bytes[4096];
+    for (ssize_t got; (got = ::read(told[0], bytes, sizeof bytes)) > 0;)
+        text.append(bytes, std::size_t(got));
+    ::close(told[0]);
+    return text;
 }
 
 // A folder D of the set S (3 particles) with what lies beside it that is not the set's: the user's
@@ -397,6 +450,208 @@ TEST_F(HostileSetFolders, ALockThatAnotherUsersProcessHoldsKeepsNoReadOrStoreWai
     C_ParticleFieldSet::Store(set, *Field(5), 0);
     EXPECT_EQ(ParticlesIn(set), 5);
     EXPECT_EQ(StoreTest::PartsIn(folder), QStringList());
+}
+
+// A file with another name in the place of the lock file (a hard link that a user made, or that an
+// archive unpacked over the set): a store, or a copy onto the set, never writes or empties it; the
+// name in the lock's place goes, the store goes on, and the file keeps its bytes under its other name.
+TEST_F(HostileSetFolders, AFileOfMoreNamesInTheLockPlaceIsNeverWritten)
+{
+    struct Row
+    {
+        const char* name;
+        std::function<void()> change;
+        int particles;
+    };
+    const std::vector<Row> rows = {
+        {"a store", [&] { C_ParticleFieldSet::Store(set, *Field(5), 0); }, 5},
+        {"a copy onto the set",
+         [&] {
+             C_ParticleFieldSet::Store(in("T"), *Field(7), 0);
+             ASSERT_TRUE(SetApi::C_SetFactory::Instance().Copy(in("T"), set, true, true));
+         },
+         7},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        makeFolder();
+        const QString thesis = in("home/docs/letter.txt");
+        FileTest::write(thesis, QByteArray(3 * 1048576, 't'));
+        ASSERT_EQ(::link(QFile::encodeName(thesis).constData(), QFile::encodeName(lock).constData()), 0);
+        const StoreTest::SwapLog log;
+        row.change();
+        EXPECT_EQ(ParticlesIn(set), row.particles);
+        EXPECT_EQ(FileTest::read(thesis), QByteArray(3 * 1048576, 't'));
+        EXPECT_FALSE(QFileInfo(lock).exists());
+        const QString logged = log.lines().join(QLatin1Char('\n'));
+        EXPECT_TRUE(logged.contains(QStringLiteral("names"))) << logged.toStdString();
+        struct stat status {};
+        ASSERT_EQ(::lstat(QFile::encodeName(thesis).constData(), &status), 0);
+        EXPECT_EQ(status.st_nlink, 1u);
+    }
+}
+
+// What another user put in the lock file's place in a shared sticky folder, where the set's owner may
+// not remove it, never lets a store swap without a lock and a journal: the store fails at once,
+// naming the file and saying to remove it, and the set and everything beside it stay as they were.
+// Where the folder lets the store remove another user's empty file, it takes a lock of its own.
+TEST_F(HostileSetFolders, AnotherUsersFileInTheLockPlaceLetsNoStoreSwapWithoutALock)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only the superuser has a child of another user";
+    struct Row
+    {
+        const char* name;
+        std::function<void()> arrange;
+        int folderMode;
+        bool stored;
+    };
+    const std::vector<Row> rows = {
+        {"a file of root's that the user may not open",
+         [&] {
+             FileTest::write(lock, QByteArray());
+             ASSERT_EQ(::chmod(QFile::encodeName(lock).constData(), 0644), 0);
+         },
+         01777, false},
+        {"an empty file of another user that anyone may write",
+         [&] {
+             FileTest::write(lock, QByteArray());
+             ASSERT_EQ(::chown(QFile::encodeName(lock).constData(), 4321, 4321), 0);
+             ASSERT_EQ(::chmod(QFile::encodeName(lock).constData(), 0666), 0);
+         },
+         01777, false},
+        {"a hard link to a file of root's",
+         [&] {
+             FileTest::write(in("root.txt"), "root's");
+             ASSERT_EQ(::link(QFile::encodeName(in("root.txt")).constData(), QFile::encodeName(lock).constData()), 0);
+         },
+         01777, false},
+        {"an empty file of another user in a folder without the sticky bit",
+         [&] {
+             FileTest::write(lock, QByteArray());
+             ASSERT_EQ(::chown(QFile::encodeName(lock).constData(), 4321, 4321), 0);
+             ASSERT_EQ(::chmod(QFile::encodeName(lock).constData(), 0666), 0);
+         },
+         0777, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        makeFolder();
+        OwnTree(set, Nobody);
+        Own(set + QStringLiteral(".set"), Nobody);
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), mode_t(row.folderMode)), 0);
+        row.arrange();
+        const QStringList before = Digest(folder, set);
+        const auto start = std::chrono::steady_clock::now();
+        const std::string refusal = InChild(folder, true, [&] {
+            C_ParticleFieldSet::Store(set, *Field(5), 0);
+            return std::string();
+        });
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+        if (refusal == "<unreached>")
+            GTEST_SKIP() << "the temporary folder is not reachable by another user";
+        // Nothing of the store is left beside the set: no part, no old set.
+        const QStringList parts = StoreTest::PartsIn(folder);
+        if (row.stored) {
+            EXPECT_EQ(refusal, std::string());
+            EXPECT_EQ(ParticlesIn(set), 5);
+        } else {
+            const QString text = QString::fromStdString(refusal);
+            EXPECT_TRUE(text.contains(lock) && text.contains(QStringLiteral("emove"))) << refusal;
+            EXPECT_EQ(parts, QStringList{QFileInfo(lock).fileName()});
+            EXPECT_EQ(ParticlesIn(set), 3);
+            EXPECT_EQ(Digest(folder, set), before);
+        }
+    }
+}
+
+// A pipe where a reader expects a file (a data file of a particle set or of an image set, a buffer
+// file given to the buffer import) is refused at once, naming it; nothing waits for a writer.
+TEST_F(HostileSetFolders, APipeWhereAFileBelongsIsRefusedAtOnce)
+{
+    const auto particles = [&] {
+        RTE::DummyActivityControl control;
+        C_ParticleFieldSet::Open(set)->LoadParticleField(control, nullptr);
+        return std::string("read");
+    };
+    struct Row
+    {
+        const char* name;
+        QString pipe;
+        std::function<std::string()> read;
+    };
+    makeFolder();
+    const QString images = in("images");
+    {
+        SetApi::C_Set imageSet(images, QStringLiteral("images"), SetApi::I_Set::SET_TYPE_IMAGE);
+        std::unique_ptr<BufferApi::I_Buffer> buffer(BufferApi::CreateBuffer());
+        buffer->CreateImageFrame(4, 4, 1, BufferApi::DT_WORD);
+        imageSet.StoreBuffer(buffer.get(), 0);
+        imageSet.StoreBuffer(buffer.get(), 1);
+    }
+    const std::vector<Row> rows = {
+        {"snapshots.bin", set + QStringLiteral("/snapshots.bin"), particles},
+        {"info.bin", set + QStringLiteral("/info.bin"), particles},
+        {"attributes.attr", set + QStringLiteral("/attributes.attr"), particles},
+        {"an image set's second file", images + QStringLiteral("/B00002.im7"),
+         [&] {
+             const std::unique_ptr<BufferApi::I_Buffer> loaded =
+                 SetApi::C_SetFactory::Instance().Open(images, false)->LoadBuffer(1);
+             return std::string(loaded ? "read" : "not read");
+         }},
+        {"a buffer file to import", in("frame.im7"),
+         [&] {
+             const std::unique_ptr<BufferApi::I_Buffer> imported(BufferApi::ImportBuffer(in("frame.im7"), {}));
+             return std::string(imported ? "read" : "not read");
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        // The file goes aside while the pipe takes its place, and comes back for the next row.
+        const QString kept = in("kept");
+        const bool keeps = QFile::rename(row.pipe, kept);
+        ASSERT_EQ(::mkfifo(QFile::encodeName(row.pipe).constData(), 0600), 0);
+        const std::string text = InChild(folder, false, row.read);
+        EXPECT_NE(text, "<still waiting>");
+        EXPECT_NE(text, "read");
+        if (text != "not read") {
+            EXPECT_EQ(QString::fromStdString(text), row.pipe + QStringLiteral(" is not a regular file"));
+        }
+        QFile::remove(row.pipe);
+        if (keeps) {
+            ASSERT_TRUE(QFile::rename(kept, row.pipe));
+        }
+    }
+}
+
+// A refusal says what lies there: a folder with files in the lock file's place is called so, also for
+// the superuser; a store into a folder that may not be written names that folder.
+TEST_F(HostileSetFolders, ARefusalSaysWhatLiesThere)
+{
+    makeFolder();
+    QDir().mkpath(lock);
+    FileTest::write(lock + QStringLiteral("/file"), "file");
+    const QString refusal = Refusal([&] { C_ParticleFieldSet::Store(set, *Field(5), 0); });
+    EXPECT_TRUE(refusal.contains(lock + QStringLiteral(", where its swap lock belongs, is a folder that holds files")))
+        << refusal.toStdString();
+    EXPECT_FALSE(refusal.contains(QStringLiteral("may not remove"))) << refusal.toStdString();
+
+    makeFolder();
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        OwnTree(folder, Nobody);
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
+    const std::string stored = InChild(folder, root, [&] {
+        C_ParticleFieldSet::Store(set, *Field(5), 0);
+        return std::string("stored");
+    });
+    ::chmod(QFile::encodeName(folder).constData(), 0755);
+    if (stored == "stored" || stored == "<unreached>")
+        GTEST_SKIP() << "file modes do not bind this user here";
+    EXPECT_EQ(QString::fromStdString(stored),
+              QStringLiteral("Can't store the set %1: the folder %2 may not be written: %3")
+                  .arg(set, folder, qt_error_string(EACCES)));
 }
 
 } // namespace

@@ -378,6 +378,70 @@ TEST_F(SetOperations, MoveWithProgressAcrossVolumesTakesEveryEntry)
     EXPECT_FALSE(QFileInfo::exists(there + "/D.set"));
 }
 
+// Every copy and every move across volumes keeps the permission bits of the set's files, with their
+// owner's write permission: a set of private files stays private, and no set-user id is copied.
+TEST_F(SetOperations, CopiesAndMovesKeepTheModesOfTheFiles)
+{
+    const std::vector<std::pair<const char*, mode_t>> files = {{"/B00001.im7", 0600}, {"/run.im7", 04750}};
+    const auto writeSet = [&](const QString& name) {
+        WriteNumberedSet(in(name));
+        FileTest::write(in(name + "/run.im7"), "run");
+        for (const auto& [file, mode] : files)
+            ASSERT_EQ(::chmod(QFile::encodeName(in(name) + file).constData(), mode), 0);
+    };
+    const QString there = otherVolume();
+    // Each copies or moves the set to the path given, or into it, and says where the copy lies.
+    struct Row
+    {
+        const char* name;
+        std::function<QString(const QString&, const QString&)> copy;
+        bool acrossVolumes;
+    };
+    const auto at = [](const QString& path, bool done) { return done ? path : QString(); };
+    const std::vector<Row> rows = {
+        {"the list copy",
+         [&](const QString& from, const QString& to) {
+             QDir().mkpath(to);
+             const SetApi::CopyMoveResult result = factory.Copy(QStringList{from}, to, control, feedback, false);
+             const auto made = result.newPaths.find(from);
+             return at(made == result.newPaths.end() ? QString() : made->second, result.success);
+         },
+         false},
+        {"Copy with progress",
+         [&](const QString& from, const QString& to) {
+             return at(to, factory.Copy(from, to, control, feedback, false, true));
+         },
+         false},
+        {"Copy by name",
+         [&](const QString& from, const QString& to) { return at(to, factory.Copy(from, to, true, false)); }, false},
+        {"CopyMultiSet", [&](const QString& from, const QString& to) { return at(to, factory.CopyMultiSet(from, to)); },
+         false},
+        {"Move with progress",
+         [&](const QString& from, const QString& to) {
+             return at(to, factory.Move(from, to, control, feedback, true));
+         },
+         true},
+        {"Move by name", [&](const QString& from, const QString& to) { return at(to, factory.Move(from, to, true)); },
+         true},
+    };
+    int n = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.acrossVolumes && there.isEmpty())
+            continue;
+        const QString source = QStringLiteral("S%1").arg(++n);
+        writeSet(source);
+        const QString folder = row.acrossVolumes ? there : dir.path();
+        const QString copy = row.copy(in(source), folder + QStringLiteral("/T%1").arg(n));
+        ASSERT_FALSE(copy.isEmpty());
+        for (const auto& [file, mode] : files) {
+            struct stat status {};
+            ASSERT_EQ(::lstat(QFile::encodeName(copy + file).constData(), &status), 0) << file;
+            EXPECT_EQ(status.st_mode & 07777, (mode & 0777) | S_IWUSR) << file;
+        }
+    }
+}
+
 TEST_F(SetOperations, ListMoveUnderUniqueNames)
 {
     QDir().mkpath(in("from"));

@@ -2,13 +2,14 @@
 // for each, fsync of a folder's descriptor puts its entries on the disk.
 #include "Keel/OperatingSystem/DiskSync.h"
 #include "Keel/OperatingSystem/PartNames.h"
+#include "Keel/OperatingSystem/SetTree.h"
 
 #include <QFile>
 
 #include <algorithm>
 #include <cerrno>
-#include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,44 +53,47 @@ void SyncBatch::folder(const QString& path)
 
 void SyncBatch::tree(const QString& path)
 {
-    const QByteArray native = QFile::encodeName(path);
-    struct stat status {};
-    if (::lstat(native.constData(), &status) != 0)
-        return;
-    if (S_ISREG(status.st_mode)) {
-        const int handle = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    // A file of the tree is opened from its folder's descriptor, never through a link.
+    const auto file = [this](int folder, const QByteArray& name, const QString& filePath) {
+        const int handle = ::openat(folder, name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
         // Out of descriptors the file is waited for all the same, opened again then; a file that may
         // not be read was written by none of this process's stores.
         if (handle < 0) {
             if (errno == EMFILE || errno == ENFILE)
-                m_files.push_back({-1, path});
+                m_files.push_back({-1, filePath});
             return;
         }
         ::sync_file_range(handle, 0, 0, SYNC_FILE_RANGE_WRITE);
         if (m_kept < KeptOpen) {
             ++m_kept;
-            m_files.push_back({handle, path, true});
+            m_files.push_back({handle, filePath, true});
             return;
         }
         ::close(handle);
-        m_files.push_back({-1, path});
+        m_files.push_back({-1, filePath});
+    };
+    const QByteArray native = QFile::encodeName(path);
+    struct stat status {};
+    if (::lstat(native.constData(), &status) != 0)
+        return;
+    if (S_ISREG(status.st_mode)) {
+        file(AT_FDCWD, native, path);
         return;
     }
     if (!S_ISDIR(status.st_mode))
         return;
-    folder(path);
-    DIR* listing = ::opendir(native.constData());
-    if (listing == nullptr)
-        return;
-    std::vector<QString> entries;
-    while (const dirent* entry = ::readdir(listing)) {
-        const QByteArray name(entry->d_name);
-        if (name != "." && name != "..")
-            entries.push_back(path + QLatin1Char('/') + QFile::decodeName(name));
-    }
-    ::closedir(listing);
-    for (const QString& entry : entries)
-        tree(entry);
+    const std::function<void(const TreeFolder&)> walk = [&](const TreeFolder& at) {
+        folder(at.path());
+        std::vector<TreeEntry> entries;
+        at.entries(entries);
+        for (const TreeEntry& entry : entries) {
+            if (entry.kind == EntryKind::File)
+                file(at.handle(), entry.name, at.pathOf(entry.name));
+            else if (entry.kind == EntryKind::Folder)
+                walk(at.below(entry.name));
+        }
+    };
+    walk(TreeFolder::open(path));
 }
 
 QString SyncBatch::sync()
@@ -98,9 +102,10 @@ QString SyncBatch::sync()
         if (file.handle >= 0 && !file.own)
             ::sync_file_range(file.handle, 0, 0, SYNC_FILE_RANGE_WRITE);
     for (const File& file : m_files) {
-        const int handle =
-            file.handle >= 0 ? file.handle
-                             : ::open(QFile::encodeName(file.path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        // Opened again, a file of a tree that became a pipe meanwhile keeps nothing waiting.
+        const int handle = file.handle >= 0 ? file.handle
+                                            : ::open(QFile::encodeName(file.path).constData(),
+                                                     O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
         if (handle < 0 && errno == ENOENT)
             continue;
         const bool synced = handle >= 0 && Synced(::fdatasync(handle));

@@ -1,9 +1,11 @@
 #include "Keel/OperatingSystem/FileSystem.h"
 #include "Keel/OperatingSystem/FileSystemPlatform.h"
 #include "Keel/OperatingSystem/PartFiles.h"
+#include "Keel/OperatingSystem/SetTree.h"
 
 #include "Keel/Exception.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -13,8 +15,10 @@
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
+#include <sys/stat.h>
 #include <system_error>
 #include <thread>
+#include <unistd.h>
 
 namespace RTE::FileSystem {
 
@@ -32,38 +36,72 @@ void Pause()
 
 const QDir::Filters EntryFilter = QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot;
 
-// The mode bits of the permissions of owner, group and others.
-std::uint32_t ModeBits(QFileDevice::Permissions permissions)
+// The source of a copy, open for reading; RTE::Exception where it is no regular file.
+class CopySource
 {
-    const std::pair<QFileDevice::Permission, std::uint32_t> bits[] = {
-        {QFileDevice::ReadOwner, 0400}, {QFileDevice::WriteOwner, 0200}, {QFileDevice::ExeOwner, 0100},
-        {QFileDevice::ReadGroup, 0040}, {QFileDevice::WriteGroup, 0020}, {QFileDevice::ExeGroup, 0010},
-        {QFileDevice::ReadOther, 0004}, {QFileDevice::WriteOther, 0002}, {QFileDevice::ExeOther, 0001}};
-    std::uint32_t mode = 0;
-    for (const auto& [permission, bit] : bits)
-        if (permissions.testFlag(permission))
-            mode |= bit;
-    return mode;
-}
+public:
+    explicit CopySource(const QString& path)
+    {
+        QString refusal;
+        m_handle = Private::OpenRegularFile(path, refusal);
+        m_reason = qt_error_string(errno);
+        if (!refusal.isEmpty())
+            RTE_THROW(Exception, refusal);
+        m_open = m_handle >= 0 && ::fstat(m_handle, &m_status) == 0;
+        if (m_handle >= 0 && !m_open)
+            m_reason = qt_error_string(errno);
+    }
+    ~CopySource()
+    {
+        if (m_handle >= 0)
+            ::close(m_handle);
+    }
+    CopySource(const CopySource&) = delete;
+    CopySource& operator=(const CopySource&) = delete;
 
-// Copies `source` over the existing file `target`, with the source's permissions as a copy has
-// them; the target stays as it was unless the whole copy succeeded. Returns an empty text or the error.
+    bool open() const { return m_open; }
+    int handle() const { return m_handle; }
+    // The source's permission bits and its owner's write permission, as a copy takes them.
+    std::uint32_t copyMode() const { return (m_status.st_mode & 0777) | S_IWUSR; }
+    const QString& reason() const { return m_reason; }
+
+private:
+    int m_handle = -1;
+    bool m_open = false;
+    struct stat m_status {};
+    QString m_reason;
+};
+
+// Copies `source` over the file `target` or onto its free name, with the source's permissions as a
+// copy has them; the target stays as it was unless the whole copy succeeded. Returns an empty text or
+// the error. RTE::Exception where the source is no regular file.
 QString CopyOver(const QString& source, const QString& target)
 {
-    QFile input(source);
-    if (!input.open(QIODevice::ReadOnly))
-        return input.errorString();
+    const CopySource input(source);
+    if (!input.open())
+        return input.reason();
     try {
         PartFile part(target);
         if (!Private::CopyInPieces(input.handle(), part.handle()))
             return qt_error_string(errno);
-        return part.commit(ModeBits(input.permissions()));
+        return part.commit(input.copyMode());
     } catch (const Exception& e) {
         return e.message();
     }
 }
 
-// Tries again only what may pass by itself; the message ends in the system's reason.
+// The nearest folder above the path that is there.
+QString NearestFolderAbove(const QString& path)
+{
+    QString folder = QFileInfo(path).absolutePath();
+    while (!QFileInfo(folder).isDir() && QFileInfo(folder).absolutePath() != folder)
+        folder = QFileInfo(folder).absolutePath();
+    return folder;
+}
+
+// Tries again only what may pass by itself; the message ends in the system's reason. The part of a
+// set that cannot be made for want of rights names the folder that may not be written: the set may
+// well be there already.
 void CreateFolder(const QString& fixed)
 {
     const int attempts = std::max(1, retryAttempts.load());
@@ -71,6 +109,10 @@ void CreateFolder(const QString& fixed)
         const int error = Private::MakeFolders(fixed);
         if (error == 0)
             break;
+        const QString set = PlaceOf(fixed);
+        if (set != fixed && (error == EACCES || error == EPERM || error == EROFS))
+            RTE_THROW(Exception, QStringLiteral("Can't store the set %1: the folder %2 may not be written: %3")
+                                     .arg(set, NearestFolderAbove(fixed), qt_error_string(error)));
         if (attempt == attempts || !Private::MayPass(error))
             RTE_THROW(Exception, QStringLiteral("Can't create the folder %1: %2").arg(fixed, qt_error_string(error)));
         Pause();
@@ -114,12 +156,40 @@ fs::path Resolved(const QString& path)
 }
 
 // Removes the folder with everything in it; a link in its place goes itself, never what it
-// points to.
+// points to. A file is no folder: it stays, as where nothing is.
 bool RemoveTree(const QString& path)
 {
-    if (QFileInfo(path).isSymLink())
-        return QFile::remove(path);
-    return QDir(path).removeRecursively();
+    const QFileInfo entry(path);
+    return (!entry.isSymLink() && !entry.isDir()) || RemoveFolderTree(path);
+}
+
+// Copies the visible entries of the folder into the other one, folders with what they hold and links
+// as links.
+void CopyVisibleEntries(const TreeFolder& from, const TreeFolder& to)
+{
+    std::vector<TreeEntry> entries;
+    if (!from.entries(entries))
+        RTE_THROW(Exception,
+                  QStringLiteral("Could not read the folder %1: %2").arg(from.path(), qt_error_string(errno)));
+    for (const TreeEntry& entry : entries) {
+        if (entry.hidden())
+            continue;
+        const QString path = from.pathOf(entry.name);
+        QString reason;
+        if (entry.kind == EntryKind::Link) {
+            if (!CopyTreeLink(from, entry.name, to, entry.name, false, reason))
+                RTE_THROW(Exception, QStringLiteral("Could not copy link: ") + path);
+        } else if (entry.kind == EntryKind::Folder) {
+            const TreeFolder below = from.below(entry.name);
+            const TreeFolder into = to.make(entry.name);
+            if (!below.held() || !into.held())
+                RTE_THROW(Exception, QStringLiteral("Could not copy folder: ") + path);
+            CopyVisibleEntries(below, into);
+        } else if (entry.kind == EntryKind::File
+                   && CopyTreeFile(from, entry.name, to, entry.name, {}, reason) != FileCopied::Copied) {
+            RTE_THROW(Exception, QStringLiteral("Could not copy file: ") + path);
+        }
+    }
 }
 
 } // namespace
@@ -141,14 +211,40 @@ RetryPolicy GetRetryPolicy()
 
 } // namespace Private
 
-bool OpenToRead(QFile& file)
+namespace {
+
+// QFile keeps no reason that it did not find itself; this sets one from outside.
+class ReasonOfFile : public QFile
 {
-    if (file.open(QIODevice::ReadOnly))
+public:
+    static void set(QFile& file, const QString& reason) { (file.*(&ReasonOfFile::setErrorString))(reason); }
+};
+
+} // namespace
+
+bool OpenToRead(QIODevice& device, QIODevice::OpenMode mode)
+{
+    QFile* const opened = qobject_cast<QFile*>(&device);
+    if (opened == nullptr)
+        return device.open(mode);
+    QFile& file = *opened;
+    const QString path = file.fileName();
+    // Paths of Qt's own (resources) lie in no file system: no pipe waits there.
+    if (!QFileInfo(path).isNativePath())
+        return file.open(mode);
+    QString refusal;
+    const int handle = Private::OpenRegularFile(path, refusal);
+    if (!refusal.isEmpty())
+        RTE_THROW(Exception, refusal);
+    if (handle >= 0 && file.open(handle, mode, QFileDevice::AutoCloseHandle))
         return true;
-    const QString reason = file.errorString();
+    const int error = errno;
     for (const int want : {EMFILE, ENFILE, ENOMEM})
-        if (reason == qt_error_string(want))
-            RTE_THROW(Exception, QStringLiteral("Can't open %1: %2").arg(file.fileName(), reason));
+        if (error == want)
+            RTE_THROW(Exception, QStringLiteral("Can't open %1: %2").arg(path, qt_error_string(error)));
+    // A folder is told as QFile tells it.
+    ReasonOfFile::set(file, error == EISDIR ? QCoreApplication::translate("QIODevice", "file to open is a directory")
+                                            : qt_error_string(error));
     return false;
 }
 
@@ -195,16 +291,11 @@ void SetWritePermission(const QString& path)
     // A link's mode is not its own: what it points to is left alone.
     if (info.isSymLink())
         return;
-    if (info.isDir()) {
-        const QDir dir(fixed);
-        for (const QString& name : dir.entryList(EntryFilter))
-            SetWritePermission(fixed + Slash + name);
-        return;
-    }
-    if (!info.exists())
-        return;
     // Only the owner's write bit is added; read and group bits stay as they are.
-    QFile::setPermissions(fixed, QFile::permissions(fixed) | QFileDevice::WriteOwner);
+    if (info.isDir())
+        AddOwnerWriteBelow(TreeFolder::open(fixed));
+    else if (info.exists())
+        Private::AddOwnerWritePermission(fixed);
 }
 
 void CreateDirectory(const QString& path, const std::string& label)
@@ -263,20 +354,12 @@ void CopyFile(const QString& source, const QString& target, bool overwrite)
     RTE_VERIFY(Exists(source), QStringLiteral("Source file for 'CopyFile' doesn't exist: ") + source);
     const QString from = FixPath(source);
     const QString to = FixPath(target);
-    bool copied = false;
-    if (Exists(to)) {
-        if (!overwrite)
-            RTE_THROW(Exception, QStringLiteral("Target file of 'CopyFile' already exists: ") + target);
-        copied = CopyOver(from, to).isEmpty();
-    } else {
-        copied = QFile::copy(from, to);
-    }
-    if (copied) {
-        SetWritePermission(to);
+    if (Exists(to) && !overwrite)
+        RTE_THROW(Exception, QStringLiteral("Target file of 'CopyFile' already exists: ") + target);
+    if (CopyOver(from, to).isEmpty())
         return;
-    }
     QFile readable(from);
-    if (readable.open(QIODevice::ReadOnly))
+    if (OpenToRead(readable))
         RTE_THROW(Exception, QStringLiteral("Unknown error during 'CopyFile' ") + source + QStringLiteral(" to ") + target);
     RTE_THROW(VerificationFailed, QStringLiteral("Can't read source file for 'CopyFile' ") + source);
 }
@@ -323,8 +406,7 @@ void RemoveFile(const QString& path)
     if (fixed.startsWith(QStringLiteral("//")) && RemoveFileNative(fixed))
         return;
     QFile file(fixed);
-    if (!info.isSymLink())
-        file.setPermissions(file.permissions() | QFileDevice::WriteOwner);
+    Private::AddOwnerWritePermission(fixed);
     if (!file.remove())
         RTE_THROW(Exception, file.errorString());
 }
@@ -364,20 +446,18 @@ void CopyFolder(const QString& source, const QString& target)
 {
     RTE_VERIFY(!QFileInfo::exists(target), QStringLiteral("The target folder must not exist."));
     RTE_VERIFY(!LiesWithin(target, source), QStringLiteral("The target folder must not lie inside the source folder."));
+    // What a link in the source's place points at is not copied; of a missing source nothing is.
+    const TreeFolder from = TreeFolder::open(source);
+    if (!from.held() && errno != ENOENT)
+        RTE_THROW(Exception, QStringLiteral("Could not copy folder: ") + source);
     if (!QDir().mkpath(target))
         RTE_THROW(Exception, QStringLiteral("Could not create the target folder: ") + target);
-    const QDir dir(source);
-    for (const QFileInfo& entry : dir.entryInfoList(EntryFilter, QDir::Unsorted)) {
-        const QString to = QDir::cleanPath(target + Slash + entry.fileName());
-        if (entry.isSymLink()) {
-            if (!CopyLink(entry.absoluteFilePath(), to))
-                RTE_THROW(Exception, QStringLiteral("Could not copy link: ") + entry.absoluteFilePath());
-        } else if (entry.isDir()) {
-            CopyFolder(QDir::cleanPath(source + Slash + entry.fileName()), to);
-        } else if (!QFile::copy(entry.absoluteFilePath(), to)) {
-            RTE_THROW(Exception, QStringLiteral("Could not copy file: ") + entry.absoluteFilePath());
-        }
-    }
+    if (!from.held())
+        return;
+    const TreeFolder to = TreeFolder::open(target);
+    if (!to.held())
+        RTE_THROW(Exception, QStringLiteral("Could not create the target folder: ") + target);
+    CopyVisibleEntries(from, to);
 }
 
 void CopyOverwriteRecursive(const QString& source, const QString& target)

@@ -35,11 +35,19 @@ class SaveFile;
 // The separator that FixPath puts between path elements.
 extern const QString Slash;
 
-// Opens the file for reading, as QFile::open does: false when it does not open, the system's
-// reason in its errorString(). Where the process or the system has no descriptor or no memory
-// left to open it, which says nothing of the file, throws RTE::Exception "Can't open <path>:
-// <reason>" instead, so that no caller takes the file for missing or damaged.
-bool OpenToRead(QFile& file);
+// Opens the file for reading, as QFile::open does with the mode: false when it does not open, the
+// system's reason in its errorString(). It is opened without waiting, and what is no regular file (a
+// pipe, a device, a socket) is refused before anything is read with RTE::Exception "<path> is not a
+// regular file"; once open, the file no longer knows its name (fileName() is empty). Where the
+// process or the system has no descriptor or no memory left to open it, which says nothing of the
+// file, throws RTE::Exception "Can't open <path>: <reason>" instead, so that no caller takes the file
+// for missing or damaged. Any other device opens as its open() does.
+bool OpenToRead(QIODevice& device, QIODevice::OpenMode mode = QIODevice::ReadOnly);
+
+// Opens the file of the path for reading as a runtime-library stream, without waiting on it, as
+// OpenToRead opens a file: nullptr where it does not open (a folder neither; errno tells why), and
+// RTE::Exception "<path> is not a regular file" where it is no file to read.
+FILE* OpenStreamToRead(const QString& path);
 
 // Queries
 bool Exists(const QString& path);

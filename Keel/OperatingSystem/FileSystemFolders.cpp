@@ -1,15 +1,16 @@
-// Copying, moving and removing whole folders entry by entry, with progress and cancellation.
+// Copying, moving and removing whole folders entry by entry, with progress and cancellation; every
+// entry is reached from the descriptor of its folder, never through a link (SetTree.h).
 #include "Keel/OperatingSystem/FileSystem.h"
 #include "Keel/OperatingSystem/FileSystemPlatform.h"
-#include "Keel/OperatingSystem/PartFiles.h"
+#include "Keel/OperatingSystem/SetTree.h"
 
 #include "Keel/Exception.h"
 #include "Keel/I_ActivityControl.h"
 #include "Keel/I_ActivityFeedback.h"
 #include "Keel/SubActivityFeedback.h"
 
-#include <QDirIterator>
-#include <QFile>
+#include <QDir>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cmath>
@@ -19,43 +20,29 @@ namespace RTE::FileSystem {
 
 namespace {
 
-constexpr qint64 PieceSize = 1048576;
-
 struct FolderContent
 {
-    QStringList folders;
-    QStringList files;
-    QStringList links;
+    std::vector<QByteArray> folders;
+    std::vector<QByteArray> files;
+    std::vector<QByteArray> links;
 };
 
-// Every folder, every file and every link below the root, each in the order of the walk (a
-// folder before its content); hidden entries are left out, and linked folders are not entered.
-FolderContent Walk(const QString& root)
+// Every folder, every file and every link below the root, as paths below it, each in the order of the
+// walk (a folder before its content); hidden entries are left out, linked folders are not entered,
+// and pipes, devices and sockets are none of them. False when a folder could not be listed.
+bool Walk(const TreeFolder& root, FolderContent& content)
 {
-    FolderContent content;
-    QDirIterator folders(root, QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDirIterator::Subdirectories);
-    while (folders.hasNext())
-        content.folders << folders.next();
-    QDirIterator files(root, QDir::Files | QDir::NoSymLinks, QDirIterator::Subdirectories);
-    while (files.hasNext())
-        content.files << files.next();
-    // Dangling links are system entries.
-    QDirIterator links(root, QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (links.hasNext()) {
-        const QString link = links.next();
-        if (links.fileInfo().isSymLink())
-            content.links << link;
+    std::vector<TreeEntry> entries;
+    const bool whole = WalkTree(root, false, entries);
+    for (TreeEntry& entry : entries) {
+        if (entry.kind == EntryKind::Folder)
+            content.folders.push_back(std::move(entry.name));
+        else if (entry.kind == EntryKind::File)
+            content.files.push_back(std::move(entry.name));
+        else if (entry.kind == EntryKind::Link)
+            content.links.push_back(std::move(entry.name));
     }
-    return content;
-}
-
-// The link itself at the target; with overwrite a file or link there is replaced.
-bool CopyLinkInto(const QString& link, const QString& target, bool overwrite)
-{
-    const QFileInfo there(target);
-    if ((there.exists() || there.isSymLink()) && (!overwrite || !QFile::remove(target)))
-        return false;
-    return CopyLink(link, target);
+    return whole;
 }
 
 QString ProgressMessage(const QString& relative, double progress)
@@ -66,7 +53,7 @@ QString ProgressMessage(const QString& relative, double progress)
 void RemoveUnlessMayExist(const QString& target, bool targetMayExist)
 {
     if (!targetMayExist)
-        QDir(target).removeRecursively();
+        RemoveFolderTree(target);
 }
 
 bool IsAbsolute(const QString& path)
@@ -74,19 +61,30 @@ bool IsAbsolute(const QString& path)
     return !QDir::isRelativePath(FixPath(path));
 }
 
+// The last name of a path below a folder, as its user reads it.
+QString LastName(const QByteArray& relative)
+{
+    return QFile::decodeName(relative.mid(relative.lastIndexOf('/') + 1));
+}
+
 } // namespace
 
-bool Private::CopyInPieces(int from, int to, const std::function<bool(std::uint32_t)>& copied)
+bool Private::CopyInPieces(int from, int to, const std::function<bool(std::uint32_t)>& copied, qint64 size)
 {
-    const std::unique_ptr<char[]> buffer(new char[PieceSize]);
+    const std::unique_ptr<char[]> buffer(new char[CopyPieceSize]);
+    // A source without a size of its own (a file of /proc) is read to its end.
+    qint64 left = size > 0 ? size : -1;
     for (std::uint32_t piece = 1;; ++piece) {
-        const qint64 bytes = CopyPiece(from, to, PieceSize, buffer.get());
+        const qint64 wanted = left < 0 ? CopyPieceSize : std::min(left, CopyPieceSize);
+        const qint64 bytes = CopyPiece(from, to, wanted, buffer.get());
         if (bytes <= 0)
             return bytes == 0;
         if (copied && !copied(piece))
             return false;
-        // A short piece ends at the end of the source.
-        if (bytes < PieceSize)
+        if (left > 0)
+            left -= bytes;
+        // A short piece ends at the end of the source, and so does its size.
+        if (bytes < wanted || left == 0)
             return true;
     }
 }
@@ -101,7 +99,9 @@ void CopyFolder(const QString& source, const QString& target, const I_ActivityCo
         RTE_THROW(InvalidArgumentError, QStringLiteral("Source and target folders must be absolute paths."));
     const QString from = FixPath(source);
     const QString to = QDir(FixPath(target)).absolutePath();
-    if (!QFileInfo(from).isDir())
+    // What a link in the source's place points at is not copied.
+    const TreeFolder sourceTree = TreeFolder::open(from);
+    if (!sourceTree.held())
         RTE_THROW(InvalidArgumentError, QStringLiteral("The source folder must exist."));
     if (!targetMayExist && QFileInfo::exists(to))
         RTE_THROW(InvalidArgumentError, QStringLiteral("The target folder must not exist."));
@@ -109,39 +109,46 @@ void CopyFolder(const QString& source, const QString& target, const I_ActivityCo
         RTE_THROW(InvalidArgumentError, QStringLiteral("The target folder must not lie inside the source folder."));
     if (!QDir().mkpath(to))
         RTE_THROW(LogicError, QStringLiteral("Could not create the target folder: ") + target);
+    const TreeFolder targetTree = TreeFolder::open(to);
+    if (!targetTree.held())
+        RTE_THROW(LogicError, QStringLiteral("Could not create the target folder: ") + target);
 
     FolderContent work;
     if (recursive) {
-        work = Walk(from);
+        if (!Walk(sourceTree, work)) {
+            const QString reason = qt_error_string(errno);
+            RemoveUnlessMayExist(to, targetMayExist);
+            RTE_THROW(LogicError, QStringLiteral("The source folder %1 could not be read whole: %2").arg(from, reason));
+        }
     } else {
-        const QDir dir(from);
-        for (const QFileInfo& file : dir.entryInfoList(QDir::Files | QDir::System, QDir::Unsorted)) {
-            const QString path = file.absoluteFilePath();
+        std::vector<TreeEntry> entries;
+        sourceTree.entries(entries);
+        for (TreeEntry& entry : entries) {
+            const QString path = sourceTree.pathOf(entry.name);
             const bool excluded = std::any_of(excludedSuffixes.begin(), excludedSuffixes.end(),
                                               [&](const QString& suffix) { return path.endsWith(suffix); });
-            if (excluded)
+            if (entry.hidden() || excluded)
                 continue;
             // A link to a folder is no file of this folder.
-            if (file.isSymLink() && !file.isDir())
-                work.links << path;
-            else if (!file.isSymLink() && file.isFile())
-                work.files << path;
+            if (entry.kind == EntryKind::Link && !entry.toFolder)
+                work.links.push_back(std::move(entry.name));
+            else if (entry.kind == EntryKind::File)
+                work.files.push_back(std::move(entry.name));
         }
     }
 
-    const QDir sourceDir(from);
     const double total = double(work.folders.size() + work.files.size() + work.links.size());
     double counter = 0;
     const auto report = [&feedback](const QString& relative, double progress) {
         feedback.reportProgress(progress);
         feedback.reportMessage(ProgressMessage(relative, progress));
     };
-    for (const QString& folder : std::as_const(work.folders)) {
-        const QString relative = sourceDir.relativeFilePath(folder);
+    for (const QByteArray& folder : std::as_const(work.folders)) {
+        const QString relative = QFile::decodeName(folder);
         counter += 1;
         const double progress = counter * 100 / total;
         report(relative, progress);
-        if (!QDir().mkpath(to + QLatin1Char('/') + relative)) {
+        if (!targetTree.make(folder).held()) {
             RemoveUnlessMayExist(to, targetMayExist);
             RTE_THROW(LogicError, QStringLiteral("The folder \"%1\" could not be created in the target folder.").arg(relative));
         }
@@ -150,34 +157,38 @@ void CopyFolder(const QString& source, const QString& target, const I_ActivityCo
             return;
         }
     }
-    for (const QString& file : std::as_const(work.files)) {
-        const QString relative = sourceDir.relativeFilePath(file);
+    for (const QByteArray& file : std::as_const(work.files)) {
+        const QString relative = QFile::decodeName(file);
         counter += 1;
         const double progress = counter * 100 / total;
         report(relative, progress);
         // The share of the rest that this file's pieces advance; with one entry in all there is no rest.
         const double rest = total > 1 ? (total - counter) / (total - 1) : 0.0;
-        const auto pieceProgress = [&](std::uint32_t piece, std::uint32_t pieces) {
+        TreeFileCopy how;
+        how.overwrite = overwrite;
+        how.progress = [&](std::uint32_t piece, std::uint32_t pieces) {
             report(relative, progress + double(piece) / double(pieces) * (100.0 / total) * rest);
         };
-        const auto cancel = [&control] { return control.isCanceled(); };
-        if (!CopyFileInPieces(file, to + QLatin1Char('/') + relative, pieceProgress, cancel, overwrite)) {
+        how.cancel = [&control] { return control.isCanceled(); };
+        QString reason;
+        if (CopyTreeFile(sourceTree, file, targetTree, file, how, reason) != FileCopied::Copied) {
             RemoveUnlessMayExist(to, targetMayExist);
             RTE_THROW(LogicError, QStringLiteral("The file \"%1\" could not be copied to the target folder.")
-                                      .arg(QFileInfo(file).absoluteFilePath()));
+                                      .arg(sourceTree.pathOf(file)));
         }
         if (control.isCanceled()) {
             RemoveUnlessMayExist(to, targetMayExist);
             return;
         }
     }
-    for (const QString& link : std::as_const(work.links)) {
-        const QString relative = sourceDir.relativeFilePath(link);
+    for (const QByteArray& link : std::as_const(work.links)) {
         counter += 1;
-        report(relative, counter * 100 / total);
-        if (!CopyLinkInto(link, to + QLatin1Char('/') + relative, overwrite)) {
+        report(QFile::decodeName(link), counter * 100 / total);
+        QString reason;
+        if (!CopyTreeLink(sourceTree, link, targetTree, link, overwrite, reason)) {
             RemoveUnlessMayExist(to, targetMayExist);
-            RTE_THROW(LogicError, QStringLiteral("The link \"%1\" could not be copied to the target folder.").arg(link));
+            RTE_THROW(LogicError, QStringLiteral("The link \"%1\" could not be copied to the target folder.")
+                                      .arg(sourceTree.pathOf(link)));
         }
         if (control.isCanceled()) {
             RemoveUnlessMayExist(to, targetMayExist);
@@ -190,28 +201,16 @@ bool CopyFileInPieces(const QString& source, const QString& target,
                       std::function<void(std::uint32_t, std::uint32_t)> progress, std::function<bool()> cancel,
                       bool overwrite)
 {
-    const QString to = FixPath(target);
-    if (Exists(to) && !overwrite)
-        return false;
-    QFile input(FixPath(source));
-    if (!input.open(QIODevice::ReadOnly))
-        return false;
-    try {
-        PartFile part(to);
-        const auto pieces = std::uint32_t(input.size() / PieceSize + 1);
-        const bool copied = Private::CopyInPieces(input.handle(), part.handle(), [&](std::uint32_t piece) {
-            if (pieces > 1 && progress)
-                progress(piece, pieces);
-            return !(cancel && cancel());
-        });
-        if (!copied)
-            return false;
-        input.close();
-        // The copy is writable for its owner, as SetWritePermission would make it in place.
-        return part.commit(part.newFileMode() | 0200).isEmpty();
-    } catch (const Exception&) {
-        return false;
-    }
+    QByteArray from;
+    QByteArray to;
+    const TreeFolder sourceFolder = TreeFolder::holding(FixPath(source), from);
+    const TreeFolder targetFolder = TreeFolder::holding(FixPath(target), to);
+    TreeFileCopy how;
+    how.overwrite = overwrite;
+    how.progress = std::move(progress);
+    how.cancel = std::move(cancel);
+    QString reason;
+    return CopyTreeFile(sourceFolder, from, targetFolder, to, how, reason) == FileCopied::Copied;
 }
 
 void MoveFolder(const QString& source, const QString& target, const I_ActivityControl& control,
@@ -245,38 +244,44 @@ void RemoveFolder(const QString& path, const I_ActivityControl& control, I_Activ
     const QString folder = QDir(FixPath(path)).absolutePath();
     if (!QFileInfo(folder).isDir())
         return;
+    QByteArray name;
+    const TreeFolder above = TreeFolder::holding(folder, name);
+    const TreeFolder root = above.below(name);
     // A linked folder goes itself; what it points to stays.
-    if (QFileInfo(folder).isSymLink()) {
-        if (!QFile::remove(folder))
+    if (!root.held()) {
+        if (!RemoveTreeEntry(above, name))
             RTE_THROW(LogicError, QStringLiteral("Could not remove the folder: ") + path);
         return;
     }
 
-    const FolderContent work = Walk(folder);
+    FolderContent work;
+    Walk(root, work);
     const double total = double(work.folders.size() + work.files.size() + work.links.size());
     double counter = 0;
     bool success = true;
-    for (const QString& file : work.files + work.links) {
-        if (!QFile::remove(file))
+    std::vector<QByteArray> entries = work.files;
+    entries.insert(entries.end(), work.links.begin(), work.links.end());
+    for (const QByteArray& entry : std::as_const(entries)) {
+        if (!RemoveTreeEntry(root, entry))
             success = false;
         counter += 1;
         feedback.reportProgress(counter * 100 / total);
-        feedback.reportMessage(QFileInfo(file).fileName());
+        feedback.reportMessage(LastName(entry));
         if (control.isCanceled())
             return;
     }
     feedback.reportProgress(100);
     feedback.reportMessage(QFileInfo(folder).fileName());
     if (!stepwise) {
-        if (!QDir(folder).removeRecursively())
-            success = false;
+        // What made the files go may also make the folder go: nothing of it left is what counts.
+        success = RemoveTreeEntry(above, name);
     } else {
-        for (const QString& sub : work.folders) {
-            if (!QDir(sub).removeRecursively())
+        for (const QByteArray& sub : work.folders) {
+            if (!RemoveTreeEntry(root, sub))
                 success = false;
             counter += 1;
             feedback.reportProgress(counter * 100 / total);
-            feedback.reportMessage(QFileInfo(sub).fileName());
+            feedback.reportMessage(LastName(sub));
             if (control.isCanceled())
                 return;
         }

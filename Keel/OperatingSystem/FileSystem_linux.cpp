@@ -4,6 +4,7 @@
 #include "Keel/OperatingSystem/FileSystemPlatform.h"
 
 #include "Keel/Exception.h"
+#include "Keel/OperatingSystem/NativeEntries.h"
 
 #include <QDir>
 #include <QFile>
@@ -201,7 +202,7 @@ void SetLinuxShareMapping(const QString& share, const QString& target)
 void ReadLinuxDriveMappingConfiguration(const QString& file)
 {
     QFile input(file);
-    if (!input.open(QIODevice::ReadOnly | QIODevice::Text))
+    if (!OpenToRead(input, QIODevice::ReadOnly | QIODevice::Text))
         return;
     QTextStream stream(&input);
     QString line;
@@ -320,6 +321,43 @@ QString ReplaceFile(const QString& from, const QString& to)
     return qt_error_string(errno);
 }
 
+int OpenRegularFile(const QString& path, QString& refusal)
+{
+    const int handle = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    // A socket does not open at all.
+    if (handle < 0 && errno == ENXIO)
+        refusal = QStringLiteral("%1 is not a regular file").arg(path);
+    if (handle < 0)
+        return -1;
+    struct stat status {};
+    bool regular = false;
+    if (::fstat(handle, &status) == 0) {
+        if (S_ISDIR(status.st_mode))
+            errno = EISDIR;
+        else if (!S_ISREG(status.st_mode))
+            refusal = QStringLiteral("%1 is not a regular file").arg(path);
+        else
+            regular = true;
+    }
+    // O_NONBLOCK is the one status flag the file was opened with: none is left.
+    if (regular && ::fcntl(handle, F_SETFL, 0) == 0)
+        return handle;
+    const int error = refusal.isEmpty() ? errno : EINVAL;
+    ::close(handle);
+    errno = error;
+    return -1;
+}
+
+void AddOwnerWritePermission(const QString& path)
+{
+    const int handle = ::open(QFile::encodeName(path).constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    struct stat status {};
+    if (handle >= 0 && ::fstat(handle, &status) == 0 && !S_ISLNK(status.st_mode) && (status.st_mode & S_IWUSR) == 0)
+        ChangeModeOfPath(handle, (status.st_mode & 07777) | S_IWUSR);
+    if (handle >= 0)
+        ::close(handle);
+}
+
 E_DriveType DriveType(const QString& root)
 {
     const QString path = LinuxDriveMapping(root);
@@ -417,14 +455,32 @@ FILE* OpenStreamOnDuplicate(int handle, bool writing)
 
 } // namespace Private
 
+FILE* OpenStreamToRead(const QString& path)
+{
+    QString refusal;
+    const int handle = Private::OpenRegularFile(path, refusal);
+    if (!refusal.isEmpty())
+        RTE_THROW(Exception, refusal);
+    if (handle < 0)
+        return nullptr;
+    FILE* stream = ::fdopen(handle, "rb");
+    if (stream == nullptr) {
+        const int error = errno;
+        ::close(handle);
+        errno = error;
+    }
+    return stream;
+}
+
 std::optional<QByteArray> ReadBytes(const QString& path, QString* reason)
 {
-    const auto fail = [reason] {
+    QString refusal;
+    const auto fail = [reason, &refusal] {
         if (reason)
-            *reason = qt_error_string(errno);
+            *reason = refusal.isEmpty() ? qt_error_string(errno) : refusal;
         return std::nullopt;
     };
-    const int handle = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const int handle = Private::OpenRegularFile(path, refusal);
     if (handle < 0)
         return fail();
     // Small files (".set" files, tables) come in one read and the empty read that ends them.

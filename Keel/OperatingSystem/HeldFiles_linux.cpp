@@ -1,5 +1,6 @@
 // Held files on Linux: plain descriptors, which keep a file that is renamed or unlinked readable.
 #include "Keel/OperatingSystem/HeldFiles.h"
+#include "Keel/OperatingSystem/FileSystemPlatform.h"
 #include "Keel/Exception.h"
 
 #include <cerrno>
@@ -18,7 +19,13 @@ HeldFiles::~HeldFiles()
 
 bool HeldFiles::hold(const QString& path)
 {
-    const int handle = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    QString refusal;
+    int handle = Private::OpenRegularFile(path, refusal);
+    if (!refusal.isEmpty())
+        RTE_THROW(RTE::Exception, refusal);
+    // A folder is held as well, and reads as no file; it keeps no opening waiting.
+    if (handle < 0 && errno == EISDIR)
+        handle = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     // Out of descriptors or memory the file is there all the same: a later "can't open" would mislead.
     if (handle < 0 && (errno == EMFILE || errno == ENFILE || errno == ENOMEM))
         RTE_THROW(RTE::Exception, QStringLiteral("Can't keep the file %1 open: %2").arg(path, qt_error_string(errno)));

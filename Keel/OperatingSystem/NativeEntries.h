@@ -58,6 +58,14 @@ inline Lock TryLock(int handle)
     return errno == EWOULDBLOCK || errno == EINTR ? Lock::Busy : Lock::Unavailable;
 }
 
+// Changes the mode of the entry that a descriptor of its path (O_PATH) holds, through the link that
+// the system keeps for the descriptor, never through the entry's name.
+inline bool ChangeModeOfPath(int handle, mode_t mode)
+{
+    const QByteArray held = "/proc/self/fd/" + QByteArray::number(handle);
+    return ::chmod(held.constData(), mode) == 0;
+}
+
 inline void Close(int& handle)
 {
     if (handle >= 0)

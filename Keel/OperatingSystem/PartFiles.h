@@ -23,8 +23,9 @@ namespace RTE::FileSystem {
 // is too long.
 void RefuseTooLongSetPath(const QString& target);
 
-// Gives the file or folder at `entry` (never a link) the owner, group and kept mode bits of the
-// entry at `from`; owner and group only where the process may set them. False when either is missing.
+// Gives the file or folder at `entry` the owner, group and kept mode bits of the entry at `from`;
+// owner and group only where the process may set them. A link in either place is never followed, and a
+// file with more than one name is left as it is. False when either is missing or they differ in kind.
 bool TakeOwnerAndMode(const QString& entry, const QString& from);
 
 // The part of a file, created and locked by the constructor, removed by the destructor unless it

@@ -7,6 +7,7 @@
 #include "Keel/OperatingSystem/Leftovers.h"
 #include "Keel/OperatingSystem/NativeEntries.h"
 #include "Keel/OperatingSystem/SetSwap.h"
+#include "Keel/OperatingSystem/SetTree.h"
 #include "Keel/OperatingSystem/SwapLock.h"
 
 #include <QFile>
@@ -93,27 +94,6 @@ int AcquirePart(const QString& target, PartKind kind, QString& path, int& failur
     return -1;
 }
 
-// Owner and group where the process may set them, else the group alone where that is allowed.
-// True when the entry has both of `from`.
-bool TakeOwner(int handle, const struct stat& own, const struct stat& from)
-{
-    if (own.st_uid == from.st_uid && own.st_gid == from.st_gid)
-        return true;
-    if (::fchown(handle, from.st_uid, from.st_gid) == 0)
-        return true;
-    return own.st_gid != from.st_gid && ::fchown(handle, uid_t(-1), from.st_gid) == 0 && own.st_uid == from.st_uid;
-}
-
-void ChangeOwnerAndMode(int handle, const struct stat& from, bool folder)
-{
-    struct stat own {};
-    if (::fstat(handle, &own) != 0)
-        return;
-    // The mode bits are taken also where the owner is not: a stranger's file stays as closed.
-    TakeOwner(handle, own, from);
-    ::fchmod(handle, mode_t(KeptModeBits(from.st_mode, folder)));
-}
-
 // The longest name that a part takes: "." and 16 hex digits, ".", a number of up to 20 digits and ".part".
 constexpr int LongestPartName = 43;
 
@@ -141,13 +121,15 @@ int LongestName(const QString& folder)
 
 bool TakeOwnerAndMode(const QString& entry, const QString& from)
 {
+    // What a link in either place points at is neither entry.
     struct stat status {};
-    if (::stat(Native(from).constData(), &status) != 0)
+    if (::lstat(Native(from).constData(), &status) != 0 || !(S_ISREG(status.st_mode) || S_ISDIR(status.st_mode)))
         return false;
     int handle = ::open(Native(entry).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     struct stat own {};
-    // A file takes after a file, a folder after a folder.
-    const bool alike = handle >= 0 && ::fstat(handle, &own) == 0 && (own.st_mode & S_IFMT) == (status.st_mode & S_IFMT);
+    // A file takes after a file, a folder after a folder; a file of more names is not the entry's alone.
+    const bool alike = handle >= 0 && ::fstat(handle, &own) == 0 && (own.st_mode & S_IFMT) == (status.st_mode & S_IFMT)
+                       && (S_ISDIR(own.st_mode) || own.st_nlink == 1);
     if (alike)
         ChangeOwnerAndMode(handle, status, S_ISDIR(status.st_mode));
     Close(handle);

@@ -86,7 +86,7 @@ void QFileAsFILE::open(bool writing)
     RTE_VERIFY(!m_stream, QStringLiteral("File already open"));
     const QString failure = message + QStringLiteral(" \"") + m_path + QLatin1Char('"');
     QFile file(m_path);
-    if (!file.open(writing ? QIODevice::WriteOnly : QIODevice::ReadOnly))
+    if (!(writing ? file.open(QIODevice::WriteOnly) : FileSystem::OpenToRead(file)))
         RTE_THROW(Exception, failure + QStringLiteral(": ") + file.errorString());
     adopt(file.handle(), writing, failure);
 }

@@ -39,11 +39,16 @@ using SwapFinisher = QString (*)(const QString& set);
 //
 // A lock file lies in a folder that may come from anyone, and what it holds is outside input. A lock
 // file that holds anything but a journal that is followed (see SwapJournal.h), and anything else in
-// its place (a link, a pipe, a folder), is ignored by a reader, with a log line, and set aside by an
-// exclusive holder: it empties such a file of its own user and removes the rest where it may (a
-// folder only when it is empty). A lock file that only the process's own user may open is waited for as long as
-// its holder keeps it, any other one for SwapLockPatience at most, once in a process while it stays.
-// Without a lock, held() is false; refuseChange() says why an exclusive holder may not go on.
+// its place (a link, a pipe, a folder, a file of more names than that one, a file that the process
+// may not open), is ignored by a reader, with a log line, and set aside by an exclusive holder: it
+// empties such a file of its own user that has no other name, and removes the rest where it may (a
+// folder only when it is empty, of a file with other names only that name). An exclusive holder
+// swaps only under a lock file of its own: another user's empty lock file, once held, is removed for
+// one of its own. What it may not set aside so, and a file of another user that it may not open
+// (whose holder it cannot know), refuse the change at once, naming the file and what to do. A lock
+// file that only the process's own user may open is waited for as long as its holder keeps it, any
+// other one for SwapLockPatience at most, once in a process while it stays. Without a lock, held()
+// is false; refuseChange() says why an exclusive holder may not go on.
 class SwapLock
 {
 public:

@@ -160,11 +160,14 @@ Wait WaitForLock(int handle, LockMode mode, const struct stat& status)
     }
 }
 
-// What lies where the lock file of a set belongs.
-enum class LockEntry { File, Other, Gone, Unavailable };
+// What lies where the lock file of a set belongs: a lock file, something else (a link, a pipe, a
+// folder), a file of more names than that one (a hard link), a file that this process may not open
+// (another user's), nothing by now, or no lock file can be made (a folder that may not be written).
+enum class LockEntry { File, Other, Linked, Closed, Gone, Unavailable };
 
-// Opens the lock file in the folder, made there when there is none: a regular file, neither followed
-// where it is a link nor opened where it is anything else (a device may answer its opening).
+// Opens the lock file in the folder, made there when there is none: a regular file of one name,
+// neither followed where it is a link nor opened where it is anything else (a device may answer its
+// opening), nor opened where it has other names, whose file a lock's writes would change.
 LockEntry OpenLockFile(int folder, const QByteArray& name, int& handle, struct stat& status)
 {
     handle = ::openat(folder, name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
@@ -173,7 +176,11 @@ LockEntry OpenLockFile(int folder, const QByteArray& name, int& handle, struct s
             return errno == ENOENT ? LockEntry::Gone : LockEntry::Unavailable;
         if (!S_ISREG(status.st_mode))
             return LockEntry::Other;
+        if (status.st_nlink > 1)
+            return LockEntry::Linked;
         handle = ::openat(folder, name.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (handle < 0 && (errno == EACCES || errno == EPERM))
+            return LockEntry::Closed;
         if (handle < 0)
             return errno == ENOENT || errno == ELOOP ? LockEntry::Gone : LockEntry::Unavailable;
     }
@@ -182,6 +189,10 @@ LockEntry OpenLockFile(int folder, const QByteArray& name, int& handle, struct s
     if (::fstat(handle, &status) != 0 || !S_ISREG(status.st_mode)) {
         Close(handle);
         return LockEntry::Gone;
+    }
+    if (status.st_nlink > 1) {
+        Close(handle);
+        return LockEntry::Linked;
     }
     return LockEntry::File;
 }
@@ -244,6 +255,12 @@ SwapLock::SwapLock(const QString& target, LockMode mode, Raw) : m_target(target)
 int SwapLock::take()
 {
     const QByteArray name = Native(QFileInfo(m_path).fileName());
+    const bool shared = m_mode == LockMode::Shared;
+    // What a reader meets and what a store does about it are a line each.
+    const auto keyOf = [&](const char* what, const struct stat& status) {
+        const QString road = shared ? QStringLiteral(", read ") : QStringLiteral(", stored ");
+        return m_path + QLatin1Char(' ') + QLatin1String(what) + road + Identity(status);
+    };
     for (;;) {
         int handle = -1;
         struct stat status {};
@@ -253,11 +270,8 @@ int SwapLock::take()
         case LockEntry::Unavailable:
             return -1;
         case LockEntry::Other: {
-            // What a reader meets and what a store does about it are a line each.
-            const QString key = m_path + (m_mode == LockMode::Shared ? QStringLiteral(" other, read ")
-                                                                     : QStringLiteral(" other, stored "))
-                                + Identity(status);
-            if (m_mode == LockMode::Shared) {
+            const QString key = keyOf("other", status);
+            if (shared) {
                 WarnOnce(key, QStringLiteral("%1, where the swap lock of %2 belongs, is %3, no lock file: the set is "
                                              "read without the lock")
                                   .arg(m_path, m_target, KindOf(status)));
@@ -269,9 +283,55 @@ int SwapLock::take()
                                   .arg(m_path, m_target, KindOf(status)));
                 continue;
             }
-            m_refusal = QStringLiteral("The set %1 can't be changed: %2, where its swap lock belongs, is %3, no lock "
-                                       "file, and this process may not remove it. Remove %2.")
-                            .arg(m_target, m_path, KindOf(status));
+            const bool holdsFiles = errno == ENOTEMPTY || errno == EEXIST;
+            m_refusal = holdsFiles ? QStringLiteral("The set %1 can't be changed: %2, where its swap lock belongs, is a "
+                                                    "folder that holds files, no lock file. Remove %2.")
+                                         .arg(m_target, m_path)
+                                   : QStringLiteral("The set %1 can't be changed: %2, where its swap lock belongs, is %3, "
+                                                    "no lock file, and this process may not remove it. Remove %2.")
+                                         .arg(m_target, m_path, KindOf(status));
+            WarnOnce(key, m_refusal);
+            return -1;
+        }
+        case LockEntry::Linked: {
+            // Its file has other names: the lock's writes would change it, so only its name here goes.
+            const QString key = keyOf("linked", status);
+            if (shared) {
+                WarnOnce(key, QStringLiteral("%1, where the swap lock of %2 belongs, is a file of %3 names, no lock "
+                                             "file of its own: the set is read without the lock")
+                                  .arg(m_path, m_target)
+                                  .arg(status.st_nlink));
+                return -1;
+            }
+            if (::unlinkat(m_folder, name.constData(), 0) == 0) {
+                WarnOnce(key, QStringLiteral("%1, where the swap lock of %2 belongs, was a file of %3 names, no lock "
+                                             "file of its own: that name was removed, the file keeps its others")
+                                  .arg(m_path, m_target)
+                                  .arg(status.st_nlink));
+                continue;
+            }
+            m_refusal = QStringLiteral("The set %1 can't be changed: %2, where its swap lock belongs, is a file of %3 "
+                                       "names (a hard link), no lock file of its own, and this process may not remove "
+                                       "that name. Remove %2; the file keeps its other names.")
+                            .arg(m_target, m_path)
+                            .arg(status.st_nlink);
+            WarnOnce(key, m_refusal);
+            return -1;
+        }
+        case LockEntry::Closed: {
+            // Whether its user's process holds it cannot be known: a store neither takes it nor removes it.
+            const QString key = keyOf("closed", status);
+            const QString user = UserName(status.st_uid);
+            if (shared) {
+                WarnOnce(key, QStringLiteral("The swap lock %1 of %2 is a file of the user %3 that this process may "
+                                             "not open: the set is read without the lock")
+                                  .arg(m_path, m_target, user));
+                return -1;
+            }
+            m_refusal = QStringLiteral("The set %1 can't be changed: its swap lock %2 is a file of the user %3 that this "
+                                       "process may not open, so no swap of it can be held to one store at a time. "
+                                       "Should no program of that user be changing the set, remove %2.")
+                            .arg(m_target, m_path, user);
             WarnOnce(key, m_refusal);
             return -1;
         }
@@ -282,11 +342,8 @@ int SwapLock::take()
         if (wait == Wait::TimedOut) {
             const QString user = UserName(status.st_uid);
             const QString seconds = QString::number(SwapLockPatience.count());
-            const QString key = m_path
-                                + (m_mode == LockMode::Shared ? QStringLiteral(" held, read ")
-                                                              : QStringLiteral(" held, stored "))
-                                + Identity(status);
-            if (m_mode == LockMode::Shared) {
+            const QString key = keyOf("held", status);
+            if (shared) {
                 WarnOnce(key, QStringLiteral("The swap lock %1 of %2, a file of the user %3, is held by another "
                                              "process for more than %4 s: the set is read without it")
                                   .arg(m_path, m_target, user, seconds));
@@ -306,6 +363,26 @@ int SwapLock::take()
         if (!StillIn(handle, m_folder, name)) {
             Close(handle);
             continue;
+        }
+        // Another user's file may be written by that user while it holds a journal: a store, which
+        // holds it now, puts a lock file of its own in its place, or does not go on at all.
+        if (!shared && status.st_uid != ::geteuid() && status.st_size == 0) {
+            const QString key = keyOf("foreign", status);
+            const QString user = UserName(status.st_uid);
+            if (::unlinkat(m_folder, name.constData(), 0) == 0) {
+                WarnOnce(key, QStringLiteral("The swap lock %1 of %2 was a file of the user %3: it was removed, and "
+                                             "the store takes a lock file of its own")
+                                  .arg(m_path, m_target, user));
+                Close(handle);
+                continue;
+            }
+            m_refusal = QStringLiteral("The set %1 can't be changed: its swap lock %2 is a file of the user %3 that this "
+                                       "process may not remove, and a swap writes its journal only into a lock file of "
+                                       "its own. Should no program of that user be changing the set, remove %2.")
+                            .arg(m_target, m_path, user);
+            WarnOnce(key, m_refusal);
+            Close(handle);
+            return -1;
         }
         return handle;
     }
@@ -359,8 +436,9 @@ void SwapLock::acquire(SwapFinisher finish)
                                      .arg(m_path, m_target, content.cause);
             if (m_mode == LockMode::Shared) {
                 WarnOnce(logged, what + QStringLiteral(": it is ignored"));
-            } else if (status.st_uid == ::geteuid()) {
-                // An exclusive holder sets it aside: what it held is no swap to finish.
+            } else if (status.st_uid == ::geteuid() && ::fstat(handle, &status) == 0 && status.st_nlink == 1) {
+                // An exclusive holder sets it aside: what it held is no swap to finish. A file that has
+                // other names by now is not emptied: only its name here goes.
                 ::ftruncate(handle, 0);
                 WarnOnce(logged, what + QStringLiteral(": it was emptied"));
             } else if (::unlinkat(m_folder, name.constData(), 0) == 0) {

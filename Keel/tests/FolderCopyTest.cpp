@@ -228,6 +228,67 @@ TEST_F(FolderCopyTest, TheCopyIsWritableForItsOwner)
               QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
+// Every copy takes its source's permission bits, and its owner's write permission, whatever the
+// process's mask: a private file stays private; a set-user or set-group id is never copied.
+TEST_F(FolderCopyTest, ACopyTakesItsSourcesPermissionBits)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void(const QString&, const QString&)> copy;
+    } forms[] = {
+        {"in pieces",
+         [](const QString& from, const QString& to) { ASSERT_TRUE(FS::CopyFileInPieces(from, to, {}, {}, false)); }},
+        {"as a file", [](const QString& from, const QString& to) { FS::CopyFile(from, to, false); }},
+        {"in a folder with progress",
+         [this](const QString& from, const QString& to) {
+             FS::CopyFolder(QFileInfo(from).absolutePath(), to + ".folder", control, feedback, false, false, {}, false);
+             ASSERT_TRUE(QFile::rename(to + ".folder/" + QFileInfo(from).fileName(), to));
+         }},
+        {"in a folder",
+         [](const QString& from, const QString& to) {
+             FS::CopyFolder(QFileInfo(from).absolutePath(), to + ".plain");
+             ASSERT_TRUE(QFile::rename(to + ".plain/" + QFileInfo(from).fileName(), to));
+         }},
+    };
+    const struct
+    {
+        mode_t source;
+        mode_t copy;
+    } modes[] = {{0600, 0600}, {0640, 0640}, {0444, 0644}, {04755, 0755}, {02711, 0711}};
+    const mode_t previous = ::umask(022);
+    for (const auto& form : forms) {
+        for (const auto& mode : modes) {
+            SCOPED_TRACE(std::string(form.name) + " " + std::to_string(mode.source));
+            const QString folder =
+                scratch.filePath(QStringLiteral("modes-%1-%2").arg(form.name).arg(mode.source, 0, 8));
+            QDir().mkpath(folder + "/in");
+            FileTest::write(folder + "/in/file.bin", "mode");
+            ASSERT_EQ(::chmod(QFile::encodeName(folder + "/in/file.bin").constData(), mode.source), 0);
+            form.copy(folder + "/in/file.bin", folder + "/copy.bin");
+            struct stat status {};
+            ASSERT_EQ(::lstat(QFile::encodeName(folder + "/copy.bin").constData(), &status), 0);
+            EXPECT_EQ(status.st_mode & 07777, mode.copy);
+            EXPECT_EQ(FileTest::read(folder + "/copy.bin"), "mode");
+        }
+    }
+    ::umask(previous);
+}
+
+// A pipe, a device or a socket is no file to copy: it is refused at once, naming it, and nothing
+// waits for a writer.
+TEST_F(FolderCopyTest, WhatIsNoRegularFileIsNotCopied)
+{
+    const QString pipe = scratch.filePath("pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    EXPECT_FALSE(FS::CopyFileInPieces(pipe, scratch.filePath("copy"), {}, {}, false));
+    EXPECT_EQ(thrownMessage<RTE::Exception>([&] { FS::CopyFile(pipe, scratch.filePath("copy"), false); }),
+              pipe + " is not a regular file");
+    EXPECT_EQ(thrownMessage<RTE::Exception>([&] { FS::CopyFile("/dev/null", scratch.filePath("copy"), false); }),
+              "/dev/null is not a regular file");
+    EXPECT_FALSE(QFileInfo(scratch.filePath("copy")).exists());
+}
+
 // The copy takes the target's place only when complete: a cancel or a failure leaves an
 // existing target as it was, and nothing beside it.
 TEST_F(FolderCopyTest, AnInterruptedCopyLeavesAnExistingTargetWhole)

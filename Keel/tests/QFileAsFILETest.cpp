@@ -203,7 +203,11 @@ TEST_F(QFileAsFILETest, CloseReportsBytesTheSystemRefused)
     EXPECT_EQ(file.get(), nullptr);
     // Closed once: the destructor has nothing left to do.
 
-    RTE::QFileAsFILE reading(QStringLiteral("/dev/full"));
+    // A device is no file to read: it is refused at once.
+    RTE::QFileAsFILE device(QStringLiteral("/dev/full"));
+    expectFailure<RTE::Exception>(device, false, QStringLiteral("/dev/full is not a regular file"));
+    write(path("read.bin"), "abc");
+    RTE::QFileAsFILE reading(path("read.bin"));
     reading.openForReading();
     EXPECT_NO_THROW(reading.close());
     RTE::QFileAsFILE quiet(QStringLiteral("/dev/full"));

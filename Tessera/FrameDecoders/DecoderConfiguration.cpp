@@ -4,6 +4,7 @@
 #include "Tessera/FrameDecoders/I_FrameDecoder.h"
 
 #include "Keel/Exception.h"
+#include "Keel/OperatingSystem/FileSystem.h"
 
 #include <QFile>
 #include <QXmlStreamReader>
@@ -89,7 +90,7 @@ DecoderConfiguration DecoderConfiguration::load(QIODevice& device)
 DecoderConfiguration DecoderConfiguration::load(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    if (!RTE::FileSystem::OpenToRead(file, QIODevice::ReadOnly | QIODevice::Text))
         RTE_THROW(RTE::FileOpenError, path);
     return load(file);
 }

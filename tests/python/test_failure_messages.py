@@ -50,7 +50,8 @@ def test_refused_files_are_named_as_given_with_the_reason_of_the_system(open_fol
         'inscribe into a read-only folder: Unable to create file "ro/x.im7": Permission denied',
         'inscribe onto a folder: Unable to create file "folder.im7": Is a directory',
         'glean of a file that may not be read: Unable to open file "secret.im7": Permission denied',
-        f"write_particles into a read-only folder: Can't create the folder {open_folder}/ro/p: Permission denied",
+        f"write_particles into a read-only folder: Can't store the set {open_folder}/ro/p: the folder "
+        f"{open_folder}/ro may not be written: Permission denied",
     ]
 
 

@@ -68,24 +68,34 @@ int ListEntry(const char* path, const struct stat*, int, struct FTW*)
     return 0;
 }
 
-// Before a rename: the source, the target's name, and every entry of the tree moved.
-void OfRename(int fromFolder, const char* from, const char* to)
+// The path of the name in the folder of the descriptor (as given where it is absolute or the
+// folder is the working one); false where the folder's path cannot be told.
+bool WholePath(int folder, const char* name, char* whole, size_t size)
 {
-    char text[8400];
-    snprintf(text, sizeof text, "rename %s -> %s\n", from, to);
-    Line(text);
-    char whole[4200];
-    if (from[0] == '/' || fromFolder == AT_FDCWD) {
-        snprintf(whole, sizeof whole, "%s", from);
-    } else {
-        char link[64];
-        snprintf(link, sizeof link, "/proc/self/fd/%d", fromFolder);
-        const ssize_t length = readlink(link, whole, sizeof whole - 1);
-        if (length < 0)
-            return;
-        snprintf(whole + length, sizeof whole - size_t(length), "/%s", from);
+    if (name[0] == '/' || folder == AT_FDCWD) {
+        snprintf(whole, size, "%s", name);
+        return true;
     }
-    nftw(whole, ListEntry, 16, FTW_PHYS);
+    char link[64];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", folder);
+    const ssize_t length = readlink(link, whole, size - 1);
+    if (length < 0)
+        return false;
+    snprintf(whole + length, size - size_t(length), "/%s", name);
+    return true;
+}
+
+// Before a rename: the source, the target, each by its path, and every entry of the tree moved.
+void OfRename(int fromFolder, const char* from, int toFolder, const char* to)
+{
+    char source[4200];
+    char target[4200];
+    if (!WholePath(fromFolder, from, source, sizeof source) || !WholePath(toFolder, to, target, sizeof target))
+        return;
+    char text[sizeof source + sizeof target + 16];
+    snprintf(text, sizeof text, "rename %s -> %s\n", source, target);
+    Line(text);
+    nftw(source, ListEntry, 16, FTW_PHYS);
 }
 
 template <class Function>
@@ -185,19 +195,19 @@ int fdatasync(int handle)
 
 int rename(const char* from, const char* to)
 {
-    OfRename(AT_FDCWD, from, to);
+    OfRename(AT_FDCWD, from, AT_FDCWD, to);
     return Next<int (*)(const char*, const char*)>("rename")(from, to);
 }
 
 int renameat(int fromFolder, const char* from, int toFolder, const char* to)
 {
-    OfRename(fromFolder, from, to);
+    OfRename(fromFolder, from, toFolder, to);
     return Next<int (*)(int, const char*, int, const char*)>("renameat")(fromFolder, from, toFolder, to);
 }
 
 int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned int flags)
 {
-    OfRename(fromFolder, from, to);
+    OfRename(fromFolder, from, toFolder, to);
     return Next<int (*)(int, const char*, int, const char*, unsigned int)>("renameat2")(fromFolder, from, toFolder,
                                                                                        to, flags);
 }
