@@ -201,17 +201,7 @@ def crash_check(store, folder, size):
     return results, counts
 
 
-STILL_FAILING = {
-    "Copy of an image set onto another": "a replay trusts the count of renames that the swap writes in place into "
-                                         "its journal without a sync, and removes a set it cannot prove is the old one",
-    "write_particles over a particle-field set": "a replay trusts the count of renames that the swap writes in place "
-                                                 "into its journal without a sync, and removes a set it cannot prove "
-                                                 "is the old one",
-}
-
-
-@pytest.mark.parametrize("name", [pytest.param(name, marks=pytest.mark.xfail(strict=True, reason=STILL_FAILING[name]))
-                                  if name in STILL_FAILING else name for name in STORES])
+@pytest.mark.parametrize("name", list(STORES))
 def test_a_power_cut_during_a_store_leaves_the_old_or_the_new_data_whole(name, tmp_path):
     results, counts = crash_check(STORES[name], tmp_path, crash_states.sample_size(200))
     print(crash_states.report(name, results, counts))
