@@ -114,9 +114,9 @@ bool OnlyOwnUserOpens(const struct stat& status)
 }
 
 // How long the lock file is waited for: a stranger's swap may hold it for its own reasons.
-std::chrono::seconds PatienceFor(const struct stat& status)
+std::chrono::seconds PatienceFor(bool own)
 {
-    return OnlyOwnUserOpens(status) ? OwnSwapLockPatience : SwapLockPatience;
+    return own ? OwnSwapLockPatience : SwapLockPatience;
 }
 
 // The lock files (device and node) that kept the process waiting for all of their patience: while
@@ -231,9 +231,10 @@ Wait WaitForLock(int handle, LockMode mode, const struct stat& status)
         spent = waited.files.count(file) != 0;
     }
     using Clock = std::chrono::steady_clock;
-    const Clock::time_point end = Clock::now() + (spent ? Clock::duration::zero() : Clock::duration(PatienceFor(status)));
+    const bool own = OnlyOwnUserOpens(status);
+    const Clock::time_point end = Clock::now() + (spent ? Clock::duration::zero() : Clock::duration(PatienceFor(own)));
     // A swap of the process's own user lets go within milliseconds: it is waited for in short steps.
-    const std::chrono::microseconds longest(OnlyOwnUserOpens(status) ? 2000 : 10000);
+    const std::chrono::microseconds longest(own ? 2000 : 10000);
     std::chrono::microseconds pause(100);
     for (;;) {
         if (::flock(handle, operation | LOCK_NB) == 0) {
@@ -387,7 +388,7 @@ int SwapLock::take()
         const Wait wait = WaitForLock(handle, m_mode, status);
         if (wait == Wait::TimedOut) {
             const QString user = UserName(status.st_uid);
-            const QString seconds = QString::number(PatienceFor(status).count());
+            const QString seconds = QString::number(PatienceFor(OnlyOwnUserOpens(status)).count());
             const QString holder = HolderOf(status);
             const QString by = holder.isEmpty() ? QStringLiteral("another process") : holder;
             const QString key = m_path

@@ -436,6 +436,55 @@ TEST(SetSwap, AJournalThatAnotherOfItsSetsNoLongerHoldsIsNotFollowed)
     EXPECT_EQ(StoreTest::PartsIn(dir.path()), QStringList());
 }
 
+// A process of the process's own user that holds the lock of a set and is stopped (a debugger, a
+// frozen client): a swap waits for it no longer than OwnSwapLockPatience and then fails, naming the
+// lock file and the process; a reader after it goes on at once without the lock.
+TEST(SwapLock, AStoppedHolderOfTheOwnUserKeepsNoSwapWaitingForEver)
+{
+    QTemporaryDir dir;
+    const QString set = dir.filePath(QStringLiteral("S"));
+    WriteSet(set, "old");
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        const FS::SwapLock held(set, FS::LockMode::Exclusive, FS::FinishCutOffSwaps);
+        if (::write(ready[1], held.held() ? "y" : "n", 1) != 1)
+            ::_exit(1);
+        ::raise(SIGSTOP);
+        ::_exit(0);
+    }
+    char held = 0;
+    ASSERT_EQ(::read(ready[0], &held, 1), 1);
+    ASSERT_EQ(held, 'y');
+    const auto start = std::chrono::steady_clock::now();
+    QString refusal;
+    try {
+        FS::SetSwap swap({set});
+        QString failed;
+        swap.run({{set, FS::DiscardedPath(set)}}, QString(), &PlainRename, failed);
+    } catch (const RTE::Exception& e) {
+        refusal = e.message();
+    }
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, FS::OwnSwapLockPatience);
+    EXPECT_LT(waited, FS::OwnSwapLockPatience + std::chrono::seconds(10));
+    const QString lock = FS::PartPath(set, FS::PartKind::Lock, 0);
+    EXPECT_TRUE(refusal.contains(lock) && refusal.contains(QString::number(holder))) << refusal.toStdString();
+    const auto read = std::chrono::steady_clock::now();
+    {
+        const FS::SwapLock reader(set, FS::LockMode::Shared, FS::FinishCutOffSwaps);
+        EXPECT_FALSE(reader.held());
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - read, std::chrono::seconds(1));
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    EXPECT_EQ(FileTest::read(set + QStringLiteral("/data.bin")), "old");
+}
+
 } // namespace
 
 } // namespace set_swap_test_file
