@@ -287,7 +287,10 @@ bool C_SetFactory::ReleaseForReplacing(const QString& path)
     RemoveFromPersistantCache(path);
     RemoveFromCacheInternal(path, true);
     const QString file = Name(path) + SetSuffix;
-    return !RTE::FileSystem::Exists(file) || RTE::FileSystem::HasWritePermissions(file);
+    // One look as a swap leaves the set: another store's swap may have its ".set" file aside.
+    return RTE::FileSystem::ReadSetWhole(Name(path), [&] {
+        return !RTE::FileSystem::Exists(file) || RTE::FileSystem::HasWritePermissions(file);
+    });
 }
 
 C_SetFactory::CopyResult C_SetFactory::CopyOnto(const QString& from, const QString& to, bool recursive, bool replace,

@@ -14,7 +14,6 @@
 
 #include <atomic>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -38,14 +37,6 @@ bool PlainRename(const QString& from, const QString& to)
 }
 
 std::atomic<RenameFunction> renameFunction{&PlainRename};
-
-// Replacements take turns in the process: each one's checks and renames find the names as the one
-// before left them, so two stores onto one set both succeed and the later one stays, whole.
-std::mutex& ReplacingTurn()
-{
-    static std::mutex turn;
-    return turn;
-}
 
 // The part of the set, in the set's folder, made with the folders above it as a new set makes them.
 std::unique_ptr<RTE::FileSystem::PartFolder> MakePart(const QString& target)
@@ -181,8 +172,9 @@ void RefuseUnremovableSet(const QString& path)
 ReplacedSet ReplaceSet(const QString& from, const QString& to, const QStringList& carried,
                        const std::function<void()>& placed, SwapSource source, TargetPlace place)
 {
-    std::unique_lock turn(ReplacingTurn());
-    // Threads of this process take turns above; processes, and readers of either set, take them here.
+    // Replacements take turns, threads and processes alike, and readers of either set wait for them:
+    // each one's checks and renames find the names as the one before left them, so two stores onto
+    // one set both succeed and the later one stays, whole.
     RTE::FileSystem::SetSwap swap(source == SwapSource::Set ? QStringList{to, from} : QStringList{to});
     if (SetPlaceBlocked(to))
         RTE_THROW(RTE::Exception, QStringLiteral("Can't replace the set %1: its folder or its \".set\" file is "
@@ -239,7 +231,6 @@ ReplacedSet ReplaceSet(const QString& from, const QString& to, const QStringList
     if (!replaced.aside.isEmpty())
         discarded.emplace(replaced.aside);
     swap.release();
-    turn.unlock();
     if (discarded && !discarded->remove())
         qCWarning(SetReplacementLog).noquote()
             << QStringLiteral("The replaced set %1 could not be removed from %2").arg(to, replaced.aside);

@@ -4,9 +4,13 @@
 // places beside and in the set, then entries of a kind byte (the lock file of the set S, the lock
 // file of the set T beside it, the file "extra" in S's folder, hard links to the file "v/secret.txt"
 // in the place of S's lock file or in S's folder, an entry given to another owner) and the content
-// after its 32-bit little-endian length, the last one cut where the input ends. In a lock file's content "$D" stands
-// for the folder that holds the sets, as a journal writes it, and "LLLLLLLLLL" for the length of the
-// whole content once that is put in, as the header of a journal writes it.
+// after its 32-bit little-endian length, the last one cut where the input ends. In a lock file's
+// content "$D" stands for the folder that holds the sets, as a journal writes it, "$F" for that
+// folder's identity, "$I(name)" for the identity of what lies at that name below it ("-" for
+// nothing), and "LLLLLLLLLL" for the length of the whole content once that is put in, as the header
+// of a journal writes it.
+
+#include "Keel/OperatingSystem/SwapJournal.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -60,9 +64,23 @@ inline QByteArray Entry(Kind kind, const QByteArray& content)
     return entry + content;
 }
 
-// The content of a lock file with the folder and the length put in.
+// The content of a lock file with the folder, the identities and the length put in.
 inline QByteArray Placed(QByteArray content, const QString& folder)
 {
+    const auto identity = [](const QString& path) {
+        const QByteArray found = RTE::FileSystem::SwapIdentityAt(path);
+        return found.isEmpty() ? QByteArray("-") : found.toHex();
+    };
+    for (qsizetype at = content.indexOf("$I("); at >= 0; at = content.indexOf("$I(", at)) {
+        const qsizetype end = content.indexOf(')', at);
+        if (end < 0)
+            break;
+        const QString name = QFile::decodeName(content.mid(at + 3, end - at - 3));
+        const QByteArray value = identity(folder + QLatin1Char('/') + name);
+        content.replace(at, end + 1 - at, value);
+        at += value.size();
+    }
+    content.replace("$F", identity(folder));
     content.replace(FolderMark, QFile::encodeName(folder).toPercentEncoding("/"));
     const qsizetype length = content.indexOf(LengthMark);
     if (length >= 0)

@@ -206,7 +206,9 @@ protected:
     QString in(const char* name) const { return folder + QLatin1Char('/') + QLatin1String(name); }
 
     // The lock file holds a journal of swap 7 of the sets, old set and renames given, a leading "D" in a
-    // path standing for the folder; an absolute path stays as it is, whatever "D/" its folders hold.
+    // path standing for the folder (an absolute path stays as it is, whatever "D/" its folders hold);
+    // each path is named below the first of the sets whose folder holds it, each rename with the
+    // identity of what lies at its source.
     void writeJournal(const QStringList& sets, const QString& aside, const std::vector<FS::SetSwap::Step>& steps,
                       const QString& at = QString())
     {
@@ -215,11 +217,20 @@ protected:
         };
         FS::SwapJournal journal;
         journal.id = 7;
-        for (const QString& named : sets)
-            journal.sets << placed(named);
-        journal.aside = aside.isEmpty() ? aside : placed(aside);
+        for (const QString& named : sets) {
+            const QFileInfo info(placed(named));
+            journal.sets.push_back({FS::SwapIdentityAt(info.absolutePath()), info.fileName(), info.absolutePath()});
+        }
+        const auto entry = [&](const QString& path) {
+            for (std::size_t i = 0; i < journal.sets.size(); ++i)
+                if (const QString prefix = journal.sets[i].hint + QLatin1Char('/'); path.startsWith(prefix))
+                    return FS::SwapEntry{qsizetype(i), path.mid(prefix.size()).split(QLatin1Char('/'))};
+            return FS::SwapEntry{0, {path}};
+        };
+        if (!aside.isEmpty())
+            journal.aside = entry(placed(aside));
         for (const FS::SetSwap::Step& step : steps)
-            journal.steps.push_back({placed(step.from), placed(step.to)});
+            journal.steps.push_back({entry(placed(step.from)), entry(placed(step.to)), FS::SwapIdentityAt(placed(step.from))});
         FileTest::write(at.isEmpty() ? lock : at, FS::SwapJournalBytes(journal));
     }
 
@@ -323,8 +334,9 @@ TEST_F(HostileSetFolders, AJournalRenamesNothingButTheSetsOwnEntries)
 
 // What a lock file holds that is no journal to follow (bytes of no journal, a journal cut short,
 // another user's file, a file too large, a link, a pipe, a folder), or a journal of this code whose
-// rename cannot be done: the set reads as it lies, with one log line however often it is read, and
-// a store goes on, setting the file aside, or fails at once naming the file and saying what to do.
+// rename cannot be done, which is undone: the set reads as it lies, with one log line however often
+// it is read, and a store goes on, setting the file aside, or fails at once naming the file and
+// saying what to do.
 TEST_F(HostileSetFolders, WhatALockFileHoldsNeitherBlocksTheSetNorIsObeyed)
 {
     struct Row
@@ -369,7 +381,7 @@ TEST_F(HostileSetFolders, WhatALockFileHoldsNeitherBlocksTheSetNorIsObeyed)
              FileTest::write(set + QStringLiteral("/extra"), "extra");
              writeJournal({"D/S"}, discarded(), {{"D/S/extra", discarded() + QStringLiteral("/gone/extra")}});
          },
-         false},
+         true},
     };
     for (const Row& row : rows) {
         if (row.asRoot && ::geteuid() != 0)

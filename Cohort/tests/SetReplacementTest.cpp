@@ -455,8 +455,9 @@ TEST(ReplaceSet, KeptFoldersMergeIntoTheNewOnesAndTheOldSetGoes)
     WriteSourceSet(folder + QStringLiteral("/N"));
     QDir().mkpath(folder + QStringLiteral("/N/kept"));
     FileTest::write(folder + QStringLiteral("/N/kept/both.bin"), "new");
-    const SetApi::Private::ReplacedSet replaced = SetApi::Private::ReplaceSet(
-        folder + QStringLiteral("/N"), folder + QStringLiteral("/T"), {QStringLiteral("kept")});
+    const SetApi::Private::ReplacedSet replaced =
+        SetApi::Private::ReplaceSet(folder + QStringLiteral("/N"), folder + QStringLiteral("/T"),
+                                    {QStringLiteral("kept")}, {}, SetApi::Private::SwapSource::Set);
     EXPECT_TRUE(replaced.folder && replaced.file);
     EXPECT_TRUE(QFileInfo(replaced.aside).fileName().startsWith(QLatin1Char('.')));
     EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),

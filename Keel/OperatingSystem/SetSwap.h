@@ -17,19 +17,21 @@
 namespace RTE::FileSystem {
 
 // The renames that swap the entries of sets (a set's folder and its ".set" file, the parts beside it
-// and what moves between their folders), as one step that a kill cannot cut: the swap holds the
-// swap locks of every set it touches, exclusively and in one order, and writes the renames into each
-// lock file before the first one, as a journal. Whoever takes one of these locks next finds the
-// journal of a swap that was cut off and finishes it (every rename whose source is still there and
-// whose target is not), before anything else, with a log line. A journal is followed only where every
-// set that it names holds it (the same swap) in its lock file; one that some of them do not hold is of
-// a swap that was finished, that never began, or of no swap at all, and is set aside. The renames of
-// a journal go relative to the folder of each set, through no link; one that fails leaves the journal
-// in place and the set as the swap left it, readable, and every swap of the set refuses to start over
-// it. A swap also removes the old sets that cut-off removals left under discarded names, unless a
-// lock file of the set still holds a journal: while a swap is not finished, what it moved stays where
-// it lies. A swap whose rename fails puts back what it renamed, under a journal of its own, which
-// stays for the next holder when a rename of the putting back fails.
+// and what moves between their folders), as one step that neither a kill nor a power cut can cut:
+// the swap holds the swap locks of every set it touches, exclusively and in one order, and writes
+// the renames into each lock file before the first one, as a journal that names each set by its
+// folder's identity and each entry that a rename moves by its own (SwapJournal.h). Whoever takes
+// one of these locks next, by whatever path, finds the journal of a swap that was cut off and
+// finishes it, or, where it cannot, undoes it (SwapReplay.h), before anything else, with a log line.
+// A journal is followed only where every set that it names holds it (the same swap) in its lock
+// file; one that some of them do not hold is of a swap that was finished, that never began, or of no
+// swap at all, and is set aside. One that can be neither finished nor undone leaves the journal in
+// place and the set as the swap left it, readable, and every swap of the set refuses to start over
+// it. A set that a swap left half-placed with no journal to follow is put whole again
+// (HalfPlacedSets.h). A swap also removes the old sets that cut-off removals left under discarded
+// names, unless a lock file of the set still holds a journal. A swap whose rename fails turns its
+// journal to putting back and puts back what it renamed; the journal stays for the next holder when
+// a rename of the putting back fails.
 class SetSwap
 {
 public:
@@ -57,6 +59,8 @@ private:
     // Finishes the swaps whose journals the locks hold, or sets aside those that not every set holds.
     void finishSwaps();
     SwapLock* lockOf(const QString& set) const;
+    // The path (absolute and clean) of a set that the journal of the lock names; empty where none is found.
+    static QString journalSet(const SwapLock& holder, const SwapJournalSet& set);
     static const QString& refusalOf(const SwapLock& lock);
 
     std::vector<std::unique_ptr<SwapLock>> m_locks;

@@ -1,13 +1,16 @@
-// Swaps on Linux: the journal is written into every lock file before the first rename, and the
-// renames of a journal that is followed go relative to the folders that the locks hold.
+// Swaps on Linux: the journal, with the file handle of every entry that a rename moves, is written
+// into every lock file before the first rename; the renames of a journal that is followed go relative
+// to the folders that the locks hold (SwapReplay.h).
 #include "Keel/OperatingSystem/SetSwap.h"
 
 #include "Keel/Exception.h"
 #include "Keel/OperatingSystem/DiskSync.h"
+#include "Keel/OperatingSystem/HalfPlacedSets.h"
 #include "Keel/OperatingSystem/Leftovers.h"
 #include "Keel/OperatingSystem/NativeEntries.h"
 #include "Keel/OperatingSystem/PartNames.h"
 #include "Keel/OperatingSystem/SwapJournal.h"
+#include "Keel/OperatingSystem/SwapReplay.h"
 
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -15,6 +18,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <map>
 #include <sys/types.h>
 #include <tuple>
 #include <unistd.h>
@@ -38,6 +42,18 @@ bool WriteAt(int handle, const QByteArray& bytes, off_t offset)
     return ::pwrite(handle, bytes.constData(), std::size_t(bytes.size()), offset) == bytes.size();
 }
 
+// Where the path lay before the renames planned before `step`: the entry that that step moves.
+QString Origin(const std::vector<SwapStep>& planned, std::size_t step)
+{
+    QString origin = planned[step].from;
+    for (std::size_t k = step; k-- > 0;) {
+        const QString& to = planned[k].to;
+        if (origin == to || (origin.startsWith(to) && origin.at(to.size()) == QLatin1Char('/')))
+            origin = planned[k].from + origin.mid(to.size());
+    }
+    return origin;
+}
+
 } // namespace
 
 SwapStepHook SetSwapStepHook(SwapStepHook hook)
@@ -48,7 +64,7 @@ SwapStepHook SetSwapStepHook(SwapStepHook hook)
 QString FinishCutOffSwaps(const QString& set)
 {
     const SetSwap finished(QStringList{set});
-    const SwapLock* own = finished.lockOf(set);
+    const SwapLock* own = finished.lockOf(SwapKey(set));
     return own != nullptr ? SetSwap::refusalOf(*own) : QString();
 }
 
@@ -81,6 +97,12 @@ SwapLock* SetSwap::lockOf(const QString& set) const
     return nullptr;
 }
 
+QString SetSwap::journalSet(const SwapLock& holder, const SwapJournalSet& set)
+{
+    const QString path = SwapJournalSetPath(set, QFileInfo(holder.m_path).absolutePath(), holder.folderIdentity());
+    return path.isEmpty() ? path : SwapKey(path);
+}
+
 void SetSwap::acquire(QStringList sets)
 {
     for (;;) {
@@ -95,14 +117,17 @@ void SetSwap::acquire(QStringList sets)
         bool wider = false;
         for (const std::unique_ptr<SwapLock>& lock : m_locks)
             if (lock->m_journal)
-                for (const QString& set : std::as_const(lock->m_journal->sets))
-                    if (!sets.contains(set)) {
+                for (const SwapJournalSet& named : lock->m_journal->sets)
+                    if (const QString set = journalSet(*lock, named); !set.isEmpty() && !sets.contains(set)) {
                         sets << set;
                         wider = true;
                     }
         if (wider)
             continue;
         finishSwaps();
+        for (const std::unique_ptr<SwapLock>& lock : m_locks)
+            if (lock->m_handle >= 0 && lock->m_refusal.isEmpty() && LiesHalfPlaced(lock->m_target))
+                PlaceHalfPlacedSet(lock->m_target);
         // What removals of old sets that were cut off left goes with the next swap of the set.
         for (const QString& set : std::as_const(sets))
             RemoveDiscarded(set);
@@ -116,10 +141,9 @@ void SetSwap::finishSwaps()
     for (const std::unique_ptr<SwapLock>& lock : m_locks)
         if (lock->m_journal)
             holders.push_back(lock.get());
-    // Of the copies of one swap's journal, the latest generation that went furthest counts.
+    // Of the copies of one swap's journal, the one that puts back what a failed swap renamed counts.
     std::sort(holders.begin(), holders.end(), [](const SwapLock* a, const SwapLock* b) {
-        return std::tie(a->m_journal->id, b->m_journal->generation, b->m_journal->done)
-               < std::tie(b->m_journal->id, a->m_journal->generation, a->m_journal->done);
+        return std::tie(a->m_journal->id, b->m_journal->generation) < std::tie(b->m_journal->id, a->m_journal->generation);
     });
     for (std::size_t first = 0; first < holders.size();) {
         std::size_t end = first;
@@ -129,16 +153,20 @@ void SetSwap::finishSwaps()
                                             holders.begin() + std::ptrdiff_t(end));
         first = end;
         const SwapJournal journal = *copies.front()->m_journal;
-        const QString sets = journal.sets.join(QStringLiteral(", "));
         // Every set that a copy names holds one, or the swap was finished, never began, or is none.
         bool held = true;
         bool whole = true;
+        QStringList names;
         for (const SwapLock* copy : copies)
-            for (const QString& set : std::as_const(copy->m_journal->sets)) {
-                const SwapLock* lock = lockOf(set);
+            for (const SwapJournalSet& named : copy->m_journal->sets) {
+                const QString set = journalSet(*copy, named);
+                const SwapLock* lock = set.isEmpty() ? nullptr : lockOf(set);
                 held = held && lock != nullptr && lock->m_handle >= 0;
                 whole = whole && lock != nullptr && lock->m_journal && lock->m_journal->id == journal.id;
+                if (copy == copies.front())
+                    names << (set.isEmpty() ? named.hint + QLatin1Char('/') + named.name : set);
             }
+        const QString sets = names.join(QStringLiteral(", "));
         if (held && !whole) {
             for (SwapLock* copy : copies) {
                 WarnOnce(copy->m_path + QStringLiteral(" apart %1").arg(journal.id),
@@ -150,59 +178,26 @@ void SetSwap::finishSwaps()
             }
             continue;
         }
-        QString failure;
+        std::vector<ReplayCopy> replayed;
+        for (SwapLock* copy : copies)
+            replayed.push_back({copy->m_handle, copy->m_path, copy->m_target, &copy->m_refusal});
         if (!held) {
-            failure = QStringLiteral("not every swap lock of %1 could be taken").arg(sets);
-        } else {
-            const SwapEntries entries(journal.sets);
-            for (std::size_t k = std::size_t(journal.done); k < journal.steps.size() && failure.isEmpty(); ++k) {
-                const SetSwap::Step& step = journal.steps[k];
-                const std::optional<SwapEntry> from = entries.find(step.from);
-                const std::optional<SwapEntry> to = entries.find(step.to);
-                QString why;
-                if (!from || !to)
-                    failure = QStringLiteral("%1 or %2 is no entry of its sets").arg(step.from, step.to);
-                else if (RenameSwapEntry(lockOf(journal.sets[from->set])->m_folder, from->names,
-                                         lockOf(journal.sets[to->set])->m_folder, to->names, why)
-                         == SwapRename::Failed)
-                    failure = QStringLiteral("%1 could not be renamed to %2: %3").arg(step.from, step.to, why);
-            }
-        }
-        const QString cutOff = QStringLiteral("a swap of %1 that was cut off after %2 of its %3 renames")
-                                   .arg(sets)
-                                   .arg(journal.done)
-                                   .arg(journal.steps.size());
-        if (!failure.isEmpty()) {
+            const QString why = QStringLiteral("not every swap lock of %1 could be taken").arg(sets);
             for (SwapLock* copy : copies)
-                copy->m_refusal = UnfinishedRefusal(copy->m_target, copy->m_path, failure, journal.aside);
-            const QString kept = journal.aside.isEmpty()
-                                     ? QString()
-                                     : QStringLiteral(", and the old set that it put aside at %1").arg(journal.aside);
-            const QString line =
-                QStringLiteral("Can't finish %1: %2; its journal stays in the swap locks of those sets%3")
-                    .arg(cutOff, failure, kept);
+                copy->m_refusal = UnfinishedRefusal(copy->m_target, copy->m_path, why, QString());
+            const QString line = QStringLiteral("Can't finish a swap of %1 that was cut off: %2").arg(sets, why);
             if (LogFirstTime(copies.front()->m_path + QStringLiteral(" unfinished ") + line))
                 qCCritical(SetSwapLog).noquote() << line;
             continue;
         }
-        qCWarning(SetSwapLog).noquote() << QStringLiteral("Finishing %1").arg(cutOff);
-        // The old set goes only once the renames that replaced it are on the disk.
-        SyncBatch folders;
-        for (const SetSwap::Step& step : journal.steps) {
-            folders.folder(QFileInfo(step.from).absolutePath());
-            folders.folder(QFileInfo(step.to).absolutePath());
+        std::vector<ReplayFolder> folders;
+        for (const QString& set : std::as_const(names)) {
+            const SwapLock* lock = lockOf(set);
+            folders.push_back({lock->m_folder, QFileInfo(lock->m_path).absolutePath()});
         }
-        const QString unsynced = journal.aside.isEmpty() ? QString() : folders.sync();
-        for (SwapLock* copy : copies) {
-            ::ftruncate(copy->m_handle, 0);
-            copy->m_journal.reset();
-        }
-        if (!unsynced.isEmpty())
-            qCCritical(SetSwapLog).noquote()
-                << QStringLiteral("The old set %1 of %2 stays: %3").arg(journal.aside, sets, unsynced);
-        else if (!journal.aside.isEmpty() && !DiscardedSet(journal.aside).remove())
-            qCWarning(SetSwapLog).noquote()
-                << QStringLiteral("The replaced set %1 could not be removed").arg(journal.aside);
+        if (ReplaySwap(journal, folders, replayed) != Replayed::Unfinished)
+            for (SwapLock* copy : copies)
+                copy->m_journal.reset();
     }
 }
 
@@ -212,38 +207,48 @@ bool SetSwap::run(const std::vector<Step>& steps, const QString& aside, const Re
     for (const std::unique_ptr<SwapLock>& lock : m_locks)
         lock->refuseChange();
     std::vector<int> journals;
-    for (const std::unique_ptr<SwapLock>& lock : m_locks)
-        if (lock->m_handle >= 0)
-            journals.push_back(lock->m_handle);
+    QStringList keys;
     SwapJournal journal;
     journal.id = QRandomGenerator::system()->generate64();
-    journal.aside = aside.isEmpty() ? aside : SwapKey(aside);
+    for (const std::unique_ptr<SwapLock>& lock : m_locks) {
+        if (lock->m_handle >= 0)
+            journals.push_back(lock->m_handle);
+        const QFileInfo set(lock->m_target);
+        keys << lock->m_target;
+        journal.sets.push_back({lock->folderIdentity(), set.fileName(), set.absolutePath()});
+    }
+    const SwapEntries entries(keys);
+    std::vector<Step> planned;
     for (const Step& step : steps)
-        journal.steps.push_back({SwapKey(step.from), SwapKey(step.to)});
-    for (const std::unique_ptr<SwapLock>& lock : m_locks)
-        journal.sets << SwapKey(lock->m_target);
-    const auto write = [&] {
-        const QByteArray bytes = SwapJournalBytes(journal);
-        return std::all_of(journals.begin(), journals.end(), [&](int handle) {
-            return WriteAt(handle, bytes, 0) && ::ftruncate(handle, off_t(bytes.size())) == 0;
-        });
-    };
-    const auto clear = [&] {
-        for (const int handle : journals)
-            ::ftruncate(handle, 0);
-    };
-    const auto count = [&](std::uint64_t done) {
-        journal.done = done;
-        for (const int handle : journals)
-            WriteAt(handle, SwapJournalDoneText(done), SwapJournalDoneOffset);
-    };
+        planned.push_back({SwapKey(step.from), SwapKey(step.to)});
+    bool recorded = true;
+    // A swap that moves a set that readers open needs its journal on the disk before the first rename.
+    bool movesSets = false;
+    for (std::size_t i = 0; i < planned.size() && recorded; ++i) {
+        const std::optional<SwapEntry> from = entries.find(planned[i].from);
+        const std::optional<SwapEntry> to = entries.find(planned[i].to);
+        const std::optional<SwapEntry> origin = entries.find(Origin(planned, i));
+        recorded = from && to && origin;
+        if (recorded) {
+            movesSets = movesSets || entries.isSetPlace(*origin);
+            journal.steps.push_back(
+                {*from, *to, SwapIdentity(m_locks[std::size_t(origin->set)]->m_folder, origin->names)});
+        }
+    }
+    if (!aside.isEmpty())
+        journal.aside = entries.find(SwapKey(aside));
+    const QString sets = keys.join(QStringLiteral(", "));
     // A swap that gives up an old set syncs three times: the new entries, and the entries of the
     // lock files that its locks made, before the journal, which must never be followed to put in
     // place what is not on the disk; the journal before the first rename, so that a power cut leaves
     // the sets as they were or a journal that finishes the swap; the folders that the renames changed
     // before the old set is removed.
-    const bool givesUp = !journal.aside.isEmpty();
-    const QString sets = journal.sets.join(QStringLiteral(", "));
+    const bool givesUp = journal.aside.has_value();
+    const bool durable = givesUp || movesSets;
+    const auto clear = [&] {
+        for (const int handle : journals)
+            ::ftruncate(handle, 0);
+    };
     const auto sync = [&](SyncBatch& batch, const QString& what) {
         if (const QString failure = batch.sync(); !failure.isEmpty()) {
             clear();
@@ -251,57 +256,67 @@ bool SetSwap::run(const std::vector<Step>& steps, const QString& aside, const Re
         }
     };
     const QString unchanged = QStringLiteral("The set %1 can't be changed: %2");
-    if (givesUp) {
-        SyncBatch entries;
-        for (const Step& step : journal.steps)
-            if (journal.sets.contains(step.to)
-                || (step.to.endsWith(SetSuffix) && journal.sets.contains(step.to.chopped(SetSuffix.size())))) {
-                entries.tree(step.from);
-                entries.folder(QFileInfo(step.from).absolutePath());
-            }
-        for (const std::unique_ptr<SwapLock>& lock : m_locks)
-            if (lock->m_handle >= 0)
-                entries.folder(QFileInfo(lock->m_path).absolutePath());
-        sync(entries, unchanged);
-    }
-    // A swap that could not be recorded could not be finished after a kill: it does not start.
-    if (!write()) {
-        clear();
+    if (!recorded || (!aside.isEmpty() && !givesUp)) {
         failed.clear();
         return false;
     }
     if (givesUp) {
-        SyncBatch records;
+        SyncBatch made;
+        for (const Step& step : planned)
+            if (entries.isSetPlace(*entries.find(step.to))) {
+                made.tree(step.from);
+                made.folder(QFileInfo(step.from).absolutePath());
+            }
         for (const std::unique_ptr<SwapLock>& lock : m_locks)
             if (lock->m_handle >= 0)
+                made.folder(QFileInfo(lock->m_path).absolutePath());
+        sync(made, unchanged);
+    }
+    // A swap that could not be recorded could not be finished after a kill: it does not start.
+    const QByteArray bytes = SwapJournalBytes(journal);
+    if (!std::all_of(journals.begin(), journals.end(), [&](int handle) {
+            return WriteAt(handle, bytes, 0) && ::ftruncate(handle, off_t(bytes.size())) == 0;
+        })) {
+        clear();
+        failed.clear();
+        return false;
+    }
+    const auto journalsIn = [&](SyncBatch& records) {
+        for (const std::unique_ptr<SwapLock>& lock : m_locks)
+            if (lock->m_handle >= 0) {
                 records.file(lock->m_handle, lock->m_path);
+                if (!givesUp)
+                    records.folder(QFileInfo(lock->m_path).absolutePath());
+            }
+    };
+    if (durable) {
+        SyncBatch records;
+        journalsIn(records);
         sync(records, unchanged);
     }
     ReachedStep(0);
-    const std::vector<Step> planned = journal.steps;
     for (std::size_t i = 0; i < planned.size(); ++i) {
         if (rename(planned[i].from, planned[i].to)) {
-            count(i + 1);
             ReachedStep(int(i + 1));
             continue;
         }
         failed = steps[i].from;
-        journal.generation = 2;
-        journal.aside.clear();
-        journal.steps.clear();
-        for (std::size_t k = i; k-- > 0;)
-            journal.steps.push_back({planned[k].to, planned[k].from});
-        journal.done = 0;
-        write();
-        // From the first rename that could not be put back on, the journal stays for the next holder.
-        bool putBack = true;
-        for (std::size_t k = 0; k < journal.steps.size(); ++k) {
-            if (!rename(journal.steps[k].from, journal.steps[k].to)) {
-                qCCritical(SetSwapLog).noquote() << QStringLiteral("%1 could not be put back from %2")
-                                                        .arg(journal.steps[k].to, journal.steps[k].from);
+        // The journal turns to putting back what was renamed, one byte written in place.
+        bool turned = true;
+        for (const int handle : journals)
+            turned = WriteAt(handle, SwapJournalGenerationText(2), SwapJournalGenerationOffset) && turned;
+        if (durable) {
+            SyncBatch records;
+            journalsIn(records);
+            turned = records.sync().isEmpty() && turned;
+        }
+        // From the first rename that could not be put back, the journal stays for the next holder.
+        bool putBack = turned;
+        for (std::size_t k = i; k-- > 0;) {
+            if (!rename(planned[k].to, planned[k].from)) {
+                qCCritical(SetSwapLog).noquote()
+                    << QStringLiteral("%1 could not be put back from %2").arg(planned[k].from, planned[k].to);
                 putBack = false;
-            } else if (putBack) {
-                count(k + 1);
             }
         }
         if (putBack)

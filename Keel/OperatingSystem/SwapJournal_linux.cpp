@@ -1,12 +1,15 @@
-// Journals on Linux: lock files read through their descriptors, entries renamed with renameat below
-// folders opened with O_NOFOLLOW, one name at a time.
+// Journals on Linux: lock files read through their descriptors, entries known by their file handles
+// (name_to_handle_at) and renamed with renameat2 below folders opened with O_NOFOLLOW, one name at a
+// time.
 #include "Keel/OperatingSystem/SwapJournal.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,9 +61,77 @@ int FolderOf(int folder, const QStringList& names, QString& why)
     return current;
 }
 
+// The identity of the entry of that name in the open folder (the folder itself for an empty name),
+// a link as it is: 'h', the handle's kind and bytes, where the file system gives a handle; else 'i'
+// and the node number. Empty, with errno, when there is none.
+QByteArray IdentityIn(int folder, const QByteArray& name)
+{
+    struct
+    {
+        file_handle head;
+        unsigned char bytes[MAX_HANDLE_SZ];
+    } handle{};
+    handle.head.handle_bytes = MAX_HANDLE_SZ;
+    int mount = 0;
+    const int flags = name.isEmpty() ? AT_EMPTY_PATH : 0;
+    if (::name_to_handle_at(folder, name.constData(), &handle.head, &mount, flags) == 0) {
+        QByteArray identity(1, 'h');
+        identity.append(reinterpret_cast<const char*>(&handle.head.handle_type), sizeof handle.head.handle_type);
+        identity.append(reinterpret_cast<const char*>(handle.head.f_handle), qsizetype(handle.head.handle_bytes));
+        return identity;
+    }
+    if (errno != EOPNOTSUPP && errno != ENOTSUP && errno != EOVERFLOW && errno != ENOSYS)
+        return {};
+    struct stat status {};
+    if (::fstatat(folder, name.constData(), &status, AT_SYMLINK_NOFOLLOW | flags) != 0)
+        return {};
+    QByteArray identity(1, 'i');
+    const std::uint64_t node = status.st_ino;
+    identity.append(reinterpret_cast<const char*>(&node), sizeof node);
+    return identity;
+}
+
 } // namespace
 
-SwapJournalReading ReadSwapJournal(int handle, const QString& set)
+QByteArray SwapIdentity(int folder, const QStringList& names, QString* failure)
+{
+    QString why;
+    if (names.isEmpty()) {
+        QByteArray identity = IdentityIn(folder, QByteArray());
+        if (identity.isEmpty() && failure != nullptr)
+            *failure = qt_error_string(errno);
+        return identity;
+    }
+    // An entry of the folder itself needs no descriptor of its own.
+    if (names.size() == 1) {
+        QByteArray identity = IdentityIn(folder, QFile::encodeName(names.front()));
+        if (identity.isEmpty() && errno != ENOENT && failure != nullptr)
+            *failure = qt_error_string(errno);
+        return identity;
+    }
+    const Descriptor holder(FolderOf(folder, names, why));
+    if (holder < 0) {
+        if (failure != nullptr)
+            *failure = why;
+        return {};
+    }
+    QByteArray identity = IdentityIn(holder, QFile::encodeName(names.back()));
+    if (identity.isEmpty() && errno != ENOENT && failure != nullptr)
+        *failure = qt_error_string(errno);
+    return identity;
+}
+
+QByteArray SwapIdentityAt(const QString& path)
+{
+    const QFileInfo entry(path);
+    const Descriptor folder(
+        ::open(QFile::encodeName(entry.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder < 0)
+        return {};
+    return IdentityIn(folder, QFile::encodeName(entry.fileName()));
+}
+
+SwapJournalReading ReadSwapJournal(int handle, int folder, const QString& name)
 {
     SwapJournalReading reading;
     struct stat status {};
@@ -83,7 +154,7 @@ SwapJournalReading ReadSwapJournal(int handle, const QString& set)
         reading.refusal = QStringLiteral("unreadable");
         return reading;
     }
-    return ReadSwapJournal(bytes, set);
+    return ReadSwapJournal(bytes, [&] { return SwapJournalHolder{SwapIdentity(folder, {}), name}; });
 }
 
 std::optional<std::uint64_t> SwapJournalIdOf(const QString& set)
@@ -106,6 +177,16 @@ std::optional<std::uint64_t> SwapJournalIdOf(const QString& set)
         return std::nullopt;
     header.truncate(qsizetype(read));
     return SwapJournalId(header);
+}
+
+QString SwapJournalSetPath(const SwapJournalSet& set, const QString& holderFolder, const QByteArray& holderIdentity)
+{
+    if (set.folder == holderIdentity)
+        return holderFolder + QLatin1Char('/') + set.name;
+    const Descriptor folder(::open(QFile::encodeName(set.hint).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder < 0 || IdentityIn(folder, QByteArray()) != set.folder)
+        return QString();
+    return set.hint + QLatin1Char('/') + set.name;
 }
 
 SwapRename RenameSwapEntry(int fromFolder, const QStringList& from, int toFolder, const QStringList& to,
@@ -131,7 +212,13 @@ SwapRename RenameSwapEntry(int fromFolder, const QStringList& from, int toFolder
     }
     if (::fstatat(target, targetName.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0)
         return SwapRename::Passed;
-    if (::renameat(source, sourceName.constData(), target, targetName.constData()) != 0) {
+    int renamed = ::renameat2(source, sourceName.constData(), target, targetName.constData(), RENAME_NOREPLACE);
+    // A file system that cannot refuse to replace: the look above found the target free.
+    if (renamed != 0 && errno == EINVAL)
+        renamed = ::renameat(source, sourceName.constData(), target, targetName.constData());
+    if (renamed != 0) {
+        if (errno == EEXIST)
+            return SwapRename::Passed;
         reason = qt_error_string(errno);
         return SwapRename::Failed;
     }

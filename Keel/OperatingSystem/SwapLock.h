@@ -4,6 +4,7 @@
 // to one store at a time, across processes, and keeps readers that hold it shared out of the middle
 // of a swap.
 
+#include <QByteArray>
 #include <QLoggingCategory>
 #include <QString>
 
@@ -21,11 +22,15 @@ enum class LockMode { Shared, Exclusive };
 // How long a swap lock is waited for when a process of another user may hold it: a swap holds it for
 // milliseconds.
 constexpr std::chrono::seconds SwapLockPatience{5};
+// How long a swap lock that only the process's own user may open is waited for: a holder of that
+// user that keeps it longer is stopped or stuck, and a store fails naming it.
+constexpr std::chrono::seconds OwnSwapLockPatience{60};
 
 struct SwapJournal;
 
 // Finishes the swaps that the journal in the swap lock of the set (absolute and clean) records, under
-// the locks of all their sets; gives back why the set may not be changed after all, or nothing.
+// the locks of all their sets, and puts the set whole again where a swap left it half-placed with no
+// journal to follow (HalfPlacedSets.h); gives back why the set may not be changed after all, or nothing.
 using SwapFinisher = QString (*)(const QString& set);
 
 // Holds the renames that put a set in the place of another one to one store at a time, across
@@ -46,9 +51,10 @@ using SwapFinisher = QString (*)(const QString& set);
 // swaps only under a lock file of its own: another user's empty lock file, once held, is removed for
 // one of its own. What it may not set aside so, and a file of another user that it may not open
 // (whose holder it cannot know), refuse the change at once, naming the file and what to do. A lock
-// file that only the process's own user may open is waited for as long as its holder keeps it, any
-// other one for SwapLockPatience at most, once in a process while it stays. Without a lock, held()
-// is false; refuseChange() says why an exclusive holder may not go on.
+// file that only the process's own user may open is waited for OwnSwapLockPatience at most, any
+// other one for SwapLockPatience, once in a process while it stays. Without a lock, held() is false;
+// refuseChange() says why an exclusive holder may not go on. A child that the process forks holds
+// none of the locks that the parent's threads hold.
 class SwapLock
 {
 public:
@@ -76,6 +82,8 @@ private:
     void acquire(SwapFinisher finish);
     // The descriptor of the lock file, locked, or -1 where no lock is held.
     int take();
+    // The identity of the folder that holds the lock file (SwapJournal.h).
+    const QByteArray& folderIdentity() const;
 
     QString m_target;
     QString m_path;
@@ -89,6 +97,7 @@ private:
     std::unique_ptr<SwapJournal> m_journal;
     // Why the set's entries may not be swapped under this lock.
     QString m_refusal;
+    mutable QByteArray m_folderIdentity;
 };
 
 namespace Private {

@@ -3,11 +3,13 @@
 #include "Keel/OperatingSystem/SwapLock.h"
 
 #include "Keel/Exception.h"
+#include "Keel/OperatingSystem/HalfPlacedSets.h"
 #include "Keel/OperatingSystem/NativeEntries.h"
 #include "Keel/OperatingSystem/PartNames.h"
 #include "Keel/OperatingSystem/SwapJournal.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
 
@@ -15,10 +17,12 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <mutex>
+#include <pthread.h>
 #include <pwd.h>
 #include <set>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -26,6 +30,16 @@
 namespace RTE::FileSystem {
 
 Q_LOGGING_CATEGORY(SetSwapLog, "brindle.keel.setswap")
+
+namespace {
+
+std::mutex& LoggedMutex()
+{
+    static std::mutex* mutex = new std::mutex;
+    return *mutex;
+}
+
+} // namespace
 
 namespace Private {
 
@@ -38,9 +52,8 @@ QString SwapKey(const QString& set)
 // lies and the cause. A process that opens a set again and again logs what it meets there once.
 bool LogFirstTime(const QString& key)
 {
-    static std::mutex mutex;
     static std::set<QString> logged;
-    const std::lock_guard lock(mutex);
+    const std::lock_guard lock(LoggedMutex());
     // A long-running process forgets what it logged rather than grow.
     if (logged.size() > 1024)
         logged.clear();
@@ -100,7 +113,13 @@ bool OnlyOwnUserOpens(const struct stat& status)
     return status.st_uid == ::geteuid() && (status.st_mode & 077) == 0 && status.st_nlink == 1;
 }
 
-// The lock files (device and node) that kept the process waiting for all of SwapLockPatience: while
+// How long the lock file is waited for: a stranger's swap may hold it for its own reasons.
+std::chrono::seconds PatienceFor(bool own)
+{
+    return own ? OwnSwapLockPatience : SwapLockPatience;
+}
+
+// The lock files (device and node) that kept the process waiting for all of their patience: while
 // one stays, it is tried once, not waited for again.
 struct Waited
 {
@@ -114,19 +133,96 @@ Waited& WaitedFiles()
     return waited;
 }
 
+// The descriptors of the lock files that the process's threads hold: a forked child gets them,
+// and with them the locks, which no thread of the child lets go. It lets go of them at once.
+struct HeldDescriptors
+{
+    std::mutex mutex;
+    std::vector<int> handles;
+};
+
+HeldDescriptors& Held()
+{
+    static HeldDescriptors* held = new HeldDescriptors;
+    return *held;
+}
+
+void NoteHeld(int handle)
+{
+    HeldDescriptors& held = Held();
+    const std::lock_guard lock(held.mutex);
+    held.handles.push_back(handle);
+}
+
+void ForgetHeld(int handle)
+{
+    HeldDescriptors& held = Held();
+    const std::lock_guard lock(held.mutex);
+    held.handles.erase(std::find(held.handles.begin(), held.handles.end(), handle));
+}
+
+// Before a fork the mutexes of the swap locks are taken, so that the child finds what they guard
+// whole and them free; the child's descriptors of held lock files come to refer to nothing.
+
+void BeforeFork()
+{
+    Held().mutex.lock();
+    WaitedFiles().mutex.lock();
+    LoggedMutex().lock();
+}
+
+void AfterForkInParent()
+{
+    LoggedMutex().unlock();
+    WaitedFiles().mutex.unlock();
+    Held().mutex.unlock();
+}
+
+void AfterForkInChild()
+{
+    HeldDescriptors& held = Held();
+    const int nothing = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    // Each descriptor stays taken, so that the lock that its thread's stack still names closes no other file.
+    for (const int handle : held.handles)
+        if (nothing >= 0)
+            ::dup3(nothing, handle, O_CLOEXEC);
+    if (nothing >= 0)
+        ::close(nothing);
+    held.handles.clear();
+    heldLocks.clear();
+    AfterForkInParent();
+}
+
+[[maybe_unused]] const int forkHandlers = ::pthread_atfork(BeforeFork, AfterForkInParent, AfterForkInChild);
+
+// The process that holds the lock file, as /proc/locks names it, with its command's name.
+QString HolderOf(const struct stat& status)
+{
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly))
+        return QString();
+    const QByteArray file = QByteArray::number(major(status.st_dev), 16).rightJustified(2, '0') + ':'
+                            + QByteArray::number(minor(status.st_dev), 16).rightJustified(2, '0') + ':'
+                            + QByteArray::number(qulonglong(status.st_ino));
+    for (const QByteArray& line : locks.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        // Waiters are marked "->"; holders are not.
+        if (fields.size() < 6 || fields[1] == "->" || fields[1] != "FLOCK" || fields[5] != file)
+            continue;
+        const QByteArray pid = fields[4];
+        QFile command(QStringLiteral("/proc/%1/comm").arg(QString::fromLatin1(pid)));
+        const QByteArray name = command.open(QIODevice::ReadOnly) ? command.readAll().trimmed() : QByteArray();
+        return name.isEmpty() ? QStringLiteral("the process %1").arg(QString::fromLatin1(pid))
+                              : QStringLiteral("the process %1 (%2)").arg(QString::fromLatin1(pid), QString::fromLocal8Bit(name));
+    }
+    return QString();
+}
+
 enum class Wait { Held, TimedOut, Unavailable };
 
 Wait WaitForLock(int handle, LockMode mode, const struct stat& status)
 {
     const int operation = mode == LockMode::Shared ? LOCK_SH : LOCK_EX;
-    if (OnlyOwnUserOpens(status)) {
-        int locked;
-        do
-            locked = ::flock(handle, operation);
-        while (locked != 0 && errno == EINTR);
-        // A file system without locks holds nothing: the file stays for the next store, which finds it again.
-        return locked == 0 ? Wait::Held : Wait::Unavailable;
-    }
     Waited& waited = WaitedFiles();
     const std::pair<dev_t, ino_t> file{status.st_dev, status.st_ino};
     bool spent;
@@ -135,7 +231,10 @@ Wait WaitForLock(int handle, LockMode mode, const struct stat& status)
         spent = waited.files.count(file) != 0;
     }
     using Clock = std::chrono::steady_clock;
-    const Clock::time_point end = Clock::now() + (spent ? Clock::duration::zero() : Clock::duration(SwapLockPatience));
+    const bool own = OnlyOwnUserOpens(status);
+    const Clock::time_point end = Clock::now() + (spent ? Clock::duration::zero() : Clock::duration(PatienceFor(own)));
+    // A swap of the process's own user lets go within milliseconds: it is waited for in short steps.
+    const std::chrono::microseconds longest(own ? 2000 : 10000);
     std::chrono::microseconds pause(100);
     for (;;) {
         if (::flock(handle, operation | LOCK_NB) == 0) {
@@ -145,6 +244,7 @@ Wait WaitForLock(int handle, LockMode mode, const struct stat& status)
             }
             return Wait::Held;
         }
+        // A file system without locks holds nothing: the file stays for the next store, which finds it again.
         if (errno != EWOULDBLOCK && errno != EINTR)
             return Wait::Unavailable;
         const Clock::time_point now = Clock::now();
@@ -156,7 +256,7 @@ Wait WaitForLock(int handle, LockMode mode, const struct stat& status)
             return Wait::TimedOut;
         }
         std::this_thread::sleep_for(std::min<Clock::duration>(pause, end - now));
-        pause = std::min(pause * 2, std::chrono::microseconds(10000));
+        pause = std::min(pause * 2, longest);
     }
 }
 
@@ -229,14 +329,21 @@ struct LockContent
     QString cause;
 };
 
-LockContent Inspect(int handle, const QString& key)
+LockContent Inspect(int handle, int folder, const QString& key)
 {
-    SwapJournalReading reading = ReadSwapJournal(handle, key);
+    const QFileInfo set(key);
+    SwapJournalReading reading = ReadSwapJournal(handle, folder, set.fileName());
     if (!reading.journal)
         return {std::nullopt, reading.refusal};
-    for (const QString& set : std::as_const(reading.journal->sets))
-        if (set != key && SwapJournalIdOf(set) != reading.journal->id)
-            return {std::nullopt, QStringLiteral("it names %1, whose swap lock does not hold it").arg(set)};
+    const QByteArray own = SwapIdentity(folder, {});
+    for (const SwapJournalSet& named : reading.journal->sets) {
+        if (named.folder == own && named.name == set.fileName())
+            continue;
+        const QString path = SwapJournalSetPath(named, set.absolutePath(), own);
+        if (path.isEmpty() || SwapJournalIdOf(path) != reading.journal->id)
+            return {std::nullopt, QStringLiteral("it names %1, whose swap lock does not hold it")
+                                      .arg(path.isEmpty() ? named.hint + QLatin1Char('/') + named.name : path)};
+    }
     return {std::move(reading.journal), QString()};
 }
 
@@ -341,17 +448,19 @@ int SwapLock::take()
         const Wait wait = WaitForLock(handle, m_mode, status);
         if (wait == Wait::TimedOut) {
             const QString user = UserName(status.st_uid);
-            const QString seconds = QString::number(SwapLockPatience.count());
+            const QString seconds = QString::number(PatienceFor(OnlyOwnUserOpens(status)).count());
+            const QString holder = HolderOf(status);
+            const QString by = holder.isEmpty() ? QStringLiteral("another process") : holder;
             const QString key = keyOf("held", status);
             if (shared) {
-                WarnOnce(key, QStringLiteral("The swap lock %1 of %2, a file of the user %3, is held by another "
-                                             "process for more than %4 s: the set is read without it")
-                                  .arg(m_path, m_target, user, seconds));
+                WarnOnce(key, QStringLiteral("The swap lock %1 of %2, a file of the user %3, is held by %5 for more "
+                                             "than %4 s: the set is read without it")
+                                  .arg(m_path, m_target, user, seconds, by));
             } else {
                 m_refusal = QStringLiteral("The set %1 can't be changed now: its swap lock %2, a file of the user %3, "
-                                           "is held by another process for more than %4 s. Should no program of that "
-                                           "user be changing the set, remove %2.")
-                                .arg(m_target, m_path, user, seconds);
+                                           "is held by %5 for more than %4 s. Should no program of that user be "
+                                           "changing the set, remove %2.")
+                                .arg(m_target, m_path, user, seconds, by);
                 WarnOnce(key, m_refusal);
             }
         }
@@ -404,13 +513,14 @@ void SwapLock::acquire(SwapFinisher finish)
     std::optional<std::uint64_t> attempted;
     int attempts = 0;
     QString unfinished;
+    bool placed = false;
     for (;;) {
         int handle = take();
         if (handle < 0)
             return;
         struct stat status {};
         ::fstat(handle, &status);
-        LockContent content = Inspect(handle, key);
+        LockContent content = Inspect(handle, m_folder, key);
         if (content.journal) {
             // A swap that its holder left half-way is finished under the locks of all its sets; should
             // that fail, the lock is taken as it is.
@@ -426,7 +536,11 @@ void SwapLock::acquire(SwapFinisher finish)
             else if (!unfinished.isEmpty() && attempted == content.journal->id)
                 m_refusal = unfinished;
             else
-                m_refusal = UnfinishedRefusal(m_target, m_path, QStringLiteral("see the log"), content.journal->aside);
+                m_refusal = UnfinishedRefusal(m_target, m_path, QStringLiteral("see the log"),
+                                              content.journal->aside
+                                                  ? QFileInfo(m_path).absolutePath() + QLatin1Char('/')
+                                                        + content.journal->aside->names.join(QLatin1Char('/'))
+                                                  : QString());
         } else if (!content.cause.isEmpty()) {
             const QString logged = m_path
                                    + (m_mode == LockMode::Shared ? QStringLiteral(" aside, read ")
@@ -455,7 +569,15 @@ void SwapLock::acquire(SwapFinisher finish)
                 return;
             }
         }
+        // A set that a swap left half-placed with no journal to follow is put whole first.
+        if (finish != nullptr && !content.journal && !placed && LiesHalfPlaced(m_target)) {
+            Close(handle);
+            placed = true;
+            unfinished = finish(key);
+            continue;
+        }
         m_handle = handle;
+        NoteHeld(m_handle);
         heldLocks.push_back(m_path);
         return;
     }
@@ -464,6 +586,13 @@ void SwapLock::acquire(SwapFinisher finish)
 SwapLock::~SwapLock()
 {
     release();
+}
+
+const QByteArray& SwapLock::folderIdentity() const
+{
+    if (m_folderIdentity.isEmpty() && m_folder >= 0)
+        m_folderIdentity = SwapIdentity(m_folder, {});
+    return m_folderIdentity;
 }
 
 void SwapLock::refuseChange() const
@@ -480,6 +609,7 @@ void SwapLock::release()
     }
     if (m_handle >= 0) {
         heldLocks.erase(std::find(heldLocks.begin(), heldLocks.end(), m_path));
+        ForgetHeld(m_handle);
         // The last holder removes the file, unless it holds the journal of a swap still to be finished.
         const QByteArray name = Native(QFileInfo(m_path).fileName());
         struct stat status {};

@@ -3,6 +3,7 @@
 // Whole reads of a set: a read of a set's entries that sees them as a swap (SetSwap.h) leaves them,
 // before it or after it, never in its middle.
 
+#include "Keel/OperatingSystem/HalfPlacedSets.h"
 #include "Keel/OperatingSystem/PartNames.h"
 #include "Keel/OperatingSystem/SetSwap.h"
 #include "Keel/OperatingSystem/SwapLock.h"
@@ -105,7 +106,10 @@ auto ReadSetWhole(const QString& set, Read&& read, SetState* seen = nullptr)
     if (!EntryPresent(lock)) {
         const SetState before = StateOfSet(set);
         whole.see(before);
-        const auto stands = [&] { return StateOfSet(set) == before && (before.whole() || !EntryPresent(lock)); };
+        // A set that a swap left half-placed is put whole under its lock first.
+        const auto stands = [&] {
+            return StateOfSet(set) == before && (before.whole() || (!EntryPresent(lock) && !LiesHalfPlaced(set)));
+        };
         if (seen != nullptr)
             *seen = before;
         try {

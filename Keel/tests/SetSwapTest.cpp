@@ -196,11 +196,12 @@ TEST(SetSwap, AFailedSwapCutOffWhileItPutsBackIsPutBack)
     }
 }
 
-// An old set that a swap put under a discarded name stays there while its swap is not finished: when
-// a rename of its journal cannot be done (here the folder that it renames into is gone), a reader
-// goes on with the set as the swap left it, and neither a swap nor a store of the set starts over the
-// journal or removes the old set; they fail at once, naming the lock file and saying what to do. The
-// cause is logged once, naming the old set, however often the set is met.
+// An old set that a swap put under a discarded name stays there while its swap can be neither
+// finished nor undone: when a rename of its journal cannot be done (here the folder that it renames
+// into is gone) and another set took the old one's place meanwhile, a reader goes on with the set as
+// it lies, and neither a swap nor a store of the set starts over the journal or removes the old set;
+// they fail at once, naming the lock file and saying what to do. The cause is logged once, naming
+// the old set, however often the set is met.
 TEST(SetSwap, AnOldSetAsideStaysWhileItsSwapIsUnfinished)
 {
     QTemporaryDir dir;
@@ -219,12 +220,12 @@ TEST(SetSwap, AnOldSetAsideStaysWhileItsSwapIsUnfinished)
     })) << "the swap was not cut off";
     const QByteArray journal = FileTest::read(lock);
     ASSERT_FALSE(journal.isEmpty());
+    WriteSet(target, "newer");
     const StoreTest::SwapLog log;
     for (int reads = 0; reads < 2; ++reads) {
         const FS::SwapLock reader(target, FS::LockMode::Shared, FS::FinishCutOffSwaps);
         EXPECT_TRUE(reader.held());
     }
-    WriteSet(target, "newer");
     const auto refusedNamingTheLock = [&](const std::function<void()>& change) {
         try {
             change();
@@ -287,53 +288,43 @@ void CopyJournalAtStep(int step)
         FileTest::write(journalCopy, FileTest::read(journalOf));
 }
 
-// A kill while a failed swap writes the journal of its putting back over that of the swap may leave
-// the end of the longer first journal behind the second one: the next holder puts back what the
-// second one names and no rename of the first. A journal cut short is not followed at all.
+// A journal ends where its header says: what lies behind it (as a kill while a longer one is cut
+// to size leaves it) is not read, and the swap is finished; a journal cut short is not followed.
 TEST(SetSwap, AJournalEndsWhereItsHeaderSays)
 {
     for (const bool cutShort : {false, true}) {
-        SCOPED_TRACE(cutShort ? "cut short by its last line" : "the rest of the first journal behind it");
+        SCOPED_TRACE(cutShort ? "cut short by its last line" : "the rest of a longer journal behind it");
         QTemporaryDir dir;
         const QString source = dir.filePath(QStringLiteral("S"));
         const QString target = dir.filePath(QStringLiteral("T"));
         const QString set = QStringLiteral(".set");
         WriteSet(source, "new");
-        const QStringList before = FileTest::digest(dir.path());
         const QStringList locks = {FS::PartPath(source, FS::PartKind::Lock, 0),
                                    FS::PartPath(target, FS::PartKind::Lock, 0)};
-        journalOf = locks.front();
-        journalCopy = dir.filePath(QStringLiteral("first journal"));
-        ASSERT_TRUE(StoreTest::CutOffAt(StoreTest::NoSwapStep, [&] {
-            FS::SetSwapStepHook(&CopyJournalAtStep);
-            int calls = 0;
-            // The folder moves, its ".set" file does not, and the kill comes before anything is put back.
-            const auto rename = [&](const QString& from, const QString& to) {
-                ++calls;
-                if (calls == 3)
-                    ::raise(SIGKILL);
-                return calls == 1 && PlainRename(from, to);
-            };
+        ASSERT_TRUE(StoreTest::CutOffAt(1, [&] {
             FS::SetSwap swap({source, target});
             QString failed;
-            swap.run({{source, target}, {source + set, target + set}}, QString(), rename, failed);
+            swap.run({{source, target}, {source + set, target + set}}, QString(), &PlainRename, failed);
         })) << "the swap was not cut off";
-        const QByteArray first = FileTest::read(journalCopy);
-        QDir().remove(journalCopy);
-        const QByteArray second = FileTest::read(locks.front());
-        ASSERT_LT(second.size(), first.size());
-        const QByteArray crafted = cutShort ? second.left(second.lastIndexOf('\n', second.size() - 2) + 1)
-                                            : second + first.mid(second.size());
+        const QByteArray journal = FileTest::read(locks.front());
+        ASSERT_FALSE(journal.isEmpty());
+        const QByteArray crafted = cutShort ? journal.left(journal.lastIndexOf('\n', journal.size() - 2) + 1)
+                                            : journal + "M 0 S 1 T 6d31\n";
         for (const QString& lock : locks)
             FileTest::write(lock, crafted);
         const QStringList atKill = FileTest::digest(dir.path());
         { const FS::SwapLock reader(source, FS::LockMode::Shared, FS::FinishCutOffSwaps); }
-        EXPECT_EQ(FileTest::digest(dir.path()), cutShort ? atKill : before);
+        if (cutShort)
+            EXPECT_EQ(FileTest::digest(dir.path()), atKill);
+        else
+            EXPECT_EQ(FileTest::digest(dir.path()),
+                      StoreTest::Sorted({QStringLiteral("T/"), QStringLiteral("T/data.bin ") + Sha1("new"),
+                                         QStringLiteral("T.set ") + Sha1("new set")}));
     }
 }
 
-// The journal in a lock file is followed only when every rename in it stays among the entries of
-// its sets and the parts beside them, and when the process's own user wrote it.
+// A swap renames nothing but the entries of its sets: one that names anything else is refused before
+// anything is written. A journal is followed only when the process's own user wrote it.
 TEST(SetSwap, AJournalIsFollowedOnlyWithinItsSetsAndFromItsUser)
 {
     QTemporaryDir dir;
@@ -349,9 +340,14 @@ TEST(SetSwap, AJournalIsFollowedOnlyWithinItsSetsAndFromItsUser)
             swap.run(steps, discarded, &PlainRename, failed);
         })) << "the swap was not cut off";
     };
-    cutOff({{target, discarded}, {outside, dir.filePath(QStringLiteral("moved"))}});
     const QStringList before = FileTest::digest(dir.path());
-    { const FS::SwapLock reader(target, FS::LockMode::Shared, FS::FinishCutOffSwaps); }
+    {
+        FS::SetSwap swap({target});
+        QString failed = QStringLiteral("unchanged");
+        EXPECT_FALSE(swap.run({{target, discarded}, {outside, dir.filePath(QStringLiteral("moved"))}}, discarded,
+                              &PlainRename, failed));
+        EXPECT_EQ(failed, QString());
+    }
     EXPECT_EQ(FileTest::digest(dir.path()), before);
 
     if (::geteuid() != 0)
@@ -430,14 +426,63 @@ TEST(SetSwap, AJournalThatAnotherOfItsSetsNoLongerHoldsIsNotFollowed)
     EXPECT_EQ(log.lines().size(), 1) << log.lines().join(QLatin1Char('\n')).toStdString();
     WriteSet(source, "newer");
     {
-        FS::SetSwap swap({source});
-        QString failed;
         const QString moved = dir.filePath(QStringLiteral("U"));
+        FS::SetSwap swap({source, moved});
+        QString failed;
         EXPECT_TRUE(swap.run({{source, moved}, {source + set, moved + set}}, QString(), &PlainRename, failed));
     }
     EXPECT_EQ(FileTest::read(dir.filePath(QStringLiteral("U/data.bin"))), "newer");
     EXPECT_EQ(FileTest::read(target + QStringLiteral("/data.bin")), "new");
     EXPECT_EQ(StoreTest::PartsIn(dir.path()), QStringList());
+}
+
+// A process of the process's own user that holds the lock of a set and is stopped (a debugger, a
+// frozen client): a swap waits for it no longer than OwnSwapLockPatience and then fails, naming the
+// lock file and the process; a reader after it goes on at once without the lock.
+TEST(SwapLock, AStoppedHolderOfTheOwnUserKeepsNoSwapWaitingForEver)
+{
+    QTemporaryDir dir;
+    const QString set = dir.filePath(QStringLiteral("S"));
+    WriteSet(set, "old");
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        const FS::SwapLock held(set, FS::LockMode::Exclusive, FS::FinishCutOffSwaps);
+        if (::write(ready[1], held.held() ? "y" : "n", 1) != 1)
+            ::_exit(1);
+        ::raise(SIGSTOP);
+        ::_exit(0);
+    }
+    char held = 0;
+    ASSERT_EQ(::read(ready[0], &held, 1), 1);
+    ASSERT_EQ(held, 'y');
+    const auto start = std::chrono::steady_clock::now();
+    QString refusal;
+    try {
+        FS::SetSwap swap({set});
+        QString failed;
+        swap.run({{set, FS::DiscardedPath(set)}}, QString(), &PlainRename, failed);
+    } catch (const RTE::Exception& e) {
+        refusal = e.message();
+    }
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, FS::OwnSwapLockPatience);
+    EXPECT_LT(waited, FS::OwnSwapLockPatience + std::chrono::seconds(10));
+    const QString lock = FS::PartPath(set, FS::PartKind::Lock, 0);
+    EXPECT_TRUE(refusal.contains(lock) && refusal.contains(QString::number(holder))) << refusal.toStdString();
+    const auto read = std::chrono::steady_clock::now();
+    {
+        const FS::SwapLock reader(set, FS::LockMode::Shared, FS::FinishCutOffSwaps);
+        EXPECT_FALSE(reader.held());
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - read, std::chrono::seconds(1));
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    EXPECT_EQ(FileTest::read(set + QStringLiteral("/data.bin")), "old");
 }
 
 } // namespace

@@ -25,32 +25,47 @@ namespace {
 
 namespace FS = RTE::FileSystem;
 
-const QString Set = QStringLiteral("/d/S");
+// The set S in the folder of identity "F1", whose lock file the journals are read from.
+const QByteArray Folder = "F1";
+const FS::SwapJournalHolder Holder{Folder, QStringLiteral("S")};
 
 QString NameOf(const QString& path)
 {
     return QFileInfo(path).fileName();
 }
 
-QString Part(FS::PartKind kind, std::uint64_t number, const QString& set = Set)
+QString Part(FS::PartKind kind, std::uint64_t number, const QString& set = QStringLiteral("S"))
 {
-    return FS::PartPath(set, kind, number);
+    return NameOf(FS::PartPath(QStringLiteral("/d/") + set, kind, number));
 }
 
-// A journal of the lines given, under a header of the generation, count and number given whose
-// length is that of the whole text.
-QByteArray Journal(const QByteArray& lines, const QByteArray& generation = "1", const QByteArray& done = "0000000000")
+// A journal of the lines given, under a header of the generation given whose length is that of the
+// whole text.
+QByteArray Journal(const QByteArray& lines, const QByteArray& generation = "1")
 {
-    const QByteArray head = "brindle-swap " + generation + ' ' + done + " 00000000000000ab ";
+    const QByteArray head = "brindle-swap 2 " + generation + " 00000000000000ab ";
     return head + QByteArray::number(head.size() + 11 + lines.size()).rightJustified(10, '0') + '\n' + lines;
 }
 
-QByteArray Line(const char* key, const QString& path, const QString& to = QString())
+QByteArray Encoded(const QString& name)
 {
-    QByteArray line = QByteArray(key) + ' ' + QFile::encodeName(path).toPercentEncoding("/");
-    if (!to.isNull())
-        line += ' ' + QFile::encodeName(to).toPercentEncoding("/");
-    return line + '\n';
+    return QFile::encodeName(name).toPercentEncoding("/");
+}
+
+QByteArray SetLine(const QByteArray& folder, const QString& name, const QString& hint = QStringLiteral("/d"))
+{
+    return "S " + folder.toHex() + ' ' + Encoded(name) + ' ' + Encoded(hint) + '\n';
+}
+
+QByteArray Rename(int fromSet, const QString& from, int toSet, const QString& to, const QByteArray& mover = "m1")
+{
+    return "M " + QByteArray::number(fromSet) + ' ' + Encoded(from) + ' ' + QByteArray::number(toSet) + ' '
+           + Encoded(to) + ' ' + (mover.isEmpty() ? QByteArray("-") : mover.toHex()) + '\n';
+}
+
+FS::SwapJournalReading Read(const QByteArray& bytes)
+{
+    return FS::ReadSwapJournal(bytes, [] { return Holder; });
 }
 
 TEST(SwapJournal, WhatTheSwapWritesReadsBackWhole)
@@ -58,52 +73,68 @@ TEST(SwapJournal, WhatTheSwapWritesReadsBackWhole)
     FS::SwapJournal journal;
     journal.id = 0x0123456789abcdefULL;
     journal.generation = 2;
-    journal.done = 1;
-    const QString other = QStringLiteral("/d/other folder/T \u00e9%\n");
-    journal.sets = {Set, other};
-    journal.aside = Part(FS::PartKind::Discarded, 12, other);
-    journal.steps = {{other, journal.aside}, {other + QStringLiteral(".set"), journal.aside + QStringLiteral(".set")},
-        {Set, other}, {journal.aside + QStringLiteral("/kept/a b"), other + QStringLiteral("/kept/a b")},
-        {Part(FS::PartKind::Set, 0) + QStringLiteral(".set"), Set + QStringLiteral(".set")}};
+    const QString other = QStringLiteral("T \u00e9%\n");
+    journal.sets = {{Folder, QStringLiteral("S"), QStringLiteral("/d")},
+                    {"F2", other, QStringLiteral("/d/other folder")}};
+    const QString aside = Part(FS::PartKind::Discarded, 12, other);
+    journal.aside = FS::SwapEntry{1, {aside}};
+    journal.steps = {{{1, {other}}, {1, {aside}}, QByteArray("\x01\x00 x", 4)},
+                     {{1, {other + QStringLiteral(".set")}}, {1, {aside + QStringLiteral(".set")}}, "o2"},
+                     {{0, {QStringLiteral("S")}}, {1, {other}}, "n1"},
+                     {{1, {aside, QStringLiteral("kept"), QStringLiteral("a b")}},
+                      {1, {other, QStringLiteral("kept"), QStringLiteral("a b")}}, QByteArray()},
+                     {{0, {Part(FS::PartKind::Set, 0) + QStringLiteral(".set")}}, {0, {QStringLiteral("S.set")}}, "n2"}};
     const QByteArray bytes = FS::SwapJournalBytes(journal);
-    const FS::SwapJournalReading reading = FS::ReadSwapJournal(bytes, Set);
+    const FS::SwapJournalReading reading = Read(bytes);
     ASSERT_TRUE(reading.journal) << reading.refusal.toStdString();
     EXPECT_EQ(reading.journal->id, journal.id);
     EXPECT_EQ(reading.journal->generation, 2);
-    EXPECT_EQ(reading.journal->done, 1u);
-    EXPECT_EQ(reading.journal->sets, journal.sets);
-    EXPECT_EQ(reading.journal->aside, journal.aside);
+    ASSERT_EQ(reading.journal->sets.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(reading.journal->sets[i].folder, journal.sets[i].folder);
+        EXPECT_EQ(reading.journal->sets[i].name, journal.sets[i].name);
+        EXPECT_EQ(reading.journal->sets[i].hint, journal.sets[i].hint);
+    }
+    ASSERT_TRUE(reading.journal->aside);
+    EXPECT_EQ(reading.journal->aside->set, 1);
+    EXPECT_EQ(reading.journal->aside->names, QStringList{aside});
     ASSERT_EQ(reading.journal->steps.size(), journal.steps.size());
     for (std::size_t i = 0; i < journal.steps.size(); ++i) {
-        EXPECT_EQ(reading.journal->steps[i].from, journal.steps[i].from);
-        EXPECT_EQ(reading.journal->steps[i].to, journal.steps[i].to);
+        EXPECT_EQ(reading.journal->steps[i].from.set, journal.steps[i].from.set);
+        EXPECT_EQ(reading.journal->steps[i].from.names, journal.steps[i].from.names);
+        EXPECT_EQ(reading.journal->steps[i].to.set, journal.steps[i].to.set);
+        EXPECT_EQ(reading.journal->steps[i].to.names, journal.steps[i].to.names);
+        EXPECT_EQ(reading.journal->steps[i].mover, journal.steps[i].mover);
     }
     EXPECT_EQ(FS::SwapJournalId(bytes), journal.id);
-    // The count of renames done lies where it is written in place.
-    EXPECT_EQ(bytes.mid(FS::SwapJournalDoneOffset, 10), FS::SwapJournalDoneText(1));
+    // The direction lies where a failed swap writes it in place.
+    EXPECT_EQ(bytes.mid(FS::SwapJournalGenerationOffset, 1), FS::SwapJournalGenerationText(2));
 }
 
 TEST(SwapJournal, TheLayoutIsTheHeaderLineAndALinePerSetOldSetAndRename)
 {
     FS::SwapJournal journal;
     journal.id = 0xab;
-    journal.sets = {Set};
-    journal.aside = Part(FS::PartKind::Discarded, 0);
-    journal.steps = {{Set, journal.aside}};
-    const QByteArray lines = "S /d/S\nA " + QFile::encodeName(journal.aside) + "\nM /d/S "
-                             + QFile::encodeName(journal.aside) + '\n';
+    journal.sets = {{Folder, QStringLiteral("S"), QStringLiteral("/d")}};
+    const QString aside = Part(FS::PartKind::Discarded, 0);
+    journal.aside = FS::SwapEntry{0, {aside}};
+    journal.steps = {{{0, {QStringLiteral("S")}}, {0, {aside}}, "m1"},
+                     {{0, {QStringLiteral("S"), QStringLiteral("gone")}}, {0, {aside}}, QByteArray()}};
+    const QByteArray lines = "S 4631 S /d\nA 0 " + QFile::encodeName(aside) + "\nM 0 S 0 " + QFile::encodeName(aside)
+                             + " 6d31\nM 0 S/gone 0 " + QFile::encodeName(aside) + " -\n";
     EXPECT_EQ(FS::SwapJournalBytes(journal), Journal(lines));
 }
 
-// What a journal in the lock file of /d/S may name: only the entries of its sets, with nothing cut
-// at a NUL or climbing out of them; a journal that is no journal of this code is refused as damaged.
+// What a journal in the lock file of S in the folder F1 may name: only the entries of its sets, with
+// nothing cut at a NUL or climbing out of them; a journal that is no journal of this layout is
+// refused as damaged, one of the older layout as such.
 TEST(SwapJournal, OnlyTheEntriesOfItsOwnSetsAreRenamed)
 {
     const QString aside = Part(FS::PartKind::Discarded, 3);
     const QString part = Part(FS::PartKind::Set, 7);
-    const QString folder = NameOf(part).section(QLatin1Char('.'), 0, 1);
-    const QByteArray ownSet = Line("S", Set);
-    const auto rename = [&](const QString& from, const QString& to) { return ownSet + Line("M", from, to); };
+    const QString folder = part.section(QLatin1Char('.'), 0, 1);
+    const QByteArray ownSet = SetLine(Folder, QStringLiteral("S"));
+    const auto rename = [&](const QString& from, const QString& to) { return ownSet + Rename(0, from, 0, to); };
     struct Case
     {
         const char* name;
@@ -114,56 +145,93 @@ TEST(SwapJournal, OnlyTheEntriesOfItsOwnSetsAreRenamed)
     longer.replace(longer.indexOf('\n') - 10, 10, "0000000099");
     QByteArray seventeen;
     for (int i = 0; i < 17; ++i)
-        seventeen += Line("S", i == 0 ? Set : QStringLiteral("/d/T%1").arg(i));
+        seventeen += SetLine(Folder, i == 0 ? QStringLiteral("S") : QStringLiteral("T%1").arg(i));
+    const QByteArray older = "brindle-swap 1 0000000002 00000000000000ab 0000000059\nS /d/S\nM /d/S /d/T\n";
     const std::vector<Case> cases = {
         {"the set aside and a part in its place",
-            Journal(ownSet + Line("A", aside) + Line("M", Set, aside) + Line("M", Set + ".set", aside + ".set")
-                    + Line("M", part, Set) + Line("M", part + ".set", Set + ".set")),
+            Journal(ownSet + "A 0 " + Encoded(aside) + '\n' + Rename(0, "S", 0, aside)
+                    + Rename(0, "S.set", 0, aside + ".set") + Rename(0, part, 0, "S")
+                    + Rename(0, part + ".set", 0, "S.set")),
             ""},
         {"entries inside the set, its parts and its old set",
-            Journal(rename(aside + "/kept/x", Set + "/kept/x") + Line("M", Set + "/a b/c", part + "/a b/c")), ""},
-        {"the parts of another set that it names",
-            Journal(ownSet + Line("S", "/e/T") + Line("M", Part(FS::PartKind::Set, 0, "/e/T"), "/e/T")), ""},
-        {"a name beside the set that begins like it", Journal(rename("/d/S.notes", "/d/S.gone")),
-            "renames outside its sets"},
-        {"a folder beside the set", Journal(rename("/d/victims/v", "/d/S.stolen")), "renames outside its sets"},
-        {"the folder that holds the set", Journal(rename("/d", aside)), "renames outside its sets"},
-        {"inside the set's .set file", Journal(rename("/d/S.set/x", aside)), "renames outside its sets"},
-        {"a path that climbs out", Journal(rename("/d/S/../victims/v", aside)), "renames outside its sets"},
-        {"a relative path", Journal(rename("d/S", aside)), "renames outside its sets"},
+            Journal(rename(aside + "/kept/x", "S/kept/x") + Rename(0, "S/a b/c", 0, part + "/a b/c", QByteArray())),
+            ""},
+        {"the parts of a set in another folder that it names",
+            Journal(ownSet + SetLine("F2", "T", "/e") + Rename(1, Part(FS::PartKind::Set, 0, "T"), 1, "T")), ""},
+        {"a name beside the set that begins like it", Journal(rename("S.notes", "S.gone")), "renames outside its sets"},
+        {"a folder beside the set", Journal(rename("victims/v", "S.stolen")), "renames outside its sets"},
+        {"the folder that holds the set", Journal(rename(".", aside)), "renames outside its sets"},
+        {"inside the set's .set file", Journal(rename("S.set/x", aside)), "renames outside its sets"},
+        {"a path that climbs out", Journal(rename("S/../victims/v", aside)), "renames outside its sets"},
+        {"an absolute path", Journal(rename("/d/S", aside)), "renames outside its sets"},
         {"a part of the set's kind that is its lock", Journal(rename(Part(FS::PartKind::Lock, 0), aside)),
             "renames outside its sets"},
-        {"a part number written otherwise", Journal(rename(QStringLiteral("/d/%1.07.part").arg(folder), Set)),
+        {"a part number written otherwise", Journal(rename(QStringLiteral("%1.07.part").arg(folder), "S")),
             "renames outside its sets"},
-        {"a part of a set it does not name", Journal(rename(Part(FS::PartKind::Set, 0, "/d/T"), Set)),
+        {"a part of a set it does not name", Journal(rename(Part(FS::PartKind::Set, 0, "T"), "S")),
             "renames outside its sets"},
-        {"another set as the old set", Journal(ownSet + Line("S", "/home/docs") + Line("A", "/home/docs")),
+        {"a set it does not name", Journal(ownSet + Rename(1, "T", 0, "S")), "renames outside its sets"},
+        {"another set as the old set", Journal(ownSet + SetLine(Folder, "docs") + "A 1 docs\n"),
             "renames outside its sets"},
-        {"a part as the old set", Journal(ownSet + Line("A", part)), "renames outside its sets"},
-        {"only other sets", Journal(Line("S", "/e/T") + Line("M", "/e/T", Part(FS::PartKind::Discarded, 0, "/e/T"))),
+        {"a part as the old set", Journal(ownSet + "A 0 " + Encoded(part) + '\n'), "renames outside its sets"},
+        {"only other sets", Journal(SetLine(Folder, "T") + Rename(0, "T", 0, Part(FS::PartKind::Discarded, 0, "T"))),
             "of other sets"},
-        {"a NUL in a set's path",
-            Journal(ownSet + "S /d/victims/v%00\nM /d/victims/v%00 " + QFile::encodeName(aside) + '\n'), "damaged"},
-        {"a NUL in a rename", Journal(ownSet + "M /d/S%00/x " + QFile::encodeName(aside) + '\n'), "damaged"},
-        {"bytes that are no name of the file system", Journal(ownSet + "M /d/S/%FF " + QFile::encodeName(aside) + '\n'),
+        {"the set's name in a folder of another identity", Journal(SetLine("F2", "S") + Rename(0, "S", 0, aside)),
+            "of other sets"},
+        {"a NUL in a set's name", Journal(ownSet + "S 4632 v%00 /d\n"), "damaged"},
+        {"a NUL in a rename", Journal(ownSet + "M 0 S%00/x 0 " + Encoded(aside) + " 6d31\n"), "damaged"},
+        {"bytes that are no name of the file system", Journal(ownSet + "M 0 S/%FF 0 " + Encoded(aside) + " 6d31\n"),
             "damaged"},
-        {"a set that is no clean path", Journal(ownSet + Line("S", "/e/./T")), "damaged"},
+        {"a set's name with a folder in it", Journal(ownSet + SetLine("F2", "e/T")), "damaged"},
+        {"a folder path that is not clean", Journal(ownSet + SetLine("F2", "T", "/e/./f")), "damaged"},
+        {"one set twice", Journal(ownSet + ownSet), "damaged"},
         {"more sets than a swap locks", Journal(seventeen), "damaged"},
-        {"more renames done than it holds", Journal(rename(Set, aside), "1", "0000000002"), "damaged"},
-        {"two old sets", Journal(ownSet + Line("A", aside) + Line("A", aside)), "damaged"},
+        {"an identity that is no hex", Journal(ownSet + "M 0 S 0 " + Encoded(aside) + " xyz\n"), "damaged"},
+        {"a set index written otherwise", Journal(ownSet + "M 00 S 0 " + Encoded(aside) + " 6d31\n"), "damaged"},
+        {"a set after a rename", Journal(rename("S", aside) + SetLine("F2", "T")), "damaged"},
+        {"two old sets", Journal(ownSet + "A 0 " + Encoded(aside) + "\nA 0 " + Encoded(aside) + '\n'), "damaged"},
         {"a line of no kind", Journal(ownSet + "X /d/S\n"), "damaged"},
         {"a generation of no swap", Journal(ownSet, "3"), "damaged"},
-        {"a count of another width", Journal(ownSet, "1", "0"), "damaged"},
         {"a longer length than it holds", longer, "damaged"},
+        {"the older layout", older, "of an older layout, which named no identities"},
         {"garbage", QByteArray("14 bytes here!"), "damaged"},
         {"nothing", QByteArray(), ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const FS::SwapJournalReading reading = FS::ReadSwapJournal(c.bytes, Set);
+        const FS::SwapJournalReading reading = Read(c.bytes);
         EXPECT_EQ(reading.refusal, QString::fromLatin1(c.refusal));
         EXPECT_EQ(bool(reading.journal), *c.refusal == 0 && !c.bytes.isEmpty());
     }
+    EXPECT_EQ(FS::SwapJournalId(older), 0xabu);
+}
+
+// An entry keeps its identity when it is renamed, another one at its name has another, a link is
+// known as itself (not what it points at), and a missing entry has none.
+TEST(SwapJournal, EntriesAreToldApartByTheirIdentity)
+{
+    QTemporaryDir dir;
+    QDir().mkpath(dir.filePath(QStringLiteral("S/sub")));
+    FileTest::write(dir.filePath(QStringLiteral("S.set")), "set");
+    ASSERT_EQ(::symlink("S", QFile::encodeName(dir.filePath(QStringLiteral("L"))).constData()), 0);
+    const int folder = ::open(QFile::encodeName(dir.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    const QByteArray set = FS::SwapIdentity(folder, {QStringLiteral("S")});
+    const QByteArray sub = FS::SwapIdentity(folder, {QStringLiteral("S"), QStringLiteral("sub")});
+    ASSERT_FALSE(set.isEmpty());
+    EXPECT_EQ(FS::SwapIdentityAt(dir.filePath(QStringLiteral("S"))), set);
+    EXPECT_NE(FS::SwapIdentity(folder, {QStringLiteral("L")}), set);
+    EXPECT_NE(FS::SwapIdentity(folder, {}), set);
+    EXPECT_NE(sub, set);
+    ASSERT_TRUE(QDir().rename(dir.filePath(QStringLiteral("S")), dir.filePath(QStringLiteral("T"))));
+    QDir().mkpath(dir.filePath(QStringLiteral("S")));
+    EXPECT_EQ(FS::SwapIdentity(folder, {QStringLiteral("T")}), set);
+    EXPECT_EQ(FS::SwapIdentity(folder, {QStringLiteral("T"), QStringLiteral("sub")}), sub);
+    EXPECT_NE(FS::SwapIdentity(folder, {QStringLiteral("S")}), set);
+    QString failure;
+    EXPECT_TRUE(FS::SwapIdentity(folder, {QStringLiteral("gone")}, &failure).isEmpty());
+    EXPECT_EQ(failure, QString());
+    ::close(folder);
 }
 
 // The renames of a journal, below the folder of the set: a link or a file on the way stops one, what

@@ -298,3 +298,62 @@ def test_calls_of_an_exit_handler_run_while_daemon_threads_wait_for_the_end(tmp_
         "    threading.Event().wait(0.001)\n")
     done = run_python(child, str(tmp_path), timeout=PATIENCE)
     assert (done.returncode, done.stderr, done.stdout) == (0, "", "7 5\n")
+
+
+FORK_WHILE_THREADS_STORE = """
+import multiprocessing, os, sys, threading
+import numpy as np
+from brindle.io.glean import glean
+from brindle.io.inscribe import inscribe
+from brindle.io.particles import read_particles, write_particles
+
+folder = sys.argv[1]
+image, particles = os.path.join(folder, "x.im7"), os.path.join(folder, "p")
+inscribe(np.zeros((64, 64), np.uint16), image)
+write_particles({"times": [0.0], "particles": [np.zeros((50, 4))]}, particles)
+stop = threading.Event()
+
+def work(kind):
+    while not stop.is_set():
+        if kind == 0:
+            inscribe(np.ones((64, 64), np.uint16), image)
+        elif kind == 1:
+            glean(image)
+        else:
+            write_particles({"times": [0.0], "particles": [np.ones((50, 4))]}, particles)
+
+def child(n):
+    glean(image)
+    inscribe(np.full((16, 16), n, np.uint16), os.path.join(folder, f"c{n}.im7"))
+    write_particles({"times": [0.0], "particles": [np.full((3, 4), float(n))]}, particles)
+    with read_particles(particles) as read:
+        read[0]
+
+threads = [threading.Thread(target=work, args=(k % 3,)) for k in range(4)]
+for thread in threads:
+    thread.start()
+context = multiprocessing.get_context("fork")
+try:
+    for n in range(12):
+        process = context.Process(target=child, args=(n,))
+        process.start()
+        process.join(60)
+        if process.is_alive():
+            process.kill()
+            print("hung", n)
+            break
+        if process.exitcode != 0:
+            print("failed", n, process.exitcode)
+            break
+    else:
+        print("all done")
+finally:
+    stop.set()
+    for thread in threads:
+        thread.join()
+"""
+
+
+def test_a_child_forked_while_threads_store_stores_and_reads(tmp_path):
+    done = run_python(FORK_WHILE_THREADS_STORE, str(tmp_path), timeout=900)
+    assert done.stdout.strip().splitlines()[-1:] == ["all done"], done.stdout + done.stderr
