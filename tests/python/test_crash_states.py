@@ -104,9 +104,11 @@ def contents(path):
 
 @dataclass
 class Store:
-    """A store below a tree: what lies there before it, and the child of each step (see CHILD)."""
+    """A store below a tree: what lies there before it, the child of each step (see CHILD), and how
+    many of its states CI checks (a child of the Python stores costs about 0.3 s)."""
     make: Callable
     command: Callable
+    checked: int = 150
 
 
 def python_store(parts, target, make):
@@ -204,7 +206,7 @@ EVERY_WAY_STORE = Store(make_every_way, lambda root, what: python_command(EVERY_
 
 STORES = {
     "inscribe over a file": python_store(IMAGE, "x.im7", make_image),
-    "Copy of an image set onto another": Store(make_image_sets, copy_command),
+    "Copy of an image set onto another": Store(make_image_sets, copy_command, 300),
     "write_particles over a particle-field set": python_store(PARTICLES, "p", make_particles),
 }
 
@@ -218,16 +220,16 @@ def read_back(store, root):
     return done.stdout.strip()[len("open "):]
 
 
-def judge(old, new):
+def judge(old, new, root):
     """What is wrong with what the child gave on a state: the open must give the old or the new data,
-    the store must work, and the target must then hold the new data."""
+    the store must work, and the target must then hold the new data. Paths are shown below the root."""
 
     def shown(text):
         return "the old data" if text == old else "the new data" if text == new else repr(text[:160])
 
     def verdict(done):
-        lines = dict(line.split(" ", 1) for line in done.stdout.splitlines() if " " in line)
-        log = done.stderr.strip().splitlines()
+        lines = dict(line.split(" ", 1) for line in done.stdout.replace(f"{root}/", "").splitlines() if " " in line)
+        log = done.stderr.replace(f"{root}/", "").strip().splitlines()
         said = f" (its log: {' / '.join(line[:200] for line in log[-2:])!r})" if log else ""
         opened, stored, after = lines.get("open"), lines.get("store"), lines.get("after")
         if done.returncode != 0 or opened is None:
@@ -258,7 +260,7 @@ def crash_check(store, folder, size):
     check = folder / "check"
     check.mkdir()
     results = crash_states.check(recording, chosen, folder / "pool", store.command(root, "check"),
-                                 judge(old, new), check)
+                                 judge(old, new, root), check)
     return results, counts
 
 
@@ -274,8 +276,8 @@ STILL_FAILING = {
 @pytest.mark.parametrize("name", [pytest.param(name, marks=pytest.mark.xfail(strict=True, reason=STILL_FAILING[name]))
                                   if name in STILL_FAILING else name for name in STORES])
 def test_a_power_cut_during_a_store_leaves_the_old_or_the_new_data_whole(name, tmp_path):
-    results, counts = crash_check(STORES[name], tmp_path, crash_states.sample_size(200))
-    print(crash_states.report(name, results, counts))
+    results, counts = crash_check(STORES[name], tmp_path, crash_states.sample_size(STORES[name].checked))
+    print(crash_states.report(name, results, counts, shown=0))
     assert not any(r.bad for r in results), crash_states.report(name, results, counts)
 
 
