@@ -520,7 +520,7 @@ def conservative_states(recording, most, rng):
             elif call.kind in DATA_CHANGES:
                 pending_data.setdefault(call.entry, []).append(call.index)
         entries = sorted(pending_entries)
-        files = sorted(pending_data)
+        files = list(pending_data)
         options = [_file_options(calls, pending_data[entry]) for entry in files]
         variables = [[False, True]] * len(entries) + [list(range(len(o))) for o in options]
         for choice in _choices(variables, most, rng):

@@ -176,9 +176,14 @@ os.close(source)
 stream = libc.fopen(at("c"), b"w")
 libc.fwrite(b"stream" * 100, 1, 600, stream)
 libc.fclose(stream)
-unnamed = os.open(root, os.O_TMPFILE | os.O_WRONLY, 0o644)
-os.write(unnamed, b"unnamed")
-assert libc.linkat(-100, f"/proc/self/fd/{unnamed}".encode(), -100, at("d"), 0x400) == 0
+try:
+    unnamed = os.open(root, os.O_TMPFILE | os.O_WRONLY, 0o644)
+    os.write(unnamed, b"unnamed")
+    assert libc.linkat(-100, f"/proc/self/fd/{unnamed}".encode(), -100, at("d"), 0x400) == 0
+except OSError:
+    # A file system without unnamed files.
+    unnamed = os.open(at("d"), os.O_WRONLY | os.O_CREAT, 0o644)
+    os.write(unnamed, b"named")
 os.close(unnamed)
 os.mkdir(at("e"))
 os.rename(at("c"), at("e/c"))
