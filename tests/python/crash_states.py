@@ -5,9 +5,9 @@ every state that a cut after each call may leave is rebuilt, under two models of
 - "ordered" (ext4 with data=ordered): the changes of folders, the creation of files, their new
   blocks and sizes and their modes reach the disk in the order of the calls, a prefix of them at a
   time; a sync of an entry puts everything on the disk up to the last call that changed it (for
-  fdatasync of a file: up to the last that changed its size). A write over blocks that a file held
-  on the disk already (its size at its last sync) may reach the disk before or after the changes
-  around it, until the file is synced.
+  fdatasync of a file: up to the last that changed its size). A write over blocks that a file holds
+  on the disk (since its last sync, or since a change of a folder that followed the write that made
+  them) may reach the disk before or after the changes around it, until the file is synced.
 - "conservative": each change of a folder's entries made since the folder was last synced may be
   lost on its own, and so may each write of a file since the file was last synced; a file may also
   be cut at the end of any such write.
@@ -20,7 +20,6 @@ tree between the states."""
 import hashlib
 import os
 import random
-import shutil
 import stat
 import subprocess
 import sys
@@ -387,20 +386,30 @@ class _Syncs:
     def __init__(self, recording):
         self.recording = recording
         self.touched, self.sized = {}, {}
-        self.allocated = {entry: len(data) for entry, data in recording.before.data.items()}
+        # Of each file: (bytes, ordered calls) for lengths that are on the disk once that many of the
+        # ordered calls are.
+        self.allocated = {entry: [(len(data), 0)] for entry, data in recording.before.data.items()}
 
-    def overwrites(self, call):
-        """Notes what the call changes; true for a write over blocks that the file held on the disk."""
+    def overwrites(self, call, ordered):
+        """Notes what the call changes, made after `ordered` ordered calls. For a write over blocks that
+        the file holds on the disk once a number of the ordered calls are, that number; else None."""
         entry = call.entry
-        overwrite = call.kind == "write" and call.offset + len(call.data) <= self.allocated.get(entry, 0)
+        end = call.offset + len(call.data) if call.kind == "write" else None
+        need = min((n for size, n in self.allocated.get(entry, []) if end is not None and size >= end),
+                   default=None)
         if call.kind == "truncate":
-            self.allocated[entry] = min(self.allocated.get(entry, 0), call.length)
-        if (call.kind in ("write", "truncate") and not overwrite) or call.kind in CREATIONS:
+            self.allocated[entry] = [(min(size, call.length), n) for size, n in self.allocated.get(entry, [])]
+        if (call.kind in ("write", "truncate") and need is None) or call.kind in CREATIONS:
             self.sized[entry] = call.index
         if call.kind != "open":
             for touched in {entry} | call.folders():
                 self.touched[touched] = call.index
-        return overwrite
+        if call.kind in ENTRY_CHANGES:
+            # The new blocks of every file reach the disk before the change of a folder that follows them.
+            for written, data in self.recording.after[call.index].data.items():
+                if len(data) > max((size for size, _ in self.allocated.get(written, [])), default=0):
+                    self.allocated.setdefault(written, []).append((len(data), ordered + 1))
+        return need
 
     def synced(self, call, forced, floating):
         """After a sync: the last call that is on the disk now, and the writes over blocks that are."""
@@ -412,7 +421,8 @@ class _Syncs:
             folder = self.recording.start.kinds.get(entry) == "d"
             last = self.touched if call.kind == "fsync" or folder else self.sized
             forced = max(forced, last.get(entry, -1))
-            self.allocated[entry] = len(self.recording.after[call.index].data.get(entry, b""))
+            self.allocated.setdefault(entry, []).append(
+                (len(self.recording.after[call.index].data.get(entry, b"")), 0))
             return forced, {w for w in floating if calls[w].entry == entry}
         if call.kind == "syncrange" and call.flags & SYNC_FILE_RANGE_WAIT_AFTER:
             end = call.offset + call.length if call.length else None
@@ -435,17 +445,19 @@ def _summary(lost):
 def ordered_states(recording, most, rng):
     calls = recording.calls
     syncs = _Syncs(recording)
-    ordered, floating = [], []
+    ordered, floating, needs = [], [], {}
     forced = -1
     durable = set()
     for cut in range(len(calls) + 1):
         if cut > 0:
             call = calls[cut - 1]
+            need = None if call.kind in SYNCS else syncs.overwrites(call, len(ordered))
             if call.kind in SYNCS:
                 forced, synced = syncs.synced(call, forced, floating)
                 durable.update(synced)
-            elif syncs.overwrites(call):
+            elif need is not None:
                 floating.append(call.index)
+                needs[call.index] = need
             elif call.kind != "open":
                 ordered.append(call.index)
         kept_least = bisect_right(ordered, forced)
@@ -461,7 +473,8 @@ def ordered_states(recording, most, rng):
             lost = set(ordered[kept:])
             text = [f"{calls[i]} (call {i + 1})" for i in ordered[kept:]]
             for writes, options, option in zip(groups.values(), variables[1:], choice[1:]):
-                gone = writes[options[option]:]
+                # A write reaches no block that the calls kept never put on the disk.
+                gone = writes[options[option]:] + [w for w in writes[:options[option]] if needs[w] > kept]
                 lost.update(gone)
                 text += [f"{calls[w]} (call {w + 1})" for w in gone]
             yield State(recording.build(cut, lost), cut, recording.describe(cut), "ordered", frozenset(lost),
@@ -507,7 +520,7 @@ def conservative_states(recording, most, rng):
             elif call.kind in DATA_CHANGES:
                 pending_data.setdefault(call.entry, []).append(call.index)
         entries = sorted(pending_entries)
-        files = sorted(pending_data)
+        files = list(pending_data)
         options = [_file_options(calls, pending_data[entry]) for entry in files]
         variables = [[False, True]] * len(entries) + [list(range(len(o))) for o in options]
         for choice in _choices(variables, most, rng):
@@ -554,10 +567,11 @@ class Replay:
         self.pool.mkdir()
         final = recording.after[-1]
         self._check_final(final)
-        known = set(recording.start.kinds)
+        known = set(recording.start.kinds) - {recording.before.root}
         self._gather(self.root, known)
         self._gather(recording.kept, known)
         self.missing = {entry for entry in known if not os.path.lexists(self._pooled(entry))}
+        self.known = known - self.missing
 
     def _pooled(self, entry):
         return self.pool / entry.split(":")[1]
@@ -635,16 +649,16 @@ class Replay:
 
     def clear(self, *kept):
         """Moves what the tree and the keeping folders hold back into the pool."""
-        known = set(self.recording.start.kinds) - self.missing
         for folder in (self.root, *kept):
-            self._gather(folder, known)
+            self._gather(folder, self.known)
+        gone = {entry for entry in self.known if not os.path.lexists(self._pooled(entry))}
+        assert not gone, f"the child removed {sorted(gone)} out of the recorder's sight"
 
 
 @dataclass
 class Check:
-    """A state and what a fresh process gave on it."""
+    """A state and what is wrong with what a fresh process gave on it (empty when nothing is)."""
     state: State
-    output: str
     bad: str
 
 
@@ -660,12 +674,11 @@ def check(recording, chosen, pool, command, verdict, folder):
     for state in chosen:
         replay.place(state.tree)
         try:
-            done = subprocess.run(command, env=environment, cwd=folder, capture_output=True, text=True, timeout=120)
-            bad = verdict(done)
-            output = done.stdout + done.stderr
-        except subprocess.TimeoutExpired as expired:
-            bad, output = "the open or the store did not end within 120 s", str(expired.stdout)
-        results.append(Check(state, output, bad))
+            bad = verdict(subprocess.run(command, env=environment, cwd=folder, capture_output=True, text=True,
+                                         timeout=120))
+        except subprocess.TimeoutExpired:
+            bad = "the open or the store did not end within 120 s"
+        results.append(Check(state, bad))
         replay.clear(kept)
     return results
 
@@ -717,10 +730,3 @@ def run_checked(command):
 
 def python_command(code, *arguments):
     return [sys.executable, "-c", code, *arguments]
-
-
-def remove(path):
-    """Removes the tree, whatever the modes of its folders."""
-    for folder, _, _ in os.walk(path):
-        os.chmod(folder, stat.S_IRWXU)
-    shutil.rmtree(path)

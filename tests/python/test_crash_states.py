@@ -3,7 +3,8 @@ whole. One run of each store is recorded, every state that a cut after each of i
 is rebuilt (crash_states.py: the ordered and the conservative model), and a fresh process opens
 each: it must find the old or the new data whole, and then store the new data over it and read it
 back. The replay is checked itself on a writer known to be unsafe (it renames a file written
-without a sync over the old one) and on one that syncs the file and its folder.
+without a sync over the old one) and on one that syncs the file and its folder; the recorder, on
+what strace sees of each store and on a tree that it must rebuild with the entries' inodes.
 
 In CI a seeded sample of the states is checked; BRINDLE_CRASH_STATES=all checks every one (or
 gives the sample's size), BRINDLE_CRASH_PER_CUT sets how many states of each cut and model are
@@ -103,15 +104,16 @@ def contents(path):
 
 @dataclass
 class Store:
-    """A store onto `target` below the tree: what lies there before it, and the child of each step."""
+    """A store below a tree: what lies there before it, the child of each step (see CHILD), and how
+    many of its states CI checks (a child of the Python stores costs about 0.3 s)."""
     make: Callable
     command: Callable
-    target: str
+    checked: int = 150
 
 
 def python_store(parts, target, make):
     code = CHILD.format(**parts)
-    return Store(make, lambda root, what: python_command(code, what, str(root / target)), target)
+    return Store(make, lambda root, what: python_command(code, what, str(root / target)))
 
 
 def make_image(root):
@@ -141,9 +143,75 @@ def make_bytes(root):
     (root / "f").write_bytes(b"old" * 2000)
 
 
+# A child that changes a tree in every way the recorder follows: the write calls, a stream of the C
+# library, a copy in the kernel, an unnamed file given a name, renames over files and folders and an
+# exchange, links, modes, removals.
+EVERY_WAY = r"""
+import ctypes, os, sys
+root = sys.argv[1]
+def at(name):
+    return os.path.join(root, name).encode()
+libc = ctypes.CDLL(None, use_errno=True)
+libc.fopen.restype = ctypes.c_void_p
+libc.fopen.argtypes = [ctypes.c_char_p, ctypes.c_char_p]
+libc.fwrite.argtypes = [ctypes.c_char_p, ctypes.c_size_t, ctypes.c_size_t, ctypes.c_void_p]
+libc.fclose.argtypes = [ctypes.c_void_p]
+libc.renameat2.argtypes = [ctypes.c_int, ctypes.c_char_p, ctypes.c_int, ctypes.c_char_p, ctypes.c_uint]
+libc.linkat.argtypes = [ctypes.c_int, ctypes.c_char_p, ctypes.c_int, ctypes.c_char_p, ctypes.c_int]
+handle = os.open(at("a"), os.O_WRONLY | os.O_CREAT, 0o640)
+os.write(handle, b"1" * 5000)
+os.pwrite(handle, b"2" * 10, 100)
+os.writev(handle, [b"3" * 7, b"4" * 9])
+os.pwritev(handle, [b"5" * 3, b"6" * 4], 4000)
+os.ftruncate(handle, 6000)
+os.fsync(handle)
+os.close(handle)
+os.truncate(at("a"), 4500)
+source = os.open(at("a"), os.O_RDONLY)
+copy = os.open(at("b"), os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o600)
+os.copy_file_range(source, copy, 1000)
+os.sendfile(copy, source, 2000, 500)
+os.close(copy)
+os.close(source)
+stream = libc.fopen(at("c"), b"w")
+libc.fwrite(b"stream" * 100, 1, 600, stream)
+libc.fclose(stream)
+try:
+    unnamed = os.open(root, os.O_TMPFILE | os.O_WRONLY, 0o644)
+    os.write(unnamed, b"unnamed")
+    assert libc.linkat(-100, f"/proc/self/fd/{unnamed}".encode(), -100, at("d"), 0x400) == 0
+except OSError:
+    # A file system without unnamed files.
+    unnamed = os.open(at("d"), os.O_WRONLY | os.O_CREAT, 0o644)
+    os.write(unnamed, b"named")
+os.close(unnamed)
+os.mkdir(at("e"))
+os.rename(at("c"), at("e/c"))
+os.replace(at("b"), at("a"))
+os.symlink("a", at("l"))
+os.link(at("a"), at("a2"))
+os.chmod(at("a2"), 0o604)
+assert libc.renameat2(-100, at("d"), -100, at("e/c"), 2) == 0
+os.unlink(at("old"))
+os.rmdir(at("gone"))
+os.mkdir(at("empty"))
+os.rename(at("e"), at("empty"))
+fd = os.open(root, os.O_RDONLY)
+os.fsync(fd)
+os.close(fd)
+"""
+
+
+def make_every_way(root):
+    (root / "old").write_bytes(b"old")
+    (root / "gone").mkdir()
+
+
+EVERY_WAY_STORE = Store(make_every_way, lambda root, what: python_command(EVERY_WAY, str(root)))
+
 STORES = {
     "inscribe over a file": python_store(IMAGE, "x.im7", make_image),
-    "Copy of an image set onto another": Store(make_image_sets, copy_command, "A"),
+    "Copy of an image set onto another": Store(make_image_sets, copy_command, 300),
     "write_particles over a particle-field set": python_store(PARTICLES, "p", make_particles),
 }
 
@@ -157,16 +225,16 @@ def read_back(store, root):
     return done.stdout.strip()[len("open "):]
 
 
-def judge(old, new):
+def judge(old, new, root):
     """What is wrong with what the child gave on a state: the open must give the old or the new data,
-    the store must work, and the target must then hold the new data."""
+    the store must work, and the target must then hold the new data. Paths are shown below the root."""
 
     def shown(text):
         return "the old data" if text == old else "the new data" if text == new else repr(text[:160])
 
     def verdict(done):
-        lines = dict(line.split(" ", 1) for line in done.stdout.splitlines() if " " in line)
-        log = done.stderr.strip().splitlines()
+        lines = dict(line.split(" ", 1) for line in done.stdout.replace(f"{root}/", "").splitlines() if " " in line)
+        log = done.stderr.replace(f"{root}/", "").strip().splitlines()
         said = f" (its log: {' / '.join(line[:200] for line in log[-2:])!r})" if log else ""
         opened, stored, after = lines.get("open"), lines.get("store"), lines.get("after")
         if done.returncode != 0 or opened is None:
@@ -197,14 +265,14 @@ def crash_check(store, folder, size):
     check = folder / "check"
     check.mkdir()
     results = crash_states.check(recording, chosen, folder / "pool", store.command(root, "check"),
-                                 judge(old, new), check)
+                                 judge(old, new, root), check)
     return results, counts
 
 
 @pytest.mark.parametrize("name", list(STORES))
 def test_a_power_cut_during_a_store_leaves_the_old_or_the_new_data_whole(name, tmp_path):
-    results, counts = crash_check(STORES[name], tmp_path, crash_states.sample_size(200))
-    print(crash_states.report(name, results, counts))
+    results, counts = crash_check(STORES[name], tmp_path, crash_states.sample_size(STORES[name].checked))
+    print(crash_states.report(name, results, counts, shown=0))
     assert not any(r.bad for r in results), crash_states.report(name, results, counts)
 
 
@@ -262,10 +330,27 @@ def recorded_kinds(recording):
     return kinds
 
 
+def test_a_state_is_placed_with_the_entries_of_the_run_also_those_that_it_removed_or_replaced(tmp_path):
+    root = tmp_path / "tree"
+    root.mkdir()
+    make_every_way(root)
+    recording = crash_states.record(EVERY_WAY_STORE.command(root, "store"), root, tmp_path / "record")
+    # The replay checks that the recording gives the tree that the child left.
+    replay = crash_states.Replay(recording, tmp_path / "pool")
+    assert not replay.missing
+    for tree in (recording.before, recording.after[-1]):
+        replay.place(tree)
+        placed = crash_states.snapshot(root)
+        assert placed.layout() == tree.layout()
+        assert {e: placed.data[e] for _, e, kind in placed.layout() if kind != "d"} == \
+               {e: tree.data[e] for _, e, kind in tree.layout() if kind != "d"}
+        replay.clear()
+
+
 @pytest.mark.skipif(shutil.which("strace") is None, reason="strace is not installed")
-@pytest.mark.parametrize("name", list(STORES))
+@pytest.mark.parametrize("name", [*STORES, "a child that writes in every way"])
 def test_the_recorder_logs_every_call_of_a_store_that_strace_sees(name, tmp_path):
-    store = STORES[name]
+    store = STORES.get(name, EVERY_WAY_STORE)
     # Of one length, as the swap's journal holds the paths.
     traced, recorded = tmp_path / "tree_a", tmp_path / "tree_b"
     for root in (traced, recorded):

@@ -183,6 +183,42 @@ std::string Place(int folder, const char* path)
     return Id(parent) + " " + Escaped(name.c_str());
 }
 
+// Streams open for writing: their bytes reach the kernel inside the C library, out of the recorder's
+// sight, so what each holds is compared with what it held when the recorder last looked.
+struct Stream
+{
+    struct stat status;
+    std::string bytes;
+};
+
+std::map<int, Stream>& Streams()
+{
+    static std::map<int, Stream> streams;
+    return streams;
+}
+
+std::string Content(int handle)
+{
+    const int reading = OpenPlain(AT_FDCWD, ("/proc/self/fd/" + std::to_string(handle)).c_str(), O_RDONLY);
+    std::string bytes;
+    if (reading < 0)
+        return bytes;
+    char block[65536];
+    ssize_t got = 0;
+    while ((got = read(reading, block, sizeof block)) > 0)
+        bytes.append(block, std::size_t(got));
+    close(reading);
+    return bytes;
+}
+
+// A change through another descriptor of a file that a stream writes is no change of the stream.
+void Refresh(const struct stat& status)
+{
+    for (auto& [handle, stream] : Streams())
+        if (Same(stream.status, status))
+            stream.bytes = Content(handle);
+}
+
 void Data(int handle, off_t offset, const void* bytes, std::size_t count)
 {
     struct stat status {};
@@ -192,6 +228,7 @@ void Data(int handle, off_t offset, const void* bytes, std::size_t count)
     syscall(SYS_write, Recorder().data, bytes, count);
     Line("write " + Id(status) + " " + std::to_string(offset) + " " + std::to_string(count) + " "
          + std::to_string(data.st_size));
+    Refresh(status);
 }
 
 // Where a write() at the descriptor's position lands.
@@ -228,8 +265,10 @@ void CopiedFrom(int from, off_t fromOffset, int to, off_t toOffset, ssize_t copi
 void Truncated(int handle)
 {
     struct stat status {};
-    if (RegularFile(handle, status))
+    if (RegularFile(handle, status)) {
         Line("truncate " + Id(status) + " " + std::to_string(status.st_size));
+        Refresh(status);
+    }
 }
 
 void Attributes(const struct stat& status)
@@ -237,34 +276,6 @@ void Attributes(const struct stat& status)
     if (!Own(status))
         Line("attrs " + Id(status) + " " + std::to_string(status.st_mode & 07777) + " " + std::to_string(status.st_uid)
              + " " + std::to_string(status.st_gid));
-}
-
-// Streams open for writing: their bytes reach the kernel inside the C library, out of the recorder's
-// sight, so what each holds is compared with what it held when the recorder last looked.
-struct Stream
-{
-    struct stat status;
-    std::string bytes;
-};
-
-std::map<int, Stream>& Streams()
-{
-    static std::map<int, Stream> streams;
-    return streams;
-}
-
-std::string Content(int handle)
-{
-    const int reading = OpenPlain(AT_FDCWD, ("/proc/self/fd/" + std::to_string(handle)).c_str(), O_RDONLY);
-    std::string bytes;
-    if (reading < 0)
-        return bytes;
-    char block[65536];
-    ssize_t got = 0;
-    while ((got = read(reading, block, sizeof block)) > 0)
-        bytes.append(block, std::size_t(got));
-    close(reading);
-    return bytes;
 }
 
 void LookAt(int handle, Stream& stream)
@@ -573,8 +584,10 @@ int GrownBy(int handle, const std::function<int()>& call)
     const int result = call();
     const KeptErrno kept;
     struct stat after {};
-    if (result == 0 && fstat(handle, &after) == 0 && after.st_size != before.st_size)
+    if (result == 0 && fstat(handle, &after) == 0 && after.st_size != before.st_size) {
         Line("truncate " + Id(after) + " " + std::to_string(after.st_size));
+        Refresh(after);
+    }
     return result;
 }
 
