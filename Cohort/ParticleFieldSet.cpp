@@ -250,6 +250,12 @@ using Private::HeldReader;
 // Snapshot data move in large blocks straight between the files and the field's arrays.
 constexpr QIODevice::OpenMode DataReadMode = QIODevice::ReadOnly | QIODevice::Unbuffered;
 
+// Particles of a store in place of the field's go out in blocks of this many, whose records stay in
+// the processor's nearer caches between their gathering and their write.
+constexpr unsigned int StoredBlock = 8192;
+// The shape records of particles without shapes, two zero bytes each.
+const std::array<char, std::size_t(1) << 18> NoShapes{};
+
 // The largest number of scalars a scale file of that many bytes can describe: every scalar has
 // a scale element of more than 32 bytes.
 constexpr qint64 MinimalScalarScaleBytes = 32;
@@ -1450,24 +1456,31 @@ C_ParticleFieldSet::Scales C_ParticleFieldSet::ReadScales(unsigned int scalarCou
 void C_ParticleFieldSet::Store(const QString& path, const DataObjects::ParticleField& field,
                                std::uint64_t maximumFileSize)
 {
-    Store(path, field, maximumFileSize, nullptr);
+    Store(path, field, maximumFileSize, nullptr, nullptr);
 }
 
 void C_ParticleFieldSet::Store(const QString& path, const DataObjects::ParticleField& field,
                                std::uint64_t maximumFileSize, const DataObjects::Attributes& addedGlobalAttributes)
 {
-    Store(path, field, maximumFileSize, &addedGlobalAttributes);
+    Store(path, field, maximumFileSize, &addedGlobalAttributes, nullptr);
 }
 
 void C_ParticleFieldSet::Store(const QString& path, const DataObjects::ParticleField& field,
-                               std::uint64_t maximumFileSize, const DataObjects::Attributes* addedGlobalAttributes)
+                               I_StoredParticles& particles, const DataObjects::Attributes& addedGlobalAttributes)
+{
+    Store(path, field, 0, &addedGlobalAttributes, &particles);
+}
+
+void C_ParticleFieldSet::Store(const QString& path, const DataObjects::ParticleField& field,
+                               std::uint64_t maximumFileSize, const DataObjects::Attributes* addedGlobalAttributes,
+                               I_StoredParticles* particles)
 {
     refuseStoreOntoOwnSource(path, field);
     RTE_VERIFY(!path.isEmpty(), QStringLiteral("Set name is empty."));
     if (addedGlobalAttributes != nullptr)
         RefuseTextsCutAtNul(*addedGlobalAttributes, QString());
     std::unique_ptr<C_ParticleFieldSet> set(new C_ParticleFieldSet(path, QString(), true));
-    set->WriteParticleFieldCommon(field, maximumFileSize, addedGlobalAttributes);
+    set->WriteParticleFieldCommon(field, maximumFileSize, addedGlobalAttributes, particles);
     set->CompleteStore();
 }
 
@@ -1509,7 +1522,8 @@ void C_ParticleFieldSet::AbandonStore()
 }
 
 void C_ParticleFieldSet::WriteParticleFieldCommon(const DataObjects::ParticleField& field,
-                                                  std::uint64_t maximumFileSize, const DataObjects::Attributes* added)
+                                                  std::uint64_t maximumFileSize, const DataObjects::Attributes* added,
+                                                  I_StoredParticles* particles)
 {
     if (!m_createdForWriting)
         return;
@@ -1526,11 +1540,15 @@ void C_ParticleFieldSet::WriteParticleFieldCommon(const DataObjects::ParticleFie
         const ParticleFieldInfo_Version2 info = CreateInfo(field);
         m_rawSnapshotCount = field.BlockCount() * field.SnapshotsPerBlockCount();
         CreateSnapshotFiles(field, maximumFileSize);
-        for (unsigned int i = 0; i < m_rawSnapshotCount; ++i)
-            WriteSnapshotData(field, i);
+        for (unsigned int i = 0; i < m_rawSnapshotCount; ++i) {
+            if (particles != nullptr)
+                WriteStoredSnapshot(field, *particles, i);
+            else
+                WriteSnapshotData(field, i);
+        }
         CloseSnapshotFiles();
         WriteSnapshotPositionFile();
-        WriteTracks(field.GetTrackInfo());
+        WriteTracks(particles != nullptr ? particles->trackInfo() : field.GetTrackInfo());
         WriteScales(field);
         if (added != nullptr) {
             DataObjects::AttributesContainer attributes(field.GetAttributes());
@@ -1733,16 +1751,21 @@ void C_ParticleFieldSet::StartFileGroup(unsigned int fileNumber)
 void C_ParticleFieldSet::WriteSnapshotData(const DataObjects::ParticleField& field, unsigned int index)
 {
     const ParticleSnapshot& snapshot = field.GetSnapshot(index / m_snapshotsPerBlock, index % m_snapshotsPerBlock);
-    if (m_maximumFileSize != 0 && m_snapshotsInGroup > 0 &&
-        m_maximumFileSize < static_cast<std::uint64_t>(m_snapshotFile.pos()) + snapshot.GetSizeOfData())
-        StartFileGroup(m_fileNumber + 1);
+    MakeRoomFor(snapshot.GetParticleCount(), snapshot.GetParticleScalarCount());
     WriteSnapshotDataToFiles(snapshot, index);
 }
 
-void C_ParticleFieldSet::WriteSnapshotDataToFiles(const DataObjects::ParticleSnapshot& snapshot, unsigned int index)
+void C_ParticleFieldSet::MakeRoomFor(unsigned int particleCount, unsigned int scalarCount)
 {
-    const unsigned int count = snapshot.GetParticleCount();
-    const RTE::TimeStamp stamp = snapshot.GetTimeStamp();
+    const std::uint64_t size = std::uint64_t(particleCount) * (8 + scalarCount) * sizeof(float);
+    if (m_maximumFileSize != 0 && m_snapshotsInGroup > 0 &&
+        m_maximumFileSize < static_cast<std::uint64_t>(m_snapshotFile.pos()) + size)
+        StartFileGroup(m_fileNumber + 1);
+}
+
+Files::SnapshotInfoV2 C_ParticleFieldSet::PlaceSnapshot(unsigned int index, unsigned int count,
+                                                        const RTE::TimeStamp& stamp)
+{
     SnapshotPosition& position = m_positions[index];
     position.stored = 1;
     position.fileNumber = m_fileNumber;
@@ -1759,7 +1782,14 @@ void C_ParticleFieldSet::WriteSnapshotDataToFiles(const DataObjects::ParticleSna
     info.snapshotIndex = index;
     info.seconds = position.seconds;
     info.picoseconds = position.picoseconds;
-    RTE_VERIFY(writeRecord(m_snapshotFile, info), QStringLiteral("Can't write snapshot info file"));
+    return info;
+}
+
+void C_ParticleFieldSet::WriteSnapshotDataToFiles(const DataObjects::ParticleSnapshot& snapshot, unsigned int index)
+{
+    const unsigned int count = snapshot.GetParticleCount();
+    RTE_VERIFY(writeRecord(m_snapshotFile, PlaceSnapshot(index, count, snapshot.GetTimeStamp())),
+               QStringLiteral("Can't write snapshot info file"));
     if (count == 0)
         return;
     const QString noSpace = QStringLiteral("Can't write snapshot data, e.g. no space left on device");
@@ -1797,6 +1827,55 @@ void C_ParticleFieldSet::WriteSnapshotDataToFiles(const DataObjects::ParticleSna
         shapes.append(bytes);
     }
     RTE_VERIFY(writeAll(m_shapeFile, shapes.constData(), static_cast<std::uint64_t>(shapes.size())), noSpace);
+}
+
+void C_ParticleFieldSet::WriteStoredSnapshot(const DataObjects::ParticleField& field, I_StoredParticles& particles,
+                                             unsigned int index)
+{
+    const unsigned int count = particles.nextSnapshot(index);
+    MakeRoomFor(count, static_cast<unsigned int>(m_scalarFiles.size()));
+    const Files::SnapshotInfoV2 info = PlaceSnapshot(
+        index, count, field.GetSnapshotTimeStamp(index / m_snapshotsPerBlock, index % m_snapshotsPerBlock));
+    const QString noSpace = QStringLiteral("Can't write snapshot data, e.g. no space left on device");
+    const std::size_t blockBytes = Files::SnapshotInfoV2::Size + std::size_t(StoredBlock) * Files::ParticleRecord::Size;
+    if (m_storeRecords.size() < blockBytes)
+        m_storeRecords.resize(blockBytes);
+    info.encode(m_storeRecords.data());
+    if (const char* records = count != 0 ? particles.recordsInPlace() : nullptr) {
+        RTE_VERIFY(writeAll(m_snapshotFile, m_storeRecords.data(), Files::SnapshotInfoV2::Size) &&
+                       writeAll(m_snapshotFile, records, std::uint64_t(count) * Files::ParticleRecord::Size),
+                   noSpace);
+    } else {
+        // Made on request, the records follow the info record in blocks, the first with it.
+        std::size_t head = Files::SnapshotInfoV2::Size;
+        unsigned int done = 0;
+        do {
+            const unsigned int n = std::min(count - done, StoredBlock);
+            particles.particleRecords(done, n, m_storeRecords.data() + head);
+            RTE_VERIFY(
+                writeAll(m_snapshotFile, m_storeRecords.data(), head + std::size_t(n) * Files::ParticleRecord::Size),
+                count == 0 ? QStringLiteral("Can't write snapshot info file") : noSpace);
+            head = 0;
+            done += n;
+        } while (done < count);
+    }
+    for (unsigned int k = 0; k < m_scalarFiles.size(); ++k) {
+        if (const char* values = particles.scalarsInPlace(k)) {
+            RTE_VERIFY(writeAll(*m_scalarFiles[k], values, std::uint64_t(count) * sizeof(float)), noSpace);
+            continue;
+        }
+        m_storeValues.resize(StoredBlock);
+        for (unsigned int done = 0; done < count; done += StoredBlock) {
+            const unsigned int n = std::min(count - done, StoredBlock);
+            particles.scalarValues(k, done, n, m_storeValues.data());
+            RTE_VERIFY(writeAll(*m_scalarFiles[k], m_storeValues.data(), std::uint64_t(n) * sizeof(float)), noSpace);
+        }
+    }
+    // Particles stored in place of the field's have no shapes: two zero bytes each.
+    for (unsigned int done = 0; done < count; done += NoShapes.size() / 2) {
+        const std::uint64_t n = std::min<std::uint64_t>(count - done, NoShapes.size() / 2);
+        RTE_VERIFY(writeAll(m_shapeFile, NoShapes.data(), n * 2), noSpace);
+    }
 }
 
 void C_ParticleFieldSet::CloseSnapshotFiles()

@@ -27,6 +27,7 @@ struct ParticleTrackInfo;
 } // namespace DataObjects
 
 namespace RTE {
+class TimeStamp;
 class I_ActivityControl;
 class I_ActivityFeedback;
 namespace FileSystem {
@@ -42,6 +43,29 @@ class ParticleReadFiles;
 struct ParticleSnapshotSource;
 class SetReplacement;
 } // namespace Private
+
+// Particles that a store writes in place of those of the field it stores, from which it then takes
+// all else (times, scales, names, bounds, attributes): visited once, snapshot after snapshot.
+class I_StoredParticles
+{
+public:
+    virtual ~I_StoredParticles() = default;
+    // Moves on to the snapshot of that global index, the one after the snapshot before; its
+    // particle count.
+    virtual unsigned int nextSnapshot(std::uint64_t index) = 0;
+    // The bytes of the 32-byte records (ParticleRecord) of all the snapshot's particles where they
+    // lie one after the other; nullptr when they are made on request.
+    virtual const char* recordsInPlace() const = 0;
+    // The records of the snapshot's particles first to first + count - 1.
+    virtual void particleRecords(unsigned int first, unsigned int count, char* records) const = 0;
+    // The bytes of the values of scalar k of all the snapshot's particles where they lie one after
+    // the other as the file holds them; nullptr when they do not.
+    virtual const char* scalarsInPlace(unsigned int scalar) const = 0;
+    // The values of scalar k of the snapshot's particles first to first + count - 1.
+    virtual void scalarValues(unsigned int scalar, unsigned int first, unsigned int count, float* values) const = 0;
+    // Once every snapshot is visited: the tracks in the order of their ids.
+    virtual std::vector<DataObjects::ParticleTrackInfo> trackInfo() const = 0;
+};
 
 // The data set of one particle field: a ".set" file beside a folder with the info file, the
 // snapshot data in groups of snapshot, scalar and shape files, the snapshot positions, the
@@ -73,6 +97,9 @@ public:
     // The same, with attributes added to the stored global attributes (as AppendGlobalAttributes
     // adds them) before the set takes the path.
     static void Store(const QString& path, const DataObjects::ParticleField& field, std::uint64_t maximumFileSize,
+                      const DataObjects::Attributes& addedGlobalAttributes);
+    // The same with the particles, scalar values and tracks of `particles` in place of the field's.
+    static void Store(const QString& path, const DataObjects::ParticleField& field, I_StoredParticles& particles,
                       const DataObjects::Attributes& addedGlobalAttributes);
     // The older form.
     static void Store(const QString& path, const DataObjects::ParticleFieldManagerV1& field,
@@ -226,7 +253,7 @@ private:
     // Creating constructor; the set is made beside the path when asked to, or when a set is there.
     C_ParticleFieldSet(const QString& path, const QString& title, bool beside);
     static void Store(const QString& path, const DataObjects::ParticleField& field, std::uint64_t maximumFileSize,
-                      const DataObjects::Attributes* addedGlobalAttributes);
+                      const DataObjects::Attributes* addedGlobalAttributes, I_StoredParticles* particles);
 
     QString GetInfoFileName() const;
     QString GetSnapshotPositionsFileName() const;
@@ -274,9 +301,11 @@ private:
     Scales ReadScales(unsigned int scalarCount) const;
 
     // Storing.
-    // Writes the field's files; `added` joins the field's global attributes in their one file.
+    // Writes the field's files; `added` joins the field's global attributes in their one file, and
+    // `particles`, when given, stand in for the field's.
     void WriteParticleFieldCommon(const DataObjects::ParticleField& field, std::uint64_t maximumFileSize,
-                                  const DataObjects::Attributes* added = nullptr);
+                                  const DataObjects::Attributes* added = nullptr,
+                                  I_StoredParticles* particles = nullptr);
     // The files are complete: a set made beside the one it replaces takes its place.
     void CompleteStore();
     // After a failed write: the files are closed as they are; a set made beside another is removed,
@@ -288,6 +317,13 @@ private:
     void CreateSnapshotFiles(const DataObjects::ParticleField& field, std::uint64_t maximumFileSize);
     void WriteSnapshotData(const DataObjects::ParticleField& field, unsigned int index);
     void WriteSnapshotDataToFiles(const DataObjects::ParticleSnapshot& snapshot, unsigned int index);
+    // Snapshot `index` of `particles` with the time of the field's.
+    void WriteStoredSnapshot(const DataObjects::ParticleField& field, I_StoredParticles& particles,
+                             unsigned int index);
+    // Starts a new file group when the limit asks for it before a snapshot of that many particles.
+    void MakeRoomFor(unsigned int particleCount, unsigned int scalarCount);
+    // Fills position record `index` for a snapshot written at the files' current ends.
+    Private::ParticleFiles::SnapshotInfoV2 PlaceSnapshot(unsigned int index, unsigned int count, const RTE::TimeStamp& stamp);
     void StartFileGroup(unsigned int fileNumber);
     void CloseSnapshotFiles();
     void WriteSnapshotPositionFile() const;
@@ -342,6 +378,9 @@ private:
     std::vector<std::unique_ptr<QFile>> m_scalarFiles;
     QFile m_shapeFile;
     std::vector<SnapshotPosition> m_positions;
+    // What a store in place of the field's particles gathers before writing it.
+    std::vector<char> m_storeRecords;
+    std::vector<float> m_storeValues;
     // The field of delayed storage while it is on.
     const DataObjects::ParticleField* m_delayedField = nullptr;
     // Loading state.

@@ -1,10 +1,11 @@
 #pragma once
 
 // What the particles module asks of particle fields and their sets in bulk: opening and
-// loading, snapshots and times addressed with a check against the field, and the copying
-// of particles and scalars into the rows of numpy record arrays. The module calls these
-// without the interpreter lock; a field read from a set is filled and read by one thread
-// at a time, so every call on such a field takes the field object's own mutex.
+// loading, snapshots and times addressed with a check against the field, the copying of
+// particles and scalars into the rows of numpy record arrays, and the particles of a custom
+// field as its arrays hold them, which a store writes straight from there. The module calls
+// these without the interpreter lock; a field read from a set is filled and read by one
+// thread at a time, so every call on such a field takes the field object's own mutex.
 
 #include "Cohort/ParticleFieldSet.h"
 
@@ -17,9 +18,12 @@
 #include "Tessera/ParticleTrack.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -328,141 +332,481 @@ struct Extent
     bool empty() const { return low[0] > high[0]; }
 };
 
-// Particles given as rows (x, y, z, intensity) of 32-bit floats, each scalar as a column of
-// count values: appended to a track, or to a snapshot without track.
-struct ParticleRows
+// A particle's record in a snapshot data file (DataObjects::Particle as it lies in memory).
+constexpr std::size_t ParticleRecordSize = 32;
+static_assert(std::endian::native == std::endian::little, "particle records are written as they lie in memory");
+
+inline void putRecord(char* record, std::uint64_t track, const float* position, std::uint32_t previous,
+                      std::uint32_t next)
 {
-    const char* rows = nullptr;
+    std::memcpy(record, &track, sizeof track);
+    std::memcpy(record + 8, position, 4 * sizeof(float));
+    std::memcpy(record + 24, &previous, sizeof previous);
+    std::memcpy(record + 28, &next, sizeof next);
+}
+
+// The particles of a run where an array holds them: x, y, z and intensity of row r are the 32-bit
+// floats of the machine's byte order at base + r * rowStride + columns[c].
+struct GivenRows
+{
+    const char* base = nullptr;
+    std::ptrdiff_t rowStride = 4 * sizeof(float);
+    std::ptrdiff_t columns[4] = {0, 4, 8, 12};
     std::size_t count = 0;
-    std::vector<const float*> scalars;
 
-    void addScalar(const char* column) { scalars.push_back(reinterpret_cast<const float*>(column)); }
-
-    // All the particles, in place of what `into` held; with an extent, their positions widen it.
-    // The index of the first particle with a non-finite position, where taking them stops, or
-    // the count.
-    std::size_t particles(std::vector<DataObjects::Particle>& into, Extent* extent) const
+    // x, y, z and intensity of row r.
+    void row(std::size_t r, float* values) const
     {
-        into.clear();
-        into.reserve(count);
-        for (std::size_t i = 0; i < count; ++i) {
-            float p[4];
-            std::memcpy(p, rows + i * ParticleRowSize, sizeof p);
-            if (extent != nullptr && !extent->widen(p[0], p[1], p[2]))
-                return i;
-            into.emplace_back(p[0], p[1], p[2], p[3]);
+        const char* at = base + std::ptrdiff_t(r) * rowStride;
+        if (columns[1] == 4 && columns[2] == 8 && columns[3] == 12 && columns[0] == 0) {
+            std::memcpy(values, at, 4 * sizeof(float));
+            return;
         }
-        return count;
+        for (int c = 0; c < 4; ++c)
+            std::memcpy(values + c, at + columns[c], sizeof(float));
     }
 };
 
-// The run, in the order the runs were added, and the particle in it with a non-finite position.
+// One value per row of a run: the 32-bit float of the machine's byte order at base + r * stride.
+struct GivenColumn
+{
+    const char* base = nullptr;
+    std::ptrdiff_t stride = sizeof(float);
+
+    float at(std::size_t r) const
+    {
+        float value;
+        std::memcpy(&value, base + std::ptrdiff_t(r) * stride, sizeof value);
+        return value;
+    }
+};
+
+// The rows of a run that were given one by one, taken into memory of the runs' own.
+struct StagedRows
+{
+    std::vector<float> particles;  // x, y, z, intensity of each
+    std::vector<std::vector<float>> values;  // [scalar][particle]
+
+    void add(float x, float y, float z, float intensity)
+    {
+        particles.insert(particles.end(), {x, y, z, intensity});
+    }
+};
+
+// The particle, in its run (the run's place and first snapshot), with a non-finite position, and
+// that position.
 struct Refusal
 {
     std::size_t run = 0;
+    std::uint64_t first = 0;
     std::size_t particle = 0;
+    float position[3] = {};
 };
 
-// Appends of runs of rows that wait until all are known. With an extent, the first run with a
-// non-finite position stops them: the field, which then holds the runs before it, is to be
-// dropped by the caller. The rows must live until they are appended.
-template <class Run>
-class Appends
+// Runs of particles, each with one column per scalar, that a store writes in place of a field's
+// own; the arrays they lie in are held by the caller until the store is done.
+class GivenRuns : public SetApi::I_StoredParticles
 {
 public:
-    // False, with `refused` naming the position, when the extent refuses a run.
-    bool appendTo(DataObjects::ParticleField& field, Extent* extent, Refusal& refused)
+    GivenRuns(std::size_t scalarCount, std::uint64_t snapshotCount)
+        : m_scalarCount(scalarCount), m_snapshotCount(snapshotCount)
     {
-        std::vector<DataObjects::Particle> particles;
-        for (std::size_t r = 0; r < m_runs.size(); ++r) {
-            const std::size_t taken = m_runs[r].rows.particles(particles, extent);
-            if (taken != m_runs[r].rows.count) {
-                refused = {r, taken};
-                m_runs.clear();
-                return false;
+    }
+
+    // A run whose first particle lies in snapshot `first`, with a column per scalar.
+    void add(std::uint64_t first, const GivenRows& rows, const std::vector<GivenColumn>& columns)
+    {
+        if (columns.size() != m_scalarCount)
+            throw std::invalid_argument("a run of particles has " + std::to_string(columns.size()) +
+                                        " scalar columns for " + std::to_string(m_scalarCount) + " scalars");
+        if (first >= m_snapshotCount || snapshotsOf(rows) > m_snapshotCount - first)
+            throw std::out_of_range("a run of " + std::to_string(rows.count) + " particles from snapshot " +
+                                    std::to_string(first) + " runs past the field's " +
+                                    std::to_string(m_snapshotCount) + " snapshots");
+        m_runs.push_back({first, rows});
+        m_columns.insert(m_columns.end(), columns.begin(), columns.end());
+    }
+
+    // Memory for rows given one by one, held as long as the runs.
+    StagedRows& stage()
+    {
+        StagedRows& staged = m_staged.emplace_back();
+        staged.values.resize(m_scalarCount);
+        return staged;
+    }
+
+    // The staged rows as a run.
+    void addStaged(std::uint64_t first, const StagedRows& staged)
+    {
+        GivenRows rows;
+        rows.base = reinterpret_cast<const char*>(staged.particles.data());
+        rows.count = staged.particles.size() / 4;
+        std::vector<GivenColumn> columns;
+        for (const std::vector<float>& values : staged.values)
+            columns.push_back({reinterpret_cast<const char*>(values.data()), sizeof(float)});
+        add(first, rows, columns);
+    }
+
+    // The positions of the runs added since the last call widen the extent, run after run; false,
+    // with `refused` naming it, at the first non-finite one.
+    bool widen(Extent& extent, Refusal& refused)
+    {
+        for (std::size_t& r = m_widened; r < m_runs.size(); ++r) {
+            const GivenRows& rows = m_runs[r].rows;
+            constexpr float Infinity = std::numeric_limits<float>::infinity();
+            float low[3] = {Infinity, Infinity, Infinity};
+            float high[3] = {-Infinity, -Infinity, -Infinity};
+            for (std::size_t i = 0; i < rows.count; ++i) {
+                float p[4];
+                rows.row(i, p);
+                if (!(std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]))) {
+                    refused.run = r;
+                    refused.first = m_runs[r].first;
+                    refused.particle = i;
+                    std::copy(p, p + 3, refused.position);
+                    return false;
+                }
+                for (int a = 0; a < 3; ++a) {
+                    low[a] = std::min(low[a], p[a]);
+                    high[a] = std::max(high[a], p[a]);
+                }
             }
-            m_runs[r].appendTo(field, particles);
+            if (rows.count != 0) {
+                extent.widen(low[0], low[1], low[2]);
+                extent.widen(high[0], high[1], high[2]);
+            }
         }
-        m_runs.clear();
         return true;
     }
 
 protected:
-    std::vector<Run> m_runs;
-};
-
-struct TrackRun
-{
-    std::uint64_t track;
-    ParticleRows rows;
-
-    void appendTo(DataObjects::ParticleField& field, const std::vector<DataObjects::Particle>& particles) const
+    struct Run
     {
-        field.AppendParticlesToTrack(track, particles.data(), particles.size(), rows.scalars);
+        std::uint64_t first;
+        GivenRows rows;
+    };
+
+    // The number of snapshots that a run's particles take.
+    virtual std::uint64_t snapshotsOf(const GivenRows& rows) const = 0;
+
+    const GivenColumn& column(std::size_t run, unsigned int scalar) const
+    {
+        return m_columns[run * m_scalarCount + scalar];
     }
+
+    std::size_t m_scalarCount;
+    std::uint64_t m_snapshotCount;
+    std::vector<Run> m_runs;
+    std::vector<GivenColumn> m_columns;  // [run * scalar count + scalar]
+    std::deque<StagedRows> m_staged;
+    std::size_t m_widened = 0;
 };
 
-// Runs of rows for tracks, appended in the order they were added, one AppendParticlesToTrack
-// per run; each snapshot is given room for all the particles it gets first.
-class TrackAppends : public Appends<TrackRun>
+// Runs that are tracks, track j the j-th run: in each snapshot their particles lie in the order of
+// the tracks, each linked to its track's particles in the snapshots before and after it. The
+// snapshots are gathered in groups, track after track, so that each track's rows are read in one
+// sweep for the whole group; a snapshot too large for a group of its own is gathered on request.
+class GivenTracks : public GivenRuns
 {
 public:
-    void add(std::uint64_t track, const ParticleRows& given) { m_runs.push_back({track, given}); }
+    using GivenRuns::GivenRuns;
 
-    bool appendTo(DataObjects::ParticleField& field, Extent* extent, Refusal& refused)
+    unsigned int nextSnapshot(std::uint64_t index) override
     {
-        reserve(field);
-        return Appends::appendTo(field, extent, refused);
+        if (index != m_snapshot + 1 || index >= m_snapshotCount)
+            throw std::logic_error("snapshot " + std::to_string(index) + " of tracks asked for after snapshot " +
+                                   std::to_string(m_snapshot));
+        m_snapshot = index;
+        if (index == 0)
+            start();
+        if (index == m_groupEnd)
+            startGroup(index);
+        return static_cast<unsigned int>(m_counts[index]);
+    }
+
+    const char* recordsInPlace() const override
+    {
+        return m_staged ? m_records.data() + offset() * ParticleRecordSize : nullptr;
+    }
+
+    void particleRecords(unsigned int first, unsigned int count, char* records) const override
+    {
+        const std::vector<Member>& members = list(m_snapshot);
+        for (unsigned int j = first; j < first + count; ++j, records += ParticleRecordSize)
+            putMember(records, members[j], m_snapshot);
+    }
+
+    const char* scalarsInPlace(unsigned int scalar) const override
+    {
+        return m_staged ? reinterpret_cast<const char*>(m_values.data() + scalar * m_groupSize + offset()) : nullptr;
+    }
+
+    void scalarValues(unsigned int scalar, unsigned int first, unsigned int count, float* values) const override
+    {
+        const std::vector<Member>& members = list(m_snapshot);
+        for (unsigned int j = first; j < first + count; ++j) {
+            const std::uint64_t track = members[j].track;
+            *values++ = column(track, scalar).at(m_snapshot - m_runs[track].first);
+        }
+    }
+
+    std::vector<DataObjects::ParticleTrackInfo> trackInfo() const override
+    {
+        std::vector<DataObjects::ParticleTrackInfo> infos;
+        infos.reserve(m_runs.size());
+        for (std::size_t t = 0; t < m_runs.size(); ++t)
+            infos.emplace_back(static_cast<std::uint32_t>(m_runs[t].first),
+                               t < m_firstIndices.size() ? m_firstIndices[t] : DataObjects::Particle::InvalidParticleIndex,
+                               static_cast<std::uint32_t>(m_runs[t].rows.count));
+        return infos;
     }
 
 private:
-    void reserve(DataObjects::ParticleField& field) const
+    // A group's records and values stay within this many bytes, and its snapshots within this many.
+    static constexpr std::size_t GroupBytes = std::size_t(1) << 22;
+    static constexpr std::uint64_t GroupSnapshots = 256;
+
+    // A track's particle in a snapshot: its track and its places in the snapshots before and after.
+    struct Member
     {
-        const unsigned int pulses = field.SnapshotsPerBlockCount();
-        const std::uint64_t snapshots = std::uint64_t(field.BlockCount()) * pulses;
-        // Particles gained per snapshot, as steps up at a run's first snapshot and down after its last.
-        std::vector<std::int64_t> gained(snapshots + 1);
-        for (const TrackRun& run : m_runs) {
-            if (run.track >= field.TrackCount())
-                continue;
-            const DataObjects::ParticleTrack& track = field.GetTrack(run.track);
-            const std::uint64_t first = std::uint64_t(track.GetFirstSnapshotIndex()) + track.GetNumberOfParticles();
-            const std::uint64_t end = std::min(first + run.rows.count, snapshots);
-            if (first < end) {
-                ++gained[first];
-                --gained[end];
+        std::uint64_t track;
+        std::uint32_t previous;
+        std::uint32_t next;
+    };
+
+    std::uint64_t snapshotsOf(const GivenRows& rows) const override { return rows.count; }
+
+    // The tracks by their first snapshot, each snapshot's in the order of the tracks, and the
+    // particle count of every snapshot.
+    void start()
+    {
+        m_startsAt.assign(m_snapshotCount + 1, 0);
+        std::vector<std::int64_t> gained(m_snapshotCount + 1);
+        for (const Run& run : m_runs)
+            if (run.rows.count != 0) {
+                ++m_startsAt[run.first + 1];
+                ++gained[run.first];
+                --gained[run.first + run.rows.count];
+            }
+        m_counts.assign(m_snapshotCount, 0);
+        std::int64_t count = 0;
+        for (std::uint64_t g = 0; g < m_snapshotCount; ++g) {
+            m_startsAt[g + 1] += m_startsAt[g];
+            count += gained[g];
+            if (std::uint64_t(count) > DataObjects::Particle::InvalidParticleIndex)
+                throw std::length_error("snapshot " + std::to_string(g) + " would hold " + std::to_string(count) +
+                                        " particles");
+            m_counts[g] = std::size_t(count);
+        }
+        m_starts.resize(m_startsAt[m_snapshotCount]);
+        std::vector<std::size_t> filled(m_startsAt.begin(), m_startsAt.end() - 1);
+        for (std::size_t t = 0; t < m_runs.size(); ++t)
+            if (m_runs[t].rows.count != 0)
+                m_starts[filled[m_runs[t].first]++] = t;
+        m_firstIndices.assign(m_runs.size(), DataObjects::Particle::InvalidParticleIndex);
+        m_lists.clear();
+        m_listsFirst = 0;
+        m_lists.emplace_back();
+        join(0, m_lists.back(), nullptr);
+    }
+
+    // The snapshots from g on that go into one group within GroupBytes (at least g); gathered
+    // together when they fit, else g alone on request. The lists of the group's snapshots and of
+    // the one after it are made, those before it dropped.
+    void startGroup(std::uint64_t g)
+    {
+        const std::size_t bytesPerParticle = ParticleRecordSize + m_scalarCount * sizeof(float);
+        std::uint64_t end = g;
+        std::size_t particles = 0;
+        while (end < m_snapshotCount && end - g < GroupSnapshots &&
+               (particles + m_counts[end]) * bytesPerParticle <= GroupBytes)
+            particles += m_counts[end++];
+        m_staged = end > g;
+        m_groupStart = g;
+        m_groupEnd = std::max(end, g + 1);
+        m_groupSize = particles;
+        while (m_listsFirst < g) {
+            m_lists.pop_front();
+            ++m_listsFirst;
+        }
+        const std::uint64_t last = std::min(m_groupEnd, m_snapshotCount - 1);
+        while (m_listsFirst + m_lists.size() <= last) {
+            const std::uint64_t s = m_listsFirst + m_lists.size();
+            m_lists.emplace_back();
+            join(s, m_lists.back(), &m_lists[m_lists.size() - 2]);
+        }
+        if (m_staged)
+            gatherGroup();
+    }
+
+    // The particles of snapshot g into `members`: those of `before` (snapshot g - 1) whose tracks
+    // go on, merged in track order with the tracks that start at g; each member of `before` learns
+    // its place here.
+    void join(std::uint64_t g, std::vector<Member>& members, std::vector<Member>* before)
+    {
+        members.reserve(m_counts[g]);
+        const std::size_t* start = m_starts.data() + m_startsAt[g];
+        const std::size_t* const end = m_starts.data() + m_startsAt[g + 1];
+        const std::size_t earlier = before != nullptr ? before->size() : 0;
+        std::size_t i = 0;
+        for (;;) {
+            while (i < earlier && !continues((*before)[i].track, g))
+                ++i;
+            const bool fromBefore = i < earlier;
+            if (!fromBefore && start == end)
+                break;
+            const auto place = static_cast<std::uint32_t>(members.size());
+            if (fromBefore && (start == end || (*before)[i].track < *start)) {
+                members.push_back({(*before)[i].track, static_cast<std::uint32_t>(i), NoIndex});
+                (*before)[i].next = place;
+                ++i;
+            } else {
+                members.push_back({*start, NoIndex, NoIndex});
+                m_firstIndices[*start] = place;
+                ++start;
             }
         }
-        std::int64_t count = 0;
-        for (std::uint64_t g = 0; g < snapshots; ++g) {
-            count += gained[g];
-            if (count > 0)
-                field.ReserveParticles(static_cast<unsigned int>(g / pulses), static_cast<unsigned int>(g % pulses),
-                                       static_cast<std::size_t>(count));
+    }
+
+    // The records and values of the group's snapshots, track after track: each track's rows of the
+    // group are read in one sweep, and each snapshot's places fill in the order of the tracks.
+    void gatherGroup()
+    {
+        const std::uint64_t size = m_groupEnd - m_groupStart;
+        // The tracks in the group in the order of the tracks: those in its first snapshot and those
+        // that start in the later ones.
+        std::vector<std::uint64_t> tracks;
+        for (const Member& member : list(m_groupStart))
+            tracks.push_back(member.track);
+        const std::size_t carried = tracks.size();
+        tracks.insert(tracks.end(), m_starts.begin() + std::ptrdiff_t(m_startsAt[m_groupStart + 1]),
+                      m_starts.begin() + std::ptrdiff_t(m_startsAt[m_groupEnd]));
+        std::sort(tracks.begin() + std::ptrdiff_t(carried), tracks.end());
+        std::inplace_merge(tracks.begin(), tracks.begin() + std::ptrdiff_t(carried), tracks.end());
+
+        // Grown only, so that no group pays for filling them.
+        if (m_records.size() < m_groupSize * ParticleRecordSize)
+            m_records.resize(m_groupSize * ParticleRecordSize);
+        if (m_values.size() < m_groupSize * m_scalarCount)
+            m_values.resize(m_groupSize * m_scalarCount);
+        m_offsets.assign(size, 0);
+        for (std::uint64_t i = 1; i < size; ++i)
+            m_offsets[i] = m_offsets[i - 1] + m_counts[m_groupStart + i - 1];
+        std::vector<std::size_t> filled(m_offsets);
+        for (const std::uint64_t track : tracks) {
+            const Run& run = m_runs[track];
+            const std::uint64_t first = std::max(run.first, m_groupStart);
+            const std::uint64_t end = std::min(run.first + run.rows.count, m_groupEnd);
+            for (std::uint64_t s = first; s < end; ++s) {
+                const std::uint64_t i = s - m_groupStart;
+                const std::size_t place = filled[i]++;
+                const Member& member = list(s)[place - m_offsets[i]];
+                if (member.track != track)
+                    throw std::logic_error("track " + std::to_string(track) + " out of its place in snapshot " +
+                                           std::to_string(s));
+                putMember(m_records.data() + place * ParticleRecordSize, member, s);
+                for (std::size_t k = 0; k < m_scalarCount; ++k)
+                    m_values[k * m_groupSize + place] = column(track, static_cast<unsigned int>(k)).at(s - run.first);
+            }
         }
     }
-};
 
-struct SnapshotRun
-{
-    unsigned int block;
-    unsigned int snapshot;
-    ParticleRows rows;
-
-    void appendTo(DataObjects::ParticleField& field, const std::vector<DataObjects::Particle>& particles) const
+    void putMember(char* record, const Member& member, std::uint64_t g) const
     {
-        field.AppendParticlesToSnapshot(block, snapshot, particles.data(), particles.size(), rows.scalars);
+        float p[4];
+        m_runs[member.track].rows.row(g - m_runs[member.track].first, p);
+        putRecord(record, member.track, p, member.previous, member.next);
     }
+
+    bool continues(std::uint64_t track, std::uint64_t g) const
+    {
+        return g - m_runs[track].first < m_runs[track].rows.count;
+    }
+
+    const std::vector<Member>& list(std::uint64_t g) const { return m_lists[g - m_listsFirst]; }
+
+    // The current snapshot's first place in its group.
+    std::size_t offset() const { return m_offsets[m_snapshot - m_groupStart]; }
+
+    static constexpr std::uint32_t NoIndex = DataObjects::Particle::InvalidParticleIndex;
+
+    std::uint64_t m_snapshot = std::uint64_t(-1);
+    std::vector<std::size_t> m_counts;    // [g]: the particles of snapshot g
+    std::vector<std::size_t> m_startsAt;  // [g]: where the tracks starting at g begin in m_starts
+    std::vector<std::size_t> m_starts;
+    std::vector<std::uint32_t> m_firstIndices;
+    // The particles of snapshots m_listsFirst on: those of the group and of the snapshot after it.
+    std::deque<std::vector<Member>> m_lists;
+    std::uint64_t m_listsFirst = 0;
+    std::uint64_t m_groupStart = 0;
+    std::uint64_t m_groupEnd = 0;
+    bool m_staged = false;
+    std::size_t m_groupSize = 0;
+    std::vector<std::size_t> m_offsets;  // [snapshot in group]: its first place in the group
+    std::vector<char> m_records;
+    std::vector<float> m_values;  // [scalar * group size + place]
 };
 
-// Rows for snapshots without tracks.
-class SnapshotAppends : public Appends<SnapshotRun>
+// Runs that are snapshots, each the particles of one snapshot without track, given in any order.
+class GivenSnapshots : public GivenRuns
 {
 public:
-    void add(unsigned int block, unsigned int snapshot, const ParticleRows& given)
+    using GivenRuns::GivenRuns;
+
+    unsigned int nextSnapshot(std::uint64_t index) override
     {
-        m_runs.push_back({block, snapshot, given});
+        if (index == 0) {
+            m_runOf.assign(m_snapshotCount, NoRun);
+            for (std::size_t r = 0; r < m_runs.size(); ++r) {
+                if (m_runOf[m_runs[r].first] != NoRun)
+                    throw std::invalid_argument("snapshot " + std::to_string(m_runs[r].first) + " is given twice");
+                m_runOf[m_runs[r].first] = r;
+            }
+        }
+        m_run = index < m_runOf.size() ? m_runOf[index] : NoRun;
+        const std::size_t count = m_run == NoRun ? 0 : m_runs[m_run].rows.count;
+        if (count > DataObjects::Particle::InvalidParticleIndex)
+            throw std::length_error("snapshot " + std::to_string(index) + " would hold " + std::to_string(count) +
+                                    " particles");
+        return static_cast<unsigned int>(count);
     }
+
+    const char* recordsInPlace() const override { return nullptr; }
+
+    void particleRecords(unsigned int first, unsigned int count, char* records) const override
+    {
+        const GivenRows& rows = m_runs[m_run].rows;
+        for (unsigned int j = first; j < first + count; ++j, records += ParticleRecordSize) {
+            float p[4];
+            rows.row(j, p);
+            putRecord(records, DataObjects::Particle::InvalidTrackId, p, DataObjects::Particle::InvalidParticleIndex,
+                      DataObjects::Particle::InvalidParticleIndex);
+        }
+    }
+
+    const char* scalarsInPlace(unsigned int scalar) const override
+    {
+        if (m_run == NoRun)
+            return nullptr;
+        const GivenColumn& values = column(m_run, scalar);
+        return values.stride == sizeof(float) ? values.base : nullptr;
+    }
+
+    void scalarValues(unsigned int scalar, unsigned int first, unsigned int count, float* values) const override
+    {
+        const GivenColumn& given = column(m_run, scalar);
+        for (unsigned int j = first; j < first + count; ++j)
+            *values++ = given.at(j);
+    }
+
+    std::vector<DataObjects::ParticleTrackInfo> trackInfo() const override { return {}; }
+
+private:
+    std::uint64_t snapshotsOf(const GivenRows&) const override { return 1; }
+
+    static constexpr std::size_t NoRun = std::size_t(-1);
+    std::vector<std::size_t> m_runOf;
+    std::size_t m_run = NoRun;
 };
 
 } // namespace brindle::io
