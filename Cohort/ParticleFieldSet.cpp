@@ -41,6 +41,7 @@
 #include <cerrno>
 #include <array>
 #include <cmath>
+#include <condition_variable>
 #include <exception>
 #include <limits>
 #include <map>
@@ -48,6 +49,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -237,6 +239,154 @@ struct ParticleSnapshotSource
     mutable const DataObjects::ParticleField* field = nullptr;
 };
 
+// The blocks of particles that a store writes in place of its field's, gathered in turn. With many
+// particles a thread of their own gathers them ahead, so that gathering a block overlaps the
+// writing of those before it.
+class GatheredBlocks
+{
+public:
+    // Particles first to first + n - 1 of a snapshot of count particles: their records behind room
+    // for the snapshot's info record, and the values of each scalar that does not lie in place
+    // (values + k * n); the first block of a snapshot also names the values that lie in place.
+    struct Block
+    {
+        std::uint64_t snapshot = 0;
+        unsigned int count = 0;
+        unsigned int first = 0;
+        unsigned int n = 0;
+        std::vector<const char*> inPlace;
+        std::vector<char> records;
+        std::vector<float> values;
+    };
+
+    GatheredBlocks(I_StoredParticles& particles, std::uint64_t snapshots, unsigned int scalars)
+        : m_particles(particles), m_snapshots(snapshots), m_scalars(scalars)
+    {
+        if (particles.particleCount() >= AheadFrom)
+            m_thread = std::thread([this] { gatherAhead(); });
+    }
+    GatheredBlocks(const GatheredBlocks&) = delete;
+    GatheredBlocks& operator=(const GatheredBlocks&) = delete;
+    ~GatheredBlocks()
+    {
+        if (!m_thread.joinable())
+            return;
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_stopped = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+
+    // The next block; a failure of its gathering is thrown here.
+    Block& next()
+    {
+        if (!m_thread.joinable()) {
+            gatherInTurn(m_blocks[0]);
+            return m_blocks[0];
+        }
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_filled != 0 || m_failure; });
+        if (m_failure)
+            std::rethrow_exception(m_failure);
+        return m_blocks[m_head];
+    }
+
+    // The block from next() is written; its room goes back to the gathering.
+    void release()
+    {
+        if (!m_thread.joinable())
+            return;
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            --m_filled;
+            m_head = (m_head + 1) % m_blocks.size();
+        }
+        m_changed.notify_all();
+    }
+
+private:
+    // Particles go out in blocks of this many, a MiB of records that the caches hold between their
+    // gathering and their write; a store of fewer than AheadFrom particles gathers in turn.
+    static constexpr unsigned int BlockSize = 32768;
+    static constexpr std::uint64_t AheadFrom = std::uint64_t(8) * BlockSize;
+
+    // The block after the one gathered last.
+    void gatherInTurn(Block& block)
+    {
+        if (m_snapshot == NoSnapshot || m_done == m_count) {
+            ++m_snapshot;
+            m_count = m_particles.nextSnapshot(m_snapshot);
+            m_done = 0;
+            block.inPlace.resize(m_scalars);
+            for (unsigned int k = 0; k < m_scalars; ++k)
+                block.inPlace[k] = m_particles.scalarsInPlace(k);
+        } else {
+            block.inPlace.clear();
+        }
+        block.snapshot = m_snapshot;
+        block.count = m_count;
+        block.first = m_done;
+        block.n = std::min(m_count - m_done, BlockSize);
+        const std::size_t recordBytes = Files::SnapshotInfoV2::Size + std::size_t(BlockSize) * Files::ParticleRecord::Size;
+        if (block.records.size() < recordBytes)
+            block.records.resize(recordBytes);
+        if (block.values.size() < std::size_t(BlockSize) * m_scalars)
+            block.values.resize(std::size_t(BlockSize) * m_scalars);
+        m_particles.gather(block.first, block.n, block.records.data() + Files::SnapshotInfoV2::Size,
+                           block.values.data());
+        m_done += block.n;
+    }
+
+    bool allGathered() const { return m_snapshot + 1 == m_snapshots && m_done == m_count; }
+
+    void gatherAhead()
+    {
+        try {
+            std::size_t tail = 0;
+            while (!allGathered()) {
+                {
+                    std::unique_lock<std::mutex> lock(m_mutex);
+                    m_changed.wait(lock, [this] { return m_filled < m_blocks.size() || m_stopped; });
+                    if (m_stopped)
+                        return;
+                }
+                gatherInTurn(m_blocks[tail]);
+                tail = (tail + 1) % m_blocks.size();
+                {
+                    const std::lock_guard<std::mutex> lock(m_mutex);
+                    ++m_filled;
+                }
+                m_changed.notify_all();
+            }
+        } catch (...) {
+            {
+                const std::lock_guard<std::mutex> lock(m_mutex);
+                m_failure = std::current_exception();
+            }
+            m_changed.notify_all();
+        }
+    }
+
+    I_StoredParticles& m_particles;
+    const std::uint64_t m_snapshots;
+    const unsigned int m_scalars;
+    // The gathering: the snapshot under way, its particle count and those of them gathered.
+    static constexpr std::uint64_t NoSnapshot = std::uint64_t(-1);
+    std::uint64_t m_snapshot = NoSnapshot;
+    unsigned int m_count = 0;
+    unsigned int m_done = 0;
+    std::array<Block, 3> m_blocks;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::size_t m_filled = 0;
+    std::size_t m_head = 0;
+    bool m_stopped = false;
+    std::exception_ptr m_failure;
+    std::thread m_thread;
+};
+
 } // namespace Private
 
 namespace {
@@ -249,12 +399,6 @@ using Private::HeldReader;
 
 // Snapshot data move in large blocks straight between the files and the field's arrays.
 constexpr QIODevice::OpenMode DataReadMode = QIODevice::ReadOnly | QIODevice::Unbuffered;
-
-// Particles of a store in place of the field's go out in blocks of this many, whose records stay in
-// the processor's nearer caches between their gathering and their write.
-constexpr unsigned int StoredBlock = 8192;
-// The shape records of particles without shapes, two zero bytes each.
-const std::array<char, std::size_t(1) << 18> NoShapes{};
 
 // The largest number of scalars a scale file of that many bytes can describe: every scalar has
 // a scale element of more than 32 bytes.
@@ -1531,7 +1675,8 @@ void C_ParticleFieldSet::WriteParticleFieldCommon(const DataObjects::ParticleFie
     try {
         RefuseTextsCutAtNul(field);
         // The info file goes last: a set whose store failed half-way has none and reads as corrupt.
-        RTE_VERIFY(!QFileInfo::exists(GetInfoFileName()) || QFile::remove(GetInfoFileName()),
+        // A set made beside the one it replaces has none yet.
+        RTE_VERIFY(m_replacement || !QFileInfo::exists(GetInfoFileName()) || QFile::remove(GetInfoFileName()),
                    QStringLiteral("Can't replace the particle set information file of ") + GetPath());
         m_infoVersion.reset();
         m_blockCount = 0;
@@ -1540,10 +1685,12 @@ void C_ParticleFieldSet::WriteParticleFieldCommon(const DataObjects::ParticleFie
         const ParticleFieldInfo_Version2 info = CreateInfo(field);
         m_rawSnapshotCount = field.BlockCount() * field.SnapshotsPerBlockCount();
         CreateSnapshotFiles(field, maximumFileSize);
-        for (unsigned int i = 0; i < m_rawSnapshotCount; ++i) {
-            if (particles != nullptr)
-                WriteStoredSnapshot(field, *particles, i);
-            else
+        if (particles != nullptr) {
+            Private::GatheredBlocks blocks(*particles, m_rawSnapshotCount, field.ScalarsCount());
+            for (unsigned int i = 0; i < m_rawSnapshotCount; ++i)
+                WriteStoredSnapshot(field, blocks, i);
+        } else {
+            for (unsigned int i = 0; i < m_rawSnapshotCount; ++i)
                 WriteSnapshotData(field, i);
         }
         CloseSnapshotFiles();
@@ -1718,6 +1865,7 @@ void C_ParticleFieldSet::CreateSnapshotFiles(const DataObjects::ParticleField& f
     m_maximumFileSize = maximumFileSize;
     m_fileNumber = 0;
     m_snapshotsInGroup = 0;
+    m_owedShapeBytes = 0;
     m_snapshotsPerBlock = field.SnapshotsPerBlockCount();
     m_scalarFiles.clear();
     for (unsigned int k = 0; k < field.ScalarsCount(); ++k)
@@ -1734,6 +1882,8 @@ void C_ParticleFieldSet::CreateSnapshotFiles(const DataObjects::ParticleField& f
 
 void C_ParticleFieldSet::StartFileGroup(unsigned int fileNumber)
 {
+    if (m_shapeFile.isOpen())
+        RTE_VERIFY(SettleShapeFile(), QStringLiteral("Can't write snapshot data, e.g. no space left on device"));
     m_fileNumber = fileNumber;
     m_snapshotsInGroup = 0;
     const auto reopen = [](QFile& file, const QString& name) {
@@ -1771,7 +1921,7 @@ Files::SnapshotInfoV2 C_ParticleFieldSet::PlaceSnapshot(unsigned int index, unsi
     position.fileNumber = m_fileNumber;
     position.snapshotOffset = static_cast<std::uint64_t>(m_snapshotFile.pos());
     position.scalarOffset = m_scalarFiles.empty() ? 0 : static_cast<std::uint64_t>(m_scalarFiles.front()->pos());
-    position.shapeOffset = static_cast<std::uint64_t>(m_shapeFile.pos());
+    position.shapeOffset = static_cast<std::uint64_t>(m_shapeFile.pos()) + m_owedShapeBytes;
     position.particleCount = count;
     position.seconds = stamp.GetSecondsSinceEpoch();
     position.picoseconds = stamp.GetSecondsFraction();
@@ -1829,59 +1979,55 @@ void C_ParticleFieldSet::WriteSnapshotDataToFiles(const DataObjects::ParticleSna
     RTE_VERIFY(writeAll(m_shapeFile, shapes.constData(), static_cast<std::uint64_t>(shapes.size())), noSpace);
 }
 
-void C_ParticleFieldSet::WriteStoredSnapshot(const DataObjects::ParticleField& field, I_StoredParticles& particles,
+void C_ParticleFieldSet::WriteStoredSnapshot(const DataObjects::ParticleField& field, Private::GatheredBlocks& blocks,
                                              unsigned int index)
 {
-    const unsigned int count = particles.nextSnapshot(index);
-    MakeRoomFor(count, static_cast<unsigned int>(m_scalarFiles.size()));
-    const Files::SnapshotInfoV2 info = PlaceSnapshot(
-        index, count, field.GetSnapshotTimeStamp(index / m_snapshotsPerBlock, index % m_snapshotsPerBlock));
+    Private::GatheredBlocks::Block* block = &blocks.next();
+    RTE_VERIFY(block->snapshot == index && block->first == 0,
+               QStringLiteral("Particles of snapshot #%1 come out of turn").arg(index));
+    const unsigned int count = block->count;
+    const auto scalarCount = static_cast<unsigned int>(m_scalarFiles.size());
+    const std::vector<const char*> inPlace = block->inPlace;
+    MakeRoomFor(count, scalarCount);
+    PlaceSnapshot(index, count, field.GetSnapshotTimeStamp(index / m_snapshotsPerBlock, index % m_snapshotsPerBlock))
+        .encode(block->records.data());
     const QString noSpace = QStringLiteral("Can't write snapshot data, e.g. no space left on device");
-    const std::size_t blockBytes = Files::SnapshotInfoV2::Size + std::size_t(StoredBlock) * Files::ParticleRecord::Size;
-    if (m_storeRecords.size() < blockBytes)
-        m_storeRecords.resize(blockBytes);
-    info.encode(m_storeRecords.data());
-    if (const char* records = count != 0 ? particles.recordsInPlace() : nullptr) {
-        RTE_VERIFY(writeAll(m_snapshotFile, m_storeRecords.data(), Files::SnapshotInfoV2::Size) &&
-                       writeAll(m_snapshotFile, records, std::uint64_t(count) * Files::ParticleRecord::Size),
-                   noSpace);
-    } else {
-        // Made on request, the records follow the info record in blocks, the first with it.
-        std::size_t head = Files::SnapshotInfoV2::Size;
-        unsigned int done = 0;
-        do {
-            const unsigned int n = std::min(count - done, StoredBlock);
-            particles.particleRecords(done, n, m_storeRecords.data() + head);
-            RTE_VERIFY(
-                writeAll(m_snapshotFile, m_storeRecords.data(), head + std::size_t(n) * Files::ParticleRecord::Size),
-                count == 0 ? QStringLiteral("Can't write snapshot info file") : noSpace);
-            head = 0;
-            done += n;
-        } while (done < count);
+    // The records follow the info record, the first block with it.
+    std::size_t head = Files::SnapshotInfoV2::Size;
+    for (;;) {
+        const char* records = block->records.data() + Files::SnapshotInfoV2::Size - head;
+        RTE_VERIFY(writeAll(m_snapshotFile, records, head + std::size_t(block->n) * Files::ParticleRecord::Size),
+                   count == 0 ? QStringLiteral("Can't write snapshot info file") : noSpace);
+        for (unsigned int k = 0; k < scalarCount; ++k)
+            if (inPlace[k] == nullptr)
+                RTE_VERIFY(writeAll(*m_scalarFiles[k], block->values.data() + std::size_t(k) * block->n,
+                                    std::uint64_t(block->n) * sizeof(float)),
+                           noSpace);
+        head = 0;
+        const bool last = block->first + block->n == count;
+        blocks.release();
+        if (last)
+            break;
+        block = &blocks.next();
     }
-    for (unsigned int k = 0; k < m_scalarFiles.size(); ++k) {
-        if (const char* values = particles.scalarsInPlace(k)) {
-            RTE_VERIFY(writeAll(*m_scalarFiles[k], values, std::uint64_t(count) * sizeof(float)), noSpace);
-            continue;
-        }
-        m_storeValues.resize(StoredBlock);
-        for (unsigned int done = 0; done < count; done += StoredBlock) {
-            const unsigned int n = std::min(count - done, StoredBlock);
-            particles.scalarValues(k, done, n, m_storeValues.data());
-            RTE_VERIFY(writeAll(*m_scalarFiles[k], m_storeValues.data(), std::uint64_t(n) * sizeof(float)), noSpace);
-        }
-    }
+    for (unsigned int k = 0; k < scalarCount; ++k)
+        if (inPlace[k] != nullptr)
+            RTE_VERIFY(writeAll(*m_scalarFiles[k], inPlace[k], std::uint64_t(count) * sizeof(float)), noSpace);
     // Particles stored in place of the field's have no shapes: two zero bytes each.
-    for (unsigned int done = 0; done < count; done += NoShapes.size() / 2) {
-        const std::uint64_t n = std::min<std::uint64_t>(count - done, NoShapes.size() / 2);
-        RTE_VERIFY(writeAll(m_shapeFile, NoShapes.data(), n * 2), noSpace);
-    }
+    m_owedShapeBytes += std::uint64_t(count) * 2;
+}
+
+bool C_ParticleFieldSet::SettleShapeFile()
+{
+    const qint64 end = m_shapeFile.pos() + qint64(m_owedShapeBytes);
+    m_owedShapeBytes = 0;
+    return end == m_shapeFile.pos() || m_shapeFile.resize(end);
 }
 
 void C_ParticleFieldSet::CloseSnapshotFiles()
 {
     const QString noSpace = QStringLiteral("Can't write snapshot data, e.g. no space left on device");
-    bool flushed = m_snapshotFile.flush() && m_shapeFile.flush();
+    bool flushed = m_snapshotFile.flush() && SettleShapeFile() && m_shapeFile.flush();
     for (const std::unique_ptr<QFile>& file : m_scalarFiles)
         flushed = file->flush() && flushed;
     m_snapshotFile.close();

@@ -39,6 +39,7 @@ namespace SetApi {
 
 namespace Private {
 class C_AttributeReader;
+class GatheredBlocks;
 class ParticleReadFiles;
 struct ParticleSnapshotSource;
 class SetReplacement;
@@ -53,18 +54,17 @@ public:
     // Moves on to the snapshot of that global index, the one after the snapshot before; its
     // particle count.
     virtual unsigned int nextSnapshot(std::uint64_t index) = 0;
-    // The bytes of the 32-byte records (ParticleRecord) of all the snapshot's particles where they
-    // lie one after the other; nullptr when they are made on request.
-    virtual const char* recordsInPlace() const = 0;
-    // The records of the snapshot's particles first to first + count - 1.
-    virtual void particleRecords(unsigned int first, unsigned int count, char* records) const = 0;
     // The bytes of the values of scalar k of all the snapshot's particles where they lie one after
-    // the other as the file holds them; nullptr when they do not.
+    // the other as the file holds them; nullptr when gather makes them.
     virtual const char* scalarsInPlace(unsigned int scalar) const = 0;
-    // The values of scalar k of the snapshot's particles first to first + count - 1.
-    virtual void scalarValues(unsigned int scalar, unsigned int first, unsigned int count, float* values) const = 0;
+    // The 32-byte records (ParticleRecord) of the snapshot's particles first to first + count - 1
+    // into `records` and, of every scalar k whose values do not lie in place, their values into
+    // values + k * count; asked for in turn, each particle once.
+    virtual void gather(unsigned int first, unsigned int count, char* records, float* values) = 0;
     // Once every snapshot is visited: the tracks in the order of their ids.
     virtual std::vector<DataObjects::ParticleTrackInfo> trackInfo() const = 0;
+    // The particles of all snapshots.
+    virtual std::uint64_t particleCount() const = 0;
 };
 
 // The data set of one particle field: a ".set" file beside a folder with the info file, the
@@ -317,14 +317,16 @@ private:
     void CreateSnapshotFiles(const DataObjects::ParticleField& field, std::uint64_t maximumFileSize);
     void WriteSnapshotData(const DataObjects::ParticleField& field, unsigned int index);
     void WriteSnapshotDataToFiles(const DataObjects::ParticleSnapshot& snapshot, unsigned int index);
-    // Snapshot `index` of `particles` with the time of the field's.
-    void WriteStoredSnapshot(const DataObjects::ParticleField& field, I_StoredParticles& particles,
+    // Snapshot `index`, whose blocks of particles come next, with the time of the field's.
+    void WriteStoredSnapshot(const DataObjects::ParticleField& field, Private::GatheredBlocks& blocks,
                              unsigned int index);
     // Starts a new file group when the limit asks for it before a snapshot of that many particles.
     void MakeRoomFor(unsigned int particleCount, unsigned int scalarCount);
     // Fills position record `index` for a snapshot written at the files' current ends.
     Private::ParticleFiles::SnapshotInfoV2 PlaceSnapshot(unsigned int index, unsigned int count, const RTE::TimeStamp& stamp);
     void StartFileGroup(unsigned int fileNumber);
+    // The shape file takes the zero bytes it owes.
+    bool SettleShapeFile();
     void CloseSnapshotFiles();
     void WriteSnapshotPositionFile() const;
     void WriteTracks(const std::vector<DataObjects::ParticleTrackInfo>& infos) const;
@@ -378,9 +380,9 @@ private:
     std::vector<std::unique_ptr<QFile>> m_scalarFiles;
     QFile m_shapeFile;
     std::vector<SnapshotPosition> m_positions;
-    // What a store in place of the field's particles gathers before writing it.
-    std::vector<char> m_storeRecords;
-    std::vector<float> m_storeValues;
+    // The zero bytes of particles without shapes that the shape file owes at its end: they are
+    // left to the file system as a hole, which reads as zeros.
+    std::uint64_t m_owedShapeBytes = 0;
     // The field of delayed storage while it is on.
     const DataObjects::ParticleField* m_delayedField = nullptr;
     // Loading state.

@@ -354,11 +354,17 @@ struct GivenRows
     std::ptrdiff_t columns[4] = {0, 4, 8, 12};
     std::size_t count = 0;
 
+    // Whether each row holds x, y, z and intensity one after the other.
+    bool packed() const
+    {
+        return columns[0] == 0 && columns[1] == 4 && columns[2] == 8 && columns[3] == 12;
+    }
+
     // x, y, z and intensity of row r.
     void row(std::size_t r, float* values) const
     {
         const char* at = base + std::ptrdiff_t(r) * rowStride;
-        if (columns[1] == 4 && columns[2] == 8 && columns[3] == 12 && columns[0] == 0) {
+        if (packed()) {
             std::memcpy(values, at, 4 * sizeof(float));
             return;
         }
@@ -392,6 +398,9 @@ struct StagedRows
         particles.insert(particles.end(), {x, y, z, intensity});
     }
 };
+
+// x, y, z and intensity of a particle, taken in one step.
+typedef float Row __attribute__((vector_size(4 * sizeof(float))));
 
 // The particle, in its run (the run's place and first snapshot), with a non-finite position, and
 // that position.
@@ -447,6 +456,14 @@ public:
         add(first, rows, columns);
     }
 
+    std::uint64_t particleCount() const override
+    {
+        std::uint64_t count = 0;
+        for (const Run& run : m_runs)
+            count += run.rows.count;
+        return count;
+    }
+
     // The positions of the runs added since the last call widen the extent, run after run; false,
     // with `refused` naming it, at the first non-finite one.
     bool widen(Extent& extent, Refusal& refused)
@@ -454,23 +471,31 @@ public:
         for (std::size_t& r = m_widened; r < m_runs.size(); ++r) {
             const GivenRows& rows = m_runs[r].rows;
             constexpr float Infinity = std::numeric_limits<float>::infinity();
-            float low[3] = {Infinity, Infinity, Infinity};
-            float high[3] = {-Infinity, -Infinity, -Infinity};
+            Row low = {Infinity, Infinity, Infinity, Infinity};
+            Row high = -low;
+            // A NaN or an infinity makes the sum of the differences of each coordinate with itself NaN.
+            Row unfinite = {0, 0, 0, 0};
             for (std::size_t i = 0; i < rows.count; ++i) {
-                float p[4];
-                rows.row(i, p);
-                if (!(std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]))) {
-                    refused.run = r;
-                    refused.first = m_runs[r].first;
-                    refused.particle = i;
-                    std::copy(p, p + 3, refused.position);
-                    return false;
-                }
-                for (int a = 0; a < 3; ++a) {
-                    low[a] = std::min(low[a], p[a]);
-                    high[a] = std::max(high[a], p[a]);
-                }
+                float given[4];
+                rows.row(i, given);
+                Row p;
+                std::memcpy(&p, given, sizeof p);
+                unfinite += p - p;
+                low = p < low ? p : low;
+                high = p > high ? p : high;
             }
+            if (unfinite[0] != 0 || unfinite[1] != 0 || unfinite[2] != 0)
+                for (std::size_t i = 0; i < rows.count; ++i) {
+                    float p[4];
+                    rows.row(i, p);
+                    if (!(std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]))) {
+                        refused.run = r;
+                        refused.first = m_runs[r].first;
+                        refused.particle = i;
+                        std::copy(p, p + 3, refused.position);
+                        return false;
+                    }
+                }
             if (rows.count != 0) {
                 extent.widen(low[0], low[1], low[2]);
                 extent.widen(high[0], high[1], high[2]);
@@ -503,9 +528,9 @@ protected:
 };
 
 // Runs that are tracks, track j the j-th run: in each snapshot their particles lie in the order of
-// the tracks, each linked to its track's particles in the snapshots before and after it. The
-// snapshots are gathered in groups, track after track, so that each track's rows are read in one
-// sweep for the whole group; a snapshot too large for a group of its own is gathered on request.
+// the tracks, each linked to its track's particles in the snapshots before and after it. Gathering
+// a snapshot also lays out the next one: the tracks that go on, merged in track order with those
+// that start there.
 class GivenTracks : public GivenRuns
 {
 public:
@@ -513,41 +538,51 @@ public:
 
     unsigned int nextSnapshot(std::uint64_t index) override
     {
-        if (index != m_snapshot + 1 || index >= m_snapshotCount)
-            throw std::logic_error("snapshot " + std::to_string(index) + " of tracks asked for after snapshot " +
-                                   std::to_string(m_snapshot));
-        m_snapshot = index;
-        if (index == 0)
+        if (index != m_snapshot + 1 || index >= m_snapshotCount || m_gathered != m_current.size())
+            throw std::logic_error("snapshot " + std::to_string(index) + " of tracks asked for after " +
+                                   std::to_string(m_gathered) + " particles of snapshot " + std::to_string(m_snapshot));
+        if (index == 0) {
             start();
-        if (index == m_groupEnd)
-            startGroup(index);
-        return static_cast<unsigned int>(m_counts[index]);
-    }
-
-    const char* recordsInPlace() const override
-    {
-        return m_staged ? m_records.data() + offset() * ParticleRecordSize : nullptr;
-    }
-
-    void particleRecords(unsigned int first, unsigned int count, char* records) const override
-    {
-        const std::vector<Member>& members = list(m_snapshot);
-        for (unsigned int j = first; j < first + count; ++j, records += ParticleRecordSize)
-            putMember(records, members[j], m_snapshot);
-    }
-
-    const char* scalarsInPlace(unsigned int scalar) const override
-    {
-        return m_staged ? reinterpret_cast<const char*>(m_values.data() + scalar * m_groupSize + offset()) : nullptr;
-    }
-
-    void scalarValues(unsigned int scalar, unsigned int first, unsigned int count, float* values) const override
-    {
-        const std::vector<Member>& members = list(m_snapshot);
-        for (unsigned int j = first; j < first + count; ++j) {
-            const std::uint64_t track = members[j].track;
-            *values++ = column(track, scalar).at(m_snapshot - m_runs[track].first);
+            startNext(0);
         }
+        // The tracks that start in this snapshot after the last that went on into it.
+        while (m_start != m_startsEnd)
+            takeStart();
+        m_current.swap(m_next);
+        m_snapshot = index;
+        m_gathered = 0;
+        startNext(index + 1);
+        return static_cast<unsigned int>(m_current.size());
+    }
+
+    const char* scalarsInPlace(unsigned int) const override { return nullptr; }
+
+    void gather(unsigned int first, unsigned int count, char* records, float* values) override
+    {
+        if (first != m_gathered || count > m_current.size() - first)
+            throw std::logic_error("particles " + std::to_string(first) + " to " + std::to_string(first + count) +
+                                   " of snapshot " + std::to_string(m_snapshot) + " gathered out of turn");
+        for (unsigned int j = first; j < first + count; ++j, records += ParticleRecordSize) {
+            if (j + Ahead < m_current.size())
+                fetch(m_current[j + Ahead].track);
+            const Member member = m_current[j];
+            while (m_start != m_startsEnd && *m_start < member.track)
+                takeStart();
+            std::uint32_t next = NoIndex;
+            if (member.end > m_snapshot + 1)
+                next = place({member.track, j, member.end});
+            const Cursor& cursor = m_cursors[member.track];
+            const std::uint64_t k = m_snapshot - cursor.first;
+            float p[4];
+            if (m_packed)
+                std::memcpy(p, cursor.base + std::ptrdiff_t(k) * cursor.rowStride, sizeof p);
+            else
+                m_runs[member.track].rows.row(k, p);
+            putRecord(records, member.track, p, member.previous, next);
+            for (std::size_t s = 0; s < m_scalarCount; ++s)
+                values[s * count + (j - first)] = column(member.track, static_cast<unsigned int>(s)).at(k);
+        }
+        m_gathered += count;
     }
 
     std::vector<DataObjects::ParticleTrackInfo> trackInfo() const override
@@ -556,195 +591,112 @@ public:
         infos.reserve(m_runs.size());
         for (std::size_t t = 0; t < m_runs.size(); ++t)
             infos.emplace_back(static_cast<std::uint32_t>(m_runs[t].first),
-                               t < m_firstIndices.size() ? m_firstIndices[t] : DataObjects::Particle::InvalidParticleIndex,
+                               t < m_firstIndices.size() ? m_firstIndices[t] : NoIndex,
                                static_cast<std::uint32_t>(m_runs[t].rows.count));
         return infos;
     }
 
 private:
-    // A group's records and values stay within this many bytes, and its snapshots within this many.
-    static constexpr std::size_t GroupBytes = std::size_t(1) << 22;
-    static constexpr std::uint64_t GroupSnapshots = 256;
+    static constexpr std::uint32_t NoIndex = DataObjects::Particle::InvalidParticleIndex;
+    // Members this far ahead have their rows fetched while the gathering goes on.
+    static constexpr unsigned int Ahead = 8;
 
-    // A track's particle in a snapshot: its track and its places in the snapshots before and after.
+    // A track's particle in a snapshot: its track, its place in the snapshot before, and the
+    // snapshot after the track's last.
     struct Member
     {
         std::uint64_t track;
         std::uint32_t previous;
-        std::uint32_t next;
+        std::uint32_t end;
+    };
+
+    // What the gathering reads of a track: where its rows begin and lie apart, its first snapshot
+    // and its particle count.
+    struct Cursor
+    {
+        const char* base;
+        std::ptrdiff_t rowStride;
+        std::uint64_t first;
+        std::uint64_t count;
     };
 
     std::uint64_t snapshotsOf(const GivenRows& rows) const override { return rows.count; }
 
-    // The tracks by their first snapshot, each snapshot's in the order of the tracks, and the
-    // particle count of every snapshot.
+    // The tracks by their first snapshot, each snapshot's in the order of the tracks.
     void start()
     {
         m_startsAt.assign(m_snapshotCount + 1, 0);
-        std::vector<std::int64_t> gained(m_snapshotCount + 1);
-        for (const Run& run : m_runs)
-            if (run.rows.count != 0) {
+        m_cursors.clear();
+        m_cursors.reserve(m_runs.size());
+        m_packed = true;
+        for (const Run& run : m_runs) {
+            if (run.rows.count != 0)
                 ++m_startsAt[run.first + 1];
-                ++gained[run.first];
-                --gained[run.first + run.rows.count];
-            }
-        m_counts.assign(m_snapshotCount, 0);
-        std::int64_t count = 0;
-        for (std::uint64_t g = 0; g < m_snapshotCount; ++g) {
-            m_startsAt[g + 1] += m_startsAt[g];
-            count += gained[g];
-            if (std::uint64_t(count) > DataObjects::Particle::InvalidParticleIndex)
-                throw std::length_error("snapshot " + std::to_string(g) + " would hold " + std::to_string(count) +
-                                        " particles");
-            m_counts[g] = std::size_t(count);
+            m_cursors.push_back({run.rows.base, run.rows.rowStride, run.first, run.rows.count});
+            m_packed = m_packed && run.rows.packed();
         }
+        for (std::uint64_t g = 0; g < m_snapshotCount; ++g)
+            m_startsAt[g + 1] += m_startsAt[g];
         m_starts.resize(m_startsAt[m_snapshotCount]);
         std::vector<std::size_t> filled(m_startsAt.begin(), m_startsAt.end() - 1);
         for (std::size_t t = 0; t < m_runs.size(); ++t)
             if (m_runs[t].rows.count != 0)
                 m_starts[filled[m_runs[t].first]++] = t;
-        m_firstIndices.assign(m_runs.size(), DataObjects::Particle::InvalidParticleIndex);
-        m_lists.clear();
-        m_listsFirst = 0;
-        m_lists.emplace_back();
-        join(0, m_lists.back(), nullptr);
+        m_firstIndices.assign(m_runs.size(), NoIndex);
     }
 
-    // The snapshots from g on that go into one group within GroupBytes (at least g); gathered
-    // together when they fit, else g alone on request. The lists of the group's snapshots and of
-    // the one after it are made, those before it dropped.
-    void startGroup(std::uint64_t g)
+    // The layout of snapshot g begins, empty, with the tracks that start there still to take.
+    void startNext(std::uint64_t g)
     {
-        const std::size_t bytesPerParticle = ParticleRecordSize + m_scalarCount * sizeof(float);
-        std::uint64_t end = g;
-        std::size_t particles = 0;
-        while (end < m_snapshotCount && end - g < GroupSnapshots &&
-               (particles + m_counts[end]) * bytesPerParticle <= GroupBytes)
-            particles += m_counts[end++];
-        m_staged = end > g;
-        m_groupStart = g;
-        m_groupEnd = std::max(end, g + 1);
-        m_groupSize = particles;
-        while (m_listsFirst < g) {
-            m_lists.pop_front();
-            ++m_listsFirst;
-        }
-        const std::uint64_t last = std::min(m_groupEnd, m_snapshotCount - 1);
-        while (m_listsFirst + m_lists.size() <= last) {
-            const std::uint64_t s = m_listsFirst + m_lists.size();
-            m_lists.emplace_back();
-            join(s, m_lists.back(), &m_lists[m_lists.size() - 2]);
-        }
-        if (m_staged)
-            gatherGroup();
+        m_next.clear();
+        m_nextSnapshot = g;
+        const bool inField = g < m_snapshotCount;
+        m_start = m_starts.data() + (inField ? m_startsAt[g] : 0);
+        m_startsEnd = inField ? m_starts.data() + m_startsAt[g + 1] : m_start;
     }
 
-    // The particles of snapshot g into `members`: those of `before` (snapshot g - 1) whose tracks
-    // go on, merged in track order with the tracks that start at g; each member of `before` learns
-    // its place here.
-    void join(std::uint64_t g, std::vector<Member>& members, std::vector<Member>* before)
+    void takeStart()
     {
-        members.reserve(m_counts[g]);
-        const std::size_t* start = m_starts.data() + m_startsAt[g];
-        const std::size_t* const end = m_starts.data() + m_startsAt[g + 1];
-        const std::size_t earlier = before != nullptr ? before->size() : 0;
-        std::size_t i = 0;
-        for (;;) {
-            while (i < earlier && !continues((*before)[i].track, g))
-                ++i;
-            const bool fromBefore = i < earlier;
-            if (!fromBefore && start == end)
-                break;
-            const auto place = static_cast<std::uint32_t>(members.size());
-            if (fromBefore && (start == end || (*before)[i].track < *start)) {
-                members.push_back({(*before)[i].track, static_cast<std::uint32_t>(i), NoIndex});
-                (*before)[i].next = place;
-                ++i;
-            } else {
-                members.push_back({*start, NoIndex, NoIndex});
-                m_firstIndices[*start] = place;
-                ++start;
-            }
+        const std::size_t track = *m_start++;
+        m_firstIndices[track] = place({track, NoIndex, static_cast<std::uint32_t>(m_nextSnapshot + m_cursors[track].count)});
+    }
+
+    // The member's place in the next snapshot.
+    std::uint32_t place(const Member& member)
+    {
+        if (m_next.size() >= NoIndex)
+            throw std::length_error("snapshot " + std::to_string(m_nextSnapshot) + " would hold more than " +
+                                    std::to_string(NoIndex) + " particles");
+        m_next.push_back(member);
+        return static_cast<std::uint32_t>(m_next.size() - 1);
+    }
+
+    // Asks for the track's row and values of the snapshot ahead of their use: each lies apart from
+    // the others, where the processor does not foresee it.
+    void fetch(std::uint64_t track) const
+    {
+        const Cursor& cursor = m_cursors[track];
+        const std::ptrdiff_t k = std::ptrdiff_t(m_snapshot - cursor.first);
+        __builtin_prefetch(cursor.base + k * cursor.rowStride);
+        for (std::size_t s = 0; s < m_scalarCount; ++s) {
+            const GivenColumn& values = column(track, static_cast<unsigned int>(s));
+            __builtin_prefetch(values.base + k * values.stride);
         }
     }
-
-    // The records and values of the group's snapshots, track after track: each track's rows of the
-    // group are read in one sweep, and each snapshot's places fill in the order of the tracks.
-    void gatherGroup()
-    {
-        const std::uint64_t size = m_groupEnd - m_groupStart;
-        // The tracks in the group in the order of the tracks: those in its first snapshot and those
-        // that start in the later ones.
-        std::vector<std::uint64_t> tracks;
-        for (const Member& member : list(m_groupStart))
-            tracks.push_back(member.track);
-        const std::size_t carried = tracks.size();
-        tracks.insert(tracks.end(), m_starts.begin() + std::ptrdiff_t(m_startsAt[m_groupStart + 1]),
-                      m_starts.begin() + std::ptrdiff_t(m_startsAt[m_groupEnd]));
-        std::sort(tracks.begin() + std::ptrdiff_t(carried), tracks.end());
-        std::inplace_merge(tracks.begin(), tracks.begin() + std::ptrdiff_t(carried), tracks.end());
-
-        // Grown only, so that no group pays for filling them.
-        if (m_records.size() < m_groupSize * ParticleRecordSize)
-            m_records.resize(m_groupSize * ParticleRecordSize);
-        if (m_values.size() < m_groupSize * m_scalarCount)
-            m_values.resize(m_groupSize * m_scalarCount);
-        m_offsets.assign(size, 0);
-        for (std::uint64_t i = 1; i < size; ++i)
-            m_offsets[i] = m_offsets[i - 1] + m_counts[m_groupStart + i - 1];
-        std::vector<std::size_t> filled(m_offsets);
-        for (const std::uint64_t track : tracks) {
-            const Run& run = m_runs[track];
-            const std::uint64_t first = std::max(run.first, m_groupStart);
-            const std::uint64_t end = std::min(run.first + run.rows.count, m_groupEnd);
-            for (std::uint64_t s = first; s < end; ++s) {
-                const std::uint64_t i = s - m_groupStart;
-                const std::size_t place = filled[i]++;
-                const Member& member = list(s)[place - m_offsets[i]];
-                if (member.track != track)
-                    throw std::logic_error("track " + std::to_string(track) + " out of its place in snapshot " +
-                                           std::to_string(s));
-                putMember(m_records.data() + place * ParticleRecordSize, member, s);
-                for (std::size_t k = 0; k < m_scalarCount; ++k)
-                    m_values[k * m_groupSize + place] = column(track, static_cast<unsigned int>(k)).at(s - run.first);
-            }
-        }
-    }
-
-    void putMember(char* record, const Member& member, std::uint64_t g) const
-    {
-        float p[4];
-        m_runs[member.track].rows.row(g - m_runs[member.track].first, p);
-        putRecord(record, member.track, p, member.previous, member.next);
-    }
-
-    bool continues(std::uint64_t track, std::uint64_t g) const
-    {
-        return g - m_runs[track].first < m_runs[track].rows.count;
-    }
-
-    const std::vector<Member>& list(std::uint64_t g) const { return m_lists[g - m_listsFirst]; }
-
-    // The current snapshot's first place in its group.
-    std::size_t offset() const { return m_offsets[m_snapshot - m_groupStart]; }
-
-    static constexpr std::uint32_t NoIndex = DataObjects::Particle::InvalidParticleIndex;
 
     std::uint64_t m_snapshot = std::uint64_t(-1);
-    std::vector<std::size_t> m_counts;    // [g]: the particles of snapshot g
+    std::size_t m_gathered = 0;
+    std::vector<Cursor> m_cursors;  // [track]
+    // Whether every track's rows hold x, y, z and intensity one after the other.
+    bool m_packed = true;
     std::vector<std::size_t> m_startsAt;  // [g]: where the tracks starting at g begin in m_starts
     std::vector<std::size_t> m_starts;
     std::vector<std::uint32_t> m_firstIndices;
-    // The particles of snapshots m_listsFirst on: those of the group and of the snapshot after it.
-    std::deque<std::vector<Member>> m_lists;
-    std::uint64_t m_listsFirst = 0;
-    std::uint64_t m_groupStart = 0;
-    std::uint64_t m_groupEnd = 0;
-    bool m_staged = false;
-    std::size_t m_groupSize = 0;
-    std::vector<std::size_t> m_offsets;  // [snapshot in group]: its first place in the group
-    std::vector<char> m_records;
-    std::vector<float> m_values;  // [scalar * group size + place]
+    std::vector<Member> m_current;  // the particles of the snapshot
+    std::vector<Member> m_next;     // those of the next one laid out so far
+    std::uint64_t m_nextSnapshot = 0;
+    const std::size_t* m_start = nullptr;  // the next track to start in it
+    const std::size_t* m_startsEnd = nullptr;
 };
 
 // Runs that are snapshots, each the particles of one snapshot without track, given in any order.
@@ -771,19 +723,6 @@ public:
         return static_cast<unsigned int>(count);
     }
 
-    const char* recordsInPlace() const override { return nullptr; }
-
-    void particleRecords(unsigned int first, unsigned int count, char* records) const override
-    {
-        const GivenRows& rows = m_runs[m_run].rows;
-        for (unsigned int j = first; j < first + count; ++j, records += ParticleRecordSize) {
-            float p[4];
-            rows.row(j, p);
-            putRecord(records, DataObjects::Particle::InvalidTrackId, p, DataObjects::Particle::InvalidParticleIndex,
-                      DataObjects::Particle::InvalidParticleIndex);
-        }
-    }
-
     const char* scalarsInPlace(unsigned int scalar) const override
     {
         if (m_run == NoRun)
@@ -792,11 +731,25 @@ public:
         return values.stride == sizeof(float) ? values.base : nullptr;
     }
 
-    void scalarValues(unsigned int scalar, unsigned int first, unsigned int count, float* values) const override
+    void gather(unsigned int first, unsigned int count, char* records, float* values) override
     {
-        const GivenColumn& given = column(m_run, scalar);
-        for (unsigned int j = first; j < first + count; ++j)
-            *values++ = given.at(j);
+        if (count == 0)
+            return;
+        const GivenRows& rows = m_runs[m_run].rows;
+        for (unsigned int j = first; j < first + count; ++j, records += ParticleRecordSize) {
+            float p[4];
+            rows.row(j, p);
+            putRecord(records, DataObjects::Particle::InvalidTrackId, p, DataObjects::Particle::InvalidParticleIndex,
+                      DataObjects::Particle::InvalidParticleIndex);
+        }
+        for (unsigned int s = 0; s < m_scalarCount; ++s) {
+            const GivenColumn& given = column(m_run, s);
+            if (given.stride != sizeof(float))
+                for (unsigned int j = first; j < first + count; ++j)
+                    *values++ = given.at(j);
+            else
+                values += count;
+        }
     }
 
     std::vector<DataObjects::ParticleTrackInfo> trackInfo() const override { return {}; }

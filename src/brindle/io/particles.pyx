@@ -26,7 +26,7 @@ from brindle.io.particle_field cimport (BoundingBoxT, C_ParticleFieldSet, Extent
                                         openLoadedParticleFieldSet, snapshotParticleCount, snapshotTimes,
                                         storeLoadedField)
 from brindle.io.numpy_api cimport (PyArrayObject, PyArray_DATA, PyArray_DESCR, PyArray_DIMS, PyArray_NDIM,
-                                   PyArray_STRIDES, import_numpy)
+                                   PyArray_STRIDES, import_numpy, npy_intp)
 from brindle.io.calls cimport LibraryCall, drainLibraryCalls
 from brindle.io.qt cimport QString, from_qstring
 from brindle.io.tessera cimport Attributes, AttributesContainer
@@ -991,32 +991,49 @@ cdef void encode_snapshots(GivenRuns& runs, object custom, list names, unsigned 
 cdef object TRACK = Track
 
 
-cdef inline bint real_array(object values, int ndim):
-    """Whether values is a numpy.ndarray itself of ndim dimensions of integers or reals."""
-    return (type(values) is NDARRAY and PyArray_NDIM(<PyArrayObject*>values) == ndim
-            and PyArray_DESCR(<PyArrayObject*>values).kind in b"iuf")
-
-
-cdef tuple plain_track(object track, unsigned int pulses, unsigned int blocks):
-    """(start block, particles, scalars) of a Track that track_parts takes as it stands: its
-    start an int within a field of 1 or 2 pulses, its particles an array of particle_t or
-    of 4 columns of 32-bit floats that ends within the field, its scalars a dict of 1-D
-    arrays of real numbers. None for any other track, which track_parts checks."""
+cdef bint add_plain_track(GivenRuns& runs, object track, list names, unsigned int blocks, unsigned int pulses,
+                          vector[GivenColumn]& columns, list kept) except *:
+    """Adds a Track that track_parts takes as it stands and whose arrays are read where they
+    lie: its start an int block of a field of 1 or 2 pulses, its particles an array of
+    particle_t or of 4 columns of 32-bit floats that ends within the field, and its scalars a
+    dict that gives each of the names an array of as many 32-bit floats. False, adding
+    nothing, for any other track."""
     if type(track) is not TRACK or pulses == 4:
-        return None
+        return False
     start, particles, scalars = track.start, track.particles, track.scalars
-    if type(start) is not int or type(particles) is not NDARRAY or type(scalars) is not dict:
-        return None
+    if type(start) is not int or type(particles) is not NDARRAY or type(scalars) is not dict \
+            or len(<dict>scalars) != len(names):
+        return False
     cdef PyArrayObject* array = <PyArrayObject*>particles
-    if not (PyArray_NDIM(array) == 1 and is_descr(particles, PARTICLE_T)
-            or PyArray_NDIM(array) == 2 and is_descr(particles, FLOAT32) and PyArray_DIMS(array)[1] == 4):
-        return None
-    if not 0 <= start < blocks or start * pulses + PyArray_DIMS(array)[0] > blocks * pulses:
-        return None
-    for values in (<dict>scalars).values():
-        if not real_array(values, 1):
-            return None
-    return start, particles, scalars
+    cdef int ndim = PyArray_NDIM(array)
+    if not (ndim == 1 and is_descr(particles, PARTICLE_T)
+            or ndim == 2 and is_descr(particles, FLOAT32) and PyArray_DIMS(array)[1] == 4):
+        return False
+    cdef npy_intp count = PyArray_DIMS(array)[0]
+    if not 0 <= start < blocks or <uint64_t>start * pulses + count > <uint64_t>blocks * pulses:
+        return False
+    columns.clear()
+    cdef GivenColumn column
+    for name in names:
+        values = (<dict>scalars).get(name)
+        if type(values) is not NDARRAY or PyArray_NDIM(<PyArrayObject*>values) != 1 \
+                or not is_descr(values, FLOAT32) or PyArray_DIMS(<PyArrayObject*>values)[0] != count:
+            return False
+        column.base = <const char*>PyArray_DATA(<PyArrayObject*>values)
+        column.stride = PyArray_STRIDES(<PyArrayObject*>values)[0]
+        columns.push_back(column)
+    cdef GivenRows rows
+    rows.base = <const char*>PyArray_DATA(array)
+    rows.count = count
+    rows.rowStride = PyArray_STRIDES(array)[0]
+    cdef int c
+    if ndim == 2:
+        for c in range(4):
+            rows.columns[c] = c * PyArray_STRIDES(array)[1]
+    runs.add(<uint64_t>start * pulses, rows, columns)
+    kept.append(particles)
+    kept.extend((<dict>scalars).values())
+    return True
 
 
 cdef void encode_tracks(GivenRuns& runs, object tracks, list names, unsigned int blocks, unsigned int pulses,
@@ -1028,12 +1045,9 @@ cdef void encode_tracks(GivenRuns& runs, object tracks, list names, unsigned int
     cdef Py_ssize_t t
     cdef uint32_t start_block, start_pulse
     for t, track in enumerate(tracks):
-        plain = plain_track(track, pulses, blocks)
-        if plain is not None:
-            start_block, particles, scalars = plain
-            start_pulse = 0
-        else:
-            (start_block, start_pulse), particles, scalars = track_parts(track, t, pulses, blocks)
+        if add_plain_track(runs, track, names, blocks, pulses, columns, kept):
+            continue
+        (start_block, start_pulse), particles, scalars = track_parts(track, t, pulses, blocks)
         first = <uint64_t>start_block * pulses + start_pulse
         for name in scalars:
             if name not in known:
