@@ -129,9 +129,10 @@ cdef extern from "Cohort/ParticleFieldSet.h" namespace "SetApi" nogil:
         @staticmethod
         void Store(const QString& path, const ParticleField& field, uint64_t maximumFileSize,
                    const Attributes& addedGlobalAttributes) except +raise_library_error
+        # Store with the particles of `particles` in place of the field's.
         @staticmethod
-        void Store(const QString& path, const ParticleField& field, I_StoredParticles& particles,
-                   const Attributes& addedGlobalAttributes) except +raise_library_error
+        void StoreParticles "Store"(const QString& path, const ParticleField& field, I_StoredParticles& particles,
+                                    const Attributes& addedGlobalAttributes) except +raise_library_error
         @staticmethod
         AttributesContainer GlobalAttributesReadBack(const QString& path, const Attributes& attributes,
                                                      const Attributes& added) except +raise_library_error

@@ -730,7 +730,7 @@ cdef object store_custom_field(object custom, unsigned int pulses, QString path,
     if refusal is not None:
         raise refusal
     with nogil:
-        C_ParticleFieldSet.Store(path, field.get()[0], runs.get()[0], added)
+        C_ParticleFieldSet.StoreParticles(path, field.get()[0], runs.get()[0], added)
 
 
 # ---- Building a field from a custom dict ----
