@@ -9,7 +9,8 @@ run it prints the best wall time of several rounds and the ratios:
 
 - read against numpy.load and h5py, and against its floor: the same blocks, times and
   tracks built from the arrays in memory;
-- write against numpy.save;
+- write against numpy.save, and against its floor: the same Track objects built and the bytes
+  of the set's files written from arrays that hold them;
 - re-storing a field that was read (write_particles of the field object) against numpy.save
   and against the write from arrays;
 - a write over the set of the write before against numpy's safe replacement of the same
@@ -71,6 +72,23 @@ def ours_write(arrays, path):
     particles, scalar, times = arrays
     tracks = [Track(0, particles[t], {"s": scalar[t]}) for t in range(TRACKS)]
     write_particles({"times": times, "tracks": tracks, "scalar_scales": {"s": Scale()}}, path)
+
+
+def set_bytes(arrays):
+    """Arrays of as many bytes as the set's snapshot and scalar files hold: a 32-byte record
+    and the values of the scalar per particle (the shape file is a hole, which takes none)."""
+    particles, scalar, _ = arrays
+    return np.zeros(particles.size * 32, np.uint8), scalar.copy()
+
+
+def floor_write(arrays, held, path):
+    """What ours_write cannot do without: the caller's Track objects, and the bytes of the set's
+    files written from arrays that hold them."""
+    particles, scalar, _ = arrays
+    tracks = [Track(0, particles[t], {"s": scalar[t]}) for t in range(TRACKS)]
+    for name, array in zip(("snapshots", "scalars"), held):
+        array.tofile(f"{path}-{name}.bin")
+    return tracks
 
 
 def ours_write_plain_tracks(arrays, path):
@@ -316,12 +334,14 @@ def main():
         over = os.path.join(folder, "over")
         ours_write(arrays, over)
         numpy_replace(arrays, over)
+        held = set_bytes(arrays)
         count = arrays[0].size
         print(f"{count} particles, {STEPS} time steps, {TRACKS} tracks, 1 scalar; best of {args.rounds}")
 
         results = {
             "write_particles": best(lambda: ours_write(arrays, unique(folder, "w")), args.rounds),
             "numpy.save": best(lambda: numpy_write(arrays, unique(folder, "n")), args.rounds),
+            "write floor": best(lambda: floor_write(arrays, held, unique(folder, "f")), args.rounds),
             "re-store": best(lambda: ours_restore(base, unique(folder, "r")), args.rounds),
             "store over": best(lambda: ours_write(arrays, over), args.rounds),
             "numpy replace": best(lambda: numpy_replace(arrays, over), args.rounds),
@@ -346,6 +366,9 @@ def main():
         if h5py is not None:
             print(f"read / h5py read: {results['read_particles'] / results['h5py read']:.2f}")
         print(f"write / numpy.save: {results['write_particles'] / results['numpy.save']:.2f}")
+        print(f"write / floor: {results['write_particles'] / results['write floor']:.2f}")
+        if h5py is not None:
+            print(f"write / h5py write: {results['write_particles'] / results['h5py write']:.2f}")
         print(f"re-store / numpy.save: {results['re-store'] / results['numpy.save']:.2f}")
         print(f"re-store / write: {results['re-store'] / results['write_particles']:.2f}")
         print(f"store over / numpy replace: {results['store over'] / results['numpy replace']:.2f}")

@@ -527,6 +527,9 @@ PARTICLE_LAYOUTS = {
     "strided rows": lambda rows: with_gaps(rows, np.dtype(np.float32)),
     "big-endian rows": lambda rows: rows.astype(">f4"),
     "float64 rows": lambda rows: rows.astype(np.float64),
+    "strided float64 rows": lambda rows: with_gaps(rows, np.dtype(np.float64)),
+    "float64 records": lambda rows: records_of(rows, [(name, "<f8") for name in "xyzi"]),
+    "records of mixed types": lambda rows: records_of(rows, [("x", "<f8"), ("y", "<f4"), ("z", ">f8"), ("i", "<i4")]),
     "one row broadcast": lambda rows: np.broadcast_to(rows[0], rows.shape),
 }
 VALUE_LAYOUTS = {
@@ -537,6 +540,8 @@ VALUE_LAYOUTS = {
                                                       scalar_with_track_t)["value"],
     "big-endian": lambda values: values.astype(">f4"),
     "float64": lambda values: values.astype(np.float64),
+    "strided float64": lambda values: np.repeat(values.astype(np.float64), 2)[::2],
+    "int16": lambda values: values.astype(np.int16),
 }
 
 

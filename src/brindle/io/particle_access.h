@@ -345,19 +345,21 @@ inline void putRecord(char* record, std::uint64_t track, const float* position, 
     std::memcpy(record + 28, &next, sizeof next);
 }
 
-// The particles of a run where an array holds them: x, y, z and intensity of row r are the 32-bit
-// floats of the machine's byte order at base + r * rowStride + columns[c].
+// The particles of a run where an array holds them: x, y, z and intensity of row r are the floats
+// of the machine's byte order at base + r * rowStride + columns[c], of 32 bits, or of 64 (wide),
+// which are rounded to 32 as they are read.
 struct GivenRows
 {
     const char* base = nullptr;
     std::ptrdiff_t rowStride = 4 * sizeof(float);
     std::ptrdiff_t columns[4] = {0, 4, 8, 12};
     std::size_t count = 0;
+    bool wide = false;
 
-    // Whether each row holds x, y, z and intensity one after the other.
+    // Whether each row holds x, y, z and intensity one after the other as 32-bit floats.
     bool packed() const
     {
-        return columns[0] == 0 && columns[1] == 4 && columns[2] == 8 && columns[3] == 12;
+        return !wide && columns[0] == 0 && columns[1] == 4 && columns[2] == 8 && columns[3] == 12;
     }
 
     // x, y, z and intensity of row r.
@@ -368,23 +370,48 @@ struct GivenRows
             std::memcpy(values, at, 4 * sizeof(float));
             return;
         }
-        for (int c = 0; c < 4; ++c)
-            std::memcpy(values + c, at + columns[c], sizeof(float));
+        // Read into a local first: the values may not be stored before all four are read.
+        float read[4];
+        if (wide)
+            for (int c = 0; c < 4; ++c)
+                read[c] = narrowed(at + columns[c]);
+        else
+            for (int c = 0; c < 4; ++c)
+                read[c] = given(at + columns[c]);
+        std::memcpy(values, read, sizeof read);
+    }
+
+    static float given(const char* at)
+    {
+        float value;
+        std::memcpy(&value, at, sizeof value);
+        return value;
+    }
+
+    static float narrowed(const char* at)
+    {
+        double value;
+        std::memcpy(&value, at, sizeof value);
+        return static_cast<float>(value);
     }
 };
 
-// One value per row of a run: the 32-bit float of the machine's byte order at base + r * stride.
+// One value per row of a run: the float of the machine's byte order at base + r * stride, of 32
+// bits, or of 64 (wide), rounded to 32.
 struct GivenColumn
 {
     const char* base = nullptr;
     std::ptrdiff_t stride = sizeof(float);
+    bool wide = false;
 
     float at(std::size_t r) const
     {
-        float value;
-        std::memcpy(&value, base + std::ptrdiff_t(r) * stride, sizeof value);
-        return value;
+        const char* value = base + std::ptrdiff_t(r) * stride;
+        return wide ? GivenRows::narrowed(value) : GivenRows::given(value);
     }
+
+    // Whether the values lie one after the other as the file holds them.
+    bool inPlace() const { return !wide && stride == sizeof(float); }
 };
 
 // The rows of a run that were given one by one, taken into memory of the runs' own.
@@ -599,7 +626,7 @@ public:
 private:
     static constexpr std::uint32_t NoIndex = DataObjects::Particle::InvalidParticleIndex;
     // Members this far ahead have their rows fetched while the gathering goes on.
-    static constexpr unsigned int Ahead = 8;
+    static constexpr unsigned int Ahead = 32;
 
     // A track's particle in a snapshot: its track, its place in the snapshot before, and the
     // snapshot after the track's last.
@@ -728,7 +755,7 @@ public:
         if (m_run == NoRun)
             return nullptr;
         const GivenColumn& values = column(m_run, scalar);
-        return values.stride == sizeof(float) ? values.base : nullptr;
+        return values.inPlace() ? values.base : nullptr;
     }
 
     void gather(unsigned int first, unsigned int count, char* records, float* values) override
@@ -744,11 +771,11 @@ public:
         }
         for (unsigned int s = 0; s < m_scalarCount; ++s) {
             const GivenColumn& given = column(m_run, s);
-            if (given.stride != sizeof(float))
+            if (given.inPlace())
+                values += count;
+            else
                 for (unsigned int j = first; j < first + count; ++j)
                     *values++ = given.at(j);
-            else
-                values += count;
         }
     }
 

@@ -164,10 +164,12 @@ cdef extern from "brindle/io/particle_access.h" namespace "brindle::io" nogil:
         ptrdiff_t rowStride
         ptrdiff_t columns[4]
         size_t count
+        bool wide
 
     cppclass GivenColumn:
         const char* base
         ptrdiff_t stride
+        bool wide
 
     cppclass StagedRows:
         vector[vector[float]] values

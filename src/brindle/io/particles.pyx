@@ -828,29 +828,39 @@ cdef object record_rows(object records):
     return rows
 
 
+cdef inline bint read_in_place(object dtype):
+    """Whether values of dtype are read where they lie: 32- or 64-bit floats of the machine's
+    byte order."""
+    return dtype == FLOAT32 or dtype == FLOAT64
+
+
 cdef bint particle_rows(object particles, GivenRows& rows, list kept) except *:
     """Whether the particles are an array of rows x, y, z, intensity of real numbers: a 1-D
     array of records of 4 fields, or a 2-D array of 4 columns. The rows are then read where
-    they lie when they hold 32-bit floats of the machine's byte order, else from a copy so
-    converted; the array read is kept. Other particles are taken row by row."""
+    they lie when they hold floats that read_in_place takes, all of one width, else from a
+    copy converted to 32-bit floats; the array read is kept. Other particles are taken row by
+    row."""
     if not isinstance(particles, NDARRAY):
         return False
     cdef int c
     cdef tuple offsets = (0, 4, 8, 12)
+    rows.wide = False
     if not is_descr(particles, PARTICLE_T):
         dtype = particles.dtype
         if PyArray_NDIM(<PyArrayObject*>particles) == 1 and dtype.names is not None and len(dtype.names) == 4:
             fields = [dtype.fields[name] for name in dtype.names]
-            if all(field[0] == FLOAT32 for field in fields):
+            if all(field[0] == fields[0][0] and read_in_place(field[0]) for field in fields):
                 offsets = tuple(field[1] for field in fields)
+                rows.wide = fields[0][0] == FLOAT64
             elif all(field[0].kind in "iuf" for field in fields):
                 particles = record_rows(particles)
             else:
                 return False
         elif PyArray_NDIM(<PyArrayObject*>particles) == 2 and dtype.names is None and dtype.kind in "iuf" \
                 and particles.shape[1] == 4:
-            if dtype != FLOAT32:
+            if not read_in_place(dtype):
                 particles = as_float32(particles)
+            rows.wide = particles.dtype == FLOAT64
         else:
             return False
     cdef PyArrayObject* array = <PyArrayObject*>particles
@@ -864,16 +874,18 @@ cdef bint particle_rows(object particles, GivenRows& rows, list kept) except *:
 
 
 cdef bint value_column(object values, GivenColumn& column, list kept) except *:
-    """Whether the values are a 1-D array of real numbers, then read where they lie when they
-    are 32-bit floats of the machine's byte order, else from a copy so converted (kept)."""
+    """Whether the values are a 1-D array of real numbers, then read where they lie when
+    read_in_place takes them, else from a copy converted to 32-bit floats (kept)."""
     if not isinstance(values, NDARRAY) or PyArray_NDIM(<PyArrayObject*>values) != 1:
         return False
+    column.wide = False
     if not is_descr(values, FLOAT32):
         dtype = values.dtype
-        if dtype != FLOAT32:
+        if not read_in_place(dtype):
             if dtype.kind not in "iuf":
                 return False
             values = as_float32(values)
+        column.wide = values.dtype == FLOAT64
     column.base = <const char*>PyArray_DATA(<PyArrayObject*>values)
     column.stride = PyArray_STRIDES(<PyArrayObject*>values)[0]
     kept.append(values)
@@ -995,9 +1007,9 @@ cdef bint add_plain_track(GivenRuns& runs, object track, list names, unsigned in
                           vector[GivenColumn]& columns, list kept) except *:
     """Adds a Track that track_parts takes as it stands and whose arrays are read where they
     lie: its start an int block of a field of 1 or 2 pulses, its particles an array of
-    particle_t or of 4 columns of 32-bit floats that ends within the field, and its scalars a
-    dict that gives each of the names an array of as many 32-bit floats. False, adding
-    nothing, for any other track."""
+    particle_t or of 4 columns of 32- or 64-bit floats that ends within the field, and its
+    scalars a dict that gives each of the names an array of as many 32- or 64-bit floats.
+    False, adding nothing, for any other track."""
     if type(track) is not TRACK or pulses == 4:
         return False
     start, particles, scalars = track.start, track.particles, track.scalars
@@ -1006,8 +1018,9 @@ cdef bint add_plain_track(GivenRuns& runs, object track, list names, unsigned in
         return False
     cdef PyArrayObject* array = <PyArrayObject*>particles
     cdef int ndim = PyArray_NDIM(array)
+    cdef bint wide = ndim == 2 and is_descr(particles, FLOAT64)
     if not (ndim == 1 and is_descr(particles, PARTICLE_T)
-            or ndim == 2 and is_descr(particles, FLOAT32) and PyArray_DIMS(array)[1] == 4):
+            or ndim == 2 and (wide or is_descr(particles, FLOAT32)) and PyArray_DIMS(array)[1] == 4):
         return False
     cdef npy_intp count = PyArray_DIMS(array)[0]
     if not 0 <= start < blocks or <uint64_t>start * pulses + count > <uint64_t>blocks * pulses:
@@ -1017,7 +1030,10 @@ cdef bint add_plain_track(GivenRuns& runs, object track, list names, unsigned in
     for name in names:
         values = (<dict>scalars).get(name)
         if type(values) is not NDARRAY or PyArray_NDIM(<PyArrayObject*>values) != 1 \
-                or not is_descr(values, FLOAT32) or PyArray_DIMS(<PyArrayObject*>values)[0] != count:
+                or PyArray_DIMS(<PyArrayObject*>values)[0] != count:
+            return False
+        column.wide = is_descr(values, FLOAT64)
+        if not column.wide and not is_descr(values, FLOAT32):
             return False
         column.base = <const char*>PyArray_DATA(<PyArrayObject*>values)
         column.stride = PyArray_STRIDES(<PyArrayObject*>values)[0]
@@ -1026,6 +1042,7 @@ cdef bint add_plain_track(GivenRuns& runs, object track, list names, unsigned in
     rows.base = <const char*>PyArray_DATA(array)
     rows.count = count
     rows.rowStride = PyArray_STRIDES(array)[0]
+    rows.wide = wide
     cdef int c
     if ndim == 2:
         for c in range(4):
