@@ -2120,11 +2120,19 @@ void C_ParticleFieldSet::ReplaceDescription(const ParticleFieldInfo_Version2& in
 
 // Attribute side files
 
+void C_ParticleFieldSet::OpenAttributeWriter(AttributeWriter& writer, const QString& stream) const
+{
+    if (m_replacement)
+        writer.OpenInPlace(m_path + stream);
+    else
+        writer.Open(m_path + stream);
+}
+
 void C_ParticleFieldSet::WriteAttributes(const DataObjects::Attributes& attributes) const
 {
     AttributeWriter writer;
     writer.EnableSystemAttributes();
-    writer.Open(m_path + QStringLiteral("/attributes"));
+    OpenAttributeWriter(writer, QStringLiteral("/attributes"));
     Private::storeAttributesContainerIntoAttributeSink(DataObjects::AttributesContainer(attributes), writer);
     writer.Close();
 }
@@ -2132,7 +2140,7 @@ void C_ParticleFieldSet::WriteAttributes(const DataObjects::Attributes& attribut
 void C_ParticleFieldSet::WriteBlockAttributes(const DataObjects::ParticleField& field) const
 {
     AttributeWriter writer;
-    writer.Open(m_path + QStringLiteral("/attributesblocks"));
+    OpenAttributeWriter(writer, QStringLiteral("/attributesblocks"));
     for (unsigned int b = 0; b < field.BlockCount(); ++b) {
         Private::storeAttributesContainerIntoAttributeSink(field.GetBlockAttributes(b), writer);
         writer.NextImage();

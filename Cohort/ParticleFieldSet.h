@@ -37,6 +37,8 @@ class HeldFiles;
 
 namespace SetApi {
 
+class AttributeWriter;
+
 namespace Private {
 class C_AttributeReader;
 class GatheredBlocks;
@@ -345,6 +347,8 @@ private:
                             const std::vector<SnapshotPosition>* positions, const std::function<void()>& between) const;
 
     // Attribute side files.
+    // A set made beside the one it replaces holds its attribute files in their places at once.
+    void OpenAttributeWriter(AttributeWriter& writer, const QString& stream) const;
     void WriteAttributes(const DataObjects::Attributes& attributes) const;
     void WriteBlockAttributes(const DataObjects::ParticleField& field) const;
     // The reader of an attribute stream of the set ("/attributes", "/attributesblocks"), from the

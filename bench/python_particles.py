@@ -17,7 +17,8 @@ run it prints the best wall time of several rounds and the ratios:
   arrays' files: each written beside its file, synced (os.fsync) and renamed over it
   (os.replace);
 - the peak resident memory that each road adds in a fresh interpreter: reads against the
-  numpy road, writes against the bytes of the arrays (numpy.save adds next to nothing);
+  numpy road and against the read's floor, writes against the bytes of the arrays
+  (numpy.save adds next to nothing);
 - the fixed cost of a call on a small field (100,000 particles in one time step with one scalar,
   1.6 MB of particles): read_particles and its block against numpy.load of the same two arrays,
   write_particles over the set of the write before against numpy.save of the two arrays beside
@@ -288,7 +289,7 @@ def high_water_mark():
 
 
 def child(road, folder):
-    arrays = make_arrays() if road.endswith("write") else None
+    arrays = make_arrays() if road.endswith("write") or road == "floor-read" else None
     base = os.path.join(folder, "base")
     with open("/proc/self/clear_refs", "w") as peak:
         peak.write("5")  # the high-water mark starts again from the resident size
@@ -298,6 +299,7 @@ def child(road, folder):
         "numpy-write": lambda: numpy_write(arrays, os.path.join(folder, "child-numpy")),
         "h5-write": lambda: h5_write(arrays, os.path.join(folder, "child-h5")),
         "ours-read": lambda: ours_read(base),
+        "floor-read": lambda: floor_read(arrays),
         "numpy-read": lambda: numpy_read(base),
         "h5-read": lambda: h5_read(base),
         "ours-restore": lambda: ours_restore(base, os.path.join(folder, "child-restore")),
@@ -385,7 +387,7 @@ def main():
         print(f"small write over a set / numpy.save, os.fsync and os.replace: "
               f"{paired_median(small['write'], small['np-replace-fsync'], args.small_rounds):.2f}")
 
-        roads = ["ours-write", "numpy-write", "ours-read", "numpy-read", "ours-restore"]
+        roads = ["ours-write", "numpy-write", "ours-read", "floor-read", "numpy-read", "ours-restore"]
         if h5py is not None:
             roads += ["h5-write", "h5-read"]
         peaks = {road: peak_in_child(road, folder) for road in roads}
@@ -397,6 +399,7 @@ def main():
         print(f"peak write / bytes of the arrays: {peaks['ours-write'] / given:.2f}")
         print(f"peak re-store / bytes of the arrays: {peaks['ours-restore'] / given:.2f}")
         print(f"peak read / numpy: {peaks['ours-read'] / max(peaks['numpy-read'], 1):.2f}")
+        print(f"peak read / floor: {peaks['ours-read'] / max(peaks['floor-read'], 1):.2f}")
 
 
 if __name__ == "__main__":
