@@ -48,7 +48,9 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -262,8 +264,13 @@ public:
     GatheredBlocks(I_StoredParticles& particles, std::uint64_t snapshots, unsigned int scalars)
         : m_particles(particles), m_snapshots(snapshots), m_scalars(scalars)
     {
-        if (particles.particleCount() >= AheadFrom)
+        if (particles.particleCount() < AheadFrom)
+            return;
+        try {
             m_thread = std::thread([this] { gatherAhead(); });
+        } catch (const std::system_error&) {
+            // Without a thread, for want of memory or threads, the blocks are gathered in turn.
+        }
     }
     GatheredBlocks(const GatheredBlocks&) = delete;
     GatheredBlocks& operator=(const GatheredBlocks&) = delete;
@@ -287,9 +294,11 @@ public:
             return m_blocks[0];
         }
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_filled != 0 || m_failure; });
+        m_changed.wait(lock, [this] { return m_filled != 0 || m_failure || m_finished; });
         if (m_failure)
             std::rethrow_exception(m_failure);
+        if (m_filled == 0)
+            throw std::logic_error("more particles asked for than " + std::to_string(m_snapshots) + " snapshots hold");
         return m_blocks[m_head];
     }
 
@@ -360,6 +369,11 @@ private:
                 }
                 m_changed.notify_all();
             }
+            {
+                const std::lock_guard<std::mutex> lock(m_mutex);
+                m_finished = true;
+            }
+            m_changed.notify_all();
         } catch (...) {
             {
                 const std::lock_guard<std::mutex> lock(m_mutex);
@@ -383,6 +397,8 @@ private:
     std::size_t m_filled = 0;
     std::size_t m_head = 0;
     bool m_stopped = false;
+    // The gathering ended, with every block or with a failure.
+    bool m_finished = false;
     std::exception_ptr m_failure;
     std::thread m_thread;
 };

@@ -370,7 +370,8 @@ struct GivenRows
             std::memcpy(values, at, 4 * sizeof(float));
             return;
         }
-        // Read into a local first: the values may not be stored before all four are read.
+        // All four are read before any is stored: a store through `values` between the reads
+        // holds each next read back until it is done.
         float read[4];
         if (wide)
             for (int c = 0; c < 4; ++c)
