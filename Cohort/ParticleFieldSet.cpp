@@ -42,13 +42,17 @@
 #include <cerrno>
 #include <array>
 #include <cmath>
+#include <condition_variable>
 #include <exception>
 #include <limits>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -242,6 +246,168 @@ struct ParticleSnapshotSource
     const std::vector<Files::SnapshotPosition> positions;
     const RTE::FileSystem::HeldFiles files;
     mutable const DataObjects::ParticleField* field = nullptr;
+};
+
+// The blocks of particles that a store writes in place of its field's, gathered in turn. With many
+// particles a thread of their own gathers them ahead, so that gathering a block overlaps the
+// writing of those before it.
+class GatheredBlocks
+{
+public:
+    // Particles first to first + n - 1 of a snapshot of count particles: their records behind room
+    // for the snapshot's info record, and the values of each scalar that does not lie in place
+    // (values + k * n); the first block of a snapshot also names the values that lie in place.
+    struct Block
+    {
+        std::uint64_t snapshot = 0;
+        unsigned int count = 0;
+        unsigned int first = 0;
+        unsigned int n = 0;
+        std::vector<const char*> inPlace;
+        std::vector<char> records;
+        std::vector<float> values;
+    };
+
+    GatheredBlocks(I_StoredParticles& particles, std::uint64_t snapshots, unsigned int scalars)
+        : m_particles(particles), m_snapshots(snapshots), m_scalars(scalars)
+    {
+        if (particles.particleCount() < AheadFrom)
+            return;
+        try {
+            m_thread = std::thread([this] { gatherAhead(); });
+        } catch (const std::system_error&) {
+            // Without a thread, for want of memory or threads, the blocks are gathered in turn.
+        }
+    }
+    GatheredBlocks(const GatheredBlocks&) = delete;
+    GatheredBlocks& operator=(const GatheredBlocks&) = delete;
+    ~GatheredBlocks()
+    {
+        if (!m_thread.joinable())
+            return;
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_stopped = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+
+    // The next block; a failure of its gathering is thrown here.
+    Block& next()
+    {
+        if (!m_thread.joinable()) {
+            gatherInTurn(m_blocks[0]);
+            return m_blocks[0];
+        }
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_filled != 0 || m_failure || m_finished; });
+        if (m_failure)
+            std::rethrow_exception(m_failure);
+        if (m_filled == 0)
+            throw std::logic_error("more particles asked for than " + std::to_string(m_snapshots) + " snapshots hold");
+        return m_blocks[m_head];
+    }
+
+    // The block from next() is written; its room goes back to the gathering.
+    void release()
+    {
+        if (!m_thread.joinable())
+            return;
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            --m_filled;
+            m_head = (m_head + 1) % m_blocks.size();
+        }
+        m_changed.notify_all();
+    }
+
+private:
+    // Particles go out in blocks of this many, a MiB of records that the caches hold between their
+    // gathering and their write; a store of fewer than AheadFrom particles gathers in turn.
+    static constexpr unsigned int BlockSize = 32768;
+    static constexpr std::uint64_t AheadFrom = std::uint64_t(8) * BlockSize;
+
+    // The block after the one gathered last.
+    void gatherInTurn(Block& block)
+    {
+        if (m_snapshot == NoSnapshot || m_done == m_count) {
+            ++m_snapshot;
+            m_count = m_particles.nextSnapshot(m_snapshot);
+            m_done = 0;
+            block.inPlace.resize(m_scalars);
+            for (unsigned int k = 0; k < m_scalars; ++k)
+                block.inPlace[k] = m_particles.scalarsInPlace(k);
+        } else {
+            block.inPlace.clear();
+        }
+        block.snapshot = m_snapshot;
+        block.count = m_count;
+        block.first = m_done;
+        block.n = std::min(m_count - m_done, BlockSize);
+        const std::size_t recordBytes = Files::SnapshotInfoV2::Size + std::size_t(BlockSize) * Files::ParticleRecord::Size;
+        if (block.records.size() < recordBytes)
+            block.records.resize(recordBytes);
+        if (block.values.size() < std::size_t(BlockSize) * m_scalars)
+            block.values.resize(std::size_t(BlockSize) * m_scalars);
+        m_particles.gather(block.first, block.n, block.records.data() + Files::SnapshotInfoV2::Size,
+                           block.values.data());
+        m_done += block.n;
+    }
+
+    bool allGathered() const { return m_snapshot + 1 == m_snapshots && m_done == m_count; }
+
+    void gatherAhead()
+    {
+        try {
+            std::size_t tail = 0;
+            while (!allGathered()) {
+                {
+                    std::unique_lock<std::mutex> lock(m_mutex);
+                    m_changed.wait(lock, [this] { return m_filled < m_blocks.size() || m_stopped; });
+                    if (m_stopped)
+                        return;
+                }
+                gatherInTurn(m_blocks[tail]);
+                tail = (tail + 1) % m_blocks.size();
+                {
+                    const std::lock_guard<std::mutex> lock(m_mutex);
+                    ++m_filled;
+                }
+                m_changed.notify_all();
+            }
+            {
+                const std::lock_guard<std::mutex> lock(m_mutex);
+                m_finished = true;
+            }
+            m_changed.notify_all();
+        } catch (...) {
+            {
+                const std::lock_guard<std::mutex> lock(m_mutex);
+                m_failure = std::current_exception();
+            }
+            m_changed.notify_all();
+        }
+    }
+
+    I_StoredParticles& m_particles;
+    const std::uint64_t m_snapshots;
+    const unsigned int m_scalars;
+    // The gathering: the snapshot under way, its particle count and those of them gathered.
+    static constexpr std::uint64_t NoSnapshot = std::uint64_t(-1);
+    std::uint64_t m_snapshot = NoSnapshot;
+    unsigned int m_count = 0;
+    unsigned int m_done = 0;
+    std::array<Block, 3> m_blocks;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::size_t m_filled = 0;
+    std::size_t m_head = 0;
+    bool m_stopped = false;
+    // The gathering ended, with every block or with a failure.
+    bool m_finished = false;
+    std::exception_ptr m_failure;
+    std::thread m_thread;
 };
 
 } // namespace Private
@@ -1457,24 +1623,31 @@ C_ParticleFieldSet::Scales C_ParticleFieldSet::ReadScales(unsigned int scalarCou
 void C_ParticleFieldSet::Store(const QString& path, const DataObjects::ParticleField& field,
                                std::uint64_t maximumFileSize)
 {
-    Store(path, field, maximumFileSize, nullptr);
+    Store(path, field, maximumFileSize, nullptr, nullptr);
 }
 
 void C_ParticleFieldSet::Store(const QString& path, const DataObjects::ParticleField& field,
                                std::uint64_t maximumFileSize, const DataObjects::Attributes& addedGlobalAttributes)
 {
-    Store(path, field, maximumFileSize, &addedGlobalAttributes);
+    Store(path, field, maximumFileSize, &addedGlobalAttributes, nullptr);
 }
 
 void C_ParticleFieldSet::Store(const QString& path, const DataObjects::ParticleField& field,
-                               std::uint64_t maximumFileSize, const DataObjects::Attributes* addedGlobalAttributes)
+                               I_StoredParticles& particles, const DataObjects::Attributes& addedGlobalAttributes)
+{
+    Store(path, field, 0, &addedGlobalAttributes, &particles);
+}
+
+void C_ParticleFieldSet::Store(const QString& path, const DataObjects::ParticleField& field,
+                               std::uint64_t maximumFileSize, const DataObjects::Attributes* addedGlobalAttributes,
+                               I_StoredParticles* particles)
 {
     refuseStoreOntoOwnSource(path, field);
     RTE_VERIFY(!path.isEmpty(), QStringLiteral("Set name is empty."));
     if (addedGlobalAttributes != nullptr)
         RefuseTextsCutAtNul(*addedGlobalAttributes, QString());
     std::unique_ptr<C_ParticleFieldSet> set(new C_ParticleFieldSet(path, QString(), true));
-    set->WriteParticleFieldCommon(field, maximumFileSize, addedGlobalAttributes);
+    set->WriteParticleFieldCommon(field, maximumFileSize, addedGlobalAttributes, particles);
     set->CompleteStore();
 }
 
@@ -1516,7 +1689,8 @@ void C_ParticleFieldSet::AbandonStore()
 }
 
 void C_ParticleFieldSet::WriteParticleFieldCommon(const DataObjects::ParticleField& field,
-                                                  std::uint64_t maximumFileSize, const DataObjects::Attributes* added)
+                                                  std::uint64_t maximumFileSize, const DataObjects::Attributes* added,
+                                                  I_StoredParticles* particles)
 {
     if (!m_createdForWriting)
         return;
@@ -1524,7 +1698,8 @@ void C_ParticleFieldSet::WriteParticleFieldCommon(const DataObjects::ParticleFie
     try {
         RefuseTextsCutAtNul(field);
         // The info file goes last: a set whose store failed half-way has none and reads as corrupt.
-        RTE_VERIFY(!QFileInfo::exists(GetInfoFileName()) || QFile::remove(GetInfoFileName()),
+        // A set made beside the one it replaces has none yet.
+        RTE_VERIFY(m_replacement || !QFileInfo::exists(GetInfoFileName()) || QFile::remove(GetInfoFileName()),
                    QStringLiteral("Can't replace the particle set information file of ") + GetPath());
         m_infoVersion.reset();
         m_blockCount = 0;
@@ -1533,11 +1708,17 @@ void C_ParticleFieldSet::WriteParticleFieldCommon(const DataObjects::ParticleFie
         const ParticleFieldInfo_Version2 info = CreateInfo(field);
         m_rawSnapshotCount = field.BlockCount() * field.SnapshotsPerBlockCount();
         CreateSnapshotFiles(field, maximumFileSize);
-        for (unsigned int i = 0; i < m_rawSnapshotCount; ++i)
-            WriteSnapshotData(field, i);
+        if (particles != nullptr) {
+            Private::GatheredBlocks blocks(*particles, m_rawSnapshotCount, field.ScalarsCount());
+            for (unsigned int i = 0; i < m_rawSnapshotCount; ++i)
+                WriteStoredSnapshot(field, blocks, i);
+        } else {
+            for (unsigned int i = 0; i < m_rawSnapshotCount; ++i)
+                WriteSnapshotData(field, i);
+        }
         CloseSnapshotFiles();
         WriteSnapshotPositionFile();
-        WriteTracks(field.GetTrackInfo());
+        WriteTracks(particles != nullptr ? particles->trackInfo() : field.GetTrackInfo());
         WriteScales(field);
         if (added != nullptr) {
             DataObjects::AttributesContainer attributes(field.GetAttributes());
@@ -1707,6 +1888,7 @@ void C_ParticleFieldSet::CreateSnapshotFiles(const DataObjects::ParticleField& f
     m_maximumFileSize = maximumFileSize;
     m_fileNumber = 0;
     m_snapshotsInGroup = 0;
+    m_owedShapeBytes = 0;
     m_snapshotsPerBlock = field.SnapshotsPerBlockCount();
     m_scalarFiles.clear();
     for (unsigned int k = 0; k < field.ScalarsCount(); ++k)
@@ -1723,6 +1905,8 @@ void C_ParticleFieldSet::CreateSnapshotFiles(const DataObjects::ParticleField& f
 
 void C_ParticleFieldSet::StartFileGroup(unsigned int fileNumber)
 {
+    if (m_shapeFile.isOpen())
+        RTE_VERIFY(SettleShapeFile(), QStringLiteral("Can't write snapshot data, e.g. no space left on device"));
     m_fileNumber = fileNumber;
     m_snapshotsInGroup = 0;
     const auto reopen = [](QFile& file, const QString& name) {
@@ -1740,22 +1924,27 @@ void C_ParticleFieldSet::StartFileGroup(unsigned int fileNumber)
 void C_ParticleFieldSet::WriteSnapshotData(const DataObjects::ParticleField& field, unsigned int index)
 {
     const ParticleSnapshot& snapshot = field.GetSnapshot(index / m_snapshotsPerBlock, index % m_snapshotsPerBlock);
-    if (m_maximumFileSize != 0 && m_snapshotsInGroup > 0 &&
-        m_maximumFileSize < static_cast<std::uint64_t>(m_snapshotFile.pos()) + snapshot.GetSizeOfData())
-        StartFileGroup(m_fileNumber + 1);
+    MakeRoomFor(snapshot.GetParticleCount(), snapshot.GetParticleScalarCount());
     WriteSnapshotDataToFiles(snapshot, index);
 }
 
-void C_ParticleFieldSet::WriteSnapshotDataToFiles(const DataObjects::ParticleSnapshot& snapshot, unsigned int index)
+void C_ParticleFieldSet::MakeRoomFor(unsigned int particleCount, unsigned int scalarCount)
 {
-    const unsigned int count = snapshot.GetParticleCount();
-    const RTE::TimeStamp stamp = snapshot.GetTimeStamp();
+    const std::uint64_t size = std::uint64_t(particleCount) * (8 + scalarCount) * sizeof(float);
+    if (m_maximumFileSize != 0 && m_snapshotsInGroup > 0 &&
+        m_maximumFileSize < static_cast<std::uint64_t>(m_snapshotFile.pos()) + size)
+        StartFileGroup(m_fileNumber + 1);
+}
+
+Files::SnapshotInfoV2 C_ParticleFieldSet::PlaceSnapshot(unsigned int index, unsigned int count,
+                                                        const RTE::TimeStamp& stamp)
+{
     SnapshotPosition& position = m_positions[index];
     position.stored = 1;
     position.fileNumber = m_fileNumber;
     position.snapshotOffset = static_cast<std::uint64_t>(m_snapshotFile.pos());
     position.scalarOffset = m_scalarFiles.empty() ? 0 : static_cast<std::uint64_t>(m_scalarFiles.front()->pos());
-    position.shapeOffset = static_cast<std::uint64_t>(m_shapeFile.pos());
+    position.shapeOffset = static_cast<std::uint64_t>(m_shapeFile.pos()) + m_owedShapeBytes;
     position.particleCount = count;
     position.seconds = stamp.GetSecondsSinceEpoch();
     position.picoseconds = stamp.GetSecondsFraction();
@@ -1766,7 +1955,14 @@ void C_ParticleFieldSet::WriteSnapshotDataToFiles(const DataObjects::ParticleSna
     info.snapshotIndex = index;
     info.seconds = position.seconds;
     info.picoseconds = position.picoseconds;
-    RTE_VERIFY(writeRecord(m_snapshotFile, info), QStringLiteral("Can't write snapshot info file"));
+    return info;
+}
+
+void C_ParticleFieldSet::WriteSnapshotDataToFiles(const DataObjects::ParticleSnapshot& snapshot, unsigned int index)
+{
+    const unsigned int count = snapshot.GetParticleCount();
+    RTE_VERIFY(writeRecord(m_snapshotFile, PlaceSnapshot(index, count, snapshot.GetTimeStamp())),
+               QStringLiteral("Can't write snapshot info file"));
     if (count == 0)
         return;
     const QString noSpace = QStringLiteral("Can't write snapshot data, e.g. no space left on device");
@@ -1806,10 +2002,55 @@ void C_ParticleFieldSet::WriteSnapshotDataToFiles(const DataObjects::ParticleSna
     RTE_VERIFY(writeAll(m_shapeFile, shapes.constData(), static_cast<std::uint64_t>(shapes.size())), noSpace);
 }
 
+void C_ParticleFieldSet::WriteStoredSnapshot(const DataObjects::ParticleField& field, Private::GatheredBlocks& blocks,
+                                             unsigned int index)
+{
+    Private::GatheredBlocks::Block* block = &blocks.next();
+    RTE_VERIFY(block->snapshot == index && block->first == 0,
+               QStringLiteral("Particles of snapshot #%1 come out of turn").arg(index));
+    const unsigned int count = block->count;
+    const auto scalarCount = static_cast<unsigned int>(m_scalarFiles.size());
+    const std::vector<const char*> inPlace = block->inPlace;
+    MakeRoomFor(count, scalarCount);
+    PlaceSnapshot(index, count, field.GetSnapshotTimeStamp(index / m_snapshotsPerBlock, index % m_snapshotsPerBlock))
+        .encode(block->records.data());
+    const QString noSpace = QStringLiteral("Can't write snapshot data, e.g. no space left on device");
+    // The records follow the info record, the first block with it.
+    std::size_t head = Files::SnapshotInfoV2::Size;
+    for (;;) {
+        const char* records = block->records.data() + Files::SnapshotInfoV2::Size - head;
+        RTE_VERIFY(writeAll(m_snapshotFile, records, head + std::size_t(block->n) * Files::ParticleRecord::Size),
+                   count == 0 ? QStringLiteral("Can't write snapshot info file") : noSpace);
+        for (unsigned int k = 0; k < scalarCount; ++k)
+            if (inPlace[k] == nullptr)
+                RTE_VERIFY(writeAll(*m_scalarFiles[k], block->values.data() + std::size_t(k) * block->n,
+                                    std::uint64_t(block->n) * sizeof(float)),
+                           noSpace);
+        head = 0;
+        const bool last = block->first + block->n == count;
+        blocks.release();
+        if (last)
+            break;
+        block = &blocks.next();
+    }
+    for (unsigned int k = 0; k < scalarCount; ++k)
+        if (inPlace[k] != nullptr)
+            RTE_VERIFY(writeAll(*m_scalarFiles[k], inPlace[k], std::uint64_t(count) * sizeof(float)), noSpace);
+    // Particles stored in place of the field's have no shapes: two zero bytes each.
+    m_owedShapeBytes += std::uint64_t(count) * 2;
+}
+
+bool C_ParticleFieldSet::SettleShapeFile()
+{
+    const qint64 end = m_shapeFile.pos() + qint64(m_owedShapeBytes);
+    m_owedShapeBytes = 0;
+    return end == m_shapeFile.pos() || m_shapeFile.resize(end);
+}
+
 void C_ParticleFieldSet::CloseSnapshotFiles()
 {
     const QString noSpace = QStringLiteral("Can't write snapshot data, e.g. no space left on device");
-    bool flushed = m_snapshotFile.flush() && m_shapeFile.flush();
+    bool flushed = m_snapshotFile.flush() && SettleShapeFile() && m_shapeFile.flush();
     for (const std::unique_ptr<QFile>& file : m_scalarFiles)
         flushed = file->flush() && flushed;
     m_snapshotFile.close();
@@ -1902,11 +2143,19 @@ void C_ParticleFieldSet::ReplaceDescription(const ParticleFieldInfo_Version2& in
 
 // Attribute side files
 
+void C_ParticleFieldSet::OpenAttributeWriter(AttributeWriter& writer, const QString& stream) const
+{
+    if (m_replacement)
+        writer.OpenInPlace(m_path + stream);
+    else
+        writer.Open(m_path + stream);
+}
+
 void C_ParticleFieldSet::WriteAttributes(const DataObjects::Attributes& attributes) const
 {
     AttributeWriter writer;
     writer.EnableSystemAttributes();
-    writer.Open(m_path + QStringLiteral("/attributes"));
+    OpenAttributeWriter(writer, QStringLiteral("/attributes"));
     Private::storeAttributesContainerIntoAttributeSink(DataObjects::AttributesContainer(attributes), writer);
     writer.Close();
 }
@@ -1914,7 +2163,7 @@ void C_ParticleFieldSet::WriteAttributes(const DataObjects::Attributes& attribut
 void C_ParticleFieldSet::WriteBlockAttributes(const DataObjects::ParticleField& field) const
 {
     AttributeWriter writer;
-    writer.Open(m_path + QStringLiteral("/attributesblocks"));
+    OpenAttributeWriter(writer, QStringLiteral("/attributesblocks"));
     for (unsigned int b = 0; b < field.BlockCount(); ++b) {
         Private::storeAttributesContainerIntoAttributeSink(field.GetBlockAttributes(b), writer);
         writer.NextImage();

@@ -28,6 +28,7 @@ struct ParticleTrackInfo;
 } // namespace DataObjects
 
 namespace RTE {
+class TimeStamp;
 class I_ActivityControl;
 class I_ActivityFeedback;
 namespace FileSystem {
@@ -37,12 +38,37 @@ class HeldFiles;
 
 namespace SetApi {
 
+class AttributeWriter;
+
 namespace Private {
 class C_AttributeReader;
+class GatheredBlocks;
 class ParticleReadFiles;
 struct ParticleSnapshotSource;
 class SetReplacement;
 } // namespace Private
+
+// Particles that a store writes in place of those of the field it stores, from which it then takes
+// all else (times, scales, names, bounds, attributes): visited once, snapshot after snapshot.
+class I_StoredParticles
+{
+public:
+    virtual ~I_StoredParticles() = default;
+    // Moves on to the snapshot of that global index, the one after the snapshot before; its
+    // particle count.
+    virtual unsigned int nextSnapshot(std::uint64_t index) = 0;
+    // The bytes of the values of scalar k of all the snapshot's particles where they lie one after
+    // the other as the file holds them; nullptr when gather makes them.
+    virtual const char* scalarsInPlace(unsigned int scalar) const = 0;
+    // The 32-byte records (ParticleRecord) of the snapshot's particles first to first + count - 1
+    // into `records` and, of every scalar k whose values do not lie in place, their values into
+    // values + k * count; asked for in turn, each particle once.
+    virtual void gather(unsigned int first, unsigned int count, char* records, float* values) = 0;
+    // Once every snapshot is visited: the tracks in the order of their ids.
+    virtual std::vector<DataObjects::ParticleTrackInfo> trackInfo() const = 0;
+    // The particles of all snapshots.
+    virtual std::uint64_t particleCount() const = 0;
+};
 
 // The data set of one particle field: a ".set" file beside a folder with the info file, the
 // snapshot data in groups of snapshot, scalar and shape files, the snapshot positions, the
@@ -74,6 +100,9 @@ public:
     // The same, with attributes added to the stored global attributes (as AppendGlobalAttributes
     // adds them) before the set takes the path.
     static void Store(const QString& path, const DataObjects::ParticleField& field, std::uint64_t maximumFileSize,
+                      const DataObjects::Attributes& addedGlobalAttributes);
+    // The same with the particles, scalar values and tracks of `particles` in place of the field's.
+    static void Store(const QString& path, const DataObjects::ParticleField& field, I_StoredParticles& particles,
                       const DataObjects::Attributes& addedGlobalAttributes);
     // The older form.
     static void Store(const QString& path, const DataObjects::ParticleFieldManagerV1& field,
@@ -227,7 +256,7 @@ private:
     // Creating constructor; the set is made beside the path when asked to, or when a set is there.
     C_ParticleFieldSet(const QString& path, const QString& title, bool beside);
     static void Store(const QString& path, const DataObjects::ParticleField& field, std::uint64_t maximumFileSize,
-                      const DataObjects::Attributes* addedGlobalAttributes);
+                      const DataObjects::Attributes* addedGlobalAttributes, I_StoredParticles* particles);
 
     QString GetInfoFileName() const;
     QString GetSnapshotPositionsFileName() const;
@@ -275,9 +304,11 @@ private:
     Scales ReadScales(unsigned int scalarCount) const;
 
     // Storing.
-    // Writes the field's files; `added` joins the field's global attributes in their one file.
+    // Writes the field's files; `added` joins the field's global attributes in their one file, and
+    // `particles`, when given, stand in for the field's.
     void WriteParticleFieldCommon(const DataObjects::ParticleField& field, std::uint64_t maximumFileSize,
-                                  const DataObjects::Attributes* added = nullptr);
+                                  const DataObjects::Attributes* added = nullptr,
+                                  I_StoredParticles* particles = nullptr);
     // The files are complete: a set made beside the one it replaces takes its place.
     void CompleteStore();
     // After a failed write: the files are closed as they are; a set made beside another is removed,
@@ -289,7 +320,16 @@ private:
     void CreateSnapshotFiles(const DataObjects::ParticleField& field, std::uint64_t maximumFileSize);
     void WriteSnapshotData(const DataObjects::ParticleField& field, unsigned int index);
     void WriteSnapshotDataToFiles(const DataObjects::ParticleSnapshot& snapshot, unsigned int index);
+    // Snapshot `index`, whose blocks of particles come next, with the time of the field's.
+    void WriteStoredSnapshot(const DataObjects::ParticleField& field, Private::GatheredBlocks& blocks,
+                             unsigned int index);
+    // Starts a new file group when the limit asks for it before a snapshot of that many particles.
+    void MakeRoomFor(unsigned int particleCount, unsigned int scalarCount);
+    // Fills position record `index` for a snapshot written at the files' current ends.
+    Private::ParticleFiles::SnapshotInfoV2 PlaceSnapshot(unsigned int index, unsigned int count, const RTE::TimeStamp& stamp);
     void StartFileGroup(unsigned int fileNumber);
+    // The shape file takes the zero bytes it owes.
+    bool SettleShapeFile();
     void CloseSnapshotFiles();
     void WriteSnapshotPositionFile() const;
     void WriteTracks(const std::vector<DataObjects::ParticleTrackInfo>& infos) const;
@@ -308,6 +348,8 @@ private:
                             const std::vector<SnapshotPosition>* positions, const std::function<void()>& between) const;
 
     // Attribute side files.
+    // A set made beside the one it replaces holds its attribute files in their places at once.
+    void OpenAttributeWriter(AttributeWriter& writer, const QString& stream) const;
     void WriteAttributes(const DataObjects::Attributes& attributes) const;
     void WriteBlockAttributes(const DataObjects::ParticleField& field) const;
     // The reader of an attribute stream of the set ("/attributes", "/attributesblocks"), from the
@@ -343,6 +385,9 @@ private:
     std::vector<std::unique_ptr<QFile>> m_scalarFiles;
     QFile m_shapeFile;
     std::vector<SnapshotPosition> m_positions;
+    // The zero bytes of particles without shapes that the shape file owes at its end: they are
+    // left to the file system as a hole, which reads as zeros.
+    std::uint64_t m_owedShapeBytes = 0;
     // The field of delayed storage while it is on.
     const DataObjects::ParticleField* m_delayedField = nullptr;
     // Loading state.

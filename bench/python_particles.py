@@ -9,14 +9,16 @@ run it prints the best wall time of several rounds and the ratios:
 
 - read against numpy.load and h5py, and against its floor: the same blocks, times and
   tracks built from the arrays in memory;
-- write against numpy.save;
+- write against numpy.save, and against its floor: the same Track objects built and the bytes
+  of the set's files written from arrays that hold them;
 - re-storing a field that was read (write_particles of the field object) against numpy.save
   and against the write from arrays;
 - a write over the set of the write before against numpy's safe replacement of the same
   arrays' files: each written beside its file, synced (os.fsync) and renamed over it
   (os.replace);
 - the peak resident memory that each road adds in a fresh interpreter: reads against the
-  numpy road, writes against the bytes of the arrays (numpy.save adds next to nothing);
+  numpy road and against the read's floor, writes against the bytes of the arrays
+  (numpy.save adds next to nothing);
 - the fixed cost of a call on a small field (100,000 particles in one time step with one scalar,
   1.6 MB of particles): read_particles and its block against numpy.load of the same two arrays,
   write_particles over the set of the write before against numpy.save of the two arrays beside
@@ -71,6 +73,23 @@ def ours_write(arrays, path):
     particles, scalar, times = arrays
     tracks = [Track(0, particles[t], {"s": scalar[t]}) for t in range(TRACKS)]
     write_particles({"times": times, "tracks": tracks, "scalar_scales": {"s": Scale()}}, path)
+
+
+def set_bytes(arrays):
+    """Arrays of as many bytes as the set's snapshot and scalar files hold: a 32-byte record
+    and the values of the scalar per particle (the shape file is a hole, which takes none)."""
+    particles, scalar, _ = arrays
+    return np.zeros(particles.size * 32, np.uint8), scalar.copy()
+
+
+def floor_write(arrays, held, path):
+    """What ours_write cannot do without: the caller's Track objects, and the bytes of the set's
+    files written from arrays that hold them."""
+    particles, scalar, _ = arrays
+    tracks = [Track(0, particles[t], {"s": scalar[t]}) for t in range(TRACKS)]
+    for name, array in zip(("snapshots", "scalars"), held):
+        array.tofile(f"{path}-{name}.bin")
+    return tracks
 
 
 def ours_write_plain_tracks(arrays, path):
@@ -270,7 +289,7 @@ def high_water_mark():
 
 
 def child(road, folder):
-    arrays = make_arrays() if road.endswith("write") else None
+    arrays = make_arrays() if road.endswith("write") or road == "floor-read" else None
     base = os.path.join(folder, "base")
     with open("/proc/self/clear_refs", "w") as peak:
         peak.write("5")  # the high-water mark starts again from the resident size
@@ -280,6 +299,7 @@ def child(road, folder):
         "numpy-write": lambda: numpy_write(arrays, os.path.join(folder, "child-numpy")),
         "h5-write": lambda: h5_write(arrays, os.path.join(folder, "child-h5")),
         "ours-read": lambda: ours_read(base),
+        "floor-read": lambda: floor_read(arrays),
         "numpy-read": lambda: numpy_read(base),
         "h5-read": lambda: h5_read(base),
         "ours-restore": lambda: ours_restore(base, os.path.join(folder, "child-restore")),
@@ -316,12 +336,14 @@ def main():
         over = os.path.join(folder, "over")
         ours_write(arrays, over)
         numpy_replace(arrays, over)
+        held = set_bytes(arrays)
         count = arrays[0].size
         print(f"{count} particles, {STEPS} time steps, {TRACKS} tracks, 1 scalar; best of {args.rounds}")
 
         results = {
             "write_particles": best(lambda: ours_write(arrays, unique(folder, "w")), args.rounds),
             "numpy.save": best(lambda: numpy_write(arrays, unique(folder, "n")), args.rounds),
+            "write floor": best(lambda: floor_write(arrays, held, unique(folder, "f")), args.rounds),
             "re-store": best(lambda: ours_restore(base, unique(folder, "r")), args.rounds),
             "store over": best(lambda: ours_write(arrays, over), args.rounds),
             "numpy replace": best(lambda: numpy_replace(arrays, over), args.rounds),
@@ -346,6 +368,9 @@ def main():
         if h5py is not None:
             print(f"read / h5py read: {results['read_particles'] / results['h5py read']:.2f}")
         print(f"write / numpy.save: {results['write_particles'] / results['numpy.save']:.2f}")
+        print(f"write / floor: {results['write_particles'] / results['write floor']:.2f}")
+        if h5py is not None:
+            print(f"write / h5py write: {results['write_particles'] / results['h5py write']:.2f}")
         print(f"re-store / numpy.save: {results['re-store'] / results['numpy.save']:.2f}")
         print(f"re-store / write: {results['re-store'] / results['write_particles']:.2f}")
         print(f"store over / numpy replace: {results['store over'] / results['numpy replace']:.2f}")
@@ -362,7 +387,7 @@ def main():
         print(f"small write over a set / numpy.save, os.fsync and os.replace: "
               f"{paired_median(small['write'], small['np-replace-fsync'], args.small_rounds):.2f}")
 
-        roads = ["ours-write", "numpy-write", "ours-read", "numpy-read", "ours-restore"]
+        roads = ["ours-write", "numpy-write", "ours-read", "floor-read", "numpy-read", "ours-restore"]
         if h5py is not None:
             roads += ["h5-write", "h5-read"]
         peaks = {road: peak_in_child(road, folder) for road in roads}
@@ -374,6 +399,7 @@ def main():
         print(f"peak write / bytes of the arrays: {peaks['ours-write'] / given:.2f}")
         print(f"peak re-store / bytes of the arrays: {peaks['ours-restore'] / given:.2f}")
         print(f"peak read / numpy: {peaks['ours-read'] / max(peaks['numpy-read'], 1):.2f}")
+        print(f"peak read / floor: {peaks['ours-read'] / max(peaks['floor-read'], 1):.2f}")
 
 
 if __name__ == "__main__":

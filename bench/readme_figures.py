@@ -614,12 +614,19 @@ def python_particles(out, arguments):
         text += f" ({x(read / ms('h5py read'))}x h5py)"
     floor = ms("read floor")
     read_peak = number(r"^peak read / numpy: ([\d.]+)", out)
+    read_peak_floor = number(r"^peak read / floor: ([\d.]+)", out)
     write_peak = number(r"^peak write / bytes of the arrays: ([\d.]+)", out)
+    write, save, write_floor = ms("write_particles"), ms("numpy.save"), ms("write floor")
     text += (f" and {x(read / floor)}x its floor, which alone takes {x(floor / load)}x `numpy.load`; write "
-             f"{x(ms('write_particles') / ms('numpy.save'))}x `numpy.save`, over a set "
+             f"{x(write / save)}x `numpy.save`")
+    if re.search(r"^\s*h5py write:", out, re.M):
+        text += f" ({x(write / ms('h5py write'))}x h5py)"
+    text += (f" and {x(write / write_floor)}x its floor (the same `Track` objects made and the bytes of the set's "
+             f"files written), which alone takes {x(write_floor / save)}x `numpy.save`, over a set "
              f"{x(ms('store over') / ms('numpy replace'))}x `numpy.save`, `os.fsync` and `os.replace`, re-store "
              f"{x(ms('re-store') / ms('write_particles'))}x our write; peak of a read {x(read_peak)}x the numpy "
-             f"road, peak of a write {x(write_peak)}x the bytes of the arrays")
+             f"road and {x(read_peak_floor)}x that of its floor, peak of a write {x(write_peak)}x the bytes of the "
+             f"arrays")
     small = int(find(r"^small field: (\d+) particles", out))
     small_rounds = find(r"^small field: .*paired medians of (\d+)", out)
     small_read = number(r"^small read / numpy.load: ([\d.]+)", out)

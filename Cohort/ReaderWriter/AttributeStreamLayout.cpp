@@ -15,13 +15,6 @@ void WriteAttributeBytes(RTE::FileSystem::SaveFile& file, const void* data, std:
                QStringLiteral("Writing to file '") + file.fileName() + QStringLiteral("' failed: ") + reason);
 }
 
-void WriteAttributeHeaderToOpenedFile(const AttributeHeader& header, RTE::FileSystem::SaveFile& file)
-{
-    AttributeHeaderBytes bytes{};
-    bytes.version = header.version;
-    WriteAttributeBytes(file, &bytes, sizeof bytes);
-}
-
 AttributeHeader ReadAttributeHeaderFromOpenedFile(QFile& file)
 {
     return ReadAttributeHeader(file, file.fileName());

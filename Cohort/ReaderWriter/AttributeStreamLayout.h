@@ -85,9 +85,6 @@ static_assert(offsetof(AttributeItemHead, nameLength) == 4);
 static_assert(offsetof(AttributeItemHead, dataLength) == 8);
 static_assert(sizeof(AttributeHeaderBytes) == AttributeHeaderSize);
 
-// The 4-byte version and 1020 zero bytes; throws RTE::VerificationFailed "Writing to file '...'
-// failed: ..." when the file takes fewer.
-void WriteAttributeHeaderToOpenedFile(const AttributeHeader& header, RTE::FileSystem::SaveFile& file);
 // Reads the version and positions the file at 1024; throws RTE::VerificationFailed
 // "Reading from file '...' failed." when the version cannot be read or the position not reached.
 AttributeHeader ReadAttributeHeaderFromOpenedFile(QFile& file);

@@ -41,28 +41,70 @@ void AttributeWriter::KeepImagesOnFailure()
 
 void AttributeWriter::Open(const QString& basePath)
 {
+    OpenFile(basePath, false);
+}
+
+void AttributeWriter::OpenInPlace(const QString& basePath)
+{
+    OpenFile(basePath, true);
+}
+
+void AttributeWriter::OpenFile(const QString& basePath, bool inPlace)
+{
     Close();
     const QString path = basePath + AttributeFileExtension;
-    m_file.setFileName(path);
-    RTE_VERIFY(m_file.open(QIODevice::WriteOnly), QStringLiteral("Opening file '") + path +
-                                                      QStringLiteral("' for writing failed: ") + m_file.errorString());
+    m_inPlace = inPlace;
+    // Named each by its own setFileName, which a save file does not override.
+    if (inPlace)
+        m_placed.setFileName(path);
+    else
+        m_file.setFileName(path);
+    QFile& file = Out();
+    const bool opened = file.open(inPlace ? QIODevice::WriteOnly | QIODevice::Truncate : QIODevice::WriteOnly);
+    RTE_VERIFY(opened, QStringLiteral("Opening file '") + path + QStringLiteral("' for writing failed: ") +
+                           file.errorString());
     try {
         m_reserved = 0;
         m_offsets.clear();
         Reserve(AttributeHeaderSize);
-        WriteAttributeHeaderToOpenedFile(m_header, m_file);
+        AttributeHeaderBytes header{};
+        header.version = m_header.version;
+        Write(&header, sizeof header);
         StartBlock();
     } catch (...) {
-        RTE::FileSystem::Discard(m_file);
+        Drop();
         throw;
     }
     m_images = 0;
-    m_lastImage = {m_file.pos(), m_offsets.size()};
+    m_lastImage = {file.pos(), m_offsets.size()};
+}
+
+QFile& AttributeWriter::Out()
+{
+    return m_inPlace ? m_placed : m_file;
+}
+
+void AttributeWriter::Write(const void* data, std::size_t bytes)
+{
+    if (!m_inPlace) {
+        WriteAttributeBytes(m_file, data, bytes);
+        return;
+    }
+    if (bytes != 0 && m_placed.write(static_cast<const char*>(data), qint64(bytes)) != qint64(bytes))
+        ThrowWriteFailure(m_placed.errorString());
+}
+
+void AttributeWriter::Drop()
+{
+    if (m_inPlace)
+        m_placed.close();
+    else
+        RTE::FileSystem::Discard(m_file);
 }
 
 void AttributeWriter::StartBlock()
 {
-    m_offsets.push_back(m_file.pos());
+    m_offsets.push_back(Out().pos());
     if (!m_systemAttributes)
         return;
     for (const auto& [name, value] : SystemAttributes::Get())
@@ -107,7 +149,7 @@ void AttributeWriter::AddArray(const QString& name, unsigned long long count, co
 
 void AttributeWriter::WriteItem(AttributeType type, const QString& name, std::uint64_t byteLength, const void* data)
 {
-    RTE_VERIFY(m_file.isOpen(), NotOpened);
+    RTE_VERIFY(Out().isOpen(), NotOpened);
     RTE_VERIFY(!name.isEmpty(), QStringLiteral("Attribute name is empty."));
     const QByteArray utf8Name = name.toUtf8();
     constexpr std::uint64_t Longest = std::numeric_limits<std::uint32_t>::max();
@@ -121,12 +163,12 @@ void AttributeWriter::WriteItem(AttributeType type, const QString& name, std::ui
     head.nameLength = std::uint32_t(utf8Name.size());
     head.dataLength = data ? std::uint32_t(byteLength) : 0u;
     Reserve(sizeof head + std::uint64_t(utf8Name.size()) + std::uint32_t(head.dataLength));
-    WriteAttributeBytes(m_file, &head, sizeof head);
-    WriteAttributeBytes(m_file, utf8Name.constData(), std::size_t(utf8Name.size()));
+    Write(&head, sizeof head);
+    Write(utf8Name.constData(), std::size_t(utf8Name.size()));
     if (byteLength == 0)
         return;
     RTE_VERIFY(data != nullptr, QStringLiteral("Data pointer is NULL."));
-    WriteAttributeBytes(m_file, data, std::size_t(byteLength));
+    Write(data, std::size_t(byteLength));
 }
 
 void AttributeWriter::WriteRecord(AttributeType type)
@@ -135,29 +177,29 @@ void AttributeWriter::WriteRecord(AttributeType type)
     head.type = type;
     head.nameLength = 0u;
     head.dataLength = 0u;
-    WriteAttributeBytes(m_file, &head, sizeof head);
+    Write(&head, sizeof head);
 }
 
 void AttributeWriter::NextImage()
 {
-    RTE_VERIFY(m_file.isOpen(), NotOpened);
+    RTE_VERIFY(Out().isOpen(), NotOpened);
     Reserve(sizeof(AttributeItemHead));
     WriteRecord(AttributeItem::EndOfImage);
     StartBlock();
     ++m_images;
     m_imageBefore = m_lastImage;
-    m_lastImage = {m_file.pos(), m_offsets.size()};
+    m_lastImage = {Out().pos(), m_offsets.size()};
 }
 
 void AttributeWriter::RollBackTo(unsigned int images)
 {
-    RTE_VERIFY(m_file.isOpen(), NotOpened);
+    RTE_VERIFY(Out().isOpen(), NotOpened);
     RTE_VERIFY(m_keepImages && (images == m_images || (images + 1 == m_images && m_imageBefore.offsets != 0)),
-               QStringLiteral("Attribute file '%1' cannot go back to %2 images.").arg(m_file.fileName()).arg(images));
+               QStringLiteral("Attribute file '%1' cannot go back to %2 images.").arg(Out().fileName()).arg(images));
     const bool completedOne = images != m_images;
     const Checkpoint target = completedOne ? m_imageBefore : m_lastImage;
-    if (!m_file.seek(target.position))
-        ThrowWriteFailure(m_file.errorString());
+    if (!Out().seek(target.position))
+        ThrowWriteFailure(Out().errorString());
     m_offsets.resize(target.offsets);
     if (completedOne) {
         m_images = images;
@@ -171,7 +213,7 @@ void AttributeWriter::Reserve(std::uint64_t bytes)
     if (!m_keepImages)
         return;
     // Room for one more block offset: the next image's block begins without a write.
-    const qint64 needed = m_file.pos() + qint64(bytes) + qint64(sizeof(AttributeItemHead)) +
+    const qint64 needed = Out().pos() + qint64(bytes) + qint64(sizeof(AttributeItemHead)) +
                           qint64(m_offsets.size() + 1) * AttributeOffsetSize + AttributeCountSize;
     if (needed <= m_reserved)
         return;
@@ -180,7 +222,7 @@ void AttributeWriter::Reserve(std::uint64_t bytes)
     constexpr qint64 Step = 4096;
     QString reason;
     for (const qint64 room : {needed + std::max(Step, needed / 8), needed}) {
-        if (ReserveFileSpace(m_file, room, reason)) {
+        if (ReserveFileSpace(Out(), room, reason)) {
             m_reserved = room;
             return;
         }
@@ -190,30 +232,40 @@ void AttributeWriter::Reserve(std::uint64_t bytes)
 
 void AttributeWriter::ThrowWriteFailure(const QString& reason) const
 {
-    RTE_THROW(RTE::VerificationFailed,
-              QStringLiteral("Writing to file '") + m_file.fileName() + QStringLiteral("' failed: ") + reason);
+    RTE_THROW(RTE::VerificationFailed, QStringLiteral("Writing to file '") +
+                                           (m_inPlace ? m_placed.fileName() : m_file.fileName()) +
+                                           QStringLiteral("' failed: ") + reason);
 }
 
 void AttributeWriter::Close()
 {
-    if (!m_file.isOpen())
+    QFile& file = Out();
+    if (!file.isOpen())
         return;
     // The end of the file goes into the room held for it; a file kept on failure is then cut to it.
     try {
         WriteRecord(AttributeItem::EndOfData);
         std::vector<qint64_le> offsets(m_offsets.begin(), m_offsets.end());
-        WriteAttributeBytes(m_file, offsets.data(), offsets.size() * sizeof(qint64_le));
+        Write(offsets.data(), offsets.size() * sizeof(qint64_le));
         const quint32_le count(std::uint32_t(m_offsets.size()));
-        WriteAttributeBytes(m_file, &count, sizeof count);
-        if (m_keepImages && !m_file.resize(m_file.pos()))
-            ThrowWriteFailure(m_file.errorString());
+        Write(&count, sizeof count);
+        if (m_keepImages && !file.resize(file.pos()))
+            ThrowWriteFailure(file.errorString());
     } catch (...) {
-        RTE::FileSystem::Discard(m_file);
+        Drop();
         throw;
     }
-    const QString name = m_file.fileName();
+    const QString name = file.fileName();
     QString reason;
-    if (!RTE::FileSystem::Commit(m_file, &reason))
+    bool written = false;
+    if (m_inPlace) {
+        written = m_placed.flush();
+        reason = m_placed.errorString();
+        m_placed.close();
+    } else {
+        written = RTE::FileSystem::Commit(m_file, &reason);
+    }
+    if (!written)
         RTE_THROW(RTE::VerificationFailed, QStringLiteral("Writing to file '") + name + QStringLiteral("' failed: ") + reason);
 }
 

@@ -5,6 +5,7 @@
 #include "Keel/I_AttributesSink.h"
 #include "Keel/OperatingSystem/SaveFile.h"
 
+#include <QFile>
 #include <QString>
 
 #include <cstdint>
@@ -38,6 +39,10 @@ public:
     void KeepImagesOnFailure();
     // A file still open is closed first, with its trailer.
     void Open(const QString& basePath);
+    // The same for a file of a folder that takes its place whole, a set made beside the one it
+    // replaces, which nobody reads before: written straight into its place, not beside it. A
+    // failure leaves it there, to go with the folder.
+    void OpenInPlace(const QString& basePath);
     void NextImage();
     // Of a file kept on failure: drops what was added after the given number of images, which is
     // the number completed or one less.
@@ -52,6 +57,14 @@ public:
     bool writesTraces() const { return false; }
 
 private:
+    void OpenFile(const QString& basePath, bool inPlace);
+    // The file written: the save file, or the file in its place.
+    QFile& Out();
+    // All the bytes, or RTE::VerificationFailed "Writing to file '...' failed: ..." and a file that
+    // will not take its place.
+    void Write(const void* data, std::size_t bytes);
+    // After a failure: the file does not take its place.
+    void Drop();
     void WriteItem(Private::AttributeItem::AttributeType type, const QString& name, std::uint64_t byteLength,
                    const void* data);
     template <class T>
@@ -72,6 +85,8 @@ private:
     };
 
     RTE::FileSystem::SaveFile m_file;
+    QFile m_placed;
+    bool m_inPlace = false;
     std::vector<std::int64_t> m_offsets;
     Private::AttributeHeader m_header;
     bool m_systemAttributes = false;

@@ -69,10 +69,13 @@ void AttributeStreamAdd(AttributeWriter& writer, const AttributeStreamWrite& wri
 }
 
 // The writer as the recording writers use it: each image's attributes, then NextImage.
-void AttributeStreamWriteImages(const QString& base, const AttributeStreamImages& images)
+void AttributeStreamWriteImages(const QString& base, const AttributeStreamImages& images, bool inPlace = false)
 {
     AttributeWriter writer;
-    writer.Open(base);
+    if (inPlace)
+        writer.OpenInPlace(base);
+    else
+        writer.Open(base);
     for (const auto& image : images) {
         for (const AttributeStreamWrite& write : image)
             AttributeStreamAdd(writer, write);
@@ -141,9 +144,11 @@ TEST_P(AttributeStreamRoundTrip, WriterMatchesTheLayoutAndReaderGivesBackEveryIm
 {
     const AttributeStreamCase& c = GetParam();
     Folder folder;
-    AttributeStreamWriteImages(folder.Base(), c.images);
     const QByteArray fixture = AttributeStreamFixture(c.images);
-    EXPECT_EQ(ReadBytes(folder.Base() + ".attr"), fixture);
+    for (const bool inPlace : {false, true}) {
+        AttributeStreamWriteImages(folder.Base(), c.images, inPlace);
+        EXPECT_EQ(ReadBytes(folder.Base() + ".attr"), fixture) << (inPlace ? "in place" : "beside");
+    }
 
     WriteBytes(folder.Path("fixture.attr"), fixture);
     C_AttributeReader reader;
@@ -180,6 +185,22 @@ INSTANTIATE_TEST_SUITE_P(
                             {{{AttrText, "Time", "1", {}}, {AttrDoubles, "AcqTime", {}, {0.25}}},
                              {},
                              {{AttrText, "Time", "3", {}}, {AttrInts, "Counts", {}, {1, 2}}}}}));
+
+TEST(AttributeStream, AFileWrittenInPlaceIsThereFromItsOpeningOnAndOneBesideOnlyOnceClosed)
+{
+    for (const bool inPlace : {false, true}) {
+        Folder folder;
+        AttributeWriter writer;
+        if (inPlace)
+            writer.OpenInPlace(folder.Base());
+        else
+            writer.Open(folder.Base());
+        writer.Add(QStringLiteral("a"), QStringLiteral("b"));
+        EXPECT_EQ(folder.Entries().contains(QStringLiteral("stream.attr")), inPlace);
+        writer.Close();
+        EXPECT_EQ(folder.Entries(), QStringList{QStringLiteral("stream.attr")});
+    }
+}
 
 TEST(AttributeStream, OpenedAndClosedFileHoldsTheEndRecordOneOffsetAndTheCount)
 {

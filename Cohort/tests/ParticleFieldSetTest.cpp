@@ -16,10 +16,13 @@
 #include "Tessera/tests/ParticleMemoryTestSupport.h"
 
 #include "ParticleSetFixtures.h"
+#include "ParticleSetStoreSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
+#include <numeric>
 
 #include <QDir>
 #include <QFile>
@@ -197,6 +200,103 @@ std::unique_ptr<ParticleField> makeField(const RoundTrip& c)
         for (unsigned int p = 0; p < c.counts[g % c.counts.size()]; ++p)
             field->AppendParticleToSnapshot(g / c.perBlock, g % c.perBlock, particle(), values(), shape());
     return field;
+}
+
+// Snapshots of the given particle counts: particle i of snapshot g at (g, i, 0, i), scalar value
+// i + 0.5, gathered by blocks; the gathering of the particle `failing` of the last snapshot throws.
+class CountedParticles : public SetApi::I_StoredParticles
+{
+public:
+    explicit CountedParticles(std::vector<unsigned int> counts,
+                              std::optional<unsigned int> failing = std::nullopt)
+        : m_counts(std::move(counts)), m_failing(failing)
+    {
+    }
+
+    unsigned int nextSnapshot(std::uint64_t index) override
+    {
+        m_snapshot = index;
+        return m_counts[index];
+    }
+    const char* scalarsInPlace(unsigned int) const override { return nullptr; }
+    void gather(unsigned int first, unsigned int count, char* records, float* values) override
+    {
+        if (m_failing && m_snapshot + 1 == m_counts.size() && first + count > *m_failing)
+            RTE_THROW(RTE::VerificationFailed, QStringLiteral("no particles past %1").arg(*m_failing));
+        for (unsigned int i = first; i < first + count; ++i) {
+            const Particle particle(float(m_snapshot), float(i), 0.0f, float(i));
+            std::memcpy(records + std::size_t(i - first) * sizeof particle, &particle, sizeof particle);
+            values[i - first] = float(i) + 0.5f;
+        }
+    }
+    std::vector<DataObjects::ParticleTrackInfo> trackInfo() const override { return {}; }
+    std::uint64_t particleCount() const override
+    {
+        return std::accumulate(m_counts.begin(), m_counts.end(), std::uint64_t(0));
+    }
+
+    // The same particles in a field of their own, each snapshot at time g / 4.
+    std::unique_ptr<ParticleField> field() const
+    {
+        auto field = timed();
+        for (unsigned int g = 0; g < m_counts.size(); ++g)
+            for (unsigned int i = 0; i < m_counts[g]; ++i)
+                field->AppendParticleToSnapshot(g, 0, Particle(float(g), float(i), 0.0f, float(i)),
+                                                {float(i) + 0.5f});
+        return field;
+    }
+
+    // A field of as many snapshots, without particles.
+    std::unique_ptr<ParticleField> timed() const
+    {
+        auto field = std::make_unique<ParticleField>(unsigned(m_counts.size()), 1, 1);
+        field->Attributes().setAttributeValue("Operator", QStringLiteral("Ada"));
+        for (unsigned int g = 0; g < m_counts.size(); ++g)
+            field->SetSnapshotTime(g, 0, g / 4.0);
+        return field;
+    }
+
+private:
+    std::vector<unsigned int> m_counts;
+    std::optional<unsigned int> m_failing;
+    std::uint64_t m_snapshot = 0;
+};
+
+// Few particles are gathered as they are written, many ahead of their writing.
+TEST_F(ParticleFieldSetTest, ParticlesStoredInPlaceOfTheFieldsLoadAsTheFieldWithThemWould)
+{
+    for (const std::vector<unsigned int>& counts :
+         {std::vector<unsigned int>{3, 0, 70000}, std::vector<unsigned int>{0, 150000, 140000}}) {
+        CountedParticles particles(counts);
+        const std::unique_ptr<ParticleField> filled = particles.field();
+        C_ParticleFieldSet::Store(in(QStringLiteral("given")), *particles.timed(), particles,
+                                  DataObjects::AttributesContainer());
+        C_ParticleFieldSet::Store(in(QStringLiteral("field")), *filled, 0);
+
+        std::unique_ptr<C_ParticleFieldSet> given;
+        std::unique_ptr<C_ParticleFieldSet> field;
+        expectSameField(*load(in(QStringLiteral("field")), field), *load(in(QStringLiteral("given")), given));
+        for (const char* name : {"/snapshots.bin", "/scalars_0.bin", "/shapes.bin", "/snapshotpositions.bin"})
+            EXPECT_EQ(FileTest::read(in(QStringLiteral("given")) + QLatin1String(name)),
+                      FileTest::read(in(QStringLiteral("field")) + QLatin1String(name)))
+                << name;
+    }
+}
+
+TEST_F(ParticleFieldSetTest, AFailedGatheringFailsTheStoreAndKeepsTheSet)
+{
+    const QString path = in(QStringLiteral("kept"));
+    C_ParticleFieldSet::Store(path, *ParticleSetStore::Field(4), 0);
+    const QStringList before = FileTest::digest(dir.path());
+    for (const unsigned int particles : {1000u, 400000u}) {
+        CountedParticles failing({particles, particles}, particles - 10);
+        EXPECT_EQ(thrownMessage<RTE::VerificationFailed>([&] {
+                      C_ParticleFieldSet::Store(path, *failing.timed(), failing, DataObjects::AttributesContainer());
+                  }),
+                  QStringLiteral("no particles past %1\n").arg(particles - 10) + path);
+        EXPECT_EQ(FileTest::digest(dir.path()), before);
+        EXPECT_EQ(ParticleSetStore::ParticlesIn(path), 4);
+    }
 }
 
 TEST_F(ParticleFieldSetTest, StoredFieldsLoadBackEqual)

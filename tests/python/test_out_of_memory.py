@@ -10,7 +10,7 @@ import numpy as np
 import pytest
 
 from brindle.io.inscribe import inscribe
-from brindle.io.particles import write_particles
+from brindle.io.particles import read_particles, write_particles
 from brindle.types.particles import particle_t
 from processes import run_python
 
@@ -37,6 +37,9 @@ image = np.zeros(({side}, {side}), np.uint16)
 image[::7, ::3] = 5
 vectors = np.zeros(({side} // 2, {side} // 2), vec2c)
 particles = np.ones({particles}, particle_t)
+# Records of the other byte order are converted before they are stored; those of particle_t are
+# written from where they lie.
+swapped = particles.astype(particle_t.newbyteorder())
 calls = {{
     "glean": lambda: glean("packed.im7"),
     "glean uncompressed": lambda: glean("plain.im7"),
@@ -45,7 +48,9 @@ calls = {{
     "inscribe vectors": lambda: inscribe(vectors, "new.vc7", compress=False),
     "arrays_to_buffer": lambda: arrays_to_buffer(image),
     "read_particles": lambda: [block.particles for block in read_particles("set")],
-    "write_particles": lambda: write_particles({{"times": [0.0, 1.0], "particles": [particles, particles]}}, "new"),
+    "write_particles": lambda: write_particles({{"times": [0.0, 1.0], "particles": [swapped, swapped]}}, "new"),
+    "write_particles as they lie": lambda: write_particles({{"times": [0.0, 1.0], "particles": [particles, particles]}},
+                                                          "new"),
 }}
 call = calls[sys.argv[1]]
 with open("/proc/self/status") as status:
@@ -83,3 +88,14 @@ def test_a_call_without_memory_raises_memory_error(folder, call):
     assert result.returncode == 0, result.stderr
     assert result.stdout.startswith("MemoryError: "), result.stdout
     assert not list(folder.glob("new*"))
+
+
+def test_particles_written_from_where_they_lie_need_no_room_for_them(tmp_path):
+    # 64 MiB of particle rows go into a set with the few MiB of room that the child has left.
+    script = textwrap.dedent(CHILD).format(side=SIDE, particles=PARTICLES, room=ROOM)
+    result = run_python(script, "write_particles as they lie", cwd=tmp_path, timeout=120)
+    assert result.returncode == 0, result.stderr
+    assert result.stdout == "no error\n"
+    field = read_particles(str(tmp_path / "new"))
+    assert [len(block) for block in field] == [PARTICLES, PARTICLES]
+    assert np.array_equal(field[1].particles, np.ones(PARTICLES, particle_t))

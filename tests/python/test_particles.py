@@ -690,17 +690,25 @@ def test_snapshots_read_on_demand_equal_those_held_whole(tmp_path, pulses, activ
 
 
 # Writes a field over the set in a child whose files may not grow beyond a limit (its signal
-# ignored), as a full disk would cut them short, and prints how write_particles ended.
+# ignored), as a full disk would cut them short, and prints how write_particles ended: rows of
+# snapshots, or tracks of so many particles that they are gathered ahead of their writing.
 OVER_A_FULL_DISK = """
 import resource, signal, sys
+import numpy as np
 from brindle.io.particles import write_particles
-path, limit = sys.argv[1], int(sys.argv[2])
+from brindle.types.particles import Track, particle_t
+path, limit, kind = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+if kind == "rows":
+    field = {"times": [float(t) for t in range(40)],
+             "particles": [[(p, t, 0, 1) for p in range(30)] for t in range(40)]}
+else:
+    particles = np.ones((3000, 100), particle_t)
+    field = {"times": [float(t) for t in range(100)], "tracks": [Track(0, rows, {}) for rows in particles]}
 signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
 if limit >= 0:
     resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
 try:
-    write_particles({"times": [float(t) for t in range(40)],
-                     "particles": [[(p, t, 0, 1) for p in range(30)] for t in range(40)]}, path)
+    write_particles(field, path)
 except Exception as error:
     print(type(error).__name__ + ": " + str(error))
 else:
@@ -708,8 +716,8 @@ else:
 """
 
 
-def write_with_file_size_limit(path, limit):
-    result = run_python(f"import sys; sys.argv = ['-', {str(path)!r}, '{limit}']\n" + OVER_A_FULL_DISK)
+def write_with_file_size_limit(path, limit, kind="rows"):
+    result = run_python(f"import sys; sys.argv = ['-', {str(path)!r}, '{limit}', '{kind}']\n" + OVER_A_FULL_DISK)
     assert result.returncode == 0, result.stderr
     return result.stdout.strip()
 
@@ -719,11 +727,12 @@ def tree(folder):
     return {str(p.relative_to(folder)): p.read_bytes() if p.is_file() else None for p in folder.rglob("*")}
 
 
+@pytest.mark.parametrize("kind", ["rows", "tracks"])
 @pytest.mark.parametrize("where", ["first byte", "half-way", "last byte"])
-def test_a_write_over_a_set_that_the_disk_cuts_short_raises_and_keeps_the_set(tmp_path, where):
+def test_a_write_over_a_set_that_the_disk_cuts_short_raises_and_keeps_the_set(tmp_path, where, kind):
     scratch = tmp_path / "scratch"
     scratch.mkdir()
-    assert write_with_file_size_limit(scratch / "p", -1) == "written"
+    assert write_with_file_size_limit(scratch / "p", -1, kind) == "written"
     largest = max(p.stat().st_size for p in (scratch / "p").iterdir())
     limit = {"first byte": 0, "half-way": largest // 2, "last byte": largest - 1}[where]
 
@@ -732,7 +741,7 @@ def test_a_write_over_a_set_that_the_disk_cuts_short_raises_and_keeps_the_set(tm
     path = folder / "p"
     old = four_pulse_with_track(str(path))
     before = tree(folder)
-    outcome = write_with_file_size_limit(path, limit)
+    outcome = write_with_file_size_limit(path, limit, kind)
     assert outcome != "written" and outcome.split(":")[0].endswith("Error"), outcome
     assert tree(folder) == before
     again = read_particles(str(path))

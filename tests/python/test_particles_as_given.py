@@ -8,8 +8,9 @@ import pytest
 
 from brindle import __version__
 from brindle.io.particles import read_particles, write_particles
-from brindle.types.particles import Track, particle_t
+from brindle.types.particles import Track, particle_t, particle_with_track_t, scalar_with_track_t
 from brindle.types.scale import Scale
+from memory_use import peak_added
 
 NAN, INF = float("nan"), float("inf")
 
@@ -449,3 +450,181 @@ def test_a_field_object_serves_threads_one_at_a_time(tmp_path):
     for blocks, read_tracks, times in results:
         assert read_tracks == alone[1] and times == alone[2]
         assert all(a == b for a, b in zip(blocks, alone[0]))
+
+
+# What the files hold of a snapshot's particles: the records of the snapshot data file and the
+# values of a scalar, found through the snapshot position records.
+POSITION = np.dtype([("stored", "u1"), ("file", "<u4"), ("snapshot", "<u8"), ("scalar", "<u8"), ("shape", "<u8"),
+                     ("count", "<u4"), ("seconds", "<i8"), ("picoseconds", "<u8")])
+RECORD = np.dtype([("track", "<u8"), ("particle", "<f4", 4), ("previous", "<u4"), ("next", "<u4")])
+INFO_BYTES = 24
+
+
+def stored_snapshots(path, scalar=0):
+    """(records, values) of every snapshot of the set, as its files hold them."""
+    positions = np.frombuffer((path / "snapshotpositions.bin").read_bytes(), POSITION)
+    data = (path / "snapshots.bin").read_bytes()
+    values = (path / f"scalars_{scalar}.bin").read_bytes()
+    return [(np.frombuffer(data, RECORD, int(p["count"]), int(p["snapshot"]) + INFO_BYTES),
+             np.frombuffer(values, "<f4", int(p["count"]), int(p["scalar"]))) for p in positions]
+
+
+def rows_of(count, seed):
+    """count particles of distinct 32-bit floats, none of which a sentinel can pass for."""
+    return (np.arange(count * 4, dtype=np.float32).reshape(count, 4) + 1000 * seed) / 7
+
+
+SENTINEL = np.float32(-12345.5)
+
+
+def with_gaps(rows, dtype):
+    """The rows in an array of twice as many, every other one a sentinel row: a strided view."""
+    wide = np.full(2 * len(rows), SENTINEL, dtype) if dtype.names else np.full((2 * len(rows), 4), SENTINEL, dtype)
+    wide[::2] = rows if not dtype.names else [tuple(r) for r in rows]
+    return wide[::2]
+
+
+def records_of(rows, dtype):
+    return np.array([tuple(r) for r in rows], dtype)
+
+
+BIG_ENDIAN_RECORDS = np.dtype([("x", ">f4"), ("y", ">f4"), ("z", ">f4"), ("intensity", ">f4")])
+# Fields that do not lie in the order of their names, with a sentinel between them.
+SHUFFLED_RECORDS = np.dtype({"names": ["x", "y", "z", "intensity"], "formats": ["<f4"] * 4,
+                             "offsets": [12, 0, 8, 16], "itemsize": 20})
+# Particles of other field names, read in the order of the fields.
+NAMED_RECORDS = np.dtype([("a", "<f4"), ("b", "<f4"), ("c", "<f4"), ("d", "<f4")])
+
+
+def inside_wider_records(rows):
+    """The particles as the field of records that also hold a track id."""
+    wide = np.zeros(len(rows), particle_with_track_t)
+    wide["track_id"] = 7
+    wide["particle"] = records_of(rows, particle_t)
+    return wide["particle"]
+
+
+def shuffled(rows):
+    records = np.zeros(len(rows), SHUFFLED_RECORDS)
+    records.view(np.float32).reshape(len(rows), 5)[:] = SENTINEL
+    for c, name in enumerate(SHUFFLED_RECORDS.names):
+        records[name] = rows[:, c]
+    return records
+
+
+PARTICLE_LAYOUTS = {
+    "particle_t": lambda rows: records_of(rows, particle_t),
+    "strided particle_t": lambda rows: with_gaps(rows, particle_t),
+    "reversed particle_t": lambda rows: records_of(rows[::-1], particle_t)[::-1],
+    "particle_t inside wider records": inside_wider_records,
+    "big-endian records": lambda rows: records_of(rows, BIG_ENDIAN_RECORDS),
+    "fields out of order": shuffled,
+    "fields of other names": lambda rows: records_of(rows, NAMED_RECORDS),
+    "float32 rows": lambda rows: rows.copy(),
+    "Fortran-ordered rows": np.asfortranarray,
+    "transposed rows": lambda rows: np.ascontiguousarray(rows.T).T,
+    "every other column": lambda rows: np.repeat(rows, 2, axis=1)[:, ::2],
+    "strided rows": lambda rows: with_gaps(rows, np.dtype(np.float32)),
+    "big-endian rows": lambda rows: rows.astype(">f4"),
+    "float64 rows": lambda rows: rows.astype(np.float64),
+    "strided float64 rows": lambda rows: with_gaps(rows, np.dtype(np.float64)),
+    "float64 records": lambda rows: records_of(rows, [(name, "<f8") for name in "xyzi"]),
+    "records of mixed types": lambda rows: records_of(rows, [("x", "<f8"), ("y", "<f4"), ("z", ">f8"), ("i", "<i4")]),
+    "one row broadcast": lambda rows: np.broadcast_to(rows[0], rows.shape),
+}
+VALUE_LAYOUTS = {
+    "float32": lambda values: values.copy(),
+    "strided": lambda values: np.repeat(values, 3)[::3],
+    "reversed": lambda values: values[::-1].copy()[::-1],
+    "inside wider records": lambda values: records_of(np.stack([np.full_like(values, 7), values], 1),
+                                                      scalar_with_track_t)["value"],
+    "big-endian": lambda values: values.astype(">f4"),
+    "float64": lambda values: values.astype(np.float64),
+    "strided float64": lambda values: np.repeat(values.astype(np.float64), 2)[::2],
+    "int16": lambda values: values.astype(np.int16),
+}
+
+
+def held(particles):
+    """What numpy says the particles hold: rows x, y, z, intensity of 32-bit floats."""
+    if particles.dtype.names:
+        return np.stack([particles[name].astype("<f4") for name in particles.dtype.names], axis=1)
+    return particles.astype("<f4")
+
+
+# Each layout of particles with one of values, in turn.
+LAYOUTS = [(layout, list(VALUE_LAYOUTS)[i % len(VALUE_LAYOUTS)]) for i, layout in enumerate(PARTICLE_LAYOUTS)]
+
+
+@pytest.mark.parametrize("layout, values_layout", LAYOUTS, ids=[f"{p}, {v} values" for p, v in LAYOUTS])
+def test_the_store_writes_of_the_callers_arrays_what_they_hold(tmp_path, layout, values_layout):
+    # Two tracks, the second from the second snapshot on, and one snapshot of its own: the
+    # records in each snapshot hold their rows in the order of the tracks, linked to the places of
+    # their tracks' rows in the snapshots before and after.
+    given = [PARTICLE_LAYOUTS[layout](rows_of(n, seed)) for n, seed in ((3, 1), (3, 2))]
+    values = [VALUE_LAYOUTS[values_layout](rows_of(n, seed)[:, 0] + 0.5) for n, seed in ((3, 3), (3, 4))]
+    write_particles({"times": [0.0, 1.0, 2.0, 3.0], "scalar_scales": S,
+                     "tracks": [Track(0, given[0], {"s": values[0]}), Track(1, given[1], {"s": values[1]})]},
+                    str(tmp_path / "tracks"))
+    first, second = (held(g) for g in given)
+    none = 2**32 - 1
+    # Per snapshot: (track, row, place in the snapshot before, place in the snapshot after).
+    expected = [[(0, first[0], none, 0)],
+                [(0, first[1], 0, 0), (1, second[0], none, 1)],
+                [(0, first[2], 0, none), (1, second[1], 1, 0)],
+                [(1, second[2], 1, none)]]
+    expected_values = [[values[0][0]], [values[0][1], values[1][0]], [values[0][2], values[1][1]], [values[1][2]]]
+    for (records, stored), rows, wanted in zip(stored_snapshots(tmp_path / "tracks"), expected, expected_values):
+        assert records["track"].tolist() == [track for track, _, _, _ in rows]
+        assert records["particle"].tobytes() == np.array([row for _, row, _, _ in rows], "<f4").tobytes()
+        assert records["previous"].tolist() == [previous for _, _, previous, _ in rows]
+        assert records["next"].tolist() == [following for _, _, _, following in rows]
+        assert stored.tobytes() == np.array(wanted, "<f4").tobytes()
+    # The same arrays as snapshots of their own, on no track.
+    write_particles({"times": [0.0, 1.0], "particles": given, "scalar_scales": S, "scalars": {"s": values}},
+                    str(tmp_path / "snapshots"))
+    for (records, stored), particles, column in zip(stored_snapshots(tmp_path / "snapshots"), given, values):
+        assert records["particle"].tobytes() == held(particles).tobytes()
+        assert set(records["track"].tolist()) == {2**64 - 1} and set(records["next"].tolist()) == {2**32 - 1}
+        assert stored.tobytes() == column.astype("<f4").tobytes()
+
+
+@pytest.mark.parametrize("road", ["tracks", "snapshots"])
+def test_a_custom_field_is_stored_as_the_library_stores_its_particles_one_by_one(tmp_path, road):
+    # Tracks that start, end and cross each other anywhere (an empty one among them), or snapshots
+    # of their own, with two scalars: the store from the caller's arrays writes the data files that
+    # the library writes of its own field, built particle by particle.
+    import brindle_probe
+    rng = np.random.default_rng(12)
+    times = [0.5 * g for g in range(40)]
+    names = {"a": Scale(), "b": Scale(2.0)}
+    runs = []
+    for r in range(300 if road == "tracks" else len(times)):
+        first = int(rng.integers(0, len(times))) if road == "tracks" else r
+        count = 0 if r == 17 else int(rng.integers(1, len(times) - first + 1)) if road == "tracks" else \
+            int(rng.integers(0, 50))
+        runs.append((first, rng.normal(0, 9, (count, 4)).astype(np.float32),
+                     [rng.random(count).astype(np.float32) for _ in names]))
+    custom = {"times": times, "scalar_scales": names}
+    if road == "tracks":
+        custom["tracks"] = [Track(first, rows, dict(zip(names, columns))) for first, rows, columns in runs]
+    else:
+        custom["particles"] = [rows for _, rows, _ in runs]
+        custom["scalars"] = {name: [columns[k] for _, _, columns in runs] for k, name in enumerate(names)}
+    write_particles(custom, str(tmp_path / "given"))
+    brindle_probe.store_particles_one_by_one(str(tmp_path / "library"), times, runs, len(names), road == "tracks")
+    for name in ("snapshots.bin", "scalars_0.bin", "scalars_1.bin", "shapes.bin", "snapshotpositions.bin",
+                 "tracks.bin"):
+        assert (tmp_path / "given" / name).read_bytes() == (tmp_path / "library" / name).read_bytes(), name
+
+
+def test_a_store_of_tracks_adds_less_memory_than_the_bytes_of_their_arrays(tmp_path):
+    # The particles go from the caller's arrays straight into the files: no field holds them all.
+    particles = records_of(rows_of(400_000, 5), particle_t).reshape(4000, 100)
+    values = np.arange(400_000, dtype=np.float32).reshape(4000, 100)
+    tracks = [Track(0, particles[t], {"s": values[t]}) for t in range(len(particles))]
+    custom = {"times": [float(g) for g in range(100)], "tracks": tracks, "scalar_scales": S}
+    peak = peak_added(lambda: write_particles(custom, str(tmp_path / "p")))
+    if peak is None:
+        pytest.skip("the sanitizer's shadow memory grows with the bytes touched")
+    assert peak <= 1.2 * (particles.nbytes + values.nbytes)

@@ -8,6 +8,7 @@ from cpython.ref cimport Py_INCREF
 cdef extern from "brindle/io/numpy_api.h":
     ctypedef Py_ssize_t npy_intp
     ctypedef struct PyArray_Descr:
+        char kind
         int elsize
     ctypedef struct PyArrayObject:
         pass
@@ -29,6 +30,9 @@ cdef extern from "brindle/io/numpy_api.h":
     # Steals the reference to base, also when it fails.
     int PyArray_SetBaseObject(PyArrayObject* array, PyObject* base) except -1
     void* PyArray_DATA(PyArrayObject* array)
+    int PyArray_NDIM(PyArrayObject* array)
+    npy_intp* PyArray_DIMS(PyArrayObject* array)
+    npy_intp* PyArray_STRIDES(PyArrayObject* array)
     npy_intp PyArray_NBYTES(PyArrayObject* array)
 
 

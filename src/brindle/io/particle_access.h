@@ -1,10 +1,11 @@
 #pragma once
 
 // What the particles module asks of particle fields and their sets in bulk: opening and
-// loading, snapshots and times addressed with a check against the field, and the copying
-// of particles and scalars into the rows of numpy record arrays. The module calls these
-// without the interpreter lock; a field read from a set is filled and read by one thread
-// at a time, so every call on such a field takes the field object's own mutex.
+// loading, snapshots and times addressed with a check against the field, the copying of
+// particles and scalars into the rows of numpy record arrays, and the particles of a custom
+// field as its arrays hold them, which a store writes straight from there. The module calls
+// these without the interpreter lock; a field read from a set is filled and read by one
+// thread at a time, so every call on such a field takes the field object's own mutex.
 
 #include "Cohort/ParticleFieldSet.h"
 
@@ -17,9 +18,12 @@
 #include "Tessera/ParticleTrack.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -328,141 +332,462 @@ struct Extent
     bool empty() const { return low[0] > high[0]; }
 };
 
-// Particles given as rows (x, y, z, intensity) of 32-bit floats, each scalar as a column of
-// count values: appended to a track, or to a snapshot without track.
-struct ParticleRows
+// A particle's record in a snapshot data file (DataObjects::Particle as it lies in memory).
+constexpr std::size_t ParticleRecordSize = 32;
+static_assert(std::endian::native == std::endian::little, "particle records are written as they lie in memory");
+
+inline void putRecord(char* record, std::uint64_t track, const float* position, std::uint32_t previous,
+                      std::uint32_t next)
 {
-    const char* rows = nullptr;
+    std::memcpy(record, &track, sizeof track);
+    std::memcpy(record + 8, position, 4 * sizeof(float));
+    std::memcpy(record + 24, &previous, sizeof previous);
+    std::memcpy(record + 28, &next, sizeof next);
+}
+
+// The particles of a run where an array holds them: x, y, z and intensity of row r are the floats
+// of the machine's byte order at base + r * rowStride + columns[c], of 32 bits, or of 64 (wide),
+// which are rounded to 32 as they are read.
+struct GivenRows
+{
+    const char* base = nullptr;
+    std::ptrdiff_t rowStride = 4 * sizeof(float);
+    std::ptrdiff_t columns[4] = {0, 4, 8, 12};
     std::size_t count = 0;
-    std::vector<const float*> scalars;
+    bool wide = false;
 
-    void addScalar(const char* column) { scalars.push_back(reinterpret_cast<const float*>(column)); }
-
-    // All the particles, in place of what `into` held; with an extent, their positions widen it.
-    // The index of the first particle with a non-finite position, where taking them stops, or
-    // the count.
-    std::size_t particles(std::vector<DataObjects::Particle>& into, Extent* extent) const
+    // Whether each row holds x, y, z and intensity one after the other as 32-bit floats.
+    bool packed() const
     {
-        into.clear();
-        into.reserve(count);
-        for (std::size_t i = 0; i < count; ++i) {
-            float p[4];
-            std::memcpy(p, rows + i * ParticleRowSize, sizeof p);
-            if (extent != nullptr && !extent->widen(p[0], p[1], p[2]))
-                return i;
-            into.emplace_back(p[0], p[1], p[2], p[3]);
+        return !wide && columns[0] == 0 && columns[1] == 4 && columns[2] == 8 && columns[3] == 12;
+    }
+
+    // x, y, z and intensity of row r.
+    void row(std::size_t r, float* values) const
+    {
+        const char* at = base + std::ptrdiff_t(r) * rowStride;
+        if (packed()) {
+            std::memcpy(values, at, 4 * sizeof(float));
+            return;
         }
-        return count;
+        // All four are read before any is stored: a store through `values` between the reads
+        // holds each next read back until it is done.
+        float read[4];
+        if (wide)
+            for (int c = 0; c < 4; ++c)
+                read[c] = narrowed(at + columns[c]);
+        else
+            for (int c = 0; c < 4; ++c)
+                read[c] = given(at + columns[c]);
+        std::memcpy(values, read, sizeof read);
+    }
+
+    static float given(const char* at)
+    {
+        float value;
+        std::memcpy(&value, at, sizeof value);
+        return value;
+    }
+
+    static float narrowed(const char* at)
+    {
+        double value;
+        std::memcpy(&value, at, sizeof value);
+        return static_cast<float>(value);
     }
 };
 
-// The run, in the order the runs were added, and the particle in it with a non-finite position.
+// One value per row of a run: the float of the machine's byte order at base + r * stride, of 32
+// bits, or of 64 (wide), rounded to 32.
+struct GivenColumn
+{
+    const char* base = nullptr;
+    std::ptrdiff_t stride = sizeof(float);
+    bool wide = false;
+
+    float at(std::size_t r) const
+    {
+        const char* value = base + std::ptrdiff_t(r) * stride;
+        return wide ? GivenRows::narrowed(value) : GivenRows::given(value);
+    }
+
+    // Whether the values lie one after the other as the file holds them.
+    bool inPlace() const { return !wide && stride == sizeof(float); }
+};
+
+// The rows of a run that were given one by one, taken into memory of the runs' own.
+struct StagedRows
+{
+    std::vector<float> particles;  // x, y, z, intensity of each
+    std::vector<std::vector<float>> values;  // [scalar][particle]
+
+    void add(float x, float y, float z, float intensity)
+    {
+        particles.insert(particles.end(), {x, y, z, intensity});
+    }
+};
+
+// x, y, z and intensity of a particle, taken in one step.
+typedef float Row __attribute__((vector_size(4 * sizeof(float))));
+
+// The particle, in its run (the run's place and first snapshot), with a non-finite position, and
+// that position.
 struct Refusal
 {
     std::size_t run = 0;
+    std::uint64_t first = 0;
     std::size_t particle = 0;
+    float position[3] = {};
 };
 
-// Appends of runs of rows that wait until all are known. With an extent, the first run with a
-// non-finite position stops them: the field, which then holds the runs before it, is to be
-// dropped by the caller. The rows must live until they are appended.
-template <class Run>
-class Appends
+// Runs of particles, each with one column per scalar, that a store writes in place of a field's
+// own; the arrays they lie in are held by the caller until the store is done.
+class GivenRuns : public SetApi::I_StoredParticles
 {
 public:
-    // False, with `refused` naming the position, when the extent refuses a run.
-    bool appendTo(DataObjects::ParticleField& field, Extent* extent, Refusal& refused)
+    GivenRuns(std::size_t scalarCount, std::uint64_t snapshotCount)
+        : m_scalarCount(scalarCount), m_snapshotCount(snapshotCount)
     {
-        std::vector<DataObjects::Particle> particles;
-        for (std::size_t r = 0; r < m_runs.size(); ++r) {
-            const std::size_t taken = m_runs[r].rows.particles(particles, extent);
-            if (taken != m_runs[r].rows.count) {
-                refused = {r, taken};
-                m_runs.clear();
-                return false;
+    }
+
+    // A run whose first particle lies in snapshot `first`, with a column per scalar.
+    void add(std::uint64_t first, const GivenRows& rows, const std::vector<GivenColumn>& columns)
+    {
+        if (columns.size() != m_scalarCount)
+            throw std::invalid_argument("a run of particles has " + std::to_string(columns.size()) +
+                                        " scalar columns for " + std::to_string(m_scalarCount) + " scalars");
+        if (first >= m_snapshotCount || snapshotsOf(rows) > m_snapshotCount - first)
+            throw std::out_of_range("a run of " + std::to_string(rows.count) + " particles from snapshot " +
+                                    std::to_string(first) + " runs past the field's " +
+                                    std::to_string(m_snapshotCount) + " snapshots");
+        m_runs.push_back({first, rows});
+        m_columns.insert(m_columns.end(), columns.begin(), columns.end());
+    }
+
+    // Memory for rows given one by one, held as long as the runs.
+    StagedRows& stage()
+    {
+        StagedRows& staged = m_staged.emplace_back();
+        staged.values.resize(m_scalarCount);
+        return staged;
+    }
+
+    // The staged rows as a run.
+    void addStaged(std::uint64_t first, const StagedRows& staged)
+    {
+        GivenRows rows;
+        rows.base = reinterpret_cast<const char*>(staged.particles.data());
+        rows.count = staged.particles.size() / 4;
+        std::vector<GivenColumn> columns;
+        for (const std::vector<float>& values : staged.values)
+            columns.push_back({reinterpret_cast<const char*>(values.data()), sizeof(float)});
+        add(first, rows, columns);
+    }
+
+    std::uint64_t particleCount() const override
+    {
+        std::uint64_t count = 0;
+        for (const Run& run : m_runs)
+            count += run.rows.count;
+        return count;
+    }
+
+    // The positions of the runs added since the last call widen the extent, run after run; false,
+    // with `refused` naming it, at the first non-finite one.
+    bool widen(Extent& extent, Refusal& refused)
+    {
+        for (std::size_t& r = m_widened; r < m_runs.size(); ++r) {
+            const GivenRows& rows = m_runs[r].rows;
+            constexpr float Infinity = std::numeric_limits<float>::infinity();
+            Row low = {Infinity, Infinity, Infinity, Infinity};
+            Row high = -low;
+            // A NaN or an infinity makes the sum of the differences of each coordinate with itself NaN.
+            Row unfinite = {0, 0, 0, 0};
+            for (std::size_t i = 0; i < rows.count; ++i) {
+                float given[4];
+                rows.row(i, given);
+                Row p;
+                std::memcpy(&p, given, sizeof p);
+                unfinite += p - p;
+                low = p < low ? p : low;
+                high = p > high ? p : high;
             }
-            m_runs[r].appendTo(field, particles);
+            if (unfinite[0] != 0 || unfinite[1] != 0 || unfinite[2] != 0)
+                for (std::size_t i = 0; i < rows.count; ++i) {
+                    float p[4];
+                    rows.row(i, p);
+                    if (!(std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]))) {
+                        refused.run = r;
+                        refused.first = m_runs[r].first;
+                        refused.particle = i;
+                        std::copy(p, p + 3, refused.position);
+                        return false;
+                    }
+                }
+            if (rows.count != 0) {
+                extent.widen(low[0], low[1], low[2]);
+                extent.widen(high[0], high[1], high[2]);
+            }
         }
-        m_runs.clear();
         return true;
     }
 
 protected:
-    std::vector<Run> m_runs;
-};
-
-struct TrackRun
-{
-    std::uint64_t track;
-    ParticleRows rows;
-
-    void appendTo(DataObjects::ParticleField& field, const std::vector<DataObjects::Particle>& particles) const
+    struct Run
     {
-        field.AppendParticlesToTrack(track, particles.data(), particles.size(), rows.scalars);
+        std::uint64_t first;
+        GivenRows rows;
+    };
+
+    // The number of snapshots that a run's particles take.
+    virtual std::uint64_t snapshotsOf(const GivenRows& rows) const = 0;
+
+    const GivenColumn& column(std::size_t run, unsigned int scalar) const
+    {
+        return m_columns[run * m_scalarCount + scalar];
     }
+
+    std::size_t m_scalarCount;
+    std::uint64_t m_snapshotCount;
+    std::vector<Run> m_runs;
+    std::vector<GivenColumn> m_columns;  // [run * scalar count + scalar]
+    std::deque<StagedRows> m_staged;
+    std::size_t m_widened = 0;
 };
 
-// Runs of rows for tracks, appended in the order they were added, one AppendParticlesToTrack
-// per run; each snapshot is given room for all the particles it gets first.
-class TrackAppends : public Appends<TrackRun>
+// Runs that are tracks, track j the j-th run: in each snapshot their particles lie in the order of
+// the tracks, each linked to its track's particles in the snapshots before and after it. Gathering
+// a snapshot also lays out the next one: the tracks that go on, merged in track order with those
+// that start there.
+class GivenTracks : public GivenRuns
 {
 public:
-    void add(std::uint64_t track, const ParticleRows& given) { m_runs.push_back({track, given}); }
+    using GivenRuns::GivenRuns;
 
-    bool appendTo(DataObjects::ParticleField& field, Extent* extent, Refusal& refused)
+    unsigned int nextSnapshot(std::uint64_t index) override
     {
-        reserve(field);
-        return Appends::appendTo(field, extent, refused);
+        if (index != m_snapshot + 1 || index >= m_snapshotCount || m_gathered != m_current.size())
+            throw std::logic_error("snapshot " + std::to_string(index) + " of tracks asked for after " +
+                                   std::to_string(m_gathered) + " particles of snapshot " + std::to_string(m_snapshot));
+        if (index == 0) {
+            start();
+            startNext(0);
+        }
+        // The tracks that start in this snapshot after the last that went on into it.
+        while (m_start != m_startsEnd)
+            takeStart();
+        m_current.swap(m_next);
+        m_snapshot = index;
+        m_gathered = 0;
+        startNext(index + 1);
+        return static_cast<unsigned int>(m_current.size());
+    }
+
+    const char* scalarsInPlace(unsigned int) const override { return nullptr; }
+
+    void gather(unsigned int first, unsigned int count, char* records, float* values) override
+    {
+        if (first != m_gathered || count > m_current.size() - first)
+            throw std::logic_error("particles " + std::to_string(first) + " to " + std::to_string(first + count) +
+                                   " of snapshot " + std::to_string(m_snapshot) + " gathered out of turn");
+        for (unsigned int j = first; j < first + count; ++j, records += ParticleRecordSize) {
+            if (j + Ahead < m_current.size())
+                fetch(m_current[j + Ahead].track);
+            const Member member = m_current[j];
+            while (m_start != m_startsEnd && *m_start < member.track)
+                takeStart();
+            std::uint32_t next = NoIndex;
+            if (member.end > m_snapshot + 1)
+                next = place({member.track, j, member.end});
+            const Cursor& cursor = m_cursors[member.track];
+            const std::uint64_t k = m_snapshot - cursor.first;
+            float p[4];
+            if (m_packed)
+                std::memcpy(p, cursor.base + std::ptrdiff_t(k) * cursor.rowStride, sizeof p);
+            else
+                m_runs[member.track].rows.row(k, p);
+            putRecord(records, member.track, p, member.previous, next);
+            for (std::size_t s = 0; s < m_scalarCount; ++s)
+                values[s * count + (j - first)] = column(member.track, static_cast<unsigned int>(s)).at(k);
+        }
+        m_gathered += count;
+    }
+
+    std::vector<DataObjects::ParticleTrackInfo> trackInfo() const override
+    {
+        std::vector<DataObjects::ParticleTrackInfo> infos;
+        infos.reserve(m_runs.size());
+        for (std::size_t t = 0; t < m_runs.size(); ++t)
+            infos.emplace_back(static_cast<std::uint32_t>(m_runs[t].first),
+                               t < m_firstIndices.size() ? m_firstIndices[t] : NoIndex,
+                               static_cast<std::uint32_t>(m_runs[t].rows.count));
+        return infos;
     }
 
 private:
-    void reserve(DataObjects::ParticleField& field) const
+    static constexpr std::uint32_t NoIndex = DataObjects::Particle::InvalidParticleIndex;
+    // Members this far ahead have their rows fetched while the gathering goes on.
+    static constexpr unsigned int Ahead = 32;
+
+    // A track's particle in a snapshot: its track, its place in the snapshot before, and the
+    // snapshot after the track's last.
+    struct Member
     {
-        const unsigned int pulses = field.SnapshotsPerBlockCount();
-        const std::uint64_t snapshots = std::uint64_t(field.BlockCount()) * pulses;
-        // Particles gained per snapshot, as steps up at a run's first snapshot and down after its last.
-        std::vector<std::int64_t> gained(snapshots + 1);
-        for (const TrackRun& run : m_runs) {
-            if (run.track >= field.TrackCount())
-                continue;
-            const DataObjects::ParticleTrack& track = field.GetTrack(run.track);
-            const std::uint64_t first = std::uint64_t(track.GetFirstSnapshotIndex()) + track.GetNumberOfParticles();
-            const std::uint64_t end = std::min(first + run.rows.count, snapshots);
-            if (first < end) {
-                ++gained[first];
-                --gained[end];
-            }
+        std::uint64_t track;
+        std::uint32_t previous;
+        std::uint32_t end;
+    };
+
+    // What the gathering reads of a track: where its rows begin and lie apart, its first snapshot
+    // and its particle count.
+    struct Cursor
+    {
+        const char* base;
+        std::ptrdiff_t rowStride;
+        std::uint64_t first;
+        std::uint64_t count;
+    };
+
+    std::uint64_t snapshotsOf(const GivenRows& rows) const override { return rows.count; }
+
+    // The tracks by their first snapshot, each snapshot's in the order of the tracks.
+    void start()
+    {
+        m_startsAt.assign(m_snapshotCount + 1, 0);
+        m_cursors.clear();
+        m_cursors.reserve(m_runs.size());
+        m_packed = true;
+        for (const Run& run : m_runs) {
+            if (run.rows.count != 0)
+                ++m_startsAt[run.first + 1];
+            m_cursors.push_back({run.rows.base, run.rows.rowStride, run.first, run.rows.count});
+            m_packed = m_packed && run.rows.packed();
         }
-        std::int64_t count = 0;
-        for (std::uint64_t g = 0; g < snapshots; ++g) {
-            count += gained[g];
-            if (count > 0)
-                field.ReserveParticles(static_cast<unsigned int>(g / pulses), static_cast<unsigned int>(g % pulses),
-                                       static_cast<std::size_t>(count));
+        for (std::uint64_t g = 0; g < m_snapshotCount; ++g)
+            m_startsAt[g + 1] += m_startsAt[g];
+        m_starts.resize(m_startsAt[m_snapshotCount]);
+        std::vector<std::size_t> filled(m_startsAt.begin(), m_startsAt.end() - 1);
+        for (std::size_t t = 0; t < m_runs.size(); ++t)
+            if (m_runs[t].rows.count != 0)
+                m_starts[filled[m_runs[t].first]++] = t;
+        m_firstIndices.assign(m_runs.size(), NoIndex);
+    }
+
+    // The layout of snapshot g begins, empty, with the tracks that start there still to take.
+    void startNext(std::uint64_t g)
+    {
+        m_next.clear();
+        m_nextSnapshot = g;
+        const bool inField = g < m_snapshotCount;
+        m_start = m_starts.data() + (inField ? m_startsAt[g] : 0);
+        m_startsEnd = inField ? m_starts.data() + m_startsAt[g + 1] : m_start;
+    }
+
+    void takeStart()
+    {
+        const std::size_t track = *m_start++;
+        m_firstIndices[track] = place({track, NoIndex, static_cast<std::uint32_t>(m_nextSnapshot + m_cursors[track].count)});
+    }
+
+    // The member's place in the next snapshot.
+    std::uint32_t place(const Member& member)
+    {
+        if (m_next.size() >= NoIndex)
+            throw std::length_error("snapshot " + std::to_string(m_nextSnapshot) + " would hold more than " +
+                                    std::to_string(NoIndex) + " particles");
+        m_next.push_back(member);
+        return static_cast<std::uint32_t>(m_next.size() - 1);
+    }
+
+    // Asks for the track's row and values of the snapshot ahead of their use: each lies apart from
+    // the others, where the processor does not foresee it.
+    void fetch(std::uint64_t track) const
+    {
+        const Cursor& cursor = m_cursors[track];
+        const std::ptrdiff_t k = std::ptrdiff_t(m_snapshot - cursor.first);
+        __builtin_prefetch(cursor.base + k * cursor.rowStride);
+        for (std::size_t s = 0; s < m_scalarCount; ++s) {
+            const GivenColumn& values = column(track, static_cast<unsigned int>(s));
+            __builtin_prefetch(values.base + k * values.stride);
         }
     }
+
+    std::uint64_t m_snapshot = std::uint64_t(-1);
+    std::size_t m_gathered = 0;
+    std::vector<Cursor> m_cursors;  // [track]
+    // Whether every track's rows hold x, y, z and intensity one after the other.
+    bool m_packed = true;
+    std::vector<std::size_t> m_startsAt;  // [g]: where the tracks starting at g begin in m_starts
+    std::vector<std::size_t> m_starts;
+    std::vector<std::uint32_t> m_firstIndices;
+    std::vector<Member> m_current;  // the particles of the snapshot
+    std::vector<Member> m_next;     // those of the next one laid out so far
+    std::uint64_t m_nextSnapshot = 0;
+    const std::size_t* m_start = nullptr;  // the next track to start in it
+    const std::size_t* m_startsEnd = nullptr;
 };
 
-struct SnapshotRun
-{
-    unsigned int block;
-    unsigned int snapshot;
-    ParticleRows rows;
-
-    void appendTo(DataObjects::ParticleField& field, const std::vector<DataObjects::Particle>& particles) const
-    {
-        field.AppendParticlesToSnapshot(block, snapshot, particles.data(), particles.size(), rows.scalars);
-    }
-};
-
-// Rows for snapshots without tracks.
-class SnapshotAppends : public Appends<SnapshotRun>
+// Runs that are snapshots, each the particles of one snapshot without track, given in any order.
+class GivenSnapshots : public GivenRuns
 {
 public:
-    void add(unsigned int block, unsigned int snapshot, const ParticleRows& given)
+    using GivenRuns::GivenRuns;
+
+    unsigned int nextSnapshot(std::uint64_t index) override
     {
-        m_runs.push_back({block, snapshot, given});
+        if (index == 0) {
+            m_runOf.assign(m_snapshotCount, NoRun);
+            for (std::size_t r = 0; r < m_runs.size(); ++r) {
+                if (m_runOf[m_runs[r].first] != NoRun)
+                    throw std::invalid_argument("snapshot " + std::to_string(m_runs[r].first) + " is given twice");
+                m_runOf[m_runs[r].first] = r;
+            }
+        }
+        m_run = index < m_runOf.size() ? m_runOf[index] : NoRun;
+        const std::size_t count = m_run == NoRun ? 0 : m_runs[m_run].rows.count;
+        if (count > DataObjects::Particle::InvalidParticleIndex)
+            throw std::length_error("snapshot " + std::to_string(index) + " would hold " + std::to_string(count) +
+                                    " particles");
+        return static_cast<unsigned int>(count);
     }
+
+    const char* scalarsInPlace(unsigned int scalar) const override
+    {
+        if (m_run == NoRun)
+            return nullptr;
+        const GivenColumn& values = column(m_run, scalar);
+        return values.inPlace() ? values.base : nullptr;
+    }
+
+    void gather(unsigned int first, unsigned int count, char* records, float* values) override
+    {
+        if (count == 0)
+            return;
+        const GivenRows& rows = m_runs[m_run].rows;
+        for (unsigned int j = first; j < first + count; ++j, records += ParticleRecordSize) {
+            float p[4];
+            rows.row(j, p);
+            putRecord(records, DataObjects::Particle::InvalidTrackId, p, DataObjects::Particle::InvalidParticleIndex,
+                      DataObjects::Particle::InvalidParticleIndex);
+        }
+        for (unsigned int s = 0; s < m_scalarCount; ++s) {
+            const GivenColumn& given = column(m_run, s);
+            if (given.inPlace())
+                values += count;
+            else
+                for (unsigned int j = first; j < first + count; ++j)
+                    *values++ = given.at(j);
+        }
+    }
+
+    std::vector<DataObjects::ParticleTrackInfo> trackInfo() const override { return {}; }
+
+private:
+    std::uint64_t snapshotsOf(const GivenRows&) const override { return 1; }
+
+    static constexpr std::size_t NoRun = std::size_t(-1);
+    std::vector<std::size_t> m_runOf;
+    std::size_t m_run = NoRun;
 };
 
 } // namespace brindle::io

@@ -2,6 +2,7 @@
 # library, as the particles and scale modules use them. Every call that may throw is
 # guarded by raise_library_error, which takes the interpreter lock for its translation, so
 # the field, set and bulk calls may run without it.
+from libc.stddef cimport ptrdiff_t
 from libc.stdint cimport uint32_t, uint64_t
 from libcpp cimport bool
 from libcpp.memory cimport shared_ptr, unique_ptr
@@ -119,12 +120,19 @@ cdef extern from "Tessera/ParticleField.h" namespace "DataObjects" nogil:
 
 
 cdef extern from "Cohort/ParticleFieldSet.h" namespace "SetApi" nogil:
+    cppclass I_StoredParticles:
+        pass
+
     cppclass C_ParticleFieldSet:
         @staticmethod
         unique_ptr[C_ParticleFieldSet] Open(const QString& path) except +raise_library_error
         @staticmethod
         void Store(const QString& path, const ParticleField& field, uint64_t maximumFileSize,
                    const Attributes& addedGlobalAttributes) except +raise_library_error
+        # Store with the particles of `particles` in place of the field's.
+        @staticmethod
+        void StoreParticles "Store"(const QString& path, const ParticleField& field, I_StoredParticles& particles,
+                                    const Attributes& addedGlobalAttributes) except +raise_library_error
         @staticmethod
         AttributesContainer GlobalAttributesReadBack(const QString& path, const Attributes& attributes,
                                                      const Attributes& added) except +raise_library_error
@@ -146,29 +154,44 @@ cdef extern from "brindle/io/particle_access.h" namespace "brindle::io" nogil:
         void add(char* particleRows) except +raise_library_error
         void addScalar(size_t scalar, unsigned int index, char* valueRows) except +raise_library_error
 
-    cppclass ParticleRows:
-        const char* rows
-        size_t count
-        vector[const float*] scalars
-        void addScalar(const char* column) except +raise_library_error
-
     cppclass Extent:
         double low[3]
         double high[3]
-        bool widen(double x, double y, double z)
         bool empty()
+
+    cppclass GivenRows:
+        const char* base
+        ptrdiff_t rowStride
+        ptrdiff_t columns[4]
+        size_t count
+        bool wide
+
+    cppclass GivenColumn:
+        const char* base
+        ptrdiff_t stride
+        bool wide
+
+    cppclass StagedRows:
+        vector[vector[float]] values
+        void add(float x, float y, float z, float intensity) except +raise_library_error
 
     cppclass Refusal:
         size_t run
+        uint64_t first
         size_t particle
+        float position[3]
 
-    cppclass TrackAppends:
-        void add(uint64_t track, const ParticleRows& given) except +raise_library_error
-        bool appendTo(ParticleField& field, Extent* extent, Refusal& refused) except +raise_library_error
+    cppclass GivenRuns(I_StoredParticles):
+        void add(uint64_t first, const GivenRows& rows, const vector[GivenColumn]& columns) except +raise_library_error
+        StagedRows& stage() except +raise_library_error
+        void addStaged(uint64_t first, const StagedRows& staged) except +raise_library_error
+        bool widen(Extent& extent, Refusal& refused)
 
-    cppclass SnapshotAppends:
-        void add(unsigned int block, unsigned int snapshot, const ParticleRows& given) except +raise_library_error
-        bool appendTo(ParticleField& field, Extent* extent, Refusal& refused) except +raise_library_error
+    cppclass GivenTracks(GivenRuns):
+        GivenTracks(size_t scalarCount, uint64_t snapshotCount) except +raise_library_error
+
+    cppclass GivenSnapshots(GivenRuns):
+        GivenSnapshots(size_t scalarCount, uint64_t snapshotCount) except +raise_library_error
 
     C_ParticleFieldSet* openLoadedParticleFieldSet(const QString& name,
                                                    const ParticleField*& field) except +raise_library_error

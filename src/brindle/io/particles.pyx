@@ -8,7 +8,8 @@
 # into its field.
 cimport cython
 from cpython.buffer cimport PyBUF_C_CONTIGUOUS, PyBUF_WRITABLE, PyBuffer_Release, PyObject_GetBuffer
-from libc.stdint cimport uint32_t, uint64_t
+from cpython.object cimport PyObject
+from libc.stdint cimport UINT64_MAX, uint32_t, uint64_t
 from libcpp.memory cimport unique_ptr
 from libcpp.vector cimport vector
 
@@ -17,12 +18,15 @@ from brindle.io.paths cimport sanitize_set_path, set_path_to_write
 from brindle.io.scale cimport (encode_scale, decode_particle_field_scales, decode_scale, create_empty_scales,
                                encode_particle_field_scales)
 from brindle.io.attribute cimport decode_new_attributes, encode_new_attributes
-from brindle.io.particle_field cimport (BoundingBoxT, C_ParticleFieldSet, Extent, PARTICLE_ROW_SIZE,
-                                        PARTICLE_WITH_TRACK_ROW_SIZE, Particle, ParticleField, ParticleRows,
-                                        ParticleTrackInfo, Refusal, SCALAR_WITH_TRACK_ROW_SIZE, SnapshotAppends,
-                                        SnapshotRows, TrackAppends, TrackRows, blockAttributes, copySnapshot,
-                                        fillSingleTrack, fillTracks, mutex, openLoadedParticleFieldSet,
-                                        snapshotParticleCount, snapshotTimes, storeLoadedField)
+from brindle.io.particle_field cimport (BoundingBoxT, C_ParticleFieldSet, Extent, GivenColumn, GivenRows,
+                                        GivenRuns, GivenSnapshots, GivenTracks, PARTICLE_ROW_SIZE,
+                                        PARTICLE_WITH_TRACK_ROW_SIZE, ParticleField, ParticleTrackInfo, Refusal,
+                                        SCALAR_WITH_TRACK_ROW_SIZE, SnapshotRows, StagedRows, TrackRows,
+                                        blockAttributes, copySnapshot, fillSingleTrack, fillTracks, mutex,
+                                        openLoadedParticleFieldSet, snapshotParticleCount, snapshotTimes,
+                                        storeLoadedField)
+from brindle.io.numpy_api cimport (PyArrayObject, PyArray_DATA, PyArray_DESCR, PyArray_DIMS, PyArray_NDIM,
+                                   PyArray_STRIDES, import_numpy, npy_intp)
 from brindle.io.calls cimport LibraryCall, drainLibraryCalls
 from brindle.io.qt cimport QString, from_qstring
 from brindle.io.tessera cimport Attributes, AttributesContainer
@@ -37,6 +41,8 @@ from brindle.types.particles import (particle_t, particle_with_track_t, scalar_w
 from brindle.validate.validate_particles import (non_finite_error, particle_refusal, read_back_refusal, track_parts,
                                                  track_run_refusal, validate_custom_particle_field, value_count_error)
 from brindle import __version__
+
+import_numpy()
 
 # The interpreter's exit waits for the library calls that other threads are making.
 atexit.register(lambda: drainLibraryCalls())
@@ -65,19 +71,6 @@ cdef char* rows_of(object array, size_t row_size) except? NULL:
     PyBuffer_Release(&view)
     if not fits:
         raise TypeError(f"record type {array.dtype} does not have rows of {row_size} bytes")
-    return rows if count != 0 else NULL
-
-
-cdef const char* given_rows(object array, size_t row_size, Py_ssize_t count) except? NULL:
-    """The first byte of the count rows of row_size bytes that a C-contiguous array holds, to
-    be read while the array lives; NULL when it has none. Read-only arrays are read too."""
-    cdef Py_buffer view
-    PyObject_GetBuffer(array, &view, PyBUF_C_CONTIGUOUS)
-    cdef const char* rows = <const char*>view.buf
-    cdef bint fits = <size_t>view.len == count * row_size
-    PyBuffer_Release(&view)
-    if not fits:
-        raise TypeError(f"an array of {array.nbytes} bytes does not hold {count} rows of {row_size} bytes")
     return rows if count != 0 else NULL
 
 
@@ -719,9 +712,18 @@ cdef object store_custom_field(object custom, unsigned int pulses, QString path,
     scalar_scales = custom.get("scalar_scales", {})
     cdef unsigned int blocks = len(custom["times"])
     cdef unsigned int scalar_count = len(scalar_scales)
+    # The field holds all but the particles, which the store takes from the caller's arrays.
     cdef unique_ptr[ParticleField] field
     field.reset(new ParticleField(blocks, pulses, scalar_count))
-    encode_custom_field(field.get()[0], custom, scalar_scales)
+    cdef uint64_t snapshots = <uint64_t>field.get().BlockCount() * field.get().SnapshotsPerBlockCount()
+    cdef unique_ptr[GivenRuns] runs
+    if "tracks" in custom:
+        runs.reset(new GivenTracks(scalar_count, snapshots))
+    else:
+        runs.reset(new GivenSnapshots(scalar_count, snapshots))
+    # The arrays that the runs read, held until the store has written them.
+    kept = []
+    encode_custom_field(field.get()[0], runs.get()[0], custom, scalar_scales, kept)
     cdef AttributesContainer back
     with nogil:
         back = C_ParticleFieldSet.GlobalAttributesReadBack(path, field.get()[0].GetAttributes(), added)
@@ -729,27 +731,29 @@ cdef object store_custom_field(object custom, unsigned int pulses, QString path,
     if refusal is not None:
         raise refusal
     with nogil:
-        C_ParticleFieldSet.Store(path, field.get()[0], 0, added)
+        C_ParticleFieldSet.StoreParticles(path, field.get()[0], runs.get()[0], added)
 
 
 # ---- Building a field from a custom dict ----
 
-cdef void encode_custom_field(ParticleField& field, object custom, object scalar_scales) except *:
+cdef void encode_custom_field(ParticleField& field, GivenRuns& runs, object custom, object scalar_scales,
+                              list kept) except *:
     encode_scalar_scales(field, scalar_scales)
     cdef unsigned int blocks = field.BlockCount()
     cdef unsigned int pulses = field.SnapshotsPerBlockCount()
-    cdef Extent extent
     cdef bint has_bounds = "bounds" in custom
     # Without bounds the positions give them, and a non-finite one is refused.
+    cdef Extent extent
     cdef Extent* widened = NULL
     if not has_bounds:
         widened = &extent
     times = custom["times"]
     names = list(scalar_scales.keys())
     if "tracks" in custom:
-        encode_tracks(field, custom["tracks"], names, widened)
+        encode_tracks(runs, custom["tracks"], names, blocks, pulses, widened, kept)
     else:
-        encode_snapshots(field, custom, names, widened)
+        encode_snapshots(runs, custom, names, blocks, pulses, widened, kept)
+    widen(runs, widened, "tracks" in custom, pulses)
     cdef unsigned int b, p
     for b in range(blocks):
         for p in range(pulses):
@@ -780,10 +784,28 @@ cdef str track_particle_name(Py_ssize_t track, Py_ssize_t particle, uint64_t g, 
     return f"particle {particle} of track {track} (in {snapshot_name(g // pulses, g % pulses, pulses)})"
 
 
-cdef inline bint ready(object array, object dtype):
-    """Whether the array is a one-dimensional C-contiguous ndarray of exactly dtype (the very
-    object, which arrays made with it share), which the bulk road reads as it is."""
-    return type(array) is NDARRAY and array.dtype is dtype and array.ndim == 1 and array.flags.c_contiguous
+cdef int widen(GivenRuns& runs, Extent* extent, bint tracks, unsigned int pulses) except -1:
+    """The positions of the runs added since the last call widen the extent; the first
+    non-finite one is refused. Nothing happens without an extent."""
+    if extent == NULL:
+        return 0
+    cdef Refusal refused
+    cdef bint finite
+    with nogil:
+        finite = runs.widen(extent[0], refused)
+    if finite:
+        return 0
+    cdef uint64_t g = refused.first
+    if tracks:
+        name = track_particle_name(refused.run, refused.particle, g + refused.particle, pulses)
+    else:
+        name = f"particle {refused.particle} of {snapshot_name(g // pulses, g % pulses, pulses)}"
+    raise non_finite_error(name, refused.position[0], refused.position[1], refused.position[2])
+
+
+cdef inline bint is_descr(object array, object dtype):
+    """Whether the array's elements are of dtype, the very object (which arrays made with it share)."""
+    return <PyObject*>PyArray_DESCR(<PyArrayObject*>array) == <PyObject*>dtype
 
 
 cdef object as_float32(object array):
@@ -797,58 +819,98 @@ cdef object as_float32(object array):
     return array.astype(FLOAT32, "C", "unsafe", False, False)
 
 
-cdef object particle_rows(object particles):
-    """Particles given as an array, as one C-contiguous array of rows x, y, z, intensity of
-    32-bit floats: an array of particle_t as it is (or copied when strided), a
-    two-dimensional array of 4 real columns converted in one step. None for anything else,
-    whose particles are taken one by one."""
-    if ready(particles, PARTICLE_T):
-        return particles
+cdef object record_rows(object records):
+    """Records of 4 fields of real numbers as an (N, 4) array of 32-bit floats, field after
+    field, each value rounded as as_float32 rounds it."""
+    plain = records.view(NDARRAY)
+    rows = np.empty((len(plain), 4), FLOAT32)
+    for c, name in enumerate(plain.dtype.names):
+        rows[:, c] = as_float32(plain[name])
+    return rows
+
+
+cdef inline bint read_in_place(object dtype):
+    """Whether values of dtype are read where they lie: 32- or 64-bit floats of the machine's
+    byte order."""
+    return dtype == FLOAT32 or dtype == FLOAT64
+
+
+cdef bint particle_rows(object particles, GivenRows& rows, list kept) except *:
+    """Whether the particles are an array of rows x, y, z, intensity of real numbers: a 1-D
+    array of records of 4 fields, or a 2-D array of 4 columns. The rows are then read where
+    they lie when they hold floats that read_in_place takes, all of one width, else from a
+    copy converted to 32-bit floats; the array read is kept. Other particles are taken row by
+    row."""
     if not isinstance(particles, NDARRAY):
-        return None
-    if particles.ndim == 1:
-        return np.ascontiguousarray(particles) if particles.dtype == PARTICLE_T else None
-    if particles.ndim == 2 and particles.shape[1] == 4 and particles.dtype.kind in "iuf":
-        return as_float32(particles)
-    return None
+        return False
+    cdef int c
+    cdef tuple offsets = (0, 4, 8, 12)
+    rows.wide = False
+    if not is_descr(particles, PARTICLE_T):
+        dtype = particles.dtype
+        if PyArray_NDIM(<PyArrayObject*>particles) == 1 and dtype.names is not None and len(dtype.names) == 4:
+            fields = [dtype.fields[name] for name in dtype.names]
+            if all(field[0] == fields[0][0] and read_in_place(field[0]) for field in fields):
+                offsets = tuple(field[1] for field in fields)
+                rows.wide = fields[0][0] == FLOAT64
+            elif all(field[0].kind in "iuf" for field in fields):
+                particles = record_rows(particles)
+            else:
+                return False
+        elif PyArray_NDIM(<PyArrayObject*>particles) == 2 and dtype.names is None and dtype.kind in "iuf" \
+                and particles.shape[1] == 4:
+            if not read_in_place(dtype):
+                particles = as_float32(particles)
+            rows.wide = particles.dtype == FLOAT64
+        else:
+            return False
+    cdef PyArrayObject* array = <PyArrayObject*>particles
+    rows.base = <const char*>PyArray_DATA(array)
+    rows.count = PyArray_DIMS(array)[0]
+    rows.rowStride = PyArray_STRIDES(array)[0]
+    for c in range(4):
+        rows.columns[c] = c * PyArray_STRIDES(array)[1] if PyArray_NDIM(array) == 2 else offsets[c]
+    kept.append(particles)
+    return True
 
 
-cdef object scalar_values(object values):
-    """Scalar values given as a one-dimensional array of a real dtype, as C-contiguous 32-bit
-    floats; None for anything else, whose values are taken one by one."""
-    if ready(values, FLOAT32):
-        return values
-    if isinstance(values, NDARRAY) and values.ndim == 1 and values.dtype.kind in "iuf":
-        return as_float32(values)
-    return None
+cdef bint value_column(object values, GivenColumn& column, list kept) except *:
+    """Whether the values are a 1-D array of real numbers, then read where they lie when
+    read_in_place takes them, else from a copy converted to 32-bit floats (kept)."""
+    if not isinstance(values, NDARRAY) or PyArray_NDIM(<PyArrayObject*>values) != 1:
+        return False
+    column.wide = False
+    if not is_descr(values, FLOAT32):
+        dtype = values.dtype
+        if not read_in_place(dtype):
+            if dtype.kind not in "iuf":
+                return False
+            values = as_float32(values)
+        column.wide = values.dtype == FLOAT64
+    column.base = <const char*>PyArray_DATA(<PyArrayObject*>values)
+    column.stride = PyArray_STRIDES(<PyArrayObject*>values)[0]
+    kept.append(values)
+    return True
 
 
-cdef list bulk_columns(Py_ssize_t count, list columns, list names, object owner):
-    """The scalar columns of `count` particles given as an array, as 32-bit floats; None when
-    a column is not an array of real numbers, so that the values are taken one by one. A
-    column that is not given is None."""
-    result = []
-    for name, column in zip(names, columns):
-        if column is None:
+cdef bint value_columns(size_t count, list given, list names, object owner, vector[GivenColumn]& columns,
+                        list kept) except *:
+    """Whether the scalar columns of `count` particles given as an array are arrays of real
+    numbers (None: not given), then read as value_column reads them; else their values are
+    taken one by one. A column of another length, or none for particles, is refused."""
+    columns.clear()
+    cdef GivenColumn column
+    for name, values in zip(names, given):
+        if values is None:
             if count != 0:
                 raise value_count_error(name, None, count, owner_name(owner))
-            result.append(np.empty(0, np.float32))
-            continue
-        values = scalar_values(column)
-        if values is None:
-            return None
-        if len(values) != count:
+            column.base = NULL
+        elif not value_column(values, column, kept):
+            return False
+        elif <size_t>len(values) != count:
             raise value_count_error(name, values, count, owner_name(owner))
-        result.append(values)
-    return result
-
-
-cdef void bulk_rows(object converted, list columns, ParticleRows& given) except *:
-    given.count = len(converted)
-    given.rows = given_rows(converted, PARTICLE_ROW_SIZE, given.count)
-    given.scalars.clear()
-    for column in columns:
-        given.addScalar(given_rows(column, sizeof(float), given.count))
+        columns.push_back(column)
+    return True
 
 
 cdef inline float real_value(object value) except? -1:
@@ -881,126 +943,139 @@ cdef int check_value_counts(Py_ssize_t count, list columns, list names, object o
     return 0
 
 
-cdef object refusal_of_rows(object converted, size_t particle, str name):
-    """The refusal of the particle of the converted rows whose position is not finite."""
-    x, y, z, _ = converted[particle]
-    return non_finite_error(name, x, y, z)
+cdef str particle_name(object owner, Py_ssize_t i, uint64_t first, unsigned int pulses):
+    """The name of particle i of a snapshot (owner its name) or of a track (owner its number)
+    whose first particle lies in snapshot first."""
+    if type(owner) is str:
+        return f"particle {i} of {owner}"
+    return track_particle_name(owner, i, first + i, pulses)
 
 
-cdef void encode_snapshots(ParticleField& field, object custom, list names, Extent* extent) except *:
-    cdef unsigned int blocks = field.BlockCount()
-    cdef unsigned int pulses = field.SnapshotsPerBlockCount()
+cdef void stage_rows(GivenRuns& runs, uint64_t first, object particles, list columns, list names, object owner,
+                     uint64_t limit, unsigned int blocks, unsigned int pulses) except *:
+    """Particles given row by row, and their values, taken into memory of the runs' own as
+    the run from snapshot first; a track (owner its number) holds at most `limit` particles."""
+    cdef StagedRows* staged = &runs.stage()
+    cdef vector[float] values = vector[float](len(names))
+    cdef Py_ssize_t i = 0
+    cdef size_t j
+    cdef float x, y, z, intensity
+    for i, particle in enumerate(particles, 1):
+        # Particles that could not be counted beforehand are counted here.
+        if <uint64_t>i > limit:
+            raise track_run_refusal(owner, first, limit, blocks, pulses, True)
+        try:
+            px, py, pz, pi = particle
+            x, y, z, intensity = real_value(px), real_value(py), real_value(pz), real_value(pi)
+        except (TypeError, ValueError) as error:
+            raise particle_refusal(particle, particle_name(owner, i - 1, first, pulses), error) from None
+        take_values(values, columns, names, owner, i - 1)
+        staged.add(x, y, z, intensity)
+        for j in range(values.size()):
+            staged.values[j].push_back(values[j])
+    check_value_counts(i, columns, names, owner)
+    runs.addStaged(first, staged[0])
+
+
+cdef void encode_snapshots(GivenRuns& runs, object custom, list names, unsigned int blocks, unsigned int pulses,
+                           Extent* extent, list kept) except *:
     particles = custom["particles"]
     scalars = custom.get("scalars", {})
     given_scalars = [scalars.get(name) for name in names]
-    cdef vector[float] values = vector[float](len(names))
+    cdef GivenRows rows
+    cdef vector[GivenColumn] columns
     cdef unsigned int b, p
-    cdef Py_ssize_t i
-    cdef float x, y, z, intensity
-    cdef ParticleRows given
-    # Snapshots given as arrays are appended together at the end; until then their arrays and
-    # names are kept here.
-    cdef SnapshotAppends appends
-    kept = []
+    cdef uint64_t g
     for b in range(blocks):
         block = particles[b]
         for p in range(pulses):
             snapshot = block if pulses == 1 else block[p]
             owner = snapshot_name(b, p, pulses)
-            columns = [None if column is None else column[b] if pulses == 1 else column[b][p]
-                       for column in given_scalars]
-            converted = particle_rows(snapshot)
-            if converted is not None:
-                arrays = bulk_columns(len(converted), columns, names, owner)
-                if arrays is not None:
-                    bulk_rows(converted, arrays, given)
-                    appends.add(b, p, given)
-                    kept.append((converted, arrays, owner))
-                    continue
-            i = 0
-            for i, particle in enumerate(snapshot, 1):
-                try:
-                    px, py, pz, pi = particle
-                    x, y, z, intensity = real_value(px), real_value(py), real_value(pz), real_value(pi)
-                except (TypeError, ValueError) as error:
-                    raise particle_refusal(particle, f"particle {i - 1} of {owner}", error) from None
-                if extent != NULL and not extent.widen(x, y, z):
-                    raise non_finite_error(f"particle {i - 1} of {owner}", x, y, z)
-                take_values(values, columns, names, owner, i - 1)
-                field.AppendParticleToSnapshot(b, p, Particle(x, y, z, intensity), values)
-            check_value_counts(i, columns, names, owner)
-    cdef Refusal refused
-    cdef bint appended
-    with nogil:
-        appended = appends.appendTo(field, extent, refused)
-    if not appended:
-        converted, _, owner = kept[refused.run]
-        raise refusal_of_rows(converted, refused.particle, f"particle {refused.particle} of {owner}")
+            given = [None if column is None else column[b] if pulses == 1 else column[b][p]
+                     for column in given_scalars]
+            g = <uint64_t>b * pulses + p
+            if particle_rows(snapshot, rows, kept) and value_columns(rows.count, given, names, owner, columns, kept):
+                runs.add(g, rows, columns)
+                continue
+            stage_rows(runs, g, snapshot, given, names, owner, UINT64_MAX, blocks, pulses)
+            widen(runs, extent, False, pulses)
 
 
-cdef void encode_tracks(ParticleField& field, object tracks, list names, Extent* extent) except *:
-    cdef unsigned int blocks = field.BlockCount()
-    cdef unsigned int pulses = field.SnapshotsPerBlockCount()
-    cdef vector[float] values = vector[float](len(names))
+cdef object TRACK = Track
+
+
+cdef bint add_plain_track(GivenRuns& runs, object track, list names, unsigned int blocks, unsigned int pulses,
+                          vector[GivenColumn]& columns, list kept) except *:
+    """Adds a Track that track_parts takes as it stands and whose arrays are read where they
+    lie: its start an int block of a field of 1 or 2 pulses, its particles an array of
+    particle_t or of 4 columns of 32- or 64-bit floats that ends within the field, and its
+    scalars a dict that gives each of the names an array of as many 32- or 64-bit floats.
+    False, adding nothing, for any other track."""
+    if type(track) is not TRACK or pulses == 4:
+        return False
+    start, particles, scalars = track.start, track.particles, track.scalars
+    if type(start) is not int or type(particles) is not NDARRAY or type(scalars) is not dict \
+            or len(<dict>scalars) != len(names):
+        return False
+    cdef PyArrayObject* array = <PyArrayObject*>particles
+    cdef int ndim = PyArray_NDIM(array)
+    cdef bint wide = ndim == 2 and is_descr(particles, FLOAT64)
+    if not (ndim == 1 and is_descr(particles, PARTICLE_T)
+            or ndim == 2 and (wide or is_descr(particles, FLOAT32)) and PyArray_DIMS(array)[1] == 4):
+        return False
+    cdef npy_intp count = PyArray_DIMS(array)[0]
+    if not 0 <= start < blocks or <uint64_t>start * pulses + count > <uint64_t>blocks * pulses:
+        return False
+    columns.clear()
+    cdef GivenColumn column
+    for name in names:
+        values = (<dict>scalars).get(name)
+        if type(values) is not NDARRAY or PyArray_NDIM(<PyArrayObject*>values) != 1 \
+                or PyArray_DIMS(<PyArrayObject*>values)[0] != count:
+            return False
+        column.wide = is_descr(values, FLOAT64)
+        if not column.wide and not is_descr(values, FLOAT32):
+            return False
+        column.base = <const char*>PyArray_DATA(<PyArrayObject*>values)
+        column.stride = PyArray_STRIDES(<PyArrayObject*>values)[0]
+        columns.push_back(column)
+    cdef GivenRows rows
+    rows.base = <const char*>PyArray_DATA(array)
+    rows.count = count
+    rows.rowStride = PyArray_STRIDES(array)[0]
+    rows.wide = wide
+    cdef int c
+    if ndim == 2:
+        for c in range(4):
+            rows.columns[c] = c * PyArray_STRIDES(array)[1]
+    runs.add(<uint64_t>start * pulses, rows, columns)
+    kept.append(particles)
+    kept.extend((<dict>scalars).values())
+    return True
+
+
+cdef void encode_tracks(GivenRuns& runs, object tracks, list names, unsigned int blocks, unsigned int pulses,
+                        Extent* extent, list kept) except *:
     known = set(names)
-    cdef Py_ssize_t i, t
+    cdef uint64_t first, snapshots = <uint64_t>blocks * pulses
+    cdef GivenRows rows
+    cdef vector[GivenColumn] columns
+    cdef Py_ssize_t t
     cdef uint32_t start_block, start_pulse
-    cdef uint64_t track_id, first, snapshots = <uint64_t>blocks * pulses
-    cdef float x, y, z, intensity
-    cdef ParticleRows given
-    # Arrays of tracks are appended together, after the tracks before them and before the next
-    # track given otherwise; until then their arrays, first snapshots and numbers are kept here.
-    cdef TrackAppends appends
-    kept = []
     for t, track in enumerate(tracks):
+        if add_plain_track(runs, track, names, blocks, pulses, columns, kept):
+            continue
         (start_block, start_pulse), particles, scalars = track_parts(track, t, pulses, blocks)
         first = <uint64_t>start_block * pulses + start_pulse
-        track_id = field.CreateTrack(start_block, start_pulse)
         for name in scalars:
             if name not in known:
                 raise ValueError(f"scalar {name!r} of track {t} is not named in 'scalar_scales'")
-        columns = [scalars[name] if name in scalars else None for name in names]
-        converted = particle_rows(particles)
-        if converted is not None:
-            arrays = bulk_columns(len(converted), columns, names, t)
-            if arrays is not None:
-                bulk_rows(converted, arrays, given)
-                appends.add(track_id, given)
-                kept.append((converted, arrays, first, t))
-                continue
-        append_tracks(field, appends, extent, kept, pulses)
-        i = 0
-        for i, particle in enumerate(particles, 1):
-            # Particles that could not be counted beforehand are counted here.
-            if first + i > snapshots:
-                raise track_run_refusal(t, first, snapshots - first, blocks, pulses, True)
-            try:
-                px, py, pz, pi = particle
-                x, y, z, intensity = real_value(px), real_value(py), real_value(pz), real_value(pi)
-            except (TypeError, ValueError) as error:
-                raise particle_refusal(particle, track_particle_name(t, i - 1, first + i - 1, pulses), error) from None
-            if extent != NULL and not extent.widen(x, y, z):
-                raise non_finite_error(track_particle_name(t, i - 1, first + i - 1, pulses), x, y, z)
-            take_values(values, columns, names, t, i - 1)
-            field.AppendParticleToTrack(track_id, Particle(x, y, z, intensity), values)
-        check_value_counts(i, columns, names, t)
-    append_tracks(field, appends, extent, kept, pulses)
-
-
-cdef void append_tracks(ParticleField& field, TrackAppends& appends, Extent* extent, list kept,
-                        unsigned int pulses) except *:
-    """Appends the tracks given as arrays so far, whose arrays `kept` holds until then."""
-    if not kept:
-        return
-    cdef Refusal refused
-    cdef bint appended
-    with nogil:
-        appended = appends.appendTo(field, extent, refused)
-    if not appended:
-        converted, _, first, t = kept[refused.run]
-        raise refusal_of_rows(converted, refused.particle,
-                              track_particle_name(t, refused.particle, first + refused.particle, pulses))
-    kept.clear()
+        given = [scalars[name] if name in scalars else None for name in names]
+        if particle_rows(particles, rows, kept) and value_columns(rows.count, given, names, t, columns, kept):
+            runs.add(first, rows, columns)
+            continue
+        stage_rows(runs, first, particles, given, names, t, snapshots - first, blocks, pulses)
+        widen(runs, extent, True, pulses)
 
 
 cdef void encode_scalar_scales(ParticleField& field, object scalar_scales) except *:

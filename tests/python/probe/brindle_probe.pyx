@@ -16,7 +16,8 @@ from brindle.io.errors cimport raise_library_error
 from brindle.io.glean cimport decode_buffer
 from brindle.io.grid cimport decode_grid, encode_grid
 from brindle.io.inscribe cimport encode_any_buffer
-from brindle.io.paths cimport sanitize_set_path
+from brindle.io.particle_field cimport C_ParticleFieldSet, Particle, ParticleField
+from brindle.io.paths cimport sanitize_set_path, set_path_to_write
 from brindle.io.plane cimport decode_plane, encode_plane, owning_encode_plane
 from brindle.io.qt cimport QString, from_qstring, to_qstring
 from brindle.io.scale cimport decode_frame_scales, decode_scale, encode_frame_scales, encode_scale
@@ -403,6 +404,32 @@ cdef class ProbeAttributeSet:
                 value = None
             result.append((entries[i].name.decode("utf-8"), code, value))
         return result
+
+
+def store_particles_one_by_one(path, times, runs, unsigned int scalars, bint tracks):
+    """Stores particles as the library's own time-resolved field of one snapshot per time, each
+    particle appended on its own: runs holds (first snapshot, rows x, y, z, intensity, one column
+    of values per scalar), each a track (tracks) or the particles of a snapshot."""
+    cdef unique_ptr[ParticleField] field
+    field.reset(new ParticleField(len(times), 1, scalars))
+    cdef unsigned int g
+    for g, time in enumerate(times):
+        field.get().SetSnapshotTime(g, 0, time)
+    cdef vector[float] values = vector[float](scalars)
+    cdef unsigned long long track = 0
+    cdef unsigned int k
+    for first, rows, columns in runs:
+        if tracks:
+            track = field.get().CreateTrack(first, 0)
+        for i, (x, y, z, intensity) in enumerate(rows):
+            for k in range(scalars):
+                values[k] = columns[k][i]
+            if tracks:
+                field.get().AppendParticleToTrack(track, Particle(x, y, z, intensity), values)
+            else:
+                field.get().AppendParticleToSnapshot(first, 0, Particle(x, y, z, intensity), values)
+    cdef AttributesContainer none
+    C_ParticleFieldSet.Store(set_path_to_write(path), field.get()[0], 0, none)
 
 
 def particle_memory(bint active, unsigned long long limit):
