@@ -3,6 +3,7 @@
 // handles, a path descriptor held open keeps the entry number from being given to another folder;
 // it needs no right to read the folder.
 #include "Keel/OperatingSystem/HeldFolder.h"
+#include "Keel/OperatingSystem/NativeEntries.h"
 #include "Keel/Exception.h"
 
 #include <QFile>
@@ -31,19 +32,11 @@ bool FolderAt(const QByteArray& path, struct stat& status)
 // when the system gives none, with the reason in errno.
 QByteArray IdentityOf(const QByteArray& path)
 {
-    struct
-    {
-        file_handle head;
-        unsigned char bytes[MAX_HANDLE_SZ];
-    } handle{};
-    handle.head.handle_bytes = MAX_HANDLE_SZ;
     int mount = 0;
-    if (::name_to_handle_at(AT_FDCWD, path.constData(), &handle.head, &mount, AT_SYMLINK_FOLLOW) != 0)
+    const QByteArray handle = Private::FileHandleAt(AT_FDCWD, path.constData(), AT_SYMLINK_FOLLOW, mount);
+    if (handle.isEmpty())
         return {};
-    QByteArray identity(reinterpret_cast<const char*>(&mount), sizeof mount);
-    identity.append(reinterpret_cast<const char*>(&handle.head.handle_type), sizeof handle.head.handle_type);
-    identity.append(reinterpret_cast<const char*>(handle.head.f_handle), qsizetype(handle.head.handle_bytes));
-    return identity;
+    return QByteArray(reinterpret_cast<const char*>(&mount), sizeof mount) + handle;
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,6 +47,23 @@ inline bool StillAt(int handle, const QByteArray& path)
 {
     struct stat own {};
     return ::fstat(handle, &own) == 0 && StillAt(own, path);
+}
+
+// The kind and bytes of the file handle of the entry of that name below the folder, with its mount
+// in mount; empty, with the reason in errno, where the system gives none.
+inline QByteArray FileHandleAt(int folder, const char* name, int flags, int& mount)
+{
+    struct
+    {
+        file_handle head;
+        unsigned char bytes[MAX_HANDLE_SZ];
+    } handle{};
+    handle.head.handle_bytes = MAX_HANDLE_SZ;
+    if (::name_to_handle_at(folder, name, &handle.head, &mount, flags) != 0)
+        return {};
+    QByteArray bytes(reinterpret_cast<const char*>(&handle.head.handle_type), sizeof handle.head.handle_type);
+    bytes.append(reinterpret_cast<const char*>(handle.head.f_handle), qsizetype(handle.head.handle_bytes));
+    return bytes;
 }
 
 enum class Lock { Held, Busy, Unavailable };

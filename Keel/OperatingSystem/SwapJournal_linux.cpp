@@ -2,6 +2,7 @@
 // (name_to_handle_at) and renamed with renameat2 below folders opened with O_NOFOLLOW, one name at a
 // time.
 #include "Keel/OperatingSystem/SwapJournal.h"
+#include "Keel/OperatingSystem/NativeEntries.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -66,20 +67,11 @@ int FolderOf(int folder, const QStringList& names, QString& why)
 // and the node number. Empty, with errno, when there is none.
 QByteArray IdentityIn(int folder, const QByteArray& name)
 {
-    struct
-    {
-        file_handle head;
-        unsigned char bytes[MAX_HANDLE_SZ];
-    } handle{};
-    handle.head.handle_bytes = MAX_HANDLE_SZ;
     int mount = 0;
     const int flags = name.isEmpty() ? AT_EMPTY_PATH : 0;
-    if (::name_to_handle_at(folder, name.constData(), &handle.head, &mount, flags) == 0) {
-        QByteArray identity(1, 'h');
-        identity.append(reinterpret_cast<const char*>(&handle.head.handle_type), sizeof handle.head.handle_type);
-        identity.append(reinterpret_cast<const char*>(handle.head.f_handle), qsizetype(handle.head.handle_bytes));
-        return identity;
-    }
+    const QByteArray handle = Private::FileHandleAt(folder, name.constData(), flags, mount);
+    if (!handle.isEmpty())
+        return QByteArray(1, 'h') + handle;
     if (errno != EOPNOTSUPP && errno != ENOTSUP && errno != EOVERFLOW && errno != ENOSYS)
         return {};
     struct stat status {};
