@@ -147,8 +147,17 @@ def copy_files(out, _):
 def set_copy(out, _):
     rounds, by_name, _ = beside(out, "Copy by name")
     _, progress, _ = beside(out, "Copy with progress")
+    _, onto, _ = beside(out, "Copy onto a set, beside safe replacements")
     files = find(r"^Copy by name, (\d+) files", out)
-    return f"{files} x 4 MiB, best of {rounds}: by name {x(by_name)}x wall, with progress {x(progress)}x"
+    return (f"{files} x 4 MiB, best of {rounds}: by name {x(by_name)}x wall, with progress {x(progress)}x; onto a "
+            f"set {x(onto)}x each file written, synced and renamed over it")
+
+
+def set_copy_on_disk(out, _):
+    rounds, onto, _ = beside(out, "Copy onto a set, beside safe replacements")
+    files = find(r"^Copy by name, (\d+) files", out)
+    return (f"`C_SetFactory::Copy` of a set of {files} files of 4 MiB onto a set (`bench_set_copy`, best of {rounds}) "
+            f"takes {x(onto)}x the time of each file written, synced and renamed over it")
 
 
 def ims_write(out, _):
@@ -726,7 +735,7 @@ BENCHMARKS = [
     Benchmark("bench_number_texts", number_texts),
     Benchmark("bench_folder_copy", folder_copy, [F], folder=True),
     Benchmark("bench_copy_files", copy_files, [F, "100", "6"], [F, "4", "1"], folder=True),
-    Benchmark("bench_set_copy", set_copy, [F, "100", "6"], [F, "4", "1"], folder=True),
+    Benchmark("bench_set_copy", set_copy, [F, "100", "6"], [F, "4", "1"], folder=True, on_disk=set_copy_on_disk),
     Benchmark("bench_ims_write", ims_write, [F, "50", "5"], [F, "4", "1"], folder=True),
     Benchmark("bench_particle_set", particle_set, [F, "5"], [F, "1"], folder=True, on_disk=particle_set_on_disk),
     Benchmark("bench_buffer_lib_write", buffer_lib_write, folder=True),

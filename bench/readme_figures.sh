@@ -18,10 +18,10 @@
 #                  buffer files of python_threads.py on the processors 0 to 3 alone)
 #   --build-cores  the cores of the clean build that build_time.sh times (default 6)
 #   --disk         a folder on a disk, not in memory (an ext4 file system on a loop device
-#                  will do: truncate -s 2G img; mkfs.ext4 -q img; mount -o loop img FOLDER):
-#                  the benchmarks whose stores sync (bench_particle_set, python_particles.py,
-#                  python_read.py) run there once more, for the README's paragraph on what a
-#                  store costs that survives a power cut
+#                  will do: truncate -s 4G img; mkfs.ext4 -q img; mount -o loop img FOLDER):
+#                  the benchmarks whose stores sync (bench_particle_set, bench_set_copy,
+#                  python_particles.py, python_read.py) run there once more, for the README's
+#                  paragraph on what a store costs that survives a power cut
 #
 # bench_file_set_load and python_particles.py run once more under strace, when it is installed,
 # for the system calls of the calls they mark.

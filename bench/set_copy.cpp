@@ -1,10 +1,12 @@
 // Copies a set of 4 MiB buffer files (its folder and its ".set" file) with the set factory's
 // copy by name and with its copy with progress, each beside std::filesystem::copy of the folder
 // and the file, alternately, and prints the ratios of the best wall-clock times and of the best
-// processor times of the process. Run by hand: bench_set_copy [scratch folder] [file count]
-// [rounds], by default 100 files (about 1 GiB free needed) and 6 rounds; 1000 files give the
-// full case (about 9 GiB).
+// processor times of the process; then copies it by name onto the set of the round before, beside
+// each of its files written beside its place, synced and renamed over it. Run by hand:
+// bench_set_copy [scratch folder] [file count] [rounds], by default 100 files (about 2 GiB free
+// needed) and 6 rounds; 1000 files give the full case (about 17 GiB).
 #include "BenchSupport.h"
+#include "FolderBytes.h"
 
 #include "Cohort/C_SetFactory.h"
 
@@ -78,5 +80,15 @@ int main(int argc, char** argv)
     RTE::ActivityFeedback feedback;
     Compare(("Copy with progress, " + files).c_str(), source, target, rounds,
             [&] { return factory.Copy(from, to, control, feedback, false, true); });
+    // Every round copies onto the set of the round before, beside a peer that replaces each of its
+    // files safely.
+    if (!factory.Copy(from, to, false, false))
+        return 1;
+    const bench::Folder bytes = bench::ReadFolder(from);
+    const std::string safe = (root / "Safe").string();
+    bench::WriteFolder(bytes, safe);
+    bench::CompareRounds(("Copy onto a set, beside safe replacements, " + files).c_str(), rounds,
+                         "write, fsync, rename", [&] { bench::ReplaceFolderFiles(bytes, safe); }, "set factory",
+                         [&] { return factory.Copy(from, to, false, true); }, [] {});
     return 0;
 }

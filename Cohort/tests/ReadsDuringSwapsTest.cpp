@@ -13,6 +13,7 @@
 #include "Cohort/StreamSetReader.h"
 #include "Keel/DummyActivityControl.h"
 #include "Keel/Exception.h"
+#include "Keel/OperatingSystem/SetSwap.h"
 #include "Keel/tests/QStringPrinter.h"
 #include "Keel/tests/StoreTestSupport.h"
 #include "Stratum/BufferAndFrameAttributes.h"
@@ -22,6 +23,8 @@
 #include "Tessera/ParticleFieldMemoryManager.h"
 
 #include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -29,10 +32,12 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <grp.h>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -335,9 +340,10 @@ TEST_P(ReplacedSets, AnOpenSetGivesTheSetItOpenedOrSaysItWasReplaced)
     }
 }
 
-// One process copies two sets of other sizes onto a set in turn while two threads open it and read
-// its size and every item again and again: each item read is of the set that its open gave, whole,
-// or the read says the set was replaced; no read fails otherwise.
+// Two processes copy two sets of other sizes onto a set, each in turn, while two threads open it and
+// read its size and every item again and again: every open gives a set, each item read is of the set
+// that its open gave, whole, or the read says the set was replaced; no read fails otherwise, and
+// every copy succeeds.
 TEST_P(ReplacedSets, ReadersGetItemsOfTheSetTheyOpenedWhileCopiesReplaceIt)
 {
     SetApi::C_SetFactory& factory = SetApi::C_SetFactory::Instance();
@@ -355,17 +361,24 @@ TEST_P(ReplacedSets, ReadersGetItemsOfTheSetTheyOpenedWhileCopiesReplaceIt)
         MakeSet(GetParam(), path, set.items, set.width, set.base);
         bySize[set.items] = Digests(*factory.Open(path, false));
     }
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(1500);
-    const pid_t writer = ::fork();
-    ASSERT_GE(writer, 0);
-    if (writer == 0) {
-        for (int round = 0; Clock::now() < deadline; ++round)
-            if (!factory.Copy(dir.filePath(QLatin1String(round % 2 == 0 ? "B" : "C")), a, false, true))
-                ::_exit(1);
-        ::_exit(0);
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(2500);
+    std::vector<pid_t> writers;
+    for (int child = 0; child < 2; ++child) {
+        const pid_t writer = ::fork();
+        ASSERT_GE(writer, 0);
+        if (writer == 0) {
+            // The two start apart, so that each copy replaces a set of the other size.
+            for (int round = child; Clock::now() < deadline; ++round)
+                if (!factory.Copy(dir.filePath(QLatin1String(round % 2 == 0 ? "B" : "C")), a, false, true))
+                    ::_exit(10 + int(factory.getLastCopyResult()));
+            ::_exit(0);
+        }
+        writers.push_back(writer);
     }
     struct Tally
     {
+        int opens = 0;
+        int none = 0;
         int items = 0;
         int wrong = 0;
         int replaced = 0;
@@ -377,8 +390,13 @@ TEST_P(ReplacedSets, ReadersGetItemsOfTheSetTheyOpenedWhileCopiesReplaceIt)
     for (Tally& tally : tallies)
         readers.emplace_back([&] {
             while (Clock::now() < deadline) {
+                ++tally.opens;
+                const std::shared_ptr<SetApi::I_Set> opened = factory.Open(a, false);
+                if (!opened->IsOpen()) {
+                    ++tally.none;
+                    continue;
+                }
                 try {
-                    const std::shared_ptr<SetApi::I_Set> opened = factory.Open(a, false);
                     const auto found = bySize.find(opened->getSize());
                     if (found == bySize.end()) {
                         ++tally.wrong;
@@ -398,14 +416,138 @@ TEST_P(ReplacedSets, ReadersGetItemsOfTheSetTheyOpenedWhileCopiesReplaceIt)
         });
     for (std::thread& reader : readers)
         reader.join();
-    int status = 0;
-    ASSERT_EQ(::waitpid(writer, &status, 0), writer);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a copy failed";
+    for (const pid_t writer : writers) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << "a copy failed, result " << (WIFEXITED(status) ? WEXITSTATUS(status) - 10 : -1);
+    }
     for (const Tally& tally : tallies) {
         EXPECT_GT(tally.items, 0);
+        EXPECT_EQ(tally.none, 0) << "of " << tally.opens << " opens";
         EXPECT_EQ(tally.wrong, 0) << "of " << tally.items << " items";
         EXPECT_EQ(tally.failed, 0) << tally.failure.toStdString();
     }
+}
+
+// The step after which the swap step hook holds a swap, the pipe on which it says that it stopped
+// there, and the pipe on which it waits for the word to go on.
+int stoppedSwapStep = 0;
+int stoppedSwapPipe = -1;
+int goOnPipe = -1;
+
+// Holds the swap after the step until told, and for a moment longer, in which the test meets it.
+void StopSwapAfterStep(int step)
+{
+    if (step != stoppedSwapStep)
+        return;
+    char word = 's';
+    (void)!::write(stoppedSwapPipe, &word, 1);
+    (void)!::read(goOnPipe, &word, 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
+// What meets a swap in its middle: an open, an open by a process of another user, which may not open
+// the lock file that the swap holds and so reads without it, and a copy.
+enum class Meets { Open, OpenByAnotherUser, Copy };
+
+std::string MeetsName(Meets meets)
+{
+    return meets == Meets::Open ? "an open" : meets == Meets::Copy ? "a copy" : "an open by another user";
+}
+
+// Whether a child of the user 65534 opens the set through the factory and reads its items, as given;
+// -1 where no child of that user reaches the set's folder.
+int OpensAsNobody(const QString& set, const std::vector<std::string>& items)
+{
+    constexpr uid_t Nobody = 65534;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(Nobody) != 0 || ::setuid(Nobody) != 0
+            || ::access(QFile::encodeName(QFileInfo(set).absolutePath()).constData(), R_OK | X_OK) != 0)
+            ::_exit(255);
+        int code = 2;
+        try {
+            const std::shared_ptr<SetApi::I_Set> opened = SetApi::C_SetFactory::Instance().Open(set, false);
+            code = !opened->IsOpen() ? 1 : Digests(*opened) == items ? 0 : 3;
+        } catch (...) {
+        }
+        ::_exit(code);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) == 255)
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+// A copy of B onto A held in the middle of its swap, after each of the renames that take the old set
+// away and put the new folder in place: an open of A in another process waits for the swap and gives
+// B, whole, and so does one that reads without the lock; a copy of C onto A waits for it too,
+// succeeds, and leaves C.
+TEST_P(ReplacedSets, OpensAndCopiesThatMeetASwapInItsMiddleWaitForIt)
+{
+    SetApi::C_SetFactory& factory = SetApi::C_SetFactory::Instance();
+    // Another user may reach the sets, not change them.
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const QString a = dir.filePath(QStringLiteral("A"));
+    const QString b = dir.filePath(QStringLiteral("B"));
+    const QString c = dir.filePath(QStringLiteral("C"));
+    MakeSet(GetParam(), b, 5, 6, 200);
+    MakeSet(GetParam(), c, 4, 5, 300);
+    const std::vector<std::string> itemsOfB = Digests(*factory.Open(b, false));
+    const std::vector<std::string> itemsOfC = Digests(*factory.Open(c, false));
+    // The renames: the old folder aside, its ".set" file aside, the new folder in place.
+    const struct
+    {
+        int step;
+        bool folder;
+        bool file;
+    } stops[] = {{1, false, true}, {2, false, false}, {3, true, false}};
+    for (const auto& stop : stops)
+        for (const Meets meets : {Meets::Open, Meets::OpenByAnotherUser, Meets::Copy}) {
+            SCOPED_TRACE(MeetsName(meets) + " after rename " + std::to_string(stop.step));
+            if (meets == Meets::OpenByAnotherUser && ::geteuid() != 0)
+                continue;
+            MakeSet(GetParam(), a, 3, 4, 100);
+            int stopped[2];
+            int goOn[2];
+            ASSERT_EQ(::pipe(stopped), 0);
+            ASSERT_EQ(::pipe(goOn), 0);
+            const pid_t writer = ::fork();
+            ASSERT_GE(writer, 0);
+            if (writer == 0) {
+                stoppedSwapStep = stop.step;
+                stoppedSwapPipe = stopped[1];
+                goOnPipe = goOn[0];
+                RTE::FileSystem::SetSwapStepHook(&StopSwapAfterStep);
+                ::_exit(factory.Copy(b, a, false, true) ? 0 : 1);
+            }
+            ::close(stopped[1]);
+            ::close(goOn[0]);
+            char word = 0;
+            const bool reached = ::read(stopped[0], &word, 1) == 1;
+            ::close(stopped[0]);
+            EXPECT_TRUE(reached) << "the copy ended before the step";
+            EXPECT_EQ(QFileInfo::exists(a), stop.folder);
+            EXPECT_EQ(QFileInfo::exists(a + QStringLiteral(".set")), stop.file);
+            EXPECT_EQ(::write(goOn[1], &word, 1), 1);
+            ::close(goOn[1]);
+            if (meets == Meets::Copy) {
+                EXPECT_TRUE(factory.Copy(c, a, false, true)) << "result " << int(factory.getLastCopyResult());
+            } else if (meets == Meets::OpenByAnotherUser) {
+                const int opened = OpensAsNobody(a, itemsOfB);
+                EXPECT_TRUE(opened == 0 || opened == -1) << (opened == 1 ? "no set" : "not the new set whole");
+            } else {
+                const std::shared_ptr<SetApi::I_Set> opened = factory.Open(a, false);
+                ASSERT_TRUE(opened->IsOpen());
+                EXPECT_EQ(Digests(*opened), itemsOfB);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the held copy failed";
+            EXPECT_EQ(Digests(*factory.Open(a, false)), meets == Meets::Copy ? itemsOfC : itemsOfB);
+            ASSERT_TRUE(factory.Remove(a));
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ReplacedSets, testing::Values(Kind::Images, Kind::Streams), KindName);

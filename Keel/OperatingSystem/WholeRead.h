@@ -63,9 +63,9 @@ private:
 
 // The reads of a set that run without its swap lock, where none could be held: a read stands when
 // the set's entries are the same before and after it, and the set was whole or lay so in the read
-// before too (a set is never whole in the middle of a swap, nor still in it for long). Reads that do
-// not stand are tried again after a pause; throws RTE::Exception naming the set when none stood
-// within SwapLockPatience.
+// before too while its lock file held no journal (a set is never whole in the middle of a swap, whose
+// journal its lock file holds meanwhile). Reads that do not stand are tried again after a pause;
+// throws RTE::Exception naming the set when none stood within SwapLockPatience.
 class UnlockedReads
 {
 public:

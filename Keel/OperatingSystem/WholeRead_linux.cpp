@@ -104,10 +104,23 @@ SetState UnlockedReads::start()
     return m_before;
 }
 
+namespace {
+
+// Whether the lock file of the set holds a journal: a swap wrote it before its first rename and
+// empties it after its last, so a set that is not whole meanwhile lies in the middle of that swap.
+bool JournalHeld(const QString& set)
+{
+    struct stat status {};
+    return ::lstat(Native(PartPath(set, PartKind::Lock, 0)).constData(), &status) == 0 && S_ISREG(status.st_mode)
+           && status.st_size > 0;
+}
+
+} // namespace
+
 bool UnlockedReads::stands()
 {
     const SetState after = StateOfSet(m_set);
-    if (after == m_before && (m_before.whole() || m_last == m_before))
+    if (after == m_before && (m_before.whole() || (m_last == m_before && !JournalHeld(m_set))))
         return true;
     m_last = after;
     const auto now = std::chrono::steady_clock::now();
