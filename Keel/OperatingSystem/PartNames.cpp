@@ -4,6 +4,7 @@
 #include "Keel/Exception.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -88,6 +89,52 @@ void NameTargetInFailure(const QString& part, const QString& target)
         e.setMessage(message);
         if (auto* file = dynamic_cast<FileError*>(&e); file && !part.isEmpty())
             file->setFileName(QString(file->fileName()).replace(part, target));
+    } catch (...) {
+        // Not of the family: it stays as it was thrown.
+    }
+}
+
+namespace {
+
+// The text with every path `from` replaced by `to` where a "/", a space, the text's end or one of
+// the marks `ends` follows it, so that it names that entry or what lies in it and no longer name.
+QString ReplacePath(QString text, const QString& from, const QString& to, QStringView ends)
+{
+    for (qsizetype at = text.indexOf(from); at >= 0; at = text.indexOf(from, at)) {
+        const qsizetype end = at + from.size();
+        if (end < text.size() && text[end] != QLatin1Char('/') && !text[end].isSpace() && !ends.contains(text[end])) {
+            at = end;
+            continue;
+        }
+        text.replace(at, from.size(), to);
+        at += to.size();
+    }
+    return text;
+}
+
+} // namespace
+
+void NameGivenPathInFailure(const QString& absolute, const QString& given)
+{
+    if (given.isEmpty() || !QDir::isRelativePath(QString(given).replace(QLatin1Char('\\'), QLatin1Char('/'))))
+        return;
+    const std::exception_ptr failure = std::current_exception();
+    if (!failure)
+        return;
+    const QString relative = QDir::current().relativeFilePath(absolute);
+    const QString folder = QFileInfo(absolute).absolutePath();
+    const QString givenFolder = QFileInfo(relative).path();
+    const auto asGiven = [&](const QString& text) {
+        // The set's path goes with the ".set" of its file too; the root holds every path.
+        const QString named = ReplacePath(text, absolute, relative, u":\"'),;.");
+        return folder == QDir::rootPath() ? named : ReplacePath(named, folder, givenFolder, u":\"'),;");
+    };
+    try {
+        std::rethrow_exception(failure);
+    } catch (Exception& e) {
+        e.setMessage(asGiven(e.message()));
+        if (auto* file = dynamic_cast<FileError*>(&e))
+            file->setFileName(asGiven(file->fileName()));
     } catch (...) {
         // Not of the family: it stays as it was thrown.
     }

@@ -30,6 +30,11 @@ QString PlaceOf(const QString& path);
 // target where it named the part (the file of a FileError as well), and, when it did not name the
 // target at all, ends in a line that does. Any other exception stays as it is.
 void NameTargetInFailure(const QString& part, const QString& target);
+// Called inside the handler of a store's failure, where the store works with `absolute`, the form
+// of the caller's path `given` made absolute: when `given` is relative, the RTE::Exception being
+// handled names that path and the folder that holds it as the caller gave them, relative to the
+// current folder. Any other exception, and any failure of a store given an absolute path, stays.
+void NameGivenPathInFailure(const QString& absolute, const QString& given);
 
 // The bits of a replaced entry that its replacement takes: the permission bits of a file, and of
 // a folder also its set-group-id and sticky bits.
