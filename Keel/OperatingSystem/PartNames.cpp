@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <exception>
 #include <map>
 #include <mutex>
@@ -140,14 +141,45 @@ void NameGivenPathInFailure(const QString& absolute, const QString& given)
     }
 }
 
+namespace {
+
+// What the names of the parts of that kind beside the target begin with: ".", the hash and ".".
+QString PartPrefix(const QFileInfo& target, PartKind kind)
+{
+    // The name's bytes as the file system gets them, so that every process finds the same parts.
+    const QByteArray digest = QCryptographicHash::hash(
+        QByteArray(KindTag(kind)) + QFile::encodeName(target.fileName()), QCryptographicHash::Sha256);
+    return QLatin1Char('.') + QString::fromLatin1(digest.left(8).toHex()) + QLatin1Char('.');
+}
+
+} // namespace
+
 QString PartPath(const QString& target, PartKind kind, std::uint64_t number)
 {
     const QFileInfo info(target);
-    // The name's bytes as the file system gets them, so that every process finds the same parts.
-    const QByteArray digest = QCryptographicHash::hash(QByteArray(KindTag(kind)) + QFile::encodeName(info.fileName()),
-                                                       QCryptographicHash::Sha256);
-    return info.absolutePath() + QStringLiteral("/.") + QString::fromLatin1(digest.left(8).toHex()) + QLatin1Char('.')
-           + QString::number(number) + QStringLiteral(".part");
+    return info.absolutePath() + QLatin1Char('/') + PartPrefix(info, kind) + QString::number(number)
+           + QStringLiteral(".part");
+}
+
+std::optional<std::uint64_t> PartNumber(const QString& target, PartKind kind, const QString& name)
+{
+    const QString prefix = PartPrefix(QFileInfo(target), kind);
+    QStringView digits(name);
+    if (!digits.startsWith(prefix))
+        return std::nullopt;
+    digits = digits.mid(prefix.size());
+    if (kind == PartKind::Set && digits.endsWith(QLatin1String(".part.set")))
+        digits.chop(4);
+    if (!digits.endsWith(QLatin1String(".part")))
+        return std::nullopt;
+    digits.chop(5);
+    // QString::number writes no sign and no leading zero.
+    if (digits.isEmpty() || (digits.size() > 1 && digits.front() == QLatin1Char('0'))
+        || !std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        return std::nullopt;
+    bool ok = false;
+    const std::uint64_t number = digits.toULongLong(&ok);
+    return ok ? std::optional(number) : std::nullopt;
 }
 
 bool IsPartName(const QString& name)

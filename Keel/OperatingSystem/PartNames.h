@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 namespace RTE::FileSystem {
 
@@ -17,6 +18,9 @@ enum class PartKind { File, Set, Discarded, Lock };
 // The hidden path of the part of that kind and number beside the target: "." and 16 hex digits of
 // a hash of the kind and the target's name, ".", the number and ".part".
 QString PartPath(const QString& target, PartKind kind, std::uint64_t number);
+// The number of the part of that kind beside the target whose entry (or, for a part set, whose
+// ".set" file) bears the name, as PartPath writes it; nothing for any other name.
+std::optional<std::uint64_t> PartNumber(const QString& target, PartKind kind, const QString& name);
 // Whether the entry name is that of a part (also of the ".set" file of a part set): hidden names
 // that end in ".part" or ".part.set". Listings of items, sets and stream files leave them out.
 bool IsPartName(const QString& name);
