@@ -77,9 +77,18 @@ bool PlaceBlockedNow(const QString& path)
     return (folder.exists() && !folder.isDir()) || (!file.isSymLink() && file.exists() && !file.isFile());
 }
 
+// A set reached through a link in the place of its folder and one in the place of its ".set" file
+// (to a file): a store replaces both links, as it replaces a link in the folder's place alone.
+bool LinkedSetNow(const QString& path)
+{
+    const QFileInfo file(path + SetSuffix);
+    return QFileInfo(path).isSymLink() && file.isSymLink() && file.isFile();
+}
+
 bool PlainFolderNow(const QString& path)
 {
-    return !path.isEmpty() && !SetFileNow(path) && QFileInfo(path).isDir() && !QDir(path).isEmpty(AllEntries);
+    return !path.isEmpty() && !SetFileNow(path) && !LinkedSetNow(path) && QFileInfo(path).isDir()
+           && !QDir(path).isEmpty(AllEntries);
 }
 
 // Why no set is written into the folder at the path, or nothing where it is no PlainFolderNow.
