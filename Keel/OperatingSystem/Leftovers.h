@@ -35,7 +35,8 @@ bool OrphanSetFileKept(const QString& target, const QString& part);
 void RemoveLeftoversAfter(const QString& target, PartKind kind, std::uint64_t number);
 // Removes the part sets of the target, with their ".set" files, of the numbers that no store holds
 // (UnheldSetParts), which only a listing of the target's folder finds: what a store that could not
-// hold its part and then failed could not remove itself, such as when descriptors ran out.
+// hold its part and then failed could not remove itself, such as when descriptors ran out. Called
+// under the set's swap lock, which the swap of such a part takes as well.
 void RemoveUnheldSetParts(const QString& target);
 
 // Removes the old sets that swaps put under discarded names and that nobody removes any more; called

@@ -98,7 +98,7 @@ void NameTargetInFailure(const QString& part, const QString& target)
 namespace {
 
 // The text with every path `from` replaced by `to` where a "/", a space, the text's end or one of
-// the marks `ends` follows it, so that it names that entry or what lies in it and no longer name.
+// the marks `ends` follows it: where it names that entry or what lies in it, never a longer name.
 QString ReplacePath(QString text, const QString& from, const QString& to, QStringView ends)
 {
     for (qsizetype at = text.indexOf(from); at >= 0; at = text.indexOf(from, at)) {
