@@ -531,6 +531,14 @@ QByteArray positionTable(const std::vector<Files::SnapshotPosition>& positions)
     return table;
 }
 
+// Opens the file of the set anew for writing, or throws naming it with the system's reason.
+void createFile(QFile& file, QIODevice::OpenMode mode = {})
+{
+    RTE_VERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate | mode),
+               QStringLiteral("Can't create file %1: %2")
+                   .arg(QFileInfo(file.fileName()).absoluteFilePath(), file.errorString()));
+}
+
 const QString PositionsWriteFailure = QStringLiteral("Can't write snapshot position file");
 const QString ScalesWriteFailure = QStringLiteral("Writing scales to file failed.");
 
@@ -1912,8 +1920,7 @@ void C_ParticleFieldSet::StartFileGroup(unsigned int fileNumber)
     const auto reopen = [](QFile& file, const QString& name) {
         file.close();
         file.setFileName(name);
-        RTE_VERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered),
-                   QStringLiteral("Can't create file ") + QFileInfo(name).absoluteFilePath());
+        createFile(file, QIODevice::Unbuffered);
     };
     reopen(m_snapshotFile, GetSnapshotsFileName(fileNumber));
     for (unsigned int k = 0; k < m_scalarFiles.size(); ++k)
@@ -2072,8 +2079,7 @@ void C_ParticleFieldSet::WriteSnapshotPositionFile() const
 void C_ParticleFieldSet::WriteTracks(const std::vector<DataObjects::ParticleTrackInfo>& infos) const
 {
     QFile file(GetTracksFileName(0));
-    RTE_VERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate),
-               QStringLiteral("Can't create file ") + QFileInfo(file.fileName()).absoluteFilePath());
+    createFile(file);
     Files::TrackFileHeader header;
     header.version = Files::TrackFileHeader::CurrentVersion;
     header.trackCount = infos.size();

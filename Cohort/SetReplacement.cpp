@@ -13,6 +13,7 @@
 #include <QLoggingCategory>
 
 #include <atomic>
+#include <cerrno>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -76,9 +77,18 @@ bool PlaceBlockedNow(const QString& path)
     return (folder.exists() && !folder.isDir()) || (!file.isSymLink() && file.exists() && !file.isFile());
 }
 
+// A set reached through a link in the place of its folder and one in the place of its ".set" file
+// (to a file): a store replaces both links, as it replaces a link in the folder's place alone.
+bool LinkedSetNow(const QString& path)
+{
+    const QFileInfo file(path + SetSuffix);
+    return QFileInfo(path).isSymLink() && file.isSymLink() && file.isFile();
+}
+
 bool PlainFolderNow(const QString& path)
 {
-    return !path.isEmpty() && !SetFileNow(path) && QFileInfo(path).isDir() && !QDir(path).isEmpty(AllEntries);
+    return !path.isEmpty() && !SetFileNow(path) && !LinkedSetNow(path) && QFileInfo(path).isDir()
+           && !QDir(path).isEmpty(AllEntries);
 }
 
 // Why no set is written into the folder at the path, or nothing where it is no PlainFolderNow.
@@ -217,12 +227,23 @@ ReplacedSet ReplaceSet(const QString& from, const QString& to, const QStringList
     }
     steps.push_back({from + SetSuffix, to + SetSuffix});
     const RenameFunction rename = renameFunction.load();
+    // The system's reason of the rename that failed, before the putting back sets errno anew.
+    int renameError = 0;
+    const auto recorded = [&renameError, rename](const QString& source, const QString& target) {
+        errno = 0;
+        const bool renamed = rename(source, target);
+        if (!renamed && renameError == 0)
+            renameError = errno;
+        return renamed;
+    };
     QString failed;
-    if (!swap.run(steps, replaced.aside, rename, failed)) {
+    if (!swap.run(steps, replaced.aside, recorded, failed)) {
         if (failed.isEmpty())
             RTE_THROW(RTE::Exception, QStringLiteral("Can't replace the set %1: the swap could not be recorded "
                                                      "beside it").arg(to));
-        RTE_THROW(RTE::Exception, QStringLiteral("Can't replace the set %1: %2 could not be renamed").arg(to, failed));
+        const QString reason = renameError == 0 ? QString() : QStringLiteral(": ") + qt_error_string(renameError);
+        RTE_THROW(RTE::Exception,
+                  QStringLiteral("Can't replace the set %1: %2 could not be renamed%3").arg(to, failed, reason));
     }
     if (placed)
         placed();

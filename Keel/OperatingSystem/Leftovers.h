@@ -14,6 +14,9 @@ namespace RTE::FileSystem {
 
 // More stores at once to one target than a program makes; beyond them a store is refused.
 constexpr std::uint64_t MostParts = 1024;
+// How many numbers from MostParts on a part set may get that no store could make and hold, at
+// random, so that no other store meets it (PartFolder).
+constexpr std::uint64_t UnheldSetParts = std::uint64_t(1) << 62;
 
 // Removes the part at the path when no store holds it: a file, or a folder with everything in it
 // (links, never what they point to) and the ".set" file beside it; a link in a folder's place goes as
@@ -30,6 +33,11 @@ void RemoveSetFileOfPart(const QString& part);
 bool OrphanSetFileKept(const QString& target, const QString& part);
 // Removes the leftovers among the parts after `number` up to the first number that has none.
 void RemoveLeftoversAfter(const QString& target, PartKind kind, std::uint64_t number);
+// Removes the part sets of the target, with their ".set" files, of the numbers that no store holds
+// (UnheldSetParts), which only a listing of the target's folder finds: what a store that could not
+// hold its part and then failed could not remove itself, such as when descriptors ran out. Called
+// under the set's swap lock, which the swap of such a part takes as well.
+void RemoveUnheldSetParts(const QString& target);
 
 // Removes the old sets that swaps put under discarded names and that nobody removes any more; called
 // under the set's swap lock. Nothing goes while a lock file of the set holds the journal of a swap

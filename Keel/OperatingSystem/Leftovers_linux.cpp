@@ -5,6 +5,9 @@
 #include "Keel/OperatingSystem/NativeEntries.h"
 #include "Keel/OperatingSystem/SetTree.h"
 
+#include <optional>
+#include <vector>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -121,8 +124,27 @@ void RemoveLeftoversAfter(const QString& target, PartKind kind, std::uint64_t nu
     }
 }
 
-// Creates the part of that number and takes its lock: the descriptor, with the part's status in
-// `created`, or -1 with the errno in `failure`: EBUSY when another store holds that number, EAGAIN
+void RemoveUnheldSetParts(const QString& target)
+{
+    QByteArray name;
+    const TreeFolder folder = TreeFolder::holding(target, name);
+    std::vector<TreeEntry> entries;
+    if (!folder.held() || !folder.entries(entries))
+        return;
+    for (const TreeEntry& entry : entries) {
+        const std::optional<std::uint64_t> number =
+            entry.hidden() ? PartNumber(target, PartKind::Set, entry.text()) : std::nullopt;
+        if (!number || *number < MostParts || *number - MostParts >= UnheldSetParts)
+            continue;
+        const QString path = PartPath(target, PartKind::Set, *number);
+        if (entry.name.endsWith(Native(SetSuffix))) {
+            if (!Present(Native(path)) && !OrphanSetFileKept(target, path))
+                RemoveSetFileOfPart(path);
+        } else {
+            RemoveLeftover(path, true);
+        }
+    }
+}
 
 QString DiscardedPath(const QString& target)
 {

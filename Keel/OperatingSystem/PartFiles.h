@@ -90,7 +90,8 @@ QString CommitParts(const std::vector<PartFile*>& parts, std::size_t* failed = n
 // created and locked by the constructor under the set's swap lock, which first removes the leftovers
 // of cut-off stores to the same set. The caller fills it and puts it in place; the destructor drops
 // the lock. When no part can be made, handle() is -1 and path() a free hidden path that no other
-// store takes, where the caller's own attempt to make the set meets the failure.
+// store takes, where the caller's own attempt to make the set meets the failure; what such a store
+// leaves there goes with the next store of the set (RemoveUnheldSetParts).
 class PartFolder
 {
 public:

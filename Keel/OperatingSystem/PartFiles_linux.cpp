@@ -67,6 +67,7 @@ int AcquirePart(const QString& target, PartKind kind, QString& path, int& failur
         RemoveDiscarded(target);
         // What a killed write of the set's own ".set" file left, a killed create for one, goes too.
         RemoveFileLeftovers(target + SetSuffix);
+        RemoveUnheldSetParts(target);
     }
     for (std::uint64_t number = 0; number < MostParts; ++number) {
         path = PartPath(target, kind, number);
@@ -259,7 +260,7 @@ PartFolder::PartFolder(const QString& target)
     m_handle = AcquirePart(target, PartKind::Set, m_path, failure, created);
     // Beyond the numbers that stores take, so that none of them ever meets it.
     if (m_handle < 0)
-        m_path = PartPath(target, PartKind::Set, MostParts + (QRandomGenerator::system()->generate64() >> 2));
+        m_path = PartPath(target, PartKind::Set, MostParts + QRandomGenerator::system()->generate64() % UnheldSetParts);
     Private::NoteSetPart(m_path, target);
 }
 

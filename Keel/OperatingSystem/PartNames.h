@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 namespace RTE::FileSystem {
 
@@ -17,6 +18,9 @@ enum class PartKind { File, Set, Discarded, Lock };
 // The hidden path of the part of that kind and number beside the target: "." and 16 hex digits of
 // a hash of the kind and the target's name, ".", the number and ".part".
 QString PartPath(const QString& target, PartKind kind, std::uint64_t number);
+// The number of the part of that kind beside the target whose entry (or, for a part set, whose
+// ".set" file) bears the name, as PartPath writes it; nothing for any other name.
+std::optional<std::uint64_t> PartNumber(const QString& target, PartKind kind, const QString& name);
 // Whether the entry name is that of a part (also of the ".set" file of a part set): hidden names
 // that end in ".part" or ".part.set". Listings of items, sets and stream files leave them out.
 bool IsPartName(const QString& name);
@@ -30,6 +34,11 @@ QString PlaceOf(const QString& path);
 // target where it named the part (the file of a FileError as well), and, when it did not name the
 // target at all, ends in a line that does. Any other exception stays as it is.
 void NameTargetInFailure(const QString& part, const QString& target);
+// Called inside the handler of a store's failure, where the store works with `absolute`, the form
+// of the caller's path `given` made absolute: when `given` is relative, the RTE::Exception being
+// handled names that path and the folder that holds it as the caller gave them, relative to the
+// current folder. Any other exception, and any failure of a store given an absolute path, stays.
+void NameGivenPathInFailure(const QString& absolute, const QString& given);
 
 // The bits of a replaced entry that its replacement takes: the permission bits of a file, and of
 // a folder also its set-group-id and sticky bits.

@@ -9,6 +9,7 @@
 
 #include "Keel/Exception.h"
 #include "Keel/OperatingSystem/FileSystem.h"
+#include "Keel/OperatingSystem/Leftovers.h"
 #include "Keel/OperatingSystem/PartFiles.h"
 #include "Keel/OperatingSystem/SetSwap.h"
 #include "Keel/OperatingSystem/SetTree.h"
@@ -91,6 +92,39 @@ TEST(PartFiles, LeftoversOfTheTargetGoWithTheNextStore)
                                                                  QFileInfo(FS::PartPath(other, FS::PartKind::File, 0)).fileName()}));
     EXPECT_EQ(next.commit(), QString());
     EXPECT_EQ(StoreTest::PartsIn(dir.path()).size(), 1);
+}
+
+// A set part of the numbers that a store gets when it can hold none, which a store cut off then (out of
+// descriptors) could not remove, goes with the next store of the set, with its ".set" file, and so
+// does such a ".set" file alone; names that are no such part of that set stay.
+TEST(PartFiles, UnheldSetPartsGoWithTheNextStoreOfTheSet)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("set"));
+    const auto part = [&](std::uint64_t number) { return FS::PartPath(target, FS::PartKind::Set, number); };
+    const QString first = part(FS::MostParts);
+    const QString last = part(FS::MostParts + FS::UnheldSetParts - 1);
+    ASSERT_TRUE(QDir().mkpath(first + QStringLiteral("/sub")));
+    FileTest::write(first + QStringLiteral("/sub/snapshots.bin"), "cut");
+    FileTest::write(first + QStringLiteral(".set"), "cut");
+    ASSERT_TRUE(QDir().mkpath(last));
+    FileTest::write(part(FS::MostParts + 5) + QStringLiteral(".set"), "cut");
+    const QStringList kept = {
+        part(FS::MostParts + FS::UnheldSetParts),
+        QString(first).replace(QStringLiteral(".1024.part"), QStringLiteral(".01024.part")),
+        part(FS::MostParts + 7) + QStringLiteral("x"),
+        FS::PartPath(dir.filePath(QStringLiteral("other")), FS::PartKind::Set, FS::MostParts + 7),
+        FS::PartPath(target, FS::PartKind::Discarded, FS::MostParts + 7),
+        part(900),
+    };
+    for (const QString& path : kept)
+        ASSERT_TRUE(QDir().mkpath(path)) << path.toStdString();
+    const FS::PartFolder next(target);
+    EXPECT_EQ(next.path(), part(0));
+    QStringList expected{QFileInfo(next.path()).fileName()};
+    for (const QString& path : kept)
+        expected << QFileInfo(path).fileName();
+    EXPECT_EQ(StoreTest::EntriesOf(dir.path()), StoreTest::Sorted(expected));
 }
 
 // Threads and processes that store onto one file at once leave one whole file and no part.

@@ -31,6 +31,7 @@ TABLES = {
     "brindle.io.paths": [
         ("sanitize_set_path", "QString (PyObject *)"),
         ("set_path_to_write", "QString (PyObject *)"),
+        ("set_path_as_given", "QString (PyObject *)"),
         ("file_path_text", "PyObject *(PyObject *)"),
     ],
     "brindle.io.scale": [

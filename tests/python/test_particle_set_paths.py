@@ -81,6 +81,24 @@ def test_a_set_file_link_is_replaced_and_not_written_through(tmp_path):
     assert len(read_particles(str(tmp_path / "results"))) == 3
 
 
+@pytest.mark.parametrize("linked", [["results"], ["results", "results.set"]], ids=["folder", "folder and .set file"])
+def test_links_in_the_places_of_a_set_are_replaced_and_what_they_point_at_kept(tmp_path, linked):
+    write_particles(DECOY, str(tmp_path / "elsewhere"))
+    for name in ["results", "results.set"]:
+        pointed = tmp_path / name.replace("results", "elsewhere")
+        if name in linked:
+            (tmp_path / name).symlink_to(pointed.name)
+        else:
+            (tmp_path / name).write_bytes(pointed.read_bytes())
+    assert len(read_particles(str(tmp_path / "results"))) == 1
+    before = digest(tmp_path / "elsewhere"), (tmp_path / "elsewhere.set").read_bytes()
+    write_particles(FIELD, str(tmp_path / "results"))
+    assert not (tmp_path / "results").is_symlink() and not (tmp_path / "results.set").is_symlink()
+    assert len(read_particles(str(tmp_path / "results"))) == 3
+    assert (digest(tmp_path / "elsewhere"), (tmp_path / "elsewhere.set").read_bytes()) == before
+    assert sorted(os.listdir(tmp_path)) == ["elsewhere", "elsewhere.set", "results", "results.set"]
+
+
 def test_an_empty_folder_takes_the_set(tmp_path):
     folder = tmp_path / "results"
     folder.mkdir()

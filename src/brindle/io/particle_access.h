@@ -10,6 +10,7 @@
 #include "Cohort/ParticleFieldSet.h"
 
 #include "Keel/DummyActivityControl.h"
+#include "Keel/OperatingSystem/PartNames.h"
 #include "Keel/OperatingSystem/WholeRead.h"
 #include "Tessera/Particle.h"
 #include "Tessera/ParticleField.h"
@@ -298,12 +299,30 @@ inline void fillSingleTrack(const DataObjects::ParticleField& field, std::uint32
     }
 }
 
-// A field read from a set, stored as the set at `path`.
-inline void storeLoadedField(const QString& path, const DataObjects::ParticleField& field,
+// A field read from a set, stored as the set at `path`, which the caller named `given`: a failure
+// names the set and its folder as given.
+inline void storeLoadedField(const QString& path, const QString& given, const DataObjects::ParticleField& field,
                              const DataObjects::Attributes& added, std::mutex& lock)
 {
     const std::lock_guard<std::mutex> guard(lock);
-    SetApi::C_ParticleFieldSet::Store(path, field, 0, added);
+    try {
+        SetApi::C_ParticleFieldSet::Store(path, field, 0, added);
+    } catch (...) {
+        RTE::FileSystem::NameGivenPathInFailure(path, given);
+        throw;
+    }
+}
+
+// A custom field stored with the particles of `particles`, as storeLoadedField stores a field read.
+inline void storeGivenParticles(const QString& path, const QString& given, const DataObjects::ParticleField& field,
+                                SetApi::I_StoredParticles& particles, const DataObjects::Attributes& added)
+{
+    try {
+        SetApi::C_ParticleFieldSet::Store(path, field, particles, added);
+    } catch (...) {
+        RTE::FileSystem::NameGivenPathInFailure(path, given);
+        throw;
+    }
 }
 
 // The box around the positions given so far. A position with a NaN or infinite coordinate has

@@ -129,10 +129,6 @@ cdef extern from "Cohort/ParticleFieldSet.h" namespace "SetApi" nogil:
         @staticmethod
         void Store(const QString& path, const ParticleField& field, uint64_t maximumFileSize,
                    const Attributes& addedGlobalAttributes) except +raise_library_error
-        # Store with the particles of `particles` in place of the field's.
-        @staticmethod
-        void StoreParticles "Store"(const QString& path, const ParticleField& field, I_StoredParticles& particles,
-                                    const Attributes& addedGlobalAttributes) except +raise_library_error
         @staticmethod
         AttributesContainer GlobalAttributesReadBack(const QString& path, const Attributes& attributes,
                                                      const Attributes& added) except +raise_library_error
@@ -207,5 +203,7 @@ cdef extern from "brindle/io/particle_access.h" namespace "brindle::io" nogil:
                     mutex& lock) except +raise_library_error
     void fillSingleTrack(const ParticleField& field, uint32_t pulses, uint64_t track,
                          const ParticleTrackInfo& info, const TrackRows& rows, mutex& lock) except +raise_library_error
-    void storeLoadedField(const QString& path, const ParticleField& field, const Attributes& added,
-                          mutex& lock) except +raise_library_error
+    void storeLoadedField(const QString& path, const QString& given, const ParticleField& field,
+                          const Attributes& added, mutex& lock) except +raise_library_error
+    void storeGivenParticles(const QString& path, const QString& given, const ParticleField& field,
+                             I_StoredParticles& particles, const Attributes& added) except +raise_library_error

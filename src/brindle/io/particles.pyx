@@ -14,7 +14,7 @@ from libcpp.memory cimport unique_ptr
 from libcpp.vector cimport vector
 
 # Bound in this order when the module is imported.
-from brindle.io.paths cimport sanitize_set_path, set_path_to_write
+from brindle.io.paths cimport sanitize_set_path, set_path_as_given, set_path_to_write
 from brindle.io.scale cimport (encode_scale, decode_particle_field_scales, decode_scale, create_empty_scales,
                                encode_particle_field_scales)
 from brindle.io.attribute cimport decode_new_attributes, encode_new_attributes
@@ -24,7 +24,7 @@ from brindle.io.particle_field cimport (BoundingBoxT, C_ParticleFieldSet, Extent
                                         SCALAR_WITH_TRACK_ROW_SIZE, SnapshotRows, StagedRows, TrackRows,
                                         blockAttributes, copySnapshot, fillSingleTrack, fillTracks, mutex,
                                         openLoadedParticleFieldSet, snapshotParticleCount, snapshotTimes,
-                                        storeLoadedField)
+                                        storeGivenParticles, storeLoadedField)
 from brindle.io.numpy_api cimport (PyArrayObject, PyArray_DATA, PyArray_DESCR, PyArray_DIMS, PyArray_NDIM,
                                    PyArray_STRIDES, import_numpy, npy_intp)
 from brindle.io.calls cimport LibraryCall, drainLibraryCalls
@@ -318,11 +318,11 @@ cdef class _ParticleFieldBase:
             fillTracks(self._field[0], self._pulses, self._block_count, self._track_info, rows, self._lock)
         return result
 
-    cdef void _store_at(self, QString path, const Attributes& added) except *:
+    cdef void _store_at(self, QString path, QString given, const Attributes& added) except *:
         if self._field == NULL:
             raise ValueError("this particle field holds no data: only fields returned by read_particles are written")
         with nogil:
-            storeLoadedField(path, self._field[0], added, self._lock)
+            storeLoadedField(path, given, self._field[0], added, self._lock)
 
     def close(self):
         """Mark the field closed, after which its blocks can no longer be indexed.
@@ -696,19 +696,21 @@ def write_particles(field, path):
     cdef LibraryCall call
     call.enter()
     cdef QString set_path = set_path_to_write(path)
+    cdef QString given = set_path_as_given(path)
     # Stored with the set before it takes the path, so that a failure leaves a set there as it was.
     cdef AttributesContainer version
     encode_new_attributes(version, {"_brindleVersion": __version__})
     if isinstance(field, _ParticleFieldBase):
-        (<_ParticleFieldBase>field)._store_at(set_path, version)
+        (<_ParticleFieldBase>field)._store_at(set_path, given, version)
     elif isinstance(field, dict):
-        store_custom_field(field, validate_custom_particle_field(field), set_path, version)
+        store_custom_field(field, validate_custom_particle_field(field), set_path, given, version)
     else:
         raise ValueError("expected a particle field returned by read_particles or a custom dict, got "
                          + type(field).__name__)
 
 
-cdef object store_custom_field(object custom, unsigned int pulses, QString path, const Attributes& added):
+cdef object store_custom_field(object custom, unsigned int pulses, QString path, QString given,
+                               const Attributes& added):
     scalar_scales = custom.get("scalar_scales", {})
     cdef unsigned int blocks = len(custom["times"])
     cdef unsigned int scalar_count = len(scalar_scales)
@@ -731,7 +733,7 @@ cdef object store_custom_field(object custom, unsigned int pulses, QString path,
     if refusal is not None:
         raise refusal
     with nogil:
-        C_ParticleFieldSet.StoreParticles(path, field.get()[0], runs.get()[0], added)
+        storeGivenParticles(path, given, field.get()[0], runs.get()[0], added)
 
 
 # ---- Building a field from a custom dict ----

@@ -47,6 +47,11 @@ cdef QString set_path_to_write(object path) except *:
     return set_name_of(set_path_text(path))
 
 
+cdef QString set_path_as_given(object path) except *:
+    """The text of a set path as its caller gave it, for the messages that name it so."""
+    return to_qstring(set_path_text(path))
+
+
 cdef str file_path_text(object path):
     """The text of a file path, by the rule of path_text."""
     return path_text(path, "file")
