@@ -16,6 +16,7 @@
 #include <atomic>
 #include <functional>
 #include <optional>
+#include <sys/stat.h>
 #include <utility>
 #include <vector>
 
@@ -178,17 +179,25 @@ ReplacedSet ReplaceSet(const QString& from, const QString& to, const QStringList
     // one set both succeed and the later one stays, whole.
     RTE::FileSystem::SetSwap swap(source == SwapSource::Set ? QStringList{to, from} : QStringList{to},
                                   swept ? QStringList{to} : QStringList{});
-    if (SetPlaceBlocked(to))
+    // Under the lock no swap moves the set's entries: each is looked at once, as it lies.
+    struct stat folder {};
+    struct stat file {};
+    ReplacedSet replaced;
+    replaced.folder = ::lstat(QFile::encodeName(to).constData(), &folder) == 0;
+    replaced.file = ::lstat(QFile::encodeName(to + SetSuffix).constData(), &file) == 0;
+    // As PlaceBlockedNow: a link in the folder's place counts as what it points at.
+    const bool folderThere = replaced.folder && (!S_ISLNK(folder.st_mode) || QFileInfo(to).exists());
+    const bool folderIsDir = S_ISLNK(folder.st_mode) ? QFileInfo(to).isDir() : S_ISDIR(folder.st_mode);
+    if ((folderThere && !folderIsDir) || (replaced.file && !S_ISLNK(file.st_mode) && !S_ISREG(file.st_mode)))
         RTE_THROW(RTE::Exception, QStringLiteral("Can't replace the set %1: its folder or its \".set\" file is "
                                                  "not of its kind").arg(to));
-    ReplacedSet replaced;
-    replaced.folder = EntryPresent(to);
-    replaced.file = EntryPresent(to + SetSuffix);
-    const bool onlyALink = !replaced.folder && QFileInfo(to + SetSuffix).isSymLink();
+    const bool onlyALink = !replaced.folder && replaced.file && S_ISLNK(file.st_mode);
     if (place != TargetPlace::Any && (replaced.folder || replaced.file)
         && !(place == TargetPlace::FreeButALink && onlyALink))
         RTE_THROW(SetPlaceTaken, QStringLiteral("Can't put the set %1 at %2: something lies there").arg(from, to));
-    if (const QString refusal = PlainFolderRefusal(to); !refusal.isEmpty())
+    // Beside a ".set" file of its own, the folder is a set's.
+    if (const QString refusal = replaced.file && S_ISREG(file.st_mode) ? QString() : PlainFolderRefusal(to);
+        !refusal.isEmpty())
         RTE_THROW(RTE::Exception, refusal);
     if (replaced.folder)
         RefuseUnremovableSet(to);

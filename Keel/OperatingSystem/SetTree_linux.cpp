@@ -842,17 +842,19 @@ bool RenameSetEntry(const QString& from, const QString& to)
 
 bool RemoveFolderTree(const QString& path)
 {
-    if (!Present(Native(path)))
+    struct stat status {};
+    if (::lstat(Native(path).constData(), &status) != 0)
         return true;
     QByteArray name;
     const TreeFolder folder = TreeFolder::holding(path, name);
-    return folder.held() && RemoveAt(folder.handle(), name, DT_UNKNOWN);
+    // A folder is emptied at once; should something else lie there by then, it goes itself.
+    return folder.held() && RemoveAt(folder.handle(), name, S_ISDIR(status.st_mode) ? DT_DIR : DT_UNKNOWN);
 }
 
 bool RemoveSetFile(const QString& path)
 {
     const QByteArray file = Native(path + SetSuffix);
-    return ::unlink(file.constData()) == 0 || !Present(file);
+    return ::unlink(file.constData()) == 0 || errno == ENOENT || !Present(file);
 }
 
 bool RemoveSetTree(const QString& path)
