@@ -808,6 +808,9 @@ bool RenameSetEntry(const QString& from, const QString& to)
     QByteArray targetName;
     TreeFolder sourceFolder;
     TreeFolder targetFolder;
+    // Entries of one folder are renamed within the one descriptor of it.
+    const bool oneFolder = !carried && source.mid(0, source.size() - 1) == target.mid(0, target.size() - 1)
+                           && !target.last().isEmpty();
     if (carried) {
         QByteArray ignored;
         const TreeFolder holding = TreeFolder::holding(source.mid(0, common + 1).join(QLatin1Char('/')), ignored);
@@ -817,14 +820,13 @@ bool RenameSetEntry(const QString& from, const QString& to)
         targetFolder = holding.below(Native(targetTail.mid(0, targetTail.size() - 1).join(QLatin1Char('/'))));
     } else {
         sourceFolder = TreeFolder::holding(from, sourceName);
-        // Entries of one folder are renamed within the one descriptor of it.
-        if (source.mid(0, source.size() - 1) == target.mid(0, target.size() - 1) && !target.last().isEmpty())
+        if (oneFolder)
             targetName = Native(target.last());
         else
             targetFolder = TreeFolder::holding(to, targetName);
     }
     const int sourceHandle = sourceFolder.handle();
-    const int targetHandle = targetFolder.held() || carried ? targetFolder.handle() : sourceHandle;
+    const int targetHandle = oneFolder ? sourceHandle : targetFolder.handle();
     if (sourceHandle < 0 || targetHandle < 0)
         return false;
     if (::renameat2(sourceHandle, sourceName.constData(), targetHandle, targetName.constData(), RENAME_NOREPLACE) == 0)
