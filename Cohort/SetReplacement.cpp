@@ -12,10 +12,12 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <functional>
 #include <optional>
+#include <sys/stat.h>
 #include <utility>
 #include <vector>
 
@@ -180,23 +182,32 @@ void RefuseUnremovableSet(const QString& path)
 }
 
 ReplacedSet ReplaceSet(const QString& from, const QString& to, const QStringList& carried,
-                       const std::function<void()>& placed, SwapSource source, TargetPlace place)
+                       const std::function<void()>& placed, SwapSource source, TargetPlace place, bool swept)
 {
     // Replacements take turns, threads and processes alike, and readers of either set wait for them:
     // each one's checks and renames find the names as the one before left them, so two stores onto
     // one set both succeed and the later one stays, whole.
-    RTE::FileSystem::SetSwap swap(source == SwapSource::Set ? QStringList{to, from} : QStringList{to});
-    if (SetPlaceBlocked(to))
+    RTE::FileSystem::SetSwap swap(source == SwapSource::Set ? QStringList{to, from} : QStringList{to},
+                                  swept ? QStringList{to} : QStringList{});
+    // Under the lock no swap moves the set's entries: each is looked at once, as it lies.
+    struct stat folder {};
+    struct stat file {};
+    ReplacedSet replaced;
+    replaced.folder = ::lstat(QFile::encodeName(to).constData(), &folder) == 0;
+    replaced.file = ::lstat(QFile::encodeName(to + SetSuffix).constData(), &file) == 0;
+    // As PlaceBlockedNow: a link in the folder's place counts as what it points at.
+    const bool folderThere = replaced.folder && (!S_ISLNK(folder.st_mode) || QFileInfo(to).exists());
+    const bool folderIsDir = S_ISLNK(folder.st_mode) ? QFileInfo(to).isDir() : S_ISDIR(folder.st_mode);
+    if ((folderThere && !folderIsDir) || (replaced.file && !S_ISLNK(file.st_mode) && !S_ISREG(file.st_mode)))
         RTE_THROW(RTE::Exception, QStringLiteral("Can't replace the set %1: its folder or its \".set\" file is "
                                                  "not of its kind").arg(to));
-    ReplacedSet replaced;
-    replaced.folder = EntryPresent(to);
-    replaced.file = EntryPresent(to + SetSuffix);
-    const bool onlyALink = !replaced.folder && QFileInfo(to + SetSuffix).isSymLink();
+    const bool onlyALink = !replaced.folder && replaced.file && S_ISLNK(file.st_mode);
     if (place != TargetPlace::Any && (replaced.folder || replaced.file)
         && !(place == TargetPlace::FreeButALink && onlyALink))
         RTE_THROW(SetPlaceTaken, QStringLiteral("Can't put the set %1 at %2: something lies there").arg(from, to));
-    if (const QString refusal = PlainFolderRefusal(to); !refusal.isEmpty())
+    // Beside a ".set" file of its own, the folder is a set's.
+    if (const QString refusal = replaced.file && S_ISREG(file.st_mode) ? QString() : PlainFolderRefusal(to);
+        !refusal.isEmpty())
         RTE_THROW(RTE::Exception, refusal);
     if (replaced.folder)
         RefuseUnremovableSet(to);
@@ -209,22 +220,37 @@ ReplacedSet ReplaceSet(const QString& from, const QString& to, const QStringList
         steps.push_back({to + SetSuffix, replaced.aside + SetSuffix});
     steps.push_back({from, to});
     // A kept folder that the new set has as well is merged into it; on a name both have, the new entry
-    // stays. Planned on the sets as they lie now: the old one at the target, the new one at the source.
-    const std::function<void(const QString&)> carry = [&](const QString& name) {
-        const QFileInfo kept(to + QLatin1Char('/') + name);
-        const QFileInfo into(from + QLatin1Char('/') + name);
-        if (!EntryPresent(into.filePath()))
-            steps.push_back({replaced.aside + QLatin1Char('/') + name, to + QLatin1Char('/') + name});
-        else if (kept.isDir() && !kept.isSymLink() && into.isDir() && !into.isSymLink())
-            for (const QString& entry : QDir(kept.filePath()).entryList(AllEntries))
-                carry(name + QLatin1Char('/') + entry);
-    };
-    // What a link in the old folder's place points at is not the set's: nothing is carried out of it.
-    const bool ownFolder = replaced.folder && !QFileInfo(to).isSymLink();
-    for (const QString& name : carried) {
-        if (ownFolder && EntryPresent(to + QLatin1Char('/') + name))
-            carry(name);
-    }
+    // stays. Planned on the sets as they lie now, each folder of them listed once from its descriptor:
+    // the old one at the target, the new one at the source.
+    using RTE::FileSystem::EntryKind;
+    using RTE::FileSystem::TreeEntry;
+    using RTE::FileSystem::TreeFolder;
+    const std::function<void(const TreeFolder&, const TreeFolder&, const QString&, const QStringList*)> carry =
+        [&](const TreeFolder& kept, const TreeFolder& into, const QString& prefix, const QStringList* only) {
+            std::vector<TreeEntry> old;
+            std::vector<TreeEntry> made;
+            // A folder that may be entered but not listed gives the named entries by their names.
+            if (!kept.kinds(old) && only != nullptr)
+                for (const QString& name : *only)
+                    if (std::optional<TreeEntry> entry = kept.entry(QFile::encodeName(name)))
+                        old.push_back(std::move(*entry));
+            into.kinds(made);
+            for (const TreeEntry& entry : old) {
+                const QString name = prefix + entry.text();
+                if (only != nullptr && !only->contains(entry.text()))
+                    continue;
+                const auto both = std::find_if(made.begin(), made.end(),
+                                               [&](const TreeEntry& other) { return other.name == entry.name; });
+                if (both == made.end())
+                    steps.push_back({replaced.aside + QLatin1Char('/') + name, to + QLatin1Char('/') + name});
+                else if (entry.kind == EntryKind::Folder && both->kind == EntryKind::Folder)
+                    carry(kept.below(entry.name), into.below(entry.name), name + QLatin1Char('/'), nullptr);
+            }
+        };
+    // What a link in the old folder's place points at is not the set's: nothing is carried out of it
+    // (a folder is held only where none lies in its place).
+    if (replaced.folder && !carried.isEmpty())
+        carry(TreeFolder::open(to), TreeFolder::open(from), QString(), &carried);
     steps.push_back({from + SetSuffix, to + SetSuffix});
     const RenameFunction rename = renameFunction.load();
     // The system's reason of the rename that failed, before the putting back sets errno anew.
@@ -281,7 +307,7 @@ ReplacedSet SetReplacement::commit(const QStringList& carried, TargetPlace place
     // In the target's place the folder is no part any more: the next store to the set, which moves
     // it aside, finds it free.
     ReplacedSet replaced =
-        ReplaceSet(m_path, m_target, carried, [this] { m_part.reset(); }, SwapSource::Part, place);
+        ReplaceSet(m_path, m_target, carried, [this] { m_part.reset(); }, SwapSource::Part, place, true);
     m_committed = true;
     return replaced;
 }

@@ -95,10 +95,11 @@ public:
 // after all stays hidden, with a warning. `placed` runs once the new set is in place, before another
 // store may move it aside. Into a place that is to be free, anything else at the target (an empty
 // folder too), found under the swap lock, is refused with SetPlaceTaken, so that a set stored there
-// meanwhile stays.
+// meanwhile stays. With `swept`, the caller's store swept the leftovers beside the target under its
+// swap lock a moment before (as a SetReplacement's part does), and the swap does not sweep again.
 ReplacedSet ReplaceSet(const QString& from, const QString& to, const QStringList& carried = {},
                        const std::function<void()>& placed = {}, SwapSource source = SwapSource::Part,
-                       TargetPlace place = TargetPlace::Any);
+                       TargetPlace place = TargetPlace::Any, bool swept = false);
 
 // Whether the files and folders of a new set take the owner, group and mode of those of the set
 // that it replaces (a set stored anew), or keep their own (a set copied or moved there).

@@ -230,13 +230,15 @@ protected:
         return set;
     }
 
+    // The set's own folder goes last: until then the racer may not change what lies in it, so that
+    // no path that this walk takes leads through a link of the racer's to the victim.
     static void GiveAway(const QString& path)
     {
-        ::lchown(QFile::encodeName(path).constData(), Nobody, Nobody);
         QDirIterator walk(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                           QDirIterator::Subdirectories);
         while (walk.hasNext())
             ::lchown(QFile::encodeName(walk.next()).constData(), Nobody, Nobody);
+        ::lchown(QFile::encodeName(path).constData(), Nobody, Nobody);
     }
 
     // Whether no file of the copy at the path (links not followed) holds the victim's bytes; the

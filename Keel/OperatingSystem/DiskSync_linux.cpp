@@ -84,8 +84,10 @@ void SyncBatch::tree(const QString& path)
         return;
     const std::function<void(const TreeFolder&)> walk = [&](const TreeFolder& at) {
         folder(at.path());
+        // The kinds that the listing tells: a file opened without following a link and without
+        // waiting is synced whatever it became since.
         std::vector<TreeEntry> entries;
-        at.entries(entries);
+        at.kinds(entries);
         for (const TreeEntry& entry : entries) {
             if (entry.kind == EntryKind::File)
                 file(at.handle(), entry.name, at.pathOf(entry.name));

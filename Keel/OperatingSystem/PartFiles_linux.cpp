@@ -126,13 +126,19 @@ bool TakeOwnerAndMode(const QString& entry, const QString& from)
     struct stat status {};
     if (::lstat(Native(from).constData(), &status) != 0 || !(S_ISREG(status.st_mode) || S_ISDIR(status.st_mode)))
         return false;
+    // A file that has all of it already is only looked at: nothing is changed, so nothing is opened.
+    struct stat seen {};
+    if (S_ISREG(status.st_mode) && ::lstat(Native(entry).constData(), &seen) == 0 && S_ISREG(seen.st_mode)
+        && seen.st_nlink == 1 && seen.st_uid == status.st_uid && seen.st_gid == status.st_gid
+        && (seen.st_mode & 07777) == KeptModeBits(status.st_mode, false))
+        return true;
     int handle = ::open(Native(entry).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     struct stat own {};
     // A file takes after a file, a folder after a folder; a file of more names is not the entry's alone.
     const bool alike = handle >= 0 && ::fstat(handle, &own) == 0 && (own.st_mode & S_IFMT) == (status.st_mode & S_IFMT)
                        && (S_ISDIR(own.st_mode) || own.st_nlink == 1);
     if (alike)
-        ChangeOwnerAndMode(handle, status, S_ISDIR(status.st_mode));
+        ChangeOwnerAndMode(handle, own, status, S_ISDIR(status.st_mode));
     Close(handle);
     return alike;
 }

@@ -38,8 +38,10 @@ public:
     using Rename = std::function<bool(const QString& from, const QString& to)>;
     using Step = SwapStep;
 
-    // Takes the locks of the sets (folder paths), finishing the swaps that their journals record.
-    explicit SetSwap(const QStringList& sets);
+    // Takes the locks of the sets (folder paths), finishing the swaps that their journals record. The
+    // leftovers of cut-off removals are swept for every set but those in `swept`, which the caller's
+    // store swept under the same set's lock a moment before.
+    explicit SetSwap(const QStringList& sets, const QStringList& swept = {});
     ~SetSwap();
     SetSwap(const SetSwap&) = delete;
     SetSwap& operator=(const SetSwap&) = delete;
@@ -55,7 +57,7 @@ public:
 
 private:
     friend QString FinishCutOffSwaps(const QString& set);
-    void acquire(QStringList sets);
+    void acquire(QStringList sets, const QStringList& swept);
     // Finishes the swaps whose journals the locks hold, or sets aside those that not every set holds.
     void finishSwaps();
     SwapLock* lockOf(const QString& set) const;

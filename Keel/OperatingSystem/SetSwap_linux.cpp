@@ -73,9 +73,9 @@ const QString& SetSwap::refusalOf(const SwapLock& lock)
     return lock.m_refusal;
 }
 
-SetSwap::SetSwap(const QStringList& sets)
+SetSwap::SetSwap(const QStringList& sets, const QStringList& swept)
 {
-    acquire(sets);
+    acquire(sets, swept);
 }
 
 SetSwap::~SetSwap()
@@ -103,8 +103,11 @@ QString SetSwap::journalSet(const SwapLock& holder, const SwapJournalSet& set)
     return path.isEmpty() ? path : SwapKey(path);
 }
 
-void SetSwap::acquire(QStringList sets)
+void SetSwap::acquire(QStringList sets, const QStringList& swept)
 {
+    QStringList sweptKeys;
+    for (const QString& set : swept)
+        sweptKeys << SwapKey(set);
     for (;;) {
         for (QString& set : sets)
             set = SwapKey(set);
@@ -130,7 +133,8 @@ void SetSwap::acquire(QStringList sets)
                 PlaceHalfPlacedSet(lock->m_target);
         // What removals of old sets that were cut off left goes with the next swap of the set.
         for (const QString& set : std::as_const(sets))
-            RemoveDiscarded(set);
+            if (!sweptKeys.contains(set))
+                RemoveDiscarded(set);
         return;
     }
 }

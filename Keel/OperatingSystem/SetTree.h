@@ -73,6 +73,9 @@ public:
     // Adds the entries of the folder to `into`, hidden ones too, "." and ".." left out, in the order
     // of the listing; false (errno tells why) when it cannot be listed.
     bool entries(std::vector<TreeEntry>& into) const;
+    // entries(into) with the kinds alone, as the listing tells them (looked at only where it tells
+    // none): no mode, no size, and a link's target not looked at.
+    bool kinds(std::vector<TreeEntry>& into) const;
     // The entry at the relative path below the folder; nothing where none lies there.
     std::optional<TreeEntry> entry(const QByteArray& relative) const;
 
@@ -179,6 +182,8 @@ namespace Private {
 // Gives the open entry the owner, group and kept mode bits of `from`; owner and group only where the
 // process may set them, the mode bits also where it may not, so that a stranger's entry stays closed.
 void ChangeOwnerAndMode(int handle, const struct stat& from, bool folder);
+// The same for an entry whose status `own` was just taken from the handle.
+void ChangeOwnerAndMode(int handle, const struct stat& own, const struct stat& from, bool folder);
 
 } // namespace Private
 

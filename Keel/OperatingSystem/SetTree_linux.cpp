@@ -109,34 +109,35 @@ struct Listed
 };
 
 // The names in the open folder, "." and ".." left out, with the kinds the listing tells (DT_UNKNOWN
-// where it tells none); false when it cannot be listed.
+// where it tells none); false when it cannot be listed. Read straight with getdents64 from the held
+// descriptor, rewound first: a listing of a few calls, where a stream of its own costs five more.
 bool Names(int folder, std::vector<Listed>& names)
 {
-    int listingHandle = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
-    DIR* listing = listingHandle < 0 ? nullptr : ::fdopendir(listingHandle);
-    if (listing == nullptr) {
+    if (::lseek(folder, 0, SEEK_SET) < 0) {
         // A folder held by its path alone may be entered, not listed.
-        const int error = errno == EBADF ? EACCES : errno;
-        Close(listingHandle);
-        errno = error;
+        if (errno == EBADF)
+            errno = EACCES;
         return false;
     }
-    // The duplicate shares its position with the held descriptor, which an earlier listing moved.
-    ::rewinddir(listing);
+    alignas(8) char buffer[32768];
     for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(listing);
-        if (entry == nullptr)
-            break;
-        const char* name = entry->d_name;
-        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
-            continue;
-        names.push_back({QByteArray(name), entry->d_type});
+        const long read = ::syscall(SYS_getdents64, folder, buffer, sizeof buffer);
+        if (read < 0) {
+            if (errno == EBADF)
+                errno = EACCES;
+            return false;
+        }
+        if (read == 0)
+            return true;
+        for (long offset = 0; offset < read;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(buffer + offset);
+            offset += entry->d_reclen;
+            const char* name = entry->d_name;
+            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+                continue;
+            names.push_back({QByteArray(name), entry->d_type});
+        }
     }
-    const int error = errno;
-    ::closedir(listing);
-    errno = error;
-    return error == 0;
 }
 
 TreeEntry EntryOf(int folder, const QByteArray& name, const struct stat& status)
@@ -283,6 +284,13 @@ void TakeOwner(int handle, const struct stat& own, const struct stat& from)
         ::fchown(handle, uid_t(-1), from.st_gid);
 }
 
+// Whether the entry of that status has the owner, group and kept mode bits of `from` already.
+bool TakenAlready(const struct stat& own, const struct stat& from, bool folder)
+{
+    return own.st_uid == from.st_uid && own.st_gid == from.st_gid
+           && (own.st_mode & 07777) == KeptModeBits(from.st_mode, folder);
+}
+
 void TakeBelow(int own, int theirs)
 {
     std::vector<Listed> names;
@@ -295,6 +303,11 @@ void TakeBelow(int own, int theirs)
             || !(S_ISREG(from.st_mode) || S_ISDIR(from.st_mode)))
             continue;
         const bool folder = S_ISDIR(from.st_mode);
+        // A file that has all of it already is only looked at: nothing is changed, so nothing is opened.
+        struct stat seen {};
+        if (!folder && ::fstatat(own, name, &seen, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(seen.st_mode)
+            && TakenAlready(seen, from, false))
+            continue;
         const Handle entry(::openat(own, name, folder ? FolderFlags : O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         struct stat mine {};
         // A file takes after a file, a folder after a folder; a file of more names is not this set's alone.
@@ -306,7 +319,7 @@ void TakeBelow(int own, int theirs)
             if (below >= 0)
                 TakeBelow(entry, below);
         }
-        ChangeOwnerAndMode(entry, from, folder);
+        ChangeOwnerAndMode(entry, mine, from, folder);
     }
 }
 
@@ -620,6 +633,34 @@ bool TreeFolder::entries(std::vector<TreeEntry>& into) const
     return true;
 }
 
+bool TreeFolder::kinds(std::vector<TreeEntry>& into) const
+{
+    std::vector<Listed> names;
+    if (m_handle < 0 || !Names(m_handle, names))
+        return false;
+    into.reserve(into.size() + names.size());
+    for (const Listed& listed : names) {
+        TreeEntry entry;
+        entry.name = listed.name;
+        unsigned char type = listed.type;
+        if (type == DT_UNKNOWN) {
+            struct stat status {};
+            if (::fstatat(m_handle, listed.name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            type = S_ISREG(status.st_mode)   ? DT_REG
+                   : S_ISDIR(status.st_mode) ? DT_DIR
+                   : S_ISLNK(status.st_mode) ? DT_LNK
+                                             : DT_FIFO;
+        }
+        entry.kind = type == DT_REG   ? EntryKind::File
+                     : type == DT_DIR ? EntryKind::Folder
+                     : type == DT_LNK ? EntryKind::Link
+                                      : EntryKind::Other;
+        into.push_back(std::move(entry));
+    }
+    return true;
+}
+
 std::optional<TreeEntry> TreeFolder::entry(const QByteArray& relative) const
 {
     const Place place(*this, relative);
@@ -767,6 +808,9 @@ bool RenameSetEntry(const QString& from, const QString& to)
     QByteArray targetName;
     TreeFolder sourceFolder;
     TreeFolder targetFolder;
+    // Entries of one folder are renamed within the one descriptor of it.
+    const bool oneFolder = !carried && source.mid(0, source.size() - 1) == target.mid(0, target.size() - 1)
+                           && !target.last().isEmpty();
     if (carried) {
         QByteArray ignored;
         const TreeFolder holding = TreeFolder::holding(source.mid(0, common + 1).join(QLatin1Char('/')), ignored);
@@ -776,39 +820,43 @@ bool RenameSetEntry(const QString& from, const QString& to)
         targetFolder = holding.below(Native(targetTail.mid(0, targetTail.size() - 1).join(QLatin1Char('/'))));
     } else {
         sourceFolder = TreeFolder::holding(from, sourceName);
-        targetFolder = TreeFolder::holding(to, targetName);
+        if (oneFolder)
+            targetName = Native(target.last());
+        else
+            targetFolder = TreeFolder::holding(to, targetName);
     }
-    if (!sourceFolder.held() || !targetFolder.held())
+    const int sourceHandle = sourceFolder.handle();
+    const int targetHandle = oneFolder ? sourceHandle : targetFolder.handle();
+    if (sourceHandle < 0 || targetHandle < 0)
         return false;
-    if (::renameat2(sourceFolder.handle(), sourceName.constData(), targetFolder.handle(), targetName.constData(),
-                    RENAME_NOREPLACE)
-        == 0)
+    if (::renameat2(sourceHandle, sourceName.constData(), targetHandle, targetName.constData(), RENAME_NOREPLACE) == 0)
         return true;
     // A file system that cannot refuse to replace is asked whether the name is free first.
     if (errno != EINVAL && errno != ENOSYS)
         return false;
     struct stat there {};
-    if (::fstatat(targetFolder.handle(), targetName.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (::fstatat(targetHandle, targetName.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0) {
         errno = EEXIST;
         return false;
     }
-    return ::renameat(sourceFolder.handle(), sourceName.constData(), targetFolder.handle(), targetName.constData())
-           == 0;
+    return ::renameat(sourceHandle, sourceName.constData(), targetHandle, targetName.constData()) == 0;
 }
 
 bool RemoveFolderTree(const QString& path)
 {
-    if (!Present(Native(path)))
+    struct stat status {};
+    if (::lstat(Native(path).constData(), &status) != 0)
         return true;
     QByteArray name;
     const TreeFolder folder = TreeFolder::holding(path, name);
-    return folder.held() && RemoveAt(folder.handle(), name, DT_UNKNOWN);
+    // A folder is emptied at once; should something else lie there by then, it goes itself.
+    return folder.held() && RemoveAt(folder.handle(), name, S_ISDIR(status.st_mode) ? DT_DIR : DT_UNKNOWN);
 }
 
 bool RemoveSetFile(const QString& path)
 {
     const QByteArray file = Native(path + SetSuffix);
-    return ::unlink(file.constData()) == 0 || !Present(file);
+    return ::unlink(file.constData()) == 0 || errno == ENOENT || !Present(file);
 }
 
 bool RemoveSetTree(const QString& path)
@@ -857,11 +905,18 @@ void AddOwnerWriteBelow(const TreeFolder& folder)
 void Private::ChangeOwnerAndMode(int handle, const struct stat& from, bool folder)
 {
     struct stat own {};
-    if (::fstat(handle, &own) != 0)
-        return;
-    // The mode bits are taken also where the owner is not: a stranger's file stays as closed.
+    if (::fstat(handle, &own) == 0)
+        ChangeOwnerAndMode(handle, own, from, folder);
+}
+
+void Private::ChangeOwnerAndMode(int handle, const struct stat& own, const struct stat& from, bool folder)
+{
+    // The mode bits are taken also where the owner is not: a stranger's file stays as closed. A change
+    // of owner may clear bits, so the mode is set after one; else only where it differs.
+    const bool owned = own.st_uid == from.st_uid && own.st_gid == from.st_gid;
     TakeOwner(handle, own, from);
-    ::fchmod(handle, mode_t(KeptModeBits(from.st_mode, folder)));
+    if (!owned || (own.st_mode & 07777) != KeptModeBits(from.st_mode, folder))
+        ::fchmod(handle, mode_t(KeptModeBits(from.st_mode, folder)));
 }
 
 } // namespace RTE::FileSystem

@@ -11,6 +11,8 @@
 #include <chrono>
 #include <memory>
 
+struct stat;
+
 namespace RTE::FileSystem {
 
 Q_DECLARE_LOGGING_CATEGORY(SetSwapLog)
@@ -80,8 +82,9 @@ private:
     // Takes the lock without finishing a swap that its file records.
     SwapLock(const QString& target, LockMode mode, Raw);
     void acquire(SwapFinisher finish);
-    // The descriptor of the lock file, locked, or -1 where no lock is held.
-    int take();
+    // The descriptor of the lock file, locked, or -1 where no lock is held; the file's status, taken
+    // once it was locked, goes to `status`.
+    int take(struct stat& status);
     // The identity of the folder that holds the lock file (SwapJournal.h).
     const QByteArray& folderIdentity() const;
 

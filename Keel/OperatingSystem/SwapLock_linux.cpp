@@ -297,10 +297,10 @@ LockEntry OpenLockFile(int folder, const QByteArray& name, int& handle, struct s
     return LockEntry::File;
 }
 
-// Whether the open lock file is still the entry of that name in the folder.
-bool StillIn(int handle, int folder, const QByteArray& name)
+// Whether the open lock file is still the entry of that name in the folder; its status, taken now,
+// goes to `own`.
+bool StillIn(int handle, int folder, const QByteArray& name, struct stat& own)
 {
-    struct stat own {};
     struct stat there {};
     return ::fstat(handle, &own) == 0 && own.st_nlink > 0
            && ::fstatat(folder, name.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0 && own.st_dev == there.st_dev
@@ -359,7 +359,7 @@ SwapLock::SwapLock(const QString& target, LockMode mode, Raw) : m_target(target)
     acquire(nullptr);
 }
 
-int SwapLock::take()
+int SwapLock::take(struct stat& status)
 {
     const QByteArray name = Native(QFileInfo(m_path).fileName());
     const bool shared = m_mode == LockMode::Shared;
@@ -370,7 +370,7 @@ int SwapLock::take()
     };
     for (;;) {
         int handle = -1;
-        struct stat status {};
+        status = {};
         switch (OpenLockFile(m_folder, name, handle, status)) {
         case LockEntry::Gone:
             continue;
@@ -469,7 +469,7 @@ int SwapLock::take()
             return -1;
         }
         // The holder before removed the file it held: this one is no longer the lock of the set.
-        if (!StillIn(handle, m_folder, name)) {
+        if (!StillIn(handle, m_folder, name, status)) {
             Close(handle);
             continue;
         }
@@ -515,12 +515,12 @@ void SwapLock::acquire(SwapFinisher finish)
     QString unfinished;
     bool placed = false;
     for (;;) {
-        int handle = take();
+        struct stat status {};
+        int handle = take(status);
         if (handle < 0)
             return;
-        struct stat status {};
-        ::fstat(handle, &status);
-        LockContent content = Inspect(handle, m_folder, key);
+        // An empty lock file, as its status since the lock was taken shows, holds nothing to read.
+        LockContent content = status.st_size == 0 ? LockContent{} : Inspect(handle, m_folder, key);
         if (content.journal) {
             // A swap that its holder left half-way is finished under the locks of all its sets; should
             // that fail, the lock is taken as it is.
@@ -613,8 +613,8 @@ void SwapLock::release()
         // The last holder removes the file, unless it holds the journal of a swap still to be finished.
         const QByteArray name = Native(QFileInfo(m_path).fileName());
         struct stat status {};
-        if ((m_mode == LockMode::Exclusive || TryLock(m_handle) == Lock::Held) && ::fstat(m_handle, &status) == 0
-            && status.st_size == 0 && StillIn(m_handle, m_folder, name))
+        if ((m_mode == LockMode::Exclusive || TryLock(m_handle) == Lock::Held)
+            && StillIn(m_handle, m_folder, name, status) && status.st_size == 0)
             ::unlinkat(m_folder, name.constData(), 0);
         Close(m_handle);
     }
