@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <pthread.h>
 #include <utility>
 
 namespace SetApi {
@@ -92,6 +93,11 @@ C_SetFactory::~C_SetFactory() = default;
 C_SetFactory& C_SetFactory::Instance()
 {
     static C_SetFactory factory;
+    // A child forked while another thread opens a set would find the open lock held for good: the
+    // fork waits until no open holds it, and parent and child each let it go after.
+    [[maybe_unused]] static const int forkHandlers =
+        ::pthread_atfork([] { factory.m_openMutex.lock(); }, [] { factory.m_openMutex.unlock(); },
+                         [] { factory.m_openMutex.unlock(); });
     return factory;
 }
 
