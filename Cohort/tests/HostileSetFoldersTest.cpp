@@ -4,6 +4,7 @@
 // changes (an lstat digest of everything else in the folder, before and after), a store goes on or
 // fails at once naming the lock file and what to do, each cause is logged once, and nothing waits
 // for more than a few seconds.
+#include "AnotherUser.h"
 #include "ParticleSetStoreSupport.h"
 
 #include "Cohort/C_Set.h"
@@ -50,7 +51,7 @@ using ParticleSetStore::Field;
 using ParticleSetStore::ParticlesIn;
 using SetApi::C_ParticleFieldSet;
 
-constexpr uid_t Nobody = 65534;
+using AnotherUser::Nobody;
 
 // Everything in the folder but the set's own entries.
 QStringList Digest(const QString& folder, const QString& set)
@@ -62,22 +63,7 @@ QStringList Digest(const QString& folder, const QString& set)
 // could not become that user or reach the folder.
 int AsNobody(const QString& folder, const std::function<int()>& work)
 {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (::setgroups(0, nullptr) != 0 || ::setgid(Nobody) != 0 || ::setuid(Nobody) != 0
-            || ::access(QFile::encodeName(folder).constData(), R_OK | W_OK | X_OK) != 0)
-            ::_exit(255);
-        int code = 254;
-        try {
-            code = work();
-        } catch (...) {
-        }
-        ::_exit(code);
-    }
-    int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) == 255)
-        return -1;
-    return WEXITSTATUS(status);
+    return AnotherUser::ExitCodeAsNobody(folder, R_OK | W_OK | X_OK, 254, work);
 }
 
 void Own(const QString& path, uid_t user)
@@ -138,9 +124,7 @@ std::string InChild(const QString& folder, bool nobody, const std::function<std:
     if (child == 0) {
         ::close(told[0]);
         std::string text = "<unreached>";
-        if (!nobody
-            || (::setgroups(0, nullptr) == 0 && ::setgid(Nobody) == 0 && ::setuid(Nobody) == 0
-                && ::access(QFile::encodeName(folder).constData(), R_OK | X_OK) == 0)) {
+        if (!nobody || AnotherUser::BecomeNobody(folder, R_OK | X_OK)) {
             try {
                 text = work();
             } catch (const RTE::Exception& e) {

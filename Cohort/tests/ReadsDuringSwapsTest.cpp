@@ -4,6 +4,7 @@
 // opened after a store replaced it; the stream-set reader opens the old recording or the new one; and
 // an image or stream set opened before a copy replaced it gives the items of the set it opened or
 // says that it was replaced, never the items or the size of the set that took its place.
+#include "AnotherUser.h"
 #include "ReplacedSetFixtures.h"
 
 #include "Cohort/C_Set.h"
@@ -460,24 +461,10 @@ std::string MeetsName(Meets meets)
 // -1 where no child of that user reaches the set's folder.
 int OpensAsNobody(const QString& set, const std::vector<std::string>& items)
 {
-    constexpr uid_t Nobody = 65534;
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (::setgroups(0, nullptr) != 0 || ::setgid(Nobody) != 0 || ::setuid(Nobody) != 0
-            || ::access(QFile::encodeName(QFileInfo(set).absolutePath()).constData(), R_OK | X_OK) != 0)
-            ::_exit(255);
-        int code = 2;
-        try {
-            const std::shared_ptr<SetApi::I_Set> opened = SetApi::C_SetFactory::Instance().Open(set, false);
-            code = !opened->IsOpen() ? 1 : Digests(*opened) == items ? 0 : 3;
-        } catch (...) {
-        }
-        ::_exit(code);
-    }
-    int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) == 255)
-        return -1;
-    return WEXITSTATUS(status);
+    return AnotherUser::ExitCodeAsNobody(QFileInfo(set).absolutePath(), R_OK | X_OK, 2, [&] {
+        const std::shared_ptr<SetApi::I_Set> opened = SetApi::C_SetFactory::Instance().Open(set, false);
+        return !opened->IsOpen() ? 1 : Digests(*opened) == items ? 0 : 3;
+    });
 }
 
 // A copy of B onto A held in the middle of its swap, after each of the renames that take the old set
