@@ -502,6 +502,11 @@ TEST_F(HostileSetFolders, AnotherUsersFileInTheLockPlaceLetsNoStoreSwapWithoutAL
         int folderMode;
         bool stored;
     };
+    const auto anotherUsersEmptyFile = [&] {
+        FileTest::write(lock, QByteArray());
+        ASSERT_EQ(::chown(QFile::encodeName(lock).constData(), 4321, 4321), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(lock).constData(), 0666), 0);
+    };
     const std::vector<Row> rows = {
         {"a file of root's that the user may not open",
          [&] {
@@ -509,26 +514,14 @@ TEST_F(HostileSetFolders, AnotherUsersFileInTheLockPlaceLetsNoStoreSwapWithoutAL
              ASSERT_EQ(::chmod(QFile::encodeName(lock).constData(), 0644), 0);
          },
          01777, false},
-        {"an empty file of another user that anyone may write",
-         [&] {
-             FileTest::write(lock, QByteArray());
-             ASSERT_EQ(::chown(QFile::encodeName(lock).constData(), 4321, 4321), 0);
-             ASSERT_EQ(::chmod(QFile::encodeName(lock).constData(), 0666), 0);
-         },
-         01777, false},
+        {"an empty file of another user that anyone may write", anotherUsersEmptyFile, 01777, false},
         {"a hard link to a file of root's",
          [&] {
              FileTest::write(in("root.txt"), "root's");
              ASSERT_EQ(::link(QFile::encodeName(in("root.txt")).constData(), QFile::encodeName(lock).constData()), 0);
          },
          01777, false},
-        {"an empty file of another user in a folder without the sticky bit",
-         [&] {
-             FileTest::write(lock, QByteArray());
-             ASSERT_EQ(::chown(QFile::encodeName(lock).constData(), 4321, 4321), 0);
-             ASSERT_EQ(::chmod(QFile::encodeName(lock).constData(), 0666), 0);
-         },
-         0777, true},
+        {"an empty file of another user in a folder without the sticky bit", anotherUsersEmptyFile, 0777, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
