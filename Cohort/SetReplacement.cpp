@@ -10,9 +10,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLoggingCategory>
+#include <QSet>
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <functional>
@@ -235,15 +236,20 @@ ReplacedSet ReplaceSet(const QString& from, const QString& to, const QStringList
                     if (std::optional<TreeEntry> entry = kept.entry(QFile::encodeName(name)))
                         old.push_back(std::move(*entry));
             into.kinds(made);
+            // Looked up by name, so that the plan stays linear in the entries of large sets.
+            const QSet<QString> wanted = only != nullptr ? QSet<QString>(only->begin(), only->end()) : QSet<QString>();
+            QHash<QByteArray, EntryKind> madeKinds;
+            madeKinds.reserve(qsizetype(made.size()));
+            for (const TreeEntry& other : made)
+                madeKinds.insert(other.name, other.kind);
             for (const TreeEntry& entry : old) {
                 const QString name = prefix + entry.text();
-                if (only != nullptr && !only->contains(entry.text()))
+                if (only != nullptr && !wanted.contains(entry.text()))
                     continue;
-                const auto both = std::find_if(made.begin(), made.end(),
-                                               [&](const TreeEntry& other) { return other.name == entry.name; });
-                if (both == made.end())
+                const auto both = madeKinds.constFind(entry.name);
+                if (both == madeKinds.cend())
                     steps.push_back({replaced.aside + QLatin1Char('/') + name, to + QLatin1Char('/') + name});
-                else if (entry.kind == EntryKind::Folder && both->kind == EntryKind::Folder)
+                else if (entry.kind == EntryKind::Folder && *both == EntryKind::Folder)
                     carry(kept.below(entry.name), into.below(entry.name), name + QLatin1Char('/'), nullptr);
             }
         };

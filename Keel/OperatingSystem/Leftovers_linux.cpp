@@ -129,7 +129,7 @@ void RemoveUnheldSetParts(const QString& target)
     QByteArray name;
     const TreeFolder folder = TreeFolder::holding(target, name);
     std::vector<TreeEntry> entries;
-    if (!folder.held() || !folder.entries(entries))
+    if (!folder.held() || !folder.kinds(entries))
         return;
     for (const TreeEntry& entry : entries) {
         const std::optional<std::uint64_t> number =

@@ -129,8 +129,7 @@ bool TakeOwnerAndMode(const QString& entry, const QString& from)
     // A file that has all of it already is only looked at: nothing is changed, so nothing is opened.
     struct stat seen {};
     if (S_ISREG(status.st_mode) && ::lstat(Native(entry).constData(), &seen) == 0 && S_ISREG(seen.st_mode)
-        && seen.st_nlink == 1 && seen.st_uid == status.st_uid && seen.st_gid == status.st_gid
-        && (seen.st_mode & 07777) == KeptModeBits(status.st_mode, false))
+        && seen.st_nlink == 1 && Private::TakenAlready(seen, status, false))
         return true;
     int handle = ::open(Native(entry).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     struct stat own {};

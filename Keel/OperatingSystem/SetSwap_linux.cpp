@@ -129,7 +129,7 @@ void SetSwap::acquire(QStringList sets, const QStringList& swept)
             continue;
         finishSwaps();
         for (const std::unique_ptr<SwapLock>& lock : m_locks)
-            if (lock->m_handle >= 0 && lock->m_refusal.isEmpty() && LiesHalfPlaced(lock->m_target))
+            if (lock->m_handle >= 0 && lock->m_refusal.isEmpty())
                 PlaceHalfPlacedSet(lock->m_target);
         // What removals of old sets that were cut off left goes with the next swap of the set.
         for (const QString& set : std::as_const(sets))

@@ -96,8 +96,6 @@ bool WalkTree(const TreeFolder& root, bool hidden, std::vector<TreeEntry>& into)
 // points at), a folder with everything in it. Folders of the process's owner that it may not list or
 // change are made so first. True when nothing of it is left, also when nothing was there.
 bool RemoveTreeEntry(const TreeFolder& folder, const QByteArray& relative);
-// Removes everything the folder holds, as RemoveTreeEntry removes each entry. True when it is empty.
-bool EmptyTreeFolder(const TreeFolder& folder);
 
 // How a file of a tree is copied.
 struct TreeFileCopy
@@ -138,9 +136,9 @@ bool CopyTreeLink(const TreeFolder& source, const QByteArray& from, const TreeFo
 // merged so); otherwise anything there fails the copy. A pipe, a device or a socket fails it as well,
 // naming it. An empty text, else the reason.
 QString CopyWholeTree(const QString& source, const QString& target, bool missingOnly);
-// Copies the file at the path (never what a link in its place points at: the link is copied as a
-// link) to the path `to`, as CopyTreeFile does. An empty text, else the reason, which names the
-// source where it is no file.
+// Copies the file at the path to the path `to`, as CopyTreeFile does; a link in its place is never
+// followed: it is refused as no regular file. An empty text, else the reason, which names the source
+// where it is no file.
 QString CopyTreeEntry(const QString& from, const QString& to, bool overwrite);
 
 // Renames one entry of a swap of sets, never onto an entry that is there, and never copying: the
@@ -184,6 +182,8 @@ namespace Private {
 void ChangeOwnerAndMode(int handle, const struct stat& from, bool folder);
 // The same for an entry whose status `own` was just taken from the handle.
 void ChangeOwnerAndMode(int handle, const struct stat& own, const struct stat& from, bool folder);
+// Whether the entry of status `own` has the owner, group and kept mode bits of `from` already.
+bool TakenAlready(const struct stat& own, const struct stat& from, bool folder);
 
 } // namespace Private
 

@@ -284,13 +284,6 @@ void TakeOwner(int handle, const struct stat& own, const struct stat& from)
         ::fchown(handle, uid_t(-1), from.st_gid);
 }
 
-// Whether the entry of that status has the owner, group and kept mode bits of `from` already.
-bool TakenAlready(const struct stat& own, const struct stat& from, bool folder)
-{
-    return own.st_uid == from.st_uid && own.st_gid == from.st_gid
-           && (own.st_mode & 07777) == KeptModeBits(from.st_mode, folder);
-}
-
 void TakeBelow(int own, int theirs)
 {
     std::vector<Listed> names;
@@ -306,7 +299,7 @@ void TakeBelow(int own, int theirs)
         // A file that has all of it already is only looked at: nothing is changed, so nothing is opened.
         struct stat seen {};
         if (!folder && ::fstatat(own, name, &seen, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(seen.st_mode)
-            && TakenAlready(seen, from, false))
+            && Private::TakenAlready(seen, from, false))
             continue;
         const Handle entry(::openat(own, name, folder ? FolderFlags : O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         struct stat mine {};
@@ -710,14 +703,6 @@ bool RemoveTreeEntry(const TreeFolder& folder, const QByteArray& relative)
     return RemoveAt(place.handle(), QByteArray(place.name()), DT_UNKNOWN);
 }
 
-bool EmptyTreeFolder(const TreeFolder& folder)
-{
-    if (!folder.held())
-        return false;
-    MakeChangeable(folder.handle());
-    return Empty(folder.handle());
-}
-
 FileCopied CopyTreeFile(const TreeFolder& source, const QByteArray& from, const TreeFolder& target,
                         const QByteArray& to, const TreeFileCopy& how, QString& reason)
 {
@@ -913,10 +898,16 @@ void Private::ChangeOwnerAndMode(int handle, const struct stat& own, const struc
 {
     // The mode bits are taken also where the owner is not: a stranger's file stays as closed. A change
     // of owner may clear bits, so the mode is set after one; else only where it differs.
-    const bool owned = own.st_uid == from.st_uid && own.st_gid == from.st_gid;
+    const bool taken = TakenAlready(own, from, folder);
     TakeOwner(handle, own, from);
-    if (!owned || (own.st_mode & 07777) != KeptModeBits(from.st_mode, folder))
+    if (!taken)
         ::fchmod(handle, mode_t(KeptModeBits(from.st_mode, folder)));
+}
+
+bool Private::TakenAlready(const struct stat& own, const struct stat& from, bool folder)
+{
+    return own.st_uid == from.st_uid && own.st_gid == from.st_gid
+           && (own.st_mode & 07777) == KeptModeBits(from.st_mode, folder);
 }
 
 } // namespace RTE::FileSystem
