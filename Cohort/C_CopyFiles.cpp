@@ -45,26 +45,23 @@ void SortByName(std::vector<TreeEntry>& entries)
 
 // The wildcard patterns of a filter as a folder listing takes them ("*.*", or several apart), each
 // made once for every name of a copy.
-class NameFilter
+// The patterns of a filter such as "*.im7;*.vc7", matched without regard to case.
+std::vector<QRegularExpression> NamePatterns(const QString& filter)
 {
-public:
-    explicit NameFilter(const QString& filter)
-    {
-        for (const QString& pattern : QDir::nameFiltersFromString(filter))
-            m_patterns.emplace_back(QRegularExpression::wildcardToRegularExpression(pattern),
-                                    QRegularExpression::CaseInsensitiveOption);
-    }
-    bool matches(const QString& name) const
-    {
-        return std::any_of(m_patterns.begin(), m_patterns.end(),
-                           [&](const QRegularExpression& pattern) { return pattern.match(name).hasMatch(); });
-    }
+    std::vector<QRegularExpression> patterns;
+    for (const QString& pattern : QDir::nameFiltersFromString(filter))
+        patterns.emplace_back(QRegularExpression::wildcardToRegularExpression(pattern),
+                              QRegularExpression::CaseInsensitiveOption);
+    return patterns;
+}
 
-private:
-    std::vector<QRegularExpression> m_patterns;
-};
+bool Matches(const std::vector<QRegularExpression>& patterns, const QString& name)
+{
+    return std::any_of(patterns.begin(), patterns.end(),
+                       [&](const QRegularExpression& pattern) { return pattern.match(name).hasMatch(); });
+}
 
-Listing ListingOf(const TreeFolder& folder, const NameFilter& filter)
+Listing ListingOf(const TreeFolder& folder, const std::vector<QRegularExpression>& patterns)
 {
     Listing listing;
     std::vector<TreeEntry> entries;
@@ -76,7 +73,7 @@ Listing ListingOf(const TreeFolder& folder, const NameFilter& filter)
         const bool isFile = entry.kind == EntryKind::File || (entry.kind == EntryKind::Link && entry.toFile);
         if (isFolder)
             listing.folders.push_back(std::move(entry));
-        else if (isFile && filter.matches(entry.text()))
+        else if (isFile && Matches(patterns, entry.text()))
             listing.files.push_back(std::move(entry));
     }
     SortByName(listing.files);
@@ -98,7 +95,7 @@ void C_CopyFiles::SetParameters(const QString& source, const QString& filter, co
                                 bool recursive, bool withProgress)
 {
     m_source = source;
-    m_filter = filter;
+    m_patterns = NamePatterns(filter);
     m_destination = destination;
     m_recursive = recursive;
     m_withProgress = withProgress;
@@ -174,7 +171,7 @@ bool C_CopyFiles::UpdateNumberOfFiles(const QString& source, bool recursive)
 
 bool C_CopyFiles::Count(const TreeFolder& source, bool recursive)
 {
-    const Listing listing = ListingOf(source, NameFilter(m_filter));
+    const Listing listing = ListingOf(source, m_patterns);
     for (const TreeEntry& file : listing.files) {
         ++m_filesToCopy;
         if (file.kind == EntryKind::File)
@@ -202,7 +199,7 @@ bool C_CopyFiles::CopyFiles(const QString& source, const QString& destination, b
 
 bool C_CopyFiles::CopyFiles(const TreeFolder& source, const TreeFolder& target, bool recursive)
 {
-    const Listing listing = ListingOf(source, NameFilter(m_filter));
+    const Listing listing = ListingOf(source, m_patterns);
     for (const TreeEntry& file : listing.files) {
         if (m_withProgress) {
             const std::lock_guard<std::mutex> lock(m_progressLock);

@@ -4,12 +4,14 @@
 #include "Keel/I_ThreadExceptionHandler.h"
 #include "Keel/Thread.h"
 
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace RTE::FileSystem {
 class TreeFolder;
@@ -50,7 +52,8 @@ private:
     void Finish(bool result);
 
     QString m_source;
-    QString m_filter;
+    // The filter's patterns, made once for the whole copy.
+    std::vector<QRegularExpression> m_patterns;
     QString m_destination;
     bool m_recursive = false;
     bool m_withProgress = false;
