@@ -91,4 +91,23 @@ inline void Close(int& handle)
     handle = -1;
 }
 
+// A descriptor that closes itself, keeping errno as it was.
+class Handle
+{
+public:
+    explicit Handle(int handle) : m_handle(handle) {}
+    ~Handle()
+    {
+        const int error = errno;
+        Close(m_handle);
+        errno = error;
+    }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    operator int() const { return m_handle; }
+
+private:
+    int m_handle;
+};
+
 } // namespace RTE::FileSystem::Private

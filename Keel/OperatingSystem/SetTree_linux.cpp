@@ -33,25 +33,6 @@ namespace {
 constexpr int FolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 constexpr int FolderPathFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
-// A descriptor that closes itself, keeping errno as it was.
-class Handle
-{
-public:
-    explicit Handle(int handle) : m_handle(handle) {}
-    ~Handle()
-    {
-        const int error = errno;
-        Close(m_handle);
-        errno = error;
-    }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    operator int() const { return m_handle; }
-
-private:
-    int m_handle;
-};
-
 // The text of the system's reason in errno.
 QString Reason()
 {

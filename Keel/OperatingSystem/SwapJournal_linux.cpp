@@ -21,23 +21,7 @@ namespace {
 // Room for the header line of a journal.
 constexpr qsizetype HeaderRoom = 128;
 
-class Descriptor
-{
-public:
-    explicit Descriptor(int handle) : m_handle(handle) {}
-    ~Descriptor()
-    {
-        if (m_handle >= 0)
-            ::close(m_handle);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-
-    operator int() const { return m_handle; }
-
-private:
-    int m_handle;
-};
+using Private::Handle;
 
 // The folder that holds the last of the names below `folder`, each folder on the way opened without
 // following a link: -1 when one is missing (errno ENOENT), or else with the reason in `why`.
@@ -101,7 +85,7 @@ QByteArray SwapIdentity(int folder, const QStringList& names, QString* failure)
             *failure = qt_error_string(errno);
         return identity;
     }
-    const Descriptor holder(FolderOf(folder, names, why));
+    const Handle holder(FolderOf(folder, names, why));
     if (holder < 0) {
         if (failure != nullptr)
             *failure = why;
@@ -116,7 +100,7 @@ QByteArray SwapIdentity(int folder, const QStringList& names, QString* failure)
 QByteArray SwapIdentityAt(const QString& path)
 {
     const QFileInfo entry(path);
-    const Descriptor folder(
+    const Handle folder(
         ::open(QFile::encodeName(entry.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder < 0)
         return {};
@@ -152,7 +136,7 @@ SwapJournalReading ReadSwapJournal(int handle, int folder, const QString& name)
 std::optional<std::uint64_t> SwapJournalIdOf(const QString& set)
 {
     const QFileInfo lock(PartPath(set, PartKind::Lock, 0));
-    const Descriptor folder(::open(QFile::encodeName(lock.absolutePath()).constData(),
+    const Handle folder(::open(QFile::encodeName(lock.absolutePath()).constData(),
                                    O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     const QByteArray name = QFile::encodeName(lock.fileName());
     struct stat status {};
@@ -160,7 +144,7 @@ std::optional<std::uint64_t> SwapJournalIdOf(const QString& set)
     if (folder < 0 || ::fstatat(folder, name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0
         || !S_ISREG(status.st_mode))
         return std::nullopt;
-    const Descriptor file(::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    const Handle file(::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (file < 0 || ::fstat(file, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid())
         return std::nullopt;
     QByteArray header(HeaderRoom, Qt::Uninitialized);
@@ -175,7 +159,7 @@ QString SwapJournalSetPath(const SwapJournalSet& set, const QString& holderFolde
 {
     if (set.folder == holderIdentity)
         return holderFolder + QLatin1Char('/') + set.name;
-    const Descriptor folder(::open(QFile::encodeName(set.hint).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const Handle folder(::open(QFile::encodeName(set.hint).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder < 0 || IdentityIn(folder, QByteArray()) != set.folder)
         return QString();
     return set.hint + QLatin1Char('/') + set.name;
@@ -184,7 +168,7 @@ QString SwapJournalSetPath(const SwapJournalSet& set, const QString& holderFolde
 SwapRename RenameSwapEntry(int fromFolder, const QStringList& from, int toFolder, const QStringList& to,
                            QString& reason)
 {
-    const Descriptor source(FolderOf(fromFolder, from, reason));
+    const Handle source(FolderOf(fromFolder, from, reason));
     if (source < 0)
         return reason.isEmpty() ? SwapRename::Passed : SwapRename::Failed;
     const QByteArray sourceName = QFile::encodeName(from.back());
@@ -196,7 +180,7 @@ SwapRename RenameSwapEntry(int fromFolder, const QStringList& from, int toFolder
         reason = qt_error_string(errno);
         return SwapRename::Failed;
     }
-    const Descriptor target(FolderOf(toFolder, to, reason));
+    const Handle target(FolderOf(toFolder, to, reason));
     if (target < 0) {
         if (reason.isEmpty())
             reason = qt_error_string(errno);
